@@ -1,0 +1,29 @@
+# What a person types. See README.md.
+SHELL := /bin/bash
+JOBS ?= $(shell nproc)
+
+DEB_PACKAGES := zlib1g-dev libminizip-dev libbz2-dev libc-ares-dev libpng-dev \
+                libjpeg62-turbo-dev libgtest-dev cmake ninja-build pkg-config g++ \
+                bzip2 gzip
+
+.PHONY: deps build test demo bench clean
+
+deps:
+	@./scripts/install-deps.sh $(DEB_PACKAGES)
+
+build: deps
+	@cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=Release -DXVLTX_TESTS=OFF >/dev/null
+	@cmake --build build -j $(JOBS)
+
+test: deps
+	@cmake -S . -B build-test -G Ninja -DCMAKE_BUILD_TYPE=Debug -DXVLTX_SANITIZE=ON >/dev/null
+	@cmake --build build-test -j $(JOBS)
+	@cd build-test && ASAN_OPTIONS=halt_on_error=1:detect_leaks=1 \
+	  UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1 \
+	  ctest --output-on-failure -j $(JOBS)
+
+demo: build
+	@./scripts/demo.sh
+
+clean:
+	rm -rf build build-test out

@@ -1,0 +1,9 @@
+#!/usr/bin/env bash
+# Analyses the bundled sample logs with the bundled home folder into out/demo/.
+set -euo pipefail
+top=$(cd "$(dirname "$0")/.." && pwd)
+mkdir -p "$top/out/demo"
+cd "$top/out/demo"
+export VLTXHOME="$top/home/"
+"$top/build/xvltx" "$top"/examples/*.log* -o "$top/out/demo/"
+echo "Report written to $top/out/demo/"

@@ -1,0 +1,130 @@
+#include "support/test_support.h"
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <sstream>
+
+namespace testsupport {
+
+namespace {
+std::string g_scratch;
+int g_counter = 0;
+}  // namespace
+
+void SetScratchDir(const std::string& dir) { g_scratch = dir; }
+
+const std::string& ScratchDir() { return g_scratch; }
+
+TempDir::TempDir() {
+  std::string tmpl = g_scratch + "/t" + std::to_string(++g_counter) + "XXXXXX";
+  std::vector<char> buf(tmpl.begin(), tmpl.end());
+  buf.push_back('\0');
+  if (mkdtemp(buf.data()) != nullptr) path_ = buf.data();
+}
+
+TempDir::~TempDir() {
+  if (!path_.empty()) RemoveTree(path_);
+}
+
+bool WriteFile(const std::string& path, const std::string& bytes) {
+  std::ofstream f(path, std::ios::binary | std::ios::trunc);
+  if (!f) return false;
+  f.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+  return static_cast<bool>(f);
+}
+
+std::string ReadFile(const std::string& path) {
+  std::ifstream f(path, std::ios::binary);
+  std::ostringstream ss;
+  ss << f.rdbuf();
+  return ss.str();
+}
+
+bool FileExists(const std::string& path) {
+  struct stat st;
+  return stat(path.c_str(), &st) == 0;
+}
+
+void RemoveTree(const std::string& path) {
+  struct stat st;
+  if (lstat(path.c_str(), &st) != 0) return;
+  if (S_ISDIR(st.st_mode)) {
+    if (DIR* d = opendir(path.c_str())) {
+      while (dirent* e = readdir(d)) {
+        if (strcmp(e->d_name, ".") == 0 || strcmp(e->d_name, "..") == 0) continue;
+        RemoveTree(path + "/" + e->d_name);
+      }
+      closedir(d);
+    }
+    rmdir(path.c_str());
+  } else {
+    unlink(path.c_str());
+  }
+}
+
+RunResult RunProgram(const std::vector<std::string>& argv, const std::string& cwd,
+                     const std::vector<std::string>& env, const std::string& input) {
+  RunResult result;
+  std::string outName = g_scratch + "/run_out_XXXXXX";
+  std::vector<char> outBuf(outName.begin(), outName.end());
+  outBuf.push_back('\0');
+  int outFd = mkstemp(outBuf.data());
+  if (outFd < 0) return result;
+  std::string inName = g_scratch + "/run_in_XXXXXX";
+  std::vector<char> inBuf(inName.begin(), inName.end());
+  inBuf.push_back('\0');
+  int inFd = mkstemp(inBuf.data());
+  if (inFd < 0) {
+    close(outFd);
+    unlink(outBuf.data());
+    return result;
+  }
+  if (!input.empty() && write(inFd, input.data(), input.size()) < 0) {
+    // an empty stdin is still fine for the program
+  }
+  lseek(inFd, 0, SEEK_SET);
+
+  pid_t pid = fork();
+  if (pid == 0) {
+    dup2(inFd, 0);
+    dup2(outFd, 1);
+    dup2(outFd, 2);
+    if (chdir(cwd.empty() ? g_scratch.c_str() : cwd.c_str()) != 0) _exit(126);
+    for (const auto& e : env) putenv(strdup(e.c_str()));
+    std::vector<char*> args;
+    for (const auto& a : argv) args.push_back(const_cast<char*>(a.c_str()));
+    args.push_back(nullptr);
+    execv(args[0], args.data());
+    execvp(args[0], args.data());
+    _exit(127);
+  }
+  int status = 0;
+  if (pid > 0) waitpid(pid, &status, 0);
+  close(inFd);
+  close(outFd);
+  result.out = ReadFile(outBuf.data());
+  unlink(outBuf.data());
+  unlink(inBuf.data());
+  if (pid > 0 && WIFEXITED(status)) result.exit_code = WEXITSTATUS(status);
+  return result;
+}
+
+RunResult RunXvltx(const std::vector<std::string>& args, const std::string& cwd,
+                   const std::vector<std::string>& env) {
+  std::vector<std::string> argv{XVLTX_BINARY};
+  argv.insert(argv.end(), args.begin(), args.end());
+  std::vector<std::string> fullEnv{std::string("VLTXHOME=") + XVLTX_HOME_DIR,
+                                   "HOME=" + g_scratch};
+  fullEnv.insert(fullEnv.end(), env.begin(), env.end());
+  return RunProgram(argv, cwd, fullEnv);
+}
+
+}  // namespace testsupport

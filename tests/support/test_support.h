@@ -1,0 +1,48 @@
+// Helpers shared by every test executable.
+#pragma once
+
+#include <string>
+#include <vector>
+
+namespace testsupport {
+
+// The per-process scratch folder: HOME points here and it is the current
+// folder while the tests run (the program writes debug_log.txt there).
+const std::string& ScratchDir();
+
+// A fresh folder below the scratch folder, removed with its contents when
+// the object goes away.
+class TempDir {
+ public:
+  TempDir();
+  ~TempDir();
+  TempDir(const TempDir&) = delete;
+  TempDir& operator=(const TempDir&) = delete;
+  const std::string& path() const { return path_; }
+  std::string file(const std::string& name) const { return path_ + "/" + name; }
+
+ private:
+  std::string path_;
+};
+
+bool WriteFile(const std::string& path, const std::string& bytes);
+std::string ReadFile(const std::string& path);
+bool FileExists(const std::string& path);
+void RemoveTree(const std::string& path);
+
+struct RunResult {
+  int exit_code = -1;
+  std::string out;  // standard output and standard error together
+};
+
+// Runs the real xvltx binary with the given arguments in `cwd` (the scratch
+// folder when empty), VLTXHOME pointing at the shipped home folder unless
+// `env` overrides it ("NAME=value" entries).
+RunResult RunXvltx(const std::vector<std::string>& args, const std::string& cwd = "",
+                   const std::vector<std::string>& env = {});
+
+// Runs any program with an argument vector and returns its output.
+RunResult RunProgram(const std::vector<std::string>& argv, const std::string& cwd = "",
+                     const std::vector<std::string>& env = {}, const std::string& input = "");
+
+}  // namespace testsupport
