@@ -275,7 +275,7 @@ TEST(ReportFlags, StatLinesRoundTrip) {
   EXPECT_EQ(reports, 58);  // the web reports
   // The thumbnail and written bits are not restored; everything else is.
   for (int i = 0; i < kReportFlagWordCount; ++i) {
-    if (i == 144 || i == 145 || i == 13 || (i < 14 && i != 13)) continue;
+    if (i < 14 || i == 144 || i == 145) continue;  // headings, load balancing
     EXPECT_EQ(back.ReportFlags[i], rec.ReportFlags[i] & ~(kReportFlagThumbnail | kReportFlagWritten)) << i;
   }
   const char* short_line[] = {"+stat", "hourly", "tableon", "graphon", "2"};
