@@ -1,6 +1,6 @@
 // Column layouts: the layout tag, then one item per table column; the
 // first four characters of each item name it (case matters). The last
-// item is the key column. Generated once from the reference table.
+// item is the key column. Keep the order: lookups take the first match.
 
 #include "settings/report_definitions.h"
 

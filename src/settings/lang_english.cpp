@@ -1,7 +1,6 @@
 // Built-in English interface texts, in the language-file syntax.
-// Generated once from the reference text table; edit with care:
-// every line is "{<group><number>},<text>" and the slot is the
-// group's first slot plus the number ("??" counts on by one).
+// Every line is "{<group><number>},<text>"; the slot is the group's first
+// slot plus the number ("??" counts on by one).
 
 #include "settings/lang_strings.h"
 

@@ -1,6 +1,6 @@
 // Report definitions: report id -> column layout, title and key-column
-// label (language string numbers). Generated once from the reference
-// table; the comment after each row gives the English texts.
+// label (language string numbers). Lookups stop at the first row with
+// title 0 and take the first row of an id; the comment gives the English texts.
 
 #include "settings/report_definitions.h"
 

@@ -1,6 +1,6 @@
 // The report catalogue: every report in group and listing order.
-// Generated once from the reference catalogue; rows 0-74 are the web
-// rows (kind 1, hidden kind 5), rows 75-123 the streaming rows (kind 3).
+// Rows 0-74 are the web rows (kind 1, hidden kind 5), rows 75-123 the
+// streaming rows (kind 3).
 
 #include "settings/report_catalogue.h"
 
