@@ -1,9 +1,46 @@
 // xvltx: web-server log analyser.
+#include <unistd.h>
+
 #include <cstdio>
 
+#include "shell/batch.h"
+#include "shell/frontend.h"
+#include "shell/server_modes.h"
+#include "shell/startup.h"
+#include "common/dates.h"
+#include "common/state.h"
+#include "common/strings.h"
+#include "shell/pending.h"
+#include "shell/shell_seams.h"
+
 int main(int argc, char** argv) {
-  (void)argc;
-  (void)argv;
-  std::printf("Done.\n");
+  if (argc <= 1) printf("try %s -h\n", argc > 0 ? argv[0] : "xvltx");
+  OutputLevel = 2;
+  InitDateTables();
+  SetHomeFolderFromEnvironment();
+  FindDefinitionsFile();
+  InitUntitledProfile();
+  ParseFrontEndOptions(argc, argv);
+
+  DebugPrintf("\nVeltrax Home Dir is '%s'", HomeFolder);
+  if (DebugLevel != 0) DebugLog("Debug state on\n");
+
+  if (HttpServerOn) {
+    DebugPrintf("Starting http server...");
+    StartHttpServer(HttpServerPort);
+    while (HttpServerPort != 0) sleep(1);
+    DebugPrintf("Ending.");
+  } else if (argc > 1 && (StrPrefixCompareNoCase("-daemon", argv[1]) == 0 ||
+                          StrPrefixCompareNoCase("-server", argv[1]) == 0)) {
+    int port = ConsolePortSetting();
+    DebugPrintf("Daemon mode activated on port %d\n", port);
+    RunConsoleServer(port != 0 ? port : 911);
+  } else {
+    RunBatchReport(0);
+  }
+
+  ShowStatus("Done.");
+  putchar('\n');
+  fflush(stdout);
   return 0;
 }

@@ -7,5 +7,5 @@ using testsupport::RunXvltx;
 TEST(ProgramEntry, EndsWithDone) {
   auto r = RunXvltx({});
   EXPECT_EQ(r.exit_code, 0);
-  EXPECT_NE(r.out.find("Done.\n"), std::string::npos) << r.out;
+  EXPECT_NE(r.out.find("Done."), std::string::npos) << r.out;
 }

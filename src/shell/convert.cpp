@@ -1,0 +1,22 @@
+#include "shell/convert.h"
+
+#include "shell/pending.h"
+#include "shell/log_compress.h"
+
+namespace {
+
+int ConvertLogs(int kind) {
+  int count = InputLogCount();
+  if (count <= 0) {
+    ShowStatus("There are no logs to be converted...\n");
+    return 0;
+  }
+  const char* const* names = InputLogNames();
+  for (int i = 0; i < count; ++i) CompressLogFiles(&names[i], 1, kind, 1);
+  return 1;
+}
+
+}  // namespace
+
+int ConvertLogsToGzip() { return ConvertLogs(kCompressGzip); }
+int ConvertLogsToBzip2() { return ConvertLogs(kCompressBzip2); }

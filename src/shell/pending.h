@@ -1,0 +1,114 @@
+// TEMPORARY stand-ins for shared units still being built elsewhere (status
+// line, debug log, settings record, option dispatcher, input log list, path
+// tokens). Removed as soon as the real units are merged.
+#pragma once
+
+#include <cstdarg>
+#include <cstdint>
+#include <cstdio>
+#include <cstring>
+
+#include "common/catalogue.h"
+#include "common/state.h"
+#include "common/strings.h"
+
+
+inline int ShowStatus(const char* text) {
+  if (OutputLevel < 2) {
+    putchar('\n');
+    return 0;
+  }
+  printf("\r%s\r", text ? text : "");
+  fflush(stdout);
+  return text ? static_cast<int>(strlen(text)) : 0;
+}
+inline int StatusPrintf(const char* format, ...) {
+  if (!format) return 1;
+  char buffer[4000];
+  va_list args;
+  va_start(args, format);
+  vsnprintf(buffer, sizeof buffer, format, args);
+  va_end(args);
+  ShowStatus(buffer);
+  return 1;
+}
+inline int ShowMessage(const char* format, ...) {
+  if (!format) return 0;
+  char buffer[4000];
+  va_list args;
+  va_start(args, format);
+  vsnprintf(buffer, sizeof buffer, format, args);
+  va_end(args);
+  fputs(buffer, stdout);
+  return 0;
+}
+inline int ShowMessageText(const char* text) {
+  if (text) fputs(text, stdout);
+  return 0;
+}
+inline int ShowNotice(const char* format, ...) {
+  if (format) fputs(format, stdout);
+  return 0;
+}
+inline int ShowProgressStatus(int, const char* text) { return text ? ShowStatus(text) : 0; }
+inline int PrintCatalogMessage(int id, ...) {
+  if (id) ShowStatus(GetCatalogString(id));
+  return 1;
+}
+inline int DebugLog(const char* text) {
+  if (DebugLevel && text) printf("%s\n", text);
+  return DebugLevel;
+}
+inline int DebugPrintf(const char* format, ...) {
+  if (!DebugLevel || !format) return DebugLevel;
+  char buffer[4000];
+  va_list args;
+  va_start(args, format);
+  vsnprintf(buffer, sizeof buffer, format, args);
+  va_end(args);
+  return DebugLog(buffer);
+}
+inline int GetBuildNumber() { return 1; }
+inline int GetBuildDateText(char* buffer) { return snprintf(buffer, 32, "%s %s", __DATE__, __TIME__) + 1; }
+
+struct SettingsRecord {
+  char out[1024] = "report/index.html";
+  char language[64] = "";
+  int remotelogin_port = 0;
+};
+inline SettingsRecord StandinSettings;
+inline SettingsRecord StandinBackup;
+inline SettingsRecord* GlobalSettings() { return &StandinSettings; }
+inline void SetDefaultSettings(SettingsRecord* record, int) { *record = SettingsRecord{}; }
+inline void CopySettings(SettingsRecord* to, const SettingsRecord* from) { *to = *from; }
+
+inline const char* StandinLogs[4000];
+inline char StandinPool[1040000];
+inline int StandinLogCount = 0;
+inline int AddInputLog(const char* name, int index) {
+  if (!name || strlen(name) < 2 || index >= 4000 || index < 0) return StandinLogCount;
+  size_t at = 0;
+  if (index > 0) at = static_cast<size_t>(StandinLogs[index - 1] - StandinPool) + strlen(StandinLogs[index - 1]) + 1;
+  if (at + strlen(name) + 1 > sizeof StandinPool) return StandinLogCount;
+  memcpy(StandinPool + at, name, strlen(name) + 1);
+  StandinLogs[index] = StandinPool + at;
+  StandinLogCount = index + 1;
+  return StandinLogCount;
+}
+inline int ParseSettingOption(int argc, char** argv, const char*, int index, SettingsRecord* record) {
+  const char* arg = argv[index];
+  if (!arg || !*arg || arg[0] == '#') return 1;
+  const char* name = (arg[0] == '-' || arg[0] == '+') ? arg + 1 : arg;
+  if ((!strcmp(name, "o") || !strcmp(name, "out")) && index + 1 < argc) {
+    snprintf(record->out, sizeof record->out, "%s", argv[index + 1]);
+    return 2;
+  }
+  if (!strcmp(name, "q")) OutputLevel = 0;
+  if (name == arg && (strstr(arg, ".log") || strstr(arg, "_log") || strstr(arg, ".gz") || strstr(arg, ".bz2")))
+    AddInputLog(arg, StandinLogCount);
+  return 1;
+}
+
+inline int InputLogCount() { return StandinLogCount; }
+inline const char* const* InputLogNames() { return StandinLogs; }
+inline const char* InputLogName(int i) { return StandinLogs[i]; }
