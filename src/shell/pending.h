@@ -1,6 +1,5 @@
-// TEMPORARY stand-ins for shared units still being built elsewhere (status
-// line, debug log, settings record, option dispatcher, input log list, path
-// tokens). Removed as soon as the real units are merged.
+// TEMPORARY stand-ins for shared units still being built elsewhere
+// (settings record, option dispatcher, input log list). Removed as soon as the real units are merged.
 #pragma once
 
 #include <cstdarg>
@@ -9,67 +8,11 @@
 #include <cstring>
 
 #include "common/catalogue.h"
+#include "common/debuglog.h"
+#include "common/status.h"
 #include "common/state.h"
 #include "common/strings.h"
 
-
-inline int ShowStatus(const char* text) {
-  if (OutputLevel < 2) {
-    putchar('\n');
-    return 0;
-  }
-  printf("\r%s\r", text ? text : "");
-  fflush(stdout);
-  return text ? static_cast<int>(strlen(text)) : 0;
-}
-inline int StatusPrintf(const char* format, ...) {
-  if (!format) return 1;
-  char buffer[4000];
-  va_list args;
-  va_start(args, format);
-  vsnprintf(buffer, sizeof buffer, format, args);
-  va_end(args);
-  ShowStatus(buffer);
-  return 1;
-}
-inline int ShowMessage(const char* format, ...) {
-  if (!format) return 0;
-  char buffer[4000];
-  va_list args;
-  va_start(args, format);
-  vsnprintf(buffer, sizeof buffer, format, args);
-  va_end(args);
-  fputs(buffer, stdout);
-  return 0;
-}
-inline int ShowMessageText(const char* text) {
-  if (text) fputs(text, stdout);
-  return 0;
-}
-inline int ShowNotice(const char* format, ...) {
-  if (format) fputs(format, stdout);
-  return 0;
-}
-inline int ShowProgressStatus(int, const char* text) { return text ? ShowStatus(text) : 0; }
-inline int PrintCatalogMessage(int id, ...) {
-  if (id) ShowStatus(GetCatalogString(id));
-  return 1;
-}
-inline int DebugLog(const char* text) {
-  if (DebugLevel && text) printf("%s\n", text);
-  return DebugLevel;
-}
-inline int DebugPrintf(const char* format, ...) {
-  if (!DebugLevel || !format) return DebugLevel;
-  char buffer[4000];
-  va_list args;
-  va_start(args, format);
-  vsnprintf(buffer, sizeof buffer, format, args);
-  va_end(args);
-  return DebugLog(buffer);
-}
-inline int GetBuildNumber() { return 1; }
-inline int GetBuildDateText(char* buffer) { return snprintf(buffer, 32, "%s %s", __DATE__, __TIME__) + 1; }
 
 struct SettingsRecord {
   char out[1024] = "report/index.html";

@@ -85,7 +85,7 @@ void PrintVersionBanner() {
   snprintf(version, sizeof version, "Version %s", "5.0.1");
   printf("%-32s %s\n", "Product information", version);
   char date[64] = "";
-  GetBuildDateText(date);
+  GetBuildDateText(date, sizeof date);
   char build[128];
   snprintf(build, sizeof build, "Release build %d (%s)", GetBuildNumber(), date);
   printf("%-32s %s\n", "              ", build);
