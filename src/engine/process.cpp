@@ -81,8 +81,11 @@ void ShowLinesRead(int log_count) {
 
 }  // namespace
 
-void SetProcessStatus(int status) { ProcessStatusWord = status; }
-int GetProcessStatus() { return ProcessStatusWord; }
+int32_t SetProcessStatus(int32_t status) {
+  ProcessStatusWord = status;
+  return status;
+}
+int32_t GetProcessStatus() { return ProcessStatusWord; }
 
 const char* ProcessStatusMessage(int status) {
   switch (status) {

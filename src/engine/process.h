@@ -36,8 +36,8 @@ enum : int {
 };
 
 // Every long loop stops as soon as the status word is not 0.
-void SetProcessStatus(int status);
-int GetProcessStatus();
+int32_t SetProcessStatus(int32_t status);
+int32_t GetProcessStatus();
 
 struct RunTotals {
   int hits = 0;

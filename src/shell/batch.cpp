@@ -131,7 +131,7 @@ int RunBatchReport(int console_echo) {
 }
 
 int StartReportRun(int console_echo) {
-  SettingsRecord* settings = GlobalSettings();
+  SettingsRecord* settings = &gSettings;
   const char* out = settings->out;
   errno = 0;
   if (StatLogPath(out) != 0) {
@@ -149,15 +149,15 @@ int StartReportRun(int console_echo) {
     }
   }
   errno = 0;
-  if (InputLogCount() <= 0) {
+  if (gInputLogs.count <= 0) {
     ShowStatus("There are no logs to be processed...\n");
     return 0;
   }
   if (OutputLevel > 0) {
     StatusPrintf("Report output is '%s'\n", out);
-    for (int i = 0; i < InputLogCount(); ++i) {
+    for (int i = 0; i < gInputLogs.count; ++i) {
       char shown[kMaxPathText];
-      snprintf(shown, sizeof shown, "%s", InputLogName(i));
+      snprintf(shown, sizeof shown, "%s", gInputLogs.names[i]);
       MaskUrlPassword(shown);
       StatusPrintf("Processing Log %d. '%s'\n", i + 1, shown);
     }
@@ -173,13 +173,13 @@ void RunAnalysis() {
   ProcessParams params;
   int status = PreProcessReport();
   if (status == 0) {
-    params.log_names = InputLogNames();
-    params.log_count = InputLogCount();
+    params.log_names = gInputLogs.names;
+    params.log_count = gInputLogs.count;
     params.query_run = 0;
     params.dns_timeout = DnsTimeout;
     params.dns_retries = DnsRetries;
     params.dns_server = DnsServerName;
-    params.settings = GlobalSettings();
+    params.settings = &gSettings;
     params.progress = ProgressCallback;
     if (W3CExportFlag) {
       params.w3c_export = 1;

@@ -6,12 +6,12 @@
 namespace {
 
 int ConvertLogs(int kind) {
-  int count = InputLogCount();
+  int count = gInputLogs.count;
   if (count <= 0) {
     ShowStatus("There are no logs to be converted...\n");
     return 0;
   }
-  const char* const* names = InputLogNames();
+  const char* const* names = gInputLogs.names;
   for (int i = 0; i < count; ++i) CompressLogFiles(&names[i], 1, kind, 1);
   return 1;
 }

@@ -175,7 +175,7 @@ int ParseFrontEndOptions(int argc, char** argv) {
         break;
       }
     }
-    result = ParseSettingOption(argc, argv, nullptr, i, GlobalSettings());
+    result = ParseSettingOption(argc, argv, nullptr, i, &gSettings, kCallerLocal);
     i += result > 0 ? result : 1;
   }
   return result;

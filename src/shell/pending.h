@@ -15,30 +15,33 @@
 
 
 struct SettingsRecord {
-  char out[1024] = "report/index.html";
+  char out[256] = "report/index.html";
   char language[64] = "";
-  int remotelogin_port = 0;
+  uint16_t remotelogin_port = 0;
 };
-inline SettingsRecord StandinSettings;
-inline SettingsRecord StandinBackup;
-inline SettingsRecord* GlobalSettings() { return &StandinSettings; }
+inline SettingsRecord gSettings;
+inline SettingsRecord gSettingsBackup;
 inline void SetDefaultSettings(SettingsRecord* record, int) { *record = SettingsRecord{}; }
 inline void CopySettings(SettingsRecord* to, const SettingsRecord* from) { *to = *from; }
 
-inline const char* StandinLogs[4000];
+struct InputLogList {
+  char* names[4000];
+  int32_t count;
+};
+inline InputLogList gInputLogs;
 inline char StandinPool[1040000];
-inline int StandinLogCount = 0;
 inline int AddInputLog(const char* name, int index) {
-  if (!name || strlen(name) < 2 || index >= 4000 || index < 0) return StandinLogCount;
+  if (!name || strlen(name) < 2 || index >= 4000 || index < 0 || index > gInputLogs.count) return gInputLogs.count;
   size_t at = 0;
-  if (index > 0) at = static_cast<size_t>(StandinLogs[index - 1] - StandinPool) + strlen(StandinLogs[index - 1]) + 1;
-  if (at + strlen(name) + 1 > sizeof StandinPool) return StandinLogCount;
+  if (index > 0) at = static_cast<size_t>(gInputLogs.names[index - 1] - StandinPool) + strlen(gInputLogs.names[index - 1]) + 1;
+  if (at + strlen(name) + 1 > sizeof StandinPool) return gInputLogs.count;
   memcpy(StandinPool + at, name, strlen(name) + 1);
-  StandinLogs[index] = StandinPool + at;
-  StandinLogCount = index + 1;
-  return StandinLogCount;
+  gInputLogs.names[index] = StandinPool + at;
+  gInputLogs.count = index + 1;
+  return gInputLogs.count;
 }
-inline int ParseSettingOption(int argc, char** argv, const char*, int index, SettingsRecord* record) {
+enum OptionCaller { kCallerLocal = 0 };
+inline int ParseSettingOption(int argc, const char* const* argv, const char*, int index, SettingsRecord* record, OptionCaller) {
   const char* arg = argv[index];
   if (!arg || !*arg || arg[0] == '#') return 1;
   const char* name = (arg[0] == '-' || arg[0] == '+') ? arg + 1 : arg;
@@ -48,10 +51,6 @@ inline int ParseSettingOption(int argc, char** argv, const char*, int index, Set
   }
   if (!strcmp(name, "q")) OutputLevel = 0;
   if (name == arg && (strstr(arg, ".log") || strstr(arg, "_log") || strstr(arg, ".gz") || strstr(arg, ".bz2")))
-    AddInputLog(arg, StandinLogCount);
+    AddInputLog(arg, gInputLogs.count);
   return 1;
 }
-
-inline int InputLogCount() { return StandinLogCount; }
-inline const char* const* InputLogNames() { return StandinLogs; }
-inline const char* InputLogName(int i) { return StandinLogs[i]; }

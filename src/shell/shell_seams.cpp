@@ -35,6 +35,6 @@ int PostProcessReport(int stopped) {
   return GetProcessStatus();
 }
 
-int ConsolePortSetting() { return GlobalSettings()->remotelogin_port; }
+int ConsolePortSetting() { return gSettings.remotelogin_port; }
 
-void RestoreSettingsFromBackup() { CopySettings(GlobalSettings(), &StandinBackup); }
+void RestoreSettingsFromBackup() { CopySettings(&gSettings, &gSettingsBackup); }

@@ -74,7 +74,7 @@ int InitUntitledProfile() {
   snprintf(definitions, sizeof definitions, "%sVTXSettings.txt", HomeFolder);
   LoadStartupDefinitions(definitions);
   StripTrailingChar(HomeFolder, '\\');
-  SetDefaultSettings(GlobalSettings(), 1);
+  SetDefaultSettings(&gSettings, 1);
   snprintf(ProfileName, sizeof ProfileName, "Untitled.vxs");
   BuildStartupCountryIndex();
   return 1;
