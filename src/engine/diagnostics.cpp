@@ -7,6 +7,9 @@
 
 #include "engine/engine_settings.h"
 #include "engine/engine_state.h"
+#include "common/catalogue.h"
+#include "common/pathtokens.h"
+#include "common/state.h"
 #include "engine/pending_common.h"
 
 int32_t SetProcessStatus(int32_t code) {
@@ -23,14 +26,14 @@ int32_t ReportOutOfMemory(const char* message, long sizeNeeded) {
   if (message)
     snprintf(text, sizeof text, "%s, needed %ld", message, sizeNeeded);
   else
-    snprintf(text, sizeof text, "%s", pending::GetCatalogString(797));
+    snprintf(text, sizeof text, "%s", GetCatalogString(797) ? GetCatalogString(797) : "");
   // The text is already formatted: a "%d" inside a message stays as it is.
   pending::ShowMessageText(text);
   return SetProcessStatus(2);
 }
 
 int LogIgnoredLine(int lineNumber, const char* line, size_t length) {
-  if (pending::DebugLevel == 0) return 0;
+  if (DebugLevel == 0) return 0;
   constexpr size_t kMax = 10000;
   std::string data;
   if (line) {
@@ -47,8 +50,10 @@ FILE* AppendToLogFile(const char* path, const char* text) {
     if (AppendFile) fclose(AppendFile);
     AppendFile = nullptr;
     if (*path) {
-      char expanded[4096];
-      pending::ExpandPathTokens(path, expanded, sizeof expanded);
+      char source[kPathTokenBufferSize];
+      char expanded[kPathTokenBufferSize];
+      snprintf(source, sizeof source, "%s", path);
+      ExpandPathTokens(source, expanded, sizeof expanded);
       AppendFile = fopen(expanded, text ? "a+" : "w");
     }
   }

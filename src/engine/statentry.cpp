@@ -8,13 +8,16 @@
 
 #include "engine/diagnostics.h"
 #include "engine/engine_state.h"
-#include "engine/pending_common.h"
+#include "common/dates.h"
+#include "common/ipv4.h"
+#include "common/numbers.h"
+#include "common/strings.h"
 
 // ---- Names ----
 
 const char* GetNameInto(const StatEntry* entry, char buffer[16]) {
   if (!entry) return "";
-  if (entry->nameLength == kNamePackedAddress) return pending::FormatIPv4(entry->address, buffer);
+  if (entry->nameLength == kNamePackedAddress) return FormatIPv4(entry->address, buffer);
   return entry->name ? entry->name : "";
 }
 
@@ -274,15 +277,17 @@ int FloatMostFirst(double a, double b) { return SignOf(Truncate(b * 100.0 - a * 
 
 int64_t DateOfName(const StatEntry* e) {
   char buf[16];
-  return pending::ParseDateToSecondsMDY(GetNameInto(e, buf));
+  std::tm t{};
+  ParseDateText(GetNameInto(e, buf), &t, 0);
+  return TmToSeconds(&t);
 }
 
 bool StartsWithDigit(const char* s) { return *s >= '0' && *s <= '9'; }
 
 int CompareDottedNumbers(const char* a, const char* b) {
   for (;;) {
-    const long x = pending::ParseDecimal(a);
-    const long y = pending::ParseDecimal(b);
+    const long x = ParseDecimal(a);
+    const long y = ParseDecimal(b);
     if (x != y) return Three(x, y);
     a = strchr(a, '.');
     b = strchr(b, '.');
@@ -297,8 +302,8 @@ int CompareNumberedNames(const StatEntry* ea, const StatEntry* eb) {
   const char* a = GetNameInto(ea, ba);
   const char* b = GetNameInto(eb, bb);
   if (StartsWithDigit(a) && StartsWithDigit(b)) return CompareDottedNumbers(a, b);
-  const int r = pending::StrPrefixCompareNoCase(a, b);
-  if (r == 0 || pending::StrPrefixCompareNoCase(b, a) == 0) return 0;
+  const int r = StrPrefixCompareNoCase(a, b);
+  if (r == 0 || StrPrefixCompareNoCase(b, a) == 0) return 0;
   return r < 0 ? -1 : 1;
 }
 
@@ -306,7 +311,7 @@ int CompareImpl(int key, const StatEntry* a, const StatEntry* b, bool ranking) {
   switch (key) {
     case 0: {
       char ba[16], bb[16];
-      return SignOf(pending::StrICompare(GetNameInto(a, ba), GetNameInto(b, bb)));
+      return SignOf(StrICompare(GetNameInto(a, ba), GetNameInto(b, bb)));
     }
     case 1:
     case 10: {
@@ -453,6 +458,6 @@ StatFilter FindClipFilter(const char* keyword) {
   };
   if (!keyword) return nullptr;
   for (const Row& row : kRows)
-    if (pending::StrPrefixCompareNoCase(keyword, row.keyword) == 0) return row.filter;
+    if (StrPrefixCompareNoCase(keyword, row.keyword) == 0) return row.filter;
   return nullptr;
 }

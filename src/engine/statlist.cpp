@@ -9,7 +9,9 @@
 #include "engine/diagnostics.h"
 #include "engine/engine_settings.h"
 #include "engine/engine_state.h"
-#include "engine/pending_common.h"
+#include "common/hash.h"
+#include "common/ipv4.h"
+#include "common/sort.h"
 
 namespace {
 
@@ -183,7 +185,7 @@ StatEntry* FindStatByHash(StatList* list, uint32_t hash) {
 
 StatEntry* FindStat(StatList* list, const char* name) {
   if (!list || !name) return nullptr;
-  return FindStatByHash(list, pending::HashitName(name, nullptr));
+  return FindStatByHash(list, HashitName(name, nullptr));
 }
 
 int32_t FindStatIndexByHash(StatList* list, uint32_t hash) {
@@ -220,8 +222,8 @@ int GrowStatList(StatList* list) {
 
 StatEntry* FindOrAddStat(StatList* list, const char* name) {
   if (!list || !name || !list->entries) return nullptr;
-  int length = 0;
-  const uint32_t hash = pending::HashitName(name, &length);
+  size_t length = 0;
+  const uint32_t hash = HashitName(name, &length);
   if (StatEntry* found = FindStatByHash(list, hash)) return found;
   if (list->rebuild || !list->index) return nullptr;  // the index could not be made
   if (list->used == list->capacity && !ExpandStatList(list)) return nullptr;
@@ -238,7 +240,7 @@ StatEntry* FindOrAddStat(StatList* list, const char* name) {
       e->name = name;
       break;
     case kNamePackIPv4:
-      address = pending::ParseIPv4(name);
+      address = ParseIPv4(name);
       if (address) {
         e->address = address;
         e->nameLength = kNamePackedAddress;
@@ -762,7 +764,7 @@ void SortStatList(StatList* list, int key, int32_t count, int direction) {
       auto ranking = [key](const StatEntry* a, int, const StatEntry* b, int) { return RankStatEntries(key, a, b); };
       Select(e, used, top, direction, SortKeyIsRanking(key), literal, ranking);
     } else {
-      pending::QuickSort(e, static_cast<size_t>(used), sizeof(StatEntry), StatSortCallback(key), direction);
+      QuickSort(e, static_cast<size_t>(used), sizeof(StatEntry), StatSortCallback(key), direction);
     }
   }
   list->rebuild = true;

@@ -5,7 +5,7 @@
 
 #include "engine/diagnostics.h"
 #include "engine/engine_state.h"
-#include "engine/pending_common.h"
+#include "common/sort.h"
 
 namespace {
 
@@ -121,8 +121,8 @@ int32_t TimeRecAddNode(TimeRec* rec, int32_t start, int32_t end) {
 
 void TimeRecSort(TimeRec* rec, int order) {
   if (!rec || rec->count < 2) return;
-  pending::QuickSortCompare cmp = order == 0 ? CompareByCount : order == 1 ? CompareByValue : CompareByKey;
-  pending::QuickSort(rec->items, static_cast<size_t>(rec->count), sizeof(TimeRecItem), cmp, 1);
+  QuickSortCompare cmp = order == 0 ? CompareByCount : order == 1 ? CompareByValue : CompareByKey;
+  QuickSort(rec->items, static_cast<size_t>(rec->count), sizeof(TimeRecItem), cmp, 1);
 }
 
 static const TimeRecItem* FindItem(const TimeRec* rec, int32_t key) {
@@ -245,6 +245,13 @@ void SetSessionReferrer(SessionRec* rec, uint32_t hash) {
 
 namespace {
 
+// Entry i of the CRC-32 table of the name hash (polynomial 0x04C11DB7).
+uint32_t CrcTableEntry(int32_t i) {
+  uint32_t c = static_cast<uint32_t>(i) << 24;
+  for (int k = 0; k < 8; ++k) c = (c & 0x80000000u) ? (c << 1) ^ 0x04C11DB7u : (c << 1);
+  return c;
+}
+
 uint32_t PathSlot(uint32_t hash, uint32_t mask) { return (hash * 0x9E3779B1u) & mask; }
 
 void IndexPath(PathRecordTable* paths, int32_t position) {
@@ -280,7 +287,7 @@ void HashSessionPath(SessionRec* state, PathRecordTable* paths, uint32_t clientV
   const int32_t depth = state->pagesInSession;
   if (code > 10 && depth >= 2 && depth <= 9) {
     const uint32_t hash = static_cast<uint32_t>(code) ^ (static_cast<uint32_t>(state->pathHash) << 16) ^
-                          pending::CrcTable()[depth];
+                          CrcTableEntry(depth);
     state->pathHash = static_cast<int32_t>(hash);
     AddPathRecord(paths, hash, clientValue, state->pathStart, depth);
   }
@@ -360,7 +367,7 @@ static void* ComparePathRecords(const void* a, const void* b, int* out) {
 
 void SortPathRecords(PathRecordTable* paths) {
   if (!paths || paths->count < 2) return;
-  pending::QuickSort(paths->records, static_cast<size_t>(paths->count), sizeof(PathRecord),
+  QuickSort(paths->records, static_cast<size_t>(paths->count), sizeof(PathRecord),
                      ComparePathRecords, 1);
   paths->indexStale = true;
 }
