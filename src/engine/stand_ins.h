@@ -69,7 +69,16 @@ namespace {
 
 [[maybe_unused]] int64_t GetLogDataSize(const char* path) {
   struct stat st;
-  return stat(path, &st) == 0 ? st.st_size : 0;
+  if (stat(path, &st) != 0) return 0;
+  FILE* f = std::fopen(path, "rb");
+  unsigned char b[4] = {};
+  bool gz = f && std::fread(b, 1, 2, f) == 2 && b[0] == 0x1f && b[1] == 0x8b;
+  if (gz && std::fseek(f, -4, SEEK_END) == 0 && std::fread(b, 1, 4, f) == 4) {
+    std::fclose(f);
+    return b[0] | b[1] << 8 | b[2] << 16 | static_cast<int64_t>(b[3]) << 24;
+  }
+  if (f) std::fclose(f);
+  return st.st_size;
 }
 
 [[maybe_unused]] int ParseDateText(const char* text, struct tm* tm, int order) {
