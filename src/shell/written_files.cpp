@@ -92,7 +92,12 @@ FILE* OpenOutputFile(const char* path, const char* mode) {
     errno = ENAMETOOLONG;
     return nullptr;
   }
-  if (std::strchr(mode, 'w')) UrlDecodeToFileName(expanded);
+  // The file name may come from log data (pages, clients): it is %-decoded
+  // and made safe. The folder comes from the settings and stays as given.
+  if (std::strchr(mode, 'w')) {
+    char* slash = std::strrchr(expanded, '/');
+    UrlDecodeToFileName(slash ? slash + 1 : expanded);
+  }
   FILE* file = std::fopen(expanded, mode);
   if (!file) return nullptr;
   if (std::strchr(mode, 'w') || std::strchr(mode, 'a') || std::strchr(mode, '+')) {

@@ -21,8 +21,9 @@ const char* GetWrittenFile(int n);
 
 int CountWrittenFiles();
 
-// Opens a file that a run writes: path tokens expanded, the name cleaned of
-// %-escapes and unsafe characters when the mode writes ('w'), and the file
-// recorded when it is opened for writing, appending or update. Null when the
-// path is absent, its expansion too long, or the file cannot be opened.
+// Opens a file that a run writes: path tokens expanded, the file-name part
+// cleaned of %-escapes and unsafe characters when the mode writes ('w'), and
+// the file recorded when it is opened for writing, appending or update. Null
+// when the path is absent, its expansion too long, or the file cannot be
+// opened.
 FILE* OpenOutputFile(const char* path, const char* mode);
