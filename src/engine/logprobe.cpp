@@ -6,7 +6,8 @@
 #include <cstring>
 #include <ctime>
 
-#include "engine/stand_ins.h"
+#include "common/dates.h"
+#include "common/state.h"
 #include "engine/linereader.h"
 #include "engine/logentry.h"
 #include "engine/logformat.h"

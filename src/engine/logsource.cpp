@@ -10,7 +10,11 @@
 #include <cstring>
 #include <strings.h>
 
-#include "engine/stand_ins.h"
+#include "common/catalogue.h"
+#include "common/files.h"
+#include "common/pathtokens.h"
+#include "common/status.h"
+#include "common/url.h"
 
 namespace {
 
@@ -101,7 +105,7 @@ LogSource* TryOpenLogSource(const char* name, int64_t* size) {
     return nullptr;
   }
   std::snprintf(path, sizeof(path), "%s", name);
-  ExpandPathTokens(path, nullptr);
+  ExpandPathTokens(path, nullptr, sizeof(path));
 
   if (IsUrl(path)) {
     char shown[kLogNameSize];
@@ -114,7 +118,7 @@ LogSource* TryOpenLogSource(const char* name, int64_t* size) {
     return nullptr;
   }
 
-  char kind_name[64];
+  char kind_name[kArchiveTypeSize];
   if (DescribeArchiveType(path, kind_name)) {
     errno = EINVAL;  // an archive, program or sound file, not a log
     return nullptr;
@@ -216,7 +220,7 @@ int StatLogPath(const char* path) {
   char folder[kLogNameSize];
   std::memcpy(folder, path, len);
   folder[len] = '\0';
-  ExpandPathTokens(folder, nullptr);
+  ExpandPathTokens(folder, nullptr, sizeof(folder));
   size_t n = std::strlen(folder);
   if (n > 0 && folder[n - 1] == '\\') folder[--n] = '\0';
   if (n == 0) return 0;

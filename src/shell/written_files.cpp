@@ -7,11 +7,12 @@
 #include <unordered_set>
 #include <vector>
 
-#include "engine/stand_ins.h"
+#include "common/pathtokens.h"
+#include "common/wildcard.h"
 
 namespace {
 
-constexpr size_t kExpandedPathSize = 1024;  // what path-token expansion can hold
+constexpr size_t kExpandedPathSize = kPathTokenBufferSize;
 
 // Process-wide state of the written-files list: the paths, oldest first, a
 // set of their lower-cased forms for the duplicate check, and the recording
@@ -85,7 +86,8 @@ FILE* OpenOutputFile(const char* path, const char* mode) {
     errno = ENAMETOOLONG;
     return nullptr;
   }
-  ExpandPathTokens(path, expanded);
+  std::memcpy(expanded, path, std::strlen(path) + 1);
+  ExpandPathTokens(expanded, nullptr, sizeof(expanded));
   // An expansion that filled the buffer may have been cut: refuse it rather
   // than write somewhere else.
   if (std::strlen(expanded) >= sizeof(expanded) - 1) {

@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "common/state.h"
 #include "engine/linereader.h"
 #include "engine/logformat.h"
 #include "engine/logprobe.h"
@@ -112,6 +113,18 @@ TEST(LogSource, OpenFailureNamesTheLogWithoutItsPassword) {
   EXPECT_EQ(out.find("secret"), std::string::npos) << out;
 }
 
+TEST(LogSource, FilesOfNonLogKindsAreRefused) {
+  TempDir dir;
+  ASSERT_TRUE(WriteFile(dir.file("setup.log"), std::string("MZ\x90\0rest of a program\n", 22)));
+  ASSERT_TRUE(WriteFile(dir.file("archive.log"), "Rar!\x1a\x07\0"));
+  testing::internal::CaptureStdout();
+  EXPECT_EQ(OpenLogSource(dir.file("setup.log").c_str(), nullptr), nullptr);
+  EXPECT_EQ(OpenLogSource(dir.file("archive.log").c_str(), nullptr), nullptr);
+  const std::string out = testing::internal::GetCapturedStdout();
+  EXPECT_NE(out.find("Cannot open log file '" + dir.file("archive.log") + "'"), std::string::npos)
+      << out;
+}
+
 TEST(LogSource, NoneSourceReadsNothing) {
   char buffer[16];
   EXPECT_EQ(ReadLogSource(nullptr, "x", buffer, sizeof(buffer)), 0);
@@ -166,6 +179,10 @@ TEST(LogProbe, FormatNames) {
   for (const Case& c : cases) {
     EXPECT_STREQ(GetLogFormatName(c.code, buffer, sizeof(buffer)), c.name) << c.code;
   }
+  DebugLevel = 1;
+  EXPECT_STREQ(GetLogFormatName(0x1000 | 2, buffer, sizeof(buffer)), "Common Vhost");
+  EXPECT_STREQ(GetLogFormatName(0x1000 | 8, buffer, sizeof(buffer)), "[Unknown]");
+  DebugLevel = 0;
   char small[4];
   EXPECT_STREQ(GetLogFormatName(3, small, sizeof(small)), "NCS");
 }

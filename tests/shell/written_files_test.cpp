@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <ctime>
 #include <string>
 
 #include "shell/written_files.h"
@@ -77,5 +78,28 @@ TEST(WrittenFiles, FailuresGiveNoStreamAndNoEntry) {
   EXPECT_EQ(OpenOutputFile(dir.file("no/such/folder.html").c_str(), "w"), nullptr);
   EXPECT_EQ(OpenOutputFile(std::string(2000, 'x').c_str(), "w"), nullptr);
   EXPECT_EQ(CountWrittenFiles(), 0);
+  StopWrittenFileList();
+}
+
+TEST(WrittenFiles, WritingCleansTheFileNameAndExpandsTokens) {
+  TempDir dir;
+  StartWrittenFileList();
+  // The folder stays as given; the name loses its escapes and unfit characters.
+  Open(dir.file("Report%20%3F.html"), "w");
+  EXPECT_TRUE(FileExists(dir.file("Report _.html")));
+  Open(dir.file("x%2F..%2Fy.html"), "wb");
+  EXPECT_TRUE(FileExists(dir.file("x_.._y.html")));
+  EXPECT_EQ(GetWrittenFile(1), dir.file("x_.._y.html"));
+
+  // Reading leaves the name as it is.
+  ASSERT_TRUE(WriteFile(dir.file("in%20put.txt"), "x"));
+  Open(dir.file("in%20put.txt"), "r");
+
+  const std::time_t now = std::time(nullptr);
+  char year[8];
+  std::strftime(year, sizeof(year), "%Y", std::localtime(&now));
+  Open(dir.file("{YYYY}.html"), "w");
+  EXPECT_TRUE(FileExists(dir.file(std::string(year) + ".html")));
+  EXPECT_EQ(CountWrittenFiles(), 3);
   StopWrittenFileList();
 }
