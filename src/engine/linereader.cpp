@@ -47,6 +47,15 @@ int Refill(LogReader& r, LogSource* source, const char* name) {
 
 inline bool IsLineEnd(char c) { return c == '\n' || c == '\r'; }
 
+// The first CR or LF in [p, stop), else stop. Two memchr passes beat a
+// byte loop on the long runs of text between line ends.
+inline const char* FindLineEnd(const char* p, const char* stop) {
+  const void* lf = std::memchr(p, '\n', static_cast<size_t>(stop - p));
+  const char* limit = lf ? static_cast<const char*>(lf) : stop;
+  const void* cr = std::memchr(p, '\r', static_cast<size_t>(limit - p));
+  return cr ? static_cast<const char*>(cr) : limit;
+}
+
 // Consumes the run of CRs and LFs at the read offset.
 void SkipLineEnds(LogReader& r, LogSource* source, const char* name) {
   for (;;) {
@@ -90,8 +99,7 @@ int ReadLogLine(LogReader& r, char* line, LogSource* source, const char* name) {
     const char* p = r.block.get() + r.offset;
     const size_t span = std::min(r.valid - r.offset, kMaxLineChars - stored);
     const char* stop = p + span;
-    const char* q = p;
-    while (q < stop && !IsLineEnd(*q)) ++q;
+    const char* q = FindLineEnd(p, stop);
     const size_t n = static_cast<size_t>(q - p);
     std::memcpy(line + stored, p, n);
     stored += n;
