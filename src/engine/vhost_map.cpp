@@ -3,15 +3,10 @@
 #include <cstring>
 #include <fnmatch.h>
 
+#include "common/strings.h"
 #include "settings/settings_record.h"
 
 namespace {
-
-void TrimLineEndInPlace(char* text) {
-  if (!text) return;
-  size_t n = std::strlen(text);
-  while (n > 0 && (text[n - 1] == '\r' || text[n - 1] == '\n')) text[--n] = '\0';
-}
 
 // Wildcard match of a host name against a map pattern.
 bool PatternMatches(const char* pattern, const char* name, bool ignore_case) {
@@ -30,8 +25,8 @@ size_t DirPartLength(const char* path) {
 
 VhostPathEntry* AddVhostPath(VhostPathMap* map, char* pattern, char* path) {
   if (!map) return nullptr;
-  TrimLineEndInPlace(pattern);
-  TrimLineEndInPlace(path);
+  if (pattern) TrimLineEnd(pattern);
+  if (path) TrimLineEnd(path);
   auto* entry = new VhostPathEntry{};
   std::snprintf(entry->pattern, sizeof entry->pattern, "%s", pattern ? pattern : "");
   std::snprintf(entry->path, sizeof entry->path, "%s", path ? path : "");
@@ -119,8 +114,8 @@ char* LookupVhostPath(const VhostPathEntry* first, const char* host, char* buffe
       break;
     }
     // A pattern naming a host with its "www." also covers the bare host.
-    if ((std::strncmp(e->pattern, "www.", 4) == 0 || std::strncmp(e->pattern, "WWW.", 4) == 0) &&
-        std::strcmp(e->pattern + 4, host) == 0) {
+    const char* bare = SkipWwwPrefix(e->pattern);
+    if (bare && std::strcmp(bare, host) == 0) {
       found = e;
       break;
     }

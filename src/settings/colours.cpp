@@ -5,6 +5,9 @@
 #include <cstring>
 #include <strings.h>
 
+#include "common/numbers.h"
+#include "common/strings.h"
+
 const int32_t ThemeColourTable[kThemeCount][6] = {
     {kRandomColour, kRandomColour, kRandomColour, kRandomColour, kRandomColour, kRandomColour},
     {0x999999, 0xCCCCCC, 0xF4F4F4, 0xCCCCCC, 0x99CCCC, 0x99CCCC},
@@ -147,24 +150,9 @@ namespace {
 GraphColourRow graph_colour_table[kGraphColourRows + 1];
 GraphColourRow scratch_row = {0, 1, 0xCBD6E7, 0x83AEE2, 0x0D2D9B, 0x0A7D6E};
 
-// Up to eight hexadecimal digits, stopping at the first other character.
-int32_t HexValue(const char* text) {
-  uint32_t value = 0;
-  for (int i = 0; i < 8 && text && std::isxdigit(static_cast<unsigned char>(text[i])); ++i) {
-    char c = text[i];
-    int digit = std::isdigit(static_cast<unsigned char>(c)) ? c - '0' : std::tolower(c) - 'a' + 10;
-    value = value * 16 + static_cast<uint32_t>(digit);
-  }
-  return static_cast<int32_t>(value);
-}
+int32_t HexValue(const char* text) { return static_cast<int32_t>(ParseHex(text)); }
 
-int DigitValue(const char* text) {
-  int value = 0;
-  if (!text) return 0;
-  while (*text == ' ' || *text == '\t') ++text;
-  for (; std::isdigit(static_cast<unsigned char>(*text)) && value < 100000000; ++text) value = value * 10 + (*text - '0');
-  return value;
-}
+int DigitValue(const char* text) { return ParseDecimal(text); }
 
 int32_t RandomColour() {
   return ((std::rand() & 0xFF) << 16) | ((std::rand() & 0xFF) << 8) | (std::rand() & 0xFF);
@@ -317,13 +305,13 @@ int32_t ParseColourValue(const char* text) {
     int32_t colour;
   } kWords[] = {{"white", 0xFFFFFF}, {"black", 0x000000}, {"red", 0xFF0000}, {"green", 0x00FF00}, {"blue", 0x0000FF}};
   for (const auto& w : kWords)
-    if (strcasestr(text, w.word)) return w.colour;
+    if (StrFindNoCase(text, w.word)) return w.colour;
   return 0;
 }
 
 void ReadBodyColours(SettingsRecord* r) {
   if (!r || !r->htmlhead[0]) return;
-  const char* body = strcasestr(r->htmlhead, "<BODY");
+  const char* body = StrFindNoCase(r->htmlhead, "<BODY");
   if (!body) return;
   char tag[513];
   size_t n = 0;
