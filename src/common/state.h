@@ -1,0 +1,68 @@
+// Process-wide state of the common library, kept in one place.
+//
+// Nothing here is locked: the main thread and the HTTP connection threads
+// read and write these values freely, as the rest of the program expects.
+// Each entry says who writes it.
+#pragma once
+
+#include <cstdint>
+
+// Console output level: 0 and 1 are quiet (a status line becomes a bare
+// line feed), 2 and above show the overwritten status line. 2 at start;
+// written by the option dispatcher (the quiet options).
+extern int OutputLevel;
+
+// Debug level: 0 off, 1 write the debug log, 2 also print each debug text.
+// Written by the option dispatcher (debug, debugarg: 1; debugprint: 2).
+extern int DebugLevel;
+
+// When set, the option dispatcher logs every option it is given.
+// Written by the option dispatcher (debugarg).
+extern int ArgEchoFlag;
+
+// Set by the batch chain for the length of a run that the remote console
+// started; while set (and a sender is installed) every status line is also
+// handed to the console client.
+extern int ConsoleEchoFlag;
+
+// Sends one status line to the connected console client ("status %s\r\n").
+// Null until the remote console exists; installed by the console.
+extern int (*ConsoleStatusSender)(const char* text);
+
+// Language hooks for day and month names. Both null until the language
+// strings exist; installed by the language unit. With no loader the dates
+// unit uses its English names.
+//   IsLanguageLoadedHook: whether a language text has been parsed.
+//   LoadDayMonthNamesHook: fills 7 day names (16-byte slots, Sunday first,
+//   followed by one NUL byte), a copy of the 12 month names and the 12 month
+//   names (16-byte slots each), every name cut to 15 characters.
+extern int (*IsLanguageLoadedHook)();
+extern void (*LoadDayMonthNamesHook)(char* dayNames, char* monthCopy, char* monthNames);
+
+// Tables and caches of the dates unit. Built by InitDateTables at start-up
+// (and harmlessly again later); the name cache is filled on first use and
+// marked stale by ResetDayMonthNames; the day-first flag is written by the
+// automatic log-date order and cleared by its NULL call. The two clock
+// buffers hold the result of the last FormatCompactClock / ConvertAmPmClock.
+struct DateTablesState {
+  int built = 0;
+  char twoDigit[100][3] = {};
+  char fourDigit[10000][5] = {};
+  uint8_t monthHashUpper[256] = {};  // keys of "Jan".."Dec" and "JAN".."DEC"
+  uint8_t monthHashLower[256] = {};  // keys of "jan".."dec"
+  int namesLoaded = 0;
+  char dayNames[7 * 16 + 1] = {};
+  char monthCopy[12 * 16] = {};
+  char monthNames[12 * 16] = {};
+  int dayFirstFlag = 0;
+  char compactClock[16] = {};
+  char amPmClock[64] = {};
+};
+extern DateTablesState DateTables;
+
+// Status line: the length of the last status line shown (0 at start),
+// written by ShowStatus only.
+extern int LastStatusLength;
+
+// The build number, computed on first use by GetBuildNumber (0 = not yet).
+extern int CachedBuildNumber;

@@ -1,0 +1,349 @@
+#include "settings/lang_strings.h"
+
+#include <cctype>
+#include <cstdlib>
+#include <cstring>
+
+#include "settings/entities.h"
+#include "settings/home_folder_access.h"
+
+LangStringSlot LangStringTable[kLangStringCount];
+
+const LangGroup LangGroupTable[kLangGroupCount] = {
+    {1, 41, 953, "Server Statistics", "ss"},   {42, 57, 917, "Report Categories", "rc"},
+    {58, 205, 926, "Report Titles", "rl"},      {206, 362, 709, "General Labels", "gl"},
+    {363, 428, 996, "Time Related", "ti"},      {429, 450, 954, "Session Listing", "se"},
+    {451, 468, 621, "Comments", "cm"},          {469, 508, 952, "Server Errors", "er"},
+    {509, 512, 978, "System Information", "sy"}, {513, 772, 632, "Countries", "co"},
+    {773, 788, 805, "Organizations", "or"},
+};
+
+namespace {
+
+constexpr size_t kLanguageNameSize = 256;
+
+std::vector<char> g_english_buffer;   // copy of the built-in text, cut in place
+std::vector<char> g_language_buffer;  // the loaded language file, cut in place
+char g_loaded_language[kLanguageNameSize];
+char g_asked_language[kLanguageNameSize];
+int g_version = 0;
+bool g_parsed = false;
+std::string g_decoded;
+
+// Stand-ins for the debug log and the alert line of the message unit.
+void LangDebugLog(const char* /*text*/) {}
+void LangShowMessage(const char* text) {
+  fputs(text, stdout);
+  fflush(stdout);
+}
+
+void CopyName(char* dst, const char* src) {
+  size_t n = strnlen(src, kLanguageNameSize - 1);
+  memcpy(dst, src, n);
+  dst[n] = '\0';
+}
+
+// A language name selects a file below the Languages folder; it must not
+// reach outside it.
+bool IsPlainLanguageName(const char* name) {
+  return name && *name && !strchr(name, '/') && !strchr(name, '\\') && !strstr(name, "..");
+}
+
+const LangGroup* FindGroupByCode(char a, char b) {
+  for (const LangGroup& g : LangGroupTable)
+    if (g.code[0] == a && g.code[1] == b) return &g;
+  return nullptr;
+}
+
+const LangGroup* FindGroupOf(int n) {
+  for (const LangGroup& g : LangGroupTable)
+    if (n >= g.first && n <= g.last) return &g;
+  return nullptr;
+}
+
+int VersionOfRest(const char* p) {
+  if (strstr(p, "Version 3")) return 3;
+  if (strstr(p, "Version 4")) return 4;
+  if (strstr(p, "Version 5")) return 5;
+  return 2;
+}
+
+bool IsLineEnd(char c) { return c == '\0' || c == '\n' || c == '\r'; }
+
+char* SkipToLineEnd(char* p) {
+  while (!IsLineEnd(*p)) ++p;
+  return p;
+}
+
+// The version the parser would decide: from the first comment it meets.
+int DetectVersion(const char* text) {
+  const char* p = text;
+  while (*p) {
+    char c = *p;
+    if (c == '#' || c == '/' || c == ';') return VersionOfRest(p);
+    if (c == '{') {
+      while (!IsLineEnd(*p)) ++p;
+      continue;
+    }
+    ++p;
+  }
+  return 0;
+}
+
+void ClearSlots() {
+  for (LangStringSlot& slot : LangStringTable) {
+    slot.line = nullptr;
+    slot.key = 0;
+    slot.text = nullptr;
+    slot.english = nullptr;
+  }
+}
+
+bool SetUpEnglishText() {
+  if (ReadLanguageFile(nullptr, g_english_buffer)) return true;
+  return ReadLanguageFile("English", g_english_buffer) != 0;
+}
+
+}  // namespace
+
+const char* GetLangString(int n) {
+  if (n < 0 || n > kLangStringLast) return nullptr;
+  return LangStringTable[n].text;
+}
+
+const char* GetEnglishLangString(int n) {
+  if (n < 0 || n > kLangStringLast) return nullptr;
+  return LangStringTable[n].english;
+}
+
+const char* GetLangStringDecoded(int n) {
+  const char* text = GetLangString(n);
+  g_decoded.assign(text ? text : "");
+  DecodeEntitiesInString(g_decoded);
+  return g_decoded.c_str();
+}
+
+void ParseLanguageText(char* text) {
+  g_version = 0;
+  if (!text) {
+    ClearSlots();
+    return;
+  }
+  const LangGroup* group = nullptr;
+  bool first_comment = true;
+  int number = 0;
+  char* p = text;
+  while (*p) {
+    char c = *p;
+    if (c == '\t' || c == '\n' || c == '\r') {
+      ++p;
+      continue;
+    }
+    if (c == '#' || c == '/' || c == ';') {
+      if (first_comment) {
+        first_comment = false;
+        g_version = VersionOfRest(p);
+      }
+      while (!IsLineEnd(*p) && *p != '{') ++p;
+      if (*p == '{' && p[1] && p[2]) {
+        const LangGroup* found = FindGroupByCode(p[1], p[2]);
+        if (!found) {
+          char msg[160];
+          snprintf(msg, sizeof msg,
+                   "Language File - group '%c%c' found, this group is not being translated.\n"
+                   "The language file is incorrect, please rectify.",
+                   p[1], p[2]);
+          LangDebugLog(msg);
+        } else {
+          group = found;
+        }
+      }
+      p = SkipToLineEnd(p);
+      continue;
+    }
+    if (c != '{') {
+      ++p;
+      continue;
+    }
+    // A text line: {xxNN},text
+    char head[6] = {' ', ' ', ' ', ' ', ' ', '\0'};
+    for (int i = 0; i < 5 && !IsLineEnd(p[i + 1]); ++i) head[i] = p[i + 1];
+    if (!group || head[0] != group->code[0] || head[1] != group->code[1]) {
+      char msg[160];
+      snprintf(msg, sizeof msg,
+               "Language File - Ignoring line staring with '{%s' as '%c%c' is not a valid group.",
+               head, head[0], head[1]);
+      LangDebugLog(msg);
+      p = SkipToLineEnd(p);
+      continue;
+    }
+    if (isdigit(static_cast<unsigned char>(p[3]))) {
+      long v = 0;
+      for (const char* d = p + 3; isdigit(static_cast<unsigned char>(*d)) && v <= kLangStringLast; ++d)
+        v = v * 10 + (*d - '0');
+      number = static_cast<int>(v);
+    } else {
+      ++number;
+    }
+    int index = group->first + number;
+    if (index > kLangStringLast) {
+      LangDebugLog(
+          "\n\n\nTrying to access string greater than END_OF_STRINGS or we have to update "
+          "the size of MAXTOKENS - please fix...\n\n\n");
+      break;
+    }
+    char* comma = p;
+    while (!IsLineEnd(*comma) && *comma != ',') ++comma;
+    if (*comma != ',') break;
+    LangStringSlot& slot = LangStringTable[index];
+    slot.line = p;
+    uint32_t key = 0;
+    bool ended = false;
+    for (int i = 1; i <= 4; ++i) {
+      ended = ended || IsLineEnd(p[i]);
+      key = (key << 8) | (ended ? 0u : static_cast<unsigned char>(p[i]));
+    }
+    slot.key = key;
+    char* start = comma + 1;
+    char* end = start;
+    while (static_cast<unsigned char>(*end) >= 32 && !(end[0] == '/' && end[1] == '/')) ++end;
+    slot.text = start;
+    if (*end == '\0') break;
+    bool comment = *end == '/';
+    *end = '\0';
+    p = comment ? SkipToLineEnd(end + 1) : end + 1;
+  }
+  g_parsed = true;
+}
+
+void SaveEnglishLangStrings() {
+  for (int i = 1; i <= kLangStringLast; ++i) LangStringTable[i].english = LangStringTable[i].text;
+}
+
+int IsLanguageLoaded() { return g_parsed ? 1 : 0; }
+
+int GetLangFileVersion() { return g_version; }
+
+int LoadLanguage(const char* name, int force) {
+  InitEntityMaps();
+  if (!name || !*name) name = "English";
+  if (!force && g_loaded_language[0] && strcmp(name, g_asked_language) == 0) return 0;
+  CopyName(g_asked_language, name);
+
+  ParseLanguageText(nullptr);
+  g_loaded_language[0] = '\0';
+  if (!SetUpEnglishText()) return 1;
+  ParseLanguageText(g_english_buffer.data());
+  SaveEnglishLangStrings();
+  CopyName(g_loaded_language, name);
+
+  g_language_buffer.clear();
+  if (!ReadLanguageFile(name, g_language_buffer)) return 2;
+  if (DetectVersion(g_language_buffer.data()) == 2) {
+    char msg[512];
+    snprintf(msg, sizeof msg,
+             "The selected language file, '%s', is a version 2 file.\nYou need a version 4 "
+             "language file.\n\nThis file will be ignored and the default language, English, "
+             "will be used.",
+             name);
+    LangShowMessage(msg);
+    g_language_buffer.clear();
+    return 1;
+  }
+  ParseLanguageText(g_language_buffer.data());
+  return 0;
+}
+
+void LoadDayMonthNames(char* day_names, char* month_copy, char* month_names) {
+  auto put = [](char* slot, int n) {
+    const char* text = GetLangStringDecoded(n);
+    size_t len = strnlen(text, 15);
+    memcpy(slot, text, len);
+    slot[len] = '\0';
+  };
+  if (day_names) {
+    for (int i = 0; i < 7; ++i) put(day_names + 16 * i, 364 + i);
+    day_names[7 * 16] = '\0';
+  }
+  for (int i = 0; i < 12; ++i) {
+    if (month_copy) put(month_copy + 16 * i, 390 + i);
+    if (month_names) put(month_names + 16 * i, 390 + i);
+  }
+}
+
+FILE* OpenLanguageFile(const char* name) {
+  if (!IsPlainLanguageName(name)) return nullptr;
+  const char* folders[] = {GetHomeFolder(), "/usr/local/Riruzero/", "/local/Riruzero",
+                           "/opt/Riruzero", "."};
+  for (const char* folder : folders) {
+    std::string path = std::string(folder) + "/Languages/" + name + ".lang";
+    if (FILE* f = fopen(path.c_str(), "rb")) return f;
+  }
+  return fopen((std::string(name) + ".lang").c_str(), "rb");
+}
+
+int ReadLanguageFile(const char* name, std::vector<char>& out) {
+  if (!name) {
+    size_t len = strlen(kBuiltinEnglishText);
+    out.assign(len + 1, '\0');
+    memcpy(out.data(), kBuiltinEnglishText, len);
+    return 1;
+  }
+  FILE* f = OpenLanguageFile(name);
+  if (!f) return 0;
+  std::vector<char> data;
+  char block[8192];
+  size_t n;
+  while ((n = fread(block, 1, sizeof block, f)) > 0) data.insert(data.end(), block, block + n);
+  bool failed = ferror(f) != 0;
+  fclose(f);
+  if (failed) return 0;
+  data.resize(data.size() + 256, '\0');
+  out.swap(data);
+  return 1;
+}
+
+int IsLangStringIndex(int n) {
+  const LangGroup* g = FindGroupOf(n);
+  return g && n != g->first && n != g->last ? 1 : 0;
+}
+
+int FindLangGroupBase(int n) {
+  const LangGroup* g = FindGroupOf(n);
+  return g ? g->first : -1;
+}
+
+const char* GetLangGroupTitle(int n) {
+  const LangGroup* g = FindGroupOf(n);
+  return g ? g->title : nullptr;
+}
+
+const char* GetLangGroupCode(int n) {
+  const LangGroup* g = FindGroupOf(n);
+  return g ? g->code : nullptr;
+}
+
+void SetLangTemplateText(int n, const char* text) {
+  if (n < 0 || n > kLangStringLast) return;
+  LangStringSlot& slot = LangStringTable[n];
+  slot.has_template = text != nullptr;
+  slot.template_text.assign(text ? text : "");
+  if (!text) slot.template_text.shrink_to_fit();
+}
+
+int WriteTemplateLine(FILE* file, int n) {
+  if (!file || n < 0 || n > kLangStringLast) return 0;
+  const LangGroup* g = FindGroupOf(n);
+  if (!g) return 0;
+  const LangStringSlot& slot = LangStringTable[n];
+  if (slot.has_template) {
+    fprintf(file, "{%s%02d},%s\n", g->code, n - g->first, slot.template_text.c_str());
+    return 1;
+  }
+  if (n == g->first) {
+    const LangGroup* next = FindGroupOf(n + 1);
+    if (next) fprintf(file, "\n// %s = {%sNN}\n\n", g->title, next->code);
+    return 1;
+  }
+  return 0;
+}

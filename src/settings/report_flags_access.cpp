@@ -1,0 +1,6 @@
+#include "settings/report_flags_access.h"
+
+ReportFlagSettings& GlobalReportSettings() {
+  static ReportFlagSettings settings;
+  return settings;
+}

@@ -1,0 +1,74 @@
+#include "common/hash.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <string>
+
+#include "common/settings_access.h"
+#include "support/test_support.h"
+
+namespace {
+
+uint32_t CksumOf(const std::string& bytes) {
+  auto r = testsupport::RunProgram({"/usr/bin/cksum"}, "", {}, bytes);
+  EXPECT_EQ(r.exit_code, 0) << r.out;
+  return static_cast<uint32_t>(std::strtoul(r.out.c_str(), nullptr, 10));
+}
+
+int IgnoreCaseOn() { return 1; }
+
+class IgnoreCaseSetting : public ::testing::Test {
+ protected:
+  void TearDown() override { InstallSettingsAccess(SettingsAccess{}); }
+};
+
+TEST(Hashit, EqualsTheCksumProgram) {
+  std::string high;
+  for (int b = 0x80; b < 0x100; ++b) high += static_cast<char>(b);
+  const std::string texts[] = {
+      "a",
+      "/index.html",
+      "The quick brown fox jumps over the lazy dog",
+      high,                      // bytes taken unsigned
+      std::string(300, 'x'),     // a two-byte length
+      std::string(70000, 'y'),   // a three-byte length: HashitName uses it whole
+  };
+  for (const auto& t : texts) {
+    uint32_t expected = CksumOf(t);
+    size_t len = 0;
+    EXPECT_EQ(HashitName(t.c_str(), &len), expected) << t.size();
+    EXPECT_EQ(len, t.size());
+    if (t.size() < 65536) {
+      EXPECT_EQ(Hashit(t.c_str(), t.size()), expected) << t.size();
+    }
+  }
+  // Hashit takes the length modulo 65536, so it differs past that size.
+  std::string big(70000, 'y');
+  EXPECT_NE(Hashit(big.c_str(), big.size()), HashitName(big.c_str(), nullptr));
+}
+
+TEST(Hashit, EmptyTextAndBounds) {
+  EXPECT_EQ(Hashit("", 10), 0xFFFFFFFFu);
+  EXPECT_EQ(Hashit(nullptr, 10), 0xFFFFFFFFu);
+  EXPECT_EQ(HashitName("", nullptr), 0xFFFFFFFFu);
+  // At most n bytes, stopping at a NUL.
+  EXPECT_EQ(Hashit("abcdef", 3), Hashit("abc", 100));
+  EXPECT_EQ(Hashit("ab\0cd", 5), Hashit("ab", 2));
+  EXPECT_EQ(Hashit("abc", 3), 0x48AA78A2u);  // printf abc | cksum
+}
+
+TEST_F(IgnoreCaseSetting, FoldsOnlyWhenOn) {
+  EXPECT_NE(HashitName("Index.HTML", nullptr), HashitName("INDEX.HTML", nullptr));
+  const uint32_t folded = Hashit("\xc9[", 2);
+  SettingsAccess access;
+  access.ignoreCase = IgnoreCaseOn;
+  InstallSettingsAccess(access);
+  EXPECT_EQ(HashitName("Index.HTML", nullptr), HashitName("INDEX.HTML", nullptr));
+  // Folding subtracts 32 from every byte above 0x60, high bytes included.
+  EXPECT_EQ(HashitName("\xe9{", nullptr), folded);
+  // Names that need no folding still equal cksum.
+  EXPECT_EQ(HashitName("/A/B.GIF", nullptr), CksumOf("/A/B.GIF"));
+}
+
+}  // namespace

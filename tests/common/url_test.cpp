@@ -1,0 +1,116 @@
+#include "common/url.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+namespace {
+
+TEST(IsUrl, SchemesAndShortcutsAndTheRememberedAnswer) {
+  const char* http = "HTTP://example.com/log";
+  const char* shortcut = "remote.URL";
+  EXPECT_EQ(IsUrl(http), http);
+  EXPECT_EQ(IsUrl(nullptr), http);
+  EXPECT_EQ(IsUrl("ftp:x"), std::string("ftp:x"));
+  EXPECT_EQ(IsUrl(shortcut), shortcut);
+  EXPECT_EQ(IsUrl("access.log"), nullptr);
+  EXPECT_EQ(IsUrl(nullptr), nullptr);
+  EXPECT_EQ(IsUrl("a.url.log"), nullptr);  // only the last '.'-part counts
+  EXPECT_NE(IsLnkFile("x.LNK"), nullptr);
+  EXPECT_EQ(IsUrlFile("x.lnk"), nullptr);
+}
+
+TEST(UrlHelpers, CompressedExtensionsAreCaseSensitive) {
+  EXPECT_NE(HasGzExtension("a.log.gz"), nullptr);
+  EXPECT_NE(HasGzExtension("a.gzip.log"), nullptr);  // anywhere in the name
+  EXPECT_EQ(HasGzExtension("a.log.GZ"), nullptr);
+  EXPECT_NE(HasBzExtension("a.bz2"), nullptr);
+  EXPECT_NE(HasZipExtension("logs.zip"), nullptr);
+  EXPECT_EQ(HasZipExtension("logs.ZIP"), nullptr);
+  EXPECT_EQ(IsLogDirectory("/var/log"), 0);
+}
+
+TEST(SplitFtpUrl, Parts) {
+  struct {
+    const char* url;
+    const char* host;
+    const char* user;
+    const char* password;
+    const char* path;
+  } cases[] = {
+      {"ftp://bob:secret@h/logs/a.log", "h", "bob", "secret", "/logs/a.log"},
+      {"ftp://bob@h/logs/a.log", "h", "bob", "", "/logs/a.log"},
+      {"ftp://h/logs/a.log", "h", "", "", "/logs/a.log"},
+      {"ftp://h.example.com", "h.example.com", "", "", ""},
+      {"ftp://bob:p@ss@h/x", "h", "bob", "p@ss", "/x"},     // the last '@' counts
+      {"ftp://bob:p/w@h/x", "h", "bob", "p/w", "/x"},       // '/' in a password
+      {"ftp://bob@h:2121/x", "h:2121", "bob", "", "/x"},    // a port is no password
+  };
+  for (const auto& c : cases) {
+    std::string host = "old", user = "old", password = "old", path = "old";
+    ASSERT_EQ(SplitFtpUrl(c.url, host, user, password, path), 1) << c.url;
+    EXPECT_EQ(host, c.host) << c.url;
+    EXPECT_EQ(user, c.user) << c.url;
+    EXPECT_EQ(password, c.password) << c.url;
+    EXPECT_EQ(path, c.path) << c.url;
+  }
+  std::string host = "keep", user, password, path;
+  EXPECT_EQ(SplitFtpUrl("access.log", host, user, password, path), 0);
+  EXPECT_EQ(host, "keep");
+}
+
+TEST(JoinFtpUrl, RoundTripAndSeparators) {
+  std::string d = "ftp://";
+  JoinFtpUrl(d, "h", "bob", "", "logs/a.log");
+  EXPECT_EQ(d, "ftp://bob@h/logs/a.log");
+  d = "ftp://";
+  JoinFtpUrl(d, "h", "", "pw", "/x");
+  EXPECT_EQ(d, "ftp://h/x");
+
+  const char* url = "ftp://bob:secret@h/logs/a.log";
+  std::string host, user, password, path;
+  ASSERT_EQ(SplitFtpUrl(url, host, user, password, path), 1);
+  d = "ftp://";
+  JoinFtpUrl(d, host.c_str(), user.c_str(), password.c_str(), path.c_str());
+  EXPECT_EQ(d, url);
+}
+
+TEST(MaskUrlPassword, MasksPasswordOrPort) {
+  struct {
+    const char* in;
+    const char* out;
+  } cases[] = {
+      {"ftp://bob:secret@h/a.log", "ftp://bob:******@h/a.log"},
+      {"http://h:8080/a", "http://h:******"},
+      {"ftp://h/a.log", "ftp://h/a.log"},
+      {"access.log:x", "access.log:x"},  // not a URL
+  };
+  for (const auto& c : cases) {
+    std::string s = c.in;
+    EXPECT_STREQ(MaskUrlPassword(s.data()), c.out);
+  }
+}
+
+TEST(JoinUrl, ExactlyOneSlash) {
+  struct {
+    const char* base;
+    const char* path;
+    const char* out;
+  } cases[] = {
+      {"/dir/", "/a.html", "/dir/a.html"},
+      {"/dir", "a.html", "/dir/a.html"},
+      {"/dir/", "a.html", "/dir/a.html"},
+      {"/dir", "/a.html", "/dir/a.html"},
+      {"http://site", "http://other/x", "http://other/x"},
+      {"", "a.html", "a.html"},
+      {"http://site/", "", "http://site/"},
+  };
+  char buf[64];
+  for (const auto& c : cases) {
+    EXPECT_STREQ(JoinUrl(buf, sizeof buf, c.base, c.path), c.out) << c.base << " + " << c.path;
+  }
+  char small[6];
+  EXPECT_STREQ(JoinUrl(small, sizeof small, "/dir", "a.html"), "/dir/");
+}
+
+}  // namespace
