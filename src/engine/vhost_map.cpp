@@ -1,16 +1,15 @@
 #include "engine/vhost_map.h"
 
 #include <cstring>
-#include <fnmatch.h>
 
 #include "common/strings.h"
+#include "common/wildcard.h"
 #include "settings/settings_record.h"
 
 namespace {
 
-// Wildcard match of a host name against a map pattern.
 bool PatternMatches(const char* pattern, const char* name, bool ignore_case) {
-  return fnmatch(pattern, name, ignore_case ? FNM_CASEFOLD : 0) == 0;
+  return WildcardMatch(name, pattern, ignore_case ? 1 : 0) != 0;
 }
 
 // Folder part through the last '/', else '\', else ':'.

@@ -7,6 +7,7 @@
 
 #include "common/numbers.h"
 #include "common/strings.h"
+#include "settings/report_catalogue.h"
 
 const int32_t ThemeColourTable[kThemeCount][6] = {
     {kRandomColour, kRandomColour, kRandomColour, kRandomColour, kRandomColour, kRandomColour},
@@ -158,17 +159,6 @@ int32_t RandomColour() {
   return ((std::rand() & 0xFF) << 16) | ((std::rand() & 0xFF) << 8) | (std::rand() & 0xFF);
 }
 
-// Report ids by keyword and the keywords of the active analysis mode come
-// from the report catalogue.
-int ReportIdOfKeyword(const char* keyword) {
-  (void)keyword;
-  return -1;
-}
-
-const char* ActiveReportKeyword(int report_id) {
-  (void)report_id;
-  return nullptr;
-}
 
 bool IsWordChar(char c) { return std::isalnum(static_cast<unsigned char>(c)) || c == '_'; }
 
@@ -199,7 +189,7 @@ void SetDefaultColours(SettingsRecord* r) {
   std::memcpy(r->colour_tag, "-RGB", 4);
   static const int32_t kWeb[6] = {0x999999, 0xCCCCCC, 0xF4F4F4, 0xCCCCCC, 0x99CCCC, 0x99CCCC};
   static const int32_t kStreaming[6] = {0x0294FF, 0xC4C4C4, 0xF4F4F4, 0xF9CCFF, 0xC9FCFF, 0xCCDDEE};
-  const int32_t* cells = r->stat_style == 3 ? kStreaming : kWeb;
+  const int32_t* cells = r->AnalysisMode == 3 ? kStreaming : kWeb;
   for (int i = 0; i < 6; ++i) r->rgb[1 + i] = cells[i];
   static const int32_t kPage[5] = {0xFFFFFF, 0x000000, 0x0000FF, 0xFF0000, 0xFF0088};
   for (int i = 0; i < 5; ++i) r->rgb[7 + i] = kPage[i];
@@ -246,7 +236,7 @@ void ApplyTheme(SettingsRecord* r, int theme) {
 
 int ParseGraphColourOption(int argc, const char* const* argv, int index) {
   if (!argv || index + 1 >= argc) return -1;
-  int id = ReportIdOfKeyword(argv[index + 1]);
+  int id = GetReportIdByKeyword(argv[index + 1]);
   if (id < 0 || index + 5 >= argc) return id;
   GraphColourRow* row = FindGraphColour(id);
   row->light = HexValue(argv[index + 2]);
@@ -280,7 +270,7 @@ void WriteGraphColourLines(FILE* file) {
   for (const GraphColourRow* row = graph_colour_table;
        row < graph_colour_table + kGraphColourRows && row->report_id != -1; ++row) {
     if (row->light == -1) continue;
-    const char* keyword = ActiveReportKeyword(row->report_id);
+    const char* keyword = GetActiveReportKeyword(gSettings, row->report_id);
     if (!keyword) continue;
     std::fprintf(file, "graphcolor %s %06x %06x %06x %06x %d\n", keyword, static_cast<unsigned>(row->light),
                  static_cast<unsigned>(row->mid), static_cast<unsigned>(row->shadow),

@@ -11,12 +11,10 @@
 
 #include "settings/input_logs.h"
 #include "settings/option_table.h"
+#include "settings/report_catalogue.h"
 #include "settings/usage_text.h"
 
 OptionHooks gOptionHooks;
-int OutputLevel = 2;
-int DebugLevel = 0;
-int ArgEchoFlag = 0;
 
 namespace {
 
@@ -192,7 +190,8 @@ int OptConvertToStreaming(OptionContext& ctx) {
   }
   ctx.UseValue();
   SettingsRecord* r = ctx.record;
-  r->stat_style = 3;
+  r->AnalysisMode = 3;
+  SetDefaultReportSelection(*r);
   SetSummaryTemplate(r, "Streaming");
   if (gOptionHooks.save_settings) gOptionHooks.save_settings(file, r);
   return 1;

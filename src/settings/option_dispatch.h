@@ -3,6 +3,7 @@
 // Process-wide state: the header, footer and path blocks (not reentrant).
 #pragma once
 
+#include "common/state.h"
 #include "settings/settings_record.h"
 
 // Who hands the option over; network callers may later be refused options
@@ -37,8 +38,3 @@ struct OptionHooks {
   void (*exit_process)(int status) = nullptr;  // default: std::exit
 };
 extern OptionHooks gOptionHooks;
-
-// Console and debug levels the options set.
-extern int OutputLevel;
-extern int DebugLevel;
-extern int ArgEchoFlag;

@@ -5,12 +5,16 @@
 #include <cstring>
 #include <ctime>
 
+#include "common/dates.h"
+#include "common/settings_access.h"
 #include "settings/colours.h"
 #include "settings/extension_lists.h"
+#include "settings/home_folder_access.h"
+#include "settings/lang_strings.h"
+#include "settings/report_catalogue.h"
 
 SettingsRecord gSettings{};
 SettingsRecord gSettingsBackup{};
-char HomeFolder[256] = "";
 
 namespace {
 
@@ -48,13 +52,19 @@ const OrgMapRow kDefaultOrgMap[] = {
 };
 constexpr int kOrgMapRows = static_cast<int>(sizeof kDefaultOrgMap / sizeof kDefaultOrgMap[0]);
 
-// Local wall-clock seconds since 1970, as every stored time value is.
-TimeValue LocalNowSeconds() {
-  time_t now = std::time(nullptr);
-  struct tm local {};
-  localtime_r(&now, &local);
-  return static_cast<TimeValue>(now + local.tm_gmtoff);
-}
+// The shared helpers read these settings through their accessor.
+int ReadIgnoreCase() { return gSettings.ignorecase; }
+int ReadWeekStartDay() { return gSettings.weekstartday; }
+const char* ReadSiteUrl() { return gSettings.siteurl; }
+
+const bool settings_access_installed = [] {
+  SettingsAccess access;
+  access.ignoreCase = ReadIgnoreCase;
+  access.weekStartDay = ReadWeekStartDay;
+  access.siteUrl = ReadSiteUrl;
+  InstallSettingsAccess(access);
+  return true;
+}();
 
 template <size_t N>
 void CopyText(char (&field)[N], const char* text) {
@@ -110,7 +120,9 @@ const char* GetOrgMapPattern(int row) {
 }
 
 const char* GetOrgMapName(int row) {
-  return row >= 0 && row < kOrgMapRows ? kDefaultOrgMap[row].english : nullptr;
+  if (row < 0 || row >= kOrgMapRows) return nullptr;
+  const char* name = GetLangString(kDefaultOrgMap[row].lang_string);
+  return name ? name : kDefaultOrgMap[row].english;
 }
 
 const char* FormatOrgMapEntry(int row) {
@@ -123,7 +135,7 @@ const char* FormatOrgMapEntry(int row) {
 
 void SetSummaryTemplate(SettingsRecord* record, const char* mode_folder) {
   if (!record || !mode_folder) return;
-  std::string path = std::string(HomeFolder) + "/Templates/" + mode_folder + "/default_summary.html";
+  std::string path = std::string(GetHomeFolder()) + "/Templates/" + mode_folder + "/default_summary.html";
   CopyText(record->summary_template, path.c_str());
 }
 
@@ -138,7 +150,8 @@ void SetDefaultSettings(SettingsRecord* r, int language_flag) {
   FreeSettingsLists(r);
   std::memset(static_cast<void*>(r), 0, sizeof *r);
 
-  r->start_date = r->end_date = LocalNowSeconds();
+  InitDateTables();
+  r->start_date = r->end_date = NowSeconds();
 
   std::memcpy(r->record_tag, "VLTX", 4);
   r->settings_version = 5;
@@ -160,12 +173,13 @@ void SetDefaultSettings(SettingsRecord* r, int language_flag) {
   r->sort = 2;
   r->graphsort = 2;
   r->theme = 0;
-  r->stat_style = 1;
-  r->report_flags[kReportFlagWords - 1] = 0xFFFFFFFFu;
+  r->AnalysisMode = 1;
+  r->ReportFlags[kReportFlagWords - 1] = 0xFFFFFFFFu;
 
   SetDefaultPDFSettings(&r->pdf);
+  SetDefaultReportSelection(*r);
 
-  if (r->stat_style == 3) r->ignorecase = 1;
+  if (r->AnalysisMode == 3) r->ignorecase = 1;
   r->sessionhistory = 1;
   r->textgraphs = 1;
 
@@ -180,7 +194,7 @@ void SetDefaultSettings(SettingsRecord* r, int language_flag) {
 
   CopyText(r->remotelogin_passwd, "vorn");
   CopyText(r->html_font, kDefaultFont);
-  r->report_flags[kSummaryFlagWord] = 0xFFFFFFFFu;
+  r->ReportFlags[kSummaryFlagWord] = 0xFFFFFFFFu;
   r->html_fontsize = 2;
   r->remotelogin_port = 911;
   r->remoteloginon = 0;
@@ -188,10 +202,13 @@ void SetDefaultSettings(SettingsRecord* r, int language_flag) {
   CopyText(r->out, "report/index.html");
   const char* home = std::getenv("HOME");
   std::snprintf(r->dnrfile, sizeof r->dnrfile, "%s/.vtx45.dnr.cache", home ? home : "");
-  SetSummaryTemplate(r, r->stat_style == 3 ? "Streaming" : "Web");
+  SetSummaryTemplate(r, r->AnalysisMode == 3 ? "Streaming" : "Web");
   CopyText(r->language, "English");
 
-  if (language_flag) SetDefaultOrgMap(r);
+  if (language_flag) {
+    LoadLanguage(r->language, 0);
+    SetDefaultOrgMap(r);
+  }
 
   SetDefaultExtensionLists(r);
 
@@ -218,7 +235,7 @@ void SetDefaultSettings(SettingsRecord* r, int language_flag) {
 
   r->multiwebcasts = 0;
   CopyText(r->webcast_summary_template,
-           (std::string(HomeFolder) + "/Templates/Streaming/default_webcast_summary.html").c_str());
+           (std::string(GetHomeFolder()) + "/Templates/Streaming/default_webcast_summary.html").c_str());
 }
 
 void CopySettings(SettingsRecord* dest, const SettingsRecord* source) {

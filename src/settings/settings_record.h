@@ -3,7 +3,6 @@
 //   gSettings        the working settings; options, settings files, the
 //                    console and /savesettings.cgi change it
 //   gSettingsBackup  written only by the scheduler around a scheduled run
-//   HomeFolder       set by start-up, always ending in '/'
 // The record holds three owned lists (virtual-host paths, billing charges,
 // webcasts); copy records only with CopySettings.
 #pragma once
@@ -13,17 +12,17 @@
 #include <type_traits>
 #include <vector>
 
+#include "common/dates.h"
 #include "engine/vhost_map.h"
 #include "pdf/pdf_settings.h"
-
-using TimeValue = int32_t;
+#include "settings/report_flags_access.h"
 
 inline constexpr int kPatternSlotSize = 160;
 inline constexpr int kPatternListSlots = 500;
 inline constexpr int kNotifyRuleSlots = 32;
 inline constexpr int kKeyPageSlots = 32;
 inline constexpr int kKeyPageSlotSize = 256;
-inline constexpr int kReportFlagWords = 149;
+inline constexpr int kReportFlagWords = kReportFlagWordCount;
 inline constexpr int kExtensionSlots = 256;
 inline constexpr int kExtensionSlotSize = 8;
 inline constexpr int kCustomDataItems = 25;
@@ -92,7 +91,9 @@ struct WebcastEntry {
   uint32_t expected;
 };
 
-struct SettingsRecord {
+// The report flag words, the analysis mode (option "stat_style") and the
+// cluster switch live in the base, where the report catalogue reads them.
+struct SettingsRecord : ReportFlagSettings {
   // Identity and output.
   char record_tag[4];
   int16_t settings_version;
@@ -129,7 +130,6 @@ struct SettingsRecord {
 
   // Sessions and analysis switches.
   int8_t sessiontime;  // minutes, kept within 1..127
-  uint8_t clustering_enabled;
   int16_t clusters;
   int32_t dollar;
   uint8_t ignorecase;
@@ -168,10 +168,6 @@ struct SettingsRecord {
   int16_t server_bandwidth;
   int16_t timeslot;
   int32_t useplayerGUID;
-  int32_t stat_style;
-
-  // One flag word per report (and a few further report words).
-  uint32_t report_flags[kReportFlagWords];
 
   // Site and URL handling.
   char siteurl[256];
@@ -309,7 +305,6 @@ static_assert(std::is_trivially_copyable_v<SettingsRecord>);
 
 extern SettingsRecord gSettings;
 extern SettingsRecord gSettingsBackup;
-extern char HomeFolder[256];  // replaced by the home folder accessor
 
 // The report flag word of the summary report.
 inline constexpr int kSummaryFlagWord = 14;

@@ -1,17 +1,12 @@
 // xvltx: web-server log analyser.
 #include <cstdio>
-#include <cstdlib>
-#include <cstring>
 
+#include "common/state.h"
 #include "settings/option_dispatch.h"
 #include "settings/settings_record.h"
 
 int main(int argc, char** argv) {
   OutputLevel = 2;
-  if (const char* home = std::getenv("VLTXHOME")) {
-    size_t n = std::strlen(home);
-    std::snprintf(HomeFolder, sizeof HomeFolder, "%s%s", home, n && home[n - 1] == '/' ? "" : "/");
-  }
   SetDefaultSettings(&gSettings, 1);
   for (int i = 1; i < argc;) i += ParseSettingOption(argc, argv, nullptr, i, &gSettings, kCallerLocal);
   std::printf("Done.\n");

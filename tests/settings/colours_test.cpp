@@ -6,6 +6,7 @@
 
 #include "settings/colours.h"
 #include "settings_fixture.h"
+#include "support/test_support.h"
 
 TEST(Colours, DefaultsAndShades) {
   RecordHolder r;
@@ -28,7 +29,7 @@ TEST(Colours, DefaultsAndShades) {
 
 TEST(Colours, StreamingCellColours) {
   RecordHolder r;
-  r->stat_style = 3;
+  r->AnalysisMode = 3;
   SetDefaultColours(r.get());
   EXPECT_EQ(r->rgb[1], 0x0294FF);
   EXPECT_EQ(r->rgb[6], 0xCCDDEE);
@@ -112,4 +113,29 @@ TEST(GraphColours, GraphTypeOption) {
   std::memcpy(before, r->graphtypecolor, sizeof before);
   ParseGraphTypeColourOption(8, zero, 0, r.get());
   EXPECT_EQ(std::memcmp(before, r->graphtypecolor, sizeof before), 0);
+}
+
+TEST(GraphColours, GraphColourOptionAndWrittenLines) {
+  ResetGraphColourTable();
+  SetDefaultSettings(&gSettings, 0);
+  const char* args[] = {"graphcolor", "hourly", "111111", "222222", "333333", "444444", "1"};
+  EXPECT_EQ(ParseGraphColourOption(7, args, 0), 3);
+  GraphColourRow* row = FindGraphColour(3);
+  EXPECT_EQ(row->light, 0x111111);
+  EXPECT_EQ(row->background, 0x444444);
+  EXPECT_EQ(row->style, 1);
+  const char* unknown[] = {"graphcolor", "nosuchreport", "111111", "222222", "333333", "444444"};
+  EXPECT_EQ(ParseGraphColourOption(6, unknown, 0), -1);
+
+  testsupport::TempDir dir;
+  std::string path = dir.file("colours.txt");
+  FILE* f = std::fopen(path.c_str(), "w");
+  ASSERT_NE(f, nullptr);
+  WriteGraphColourLines(f);
+  std::fclose(f);
+  std::string text = testsupport::ReadFile(path);
+  EXPECT_NE(text.find("\ngraphcolor hourly 111111 222222 333333 444444 1\n"), std::string::npos) << text;
+  EXPECT_NE(text.find("graphtypecolor 5 000000 6e6e6e f0f0f0 ffffff 555555 000000\n"), std::string::npos);
+  ResetGraphColourTable();
+  FreeSettingsLists(&gSettings);
 }

@@ -316,9 +316,9 @@ TEST_F(Dispatch, ConvertToStreaming) {
   calls.clear();
   gOptionHooks.save_settings = RecordSave;
   EXPECT_EQ(CommandLine({"-convert_to_streaming"}), std::vector<int>{1});
-  EXPECT_EQ(r->stat_style, 1);
+  EXPECT_EQ(r->AnalysisMode, 1);
   EXPECT_EQ(CommandLine({"-convert_to_streaming", "s.vxs"}), std::vector<int>{2});
-  EXPECT_EQ(r->stat_style, 3);
+  EXPECT_EQ(r->AnalysisMode, 3);
   EXPECT_NE(std::strstr(r->summary_template, "/Templates/Streaming/default_summary.html"), nullptr);
   EXPECT_EQ(calls, std::vector<std::string>{"save s.vxs"});
 }

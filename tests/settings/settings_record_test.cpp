@@ -3,7 +3,9 @@
 #include <cstring>
 #include <string>
 
+#include "common/settings_access.h"
 #include "settings/colours.h"
+#include "settings/report_catalogue.h"
 #include "settings/settings_record.h"
 #include "settings_fixture.h"
 
@@ -23,7 +25,7 @@ TEST(SettingsDefaults, NumericAndTextDefaults) {
   EXPECT_EQ(r->sort, 2);
   EXPECT_EQ(r->graphsort, 2);
   EXPECT_EQ(r->row_oddlevel, 5);
-  EXPECT_EQ(r->stat_style, 1);
+  EXPECT_EQ(r->AnalysisMode, 1);
   EXPECT_EQ(r->sessionhistory, 1);
   EXPECT_EQ(r->textgraphs, 1);
   EXPECT_EQ(r->html_fontsize, 2);
@@ -36,8 +38,8 @@ TEST(SettingsDefaults, NumericAndTextDefaults) {
   EXPECT_EQ(r->billingsetup_header_totalcharge, 1);
   EXPECT_EQ(r->kpag_depth, 6);
   EXPECT_EQ(r->kpaf_maxrows, 10);
-  EXPECT_EQ(r->report_flags[kReportFlagWords - 1], 0xFFFFFFFFu);
-  EXPECT_EQ(r->report_flags[kSummaryFlagWord], 0xFFFFFFFFu);
+  EXPECT_EQ(r->ReportFlags[kReportFlagWords - 1], 0xFFFFFFFFu);
+  EXPECT_EQ(r->ReportFlags[kSummaryFlagWord], 0xFFFFFFFFu);
   EXPECT_NE(std::strstr(r->dnrfile, "/.vtx45.dnr.cache"), nullptr);
   EXPECT_NE(std::strstr(r->summary_template, "/Templates/Web/default_summary.html"), nullptr);
   EXPECT_NE(std::strstr(r->webcast_summary_template, "/Templates/Streaming/default_webcast_summary.html"), nullptr);
@@ -151,4 +153,19 @@ TEST(PatternLists, AddStopsAtCapacityAndCutsLongTexts) {
   for (int i = 0; i < kNotifyRuleSlots; ++i) AddPattern(&r->notifyrules, "rule");
   EXPECT_EQ(AddPattern(&r->notifyrules, "one more"), 0);
   EXPECT_EQ(r->notifyrules.count, kNotifyRuleSlots);
+}
+
+TEST(SettingsDefaults, WorkingSettingsFeedTheSharedAccessors) {
+  SetDefaultSettings(&gSettings, 0);
+  EXPECT_NE(IsReportOn(1), 0);  // the summary report
+  EXPECT_EQ(&GlobalReportSettings(), static_cast<ReportFlagSettings*>(&gSettings));
+  gSettings.ignorecase = 1;
+  gSettings.weekstartday = 3;
+  std::snprintf(gSettings.siteurl, sizeof gSettings.siteurl, "http://site.test");
+  EXPECT_EQ(SettingIgnoreCase(), 1);
+  EXPECT_EQ(SettingWeekStartDay(), 3);
+  EXPECT_STREQ(SettingSiteUrl(), "http://site.test");
+  SetDefaultSettings(&gSettings, 0);
+  EXPECT_EQ(SettingIgnoreCase(), 0);
+  FreeSettingsLists(&gSettings);
 }
