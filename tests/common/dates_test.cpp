@@ -276,7 +276,8 @@ TEST_F(DatesTest, StoredDatesRoundTrip) {
   // Before 18 May 1997 the clock part reads as a duration.
   EXPECT_STREQ(FormatStoredDateTime(MakeTimeValue(1996, 1, 1), buf, sizeof buf, 1),
                "1996/01/01,227904:00:00");
-  for (TimeValue t : {kJune26, MakeTimeValue(2000, 2, 29, 23, 59, 59), MakeTimeValue(2037, 12, 31, 1, 2, 3)}) {
+  for (TimeValue t : {kJune26, MakeTimeValue(2000, 2, 29, 23, 59, 59),
+                      MakeTimeValue(2037, 12, 31, 1, 2, 3)}) {
     FormatStoredDateTime(t, buf, sizeof buf, 1);
     TimeValue back = 0;
     ASSERT_EQ(ParseStoredDateTime(buf, &back), 1) << buf;
