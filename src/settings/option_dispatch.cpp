@@ -1,7 +1,6 @@
 #include "settings/option_dispatch.h"
 
 #include <cctype>
-#include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -9,6 +8,8 @@
 #include <algorithm>
 #include <string>
 
+#include "common/debuglog.h"
+#include "common/numbers.h"
 #include "settings/input_logs.h"
 #include "settings/option_table.h"
 #include "settings/report_catalogue.h"
@@ -30,13 +31,6 @@ OptionBlockState blocks;
 
 // The value text of the last PDF option; a raw line without a blank keeps it.
 std::string pdf_value_text;
-
-void LogDebug(const char* format, ...) {
-  if (!DebugLevel) return;
-  va_list args;
-  va_start(args, format);
-  va_end(args);
-}
 
 void ExitProcess(int status) {
   if (gOptionHooks.exit_process)
@@ -185,7 +179,7 @@ int OptPath(OptionContext&) {
 int OptConvertToStreaming(OptionContext& ctx) {
   const char* file = ctx.Value();
   if (!file) {
-    LogDebug("Parameter missing, please supply the filename");
+    DebugPrintf("Parameter missing, please supply the filename");
     return 1;
   }
   ctx.UseValue();
@@ -226,6 +220,29 @@ int OptDebugPrint(OptionContext&) {
 // The scheduler's crontab line passes it; it means nothing here.
 int OptNoGui(OptionContext&) { return 1; }
 
+// ---- Options that set fields --------------------------------------------
+
+// Minutes without a hit that end a session, kept within the field's range.
+int OptSessionTime(OptionContext& ctx) {
+  const char* value = ctx.Value();
+  if (!value) return 1;
+  long minutes = std::strtol(value, nullptr, 10);
+  ctx.record->sessiontime = static_cast<int8_t>(std::clamp(minutes, 1L, 127L));
+  ctx.UseValue();
+  return 1;
+}
+
+int OptRemoteLoginPort(OptionContext& ctx) {
+  const char* value = ctx.Value();
+  if (!value) return 1;
+  ctx.UseValue();
+  int digits = 0;
+  int port = ParseDecimalCount(value, &digits);
+  // A number that is no port leaves the setting.
+  if (digits > 0 && digits <= 5 && port >= 0 && port <= 65535) ctx.record->remotelogin_port = static_cast<uint16_t>(port);
+  return 1;
+}
+
 // ---- The chains -----------------------------------------------------------
 
 #define ROW(n, h) {n, h, nullptr, 0, false}
@@ -260,6 +277,7 @@ const OptionEntry kFirstChain[] = {
     {"PDF", OptPDF, nullptr, 3, true},
     GROUP("dns", kDnsOptions),
     GROUP("dnr", kDnrOptions),
+    ROW("sessiontime", OptSessionTime),
     END_ROWS,
 };
 
@@ -272,6 +290,7 @@ const OptionEntry kSecondChain[] = {
     GROUP("preproc_", kPreprocOptions),
     GROUP("postproc_", kPostprocOptions),
     GROUP("post_", kPostOptions),
+    ROW("remotelogin_port", OptRemoteLoginPort),
     ROW("convert_to_streaming", OptConvertToStreaming),
     ROW("PATH", OptPath),
     ROW("htmlhead", OptHtmlHead),
@@ -401,7 +420,7 @@ int ParseSettingOption(int argc, const char* const* argv, const char* raw_line, 
   if (*name == '-' || *name == '+') prefix = *name++;
   if (std::isdigit(static_cast<unsigned char>(*name))) return 1;
 
-  if (ArgEchoFlag) LogDebug("Checking arg (%s)\n", argv[0]);
+  if (ArgEchoFlag) DebugPrintf("Checking arg (%s)\n", argv[0]);
 
   OptionContext ctx{argc, argv, raw_line, index, record, caller, option, name, prefix, 0, false, {}};
   int count = 1;

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstring>
 #include <sstream>
 #include <string>
@@ -9,6 +10,7 @@
 #include "settings/option_dispatch.h"
 #include "settings/usage_text.h"
 #include "settings_fixture.h"
+#include "support/test_support.h"
 
 namespace {
 
@@ -329,4 +331,32 @@ TEST_F(Dispatch, EveryCallerKindMayUseEveryOption) {
     Line("log a.txt", caller);
     EXPECT_EQ(gInputLogs.count, 1);
   }
+}
+
+TEST_F(Dispatch, ArgEchoLogsEveryOption) {
+  std::string cwd = testsupport::ScratchDir();
+  std::remove((cwd + "/debug_log.txt").c_str());
+  CommandLine({"-debugarg", "-log", "a.txt"});
+  std::string log = testsupport::ReadFile(cwd + "/debug_log.txt");
+  EXPECT_NE(log.find("Checking arg (xvltx)"), std::string::npos) << log;
+  std::remove((cwd + "/debug_log.txt").c_str());
+}
+
+TEST_F(Dispatch, IntegerFieldsKeepWhatTheUserSet) {
+  struct Case {
+    const char* value;
+    int minutes;
+  } cases[] = {{"30", 30}, {"127", 127}, {"200", 127}, {"0", 1}, {"-5", 1}, {"abc", 1}};
+  for (const Case& c : cases) {
+    EXPECT_EQ(CommandLine({"-sessiontime", c.value}), std::vector<int>{2}) << c.value;
+    EXPECT_EQ(r->sessiontime, c.minutes) << c.value;
+  }
+  CommandLine({"-remotelogin_port", "40000"});
+  EXPECT_EQ(r->remotelogin_port, 40000);
+  CommandLine({"-remotelogin_port", "70000"});
+  EXPECT_EQ(r->remotelogin_port, 40000);
+  // The value is used up: it never turns into an input log.
+  CommandLine({"-sessiontime", "5.log"});
+  EXPECT_EQ(gInputLogs.count, 0);
+  EXPECT_EQ(r->sessiontime, 5);
 }
