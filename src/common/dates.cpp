@@ -463,6 +463,12 @@ char* FormatDateTime(TimeValue t, char* buf, size_t size) {
   return buf;
 }
 
+int FormatNowText(char* buf, size_t size) {
+  if (!buf || size == 0) return 0;
+  FormatDateTimeNamed(NowSeconds(), buf, size);
+  return static_cast<int>(strlen(buf)) + 1;
+}
+
 char* FormatDateTimeNamed(TimeValue t, char* buf, size_t size) {
   Out out(buf, size);
   if (t == 0) {

@@ -267,6 +267,9 @@ TEST_F(DatesTest, DateTimeForms) {
   EXPECT_STREQ(FormatDateYMD(&tm, buf, sizeof buf), "2003/06/26");
   std::tm full = Tm(2003, 6, 26);
   EXPECT_STREQ(FormatDateMDY(&full, buf, sizeof buf, 0), "06/26/2003");
+  // "Mmm DD YYYY HH:MM:SS" of now, length plus one
+  EXPECT_EQ(FormatNowText(buf, sizeof buf), 21);
+  EXPECT_EQ(strlen(buf), 20u);
 }
 
 TEST_F(DatesTest, StoredDatesRoundTrip) {
