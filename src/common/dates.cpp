@@ -198,10 +198,13 @@ void EnsureNames() {
   if (LoadDayMonthNamesHook) {
     LoadDayMonthNamesHook(DateTables.dayNames, DateTables.monthCopy, DateTables.monthNames);
   } else {
-    for (int i = 0; i < 7; ++i) snprintf(&DateTables.dayNames[i * 16], 16, "%s", kDayNames[i]);
+    // English names all fit a slot ("Wednesday" is the longest).
+    for (int i = 0; i < 7; ++i) {
+      memcpy(&DateTables.dayNames[i * 16], kDayNames[i], strlen(kDayNames[i]) + 1);
+    }
     for (int i = 0; i < 12; ++i) {
-      snprintf(&DateTables.monthNames[i * 16], 16, "%s", kMonthsTitle[i]);
-      snprintf(&DateTables.monthCopy[i * 16], 16, "%s", kMonthsTitle[i]);
+      memcpy(&DateTables.monthNames[i * 16], kMonthsTitle[i], sizeof kMonthsTitle[i]);
+      memcpy(&DateTables.monthCopy[i * 16], kMonthsTitle[i], sizeof kMonthsTitle[i]);
     }
   }
   // Whatever the loader did, every slot stays a terminated text.
@@ -414,7 +417,9 @@ char* FormatDate(TimeValue t, char* buf, size_t size, int order, char separator,
 
 char* FormatDateNamed(TimeValue t, char* buf, size_t size, int order, char separator, int pad,
                       int fourDigitYear) {
-  if (order != kDateOrderNamed) return FormatDate(t, buf, size, order, separator, pad, fourDigitYear);
+  if (order != kDateOrderNamed) {
+    return FormatDate(t, buf, size, order, separator, pad, fourDigitYear);
+  }
   EnsureTables();
   Out out(buf, size);
   std::tm tm{};
@@ -456,6 +461,12 @@ char* FormatDateTime(TimeValue t, char* buf, size_t size) {
   out.Put(' ');
   WriteTimeOfDay(out, t, 1, 0, 1);
   return buf;
+}
+
+int FormatNowText(char* buf, size_t size) {
+  if (!buf || size == 0) return 0;
+  FormatDateTimeNamed(NowSeconds(), buf, size);
+  return static_cast<int>(strlen(buf)) + 1;
 }
 
 char* FormatDateTimeNamed(TimeValue t, char* buf, size_t size) {

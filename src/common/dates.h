@@ -128,6 +128,9 @@ char* FormatTimeOfDay(TimeValue t, char* buf, size_t size, int pad, int twelveHo
 char* FormatDateTime(TimeValue t, char* buf, size_t size);
 // As FormatDateTime with the language's month name.
 char* FormatDateTimeNamed(TimeValue t, char* buf, size_t size);
+// The current local date and time as FormatDateTimeNamed; returns the
+// length of the text plus one.
+int FormatNowText(char* buf, size_t size);
 // "06/26/2003 17:29:50" (date order, padded, four-digit year, FormatClock);
 // empty for 0.
 char* FormatDateClock(TimeValue t, char* buf, size_t size);

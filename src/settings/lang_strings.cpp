@@ -4,6 +4,10 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "common/dates.h"
+#include "common/debuglog.h"
+#include "common/state.h"
+#include "common/status.h"
 #include "settings/entities.h"
 #include "settings/home_folder_access.h"
 
@@ -30,12 +34,6 @@ int g_version = 0;
 bool g_parsed = false;
 std::string g_decoded;
 
-// Stand-ins for the debug log and the alert line of the message unit.
-void LangDebugLog(const char* /*text*/) {}
-void LangShowMessage(const char* text) {
-  fputs(text, stdout);
-  fflush(stdout);
-}
 
 void CopyName(char* dst, const char* src) {
   size_t n = strnlen(src, kLanguageNameSize - 1);
@@ -153,7 +151,7 @@ void ParseLanguageText(char* text) {
                    "Language File - group '%c%c' found, this group is not being translated.\n"
                    "The language file is incorrect, please rectify.",
                    p[1], p[2]);
-          LangDebugLog(msg);
+          DebugLog(msg);
         } else {
           group = found;
         }
@@ -173,7 +171,7 @@ void ParseLanguageText(char* text) {
       snprintf(msg, sizeof msg,
                "Language File - Ignoring line staring with '{%s' as '%c%c' is not a valid group.",
                head, head[0], head[1]);
-      LangDebugLog(msg);
+      DebugLog(msg);
       p = SkipToLineEnd(p);
       continue;
     }
@@ -187,7 +185,7 @@ void ParseLanguageText(char* text) {
     }
     int index = group->first + number;
     if (index > kLangStringLast) {
-      LangDebugLog(
+      DebugLog(
           "\n\n\nTrying to access string greater than END_OF_STRINGS or we have to update "
           "the size of MAXTOKENS - please fix...\n\n\n");
       break;
@@ -236,6 +234,10 @@ int LoadLanguage(const char* name, int force) {
   ParseLanguageText(g_english_buffer.data());
   SaveEnglishLangStrings();
   CopyName(g_loaded_language, name);
+  // The date library takes its day and month names from the loaded language.
+  IsLanguageLoadedHook = IsLanguageLoaded;
+  LoadDayMonthNamesHook = LoadDayMonthNames;
+  ResetDayMonthNames();
 
   g_language_buffer.clear();
   if (!ReadLanguageFile(name, g_language_buffer)) return 2;
@@ -246,11 +248,12 @@ int LoadLanguage(const char* name, int force) {
              "language file.\n\nThis file will be ignored and the default language, English, "
              "will be used.",
              name);
-    LangShowMessage(msg);
+    ShowMessageText(msg);
     g_language_buffer.clear();
     return 1;
   }
   ParseLanguageText(g_language_buffer.data());
+  ResetDayMonthNames();
   return 0;
 }
 

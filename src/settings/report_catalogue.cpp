@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "common/strings.h"
 #include "settings/report_definitions.h"
 
 namespace {
@@ -12,14 +13,7 @@ namespace {
 int g_last_report_row = 0;
 
 // Whole-text ASCII case-insensitive equality.
-bool SameWordNoCase(const char* a, const char* b) {
-  if (!a || !b) return false;
-  while (*a && toupper(static_cast<unsigned char>(*a)) == toupper(static_cast<unsigned char>(*b))) {
-    ++a;
-    ++b;
-  }
-  return *a == '\0' && *b == '\0';
-}
+bool SameWordNoCase(const char* a, const char* b) { return a && b && StrICompare(a, b) == 0; }
 
 bool IsValidRow(int row) { return row >= 0 && row < kReportTableRows; }
 

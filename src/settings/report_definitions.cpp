@@ -1,5 +1,7 @@
 #include "settings/report_definitions.h"
 
+#include "common/strings.h"
+
 #include <cctype>
 #include <cstdio>
 #include <cstring>
@@ -11,19 +13,6 @@ namespace {
 
 int g_last_definition_row = 0;
 char g_file_name[256];
-
-// Case-insensitive substring search.
-bool ContainsNoCase(const char* text, const char* word) {
-  size_t n = strlen(word);
-  for (; *text; ++text) {
-    size_t i = 0;
-    while (i < n && text[i] &&
-           tolower(static_cast<unsigned char>(text[i])) == tolower(static_cast<unsigned char>(word[i])))
-      ++i;
-    if (i == n) return true;
-  }
-  return n == 0;
-}
 
 }  // namespace
 
@@ -110,7 +99,7 @@ int AnyReportUsesColumn(const char* column) {
   for (int i = 0; ReportDefinitionTable[i].title != 0; ++i) {
     const ReportDefinition& def = ReportDefinitionTable[i];
     if (IsReportOn(def.report_id) &&
-        ContainsNoCase(FindColumnLayout(FourCharCode(def.layout_tag)), column))
+        StrFindNoCase(FindColumnLayout(FourCharCode(def.layout_tag)), column) != nullptr)
       return 1;
   }
   return 0;

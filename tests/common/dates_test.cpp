@@ -267,6 +267,9 @@ TEST_F(DatesTest, DateTimeForms) {
   EXPECT_STREQ(FormatDateYMD(&tm, buf, sizeof buf), "2003/06/26");
   std::tm full = Tm(2003, 6, 26);
   EXPECT_STREQ(FormatDateMDY(&full, buf, sizeof buf, 0), "06/26/2003");
+  // "Mmm DD YYYY HH:MM:SS" of now, length plus one
+  EXPECT_EQ(FormatNowText(buf, sizeof buf), 21);
+  EXPECT_EQ(strlen(buf), 20u);
 }
 
 TEST_F(DatesTest, StoredDatesRoundTrip) {
@@ -276,7 +279,8 @@ TEST_F(DatesTest, StoredDatesRoundTrip) {
   // Before 18 May 1997 the clock part reads as a duration.
   EXPECT_STREQ(FormatStoredDateTime(MakeTimeValue(1996, 1, 1), buf, sizeof buf, 1),
                "1996/01/01,227904:00:00");
-  for (TimeValue t : {kJune26, MakeTimeValue(2000, 2, 29, 23, 59, 59), MakeTimeValue(2037, 12, 31, 1, 2, 3)}) {
+  for (TimeValue t : {kJune26, MakeTimeValue(2000, 2, 29, 23, 59, 59),
+                      MakeTimeValue(2037, 12, 31, 1, 2, 3)}) {
     FormatStoredDateTime(t, buf, sizeof buf, 1);
     TimeValue back = 0;
     ASSERT_EQ(ParseStoredDateTime(buf, &back), 1) << buf;

@@ -9,3 +9,19 @@ TEST(ProgramEntry, EndsWithDone) {
   EXPECT_EQ(r.exit_code, 0);
   EXPECT_NE(r.out.find("Done.\n"), std::string::npos) << r.out;
 }
+
+TEST(ProgramEntry, HelpPrintsTheUsageTextThenDone) {
+  auto r = RunXvltx({"-h"});
+  EXPECT_EQ(r.exit_code, 0);
+  EXPECT_EQ(r.out.rfind("--------------------- Veltrax Analzyer AMBREL EDITION ------------------------\n", 0), 0u)
+      << r.out;
+  EXPECT_NE(r.out.find("-sort X              Sort all by [name | byte | hits | page]\n"), std::string::npos);
+  EXPECT_NE(r.out.find("\n\n\nDone.\n"), std::string::npos);
+}
+
+TEST(ProgramEntry, UnknownOptionIsReported) {
+  auto r = RunXvltx({"-nosuchoption"});
+  EXPECT_NE(r.out.find("unknown option (-nosuchoption)\n"), std::string::npos) << r.out;
+  auto quiet = RunXvltx({"-nogui", "-q", "-nosuchoption"});
+  EXPECT_EQ(quiet.out.find("unknown option"), std::string::npos) << quiet.out;
+}

@@ -1,0 +1,230 @@
+#include "common/status.h"
+
+#include <cstdarg>
+#include <cstdio>
+#include <cstdint>
+#include <cstring>
+#include <ctime>
+
+#include "common/catalogue.h"
+#include "common/dateformats.h"
+#include "common/dates.h"
+#include "common/debuglog.h"
+#include "common/state.h"
+
+const char* const kProductName = "Veltrax Riruzero Ambrel";
+const char* const kProductVersion = "5.0.1";
+
+namespace {
+
+constexpr size_t kMessageBufferSize = 4000;
+
+// The compiler's build stamp: "Jun 26 2003" and "17:29:50".
+const char kBuildDate[] = __DATE__;
+const char kBuildTime[] = __TIME__;
+
+// Formats into a message buffer; nullptr format gives false.
+bool FormatMessage(char (&buf)[kMessageBufferSize], const char* format, va_list args) {
+  if (format == nullptr) return false;
+  vsnprintf(buf, sizeof buf, format, args);
+  return true;
+}
+
+void WriteBlanks(int count) {
+  static const char kBlanks[64] = {
+      ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ',
+      ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ',
+      ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ',
+      ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' '};
+  while (count > 0) {
+    int n = count < 64 ? count : 64;
+    fwrite(kBlanks, 1, static_cast<size_t>(n), stdout);
+    count -= n;
+  }
+}
+
+int ShowCatalogV(int id, bool asAlert, va_list args) {
+  if (id == 0) return 0;
+  const char* format = GetCatalogString(id);
+  if (format == nullptr) return 0;
+  char buf[kMessageBufferSize];
+  FormatMessage(buf, format, args);
+  if (asAlert) {
+    ShowMessageText(buf);
+  } else {
+    ShowStatus(buf);
+  }
+  return 1;
+}
+
+}  // namespace
+
+// ---- Status line --------------------------------------------------------
+
+int ShowStatus(const char* text) {
+  if (text == nullptr) text = "";
+  int written;
+  if (OutputLevel < 2) {
+    fputc('\n', stdout);
+    fflush(stdout);
+    written = 1;
+  } else {
+    DebugLog(text);
+    size_t len = strlen(text);
+    int blanks = LastStatusLength;
+    WriteBlanks(blanks);
+    fputc('\r', stdout);
+    fwrite(text, 1, len, stdout);
+    fputc('\r', stdout);
+    fflush(stdout);
+    LastStatusLength = len > 0x7fffffff ? 0x7fffffff : static_cast<int>(len);
+    written = blanks + 2 + LastStatusLength;
+  }
+  if (ConsoleEchoFlag && ConsoleStatusSender != nullptr) return ConsoleStatusSender(text);
+  return written;
+}
+
+int PrintStatusText(const char* text) { return ShowStatus(text); }
+
+int StatusPrintf(const char* format, ...) {
+  if (format == nullptr) return 0;
+  char buf[kMessageBufferSize];
+  va_list args;
+  va_start(args, format);
+  FormatMessage(buf, format, args);
+  va_end(args);
+  ShowStatus(buf);
+  return 1;
+}
+
+int ShowProgressStatus(int percent, const char* text) {
+  (void)percent;
+  if (text == nullptr) return 0;
+  return ShowStatus(text);
+}
+
+int ShowProgressStatusAlias(int percent, const char* text) {
+  return ShowProgressStatus(percent, text);
+}
+
+// ---- Catalogue messages -------------------------------------------------
+
+int PrintCatalogMessage(int id, ...) {
+  va_list args;
+  va_start(args, id);
+  int r = ShowCatalogV(id, false, args);
+  va_end(args);
+  return r;
+}
+
+int ShowCatalogMessage(int id, ...) {
+  va_list args;
+  va_start(args, id);
+  int r = ShowCatalogV(id, true, args);
+  va_end(args);
+  return r;
+}
+
+// ---- Plain lines --------------------------------------------------------
+
+int PrintUserMessage(const char* text, int kind) {
+  (void)kind;
+  if (text == nullptr || text[0] == '\0') return 0;
+  fputs(text, stdout);
+  fflush(stdout);
+  DebugLog(text);
+  return 0;
+}
+
+int ConsoleNotice(const char* text) { return PrintUserMessage(text, 0); }
+int ConsoleAsk(const char* text) { return PrintUserMessage(text, 1); }
+int ConsoleAlert(const char* text) { return PrintUserMessage(text, 2); }
+
+int ShowNotice(const char* format, ...) {
+  char buf[kMessageBufferSize];
+  va_list args;
+  va_start(args, format);
+  bool ok = FormatMessage(buf, format, args);
+  va_end(args);
+  if (ok) ConsoleNotice(buf);
+  return 0;
+}
+
+int AskYesNo(const char* format, ...) {
+  char buf[kMessageBufferSize];
+  va_list args;
+  va_start(args, format);
+  bool ok = FormatMessage(buf, format, args);
+  va_end(args);
+  if (ok) ConsoleAsk(buf);
+  return 0;
+}
+
+int ShowMessage(const char* format, ...) {
+  char buf[kMessageBufferSize];
+  va_list args;
+  va_start(args, format);
+  bool ok = FormatMessage(buf, format, args);
+  va_end(args);
+  if (ok) ConsoleAlert(buf);
+  return 0;
+}
+
+int ShowMessageText(const char* text) { return ConsoleAlert(text); }
+
+int ShowErrorCode(const char* text, int code) {
+  char buf[kMessageBufferSize];
+  snprintf(buf, sizeof buf, "%s\nErr = %d (%04x)\n", text ? text : "", code,
+           static_cast<unsigned>(code));
+  return ShowMessageText(buf);
+}
+
+// ---- Version ------------------------------------------------------------
+
+int BuildNumberOf(const char* buildDate) {
+  std::tm start{};
+  std::tm built{};
+  if (!ParseDateText("1/1/2001", &start, kDateOrderDMY)) return 0;
+  // The compiler's date names the month first ("Jun 26 2003").
+  if (!ParseDateText(buildDate, &built, kDateOrderMDY)) return 0;
+  int64_t days = (static_cast<int64_t>(TmToSeconds(&built)) - TmToSeconds(&start)) / 86400;
+  return static_cast<int>(days + 1);
+}
+
+int GetBuildNumber() {
+  if (CachedBuildNumber == 0) CachedBuildNumber = BuildNumberOf(kBuildDate);
+  return CachedBuildNumber;
+}
+
+int FormatBuildDateText(const char* buildDate, const char* buildTime, char* buf, size_t size) {
+  if (buf == nullptr || size == 0) return 0;
+  char mdy[32];
+  ConvertMonthNameDate(buildDate, mdy, sizeof mdy);
+  char named[32];
+  snprintf(named, sizeof named, "%s", mdy);
+  FormatMonthNameDate(mdy, named, sizeof named, 1);
+  int n = snprintf(buf, size, "%s %s", named, buildTime ? buildTime : "");
+  if (n < 0) return 0;
+  return (static_cast<size_t>(n) < size ? n : static_cast<int>(size - 1)) + 1;
+}
+
+int GetBuildDateText(char* buf, size_t size) {
+  return FormatBuildDateText(kBuildDate, kBuildTime, buf, size);
+}
+
+int FormatVersionLineOf(const char* buildDate, const char* buildTime, char* buf, size_t size) {
+  if (buf == nullptr || size == 0) return 0;
+  char dateText[64];
+  FormatBuildDateText(buildDate, buildTime, dateText, sizeof dateText);
+  const char* build = GetCatalogString(605);
+  const char* builtOn = GetCatalogString(606);
+  int number = buildDate == kBuildDate ? GetBuildNumber() : BuildNumberOf(buildDate);
+  int n = snprintf(buf, size, "%s %s (%s %d - %s %s)", kProductName, kProductVersion,
+                   build ? build : "", number, builtOn ? builtOn : "", dateText);
+  if (n < 0) return 0;
+  return (static_cast<size_t>(n) < size ? n : static_cast<int>(size - 1)) + 1;
+}
+
+int FormatVersionLine(char* buf, size_t size) {
+  return FormatVersionLineOf(kBuildDate, kBuildTime, buf, size);
+}

@@ -1,0 +1,121 @@
+#include "common/debuglog.h"
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <regex>
+#include <string>
+
+#include "common/state.h"
+#include "stream_capture.h"
+#include "support/test_support.h"
+
+namespace {
+
+class DebugLogTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    DebugLevel = 0;
+    unlink(kDebugLogFileName);
+  }
+  void TearDown() override {
+    DebugLevel = 0;
+    unlink(kDebugLogFileName);
+  }
+};
+
+const std::string kLinePrefix = R"(\d\d:\d\d:\d\d \d{1,2}/\d{1,2}/\d{4} :    )";
+
+TEST_F(DebugLogTest, OffWritesNothing) {
+  StreamCapture out;
+  EXPECT_EQ(DebugLog("text"), 0);
+  EXPECT_EQ(DebugPrintf("value %d", 1), 0);
+  EXPECT_EQ(GetDebugLevel(), 0);
+  EXPECT_EQ(out.Finish(), "");
+  EXPECT_FALSE(testsupport::FileExists(kDebugLogFileName));
+}
+
+TEST_F(DebugLogTest, LinesAreAppendedInTheirDatedForm) {
+  DebugLevel = 1;
+  StreamCapture out;
+  EXPECT_EQ(DebugLog("first"), 1);
+  EXPECT_EQ(DebugPrintf("n=%d %s", 5, "x%sy"), 1);
+  EXPECT_EQ(DebugLog(nullptr), 1);
+  EXPECT_EQ(DebugPrintf(nullptr), 1);
+  EXPECT_EQ(out.Finish(), "");
+  std::string log = testsupport::ReadFile(kDebugLogFileName);
+  std::string rest = log;
+  const char* texts[] = {"first", "n=5 x%sy"};
+  for (const char* text : texts) {
+    size_t nl = rest.find('\n');
+    ASSERT_NE(nl, std::string::npos) << log;
+    std::string line = rest.substr(0, nl);
+    ASSERT_TRUE(std::regex_match(line, std::regex(kLinePrefix + std::string(text))))
+        << line;
+    rest = rest.substr(nl + 1);
+  }
+  EXPECT_EQ(rest, "");
+}
+
+TEST_F(DebugLogTest, LevelTwoAlsoPrints) {
+  DebugLevel = 2;
+  StreamCapture out;
+  EXPECT_EQ(DebugLog("both"), 2);
+  EXPECT_EQ(out.Finish(), "both\n");
+  std::string log = testsupport::ReadFile(kDebugLogFileName);
+  EXPECT_EQ(log.substr(log.size() - 10), ":    both\n");
+}
+
+TEST_F(DebugLogTest, LinePrefix) {
+  std::tm when{};
+  when.tm_year = 124;
+  when.tm_mon = 2;
+  when.tm_mday = 5;
+  when.tm_hour = 9;
+  when.tm_min = 4;
+  when.tm_sec = 7;
+  char buf[64];
+  EXPECT_EQ(FormatLogLinePrefix(&when, buf, sizeof buf), 23);
+  EXPECT_STREQ(buf, "09:04:07 5/3/2024 :    ");
+  when.tm_mday = 28;
+  when.tm_mon = 11;
+  when.tm_hour = 23;
+  EXPECT_EQ(FormatLogLinePrefix(&when, buf, 10), 9);
+  EXPECT_STREQ(buf, "23:04:07 ");
+  EXPECT_EQ(FormatLogLinePrefix(nullptr, buf, sizeof buf), 0);
+}
+
+TEST_F(DebugLogTest, WriteLogLineToAnyFile) {
+  testsupport::TempDir dir;
+  std::string path = dir.file("transcript.txt");
+  EXPECT_EQ(WriteLogLine(path.c_str(), "one"), 0);
+  EXPECT_EQ(WriteLogLine(path.c_str(), nullptr), 0);
+  EXPECT_EQ(WriteLogLine(path.c_str(), "two"), 0);
+  std::string text = testsupport::ReadFile(path);
+  EXPECT_EQ(std::count(text.begin(), text.end(), '\n'), 2);
+  EXPECT_NE(text.find(":    one\n"), std::string::npos);
+  EXPECT_NE(text.find(":    two\n"), std::string::npos);
+  // A file that cannot be opened is reported and the caller goes on.
+  StreamCapture err(STDERR_FILENO);
+  EXPECT_EQ(WriteLogLine((dir.path() + "/missing/log.txt").c_str(), "lost"), 0);
+  EXPECT_EQ(err.Finish(), "cannot open logger " + dir.path() +
+                              "/missing/log.txt: No such file or directory\n");
+}
+
+TEST_F(DebugLogTest, LongTextsAreCut) {
+  DebugLevel = 1;
+  std::string big(6000, 'z');
+  DebugPrintf("%s", big.c_str());
+  std::string log = testsupport::ReadFile(kDebugLogFileName);
+  size_t colon = log.find(":    ");
+  ASSERT_NE(colon, std::string::npos);
+  EXPECT_EQ(log.size() - (colon + 5), 3999u + 1);
+  // DebugLog itself takes a ready text of any length.
+  unlink(kDebugLogFileName);
+  DebugLog(big.c_str());
+  log = testsupport::ReadFile(kDebugLogFileName);
+  EXPECT_EQ(log.size() - (log.find(":    ") + 5), 6001u);
+}
+
+}  // namespace
