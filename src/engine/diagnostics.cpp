@@ -10,7 +10,8 @@
 #include "common/catalogue.h"
 #include "common/pathtokens.h"
 #include "common/state.h"
-#include "engine/pending_common.h"
+#include "common/debuglog.h"
+#include "common/status.h"
 
 int32_t SetProcessStatus(int32_t code) {
   ProcessStatus.store(code, std::memory_order_relaxed);
@@ -28,7 +29,7 @@ int32_t ReportOutOfMemory(const char* message, long sizeNeeded) {
   else
     snprintf(text, sizeof text, "%s", GetCatalogString(797) ? GetCatalogString(797) : "");
   // The text is already formatted: a "%d" inside a message stays as it is.
-  pending::ShowMessageText(text);
+  ShowMessageText(text);
   return SetProcessStatus(2);
 }
 
@@ -42,7 +43,7 @@ int LogIgnoredLine(int lineNumber, const char* line, size_t length) {
     for (char& c : data)
       if (c == '\0') c = ' ';
   }
-  return pending::DebugPrintf("Ignoring Line %d: Data = %s", lineNumber, data.c_str());
+  return DebugPrintf("Ignoring Line %d: Data = %s", lineNumber, data.c_str());
 }
 
 FILE* AppendToLogFile(const char* path, const char* text) {

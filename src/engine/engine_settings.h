@@ -5,25 +5,15 @@
 
 #include <cstdint>
 
-struct EngineSettingsValues {
-  int8_t sessiontime = 10;       // minutes without a hit that end a session
-  int32_t analysisMode = 1;      // stat_style: 1 web, 3 streaming, 4 firewall
-  int32_t multidomains = 0;      // one domain per log when above 0
-  int32_t multireportMode = 0;   // virtual hosts, folders or clients as domains when above 0
-};
+#include "settings/settings_record.h"
 
-// Interim home of the values until the settings record is linked in.
-extern EngineSettingsValues EngineSettings;
+// Minutes without a hit that end a session; a run treats 0 as 10.
+inline int EngineSessionTimeMinutes() { return gSettings.sessiontime == 0 ? 10 : gSettings.sessiontime; }
+// "stat_style": 1 web, 3 streaming, 4 firewall.
+inline int EngineAnalysisMode() { return gSettings.AnalysisMode; }
+// One domain per log, virtual host, folder or client.
+inline bool EngineMultiDomainMode() { return gSettings.multidomains > 0 || gSettings.multireport_mode > 0; }
 
-inline int EngineSessionTimeMinutes() {
-  // A run treats 0 as the default of 10 minutes.
-  return EngineSettings.sessiontime == 0 ? 10 : EngineSettings.sessiontime;
-}
-inline int EngineAnalysisMode() { return EngineSettings.analysisMode; }
-inline bool EngineMultiDomainMode() {
-  return EngineSettings.multidomains > 0 || EngineSettings.multireportMode > 0;
-}
-
-inline void SetEngineSessionTime(int8_t minutes) { EngineSettings.sessiontime = minutes; }
-inline void SetEngineAnalysisMode(int32_t mode) { EngineSettings.analysisMode = mode; }
-inline void SetEngineMultiDomains(int32_t count) { EngineSettings.multidomains = count; }
+inline void SetEngineSessionTime(int8_t minutes) { gSettings.sessiontime = minutes; }
+inline void SetEngineAnalysisMode(int32_t mode) { gSettings.AnalysisMode = mode; }
+inline void SetEngineMultiDomains(int16_t count) { gSettings.multidomains = count; }

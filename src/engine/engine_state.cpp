@@ -1,6 +1,5 @@
 #include "engine/engine_state.h"
 
-#include "engine/engine_settings.h"
 
 std::atomic<int32_t> ProcessStatus{0};
 TableSizePresets TableSizes;
@@ -9,4 +8,3 @@ FILE* AppendFile = nullptr;
 StatList* (*DomainErrToPrefsList)(DomainStats* domain) = nullptr;
 int32_t EngineAllocFailures = 0;
 thread_local char DottedNameBuffer[16];
-EngineSettingsValues EngineSettings;

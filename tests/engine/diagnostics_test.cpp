@@ -49,7 +49,7 @@ TEST(RunDiagnostics, TableSizePresets) {
   EXPECT_EQ(TableSizes.hours, 25);
   TableSizes = saved;
   RunInputBytes = 0;
-  EngineSettings = EngineSettingsValues{};
+  SetEngineMultiDomains(0);
 }
 
 TEST(RunDiagnostics, IgnoredLineGoesToTheDebugLogOnlyWhenOn) {

@@ -26,7 +26,8 @@ class StatListTest : public ::testing::Test {
     SetProcessStatus(0);
     EngineAllocFailures = 0;
     InstallSettingsAccess(SettingsAccess{});
-    EngineSettings = EngineSettingsValues{};
+    SetEngineSessionTime(10);
+    SetEngineAnalysisMode(1);
   }
   StatList list;
 };
