@@ -1,5 +1,7 @@
 #include "common/files.h"
 
+#include "shell/written_files.h"
+
 #include <sys/types.h>
 
 #include <cstring>
@@ -147,7 +149,8 @@ size_t ReadFileBytes(const char* path, void* buffer, size_t maximum) {
 
 size_t WriteFileBytes(const char* path, const void* data, size_t count) {
   if (!path || !*path || (!data && count)) return 0;
-  FILE* f = std::fopen(path, "wb");
+  // Through OpenOutputFile so the file is counted among the run's written files.
+  FILE* f = OpenOutputFile(path, "wb");
   if (!f) return 0;
   size_t put = count ? std::fwrite(data, 1, count, f) : 0;
   if (std::fclose(f) != 0) put = 0;

@@ -17,7 +17,11 @@
 #include "engine/logformat.h"
 #include "reports/report_services.h"
 #include "settings/lang_strings.h"
-#include "shell/pending.h"
+#include "common/debuglog.h"
+#include "common/status.h"
+#include "settings/input_logs.h"
+#include "settings/option_dispatch.h"
+#include "settings/settings_record.h"
 #include "engine/run_seams.h"
 
 RunTotals gRunTotals;
@@ -31,8 +35,6 @@ int RangeStart = 0;
 int RangeEnd = 0;
 
 namespace {
-
-int ProcessStatusWord = 0;
 
 // Progress is reported at most this often, from a cheap clock read per line.
 constexpr double kProgressInterval = 0.08;
@@ -81,11 +83,6 @@ void ShowLinesRead(int log_count) {
 
 }  // namespace
 
-int32_t SetProcessStatus(int32_t status) {
-  ProcessStatusWord = status;
-  return status;
-}
-int32_t GetProcessStatus() { return ProcessStatusWord; }
 
 const char* ProcessStatusMessage(int status) {
   switch (status) {

@@ -4,6 +4,8 @@
 
 #include <cstdint>
 
+#include "engine/diagnostics.h"
+
 struct SettingsRecord;
 struct LogEntry;
 struct DomainStats;
@@ -35,9 +37,8 @@ enum : int {
   kStatusCantOpenLog = 5,
 };
 
-// Every long loop stops as soon as the status word is not 0.
-int32_t SetProcessStatus(int32_t status);
-int32_t GetProcessStatus();
+// The status word itself (SetProcessStatus, GetProcessStatus) lives with the
+// engine's diagnostics.
 
 struct RunTotals {
   int hits = 0;

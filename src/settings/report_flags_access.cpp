@@ -1,6 +1,6 @@
 #include "settings/report_flags_access.h"
 
-ReportFlagSettings& GlobalReportSettings() {
-  static ReportFlagSettings settings;
-  return settings;
-}
+#include "settings/settings_record.h"
+
+// The global lookups read the working settings.
+ReportFlagSettings& GlobalReportSettings() { return gSettings; }

@@ -1,6 +1,10 @@
 #include "shell/convert.h"
 
-#include "shell/pending.h"
+#include "common/debuglog.h"
+#include "common/status.h"
+#include "settings/input_logs.h"
+#include "settings/option_dispatch.h"
+#include "settings/settings_record.h"
 #include "shell/log_compress.h"
 
 namespace {

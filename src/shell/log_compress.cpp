@@ -13,7 +13,11 @@
 #include "common/pathtokens.h"
 #include "common/url.h"
 #include "engine/logsource.h"
-#include "shell/pending.h"
+#include "common/debuglog.h"
+#include "common/status.h"
+#include "settings/input_logs.h"
+#include "settings/option_dispatch.h"
+#include "settings/settings_record.h"
 #include "shell/shell_seams.h"
 
 namespace {

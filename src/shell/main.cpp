@@ -10,10 +10,22 @@
 #include "common/dates.h"
 #include "common/state.h"
 #include "common/strings.h"
-#include "shell/pending.h"
+#include "common/debuglog.h"
+#include "common/status.h"
+#include "settings/input_logs.h"
+#include "settings/option_dispatch.h"
+#include "settings/settings_record.h"
 #include "shell/shell_seams.h"
 
+namespace {
+
+void RequestW3CExport() { W3CExportFlag = 1; }
+
+}  // namespace
+
 int main(int argc, char** argv) {
+  gOptionHooks.print_version = PrintVersionInfo;
+  gOptionHooks.request_w3c_export = RequestW3CExport;
   if (argc <= 1) printf("try %s -h\n", argc > 0 ? argv[0] : "xvltx");
   OutputLevel = 2;
   InitDateTables();
@@ -42,5 +54,6 @@ int main(int argc, char** argv) {
   ShowStatus("Done.");
   putchar('\n');
   fflush(stdout);
+  FreeSettingsLists(&gSettings);
   return 0;
 }

@@ -4,7 +4,11 @@
 #include <cstring>
 
 #include "engine/process.h"
-#include "shell/pending.h"
+#include "common/debuglog.h"
+#include "common/status.h"
+#include "settings/input_logs.h"
+#include "settings/option_dispatch.h"
+#include "settings/settings_record.h"
 #include "shell/written_files.h"
 
 void AppendTranscript(const char* /*text*/) {}

@@ -7,7 +7,11 @@
 #include "common/files.h"
 #include "common/strings.h"
 #include "settings/home_folder_access.h"
-#include "shell/pending.h"
+#include "common/debuglog.h"
+#include "common/status.h"
+#include "settings/input_logs.h"
+#include "settings/option_dispatch.h"
+#include "settings/settings_record.h"
 #include "shell/shell_seams.h"
 
 char HomeFolder[kHomeFolderSize] = "";

@@ -1,9 +1,13 @@
 // The progress display and the busy guard of batch runs.
 #include <gtest/gtest.h>
 
+#include <ctime>
 #include <string>
 
+#include "settings/input_logs.h"
+#include "settings/settings_record.h"
 #include "shell/batch.h"
+#include "support/test_support.h"
 
 TEST(Progress, LineWithLinesTextAndRate) {
   char line[512];
@@ -53,4 +57,22 @@ TEST(BatchGuard, BusyRunIsRefusedWithStatusOne) {
   EXPECT_EQ(GetProcessStatus(), kStatusRefusedBusy);
   ScheduledRunFlag = 0;
   SetProcessStatus(0);
+}
+
+TEST(BatchRun, MakesTheOutputFolderWithItsTokensExpanded) {
+  testsupport::TempDir dir;
+  ASSERT_TRUE(testsupport::WriteFile(dir.file("a.log"), "x\n"));
+  snprintf(gSettings.out, sizeof gSettings.out, "%s/deep/{YYYY}/index.html", dir.path().c_str());
+  AddInputLog(dir.file("a.log").c_str(), 0);
+  SetProcessStatus(0);
+  EXPECT_EQ(RunBatchReport(0), 1);
+  char year[8];
+  time_t now = time(nullptr);
+  strftime(year, sizeof year, "%Y", localtime(&now));
+  EXPECT_TRUE(testsupport::FileExists(dir.path() + "/deep/" + year));
+  EXPECT_EQ(BusyFlag, 0);
+  EXPECT_EQ(GetProcessStatus(), 0);
+  // An empty input list makes no run.
+  gInputLogs.count = 0;
+  EXPECT_EQ(StartReportRun(0), 0);
 }

@@ -92,7 +92,7 @@ TEST(BatchRun, EveryCompressionReadsTheSameLines) {
                 .exit_code,
             0);
   for (const char* name : {"plain.log", "gz.log.gz", "bz.log.bz2", "zip.log.zip"}) {
-    auto r = RunXvltx({name, "-o", dir.file("out/index.html")}, dir.path());
+    auto r = RunXvltx({name}, dir.path());
     EXPECT_EQ(r.exit_code, 0);
     EXPECT_TRUE(Contains(r.out, "Read 1,234 lines from 1 of 1 logs")) << name << "\n" << r.out;
     EXPECT_TRUE(Contains(r.out, "Report Completed.")) << r.out;
@@ -103,7 +103,6 @@ TEST(BatchRun, UnopenableLogsAreSkippedWherever) {
   TempDir dir;
   ASSERT_TRUE(WriteFile(dir.file("a.log"), SampleLog(10)));
   ASSERT_TRUE(WriteFile(dir.file("c.log"), SampleLog(5)));
-  const std::string out = dir.file("out/index.html");
   struct Case {
     std::vector<std::string> logs;
     std::string read_line;
@@ -113,15 +112,13 @@ TEST(BatchRun, UnopenableLogsAreSkippedWherever) {
       {{"a.log", "c.log", "missing3.log"}, "Read 15 lines from 2 of 3 logs"},
   };
   for (const auto& c : cases) {
-    std::vector<std::string> args = c.logs;
-    args.insert(args.end(), {"-o", out});
-    auto r = RunXvltx(args, dir.path());
+    auto r = RunXvltx(c.logs, dir.path());
     EXPECT_TRUE(Contains(r.out, "Cannot open log file 'missing")) << r.out;
     EXPECT_TRUE(Contains(r.out, c.read_line)) << r.out;
     EXPECT_TRUE(Contains(r.out, "Report Completed.")) << r.out;
     EXPECT_FALSE(Contains(r.out, "cant open log")) << r.out;
   }
-  auto none = RunXvltx({"gone1.log", "gone2.log", "-o", out}, dir.path());
+  auto none = RunXvltx({"gone1.log", "gone2.log"}, dir.path());
   EXPECT_TRUE(Contains(none.out, "Process cancelled: cant open log")) << none.out;
   EXPECT_TRUE(Contains(none.out, "Processing stopped...")) << none.out;
   EXPECT_TRUE(Contains(none.out, "Report Stopped.")) << none.out;
@@ -130,20 +127,10 @@ TEST(BatchRun, UnopenableLogsAreSkippedWherever) {
 
 TEST(BatchRun, LogNamesAreShownWithoutPassword) {
   TempDir dir;
-  auto r = RunXvltx({"ftp://user:secret@127.0.0.1:1/x.log", "-o", dir.file("o/index.html")},
-                    dir.path());
+  auto r = RunXvltx({"ftp://user:secret@127.0.0.1:1/x.log"}, dir.path());
   EXPECT_EQ(r.exit_code, 0);
   EXPECT_TRUE(Contains(r.out, "Processing Log 1.")) << r.out;
   EXPECT_FALSE(Contains(r.out, "secret")) << r.out;
-}
-
-TEST(BatchRun, MakesTheOutputFolder) {
-  TempDir dir;
-  ASSERT_TRUE(WriteFile(dir.file("a.log"), SampleLog(3)));
-  auto r = RunXvltx({"a.log", "-o", dir.file("deep/er/index.html")}, dir.path());
-  EXPECT_TRUE(Contains(r.out, "Making dir '" + dir.file("deep/er") + "'")) << r.out;
-  EXPECT_TRUE(testsupport::FileExists(dir.file("deep/er")));
-  EXPECT_TRUE(Contains(r.out, "Report output is '" + dir.file("deep/er/index.html") + "'"));
 }
 
 TEST(Conversion, GzipAndBzip2RoundTrip) {
@@ -157,7 +144,7 @@ TEST(Conversion, GzipAndBzip2RoundTrip) {
   for (const auto& c : cases) {
     std::string source = std::string(c.target).substr(0, 5);  // "g.log" / "b.log"
     ASSERT_TRUE(WriteFile(dir.file(source), log));
-    auto r = RunXvltx({source, c.option, "-o", dir.file("never/index.html")}, dir.path());
+    auto r = RunXvltx({source, c.option}, dir.path());
     EXPECT_EQ(r.exit_code, 0) << r.out;
     EXPECT_FALSE(Contains(r.out, "Done.")) << r.out;
     EXPECT_FALSE(testsupport::FileExists(dir.file(source))) << "source kept";

@@ -9,3 +9,22 @@ TEST(ProgramEntry, EndsWithDone) {
   EXPECT_EQ(r.exit_code, 0);
   EXPECT_NE(r.out.find("Done."), std::string::npos) << r.out;
 }
+
+TEST(ProgramEntry, HelpPrintsTheUsageTextThenDone) {
+  auto r = RunXvltx({"-h"});
+  EXPECT_EQ(r.exit_code, 0);
+  // Start-up may warn about the definitions file before the options apply.
+  EXPECT_NE(r.out.find("--------------------- Veltrax Analzyer AMBREL EDITION ------------------------\n"),
+            std::string::npos)
+      << r.out;
+  EXPECT_NE(r.out.find("-sort X              Sort all by [name | byte | hits | page]\n"), std::string::npos);
+  // The usage text ends in three empty lines; the run goes on to "Done.".
+  EXPECT_NE(r.out.find("Done.", r.out.find("\n\n\n")), std::string::npos) << r.out;
+}
+
+TEST(ProgramEntry, UnknownOptionIsReported) {
+  auto r = RunXvltx({"-nosuchoption"});
+  EXPECT_NE(r.out.find("unknown option (-nosuchoption)\n"), std::string::npos) << r.out;
+  auto quiet = RunXvltx({"-nogui", "-q", "-nosuchoption"});
+  EXPECT_EQ(quiet.out.find("unknown option"), std::string::npos) << quiet.out;
+}

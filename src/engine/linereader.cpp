@@ -1,0 +1,153 @@
+#include "engine/linereader.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "engine/logentry.h"
+#include "engine/logformat.h"
+#include "engine/logsource.h"
+
+LogReader MainLogReader;
+
+namespace {
+
+constexpr size_t kMaxLineChars = kLogLineBufferSize - 1;
+
+int RefillSize(const LogSource* source, const char* name) {
+  if ((source && source->kind == LogSourceKind::kNetwork) || (name && name[0] == '\\')) {
+    return kNetworkRefillSize;
+  }
+  return kLogRefillSize;
+}
+
+// Gets more bytes into the block; > 0 when some came.
+int Refill(LogReader& r, LogSource* source, const char* name) {
+  if (!r.block) r.block.reset(new char[kLogBlockBufferSize]);
+  size_t want = static_cast<size_t>(RefillSize(source, name));
+  size_t at = 0;
+  if (r.look_ahead) {
+    at = r.valid;
+    const size_t room = kLogBlockBufferSize - at;
+    if (room == 0) {
+      r.look_ahead_full = true;
+      return 0;
+    }
+    want = std::min(want, room);
+  }
+  const int got = ReadLogSource(source, name, r.block.get() + at, static_cast<int>(want));
+  if (got <= 0) return got;
+  if (r.look_ahead) {
+    r.valid += static_cast<size_t>(got);
+  } else {
+    r.offset = 0;
+    r.valid = static_cast<size_t>(got);
+  }
+  return got;
+}
+
+inline bool IsLineEnd(char c) { return c == '\n' || c == '\r'; }
+
+// The first CR or LF in [p, stop), else stop. Two memchr passes beat a
+// byte loop on the long runs of text between line ends.
+inline const char* FindLineEnd(const char* p, const char* stop) {
+  const void* lf = std::memchr(p, '\n', static_cast<size_t>(stop - p));
+  const char* limit = lf ? static_cast<const char*>(lf) : stop;
+  const void* cr = std::memchr(p, '\r', static_cast<size_t>(limit - p));
+  return cr ? static_cast<const char*>(cr) : limit;
+}
+
+// Consumes the run of CRs and LFs at the read offset.
+void SkipLineEnds(LogReader& r, LogSource* source, const char* name) {
+  for (;;) {
+    if (r.offset >= r.valid && Refill(r, source, name) <= 0) return;
+    const char* p = r.block.get() + r.offset;
+    const char* end = r.block.get() + r.valid;
+    const char* q = p;
+    while (q < end && IsLineEnd(*q)) ++q;
+    r.offset += static_cast<size_t>(q - p);
+    r.position += q - p;
+    if (q < end) return;
+  }
+}
+
+}  // namespace
+
+void PrimeLogReader(LogReader& reader) {
+  reader.offset = 0;
+  reader.valid = 0;
+  reader.position = 0;
+  reader.look_ahead = false;
+  reader.look_ahead_full = false;
+}
+
+void ResetLogReader(LogReader& reader) {
+  reader.offset = 0;
+  reader.position = 0;
+  reader.look_ahead = false;
+  reader.look_ahead_full = false;
+}
+
+int ReadLogLine(LogReader& r, char* line, LogSource* source, const char* name) {
+  if (!line) {
+    PrimeLogReader(r);
+    return 0;
+  }
+  size_t stored = 0;
+  bool consumed = false;
+  for (;;) {
+    if (r.offset >= r.valid && Refill(r, source, name) <= 0) break;
+    const char* p = r.block.get() + r.offset;
+    const size_t span = std::min(r.valid - r.offset, kMaxLineChars - stored);
+    const char* stop = p + span;
+    const char* q = FindLineEnd(p, stop);
+    const size_t n = static_cast<size_t>(q - p);
+    std::memcpy(line + stored, p, n);
+    stored += n;
+    r.offset += n;
+    r.position += static_cast<int64_t>(n);
+    if (n) consumed = true;
+    if (q < stop) {  // line end
+      consumed = true;
+      SkipLineEnds(r, source, name);
+      break;
+    }
+    if (stored == kMaxLineChars) {
+      // The line is full: its next character is dropped and the rest comes
+      // as the next line; a line end right here simply ends the line.
+      if (r.offset >= r.valid && Refill(r, source, name) <= 0) break;
+      if (IsLineEnd(r.block[r.offset])) {
+        SkipLineEnds(r, source, name);
+      } else {
+        ++r.offset;
+        ++r.position;
+      }
+      break;
+    }
+  }
+  line[stored] = '\0';
+  return consumed ? 1 : 0;
+}
+
+int ReadLogLine(char* line, LogSource* source, const char* name) {
+  return ReadLogLine(MainLogReader, line, source, name);
+}
+
+int DetectLogFormat(LogReader& r, LogSource* source, LogEntry* entry, const char* name) {
+  LogFormatCode = 0;
+  PrimeLogReader(r);
+  r.look_ahead = true;
+  for (int i = 0; i < kDetectLineLimit; ++i) {
+    if (LogFormatCode != 0 && entry && entry->date) break;
+    if (!ReadLogLine(r, r.line, source, name)) break;
+    ParseLogLine(r.line, entry);
+    if (r.look_ahead_full) break;
+  }
+  ResetLogReader(r);
+  return 1;
+}
+
+int DetectLogFormat(LogSource* source, LogEntry* entry, const char* name) {
+  return DetectLogFormat(MainLogReader, source, entry, name);
+}
+
+int64_t GetLogReadPosition() { return MainLogReader.position; }

@@ -1,0 +1,96 @@
+#include "engine/logprobe.h"
+
+#include <strings.h>
+
+#include <cstdio>
+#include <cstring>
+#include <ctime>
+
+#include "common/dates.h"
+#include "common/state.h"
+#include "engine/linereader.h"
+#include "engine/logentry.h"
+#include "engine/logformat.h"
+#include "engine/logsource.h"
+
+namespace {
+
+constexpr int kVhostFlag = 0x1000;
+
+bool IsNetworkLogName(const char* name) {
+  const size_t n = std::strlen(name);
+  return strcasestr(name, "ftp://") || strcasestr(name, "http://") ||
+         (n >= 4 && strcasecmp(name + n - 4, ".url") == 0);
+}
+
+struct FormatName {
+  int code;
+  const char* name;
+};
+
+constexpr FormatName kFormatNames[] = {
+    {2, "Common"},        {3, "NCSA Extended"},   {4, "Webstar"},         {5, "Purveyer"},
+    {6, "Netscape"},      {7, "MS-IIS"},          {9, "Website"},         {10, "Filemaker"},
+    {11, "FirstClass"},   {12, "W3C"},            {13, "OpenMarket"},     {14, "Sendmail"},
+    {15, "HomeDoor"},     {16, "Zeus"},           {17, "Bounce"},         {19, "Welcome"},
+    {20, "Hotline"},      {21, "NetCache NetApp"}, {22, "W3C"},           {41, "UnixFTP"},
+    {42, "Wu.FTPd Server"}, {51, "Squid"},        {52, "MS-ISA"},         {53, "MSproxy"},
+    {54, "WSproxy"},      {61, "RealServer"},     {62, "QTSS"},           {63, "WindowsMedia"},
+    {71, "Radius"},       {72, "Cisco"},          {73, "FireWall-1"},     {74, "Raptor Firewall"},
+    {76, "VTX DB"},       {77, "VTX XDB"},
+};
+
+}  // namespace
+
+int64_t ProbeLogFile(const char* name, int* format, int* first_date, int* field_count,
+                     int* compact) {
+  if (!name) return -1;
+  if (IsNetworkLogName(name)) {
+    if (format) *format = 0;
+    if (field_count) *field_count = 0;
+    if (first_date) *first_date = 0;
+    return 0;
+  }
+  if (compact) *compact = 0;
+  int64_t size = 0;
+  LogSource* source = OpenLogSource(name, &size);
+  if (!source) return -1;
+  LogEntry entry;
+  DetectLogFormat(source, &entry, name);
+  CloseLogSource(source, name);
+
+  int code = LogFormatCode;
+  if (first_date || field_count) {
+    if (field_count) *field_count = 0;
+    int when = 0;
+    if (entry.date) {
+      struct tm tm;
+      std::memset(&tm, 0, sizeof(tm));
+      ParseDateText(entry.date, &tm, 0);
+      if (entry.time) ParseClockText(entry.time, &tm);
+      when = TmToSeconds(&tm, nullptr);
+    }
+    if (first_date) *first_date = when;
+    if (entry.vhost && entry.vhost[0] != '-') code |= kVhostFlag;
+  }
+  if (format) *format = code;
+  LogFormatCode = 0;
+  return size;
+}
+
+char* GetLogFormatName(int code, char* buffer, size_t size) {
+  if (!buffer || size == 0) return buffer;
+  const int low = code & 0xff;
+  const char* name = nullptr;
+  for (const FormatName& f : kFormatNames) {
+    if (f.code == low) name = f.name;
+  }
+  if (!name) {
+    std::snprintf(buffer, size, "%s", "[Unknown]");
+  } else if (DebugLevel > 0 && (code & kVhostFlag)) {
+    std::snprintf(buffer, size, "%s Vhost", name);
+  } else {
+    std::snprintf(buffer, size, "%s", name);
+  }
+  return buffer;
+}

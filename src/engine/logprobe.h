@@ -1,0 +1,20 @@
+// Probing a log for its format, first date and size without reading it all,
+// and the display names of the format codes.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+// Opens the log (showing its failure message), detects its format and closes
+// it again. Outs may be null. Format gets LogFormatCode, with bit 0x1000
+// when the log names virtual hosts; first date is the time value of the
+// first dated line (0 without one); field count and compact flag become 0.
+// Returns the data size, 0 for a network log, -1 when the log cannot be
+// opened. LogFormatCode is 0 afterwards.
+int64_t ProbeLogFile(const char* name, int* format, int* first_date, int* field_count,
+                     int* compact);
+
+// The display name of a format code's low eight bits ("[Unknown]" for codes
+// without one); with a debug level above 0 and bit 0x1000 set, " Vhost" is
+// appended. Returns the buffer.
+char* GetLogFormatName(int code, char* buffer, size_t size);

@@ -1,0 +1,229 @@
+#include "engine/logsource.h"
+
+#include <bzlib.h>
+#include <minizip/unzip.h>
+#include <sys/stat.h>
+#include <zlib.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <strings.h>
+
+#include "common/catalogue.h"
+#include "common/files.h"
+#include "common/pathtokens.h"
+#include "common/status.h"
+#include "common/url.h"
+
+namespace {
+
+constexpr size_t kLogNameSize = 1024;  // room for an expanded log name
+
+// Catalogue ids used here.
+constexpr int kMsgRemoteLog = 911;   // "Processing remote Log %s"
+constexpr int kMsgCannotOpen = 664;  // "Cannot open log file '%s'"
+
+bool EndsWithNoCase(const char* text, const char* tail) {
+  const size_t n = std::strlen(text);
+  const size_t m = std::strlen(tail);
+  return n >= m && strcasecmp(text + n - m, tail) == 0;
+}
+
+bool FileBeginsWith(const char* path, const char* magic, size_t count) {
+  FILE* f = std::fopen(path, "rb");
+  if (!f) return false;
+  char head[8] = {};
+  const size_t got = std::fread(head, 1, count, f);
+  std::fclose(f);
+  return got == count && std::memcmp(head, magic, count) == 0;
+}
+
+// The uncompressed size of all members, from the central directory.
+int64_t ZipDataSize(const char* path) {
+  unzFile uf = unzOpen64(path);
+  if (!uf) return 0;
+  int64_t total = 0;
+  for (int rc = unzGoToFirstFile(uf); rc == UNZ_OK; rc = unzGoToNextFile(uf)) {
+    unz_file_info64 info;
+    if (unzGetCurrentFileInfo64(uf, &info, nullptr, 0, nullptr, 0, nullptr, 0) == UNZ_OK) {
+      total += static_cast<int64_t>(info.uncompressed_size);
+    }
+  }
+  unzClose(uf);
+  return total;
+}
+
+}  // namespace
+
+struct ZipLog {
+  unzFile file = nullptr;
+  bool member_open = false;
+};
+
+ZipLog* OpenZipLog(const char* path) {
+  if (!path) return nullptr;
+  unzFile uf = unzOpen64(path);
+  if (!uf) return nullptr;
+  auto* zip = new ZipLog;
+  zip->file = uf;
+  if (unzGoToFirstFile(uf) == UNZ_OK && unzOpenCurrentFile(uf) == UNZ_OK) {
+    zip->member_open = true;
+  }
+  return zip;
+}
+
+int ReadZipLog(ZipLog* zip, char* buffer, int size) {
+  if (!zip || !buffer || size <= 0) return 0;
+  // Members read one after the other; empty members (folders) are passed.
+  while (zip->member_open) {
+    const int got = unzReadCurrentFile(zip->file, buffer, static_cast<unsigned>(size));
+    if (got > 0) return got;
+    unzCloseCurrentFile(zip->file);
+    zip->member_open =
+        unzGoToNextFile(zip->file) == UNZ_OK && unzOpenCurrentFile(zip->file) == UNZ_OK;
+  }
+  return 0;
+}
+
+void CloseZipLog(ZipLog* zip) {
+  if (!zip) return;
+  if (zip->member_open) unzCloseCurrentFile(zip->file);
+  unzClose(zip->file);
+  delete zip;
+}
+
+LogSource* TryOpenLogSource(const char* name, int64_t* size) {
+  if (size) *size = 0;
+  if (!name || !*name) {
+    errno = ENOENT;
+    return nullptr;
+  }
+  char path[kLogNameSize];
+  if (std::strlen(name) >= sizeof(path)) {
+    errno = ENAMETOOLONG;
+    return nullptr;
+  }
+  std::snprintf(path, sizeof(path), "%s", name);
+  ExpandPathTokens(path, nullptr, sizeof(path));
+
+  if (IsUrl(path)) {
+    char shown[kLogNameSize];
+    std::snprintf(shown, sizeof(shown), "%s", path);
+    MaskUrlPassword(shown);
+    const char* slash = std::strrchr(shown, '/');
+    PrintCatalogMessage(kMsgRemoteLog, slash ? slash : shown);
+    // Fetching logs needs the network client, which is not built in yet.
+    errno = EPROTONOSUPPORT;
+    return nullptr;
+  }
+
+  char kind_name[kArchiveTypeSize];
+  if (DescribeArchiveType(path, kind_name)) {
+    errno = EINVAL;  // an archive, program or sound file, not a log
+    return nullptr;
+  }
+
+  auto* source = new LogSource;
+  if (EndsWithNoCase(path, ".zip") || FileBeginsWith(path, "PK\3\4", 4)) {
+    source->kind = LogSourceKind::kZip;
+    errno = 0;
+    source->handle = OpenZipLog(path);
+    if (source->handle && size) *size = ZipDataSize(path);
+    if (!source->handle && errno == 0) errno = EINVAL;  // not a readable archive
+  } else if (IsBzip2File(path)) {
+    source->kind = LogSourceKind::kBzip2;
+    source->handle = BZ2_bzopen(path, "rb");
+  } else {
+    source->kind = LogSourceKind::kGzip;
+    source->handle = gzopen(path, "rb");
+  }
+  if (!source->handle) {
+    delete source;
+    return nullptr;
+  }
+  if (size && source->kind != LogSourceKind::kZip) *size = GetLogDataSize(path);
+  return source;
+}
+
+LogSource* OpenLogSource(const char* name, int64_t* size) {
+  LogSource* source = TryOpenLogSource(name, size);
+  if (source) return source;
+  const int err = errno;
+  char shown[kLogNameSize];
+  std::snprintf(shown, sizeof(shown), "%s", name ? name : "");
+  MaskUrlPassword(shown);
+  char text[kLogNameSize + 256];
+  const char* format = GetCatalogString(kMsgCannotOpen);
+  int n = std::snprintf(text, sizeof(text), format ? format : "%s", shown);
+  if (n < 0) n = 0;
+  if (static_cast<size_t>(n) < sizeof(text)) {
+    std::snprintf(text + n, sizeof(text) - n, "\n%s", std::strerror(err));
+  }
+  ShowMessageText(text);
+  errno = err;
+  return nullptr;
+}
+
+int ReadLogSource(LogSource* source, const char* name, char* buffer, int size) {
+  (void)name;
+  if (!source || !source->handle || !buffer || size <= 0) return 0;
+  switch (source->kind) {
+    case LogSourceKind::kZip:
+      return ReadZipLog(static_cast<ZipLog*>(source->handle), buffer, size);
+    case LogSourceKind::kBzip2:
+      return BZ2_bzread(static_cast<BZFILE*>(source->handle), buffer, size);
+    case LogSourceKind::kGzip:
+      return gzread(static_cast<gzFile>(source->handle), buffer, static_cast<unsigned>(size));
+    case LogSourceKind::kNetwork:
+      return -1;
+  }
+  return 0;
+}
+
+void CloseLogSource(LogSource* source, const char* name) {
+  (void)name;
+  if (!source) return;
+  if (source->handle) {
+    switch (source->kind) {
+      case LogSourceKind::kZip:
+        CloseZipLog(static_cast<ZipLog*>(source->handle));
+        break;
+      case LogSourceKind::kBzip2:
+        BZ2_bzclose(static_cast<BZFILE*>(source->handle));
+        break;
+      case LogSourceKind::kGzip:
+        gzclose(static_cast<gzFile>(source->handle));
+        break;
+      case LogSourceKind::kNetwork:
+        break;
+    }
+  }
+  delete source;
+}
+
+int IsLogReadable(const char* name) {
+  if (!name) return 0;
+  if (IsUrl(name)) return 1;
+  LogSource* source = TryOpenLogSource(name, nullptr);
+  if (!source) return 0;
+  CloseLogSource(source, name);
+  return 1;
+}
+
+int StatLogPath(const char* path) {
+  if (!path) return 0;
+  const char* slash = std::strrchr(path, '/');
+  if (!slash) return 0;
+  const size_t len = static_cast<size_t>(slash - path) + 1;
+  if (len >= kLogNameSize) return -1;
+  char folder[kLogNameSize];
+  std::memcpy(folder, path, len);
+  folder[len] = '\0';
+  ExpandPathTokens(folder, nullptr, sizeof(folder));
+  size_t n = std::strlen(folder);
+  if (n > 0 && folder[n - 1] == '\\') folder[--n] = '\0';
+  if (n == 0) return 0;
+  struct stat st;
+  return stat(folder, &st);
+}

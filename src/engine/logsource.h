@@ -1,0 +1,42 @@
+// Log sources: an open log of any kind (plain, gzip, bzip2, zip or fetched
+// over the network), read block by block. The kind is fixed when the log is
+// opened; reading and closing follow it.
+#pragma once
+
+#include <cstdint>
+
+enum class LogSourceKind { kNetwork, kZip, kBzip2, kGzip };
+
+struct ZipLog;
+
+struct LogSource {
+  LogSourceKind kind = LogSourceKind::kGzip;
+  void* handle = nullptr;  // gzFile, BZFILE*, ZipLog* or the network stream
+};
+
+// Opens the log (path tokens expanded first). With size wanted, gives the
+// uncompressed data size (0 for a network log). Null when it cannot be
+// opened or is a file of a non-log kind; errno tells why.
+LogSource* TryOpenLogSource(const char* name, int64_t* size);
+
+// As TryOpenLogSource, but shows "Cannot open log file '%s'" with the
+// (password-masked) name and the system's error text on failure.
+LogSource* OpenLogSource(const char* name, int64_t* size);
+
+// Bytes read, 0 at the end, negative on a read error; a null source reads 0.
+int ReadLogSource(LogSource* source, const char* name, char* buffer, int size);
+
+// Closes and frees the source; nothing for a null source.
+void CloseLogSource(LogSource* source, const char* name);
+
+// 1 for a network name or a log that opens (it is closed again), else 0.
+int IsLogReadable(const char* name);
+
+// 0 when the folder part of the path exists (an empty folder part counts as
+// existing); otherwise the failing stat result.
+int StatLogPath(const char* path);
+
+// A zip archive read as all its members one after the other.
+ZipLog* OpenZipLog(const char* path);
+int ReadZipLog(ZipLog* zip, char* buffer, int size);
+void CloseZipLog(ZipLog* zip);

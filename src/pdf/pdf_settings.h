@@ -1,0 +1,72 @@
+// The PDF block of the settings record: table text, graph text and page
+// set-up of PDF reports, their defaults, and the "PDF..." settings lines.
+#pragma once
+
+#include <cstdint>
+#include <cstdio>
+
+// Graph text sizes and dash pattern of PDF graphs.
+struct PDFGraphStyle {
+  int32_t PDFTinyFontSize;
+  int32_t PDFSmallFontSize;
+  int32_t PDFNormalFontSize;
+  int32_t PDFLargeFontSize;
+  int32_t PDFDottedLineStokeSize;
+  int32_t PDFDottedLineNonStokeSize;
+};
+
+// Page size, margins, columns and page options.
+struct PDFPageSetup {
+  int32_t PDFPageWidth;
+  int32_t PDFPageHeight;
+  int32_t column_count;  // not a settings key: follows the page size names
+  int32_t PDFLeftMargin;
+  int32_t PDFRightMargin;
+  int32_t PDFTopMargin;
+  int32_t PDFBottomMargin;
+  int32_t PDFBannerTrailSpace;
+  int32_t PDFGraphTrailSpace;
+  int32_t PDFTableTrailSpace;
+  int32_t PDFShowBanner;
+  char PDFBannerFile[128];
+  int32_t PDFMinimumTableSizeAtPageEnd;
+  int32_t PDFCommentsOn;
+  int32_t PDFTruncateTextLeftOrRight;
+  int32_t PDFPageNumberingPosition;
+  int32_t PDFLinks;
+  int32_t PDFFont;
+  int32_t PDFCurvedTables;
+};
+
+struct PDFSettings {
+  // Table block.
+  int32_t scale_divisor;  // not a settings key
+  int32_t PDFTitleSize;
+  int32_t PDFTitleStyle;
+  int32_t PDFTitleColor;
+  int32_t PDFColHeadingSize;
+  int32_t PDFColHeadingStyle;
+  int32_t PDFColHeadingColor;
+  int32_t PDFDataSize;
+  int32_t PDFDataStyle;
+  int32_t PDFDataColor;
+  int32_t PDFReduceFontSizeOfTooLargeData;
+  int32_t PDFReduceFontSizeOfTooLargeDataByPercent;
+  int32_t PDFMinimumTableColumnHeadingChars;
+  int32_t PDFReduceBiggestDataColWidthByPercent;
+  int32_t PDFTextWrap;
+  PDFGraphStyle graph;
+  PDFPageSetup page;
+};
+
+// Stores every default except PDFPageNumberingPosition, which the caller's
+// clearing of the whole record leaves at 0.
+void SetDefaultPDFSettings(PDFSettings* settings);
+
+// Applies one "PDF..." option. A number out of the key's range stores the
+// key's default; an unknown key, an empty value or no value changes nothing.
+void ParsePDFSetting(const char* key, PDFSettings* settings, const char* value);
+
+// Writes the three commented PDF blocks of a settings file; every line reads
+// back through ParsePDFSetting.
+void WritePDFSettings(FILE* file, const PDFSettings* settings);

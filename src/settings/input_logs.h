@@ -1,0 +1,25 @@
+// The process-wide list of input logs the next run reads. Entries point into
+// one text pool that is allocated on first use and never released.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+inline constexpr int kMaxInputLogs = 4000;
+inline constexpr size_t kInputLogPoolSize = 1040000;
+
+struct InputLogList {
+  char* names[kMaxInputLogs];
+  int32_t count;
+};
+
+extern InputLogList gInputLogs;
+
+// Stores the name as entry `index` (0 starts a new list, a lower index cuts
+// the list after it); names shorter than two characters, names that do not
+// fit the pool and indexes past the last entry are dropped. Returns the count.
+int AddInputLog(const char* name, int index);
+int AddInputLogAt(const char* name, int index);
+// Adds a log, URL or wildcard at the end of the list.
+int AddInputLogPattern(const char* name);
+char* GetInputLogPool(size_t size);

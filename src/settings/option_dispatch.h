@@ -1,0 +1,40 @@
+// The one entry point of every option: command-line arguments, settings-file
+// lines, console lines and /savesettings.cgi pairs share one syntax.
+// Process-wide state: the header, footer and path blocks (not reentrant).
+#pragma once
+
+#include "common/state.h"
+#include "settings/settings_record.h"
+
+// Who hands the option over; network callers may later be refused options
+// that write or read files or end the process.
+enum OptionCaller {
+  kCallerLocal = 0,  // command line or settings file
+  kCallerConsole = 1,
+  kCallerWeb = 2,
+};
+
+// Applies the option at argv[index] to the record and returns the number of
+// arguments it used, at least 1. raw_line is the whole line for settings-file
+// and console lines, nullptr otherwise.
+int ParseSettingOption(int argc, const char* const* argv, const char* raw_line, int index,
+                       SettingsRecord* record, OptionCaller caller);
+
+// Closes the header, footer and path blocks; every reader calls it when it
+// starts and when it ends.
+void ResetOptionBlocks();
+
+// Services of other parts of the program that some options call; each
+// stays unset until its part exists, and the option then does nothing.
+struct OptionHooks {
+  void (*check_schedules)() = nullptr;    // read the schedules, run a due one
+  void (*run_schedule)(int number) = nullptr;
+  void (*print_version)() = nullptr;
+  void (*request_w3c_export)() = nullptr;  // the next run writes a W3C log
+  int (*read_profile)(const char* path, SettingsRecord* record) = nullptr;
+  int (*load_settings)(const char* path, SettingsRecord* record) = nullptr;
+  int (*include_settings)(const char* path, SettingsRecord* record) = nullptr;
+  int (*save_settings)(const char* path, SettingsRecord* record) = nullptr;
+  void (*exit_process)(int status) = nullptr;  // default: std::exit
+};
+extern OptionHooks gOptionHooks;

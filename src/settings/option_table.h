@@ -1,0 +1,50 @@
+// How the option chains are built: each option is one row (a name and a
+// small handler); a group captures every name beginning with its prefix.
+#pragma once
+
+#include <cstddef>
+#include <string>
+
+#include "settings/option_dispatch.h"
+
+struct OptionContext {
+  int argc;
+  const char* const* argv;
+  const char* raw_line;  // nullptr for the command line and web pairs
+  int index;
+  SettingsRecord* record;
+  OptionCaller caller;
+  const char* option;  // the whole argument, prefix included
+  const char* name;    // without its '-' or '+'
+  char prefix;         // '-', '+' or 0
+  int used_values = 0;       // values taken, see UseValue
+  bool stop_chains = false;  // set by options that end the dispatch at once
+
+  // The k-th argument after the option, nullptr past the list.
+  const char* Value(int k = 1) const {
+    return index + k < argc && index + k >= 0 ? argv[index + k] : nullptr;
+  }
+  // Marks the first k values as taken, so the command line skips them.
+  void UseValue(int k = 1) {
+    if (k > used_values) used_values = k;
+  }
+  // A rest-of-line value: the raw line after its first blank without its
+  // line end, else the next argument; nullptr when there is none.
+  const char* RestOfLine();
+
+  std::string rest_buffer;  // holds the last RestOfLine text
+};
+
+// Returns the number of arguments the option's table row gives.
+using OptionHandler = int (*)(OptionContext& ctx);
+
+struct OptionEntry {
+  const char* name;               // whole name of a row, or a group's prefix
+  OptionHandler handler;          // a row's handler, or a group's own handler
+  const OptionEntry* members;     // a group's rows, ended by a null name
+  size_t prefix_length;           // 0 for a row
+  bool case_sensitive;            // only the "PDF" group
+};
+
+// Names are compared whole and without case.
+bool OptionNameIs(const char* name, const char* row_name);

@@ -1,0 +1,173 @@
+#include "settings/usage_text.h"
+
+const char* const UsageText[kUsageEntries] = {
+    "--------------------- Veltrax Analzyer AMBREL EDITION ------------------------\n",
+    "-h                   Show this command syntax overview\n",
+    "-l FILE              Add a log file or a wildcard of log files to process\n"
+     "-l ftp://URL         Add a log file from an FTP server (ftp://user:pass@host/path/file)\n"
+     "-l http://URL        Add a log file from an HTTP server\n",
+    "-r FILE              Reset every option to its default and load the settings file\n"
+     "-settingsfile FILE   Same as -r\n",
+    "-includesettings F   Read the settings file over the current settings (path tokens allowed)\n",
+    "-saveprefs FILE      Save the current settings into a settings file\n",
+    "-q                   Quiet, show no progress\n",
+    "-q1                  Show only the most important messages\n",
+    "-ver                 Show the version and exit\n",
+    "-debugarg            Log every option given, and write debug_log.txt\n",
+    "-debug               Write diagnostics to debug_log.txt\n",
+    "-debugprint          Write diagnostics to debug_log.txt and to the screen\n",
+    "-searchfor TEXT      Search for this text in every URL ...\n",
+    "-replacewith TEXT    ... and replace it with this text\n",
+    "-checkschedule       Run the first due schedule\n",
+    "-runschedule N       Run schedule number N and exit\n",
+    "NOTE: quote wildcards (\"*.log\") so that the shell does not expand them\n",
+    "\n"
+     "--------- General Report Style Options\n",
+    "-d or -o or -out X   Write the report to the path X (for example report/index.html)\n",
+    "-summary_template X  Use X as the HTML summary page template\n",
+    "-reportformat X      Choose a new output format, (html,pdf,rtf,comma,excel) or (1..5)\n",
+    "-imageformat X       Write graphs as (gif,jpeg,png,bmp) or (0..3), none for no graphs\n",
+    "-language X          Report language by name or number (0=English ... 9=Japanese)\n",
+    "-footer_label        Repeat the column headings below every table\n",
+    "-report_title X      Title of the report\n",
+    "-theme X             Use color theme X (0=random,1=default,2=basic,3=grey,4=blue,5=wild,6=blan,7=ice)\n",
+    "-shadow              Draw shadows on graphs\n",
+    "-headingonleft       Main column on the left of tables\n",
+    "-headingonright      Main column on the right of tables\n",
+    "-style X             Graph style (2d,3d) or (0..1)\n",
+    "-webpalette          Use the 256 color web palette in images\n",
+    "-wider               Draw wider graphs\n",
+    "-corporate_look      Use the corporate graph style\n",
+    "-allimagesoff        Turn every graph off\n",
+    "-allhistoriesoff     Turn every history report off\n",
+    "-graphtypecolor N C1 C2 C3 C4 C5 C6 Set the colors of one graph type\n",
+    "                     N: 1=V-bars 2=H-bars 3=Line 4=Pie 5=3D-History 6=3D-VBar 7=Scatter\n"
+     "                     C1..C6: label grid base borderhigh borderlow border (hex RRGGBB)\n"
+     "                     example: -graphtypecolor 1 000000 DDDDDD F0F0F0 FFFFFF 555555 000000\n",
+    "-graphcolor NAME L M S B [T] Set the graph colors of one report\n",
+    "                     L M S B: light, mid, shadow and background colors (hex RRGGBB)\n"
+     "                     T: graph style (0=V-bars,1=H-Bars,2=Line,3=Pie,5=3D-History,6=3D-VBar)\n",
+    "\n"
+     "--------- Database Options\n",
+    "-database_active     Save the statistics database\n",
+    "-database_file X     Path of the statistics database\n",
+    "-database_no_report  Write no report after the database\n",
+    "-database_excluded   Do not read the database into the report\n",
+    "\n"
+     "--------- HTML Options\n",
+    "-html_font X         Font list of HTML reports (default, none)\n",
+    "-html_fontsize X     HTML font size\n",
+    "-html_frames         Write a framed HTML report\n",
+    "-html_quickindex     Put the report index on every page\n",
+    "-head FILE           Put the HTML of FILE before every page\n",
+    "-foot FILE           Put the HTML of FILE after every page\n",
+    "\n"
+     "--------- Analysis Options\n",
+    "-sdate X             Start date of the analysed period (any log date form)\n",
+    "-edate X             End date of the analysed period (any log date form)\n",
+    "-start_date X        Start date as YYYY/MM/DD\n",
+    "-end_date X          End date as YYYY/MM/DD\n",
+    "-alldates            Analyse every date\n",
+    "-time_adjust X       Seconds (or [-]hh:mm:ss) added to every log time\n",
+    "-forcedateformat X   Date order of the logs (0=auto,1=DD/MM/YY,2=MM/DD/YY,3=YY/MM/DD)\n",
+    "-ignorezerobyte      Ignore hits that transferred no bytes\n",
+    "-ignorerobots        Ignore hits of robots\n",
+    "-ignoreself          Ignore referrals from the analysed site\n",
+    "-ignorecase          Compare names without case\n",
+    "-ignoreusernames     Tell visitors by address only\n",
+    "-ignorebookmark      Ignore bookmark and file:// referrals\n",
+    "-ignoreipvhosts      Ignore virtual hosts given as IP addresses\n",
+    "-siteurl X           URL of the analysed site\n",
+    "-indexfile X         Default file names of the server, comma separated\n",
+    "-page.ext X          Extensions of pages, comma separated (.html,.htm)\n",
+    "-download.ext X      Extensions of downloads, comma separated\n",
+    "-audio.ext X         Extensions of audio files, comma separated\n",
+    "-video.ext X         Extensions of video files, comma separated\n",
+    "                     +page.ext X, +download.ext X ... add one extension to the list\n",
+    "-usecgi              Keep the parameters of URLs\n",
+    "-retain_variable     Keep the URL parameters of -retain_varlist\n",
+    "-retain_varlist X    URL parameters to keep, comma separated\n",
+    "-filterIn TYPE KEY   Add an include data input filter;\n",
+    "                     TYPE: url,visitor,client,agent,referral,stat,vhost,cookie,username,method\n"
+     "                     KEY: a wildcard pattern; a leading - makes it an exclude filter\n",
+    "-filterexIn TYPE KEY Add an exclude data input filter\n",
+    "-sort X              Sort all by [name | byte | hits | page]\n",
+    "-sessiontime X       Minutes without a hit that end a session\n",
+    "-dollar X            Money per million bytes\n",
+    "-cookievar X         Cookie variable that identifies visitors\n",
+    "-urlsessionvar X     URL variable that identifies sessions\n",
+    "-allhistoriesoff     Turn every history report off\n",
+    "-sessionhistoryoff   Turn the session reports off\n",
+    "\n"
+     "--------- Group Mapping Options\n",
+    "-orgmap PATTERN=NAME Name the organization of matching hosts\n",
+    "\n"
+     "--------- Virtual Host Options\n",
+    "-multimonths         One report per month\n",
+    "-multiweeks          One report per week\n",
+    "-multivhosts         One report per virtual host\n",
+    "-multidomains        One report per log file\n",
+    "-multitopdirs        One report per top level directory\n",
+    "-multitop2dirs       One report per second level directory\n",
+    "-multiclients        One report per client\n",
+    "-multicustomdirs     One report per custom directory\n",
+    "-multireport_path X  Custom directory roots\n",
+    "-sequencedir         Write the reports into numbered folders\n",
+    "-vdsortby            Sort the virtual host list in order of [name | byte | hits | page | date] or (0..5)\n",
+    "-editpath PATTERN=PATH Write the reports of matching virtual hosts into PATH\n",
+    "-vhostmap PATTERN=NAME Join matching virtual hosts under one name\n",
+    "-weekstartday X      First day of the week (0=Sunday .. 6=Saturday)\n",
+    "\n"
+     "--------- Network Options\n",
+    "+dns or -dnson       Turn reverse DNS lookups on\n",
+    "-dnsCache            Resolve addresses from the DNS cache only\n",
+    "-dnsAmount X         Greatest number of lookups at a time\n",
+    "-dnr_ttl X           Seconds after which a lookup times out\n",
+    "-dnr_expire X        Days a resolved address stays in the cache\n",
+    "-dnrfile X           Path of the DNS cache file\n",
+    "-dns_server X        DNS server to ask\n",
+    "-dns_timeout X       Seconds to wait for the DNS server\n",
+    "-dns_retries X       Tries per lookup\n",
+    "-ftp_passive         Use passive FTP transfers\n",
+    "-remotetitle         Fetch page titles over the network\n",
+    "\n"
+     "--------- Old Report Summary Options\n",
+    "-timestat            Show the processing time lines\n",
+    "-notimestat          Hide the processing time lines\n",
+    "-bandwidth           Show the bandwidth lines\n",
+    "-nobandwidth         Hide the bandwidth lines\n",
+    "-headtitle           Show the log name in the report header\n",
+    "-noheadtitle         Hide the log name in the report header\n",
+    "-server_bandwidth X  Server bandwidth in bits per second\n",
+    "\n"
+     "--------- Pre and Post Processing Options\n",
+    "-post_zipreport      Zip the report after the run\n",
+    "-postproc_deletereport Delete the report after zipping or upload\n",
+    "-post_compresslog    Compress the logs after the run\n",
+    "-postproc_deletelog  Delete the logs after compression or upload\n",
+    "\n"
+     "--------- Email Options\n",
+    "-post_emailon        Send a notification mail after the run\n",
+    "-post_email X        Recipient of the mail\n",
+    "-post_emailfrom X    Sender of the mail\n",
+    "-post_emailsub X     Subject of the mail\n",
+    "-post_emailsmtp X    SMTP server\n",
+    "-post_emailmsg X     Text of the mail (\\n for a new line)\n",
+    "\n"
+     "Many options are best placed in a settings file, one option per line,\n"
+     "whose first line is \"#Veltrax\"; load it with -r FILE.\n",
+    "\n",
+    "\n",
+    "\n",
+};
+
+#include <cstdio>
+
+const char* const* GetUsageLines(int* count) {
+  if (count) *count = kUsageEntries;
+  return UsageText;
+}
+
+void PrintUsageText() {
+  for (const char* entry : UsageText) std::fputs(entry, stdout);
+}

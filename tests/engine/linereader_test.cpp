@@ -1,0 +1,145 @@
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "engine/linereader.h"
+#include "engine/logentry.h"
+#include "engine/logformat.h"
+#include "engine/logsource.h"
+#include "support/test_support.h"
+
+using testsupport::TempDir;
+using testsupport::WriteFile;
+
+namespace {
+
+struct ReadResult {
+  std::vector<std::string> lines;
+  int64_t position = 0;
+};
+
+// Opens the log, optionally runs format detection first, then reads every line.
+ReadResult ReadAll(const std::string& path, bool detect = false) {
+  ReadResult result;
+  auto reader = std::make_unique<LogReader>();
+  LogSource* source = OpenLogSource(path.c_str(), nullptr);
+  EXPECT_NE(source, nullptr) << path;
+  if (!source) return result;
+  ReadLogLine(*reader, nullptr, source, path.c_str());
+  if (detect) DetectLogFormat(*reader, source, nullptr, path.c_str());
+  while (ReadLogLine(*reader, reader->line, source, path.c_str())) {
+    result.lines.emplace_back(reader->line);
+  }
+  result.position = reader->position;
+  CloseLogSource(source, path.c_str());
+  return result;
+}
+
+ReadResult ReadAllOf(const std::string& bytes, bool detect = false) {
+  TempDir dir;
+  const std::string path = dir.file("access.log");
+  EXPECT_TRUE(WriteFile(path, bytes));
+  return ReadAll(path, detect);
+}
+
+using Lines = std::vector<std::string>;
+
+}  // namespace
+
+TEST(LineReader, LineEnds) {
+  struct Case {
+    const char* name;
+    std::string bytes;
+    Lines lines;
+  };
+  const Case cases[] = {
+      {"LF", "a b\ncd\n", {"a b", "cd"}},
+      {"CRLF", "a b\r\ncd\r\n", {"a b", "cd"}},
+      {"CR", "a b\rcd\r", {"a b", "cd"}},
+      {"mixed", "a\r\nb\nc\rd\n", {"a", "b", "c", "d"}},
+      {"blank lines go with the end before them", "a\n\n\r\n\nb\n", {"a", "b"}},
+      {"last line without end", "a\nlast", {"a", "last"}},
+      {"single line without end", "only", {"only"}},
+      {"empty log", "", {}},
+      {"leading blank line", "\nx\n", {"", "x"}},
+  };
+  for (const Case& c : cases) {
+    const ReadResult r = ReadAllOf(c.bytes);
+    EXPECT_EQ(r.lines, c.lines) << c.name;
+    EXPECT_EQ(r.position, static_cast<int64_t>(c.bytes.size())) << c.name;
+  }
+}
+
+TEST(LineReader, LongLineIsCutAndItsNextCharacterDropped) {
+  std::string longline;
+  for (int i = 0; i < 20000; ++i) longline += static_cast<char>('a' + i % 26);
+  const ReadResult r = ReadAllOf(longline + "\nnext\n");
+  ASSERT_EQ(r.lines.size(), 3u);
+  EXPECT_EQ(r.lines[0], longline.substr(0, 10239));
+  EXPECT_EQ(r.lines[1], longline.substr(10240));
+  EXPECT_EQ(r.lines[1].size(), 20000u - 10240u);
+  EXPECT_EQ(r.lines[2], "next");
+  EXPECT_EQ(r.position, static_cast<int64_t>(longline.size() + 6));
+}
+
+TEST(LineReader, LineOfExactlyTheLimitEndsNormally) {
+  const std::string full(10239, 'x');
+  const ReadResult r = ReadAllOf(full + "\r\nnext");
+  EXPECT_EQ(r.lines, (Lines{full, "next"}));
+}
+
+TEST(LineReader, DetectionReplaysEveryLineOnceAcrossRefills) {
+  // 150 lines of 9,000 bytes: the 100 lines of look-ahead cross a refill
+  // (786,432 bytes), and the rest of the log comes after the replay.
+  Lines expected;
+  std::string bytes;
+  for (int i = 0; i < 150; ++i) {
+    std::string line = std::to_string(i) + ":" + std::string(9000, static_cast<char>('a' + i % 26));
+    bytes += line + (i % 2 ? "\r\n" : "\n");
+    expected.push_back(line);
+  }
+  const ReadResult r = ReadAllOf(bytes, /*detect=*/true);
+  EXPECT_EQ(LogFormatCode, 0);
+  ASSERT_EQ(r.lines.size(), expected.size());
+  EXPECT_EQ(r.lines, expected);
+  EXPECT_EQ(r.position, static_cast<int64_t>(bytes.size()));
+}
+
+TEST(LineReader, DetectionStopsWhenItsBufferIsFullAndLosesNothing) {
+  // A run of line ends longer than the block buffer during detection.
+  const std::string bytes = "first\n" + std::string(5 * 1024 * 1024, '\n') + "second\n";
+  const ReadResult r = ReadAllOf(bytes, /*detect=*/true);
+  EXPECT_EQ(r.lines, (Lines{"first", "second"}));
+  EXPECT_EQ(r.position, static_cast<int64_t>(bytes.size()));
+}
+
+TEST(LineReader, CommentHeaderIsReadFromTheFirstLineAfterDetection) {
+  std::string bytes;
+  Lines expected;
+  for (int i = 0; i < 120; ++i) {
+    expected.push_back("#Comment " + std::to_string(i));
+    bytes += expected.back() + "\n";
+  }
+  expected.push_back("data");
+  bytes += "data\n";
+  const ReadResult r = ReadAllOf(bytes, /*detect=*/true);
+  EXPECT_EQ(r.lines, expected);
+}
+
+TEST(LineReader, DetectionWithTheRunReaderResetsPosition) {
+  TempDir dir;
+  const std::string path = dir.file("a.log");
+  ASSERT_TRUE(WriteFile(path, "l1\nl2\nl3\n"));
+  LogSource* source = OpenLogSource(path.c_str(), nullptr);
+  ASSERT_NE(source, nullptr);
+  LogEntry entry;
+  EXPECT_EQ(DetectLogFormat(source, &entry, path.c_str()), 1);
+  EXPECT_EQ(GetLogReadPosition(), 0);
+  char* line = MainLogReader.line;
+  ASSERT_EQ(ReadLogLine(line, source, path.c_str()), 1);
+  EXPECT_STREQ(line, "l1");
+  EXPECT_EQ(GetLogReadPosition(), 3);
+  CloseLogSource(source, path.c_str());
+}

@@ -1,0 +1,362 @@
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstring>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "settings/input_logs.h"
+#include "settings/option_dispatch.h"
+#include "settings/usage_text.h"
+#include "settings_fixture.h"
+#include "support/test_support.h"
+
+namespace {
+
+// Splits a line at blanks, as the console does.
+std::vector<std::string> Tokens(const std::string& line) {
+  std::vector<std::string> out;
+  std::istringstream in(line);
+  for (std::string t; in >> t;) out.push_back(t);
+  return out;
+}
+
+class Dispatch : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ResetOptionBlocks();
+    OutputLevel = 2;
+    DebugLevel = 0;
+    ArgEchoFlag = 0;
+    gInputLogs.count = 0;
+    gOptionHooks = OptionHooks{};
+  }
+  void TearDown() override {
+    ResetOptionBlocks();
+    gOptionHooks = OptionHooks{};
+    OutputLevel = 2;
+    DebugLevel = 0;
+    ArgEchoFlag = 0;
+    gInputLogs.count = 0;
+  }
+
+  // Applies every argument as the command line does; returns the counts.
+  std::vector<int> CommandLine(std::vector<std::string> args) {
+    args.insert(args.begin(), "xvltx");
+    std::vector<const char*> argv;
+    for (auto& a : args) argv.push_back(a.c_str());
+    std::vector<int> counts;
+    for (int i = 1; i < static_cast<int>(argv.size());) {
+      int n = ParseSettingOption(static_cast<int>(argv.size()), argv.data(), nullptr, i, r.get(), kCallerLocal);
+      counts.push_back(n);
+      i += n;
+    }
+    return counts;
+  }
+
+  // Applies one settings-file line with its raw text.
+  int Line(const std::string& line, OptionCaller caller = kCallerLocal) {
+    std::vector<std::string> tokens = Tokens(line);
+    std::vector<const char*> argv;
+    for (auto& t : tokens) argv.push_back(t.c_str());
+    argv.push_back(nullptr);
+    return ParseSettingOption(static_cast<int>(tokens.size()), argv.data(), line.c_str(), 0, r.get(), caller);
+  }
+
+  std::string Capture(const std::vector<std::string>& args) {
+    testing::internal::CaptureStdout();
+    CommandLine(args);
+    return testing::internal::GetCapturedStdout();
+  }
+
+  RecordHolder r;
+};
+
+}  // namespace
+
+TEST_F(Dispatch, NamesIgnoreCaseAndPrefix) {
+  for (const char* form : {"-log", "+LOG", "Log", "-l", "-input"}) {
+    gInputLogs.count = 0;
+    EXPECT_EQ(CommandLine({form, "access.txt"}), std::vector<int>{2}) << form;
+    ASSERT_EQ(gInputLogs.count, 1) << form;
+    EXPECT_STREQ(gInputLogs.names[0], "access.txt");
+  }
+}
+
+TEST_F(Dispatch, DigitLedAndEmptyOptionsAreIgnored) {
+  EXPECT_EQ(CommandLine({"-12", "12", ""}), (std::vector<int>{1, 1, 1}));
+  EXPECT_EQ(gInputLogs.count, 0);
+}
+
+TEST_F(Dispatch, UnknownOptionsPrintTwoLinesUnlessQuiet) {
+  std::string out = Capture({"-foo"});
+  EXPECT_EQ(out, "please try 'xvltx -h' for a command syntax overview\nunknown option (-foo)\n");
+  EXPECT_EQ(Capture({"+bar"}), "please try 'xvltx -h' for a command syntax overview\nunknown option (+bar)\n");
+  EXPECT_EQ(Capture({"-q", "-foo"}), "");
+  EXPECT_EQ(OutputLevel, 0);
+}
+
+TEST_F(Dispatch, CapturedPrefixesAreSilent) {
+  EXPECT_EQ(Capture({"-dnsfoo", "-billingsetup_foo", "-PDFfoo", "-preproc_foo", "-postproc_foo", "-post_foo",
+                     "-DNRbar"}),
+            "");
+}
+
+TEST_F(Dispatch, PdfPrefixKeepsCase) {
+  EXPECT_NE(Capture({"-pdfTitleSize", "12"}).find("unknown option (-pdfTitleSize)"), std::string::npos);
+  Capture({"-PDFTitleSize", "12"});
+  EXPECT_EQ(r->pdf.PDFTitleSize, 12);
+}
+
+TEST_F(Dispatch, PdfValueTexts) {
+  Line("PDFTitleSize 16 # Valid Range (10 - 18)");
+  EXPECT_EQ(r->pdf.PDFTitleSize, 16);
+  Line("PDFBannerFile /images/my banner.jpg");
+  EXPECT_STREQ(r->pdf.page.PDFBannerFile, "/images/my banner.jpg");
+  // A command-line PDF option takes one value; the next option still applies.
+  CommandLine({"-PDFDataSize", "12", "-log", "a.txt"});
+  EXPECT_EQ(r->pdf.PDFDataSize, 12);
+  EXPECT_EQ(gInputLogs.count, 1);
+}
+
+TEST_F(Dispatch, BareWordsWithLogMarkersBecomeInputLogs) {
+  CommandLine({"access_log", "access", "x.log", "y.gz", "z.bz2", "plain.txt"});
+  ASSERT_EQ(gInputLogs.count, 4);
+  EXPECT_STREQ(gInputLogs.names[0], "access_log");
+  EXPECT_STREQ(gInputLogs.names[3], "z.bz2");
+}
+
+TEST_F(Dispatch, CommentLinesAreIgnored) {
+  EXPECT_EQ(Line("#Veltrax settings file"), 1);
+  EXPECT_EQ(Line("# Option Off: shadow"), 1);
+  EXPECT_EQ(gInputLogs.count, 0);
+}
+
+TEST_F(Dispatch, UsedValuesAreNotReadAgainAsLogs) {
+  // The value of -log names a log only once.
+  EXPECT_EQ(CommandLine({"-log", "a.log", "-convert_to_w3c", "out.log"}), (std::vector<int>{2, 2}));
+  EXPECT_EQ(gInputLogs.count, 1);
+  EXPECT_STREQ(r->out, "out.log");
+}
+
+TEST_F(Dispatch, UsageTextPrintsAndLaterOptionsStillApply) {
+  std::string out = Capture({"-h", "-log", "after.txt"});
+  EXPECT_EQ(out.rfind("--------------------- Veltrax Analzyer AMBREL EDITION ------------------------\n", 0), 0u);
+  std::string all;
+  for (const char* entry : UsageText) all += entry;
+  EXPECT_EQ(out, all);
+  EXPECT_EQ(gInputLogs.count, 1);
+  for (const char* form : {"--help", "help", "?"}) EXPECT_EQ(Capture({form}), all) << form;
+}
+
+TEST_F(Dispatch, UsageTextShape) {
+  int count = 0;
+  EXPECT_EQ(GetUsageLines(&count), UsageText);
+  EXPECT_EQ(count, 139);
+  std::string all;
+  for (const char* entry : UsageText) {
+    ASSERT_NE(entry, nullptr);
+    ASSERT_GT(std::strlen(entry), 0u);
+    EXPECT_EQ(entry[std::strlen(entry) - 1], '\n');
+    all += entry;
+  }
+  for (const char* line :
+       {"-theme X             Use color theme X (0=random,1=default,2=basic,3=grey,4=blue,5=wild,6=blan,7=ice)\n",
+        "-reportformat X      Choose a new output format, (html,pdf,rtf,comma,excel) or (1..5)\n",
+        "-filterIn TYPE KEY   Add an include data input filter;\n",
+        "-sort X              Sort all by [name | byte | hits | page]\n",
+        "-vdsortby            Sort the virtual host list in order of [name | byte | hits | page | date] or (0..5)\n",
+        "\n--------- General Report Style Options\n", "\n--------- Database Options\n",
+        "\n--------- HTML Options\n", "\n--------- Analysis Options\n", "\n--------- Group Mapping Options\n",
+        "\n--------- Virtual Host Options\n", "\n--------- Network Options\n",
+        "\n--------- Old Report Summary Options\n", "\n--------- Pre and Post Processing Options\n",
+        "\n--------- Email Options\n"})
+    EXPECT_NE(all.find(line), std::string::npos) << line;
+  EXPECT_NE(all.find("#Veltrax"), std::string::npos);
+  EXPECT_EQ(all.substr(all.size() - 3), "\n\n\n");
+}
+
+TEST_F(Dispatch, LevelOptions) {
+  struct Case {
+    const char* option;
+    int output, debug, echo;
+  } cases[] = {{"-q", 0, 0, 0},      {"-quiet", 0, 0, 0},     {"-q1", 1, 0, 0},       {"-q2", 2, 0, 0},
+               {"-debug", 2, 1, 0},  {"-debugprint", 2, 2, 0}, {"-debugarg", 2, 1, 1}};
+  for (const Case& c : cases) {
+    OutputLevel = 2;
+    DebugLevel = 0;
+    ArgEchoFlag = 0;
+    CommandLine({c.option});
+    EXPECT_EQ(OutputLevel, c.output) << c.option;
+    EXPECT_EQ(DebugLevel, c.debug) << c.option;
+    EXPECT_EQ(ArgEchoFlag, c.echo) << c.option;
+  }
+  DebugLevel = 0;
+  ArgEchoFlag = 0;
+}
+
+TEST_F(Dispatch, NoGuiIsSilent) {
+  EXPECT_EQ(Capture({"-nogui", "-q", "-checkschedule"}), "");
+}
+
+TEST_F(Dispatch, SettingsVersionLine) {
+  r->settings_version = 4;
+  EXPECT_EQ(Line("SettingsVersion: 4.4"), 2);
+  EXPECT_EQ(r->settings_version, 4);
+  Line("SettingsVersion: 4.5");
+  EXPECT_EQ(r->settings_version, 5);
+}
+
+TEST_F(Dispatch, HeaderBlockFillsUntilEnd) {
+  Line("htmlhead");
+  EXPECT_STREQ(r->htmlhead, "");
+  Line("A");
+  Line("B   two words");
+  Line("<HTMLEND>");
+  EXPECT_STREQ(r->htmlhead, "A\r\nB   two words\r\n");
+  Line("-log after.txt");
+  EXPECT_EQ(gInputLogs.count, 1);
+}
+
+TEST_F(Dispatch, FooterBlockAndTwoLineFeedLinesEndIt) {
+  Line("htmlfoot");
+  Line("X\r\n");
+  Line("\n");
+  Line("\n");
+  Line("log z.txt");
+  EXPECT_STREQ(r->htmlfoot, "X\r\n\r\n");
+  EXPECT_EQ(gInputLogs.count, 1);
+}
+
+TEST_F(Dispatch, BlocksAreFilledOnlyByRawLines) {
+  CommandLine({"-htmlhead", "-log", "a.txt"});
+  EXPECT_EQ(gInputLogs.count, 1);
+  Line("inside");
+  Line("<HTMLEND>");
+  EXPECT_STREQ(r->htmlhead, "inside\r\n");
+}
+
+TEST_F(Dispatch, BlockFillStopsAtItsLimit) {
+  Line("htmlfoot");
+  std::string line(1000, 'f');
+  for (int i = 0; i < 10; ++i) Line(line);
+  EXPECT_EQ(std::strlen(r->htmlfoot), static_cast<size_t>(kHtmlFootFill));
+  Line("<HTMLEND>");
+  Line("htmlhead");
+  for (int i = 0; i < 10; ++i) Line(line);
+  EXPECT_EQ(std::strlen(r->htmlhead), static_cast<size_t>(kHtmlHeadFill));
+}
+
+TEST_F(Dispatch, PathBlockTakesBothLinesOnly) {
+  Line("PATH");
+  EXPECT_EQ(Line("shop*.log"), 1);
+  EXPECT_EQ(Line("-log /sites/shop/"), 1);
+  EXPECT_EQ(gInputLogs.count, 0);
+  ASSERT_EQ(VhostPathCount(r->vhostpath.first), 1);
+  EXPECT_STREQ(r->vhostpath.first->pattern, "shop*.log");
+  EXPECT_STREQ(r->vhostpath.first->path, "-log /sites/shop/");
+  Line("log a.txt");
+  EXPECT_EQ(gInputLogs.count, 1);
+}
+
+TEST_F(Dispatch, ResetClosesEveryBlock) {
+  Line("PATH");
+  ResetOptionBlocks();
+  Line("log a.txt");
+  EXPECT_EQ(gInputLogs.count, 1);
+  Line("htmlhead");
+  ResetOptionBlocks();
+  Line("log b.txt");
+  EXPECT_EQ(gInputLogs.count, 2);
+}
+
+TEST_F(Dispatch, RestOfLineKeepsBlanksAndQuotes) {
+  Line("log \"my logs/a b.log\"\r\n");
+  ASSERT_EQ(gInputLogs.count, 1);
+  EXPECT_STREQ(gInputLogs.names[0], "\"my logs/a b.log\"");
+}
+
+namespace {
+std::vector<std::string> calls;
+int RecordRead(const char* path, SettingsRecord*) {
+  calls.push_back(std::string("read ") + path);
+  return 1;
+}
+int RecordLoad(const char* path, SettingsRecord*) {
+  calls.push_back(std::string("load ") + path);
+  return 1;
+}
+int RecordSave(const char* path, SettingsRecord*) {
+  calls.push_back(std::string("save ") + path);
+  return 0;
+}
+void RecordExit(int status) { calls.push_back("exit " + std::to_string(status)); }
+void RecordVersion() { calls.push_back("version"); }
+void RecordRun(int n) { calls.push_back("run " + std::to_string(n)); }
+void RecordW3C() { calls.push_back("w3c"); }
+}  // namespace
+
+TEST_F(Dispatch, ActingOptionsCallTheirServices) {
+  calls.clear();
+  gOptionHooks.read_profile = RecordRead;
+  gOptionHooks.load_settings = RecordLoad;
+  gOptionHooks.save_settings = RecordSave;
+  gOptionHooks.exit_process = RecordExit;
+  gOptionHooks.print_version = RecordVersion;
+  gOptionHooks.run_schedule = RecordRun;
+  gOptionHooks.request_w3c_export = RecordW3C;
+  std::vector<int> counts = CommandLine({"-p", "a.vxs", "-r", "b.vxs", "-saveprefs", "c.vxs", "-runschedule", "3",
+                                         "-runschedule", "-ver", "-convert_to_w3c", "w.log"});
+  EXPECT_EQ(counts, (std::vector<int>{2, 2, 2, 2, 1, 1, 2}));
+  EXPECT_EQ(calls, (std::vector<std::string>{"read a.vxs", "load b.vxs", "save c.vxs", "run 3", "exit 0",
+                                              "version", "exit 0", "w3c"}));
+  EXPECT_EQ(gInputLogs.count, 0);
+}
+
+TEST_F(Dispatch, ConvertToStreaming) {
+  calls.clear();
+  gOptionHooks.save_settings = RecordSave;
+  EXPECT_EQ(CommandLine({"-convert_to_streaming"}), std::vector<int>{1});
+  EXPECT_EQ(r->AnalysisMode, 1);
+  EXPECT_EQ(CommandLine({"-convert_to_streaming", "s.vxs"}), std::vector<int>{2});
+  EXPECT_EQ(r->AnalysisMode, 3);
+  EXPECT_NE(std::strstr(r->summary_template, "/Templates/Streaming/default_summary.html"), nullptr);
+  EXPECT_EQ(calls, std::vector<std::string>{"save s.vxs"});
+}
+
+TEST_F(Dispatch, EveryCallerKindMayUseEveryOption) {
+  for (OptionCaller caller : {kCallerLocal, kCallerConsole, kCallerWeb}) {
+    gInputLogs.count = 0;
+    Line("log a.txt", caller);
+    EXPECT_EQ(gInputLogs.count, 1);
+  }
+}
+
+TEST_F(Dispatch, ArgEchoLogsEveryOption) {
+  std::string cwd = testsupport::ScratchDir();
+  std::remove((cwd + "/debug_log.txt").c_str());
+  CommandLine({"-debugarg", "-log", "a.txt"});
+  std::string log = testsupport::ReadFile(cwd + "/debug_log.txt");
+  EXPECT_NE(log.find("Checking arg (xvltx)"), std::string::npos) << log;
+  std::remove((cwd + "/debug_log.txt").c_str());
+}
+
+TEST_F(Dispatch, IntegerFieldsKeepWhatTheUserSet) {
+  struct Case {
+    const char* value;
+    int minutes;
+  } cases[] = {{"30", 30}, {"127", 127}, {"200", 127}, {"0", 1}, {"-5", 1}, {"abc", 1}};
+  for (const Case& c : cases) {
+    EXPECT_EQ(CommandLine({"-sessiontime", c.value}), std::vector<int>{2}) << c.value;
+    EXPECT_EQ(r->sessiontime, c.minutes) << c.value;
+  }
+  CommandLine({"-remotelogin_port", "40000"});
+  EXPECT_EQ(r->remotelogin_port, 40000);
+  CommandLine({"-remotelogin_port", "70000"});
+  EXPECT_EQ(r->remotelogin_port, 40000);
+  // The value is used up: it never turns into an input log.
+  CommandLine({"-sessiontime", "5.log"});
+  EXPECT_EQ(gInputLogs.count, 0);
+  EXPECT_EQ(r->sessiontime, 5);
+}
