@@ -4,6 +4,7 @@
 #include <cstdio>
 
 #include "settings/lang_strings.h"
+#include "settings/settings_record.h"
 
 int ReportDomainCount = 0;
 
@@ -22,6 +23,7 @@ char TimeOnlineNames[7][16];
 }  // namespace
 
 int RunReportWriter(int16_t /*server_kind*/, int /*log_count*/) {
+  LoadLanguage(gSettings.language, 0);
   // The writers of the five formats plug in here; until then a run ends
   // without report files.
   return 0;
