@@ -6,6 +6,8 @@
 #include "engine/process.h"
 #include "common/debuglog.h"
 #include "common/status.h"
+#include "engine/classify.h"
+#include "settings/definitions.h"
 #include "settings/input_logs.h"
 #include "settings/option_dispatch.h"
 #include "settings/settings_record.h"
@@ -15,8 +17,8 @@ void AppendTranscript(const char* /*text*/) {}
 void SetProxyServer(const char* /*value*/) {}
 void SetProxyUsername(const char* /*value*/) {}
 void SetProxyPassword(const char* /*value*/) {}
-void LoadStartupDefinitions(const char* /*path*/) {}
-void BuildStartupCountryIndex() {}
+void LoadStartupDefinitions(const char* path) { LoadDefinitions(GetDefinitions(), path); }
+void BuildStartupCountryIndex() { BuildCountryIndex(); }
 
 int IsSettingsFile(const char* path) {
   FILE* f = path ? fopen(path, "rb") : nullptr;

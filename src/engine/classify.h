@@ -1,0 +1,99 @@
+// Classification: the names under which the statistics lists count the raw
+// texts of a hit. Operating systems and media players by built-in rules;
+// browsers, robots and search engines from the definitions file in its
+// order; status texts and countries as language strings. Also the
+// per-distinct-text memo of the per-line classifications.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+// ---- Tables ----
+inline constexpr int kOsNameCount = 24;
+inline constexpr int kRegionCount = 8;
+inline constexpr int kProtocolNameCount = 9;
+inline constexpr int kCountryRows = 261;
+
+extern const char* const OsNames[kOsNameCount];
+extern const char* const RegionNames[kRegionCount];
+extern const char* const ProtocolNames[kProtocolNameCount];
+extern const char* const ProtocolTable[kProtocolNameCount];
+
+// Operating-system families.
+enum : int { kOsFamilyWindows = 1, kOsFamilyMac = 2, kOsFamilyUnix = 3, kOsFamilyOther = 4 };
+
+struct CountryRow {
+  char domain[8];     // lower case, NUL-padded
+  int32_t stringId;   // language string of the country name
+  int32_t region;     // RegionNames code
+};
+// kCountryRows rows followed by an empty row.
+extern const CountryRow CountryTable[kCountryRows + 1];
+
+// ---- Agents ----
+// The OsNames text of the agent's system; family and code through the
+// pointers (either may be null). A null agent is family 4, code 0.
+const char* ClassifyOperatingSystem(const char* agent, int* family, int* code);
+// 1 with the name of the first definitions-file browser whose pattern occurs
+// in the agent (case-insensitive), a blank and the version behind the
+// pattern when there is one; 0 when none occurs.
+int ClassifyBrowser(char* out, size_t outSize, const char* agent);
+// The first definitions-file robot whose pattern occurs in the agent and
+// its 1-based number; null and 0 when none does.
+const char* FindRobotAgent(const char* agent, int* number);
+// 1 with the media player's name (and version), else 0.
+int ClassifyMediaPlayer(char* out, size_t outSize, const char* agent);
+
+// ---- Referrers ----
+// The search phrase of a referrer into out; `query` is the text behind the
+// referrer's '?' (found in the referrer when null). out when a phrase was
+// found, else null.
+char* ExtractSearchPhrase(char* out, size_t outSize, const char* referrer, const char* query);
+// Decodes one query value ('+' and %XY) up to '&' or the end; true when the
+// result is not empty.
+bool DecodeQueryValue(const char* value, char* out, size_t outSize);
+
+// ---- Codes ----
+// The language-string description of a status code ("Incomplete/Undefined
+// (0)" for codes without one).
+const char* StatusCodeMessageId(int status);
+// The traffic type 1 to 8 of a protocol text, 0 when none.
+int GetProtocolCode(const char* protocol);
+// Seconds of a refresh-interval code 0 to 15; a larger value is seconds.
+int RefreshIntervalSeconds(int code);
+
+// ---- Countries ----
+void BuildCountryIndex();
+// Country name (language string) and region of a top-level domain, compared
+// exactly (case-insensitive); null and region 0 when unknown.
+const char* GetCountryName(const char* domain, int* region);
+const char* GetCountryNameOnly(const char* domain);
+const CountryRow* GetCountryRow(const char* domain);
+
+// ---- Memo of the per-line classifications ----
+inline constexpr size_t kAgentNameSize = 128;
+
+struct AgentClass {
+  int osFamily;
+  int osCode;
+  const char* osName;
+  bool isBrowser;
+  char browser[kAgentNameSize];
+  const char* robot;    // null when no robot pattern occurs
+  int robotNumber;
+  bool isPlayer;
+  char player[kAgentNameSize];
+};
+
+// Every classification of one agent text, worked out once per distinct
+// text. The record stays valid until the next call.
+const AgentClass* ClassifyAgentCached(const char* agent);
+// Fills a record without the memo (the same results).
+void ClassifyAgent(const char* agent, AgentClass* out);
+// The search phrase of a referrer, worked out once per distinct referrer;
+// null when it has none. Valid until the next call.
+const char* ExtractSearchPhraseCached(const char* referrer);
+// Forgets every remembered classification.
+void ClearClassificationCache();
+// Distinct agents and referrers remembered (for tests and diagnostics).
+size_t ClassificationCacheSize(size_t* referrers);
