@@ -1,0 +1,264 @@
+#include "engine/classify.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "settings/definitions.h"
+#include "settings/lang_strings.h"
+
+namespace {
+
+// Loads the shipped definitions file once for every test here.
+class ShippedDefinitions : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    ASSERT_EQ(1, ReadDefinitionsFile(GetDefinitions(), XVLTX_HOME_DIR "VTXSettings.txt"));
+    LoadLanguage("English", 1);
+  }
+};
+
+struct AgentCase {
+  const char* agent;
+  const char* os;
+  const char* browser;  // "" none
+  const char* robot;    // "" none
+};
+
+const AgentCase kAgents[] = {
+    {"Mozilla/4.0 (compatible; MSIE 6.0; Windows NT 5.1)", "Windows XP", "Internet Explorer 6.0", ""},
+    {"Mozilla/4.0 (compatible; MSIE 5.0; Windows 98; DigExt)", "Windows 98", "Internet Explorer 5.0", ""},
+    {"Mozilla/4.0 (compatible; MSIE 5.5; Windows NT 5.0)", "Windows 2000", "Internet Explorer 5.5", ""},
+    {"Mozilla/4.0 (compatible; MSIE 5.5; Windows 95)", "Windows 95", "Internet Explorer 5.5", ""},
+    {"Mozilla/4.0 (compatible; MSIE 5.5; Windows 9x 4.90)", "Windows Me", "Internet Explorer 5.5", ""},
+    {"Mozilla/4.0 (compatible; MSIE 4.01; Windows CE)", "Windows 98", "Internet Explorer 4.0", ""},
+    {"Mozilla/4.0 (compatible; MSIE 5.0; Mac_PowerPC)", "Mac OS", "Internet Explorer 5.0", ""},
+    {"Mozilla/4.0 (compatible; MSIE 5.1; Mac_PowerPC)", "Mac OS X", "Internet Explorer 5.1", ""},
+    {"Mozilla/4.7 [en] (X11; I; Linux 2.2.14 i686)", "Linux", "", ""},
+    {"Mozilla/4.76 [en] (X11; U; SunOS 5.8 sun4u)", "SunOS", "", ""},
+    {"Lynx/2.8.4rel.1 libwww-FM/2.14", "Unix Console", "Lynx 2.8", ""},
+    {"Mozilla/5.0 (Windows NT 10.0; Win64; x64) AppleWebKit/537.36 (KHTML, like Gecko) "
+     "Chrome/116.0.5845.96 Safari/537.36",
+     "Windows NT", "Chrome 116.0", ""},
+    {"Mozilla/5.0 (Windows NT 10.0; Win64; x64) AppleWebKit/537.36 (KHTML, like Gecko) "
+     "Chrome/120.0.0.0 Safari/537.36 Edg/120.0.2210.91",
+     "Windows NT", "Edge 120.0", ""},
+    {"Mozilla/5.0 (Windows NT 10.0; Win64; x64; rv:121.0) Gecko/20100101 Firefox/121.0", "Windows NT",
+     "Firefox 121.0", ""},
+    {"Mozilla/5.0 (Macintosh; Intel Mac OS X 10_15_7) AppleWebKit/605.1.15 (KHTML, like Gecko) "
+     "Version/17.1 Safari/605.1.15",
+     "Mac OS", "Safari 17.1", ""},
+    {"Mozilla/5.0 (iPhone; CPU iPhone OS 17_1 like Mac OS X) AppleWebKit/605.1.15 (KHTML, like Gecko) "
+     "CriOS/119.0.6045.169 Mobile/15E148 Safari/604.1",
+     "Mac OS", "Chrome 119.0", ""},
+    {"Mozilla/5.0 (Linux; Android 13; SM-S901B) AppleWebKit/537.36 (KHTML, like Gecko) "
+     "SamsungBrowser/23.0 Chrome/115.0.0.0 Mobile Safari/537.36",
+     "Linux", "Samsung Internet 23.0", ""},
+    {"Mozilla/5.0 (Windows NT 10.0; Win64; x64) AppleWebKit/537.36 (KHTML, like Gecko) "
+     "Chrome/119.0.0.0 Safari/537.36 OPR/105.0.0.0",
+     "Windows NT", "Opera 105.0", ""},
+    {"Mozilla/5.0 (X11; Linux x86_64; rv:109.0) Gecko/20100101 Firefox/115.0", "Linux", "Firefox 115.0", ""},
+    {"Mozilla/5.0 (compatible; Googlebot/2.1; +http://www.google.com/bot.html)", "Unknown", "", "Googlebot"},
+    {"Mozilla/5.0 (compatible; YandexBot/3.0; +http://yandex.com/bots)", "Unknown", "", "YandexBot"},
+    {"Mozilla/5.0 (compatible; AhrefsBot/7.0; +http://ahrefs.com/robot/)", "Unknown", "", "Ahrefs"},
+    {"Mozilla/5.0 (compatible; Baiduspider/2.0; +http://www.baidu.com/search/spider.html)", "Unknown", "",
+     "Baiduspider"},
+    {"curl/8.4.0", "Unknown", "", "curl"},
+    {"Wget/1.21.4", "Unknown", "", "Wget"},
+    {"python-requests/2.31.0", "Unknown", "", "Python Requests"},
+    {"Go-http-client/1.1", "Unknown", "", "Go HTTP client"},
+};
+
+TEST_F(ShippedDefinitions, RealAgentsGiveSystemBrowserAndRobot) {
+  for (const AgentCase& c : kAgents) {
+    int family = 0, code = 0;
+    EXPECT_STREQ(c.os, ClassifyOperatingSystem(c.agent, &family, &code)) << c.agent;
+    char browser[128] = "";
+    int isBrowser = ClassifyBrowser(browser, sizeof browser, c.agent);
+    EXPECT_EQ(c.browser[0] != 0, isBrowser != 0) << c.agent;
+    EXPECT_STREQ(c.browser, browser) << c.agent;
+    int number = 0;
+    const char* robot = FindRobotAgent(c.agent, &number);
+    EXPECT_STREQ(c.robot, robot ? robot : "") << c.agent;
+    EXPECT_EQ(robot != nullptr, number > 0) << c.agent;
+  }
+}
+
+TEST(OperatingSystem, FamiliesAndCodes) {
+  int family = 0, code = 0;
+  ClassifyOperatingSystem("Mozilla/4.0 (compatible; MSIE 6.0; Windows NT 5.1)", &family, &code);
+  EXPECT_EQ(1, family);
+  EXPECT_EQ(21, code);
+  EXPECT_STREQ("Unknown", ClassifyOperatingSystem(nullptr, &family, &code));
+  EXPECT_EQ(4, family);
+  EXPECT_EQ(0, code);
+  EXPECT_STREQ("Windows Unknown", ClassifyOperatingSystem("Go!Zilla 3.5 (www.gozilla.com)", &family, &code));
+  EXPECT_STREQ("WebTV", ClassifyOperatingSystem("Mozilla/3.0 (WebTV/1.2; compatible; MSIE 2.0)", &family, &code));
+  EXPECT_EQ(4, family);
+  EXPECT_STREQ("Windows NT", ClassifyOperatingSystem("Mozilla/4.0 (compatible; MSIE 5.0; Windows%20NT)", &family,
+                                                     &code));
+  EXPECT_STREQ("Windows XP", ClassifyOperatingSystem("Mozilla/4.0 (WinNT 5.1)", &family, &code));
+}
+
+TEST_F(ShippedDefinitions, MediaPlayers) {
+  struct {
+    const char* agent;
+    const char* name;
+  } cases[] = {
+      {"NSPlayer/9.0.0.2980 WMFSDK/9.0", "WindowsMedia 9.0"},
+      {"RMA/1.0 (compatible; RealMedia 6.0)", "RealMedia 6.0"},
+      {"Winamp/5.66", "Winamp 5.6"},
+      {"QuickTime (qtver=6.5;os=Windows NT 5.1)", "QuickTime 6.5"},
+      {"RealPlayer 6.0.10.505 (play32 6.0.9)", "RealOne Player "},
+  };
+  for (const auto& c : cases) {
+    char out[128] = "";
+    EXPECT_EQ(1, ClassifyMediaPlayer(out, sizeof out, c.agent)) << c.agent;
+    EXPECT_STREQ(c.name, out) << c.agent;
+  }
+  char out[128];
+  EXPECT_EQ(0, ClassifyMediaPlayer(out, sizeof out, "curl/8.0"));
+}
+
+TEST(SearchPhrase, DecodeQueryValue) {
+  struct {
+    const char* in;
+    const char* out;
+  } cases[] = {
+      {"a+b%21&x=1", "a b!"}, {"a++b", "a b"}, {"+lead", "lead"}, {"trail+", "trail"},
+      {"keep+&", "keep "},    {"%41%4a", "AJ"}, {"x%0Ay", "x y"},  {"50%", "50%"},
+  };
+  for (const auto& c : cases) {
+    char out[64];
+    EXPECT_TRUE(DecodeQueryValue(c.in, out, sizeof out)) << c.in;
+    EXPECT_STREQ(c.out, out) << c.in;
+  }
+  char out[4];
+  EXPECT_FALSE(DecodeQueryValue("&x", out, sizeof out));
+  EXPECT_TRUE(DecodeQueryValue("abcdef", out, sizeof out));  // cut to the buffer
+  EXPECT_STREQ("abc", out);
+}
+
+TEST(SearchPhrase, KeysOfMatchingEngines) {
+  AgentDefinitions* defs = GetDefinitions();
+  AgentDefinitions saved = *defs;
+  defs->searchEngines = {{"Example", "example.", {"q="}}, {"Other", "other.", {"p=", "q="}}};
+  char out[128];
+  struct {
+    const char* referrer;
+    const char* phrase;  // nullptr: none
+  } cases[] = {
+      {"http://www.example.com/search?q=a+b%21&x=1", "a b!"},
+      {"http://www.example.com/search?x=1&q=second", "second"},
+      {"http://www.example.com/search?aq=a&q=b", nullptr},  // first occurrence only
+      {"http://www.example.com/search?%20q=enc", "enc"},   // a key behind an encoded blank
+      {"http://www.EXAMPLE.com/search?q=upper", "upper"},   // patterns ignore case
+      {"http://www.example.com/search?Q=x", nullptr},        // keys do not
+      {"http://other.org/s?p=&q=fallback", "fallback"},     // an empty value tries the next key
+      {"http://nowhere.net/?q=x", nullptr},
+      {"http://www.example.com/no-query", nullptr},
+  };
+  for (const auto& c : cases) {
+    char* got = ExtractSearchPhrase(out, sizeof out, c.referrer, nullptr);
+    if (c.phrase) {
+      ASSERT_NE(nullptr, got) << c.referrer;
+      EXPECT_STREQ(c.phrase, got) << c.referrer;
+    } else {
+      EXPECT_EQ(nullptr, got) << c.referrer;
+    }
+  }
+  *defs = saved;
+}
+
+TEST_F(ShippedDefinitions, CachedEqualsUncached) {
+  std::vector<std::string> agents;
+  for (const AgentCase& c : kAgents) agents.push_back(c.agent);
+  agents.push_back("");
+  agents.push_back("NSPlayer/9.0");
+  const char* referrers[] = {"http://www.google.com/search?q=log+analysis&hl=en",
+                             "https://www.bing.com/search?q=%22web+stats%22",
+                             "https://duckduckgo.com/?q=x",
+                             "http://www.example.org/page?id=3",
+                             "https://search.yahoo.com/search?p=weather"};
+  ClearClassificationCache();
+  // Every text twice, as a log repeats them; the memo must give what the
+  // direct calls give each time.
+  for (int pass = 0; pass < 2; ++pass) {
+    for (const std::string& a : agents) {
+      AgentClass direct;
+      ClassifyAgent(a.c_str(), &direct);
+      const AgentClass* memo = ClassifyAgentCached(a.c_str());
+      EXPECT_EQ(direct.osCode, memo->osCode) << a;
+      EXPECT_EQ(direct.osFamily, memo->osFamily) << a;
+      EXPECT_STREQ(direct.osName, memo->osName) << a;
+      EXPECT_EQ(direct.isBrowser, memo->isBrowser) << a;
+      EXPECT_STREQ(direct.browser, memo->browser) << a;
+      EXPECT_EQ(direct.robot, memo->robot) << a;
+      EXPECT_EQ(direct.robotNumber, memo->robotNumber) << a;
+      EXPECT_EQ(direct.isPlayer, memo->isPlayer) << a;
+      EXPECT_STREQ(direct.player, memo->player) << a;
+    }
+    for (const char* r : referrers) {
+      char out[256];
+      const char* direct = ExtractSearchPhrase(out, sizeof out, r, nullptr);
+      const char* memo = ExtractSearchPhraseCached(r);
+      EXPECT_STREQ(direct ? direct : "(none)", memo ? memo : "(none)") << r;
+    }
+  }
+  size_t referrerCount = 0;
+  EXPECT_EQ(agents.size(), ClassificationCacheSize(&referrerCount));  // once per distinct text
+  EXPECT_EQ(5u, referrerCount);
+  // New definitions drop what was remembered.
+  ASSERT_EQ(1, ReadDefinitionsFile(GetDefinitions(), XVLTX_HOME_DIR "VTXSettings.txt"));
+  EXPECT_EQ(0u, ClassificationCacheSize(nullptr));
+}
+
+TEST_F(ShippedDefinitions, StatusTexts) {
+  EXPECT_STREQ("File Not Found (404)", StatusCodeMessageId(404));
+  EXPECT_STREQ("Internal Server Error (500)", StatusCodeMessageId(500));
+  EXPECT_STREQ("Action aborted (451)", StatusCodeMessageId(551));
+  EXPECT_STREQ("Incomplete/Undefined (0)", StatusCodeMessageId(418));
+  EXPECT_STREQ("Incomplete/Undefined (0)", StatusCodeMessageId(0));
+}
+
+TEST(Codes, ProtocolsAndRefreshIntervals) {
+  EXPECT_EQ(1, GetProtocolCode("HTTP"));
+  EXPECT_EQ(2, GetProtocolCode("https"));
+  EXPECT_EQ(8, GetProtocolCode("110/tcp"));
+  EXPECT_EQ(0, GetProtocolCode("gopher"));
+  EXPECT_EQ(0, GetProtocolCode(""));
+  EXPECT_EQ(0, RefreshIntervalSeconds(0));
+  EXPECT_EQ(60, RefreshIntervalSeconds(1));
+  EXPECT_EQ(2592000, RefreshIntervalSeconds(15));
+  EXPECT_EQ(90, RefreshIntervalSeconds(90));
+}
+
+TEST_F(ShippedDefinitions, CountriesByExactDomain) {
+  BuildCountryIndex();
+  struct {
+    const char* domain;
+    const char* name;  // nullptr: unknown
+    int region;
+  } cases[] = {
+      {"de", "Germany", 7},  {"DE", "Germany", 7},   {"com", "US Commercial", 4},
+      {"uk", "United Kingdom", 7}, {"jp", "Japan", 3}, {"arpa", "Adv Proj Res Agency", 4},
+      {"aero", "Aviation", 4}, {"nato", "NATO", 7},  {"name", "Personal", 4},
+      {"by", "Byelorussian", 7}, {"aq", "Antarctica", 2}, {"int", "International", 0},
+      {"cox", nullptr, 0},   {"coopx", nullptr, 0},  {"d", nullptr, 0},
+      {"", nullptr, 0},      {"d1", nullptr, 0},     {"zz", nullptr, 0},
+  };
+  for (const auto& c : cases) {
+    int region = -1;
+    const char* name = GetCountryName(c.domain, &region);
+    EXPECT_STREQ(c.name, name) << c.domain;
+    EXPECT_EQ(c.region, region) << c.domain;
+  }
+  int rows = 0;
+  for (const CountryRow* r = CountryTable; r->domain[0]; ++r) ++rows;
+  EXPECT_EQ(kCountryRows, rows);
+  EXPECT_STREQ("info", CountryTable[kCountryRows - 1].domain);
+}
+
+}  // namespace
