@@ -73,7 +73,7 @@ struct Rule {
 
 }  // namespace
 
-const char* ClassifyOperatingSystem(const char* agent, int* family, int* code) {
+const char* ClassifyOperatingSystemUncached(const char* agent, int* family, int* code) {
   int f = kOsFamilyOther, c = 0;
   if (agent) {
     const char* from = strchr(agent, '(');
@@ -116,7 +116,7 @@ const char* ClassifyOperatingSystem(const char* agent, int* family, int* code) {
   return OsNames[c];
 }
 
-int ClassifyBrowser(char* out, size_t outSize, const char* agent) {
+int ClassifyBrowserUncached(char* out, size_t outSize, const char* agent) {
   if (!agent) return 0;
   for (const NamePatternDef& b : GetDefinitions()->browsers) {
     if (b.pattern.empty()) continue;  // an empty pattern would match every agent
@@ -134,7 +134,7 @@ int ClassifyBrowser(char* out, size_t outSize, const char* agent) {
   return 0;
 }
 
-const char* FindRobotAgent(const char* agent, int* number) {
+const char* FindRobotAgentUncached(const char* agent, int* number) {
   if (number) *number = 0;
   if (!agent) return nullptr;
   const auto& robots = GetDefinitions()->robots;
@@ -148,7 +148,7 @@ const char* FindRobotAgent(const char* agent, int* number) {
   return nullptr;
 }
 
-int ClassifyMediaPlayer(char* out, size_t outSize, const char* agent) {
+int ClassifyMediaPlayerUncached(char* out, size_t outSize, const char* agent) {
   if (!agent) return 0;
   struct Player {
     const char* text;
@@ -218,7 +218,7 @@ bool DecodeQueryValue(const char* value, char* out, size_t outSize) {
   return n > 0;
 }
 
-char* ExtractSearchPhrase(char* out, size_t outSize, const char* referrer, const char* query) {
+char* ExtractSearchPhraseUncached(char* out, size_t outSize, const char* referrer, const char* query) {
   if (!out || outSize == 0 || !referrer) return nullptr;
   if (!query) {
     query = strchr(referrer, '?');

@@ -31,6 +31,9 @@ struct CountryRow {
 extern const CountryRow CountryTable[kCountryRows + 1];
 
 // ---- Agents ----
+// Each of these is worked out once per distinct agent text (the memo below);
+// the *Uncached forms do the work itself and give the same results.
+//
 // The OsNames text of the agent's system; family and code through the
 // pointers (either may be null). A null agent is family 4, code 0.
 const char* ClassifyOperatingSystem(const char* agent, int* family, int* code);
@@ -44,11 +47,17 @@ const char* FindRobotAgent(const char* agent, int* number);
 // 1 with the media player's name (and version), else 0.
 int ClassifyMediaPlayer(char* out, size_t outSize, const char* agent);
 
+const char* ClassifyOperatingSystemUncached(const char* agent, int* family, int* code);
+int ClassifyBrowserUncached(char* out, size_t outSize, const char* agent);
+const char* FindRobotAgentUncached(const char* agent, int* number);
+int ClassifyMediaPlayerUncached(char* out, size_t outSize, const char* agent);
+
 // ---- Referrers ----
 // The search phrase of a referrer into out; `query` is the text behind the
 // referrer's '?' (found in the referrer when null). out when a phrase was
-// found, else null.
+// found, else null. Worked out once per distinct referrer.
 char* ExtractSearchPhrase(char* out, size_t outSize, const char* referrer, const char* query);
+char* ExtractSearchPhraseUncached(char* out, size_t outSize, const char* referrer, const char* query);
 // Decodes one query value ('+' and %XY) up to '&' or the end; true when the
 // result is not empty.
 bool DecodeQueryValue(const char* value, char* out, size_t outSize);

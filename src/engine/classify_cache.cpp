@@ -31,6 +31,9 @@ struct ClassificationMemo {
   std::unordered_map<std::string, AgentClass, TextHash, std::equal_to<>> agents;
   std::unordered_map<std::string, PhraseMemo, TextHash, std::equal_to<>> referrers;
   uint32_t generation = 0;
+  // The agent asked last: AddHit asks four questions of each line's agent.
+  std::string lastAgent;
+  const AgentClass* lastClass = nullptr;
 };
 
 ClassificationMemo& Memo() {
@@ -39,32 +42,77 @@ ClassificationMemo& Memo() {
   if (memo.generation != generation) {
     memo.agents.clear();
     memo.referrers.clear();
+    memo.lastClass = nullptr;
     memo.generation = generation;
   }
   return memo;
 }
 
+void CopyName(char* out, size_t outSize, const char* text) {
+  if (!out || outSize == 0) return;
+  size_t n = strlen(text);
+  if (n >= outSize) n = outSize - 1;
+  memcpy(out, text, n);
+  out[n] = '\0';
+}
+
 }  // namespace
 
 void ClassifyAgent(const char* agent, AgentClass* out) {
-  out->osName = ClassifyOperatingSystem(agent, &out->osFamily, &out->osCode);
+  out->osName = ClassifyOperatingSystemUncached(agent, &out->osFamily, &out->osCode);
   out->browser[0] = '\0';
-  out->isBrowser = ClassifyBrowser(out->browser, sizeof out->browser, agent) != 0;
-  out->robot = FindRobotAgent(agent, &out->robotNumber);
+  out->isBrowser = ClassifyBrowserUncached(out->browser, sizeof out->browser, agent) != 0;
+  out->robot = FindRobotAgentUncached(agent, &out->robotNumber);
   out->player[0] = '\0';
-  out->isPlayer = ClassifyMediaPlayer(out->player, sizeof out->player, agent) != 0;
+  out->isPlayer = ClassifyMediaPlayerUncached(out->player, sizeof out->player, agent) != 0;
 }
 
 const AgentClass* ClassifyAgentCached(const char* agent) {
   if (!agent) agent = "";
   ClassificationMemo& memo = Memo();
+  if (memo.lastClass && memo.lastAgent == agent) return memo.lastClass;
   std::string_view key(agent);
   auto it = memo.agents.find(key);
-  if (it != memo.agents.end()) return &it->second;
-  if (memo.agents.size() >= kMaxAgents) memo.agents.clear();
-  AgentClass result;
-  ClassifyAgent(agent, &result);
-  return &memo.agents.emplace(std::string(key), result).first->second;
+  if (it == memo.agents.end()) {
+    if (memo.agents.size() >= kMaxAgents) memo.agents.clear();
+    AgentClass result;
+    ClassifyAgent(agent, &result);
+    it = memo.agents.emplace(std::string(key), result).first;
+  }
+  memo.lastAgent.assign(key);  // reuses its buffer once long enough
+  memo.lastClass = &it->second;
+  return memo.lastClass;
+}
+
+const char* ClassifyOperatingSystem(const char* agent, int* family, int* code) {
+  if (!agent) return ClassifyOperatingSystemUncached(agent, family, code);
+  const AgentClass* c = ClassifyAgentCached(agent);
+  if (family) *family = c->osFamily;
+  if (code) *code = c->osCode;
+  return c->osName;
+}
+
+int ClassifyBrowser(char* out, size_t outSize, const char* agent) {
+  if (!agent) return 0;
+  const AgentClass* c = ClassifyAgentCached(agent);
+  if (!c->isBrowser) return 0;
+  CopyName(out, outSize, c->browser);
+  return 1;
+}
+
+const char* FindRobotAgent(const char* agent, int* number) {
+  if (!agent) return FindRobotAgentUncached(agent, number);
+  const AgentClass* c = ClassifyAgentCached(agent);
+  if (number) *number = c->robotNumber;
+  return c->robot;
+}
+
+int ClassifyMediaPlayer(char* out, size_t outSize, const char* agent) {
+  if (!agent) return 0;
+  const AgentClass* c = ClassifyAgentCached(agent);
+  if (!c->isPlayer) return 0;
+  CopyName(out, outSize, c->player);
+  return 1;
 }
 
 const char* ExtractSearchPhraseCached(const char* referrer) {
@@ -76,15 +124,27 @@ const char* ExtractSearchPhraseCached(const char* referrer) {
     if (memo.referrers.size() >= kMaxReferrers) memo.referrers.clear();
     char phrase[1024];
     PhraseMemo entry;
-    entry.found = ExtractSearchPhrase(phrase, sizeof phrase, referrer, nullptr) != nullptr;
+    entry.found = ExtractSearchPhraseUncached(phrase, sizeof phrase, referrer, nullptr) != nullptr;
     if (entry.found) entry.phrase = phrase;
     it = memo.referrers.emplace(std::string(key), std::move(entry)).first;
   }
   return it->second.found ? it->second.phrase.c_str() : nullptr;
 }
 
+char* ExtractSearchPhrase(char* out, size_t outSize, const char* referrer, const char* query) {
+  if (!out || outSize == 0 || !referrer) return nullptr;
+  const char* mark = strchr(referrer, '?');
+  // Only a query that is the referrer's own is answered from the memo.
+  if (query && (!mark || query != mark + 1)) return ExtractSearchPhraseUncached(out, outSize, referrer, query);
+  const char* phrase = ExtractSearchPhraseCached(referrer);
+  if (!phrase) return nullptr;
+  CopyName(out, outSize, phrase);
+  return out;
+}
+
 void ClearClassificationCache() {
   ClassificationMemo& memo = Memo();
+  memo.lastClass = nullptr;
   memo.agents.clear();
   memo.referrers.clear();
 }

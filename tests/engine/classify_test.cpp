@@ -145,6 +145,7 @@ TEST(SearchPhrase, KeysOfMatchingEngines) {
   AgentDefinitions* defs = GetDefinitions();
   AgentDefinitions saved = *defs;
   defs->searchEngines = {{"Example", "example.", {"q="}}, {"Other", "other.", {"p=", "q="}}};
+  ++defs->generation;  // drops phrases remembered from other definitions
   char out[128];
   struct {
     const char* referrer;
@@ -170,6 +171,7 @@ TEST(SearchPhrase, KeysOfMatchingEngines) {
     }
   }
   *defs = saved;
+  ++defs->generation;
 }
 
 TEST_F(ShippedDefinitions, CachedEqualsUncached) {
@@ -202,8 +204,11 @@ TEST_F(ShippedDefinitions, CachedEqualsUncached) {
     }
     for (const char* r : referrers) {
       char out[256];
-      const char* direct = ExtractSearchPhrase(out, sizeof out, r, nullptr);
+      const char* direct = ExtractSearchPhraseUncached(out, sizeof out, r, nullptr);
       const char* memo = ExtractSearchPhraseCached(r);
+      char viaPublic[256];
+      const char* pub = ExtractSearchPhrase(viaPublic, sizeof viaPublic, r, strchr(r, '?') + 1);
+      EXPECT_STREQ(direct ? direct : "(none)", pub ? pub : "(none)") << r;
       EXPECT_STREQ(direct ? direct : "(none)", memo ? memo : "(none)") << r;
     }
   }
