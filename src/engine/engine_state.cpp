@@ -8,3 +8,6 @@ FILE* AppendFile = nullptr;
 StatList* (*DomainErrToPrefsList)(DomainStats* domain) = nullptr;
 int32_t EngineAllocFailures = 0;
 thread_local char DottedNameBuffer[16];
+char ClientKey[kClientKeySize] = "";
+int32_t NoClientLines = 0;
+int32_t OverflowDomainHits = 0;

@@ -60,3 +60,21 @@ extern int32_t EngineAllocFailures;
 // Dotted text of a packed IPv4 entry name, per thread; valid until the next
 // GetName of such an entry on the same thread.
 extern thread_local char DottedNameBuffer[16];
+
+// ---- Domains and hit preparation ----
+// DomainTable, HighestDomainIndex and OverflowDomain are declared in
+// engine/domains.h: the reading loop makes domains into the table, the run
+// frees them at its end (or at the start of the next run after a query run).
+
+// Key of the current hit's client entry: dotted IPv4 text or a host name
+// with its labels reversed. Set per line by NormalizeClientName; cleared at
+// the start of a run and for a line without a client.
+constexpr int kClientKeySize = 512;
+extern char ClientKey[kClientKeySize];
+
+// Lines of the run without a client text (while the domain keeps clients).
+extern int32_t NoClientLines;
+
+// Hits of the run that found no free domain slot and were counted in the
+// overflow domain only; written by the hit preparation.
+extern int32_t OverflowDomainHits;
