@@ -332,7 +332,7 @@ TEST_F(Dispatch, ConvertToStreaming) {
   EXPECT_EQ(calls, std::vector<std::string>{"save s.vxs"});
 }
 
-TEST_F(Dispatch, EveryCallerKindMayUseEveryOption) {
+TEST_F(Dispatch, FieldOptionsServeEveryCallerKind) {
   for (OptionCaller caller : {kCallerLocal, kCallerConsole, kCallerWeb}) {
     gInputLogs.count = 0;
     Line("log a.txt", caller);
