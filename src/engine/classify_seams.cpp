@@ -41,6 +41,7 @@ const char* StatusCodeMessageId(int status) {
   for (const auto& t : kTexts)
     if (t.code == status) id = t.text;
   const char* text = GetLangString(id);
+  if (!text || !text[0]) text = GetEnglishLangString(id);
   if (!text || !text[0]) text = GetLangString(470);
   return text ? text : "Incomplete/Undefined (0)";
 }
