@@ -7,6 +7,7 @@
 #include <deque>
 #include <string>
 
+#include "common/dateranges.h"
 #include "common/dates.h"
 #include "engine/domains.h"
 #include "engine/engine_state.h"
