@@ -182,6 +182,12 @@ char* MakeSafeDomainName(const char* name, char* out, size_t outSize) {
 
 DomainStats* FindDomain(const char* name, int exactCase) {
   if (!name) return nullptr;
+  // A domain that is not exact-case is known by its lower-cased name.
+  char lowered[kDomainNameSize];
+  if (!exactCase) {
+    StrCopyLowerN(lowered, name, kDomainNameSize - 1);
+    name = lowered;
+  }
   const uint32_t hash = DomainNameHash(name, exactCase);
   if (hash != 0) {
     int last = HighestDomainIndex < kLastDomainSlot ? HighestDomainIndex : kLastDomainSlot;
