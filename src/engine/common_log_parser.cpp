@@ -186,7 +186,7 @@ int ParseCommonLogLine(char* line, LogEntry* entry) {
   char* date = f[4];
   if (!date) return 0;
   char* colon = std::strchr(date, ':');
-  if (!colon || strnlen(colon, 4) < 4 || colon[3] != ':') return 0;
+  if (!colon || !colon[1] || !colon[2] || colon[3] != ':') return 0;
   *colon = '\0';
   if (!NormalizeLogDate(date, entry->date_buffer, sizeof(entry->date_buffer))) return 0;
   entry->date = entry->date_buffer;

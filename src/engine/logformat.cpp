@@ -28,6 +28,15 @@ bool ZeroByteOverride = false;
 
 inline bool IsDigit(char c) { return c >= '0' && c <= '9'; }
 
+// The seventh character is '=' (a "format=" style header); never reads past
+// the end of a shorter line.
+inline bool HasEqualsAtSeven(const char* line) {
+  for (int i = 0; i < 6; ++i) {
+    if (line[i] == '\0') return false;
+  }
+  return line[6] == '=';
+}
+
 void ResetDayFirstDetection() { NormalizeLogDateByOrder(nullptr, nullptr, 0, 0); }
 
 void DeriveServerKind() {
@@ -124,7 +133,7 @@ int ParseHeaderLine(char* line) {
     MapParameterFormat(line);
   } else if (std::strstr(line, "!!Bad")) {
     // nothing more
-  } else if (strnlen(line, 7) == 7 && line[6] == '=' && std::strstr(line, "format=")) {
+  } else if (HasEqualsAtSeven(line) && std::strstr(line, "format=")) {
     ClearFieldMap(&gLogFieldMap);
     MapNetscapeFormat(line);
   } else if (std::strstr(line, "#Veltrax Database")) {
@@ -206,6 +215,8 @@ int ParseDataLine(char* line, LogEntry* entry) {
     case kFormatQtss:
     case kFormatWindowsMedia:
     case kFormatCustom:
+      // Every line starts from empty tokens, whatever the parser fills.
+      for (char*& token : LogTokens) token = nullptr;
       return ParseNotYetSupportedLine(line, entry);
     default:
       return 0;  // NetPresenz, OpenMarket, Hotline, databases: no hits
@@ -239,7 +250,7 @@ int IsSlashDate(const char* text) {
 
 int ParseLogLine(char* line, LogEntry* entry) {
   if (!line || line[0] == '\0') return -1;
-  if (line[0] == '!' || line[0] == '#' || (strnlen(line, 7) == 7 && line[6] == '=')) {
+  if (line[0] == '!' || line[0] == '#' || HasEqualsAtSeven(line)) {
     return ParseHeaderLine(line);
   }
   if (static_cast<unsigned char>(line[0]) >= 0x80) return 0;
