@@ -4,7 +4,7 @@ JOBS ?= $(shell nproc)
 
 DEB_PACKAGES := zlib1g-dev libminizip-dev libbz2-dev libc-ares-dev libpng-dev \
                 libjpeg62-turbo-dev libgtest-dev cmake ninja-build pkg-config g++ \
-                bzip2 gzip
+                bzip2 gzip libbenchmark-dev time python3-html5lib
 
 .PHONY: deps build test demo bench clean
 
@@ -25,5 +25,10 @@ test: deps
 demo: build
 	@./scripts/demo.sh
 
+bench: deps
+	@cmake -S . -B build-bench -G Ninja -DCMAKE_BUILD_TYPE=Release -DXVLTX_TESTS=OFF -DXVLTX_BENCH=ON >/dev/null
+	@cmake --build build-bench -j $(JOBS)
+	@./bench/run.sh
+
 clean:
-	rm -rf build build-test out
+	rm -rf build build-test build-bench out

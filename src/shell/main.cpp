@@ -1,15 +1,66 @@
 // xvltx: web-server log analyser.
+#include <unistd.h>
+
 #include <cstdio>
 
+#include "shell/batch.h"
+#include "shell/frontend.h"
+#include "shell/server_modes.h"
+#include "shell/startup.h"
+#include "common/dates.h"
 #include "common/state.h"
+#include "common/strings.h"
+#include "common/debuglog.h"
+#include "common/status.h"
+#include "settings/input_logs.h"
 #include "settings/option_dispatch.h"
+#include "settings/settings_files.h"
 #include "settings/settings_record.h"
+#include "shell/shell_seams.h"
+
+namespace {
+
+void RequestW3CExport() { W3CExportFlag = 1; }
+
+}  // namespace
 
 int main(int argc, char** argv) {
+  int exit_code = 0;
+  gOptionHooks.print_version = PrintVersionInfo;
+  gOptionHooks.request_w3c_export = RequestW3CExport;
+  if (argc <= 1) printf("try %s -h\n", argc > 0 ? argv[0] : "xvltx");
   OutputLevel = 2;
-  SetDefaultSettings(&gSettings, 1);
-  for (int i = 1; i < argc;) i += ParseSettingOption(argc, argv, nullptr, i, &gSettings, kCallerLocal);
-  std::printf("Done.\n");
+  InitDateTables();
+  SetHomeFolderFromEnvironment();
+  FindDefinitionsFile();
+  InitUntitledProfile();
+  ParseFrontEndOptions(argc, argv);
+
+  DebugPrintf("\nVeltrax Home Dir is '%s'", HomeFolder);
+  if (DebugLevel != 0) DebugLog("Debug state on\n");
+
+  if (HttpServerOn) {
+    DebugPrintf("Starting http server...");
+    StartHttpServer(HttpServerPort);
+    while (HttpServerPort != 0) sleep(1);
+    DebugPrintf("Ending.");
+  } else if (argc > 1 && (StrPrefixCompareNoCase("-daemon", argv[1]) == 0 ||
+                          StrPrefixCompareNoCase("-server", argv[1]) == 0)) {
+    int port = ConsolePortSetting();
+    DebugPrintf("Daemon mode activated on port %d\n", port);
+    RunConsoleServer(port != 0 ? port : 911);
+  } else if (SettingsFileFailures != 0) {
+    // A settings file that could not be read must not turn into a run with
+    // the defaults as if it had been.
+    ShowStatus("Settings file not read; no report made.");
+    exit_code = 1;
+  } else {
+    RunBatchReport(0);
+  }
+
+  ShowStatus("Done.");
+  putchar('\n');
+  fflush(stdout);
   FreeSettingsLists(&gSettings);
-  return 0;
+  return exit_code;
 }

@@ -1,0 +1,146 @@
+#include "engine/diagnostics.h"
+
+#include <cstdlib>
+#include <ctime>
+#include <limits>
+#include <string>
+
+#include "engine/engine_settings.h"
+#include "engine/engine_state.h"
+#include "common/catalogue.h"
+#include "common/pathtokens.h"
+#include "common/state.h"
+#include "common/debuglog.h"
+#include "common/status.h"
+
+int32_t SetProcessStatus(int32_t code) {
+  ProcessStatus.store(code, std::memory_order_relaxed);
+  return code;
+}
+
+int32_t GetProcessStatus() { return ProcessStatus.load(std::memory_order_relaxed); }
+
+int32_t ReportOutOfMemory(const char* message, long sizeNeeded) {
+  const int32_t status = GetProcessStatus();
+  if (status != 0) return status;
+  char text[4000];
+  if (message)
+    snprintf(text, sizeof text, "%s, needed %ld", message, sizeNeeded);
+  else
+    snprintf(text, sizeof text, "%s", GetCatalogString(797) ? GetCatalogString(797) : "");
+  // The text is already formatted: a "%d" inside a message stays as it is.
+  ShowMessageText(text);
+  return SetProcessStatus(2);
+}
+
+int LogIgnoredLine(int lineNumber, const char* line, size_t length) {
+  if (DebugLevel == 0) return 0;
+  constexpr size_t kMax = 10000;
+  std::string data;
+  if (line) {
+    const size_t n = length < kMax ? length : kMax;
+    data.assign(line, n);
+    for (char& c : data)
+      if (c == '\0') c = ' ';
+  }
+  return DebugPrintf("Ignoring Line %d: Data = %s", lineNumber, data.c_str());
+}
+
+FILE* AppendToLogFile(const char* path, const char* text) {
+  if (path) {
+    if (AppendFile) fclose(AppendFile);
+    AppendFile = nullptr;
+    if (*path) {
+      char source[kPathTokenBufferSize];
+      char expanded[kPathTokenBufferSize];
+      snprintf(source, sizeof source, "%s", path);
+      ExpandPathTokens(source, expanded, sizeof expanded);
+      AppendFile = fopen(expanded, text ? "a+" : "w");
+    }
+  }
+  if (text && AppendFile) {
+    fputs(text, AppendFile);
+    fflush(AppendFile);
+    if (path) {
+      fclose(AppendFile);
+      AppendFile = nullptr;
+    }
+  }
+  return AppendFile;
+}
+
+void WriteErrorLogLine(const char* text, long errorNumber) {
+  time_t now = time(nullptr);
+  struct tm t;
+  localtime_r(&now, &t);
+  char line[4200];
+  snprintf(line, sizeof line, "%02d:%02d:%02d %d/%d/%d - err=(%ld):    %s\n", t.tm_hour, t.tm_min,
+           t.tm_sec, t.tm_mday, t.tm_mon + 1, t.tm_year + 1900, errorNumber, text ? text : "");
+  AppendToLogFile("debug_log.txt", line);
+}
+
+void SetTableSizePresets(int domainNumber) {
+  TableSizePresets& p = TableSizes;
+  if (domainNumber == 1 && !EngineMultiDomainMode()) {
+    if (RunInputBytes > 5000000) {
+      const int64_t clients = RunInputBytes / 5000;
+      p.clients = clients > std::numeric_limits<int32_t>::max()
+                      ? std::numeric_limits<int32_t>::max()
+                      : static_cast<int32_t>(clients);
+    }
+  } else if (domainNumber == 5) {
+    p.dates = 1;
+    p.countries = 20;
+    p.users = 20;
+    p.organisations = 2;
+    p.urls = 30;
+    p.referrers = 30;
+    p.folders = 30;
+    p.types = 1;
+    p.errorCodes = 10;
+    p.pages = 40;
+    p.searches = 1;
+    p.downloads = 1;
+    p.browsers = 10;
+    p.operatingSystems = 10;
+    p.robots = 10;
+    p.clickPathStep = 80;
+  } else if (domainNumber == 12) {
+    p.failedUrls = 2;
+    p.dates = 1;
+    p.countries = 2;
+    p.users = 1;
+    p.organisations = 2;
+    p.urls = 3;
+    p.referrers = 3;
+    p.folders = 1;
+    p.types = 1;
+    p.errorCodes = 1;
+    p.pages = 2;
+    p.searches = 1;
+    p.downloads = 1;
+    p.browsers = 1;
+    p.operatingSystems = 1;
+    p.robots = 1;
+    p.clickPathStep = 5;
+  }
+}
+
+static bool InjectedFailure() {
+  if (EngineAllocFailures > 0) {
+    --EngineAllocFailures;
+    return true;
+  }
+  return false;
+}
+
+void* EngineCalloc(size_t count, size_t size) {
+  if (InjectedFailure()) return nullptr;
+  if (count == 0 || size == 0) return calloc(1, 1);
+  return calloc(count, size);
+}
+
+void* EngineRealloc(void* block, size_t bytes) {
+  if (InjectedFailure()) return nullptr;
+  return realloc(block, bytes ? bytes : 1);
+}

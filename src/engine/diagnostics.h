@@ -1,0 +1,36 @@
+// Run diagnostics: the process status word, the single out-of-memory report
+// of a run, the ignored-line debug entry, the append file and the table-size
+// presets of new domains.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <cstdio>
+
+int32_t SetProcessStatus(int32_t code);
+int32_t GetProcessStatus();
+
+// Shows "<message>, needed <size>" (or catalogue text 797 without a message),
+// sets the process status to 2 and returns it; silent when the status is
+// already set, so a run reports only its first shortage.
+int32_t ReportOutOfMemory(const char* message, long sizeNeeded);
+
+// Writes "Ignoring Line %d: Data = %s" to the debug log: the line as the reader
+// left it (fields cut with NULs, which become blanks), at most 10,000
+// characters. Returns the debug level (0: nothing written).
+int LogIgnoredLine(int lineNumber, const char* line, size_t length);
+
+// (path, nullptr) starts a file and keeps it open; (nullptr, text) appends to
+// it; (path, text) appends one text and closes. Returns the open file or null.
+FILE* AppendToLogFile(const char* path, const char* text);
+
+// "<date time> - err=(<n>):    <text>" appended to debug_log.txt.
+void WriteErrorLogLine(const char* text, long errorNumber);
+
+// Called with the number of the domain being made (1 for the first).
+void SetTableSizePresets(int domainNumber);
+
+// Engine allocations: zero-filled, null on failure (no report; callers
+// report through ReportOutOfMemory with their own message).
+void* EngineCalloc(size_t count, size_t size);
+void* EngineRealloc(void* block, size_t bytes);

@@ -1,0 +1,10 @@
+#include "engine/engine_state.h"
+
+
+std::atomic<int32_t> ProcessStatus{0};
+TableSizePresets TableSizes;
+int64_t RunInputBytes = 0;
+FILE* AppendFile = nullptr;
+StatList* (*DomainErrToPrefsList)(DomainStats* domain) = nullptr;
+int32_t EngineAllocFailures = 0;
+thread_local char DottedNameBuffer[16];

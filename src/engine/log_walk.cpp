@@ -1,0 +1,97 @@
+#include "engine/log_walk.h"
+
+#include <cstdio>
+
+#include "common/numbers.h"
+#include "common/paths.h"
+#include "common/url.h"
+#include "engine/linereader.h"
+#include "engine/logentry.h"
+#include "engine/logformat.h"
+#include "engine/logsource.h"
+#include "engine/process.h"
+#include "engine/run_seams.h"
+
+LogSource* LogSourceTable[kMaxLogSources] = {};
+
+namespace {
+
+// The current log's file name without its folder; the entry points here.
+char CurrentLogFileName[1024] = "";
+
+}  // namespace
+
+DomainStats* ReadNextLogLine(DomainStats* domain, const char* const* names, int count,
+                             LogEntry* entry, int* result, const char* /*database_path*/) {
+  *result = -1;
+  LogSource* current =
+      (LogIndex < count && LogIndex < kMaxLogSources) ? LogSourceTable[LogIndex] : nullptr;
+  if (domain && current && LogFormatCode != 77) {
+    if (ReadLogLine(MainLogReader.line, current, names[LogIndex])) {
+      ++gRunCounters.lines_read;
+      *result = ParseLogLine(MainLogReader.line, entry);
+      return domain;
+    }
+    // The current log ended.
+    CloseLogSource(current, names[LogIndex]);
+    LogSourceTable[LogIndex] = nullptr;
+    ++LogIndex;
+    FinishDomainLog(domain, GetLogReadPosition());
+  }
+
+  if (LogIndex >= count || LogIndex >= kMaxLogSources) {
+    ReadingDone = 1;
+    return domain;
+  }
+
+  const char* name = names[LogIndex];
+  if (!LogSourceTable[LogIndex]) {
+    CurrentLogSize = 0;
+    LogSource* source = OpenLogSource(name, &CurrentLogSize);
+    if (!source) {
+      // Skipped with its message; the run goes on with the next log.
+      ++gRunCounters.logs_failed;
+      ++LogIndex;
+      return domain;
+    }
+    LogSourceTable[LogIndex] = source;
+    ++gRunCounters.logs_opened;
+    HitTime = ParseSixDigitDate(PathFileName(name));
+    LogFormatCode = 0;
+    DetectLogFormat(source, entry, name);
+  }
+
+  if (!domain) {
+    domain = CreateLogDomain(name);
+    if (!domain) {
+      SetProcessStatus(kStatusCantInitDomain);
+      return nullptr;
+    }
+  }
+
+  ClearLogEntry(entry);
+  // A log name is only ever shown with its password masked.
+  char masked[sizeof CurrentLogFileName];
+  snprintf(masked, sizeof masked, "%s", name);
+  MaskUrlPassword(masked);
+  snprintf(CurrentLogFileName, sizeof CurrentLogFileName, "%s", PathFileName(masked));
+  entry->file = CurrentLogFileName;
+
+  // The progress text is cut to its buffer; a long name loses its end.
+  if (count > 1)
+    snprintf(ProgressText, kProgressTextSize, " File %i of %i (%.400s)", LogIndex + 1, count,
+             CurrentLogFileName);
+  else
+    snprintf(ProgressText, kProgressTextSize, " (%.400s)", CurrentLogFileName);
+
+  if (LogFormatCode == 77) ++LogIndex;  // a compact database is not read here
+  return domain;
+}
+
+void CloseAllLogSources(const char* const* names, int count) {
+  for (int i = 0; i < kMaxLogSources; ++i) {
+    if (!LogSourceTable[i]) continue;
+    CloseLogSource(LogSourceTable[i], i < count ? names[i] : "");
+    LogSourceTable[i] = nullptr;
+  }
+}

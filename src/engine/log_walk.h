@@ -1,0 +1,24 @@
+// Walks the input logs of a run one line at a time: opens each log in turn,
+// recognises its format and gives it its domain.
+#pragma once
+
+#include <cstdint>
+
+struct DomainStats;
+struct LogEntry;
+struct LogSource;
+
+inline constexpr int kMaxLogSources = 4000;
+extern LogSource* LogSourceTable[kMaxLogSources];
+
+// Gives the next line of the run as a parsed entry. `result` is 1 for a hit,
+// 0 for a line no parser accepted, -1 for nothing to count. Returns the
+// current domain (none after a failure that stops the run).
+DomainStats* ReadNextLogLine(DomainStats* domain, const char* const* names, int count,
+                             LogEntry* entry, int* result, const char* database_path);
+
+// Closes every open log source of the run and empties the table.
+void CloseAllLogSources(const char* const* names, int count);
+
+// 0 when the folder part of the path exists (an empty folder part counts).
+int StatLogPath(const char* path);

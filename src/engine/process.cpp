@@ -1,0 +1,211 @@
+#include "engine/process.h"
+
+#include <sys/time.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstring>
+#include <vector>
+
+#include "engine/log_walk.h"
+#include "common/catalogue.h"
+#include "common/dates.h"
+#include "common/numbers.h"
+#include "common/state.h"
+#include "engine/linereader.h"
+#include "engine/logentry.h"
+#include "engine/logformat.h"
+#include "reports/report_services.h"
+#include "settings/lang_strings.h"
+#include "common/debuglog.h"
+#include "common/status.h"
+#include "settings/input_logs.h"
+#include "settings/option_dispatch.h"
+#include "settings/settings_record.h"
+#include "engine/run_seams.h"
+
+RunTotals gRunTotals;
+RunCounters gRunCounters;
+char ProgressText[kProgressTextSize] = "";
+int LogIndex = 0;
+int ReadingDone = 0;
+int HitTime = 0;
+int64_t CurrentLogSize = 0;
+int RangeStart = 0;
+int RangeEnd = 0;
+
+namespace {
+
+// Progress is reported at most this often, from a cheap clock read per line.
+constexpr double kProgressInterval = 0.08;
+
+void ShowEndOfRunMessage(int status) {
+  switch (status) {
+    case kStatusOutOfMemory:
+    case kStatusCantInitDomain:
+    case kStatusCantOpenLog:
+      ShowStatus(ProcessStatusMessage(status));
+      break;
+    default:
+      PrintCatalogMessage(608);
+      break;
+  }
+}
+
+// Why a run that read its logs produced no data.
+void ShowNoDataMessage() {
+  char buffer[4000];
+  if (gRunCounters.date_range_skips != 0) {
+    char range_start[64], range_end[64], first[64], last[64];
+    FormatDateTime(RangeStart, range_start, sizeof range_start);
+    FormatDateTime(RangeEnd + 86399, range_end, sizeof range_end);
+    FormatDateTime(gRunCounters.log_first_time, first, sizeof first);
+    FormatDateTime(gRunCounters.log_last_time, last, sizeof last);
+    const char* format = GetCatalogString(670);
+    if (!format) return;
+    snprintf(buffer, sizeof buffer, format, range_start, range_end, first, last);
+    ShowMessageText(buffer);
+  } else if (gRunCounters.zero_byte_skips != 0) {
+    ShowMessageText(GetCatalogString(684));
+  } else if (gRunCounters.filter_skips != 0) {
+    ShowMessageText(GetCatalogString(675));
+  } else if (gRunCounters.unrecognised_lines != 0) {
+    ShowMessageText(GetCatalogString(663));
+  }
+}
+
+// The line that closes the reading: how many lines came from how many logs.
+void ShowLinesRead(int log_count) {
+  char lines[32];
+  FormatInt64Grouped(gRunCounters.lines_read, lines);
+  StatusPrintf("Read %s lines from %d of %d logs", lines, gRunCounters.logs_opened, log_count);
+}
+
+}  // namespace
+
+
+const char* ProcessStatusMessage(int status) {
+  switch (status) {
+    case kStatusRunning:
+      return "";
+    case kStatusOutOfMemory:
+      return "Process cancelled: out of ram";
+    case kStatusCantInitDomain:
+      return "Process cancelled: cant init domain";
+    case kStatusCantOpenLog:
+      return "Process cancelled: cant open log";
+    default:
+      return "Cancelled Processing.";
+  }
+}
+
+double TimeOfDaySeconds() {
+  timeval now;
+  gettimeofday(&now, nullptr);
+  return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_usec) / 1e6;
+}
+
+void ReportProgress(int64_t bytes_read, int64_t total_size, double start_time,
+                    const ProcessParams* params) {
+  if (!params || !params->progress) return;
+  int permille = total_size > 0 ? static_cast<int>(bytes_read * 1000 / total_size) : 0;
+  if (permille > 1000) permille = 1000;
+  params->progress(permille, gRunTotals.hits, ProgressText, start_time);
+}
+
+int RunProcess(ProcessParams* params) {
+  if (!params) return GetProcessStatus();
+  LoadLanguage(params->settings ? params->settings->language : nullptr, 0);
+  // The statistics database, cluster reading and the page-title cache join
+  // here when they are built; a run without them is one plain pass.
+  return Process(params, nullptr, 1);
+}
+
+int Process(ProcessParams* params, const char* database_path, int write_report) {
+  LogEntry run_entry;
+  LogEntry* entry = &run_entry;
+  std::vector<const char*> names;
+  for (int i = 0; i < params->log_count; ++i)
+    if (params->log_names[i]) names.push_back(params->log_names[i]);
+  int count = FilterInputLogs(names.data(), static_cast<int>(names.size()), database_path);
+  if (count <= 0) {
+    ShowNotice("No more valid files left to process!");
+    // No input is a failure of the run, never a quiet success.
+    SetProcessStatus(kStatusCantOpenLog);
+    if (params->progress) params->progress(-10, 0, nullptr, 0);
+    return kStatusCantOpenLog;
+  }
+
+  for (LogSource*& slot : LogSourceTable) slot = nullptr;
+  SetProcessStatus(0);
+  LogFormatCode = 0;
+  ServerKind = 1;
+  LogIndex = 0;
+  ReadingDone = 0;
+  HitTime = 0;
+  gRunTotals = RunTotals{};
+  gRunCounters = RunCounters{};
+  ReportDomainCount = 0;
+  ProgressText[0] = 0;
+
+  StatusPrintf("Processing %d logs", count);
+  double start_time = TimeOfDaySeconds();
+  double last_progress = 0;
+
+  DomainStats* domain = nullptr;
+  int line_number = 0;
+  while (!ReadingDone && GetProcessStatus() == 0) {
+    ++line_number;
+    int result = -1;
+    domain = ReadNextLogLine(domain, names.data(), count, entry, &result, database_path);
+    double now = TimeOfDaySeconds();
+    if (now - last_progress > kProgressInterval) {
+      last_progress = now;
+      ReportProgress(GetLogReadPosition(), CurrentLogSize, start_time, params);
+    }
+    if (result == 0) {
+      ++gRunCounters.unrecognised_lines;
+      CountDomainBadLine(domain);
+      DebugPrintf("Ignored line %d", line_number);
+    } else if (result > 0) {
+      PrepareAndAddHit(domain, entry, params);
+    }
+  }
+
+  // Every log failed to open: the run has nothing to stand on.
+  if (GetProcessStatus() == 0 && gRunCounters.logs_opened == 0 && gRunCounters.logs_failed > 0)
+    SetProcessStatus(kStatusCantOpenLog);
+
+  int status = GetProcessStatus();
+  if (status != 0) {
+    ShowEndOfRunMessage(status);
+  } else {
+    ShowLinesRead(count);
+    if (gRunTotals.hits != 0) {
+      PostCalculateDomains();
+      if (GetProcessStatus() != 0) {
+        ShowStatus("stopped");
+      } else if (write_report) {
+        DebugLog("DEBUG: Writing report");
+        if (!params->query_run && !params->w3c_export)
+          RunReportWriter(ServerKind, count);
+      }
+    } else {
+      ShowNoDataMessage();
+    }
+  }
+  if (params->query_run) return GetProcessStatus();
+  CloseAllLogSources(names.data(), count);
+  return CleanupProcessRun(params);
+}
+
+int CleanupProcessRun(ProcessParams* params) {
+  PrintCatalogMessage(611);
+  double start = TimeOfDaySeconds();
+  FreeRunDomains();
+  DebugPrintf("Time taken to clear %d Hosts = %d sec", 0,
+              static_cast<int>(TimeOfDaySeconds() - start));
+  DebugPrintf("Freeing DNS cache");
+  if (params && params->progress) params->progress(-10, 0, nullptr, 0);
+  return GetProcessStatus();
+}

@@ -1,0 +1,101 @@
+// The processing run: reads every input log, counts its hits and hands the
+// result to the report driver.
+#pragma once
+
+#include <cstdint>
+
+#include "engine/diagnostics.h"
+
+struct SettingsRecord;
+struct LogEntry;
+struct DomainStats;
+
+// Progress callback: per-mille of the current log (0..1000, -10 resets the
+// display), hit count, text, start time in seconds of the time of day.
+using ProgressFunc = int (*)(int permille, int count, const char* text, double start_time);
+
+struct ProcessParams {
+  const char* const* log_names = nullptr;
+  int log_count = 0;
+  uint8_t query_run = 0;
+  int dns_timeout = 0;
+  int dns_retries = 0;
+  const char* dns_server = "";
+  int answer_socket = 0;
+  SettingsRecord* settings = nullptr;
+  int w3c_export = 0;
+  ProgressFunc progress = nullptr;
+};
+
+// Values of the process status word.
+enum : int {
+  kStatusRunning = 0,
+  kStatusRefusedBusy = 1,
+  kStatusOutOfMemory = 2,
+  kStatusPostCalc = 3,
+  kStatusCantInitDomain = 4,
+  kStatusCantOpenLog = 5,
+};
+
+// The status word itself (SetProcessStatus, GetProcessStatus) lives with the
+// engine's diagnostics.
+
+struct RunTotals {
+  int hits = 0;
+  int errors = 0;
+  int not_modified = 0;
+  int temporary_redirects = 0;
+  int not_found = 0;
+  int64_t bytes = 0;
+  int64_t bytes_in = 0;
+  int first_day = 0;
+  int last_day = 0;
+};
+
+struct RunCounters {
+  int db_loaded_hits = 0;
+  int unrecognised_lines = 0;
+  int db_range_skips = 0;
+  int date_range_skips = 0;
+  int zero_byte_skips = 0;
+  int filter_skips = 0;
+  int logs_opened = 0;
+  int log_first_time = 1073741824;
+  int log_last_time = 1;
+  int db_first_day = 0;
+  int db_last_day = 0;
+  // Logs that could not be opened; a run in which no log opened stops with 5.
+  int logs_failed = 0;
+  // Lines delivered by the reader, whatever became of them.
+  int64_t lines_read = 0;
+};
+
+// Run state shared by the reader, the run and the report side.
+extern RunTotals gRunTotals;
+extern RunCounters gRunCounters;
+inline constexpr int kProgressTextSize = 512;
+extern char ProgressText[kProgressTextSize];
+extern int LogIndex;
+extern int ReadingDone;
+extern int HitTime;
+extern int64_t CurrentLogSize;
+extern int RangeStart;
+extern int RangeEnd;
+
+// Seconds of the time of day, as a double (the progress clock).
+double TimeOfDaySeconds();
+
+// One run over params.log_names. Returns the final process status (0 done).
+int RunProcess(ProcessParams* params);
+int Process(ProcessParams* params, const char* database_path, int write_report);
+
+// Hands the share read of the current log to the progress callback.
+void ReportProgress(int64_t bytes_read, int64_t total_size, double start_time,
+                    const ProcessParams* params);
+
+// Closes what a run left open, frees its domains and resets the progress
+// display. Returns the process status.
+int CleanupProcessRun(ProcessParams* params);
+
+// The text of the end-of-run message for a non-zero status.
+const char* ProcessStatusMessage(int status);

@@ -1,0 +1,138 @@
+// One row of a statistics list: its name, counters, times and optional
+// history and session records; the column values read from it, the sort
+// comparisons of the lists and the entry filters of the reports.
+#pragma once
+
+#include <cstdint>
+
+#include "engine/timerec.h"
+
+struct StatEntry {
+  const char* name;        // owned copy (nameLength > 0) or borrowed text
+  int16_t nameLength;      // > 0 owned copy; 0 borrowed or none; -1 packed IPv4 address
+  uint8_t kind;            // 255 unset
+  uint8_t kind2;           // 255 unset
+  int32_t index;           // position when added; sorting keeps it
+  uint32_t hash;           // HashitName of the name: the entry's identity
+  uint32_t hits;
+  int64_t bytes;
+  int64_t bytesIn;
+  int32_t sessions;
+  int32_t visitors;
+  int32_t pages;
+  int32_t errors;
+  int32_t sessionStart;
+  int32_t lastHit;
+  int32_t duration;
+  uint32_t address;        // the name when nameLength is -1
+  TimeRec* history;        // owned; its second record hangs on it
+  SessionRec* session;     // owned session record (detail mode 1)
+  ClipRecord* clip;        // owned clip record (detail mode 2)
+};
+
+constexpr int16_t kNamePackedAddress = -1;
+constexpr uint8_t kKindUnset = 255;
+
+// A column code given by its four letters, most significant byte first.
+constexpr int32_t FourCC(const char (&s)[5]) {
+  return static_cast<int32_t>((static_cast<uint32_t>(static_cast<unsigned char>(s[0])) << 24) |
+                              (static_cast<uint32_t>(static_cast<unsigned char>(s[1])) << 16) |
+                              (static_cast<uint32_t>(static_cast<unsigned char>(s[2])) << 8) |
+                              static_cast<uint32_t>(static_cast<unsigned char>(s[3])));
+}
+
+// ---- Names ----
+// Dotted text for a packed address (a per-thread buffer, valid until the next
+// such call); the name otherwise; "" for no name.
+const char* GetName(const StatEntry* entry);
+// Like GetName, but a packed address is written into the caller's 16 bytes.
+const char* GetNameInto(const StatEntry* entry, char buffer[16]);
+char* AllocateName(StatEntry* entry, int length);
+int SetStatName(StatEntry* entry, const char* text);
+void FreeStatName(StatEntry* entry);
+int RenameStat(StatEntry* entry, const char* text);
+void FreeStatEntry(StatEntry* entry);
+void EnsureClipRecord(StatEntry* entry);
+
+// ---- Counters of one entry (list totals untouched) ----
+uint32_t GetEntryHits(const StatEntry* e);
+int64_t GetEntryBytes(const StatEntry* e);
+int64_t GetEntryBytesIn(const StatEntry* e);
+int32_t GetEntryErrors(const StatEntry* e);
+int32_t GetEntrySessions(const StatEntry* e);
+int32_t GetEntryDuration(const StatEntry* e);
+int32_t GetEntryLastHit(const StatEntry* e);
+void SetEntrySessions(StatEntry* e, int32_t n);
+void IncEntryHits(StatEntry* e);
+void AddEntryHits(StatEntry* e, int32_t n);
+void AddEntryVisitors(StatEntry* e, int32_t n);
+void AddEntryPages(StatEntry* e, int32_t n);
+void AddEntrySessions(StatEntry* e, int32_t n);
+void AddEntryDuration(StatEntry* e, int32_t n);
+void AddEntryBytes(StatEntry* e, int64_t n);
+void AddEntryBytesIn(StatEntry* e, int64_t n);
+void AddEntryTraffic(StatEntry* e, int64_t bytes, int64_t bytesIn);
+
+// ---- Histories of one entry ----
+int32_t GetEntryHistoryCount(const StatEntry* e, int32_t key);   // 0 when absent
+int64_t GetEntryHistoryValue(const StatEntry* e, int32_t key);   // 0 no history, -1 absent key
+int32_t GetEntryHistory2Count(const StatEntry* e, int32_t key);
+int64_t GetEntryHistory2Value(const StatEntry* e, int32_t key);
+int32_t GetEntryTopHistory2Key(StatEntry* e);
+int32_t GetEntryHistory2CountSorted(StatEntry* e, int32_t key);
+
+// ---- Clip values ----
+double GetEntryPercentPlayed(const StatEntry* e);
+double GetEntryPercentStreamed(const StatEntry* e);
+double GetEntryPacketLoss(const StatEntry* e);
+
+// One value of an entry by numeric code (1 to 29) or four-letter code.
+int64_t GetStatValue(const StatEntry* e, int32_t code);
+
+// ---- Sorting ----
+constexpr int kSortKeyCount = 30;
+// The comparison of a sort key (0 to 29): negative when `a` comes first in
+// the usual report order (direction 1), positive when `b` does. Three-way.
+int CompareStatEntries(int key, const StatEntry* a, const StatEntry* b);
+// The same order with equal byte counts reported as equal (keys 1 and 10),
+// as the list's selection treats them.
+int RankStatEntries(int key, const StatEntry* a, const StatEntry* b);
+// True for keys whose comparison is a consistent ranking (not the keys with
+// prefix or truncated-difference equality: 12, 21, 23, 29).
+bool SortKeyIsRanking(int key);
+// The comparison as a QuickSort callback for a key (null for a bad key).
+using StatCompareCallback = void* (*)(const void* a, const void* b, int* result);
+StatCompareCallback StatSortCallback(int key);
+
+// ---- Entry filters ----
+using StatFilter = int (*)(const StatEntry* entry, int position);
+
+int FilterPagesKind1(const StatEntry* e, int position);
+int FilterSessionStartKind1(const StatEntry* e, int position);
+int FilterKind0(const StatEntry* e, int position);
+int FilterKind1(const StatEntry* e, int position);
+int FilterKind2(const StatEntry* e, int position);
+int FilterKind3(const StatEntry* e, int position);
+int FilterKind4(const StatEntry* e, int position);
+int FilterKindUnset(const StatEntry* e, int position);
+int FilterClipAudio(const StatEntry* e, int position);
+int FilterClipVideo(const StatEntry* e, int position);
+int FilterClips(const StatEntry* e, int position);
+int FilterLiveAudio(const StatEntry* e, int position);
+int FilterLiveVideo(const StatEntry* e, int position);
+int FilterLiveClips(const StatEntry* e, int position);
+int FilterAnyClip(const StatEntry* e, int position);
+int FilterClipsPlayed(const StatEntry* e, int position);
+int FilterClipsWithPages(const StatEntry* e, int position);
+int FilterClipsWithSessionStart(const StatEntry* e, int position);
+int FilterClipErrors(const StatEntry* e, int position);
+int FilterClipLossVsRate(const StatEntry* e, int position);
+int FilterClipTransferRate(const StatEntry* e, int position);
+int FilterClipSecsBuffered(const StatEntry* e, int position);
+int FilterClipsCompleted(const StatEntry* e, int position);
+int FilterClipMaxConcurrent(const StatEntry* e, int position);
+int FilterLiveMaxConcurrent(const StatEntry* e, int position);
+int FilterClipForwards(const StatEntry* e, int position);
+int FilterClipRewinds(const StatEntry* e, int position);
+
+StatFilter FindClipFilter(const char* keyword);

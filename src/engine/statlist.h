@@ -1,0 +1,212 @@
+// A statistics list: a growable array of named entries of one statistic of a
+// domain, found by their 32-bit name hash, with the list's own totals, the
+// session state of the hit being counted, iteration, sorting and accessors.
+#pragma once
+
+#include <cstdint>
+
+#include "engine/statentry.h"
+#include "engine/timerec.h"
+
+struct DomainStats;
+
+using StatNameCallback = const char* (*)(int index);
+
+// Count-mask bits of a list update.
+enum StatCountMask : int32_t {
+  kCountVisitor = 1,
+  kCountPage = 2,
+  kCountTrackSession = 16,
+  kCountNewSession = 32,
+  kCountSessionReferrer = 64,
+  kCountError = 128,
+};
+
+// Name modes: how new entries hold their names.
+enum StatNameMode : uint8_t {
+  kNameCopy = 0,
+  kNameBorrowFixed = 1,
+  kNameBorrowList = 2,
+  kNamePackIPv4 = 3,
+};
+
+// History flags and detail modes.
+constexpr uint8_t kHistoryFirst = 1;
+constexpr uint8_t kHistorySecond = 2;
+constexpr uint8_t kDetailSession = 1;
+constexpr uint8_t kDetailClip = 2;
+
+// One slot of the hash index: entry position + 1 (0 empty) and its hash.
+struct StatIndexSlot {
+  uint32_t hash;
+  int32_t position;
+};
+
+struct StatList {
+  StatNameCallback nameCallback;
+  char label[16];
+  int32_t used;
+  int32_t capacity;
+  int32_t growStep;
+  int32_t growCount;
+  uint32_t hits;
+  int32_t visitors;
+  int32_t pages;
+  int32_t sessions;
+  int32_t errors;
+  int64_t bytes;
+  int64_t bytesIn;
+  int32_t duration;
+  uint8_t historyFlags;
+  uint8_t detailMode;
+  uint8_t nameMode;
+  uint8_t sessionState;    // 0 none, 1 first session, 2 new session after the time-out
+  int32_t sessionTimeout;  // streaming: seconds that stand for one hit
+  int32_t cursor;          // FirstStat/NextStat; the client list keeps the referrer hash here
+  StatFilter filter;
+  int32_t previousHitTime;
+  int32_t lastPageCode;
+  StatEntry* entries;
+  int32_t current;         // position of the current entry, -1 none
+  StatIndexSlot* index;    // open addressing, power-of-two size, at most half full
+  uint32_t indexSize;
+  bool rebuild;            // index must be rebuilt before the next lookup
+  DomainStats* owner;
+};
+
+// What TrackClipEvents reads of a streaming hit.
+struct ClipHitInfo {
+  int32_t startPosition;   // seconds into the clip
+  int32_t duration;        // seconds played
+  const int32_t* events;   // pairs (code, value), ended by code 0; may be null
+  int64_t byteCount;
+  bool hasCpuAndLanguage;  // both the client's CPU and player-language texts
+  int32_t logFormatCode;   // the domain's log format code
+};
+
+// ---- Lifetime ----
+void InitStatList(StatList* list, DomainStats* owner, int32_t capacity);
+void DestroyStatList(StatList* list);
+StatList* ResetStatList(DomainStats* owner, StatList* list, int32_t capacity);
+void DeleteStatList(StatList* list);  // DestroyStatList and frees a list made by ResetStatList
+
+// ---- Lookup ----
+StatEntry* FindStat(StatList* list, const char* name);
+StatEntry* FindStatByHash(StatList* list, uint32_t hash);
+int32_t FindStatIndexByHash(StatList* list, uint32_t hash);
+StatEntry* GetStatEntry(StatList* list, int32_t index);
+const char* GetStatNameBytesByHash(StatList* list, uint32_t hash, StatEntry** entry, uint32_t* bytes);
+
+// ---- Adding and counting ----
+StatEntry* FindOrAddStat(StatList* list, const char* name);
+StatEntry* AddStat(StatList* list, int64_t bytes, int64_t bytesIn, const char* name, int32_t time,
+                   int32_t mask);
+StatEntry* AddStatHit(StatList* list, int64_t bytes, int64_t bytesIn, const char* name, int32_t time,
+                      int32_t mask, int32_t key);
+StatEntry* AddStatHitSession(StatList* list, int64_t bytes, int64_t bytesIn, const char* name,
+                             int32_t time, int32_t mask, int32_t key, int32_t pageCode, int32_t status);
+void CountStatHit(StatList* list, int64_t bytes, int64_t bytesIn, StatEntry* entry, int32_t time,
+                  int32_t mask);
+int32_t TrackStatSession(StatList* list, StatEntry* entry, uint32_t bytes, int32_t time,
+                         int32_t previousHitTime, int32_t mask, int32_t pageCode, int32_t status);
+StatEntry* TrackClipEvents(StatList* list, StatEntry* client, StatEntry* clip, const ClipHitInfo& hit,
+                           int32_t time, int32_t status);
+StatEntry* CloseStatSession(StatList* list, StatEntry* entry, int32_t time);
+int32_t IncStatSessionsByName(StatList* list, const char* name);
+int32_t IncStatVisitorsByName(StatList* list, const char* name);
+int ExpandStatList(StatList* list);  // 1 grown, 0 out of memory
+int GrowStatList(StatList* list);    // by the grow step only
+
+// ---- Merging ----
+int MergeStatEntry(StatList* list, StatEntry* target, const StatEntry* source, bool addToTotals);
+StatEntry* MergeStatByName(StatList* list, const StatEntry* source);
+StatEntry* AddMergedStat(StatList* list, const char* name, const StatEntry* source);
+void DetachStatRecords(StatList* list);
+
+// ---- Iteration and filtered totals ----
+StatEntry* FirstStat(StatList* list);
+StatEntry* NextStat(StatList* list, StatEntry* entry);
+int32_t CountStatsFiltered(StatList* list, StatFilter filter);
+int AnyStatMatches(StatList* list, StatFilter filter);
+int64_t SumStatColumnFiltered(StatList* list, int32_t code);
+int32_t SumStatColumns(StatList* list, const int32_t* codes, int64_t* sums);
+
+// ---- Totals (0 for no list) ----
+int32_t GetStatCount(const StatList* list);
+int32_t GetStatCapacity(const StatList* list);
+uint32_t GetTotalHits(const StatList* list);
+int32_t GetTotalVisitors(const StatList* list);
+int32_t GetTotalPages(const StatList* list);
+int32_t GetTotalSessions(const StatList* list);
+int32_t GetTotalErrors(const StatList* list);
+int32_t GetTotalDuration(const StatList* list);
+int64_t GetTotalBytes(const StatList* list);
+int64_t GetTotalBytesIn(const StatList* list);
+int64_t GetStatListTotal(const StatList* list, int32_t code);
+
+// ---- Sorting and renaming ----
+void SortStatList(StatList* list, int key, int32_t count, int direction);
+using StatRenameFunction = const char* (*)(const char* oldName);
+void RenameStats(StatList* list, StatRenameFunction rename);
+void MarkStatRehash(StatList* list);
+void RehashStatList(StatList* list);
+
+// ---- Indexed and current-entry accessors (make the entry current; 0 past used) ----
+uint32_t GetStatHits(StatList* list, int32_t index);
+void AddStatHits(StatList* list, StatEntry* entry, int32_t n);
+int64_t GetStatBytes(StatList* list, int32_t index);
+void AddStatBytesAt(StatList* list, int32_t index, int64_t n);
+int64_t GetStatBytesIn(StatList* list, int32_t index);
+uint32_t GetStatBytesInLow(StatList* list, int32_t index);
+void AddStatBytesInAt(StatList* list, int32_t index, int64_t n);
+int32_t GetStatVisitors(StatList* list, int32_t index);
+void SetStatVisitors(StatList* list, int32_t index, int32_t n);
+void AddStatVisitors(StatList* list, int32_t index, int32_t n);
+int32_t IncStatVisitors(StatList* list, int32_t index);
+int32_t GetCurrentVisitors(StatList* list);
+void SetCurrentVisitors(StatList* list, int32_t n);
+int32_t IncCurrentVisitors(StatList* list);
+int32_t GetStatPages(StatList* list, int32_t index);
+void SetStatPages(StatList* list, int32_t index, int32_t n);
+void AddStatPages(StatList* list, StatEntry* entry, int32_t n);
+void AddStatPagesAt(StatList* list, int32_t index, int32_t n);
+void SetCurrentPages(StatList* list, int32_t n);
+int32_t IncCurrentPages(StatList* list);
+int32_t GetStatSessions(StatList* list, int32_t index);
+void SetStatSessions(StatList* list, int32_t index, int32_t n);
+void AddStatSessions(StatList* list, int32_t index, int32_t n);
+int32_t IncStatSessions(StatList* list, int32_t index);
+int32_t IncCurrentSessions(StatList* list);
+int32_t GetStatErrors(StatList* list, int32_t index);
+int32_t GetStatDuration(StatList* list, int32_t index);
+void AddStatDurationAt(StatList* list, int32_t index, int32_t n);
+int32_t GetStatKind(StatList* list, int32_t index);
+int32_t GetStatKind2(StatList* list, int32_t index);
+void SetStatKind(StatList* list, int32_t index, uint8_t kind);
+void SetStatKind2(StatList* list, int32_t index, uint8_t kind);
+int32_t GetStatSessionStart(StatList* list, int32_t index);
+void IncStatSessionStart(StatList* list, int32_t index);
+int32_t GetStatLastDay(StatList* list, int32_t index);
+const char* GetStatNameByIndex(StatList* list, int32_t index);
+int32_t GetStatNameLength(StatList* list, int32_t index);
+uint32_t GetStatHash(StatList* list, int32_t index);
+uint32_t GetCurrentHash(StatList* list);
+int64_t GetStatColumnValue(StatList* list, int32_t index, int32_t code);
+
+// ---- History accessors by index ----
+int SortStatHistory(StatList* list, int32_t index, int order);
+int32_t GetStatHistoryItemKey(StatList* list, int32_t index, int32_t item);
+int32_t GetStatHistoryItemCount(StatList* list, int32_t index, int32_t item);
+int64_t GetStatHistoryItemValue(StatList* list, int32_t index, int32_t item);
+int32_t GetStatHistoryCount(StatList* list, int32_t index, int32_t key);
+int64_t GetStatHistoryValue(StatList* list, int32_t index, int32_t key);
+int32_t GetStatHistorySize(StatList* list, int32_t index);
+int SortStatHistory2(StatList* list, int32_t index, int order);
+int32_t GetStatHistory2Key(StatList* list, int32_t index, int32_t item);
+int32_t GetStatHistory2Count(StatList* list, int32_t index, int32_t item);
+int64_t GetStatHistory2Value(StatList* list, int32_t index, int32_t item);
+int32_t GetStatHistory2CountByKey(StatList* list, int32_t index, int32_t key);
+int64_t GetStatHistory2ValueByKey(StatList* list, int32_t index, int32_t key);
+int32_t GetStatHistory2Size(StatList* list, int32_t index);
+
+int32_t LastSessionPageCode(const StatList* list, const StatEntry* entry);

@@ -1,0 +1,386 @@
+#include "engine/timerec.h"
+
+#include <cstdlib>
+#include <cstring>
+
+#include "engine/diagnostics.h"
+#include "engine/engine_state.h"
+#include "common/sort.h"
+
+namespace {
+
+constexpr int kTimeRecStep = 4;
+constexpr int kNodeStep = 23;
+constexpr int kTimeRecAttempts = 1001;
+
+// Makes room for one more item: the logical slot count grows by `step`, the
+// array itself geometrically, so long histories are not copied per item.
+bool ReserveTimeRecItem(TimeRec* rec, int step, const char* failMessage, int attempts) {
+  if (rec->count < rec->slots && rec->count < rec->allocated) return true;
+  const int32_t newSlots = rec->count < rec->slots ? rec->slots : rec->slots + step;
+  if (rec->count < rec->allocated) {
+    rec->slots = newSlots;
+    return true;
+  }
+  int32_t newAllocated = rec->allocated < 4 ? 8 : rec->allocated * 2;
+  if (newAllocated < newSlots) newAllocated = newSlots;
+  for (int attempt = 0; attempt < attempts; ++attempt) {
+    void* grown = EngineRealloc(rec->items, static_cast<size_t>(newAllocated) * sizeof(TimeRecItem));
+    if (grown) {
+      rec->items = static_cast<TimeRecItem*>(grown);
+      memset(rec->items + rec->allocated, 0,
+             static_cast<size_t>(newAllocated - rec->allocated) * sizeof(TimeRecItem));
+      rec->allocated = newAllocated;
+      rec->slots = newSlots;
+      return true;
+    }
+  }
+  ReportOutOfMemory(failMessage, newSlots);
+  return false;
+}
+
+template <typename T>
+int Compare3(T a, T b) {
+  return a < b ? -1 : (a > b ? 1 : 0);
+}
+
+// Descending: the later item ranks first when larger.
+void* CompareByCount(const void* a, const void* b, int* out) {
+  *out = Compare3(static_cast<const TimeRecItem*>(b)->count, static_cast<const TimeRecItem*>(a)->count);
+  return nullptr;
+}
+void* CompareByValue(const void* a, const void* b, int* out) {
+  *out = Compare3(static_cast<const TimeRecItem*>(b)->value, static_cast<const TimeRecItem*>(a)->value);
+  return nullptr;
+}
+void* CompareByKey(const void* a, const void* b, int* out) {
+  *out = Compare3(static_cast<const TimeRecItem*>(b)->key, static_cast<const TimeRecItem*>(a)->key);
+  return nullptr;
+}
+
+}  // namespace
+
+void InitTimeRec(TimeRec* rec) {
+  if (rec) memset(rec, 0, sizeof *rec);
+}
+
+TimeRec* NewTimeRec() {
+  auto* rec = static_cast<TimeRec*>(EngineCalloc(1, sizeof(TimeRec)));
+  if (!rec) ReportOutOfMemory("TimeRec Failed to Add", 1);
+  return rec;
+}
+
+void FreeTimeRec(TimeRec* rec) {
+  if (!rec) return;
+  FreeTimeRec(rec->second);
+  free(rec->items);
+  free(rec);
+}
+
+int32_t TimeRecCount(const TimeRec* rec) { return rec ? rec->count : 0; }
+int32_t TimeRecCapacity(const TimeRec* rec) { return rec ? rec->slots : 0; }
+
+int32_t TimeRecAdd(TimeRec* rec, int32_t key, int64_t value) {
+  if (!rec) return -1;
+  // Hits come in time order, so the key is nearly always the last one.
+  for (int32_t i = rec->count - 1; i >= 0; --i) {
+    TimeRecItem& item = rec->items[i];
+    if (item.key == key) {
+      item.value += value;
+      ++item.count;
+      return i;
+    }
+  }
+  if (!ReserveTimeRecItem(rec, kTimeRecStep, "TimeRec Failed to Add", kTimeRecAttempts)) return -1;
+  TimeRecItem& item = rec->items[rec->count];
+  item.key = key;
+  item.value = value;
+  item.count = 1;
+  return rec->count++;
+}
+
+int32_t TimeRecAddNode(TimeRec* rec, int32_t start, int32_t end) {
+  if (!rec) return -1;
+  int32_t freeSlot = -1;
+  for (int32_t i = 0; i < rec->count; ++i) {
+    TimeRecItem& item = rec->items[i];
+    if (item.key != 0 && item.key < start) {
+      item.key = 0;
+      item.value = 0;
+    }
+    if (freeSlot < 0 && item.value == 0) freeSlot = i;
+  }
+  if (freeSlot < 0) {
+    if (!ReserveTimeRecItem(rec, kNodeStep, "TimeRec (AddNode) Failed to Add", 1)) return -1;
+    freeSlot = rec->count++;
+  }
+  rec->items[freeSlot].key = end;
+  rec->items[freeSlot].value = start;
+  return freeSlot;
+}
+
+void TimeRecSort(TimeRec* rec, int order) {
+  if (!rec || rec->count < 2) return;
+  QuickSortCompare cmp = order == 0 ? CompareByCount : order == 1 ? CompareByValue : CompareByKey;
+  QuickSort(rec->items, static_cast<size_t>(rec->count), sizeof(TimeRecItem), cmp, 1);
+}
+
+static const TimeRecItem* FindItem(const TimeRec* rec, int32_t key) {
+  if (!rec) return nullptr;
+  for (int32_t i = rec->count - 1; i >= 0; --i)
+    if (rec->items[i].key == key) return &rec->items[i];
+  return nullptr;
+}
+
+int64_t TimeRecFindValue(const TimeRec* rec, int32_t key) {
+  const TimeRecItem* item = FindItem(rec, key);
+  return item ? item->value : -1;
+}
+
+int32_t TimeRecFindCount(const TimeRec* rec, int32_t key) {
+  const TimeRecItem* item = FindItem(rec, key);
+  return item ? item->count : -1;
+}
+
+int32_t TimeRecKeyAt(const TimeRec* rec, int32_t index) {
+  return rec && index >= 0 && index < rec->count ? rec->items[index].key : -1;
+}
+int64_t TimeRecValueAt(const TimeRec* rec, int32_t index) {
+  return rec && index >= 0 && index < rec->count ? rec->items[index].value : -1;
+}
+int32_t TimeRecCountAt(const TimeRec* rec, int32_t index) {
+  return rec && index >= 0 && index < rec->count ? rec->items[index].count : -1;
+}
+
+// ---- SessionRec ----
+
+void InitSessionRec(SessionRec* rec) {
+  if (rec) memset(rec, 0, sizeof *rec);
+}
+
+SessionRec* NewSessionRec() {
+  auto* rec = static_cast<SessionRec*>(EngineCalloc(1, sizeof(SessionRec)));
+  if (!rec) ReportOutOfMemory("SessionRec Failed to Add", 1);
+  return rec;
+}
+
+void FreeSessionRec(SessionRec* rec) {
+  if (!rec) return;
+  free(rec->events);
+  free(rec);
+}
+
+void InitClipSessionRec(ClipRecord* rec) {
+  if (rec) memset(rec, 0, sizeof *rec);
+}
+
+ClipRecord* NewClipRecord() {
+  auto* rec = static_cast<ClipRecord*>(EngineCalloc(1, sizeof(ClipRecord)));
+  if (!rec) ReportOutOfMemory("SessionRec Failed to Add", 1);
+  return rec;
+}
+
+void FreeClipTimes(ClipRecord* rec) {
+  if (!rec) return;
+  free(rec->times);
+  rec->times = nullptr;
+  rec->timeCount = 0;
+  rec->timeSlots = 0;
+}
+
+void FreeClipRecord(ClipRecord* rec) {
+  if (!rec) return;
+  FreeClipTimes(rec);
+  free(rec);
+}
+
+int32_t SessionRecAdd(SessionRec* rec, int32_t code, int32_t value) {
+  if (!rec) return 0;
+  if (rec->eventCount >= rec->eventSlots) {
+    const int32_t grow = rec->eventCount > 100 ? rec->eventSlots / 8 : 10;
+    const int32_t newSlots = rec->eventSlots + (grow > 0 ? grow : 10);
+    void* grown = EngineRealloc(rec->events, static_cast<size_t>(newSlots) * sizeof(SessionEvent));
+    if (!grown) {
+      ReportOutOfMemory("SessionRec Failed to Add", rec->eventSlots + 10);
+      return rec->eventCount;
+    }
+    rec->events = static_cast<SessionEvent*>(grown);
+    rec->eventSlots = newSlots;
+  }
+  rec->events[rec->eventCount].value = value;
+  rec->events[rec->eventCount].code = code;
+  return ++rec->eventCount;
+}
+
+int32_t SessionRecPop(SessionRec* rec) {
+  if (!rec || rec->eventCount <= 0) return 0;
+  return --rec->eventCount;
+}
+
+int32_t SessionRecLast(const SessionRec* rec, int32_t* code, int32_t* value) {
+  if (!rec || rec->eventCount <= 0) return 0;
+  const SessionEvent& e = rec->events[rec->eventCount - 1];
+  if (code) *code = e.code;
+  if (value) *value = e.value;
+  return rec->eventCount;
+}
+
+int32_t SessionRecCount(const SessionRec* rec) { return rec ? rec->eventCount : 0; }
+int32_t SessionRecCapacity(const SessionRec* rec) { return rec ? rec->eventSlots : 0; }
+int32_t SessionRecMaxPages(const SessionRec* rec) { return rec ? rec->longestSessionPages : 0; }
+int32_t SessionRecMaxDuration(const SessionRec* rec) { return rec ? rec->longestSessionTime : 0; }
+
+int32_t SessionRecCode(const SessionRec* rec, int32_t index) {
+  return rec && index >= 0 && index < rec->eventCount ? rec->events[index].code : -1;
+}
+int32_t SessionRecValue(const SessionRec* rec, int32_t index) {
+  return rec && index >= 0 && index < rec->eventCount ? rec->events[index].value : -1;
+}
+
+void SetSessionReferrer(SessionRec* rec, uint32_t hash) {
+  if (rec) rec->sessionReferrer = hash;
+}
+
+// ---- Click paths ----
+
+namespace {
+
+// Entry i of the CRC-32 table of the name hash (polynomial 0x04C11DB7).
+uint32_t CrcTableEntry(int32_t i) {
+  uint32_t c = static_cast<uint32_t>(i) << 24;
+  for (int k = 0; k < 8; ++k) c = (c & 0x80000000u) ? (c << 1) ^ 0x04C11DB7u : (c << 1);
+  return c;
+}
+
+uint32_t PathSlot(uint32_t hash, uint32_t mask) { return (hash * 0x9E3779B1u) & mask; }
+
+void IndexPath(PathRecordTable* paths, int32_t position) {
+  uint32_t s = PathSlot(paths->records[position].pathHash, paths->indexMask);
+  while (paths->index[s] != 0) s = (s + 1) & paths->indexMask;
+  paths->index[s] = position + 1;
+}
+
+// Sizes the index for `records` entries and fills it; false when out of memory.
+bool RebuildPathIndex(PathRecordTable* paths, int32_t records) {
+  uint32_t size = 16;
+  while (size < static_cast<uint32_t>(records) * 2u) size <<= 1;
+  auto* index = static_cast<int32_t*>(EngineCalloc(size, sizeof(int32_t)));
+  if (!index) return false;
+  free(paths->index);
+  paths->index = index;
+  paths->indexMask = size - 1;
+  for (int32_t i = 0; i < paths->count; ++i) IndexPath(paths, i);
+  paths->indexStale = false;
+  return true;
+}
+
+}  // namespace
+
+void HashSessionPath(SessionRec* state, PathRecordTable* paths, uint32_t clientValue,
+                     int32_t code, int32_t eventIndex) {
+  if (!state) return;
+  if (code == kEventSessionStart || code == kEventReferrer) {
+    state->pathStart = eventIndex + 1;
+    state->pathHash = 0;
+    return;
+  }
+  const int32_t depth = state->pagesInSession;
+  if (code > 10 && depth >= 2 && depth <= 9) {
+    const uint32_t hash = static_cast<uint32_t>(code) ^ (static_cast<uint32_t>(state->pathHash) << 16) ^
+                          CrcTableEntry(depth);
+    state->pathHash = static_cast<int32_t>(hash);
+    AddPathRecord(paths, hash, clientValue, state->pathStart, depth);
+  }
+}
+
+PathRecord* FindPathRecord(PathRecordTable* paths, uint32_t pathHash) {
+  if (!paths || !paths->records || paths->count == 0) return nullptr;
+  if (paths->indexStale && !RebuildPathIndex(paths, paths->allocated)) {
+    ReportOutOfMemory("Failed alloc headHashRef", paths->allocated);
+    return nullptr;
+  }
+  for (uint32_t s = PathSlot(pathHash, paths->indexMask); paths->index[s] != 0;
+       s = (s + 1) & paths->indexMask) {
+    PathRecord* r = &paths->records[paths->index[s] - 1];
+    if (r->pathHash == pathHash) return r;
+  }
+  return nullptr;
+}
+
+PathRecord* AppendPathRecord(PathRecordTable* paths, uint32_t pathHash, uint32_t clientValue,
+                             int32_t startIndex, int32_t depth) {
+  if (!paths) return nullptr;
+  const int32_t step = TableSizes.clickPathStep > 0 ? TableSizes.clickPathStep : 1;
+  if (paths->count >= paths->allocated) {
+    int32_t newAllocated = paths->allocated < step ? step : paths->allocated * 2;
+    void* grown = EngineRealloc(paths->records, static_cast<size_t>(newAllocated) * sizeof(PathRecord));
+    if (!grown) return nullptr;
+    paths->records = static_cast<PathRecord*>(grown);
+    paths->allocated = newAllocated;
+    paths->indexStale = true;
+  }
+  if (paths->count >= paths->slots) paths->slots = (paths->slots > 0 ? paths->slots : 0) + step;
+  if (paths->indexStale || !paths->index) {
+    if (!RebuildPathIndex(paths, paths->allocated)) return nullptr;
+  }
+  PathRecord& r = paths->records[paths->count];
+  r.pathHash = pathHash;
+  r.clientValue = clientValue;
+  r.startIndex = startIndex;
+  r.depth = depth;
+  r.count = 1;
+  IndexPath(paths, paths->count);
+  ++paths->count;
+  return &r;
+}
+
+void AddPathRecord(PathRecordTable* paths, uint32_t pathHash, uint32_t clientValue,
+                   int32_t startIndex, int32_t depth) {
+  if (!paths) return;
+  if (PathRecord* r = FindPathRecord(paths, pathHash)) {
+    ++r->count;
+    r->depth = depth;
+    return;
+  }
+  AppendPathRecord(paths, pathHash, clientValue, startIndex, depth);
+}
+
+void ClearPathRecords(PathRecordTable* paths) {
+  if (!paths) return;
+  free(paths->records);
+  free(paths->index);
+  paths->records = nullptr;
+  paths->index = nullptr;
+  paths->indexMask = 0;
+  paths->allocated = 0;
+  paths->count = 0;
+  paths->indexStale = false;
+  paths->slots = TableSizes.clickPathStep;
+}
+
+static void* ComparePathRecords(const void* a, const void* b, int* out) {
+  const int32_t x = static_cast<const PathRecord*>(a)->count;
+  const int32_t y = static_cast<const PathRecord*>(b)->count;
+  *out = y < x ? -1 : (y > x ? 1 : 0);
+  return nullptr;
+}
+
+void SortPathRecords(PathRecordTable* paths) {
+  if (!paths || paths->count < 2) return;
+  QuickSort(paths->records, static_cast<size_t>(paths->count), sizeof(PathRecord),
+                     ComparePathRecords, 1);
+  paths->indexStale = true;
+}
+
+int32_t GetPathRecordCount(const PathRecordTable* paths) { return paths ? paths->count : 0; }
+
+int GetPathRecord(const PathRecordTable* paths, int32_t index, uint32_t* clientValue,
+                  int32_t* startIndex, int32_t* count, int32_t* depth) {
+  if (!paths || !paths->records || index < 0 || index >= paths->count) return 0;
+  const PathRecord& r = paths->records[index];
+  if (clientValue) *clientValue = r.clientValue;
+  if (startIndex) *startIndex = r.startIndex;
+  if (count) *count = r.count;
+  if (depth) *depth = r.depth;
+  return 1;
+}

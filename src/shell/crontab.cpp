@@ -1,0 +1,144 @@
+#include "shell/crontab.h"
+
+#include <fcntl.h>
+#include <poll.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+char CrontabProgram[kCrontabProgramSize] = "/usr/bin/crontab";
+
+namespace {
+
+struct ChildResult {
+  int exit_code = -1;  // -1: could not run or did not exit normally
+  std::string out;
+  std::string err;
+};
+
+// Runs the crontab program with one argument, no shell involved, and
+// collects what it writes on both streams.
+ChildResult RunCrontab(const char* arg) {
+  ChildResult result;
+  int out_pipe[2];
+  int err_pipe[2];
+  if (pipe(out_pipe) != 0) return result;
+  if (pipe(err_pipe) != 0) {
+    close(out_pipe[0]);
+    close(out_pipe[1]);
+    return result;
+  }
+  pid_t pid = fork();
+  if (pid < 0) {
+    close(out_pipe[0]);
+    close(out_pipe[1]);
+    close(err_pipe[0]);
+    close(err_pipe[1]);
+    return result;
+  }
+  if (pid == 0) {
+    int devnull = open("/dev/null", O_RDONLY);
+    if (devnull >= 0) dup2(devnull, STDIN_FILENO);
+    dup2(out_pipe[1], STDOUT_FILENO);
+    dup2(err_pipe[1], STDERR_FILENO);
+    close(out_pipe[0]);
+    close(err_pipe[0]);
+    char* argv[3] = {CrontabProgram, const_cast<char*>(arg), nullptr};
+    execv(CrontabProgram, argv);
+    _exit(127);
+  }
+  close(out_pipe[1]);
+  close(err_pipe[1]);
+  pollfd fds[2] = {{out_pipe[0], POLLIN, 0}, {err_pipe[0], POLLIN, 0}};
+  std::string* sinks[2] = {&result.out, &result.err};
+  int open_count = 2;
+  char buffer[4096];
+  while (open_count > 0) {
+    if (poll(fds, 2, -1) < 0) {
+      if (errno == EINTR) continue;
+      break;
+    }
+    for (int i = 0; i < 2; ++i) {
+      if (fds[i].fd < 0 || fds[i].revents == 0) continue;
+      ssize_t n = read(fds[i].fd, buffer, sizeof buffer);
+      if (n > 0) {
+        sinks[i]->append(buffer, static_cast<size_t>(n));
+      } else if (n == 0 || errno != EINTR) {
+        close(fds[i].fd);
+        fds[i].fd = -1;
+        --open_count;
+      }
+    }
+  }
+  for (int i = 0; i < 2; ++i)
+    if (fds[i].fd >= 0) close(fds[i].fd);
+  int status = 0;
+  while (waitpid(pid, &status, 0) < 0) {
+    if (errno != EINTR) return result;
+  }
+  if (WIFEXITED(status)) result.exit_code = WEXITSTATUS(status);
+  return result;
+}
+
+bool WriteAll(int fd, const std::string& text) {
+  size_t done = 0;
+  while (done < text.size()) {
+    ssize_t n = write(fd, text.data() + done, text.size() - done);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      return false;
+    }
+    done += static_cast<size_t>(n);
+  }
+  return true;
+}
+
+// Installs `table` through a file in a private folder of its own.
+bool InstallTable(const std::string& table) {
+  const char* tmp = getenv("TMPDIR");
+  if (!tmp || !*tmp) tmp = "/tmp";
+  char folder[512];
+  int n = snprintf(folder, sizeof folder, "%s/xvltx-cron-XXXXXX", tmp);
+  if (n <= 0 || n >= static_cast<int>(sizeof folder)) return false;
+  if (!mkdtemp(folder)) return false;  // mkdtemp makes it 0700
+  chmod(folder, 0700);
+  char file[600];
+  snprintf(file, sizeof file, "%s/crontab-XXXXXX", folder);
+  int fd = mkstemp(file);
+  bool ok = false;
+  if (fd >= 0) {
+    ok = WriteAll(fd, table);
+    if (close(fd) != 0) ok = false;
+    if (ok) ok = RunCrontab(file).exit_code == 0;
+    unlink(file);
+  }
+  rmdir(folder);
+  return ok;
+}
+
+}  // namespace
+
+int InstallCronEntry(int enable) {
+  if (!enable) return 0;
+  ChildResult current = RunCrontab("-l");
+  std::string table;
+  if (current.exit_code == 0) {
+    table = current.out;
+  } else if (current.exit_code > 0 && current.err.find("no crontab") != std::string::npos) {
+    // No table yet: start an empty one.
+  } else {
+    return 0;  // the current table is unknown; never overwrite it
+  }
+  if (table.find("-checkschedule") != std::string::npos) return 1;
+  if (!table.empty() && table.back() != '\n') table += '\n';
+  char line[256];
+  snprintf(line, sizeof line, kCronLineFormat, kCronProgramName);
+  table += line;
+  return InstallTable(table) ? 1 : 0;
+}

@@ -1,0 +1,16 @@
+// Installing the scheduler's crontab line.
+#pragma once
+
+// Path of the crontab program; a setting so that tests can point it at a fake.
+inline constexpr int kCrontabProgramSize = 256;
+extern char CrontabProgram[kCrontabProgramSize];
+
+// The line added to the user's crontab: the scheduler runs every two minutes.
+inline constexpr const char* kCronLineFormat = "*/2 * * * * %s -nogui -q -checkschedule\n";
+inline constexpr const char* kCronProgramName = "xvltx";
+
+// Makes sure the user's crontab holds the scheduler line. Reads the current
+// table through `crontab -l`; installs the extended table only when that read
+// worked or said there is no crontab yet. Returns 1 when the line is present
+// afterwards (installed now or already there), 0 when nothing could be done.
+int InstallCronEntry(int enable);

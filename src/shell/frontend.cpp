@@ -1,0 +1,266 @@
+#include "shell/frontend.h"
+
+#include <dirent.h>
+#include <sys/stat.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <initializer_list>
+#include <new>
+
+#include "common/paths.h"
+#include "common/pathtokens.h"
+#include "common/strings.h"
+#include "common/wildcard.h"
+#include "common/debuglog.h"
+#include "common/status.h"
+#include "settings/input_logs.h"
+#include "settings/option_dispatch.h"
+#include "settings/settings_files.h"
+#include "settings/settings_record.h"
+#include "shell/shell_seams.h"
+#include "shell/written_files.h"
+#include "shell/convert.h"
+#include "shell/crontab.h"
+
+char DnsServerName[kDnsServerNameSize] = "";
+int DnsTimeout = 0;
+int DnsRetries = 0;
+int HttpServerOn = 0;
+uint16_t HttpServerPort = 800;
+
+namespace {
+
+enum SwitchId {
+  kDnsServer,
+  kDnsTimeout,
+  kDnsRetries,
+  kHttp,
+  kNoHttp,
+  kCrontabProgram,
+  kEnableCron,
+  kProxyServer,
+  kProxyUser,
+  kProxyPassword,
+  kConvertGzip,
+  kConvertBzip,
+};
+
+struct FrontEndSwitch {
+  const char* name;
+  SwitchId id;
+};
+
+// Matched as case-insensitive prefixes of the argument, first match wins.
+constexpr FrontEndSwitch kSwitches[] = {
+    {"-dns_server", kDnsServer},
+    {"-dns_timeout", kDnsTimeout},
+    {"-dns_retries", kDnsRetries},
+    {"-http", kHttp},
+    {"-nohttp", kNoHttp},
+    {"-crontab_program", kCrontabProgram},
+    {"-enablecron", kEnableCron},
+    {"-proxy_server", kProxyServer},
+    {"-proxy_username", kProxyUser},
+    {"-proxy_password", kProxyPassword},
+    {"-convert2gzip", kConvertGzip},
+    {"-convert2bzip", kConvertBzip},
+};
+
+// Applies one front-end switch; `value` is the next argument or nullptr.
+void ApplySwitch(SwitchId id, const char* value) {
+  switch (id) {
+    case kDnsServer:
+      if (value) snprintf(DnsServerName, sizeof DnsServerName, "%s", value);
+      break;
+    case kDnsTimeout:
+      if (value) DnsTimeout = atoi(value);
+      break;
+    case kDnsRetries:
+      if (value) DnsRetries = atoi(value);
+      break;
+    case kHttp:
+      HttpServerOn = 1;
+      if (value) HttpServerPort = static_cast<uint16_t>(atoi(value));
+      break;
+    case kNoHttp:
+      HttpServerOn = 0;
+      break;
+    case kCrontabProgram:
+      if (value) snprintf(CrontabProgram, sizeof CrontabProgram, "%s", value);
+      break;
+    case kEnableCron:
+      InstallCronEntry(1);
+      break;
+    case kProxyServer:
+      if (value) SetProxyServer(value);
+      break;
+    case kProxyUser:
+      if (value) SetProxyUsername(value);
+      break;
+    case kProxyPassword:
+      if (value) SetProxyPassword(value);
+      break;
+    case kConvertGzip:
+      ConvertLogsToGzip();
+      putchar('\n');
+      fflush(stdout);
+      exit(0);
+    case kConvertBzip:
+      ConvertLogsToBzip2();
+      putchar('\n');
+      fflush(stdout);
+      exit(0);
+  }
+}
+
+// Calls `visit` with the joined path of every regular file of the pattern's
+// folder whose name matches its wildcard. False when the folder won't open.
+template <typename Opened, typename Visit>
+bool ScanWildcardFolder(const char* pattern, Opened opened, Visit visit) {
+  char raw[kMaxPathText];
+  snprintf(raw, sizeof raw, "%s", pattern);
+  char expanded[kMaxPathText];
+  ExpandPathTokens(raw, expanded, sizeof expanded);
+  char folder[kMaxPathText];
+  snprintf(folder, sizeof folder, "%s", expanded);
+  const char* wildcard = expanded + (PathFileName(expanded, nullptr) - expanded);
+  PathDirPart(folder, nullptr);
+  if (!folder[0]) snprintf(folder, sizeof folder, "./");
+  DIR* dir = opendir(folder);
+  if (!dir) {
+    printf("Couldn't open the directory (%s)\n", folder);
+    return false;
+  }
+  opened();
+  size_t folder_len = strlen(folder);
+  const char* joiner = (folder_len > 0 && folder[folder_len - 1] == '/') ? "" : "/";
+  while (dirent* entry = readdir(dir)) {
+    if (!WildcardMatch(entry->d_name, wildcard, 1)) continue;
+    char path[kMaxPathText];
+    int n = snprintf(path, sizeof path, "%s%s%s", folder, joiner, entry->d_name);
+    if (n <= 0 || n >= static_cast<int>(sizeof path)) continue;
+    struct stat info;
+    if (stat(path, &info) != 0 || !S_ISREG(info.st_mode)) continue;
+    if (IsSettingsFile(path)) continue;
+    visit(path);
+  }
+  closedir(dir);
+  return true;
+}
+
+struct ThreadStart {
+  ThreadFunc fn;
+  int arg;
+};
+
+void* ThreadEntry(void* raw) {
+  ThreadStart start = *static_cast<ThreadStart*>(raw);
+  delete static_cast<ThreadStart*>(raw);
+  start.fn(start.arg);
+  return nullptr;
+}
+
+pthread_t LastThreadId{};
+
+}  // namespace
+
+int ParseFrontEndOptions(int argc, char** argv) {
+  int result = 0;
+  int i = 1;
+  while (i < argc) {
+    char* arg = argv[i];
+    if (arg) {
+      for (const FrontEndSwitch& sw : kSwitches) {
+        if (StrPrefixCompareNoCase(sw.name, arg) != 0) continue;
+        const char* value = (i + 1 < argc) ? argv[i + 1] : nullptr;
+        ApplySwitch(sw.id, value);
+        arg[0] = '#';
+        break;
+      }
+    }
+    result = ParseSettingOption(argc, argv, nullptr, i, &gSettings, kCallerLocal);
+    i += result > 0 ? result : 1;
+  }
+  return result;
+}
+
+int AddWildcardDirList(const char* pattern, int index) {
+  return ExpandInputLogWildcard(pattern, index);
+}
+
+void AddWildcardWrittenFiles(const char* pattern) {
+  if (!pattern) return;
+  ScanWildcardFolder(
+      pattern,
+      [] {
+        StopWrittenFileList();
+        StartWrittenFileList();
+      },
+      [](const char* path) { AddWrittenFile(path); });
+}
+
+int StartThread(ThreadFunc fn, int arg, pthread_t* thread_id) {
+  auto* start = new (std::nothrow) ThreadStart{fn, arg};
+  if (!start) return 0;
+  pthread_t id;
+  if (pthread_create(&id, nullptr, ThreadEntry, start) != 0) {
+    delete start;
+    return 0;
+  }
+  pthread_detach(id);
+  LastThreadId = id;
+  if (thread_id) *thread_id = id;
+  return 1;
+}
+
+void MacPathToUnixPath(char* path) {
+  if (!path || path[0] != ':' || path[1] == ':') return;
+  char* second = strchr(path + 1, ':');
+  if (second) {
+    memmove(path, second, strlen(second) + 1);
+  } else {
+    path[0] = 0;  // a lone component: nothing of it stays
+  }
+  for (char* p = path; *p; ++p)
+    if (*p == ':') *p = '/';
+}
+
+int ParseBoolWord(const char* default_word, const char* text) {
+  int fallback = (default_word && StrPrefixCompareNoCase("no", default_word) == 0) ? 0 : 1;
+  if (!text) return fallback;
+  for (const char* yes : {"on", "yes", "1", "true"})
+    if (StrPrefixCompareNoCase(yes, text) == 0) return 1;
+  for (const char* no : {"off", "no", "0", "false"})
+    if (StrPrefixCompareNoCase(no, text) == 0) return 0;
+  return fallback;
+}
+
+int SplitCommandLine(char* line, char** argv, int* count) {
+  int n = count ? *count : 0;
+  if (!line || !argv) return n;
+  char* p = line;
+  while (*p && n < 255) {
+    while (*p == ' ') ++p;
+    if (!*p) break;
+    if (*p == '"') {
+      ++p;
+      argv[n++] = p;
+      char* end = strchr(p, '"');
+      if (!end) break;
+      *end = 0;
+      p = end + 1;
+    } else {
+      argv[n++] = p;
+      while (*p && *p != ' ') ++p;
+      if (*p) *p++ = 0;
+    }
+  }
+  if (count) *count = n;
+  return n;
+}
+
+int CancelAsyncLookup(int value) { return value; }
+int EndThreadHook(int value) { return value; }
+int ReadDefaultScheduleFile(const char* /*path*/) { return 0; }

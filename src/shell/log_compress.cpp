@@ -1,0 +1,163 @@
+#include "shell/log_compress.h"
+
+#include <bzlib.h>
+#include <zlib.h>
+
+#include <cstdint>
+#include <cstdio>
+#include <cstring>
+#include <memory>
+#include <new>
+
+#include "shell/batch.h"
+#include "common/pathtokens.h"
+#include "common/url.h"
+#include "engine/logsource.h"
+#include "common/debuglog.h"
+#include "common/status.h"
+#include "settings/input_logs.h"
+#include "settings/option_dispatch.h"
+#include "settings/settings_record.h"
+#include "shell/shell_seams.h"
+
+namespace {
+
+constexpr int kBlockSize = 32 * 1024;
+
+// Replaces the first `from` in `name` by `to`, or appends `to`.
+bool ReplaceOrAppend(const char* name, const char* from, const char* to, char* out, int out_size) {
+  const char* at = strstr(name, from);
+  int n;
+  if (at) {
+    n = snprintf(out, static_cast<size_t>(out_size), "%.*s%s%s", static_cast<int>(at - name), name,
+                 to, at + strlen(from));
+  } else {
+    n = snprintf(out, static_cast<size_t>(out_size), "%s%s", name, to);
+  }
+  return n > 0 && n < out_size;
+}
+
+// The 8-byte trailer of our bzip2 files: four zero bytes, then the low 32
+// bits of the uncompressed size, most significant byte first.
+bool AppendSizeTrailer(const char* path, int64_t size) {
+  FILE* f = fopen(path, "ab");
+  if (!f) return false;
+  uint32_t low = static_cast<uint32_t>(size);
+  unsigned char trailer[8] = {0,
+                              0,
+                              0,
+                              0,
+                              static_cast<unsigned char>(low >> 24),
+                              static_cast<unsigned char>(low >> 16),
+                              static_cast<unsigned char>(low >> 8),
+                              static_cast<unsigned char>(low)};
+  bool ok = fwrite(trailer, 1, sizeof trailer, f) == sizeof trailer;
+  if (fclose(f) != 0) ok = false;
+  return ok;
+}
+
+int64_t FileSize(const char* path) {
+  FILE* f = fopen(path, "rb");
+  if (!f) return 0;
+  fseek(f, 0, SEEK_END);
+  long size = ftell(f);
+  fclose(f);
+  return size < 0 ? 0 : size;
+}
+
+// Compresses one log. True when the target is complete.
+bool CompressOne(const char* name, int kind, char* block) {
+  int64_t total = 0;
+  LogSource* source = OpenLogSource(name, &total);
+  if (!source) return false;
+  char target[kMaxPathText];
+  if (!MakeCompressedName(name, kind, target, sizeof target)) {
+    CloseLogSource(source, name);
+    return false;
+  }
+  gzFile gz = nullptr;
+  BZFILE* bz = nullptr;
+  if (kind == kCompressGzip)
+    gz = gzopen(target, "wb6");
+  else
+    bz = BZ2_bzopen(target, "wb6");
+  if (!gz && !bz) {
+    CloseLogSource(source, name);
+    return false;
+  }
+  int64_t read_total = 0;
+  bool ok = true;
+  while (GetProcessStatus() == 0) {
+    int permille = total > 0 ? static_cast<int>(read_total * 1000 / total) : 0;
+    ShowProgress(permille, 0, nullptr, 0);
+    PrintCatalogMessage(624, permille / 10, static_cast<int>(read_total / 1024));
+    int n = ReadLogSource(source, name, block, kBlockSize);
+    if (n == 0) break;
+    if (n < 0) {
+      ok = false;  // a read error leaves the log incomplete
+      break;
+    }
+    int written = gz ? gzwrite(gz, block, static_cast<unsigned>(n)) : BZ2_bzwrite(bz, block, n);
+    if (written != n) {
+      ok = false;
+      break;
+    }
+    read_total += n;
+  }
+  if (gz) {
+    if (gzclose(gz) != Z_OK) ok = false;
+  } else {
+    BZ2_bzclose(bz);
+  }
+  CloseLogSource(source, name);
+  if (GetProcessStatus() != 0) {
+    ShowStatus("Stopped");
+    return false;
+  }
+  if (ok && kind == kCompressBzip2) ok = AppendSizeTrailer(target, read_total);
+  if (!ok) {
+    remove(target);  // never leave a truncated copy behind
+    return false;
+  }
+  int64_t out_size = FileSize(target);
+  int percent = read_total > 0 ? static_cast<int>(out_size * 100 / read_total) : 0;
+  PrintCatalogMessage(622, static_cast<int>(read_total / 1024), static_cast<int>(out_size / 1024),
+                      percent);
+  ShowProgress(-10, 0, nullptr, 0);
+  return true;
+}
+
+}  // namespace
+
+bool MakeCompressedName(const char* name, int kind, char* out, int out_size) {
+  if (kind == kCompressGzip) return ReplaceOrAppend(name, ".bz2", ".gz", out, out_size);
+  return ReplaceOrAppend(name, ".gz", ".bz2", out, out_size);
+}
+
+int CompressLogFiles(const char* const* names, int count, int kind, int delete_source) {
+  int compressed = 0;
+  for (int i = 0; i < count; ++i) {
+    if (!names[i]) continue;
+    char raw[kMaxPathText];
+    snprintf(raw, sizeof raw, "%s", names[i]);
+    char name[kMaxPathText];
+    ExpandPathTokens(raw, name, sizeof name);
+    if (kind == kCompressGzip && strstr(name, ".gz")) continue;
+    if (IsUrl(name)) continue;
+    SetProcessStatus(0);
+    std::unique_ptr<char[]> block(new (std::nothrow) char[kBlockSize]);
+    if (!block) continue;
+    if (!CompressOne(name, kind, block.get())) continue;
+    ++compressed;
+    if (delete_source) remove(name);
+  }
+  return compressed > 0 ? 0 : 1;
+}
+
+int CompressLogsGzip(const char* const* names, int count, int delete_source) {
+  return CompressLogFiles(names, count, kCompressGzip, delete_source);
+}
+
+int CompressLogsBzip2(const char* const* names, int count, int delete_source) {
+  return CompressLogFiles(names, count, kCompressBzip2, delete_source);
+}

@@ -1,0 +1,15 @@
+// Compressing input logs to gzip or bzip2 files.
+#pragma once
+
+enum : int { kCompressGzip = 0, kCompressBzip2 = 1 };
+
+// Compresses each log to "<name>.gz" or "<name>.bz2" (a ".bz2" in the name
+// becomes ".gz" and the other way round); bzip2 files get the 8-byte size
+// trailer. With `delete_source` a log is deleted once its own compression
+// completed. 0 when at least one log was compressed, else 1.
+int CompressLogFiles(const char* const* names, int count, int kind, int delete_source);
+int CompressLogsGzip(const char* const* names, int count, int delete_source);
+int CompressLogsBzip2(const char* const* names, int count, int delete_source);
+
+// The target name for a log; false when it does not fit.
+bool MakeCompressedName(const char* name, int kind, char* out, int out_size);

@@ -1,0 +1,16 @@
+#include "shell/server_modes.h"
+
+#include <cstdio>
+
+#include "shell/frontend.h"
+
+int StartHttpServer(uint16_t port) {
+  printf("The HTTP server (port %u) is not available yet.\n", static_cast<unsigned>(port));
+  HttpServerPort = 0;
+  return 0;
+}
+
+int RunConsoleServer(int port) {
+  printf("The remote console (port %d) is not available yet.\n", port);
+  return 0;
+}

@@ -1,0 +1,27 @@
+// Start-up of the process: the home folder, the definitions file and the
+// untitled profile.
+#pragma once
+
+inline constexpr int kHomeFolderSize = 256;
+inline constexpr int kProfileNameSize = 512;
+extern char HomeFolder[kHomeFolderSize];
+extern char ProfileName[kProfileNameSize];
+
+inline constexpr const char* kDefaultHomeFolder = "/Applications/VX Riruzero Ambrel 5.0/";
+
+// Sets HomeFolder from VLTXHOME (a '/' appended when missing), or the
+// built-in install folder when it is unset or too long for the buffer
+// (refused with a message). Returns 1 when VLTXHOME was used.
+int SetHomeFolderFromEnvironment();
+
+// Looks for the definitions file in the home folder and then the fallback
+// folders; the first that holds it becomes the home folder. Prints the
+// warning and keeps the home folder when none does. 1 when found.
+int FindDefinitionsFile();
+
+// Definitions, defaults with the language loaded, "Untitled.vxs". Returns 1.
+int InitUntitledProfile();
+
+// The version banner, for the options `ver` and `-version`.
+void PrintVersionBanner();
+void PrintVersionInfo();

@@ -1,0 +1,80 @@
+#include "engine/diagnostics.h"
+
+#include <gtest/gtest.h>
+
+#include "common/state.h"
+#include "engine/engine_settings.h"
+#include "engine/engine_state.h"
+#include "support/test_support.h"
+
+namespace {
+
+TEST(RunDiagnostics, OutOfMemoryReportedOncePerRun) {
+  SetProcessStatus(0);
+  testing::internal::CaptureStdout();
+  EXPECT_EQ(ReportOutOfMemory("TimeRec Failed to Add", 40), 2);
+  EXPECT_EQ(ReportOutOfMemory("SessionRec Failed to Add", 10), 2);
+  EXPECT_EQ(testing::internal::GetCapturedStdout(), "TimeRec Failed to Add, needed 40");
+  SetProcessStatus(0);
+  testing::internal::CaptureStdout();
+  ReportOutOfMemory(nullptr, 0);
+  EXPECT_EQ(testing::internal::GetCapturedStdout(), "Not enough memory!!!");
+  EXPECT_EQ(GetProcessStatus(), 2);
+  SetProcessStatus(0);
+}
+
+TEST(RunDiagnostics, TableSizePresets) {
+  const TableSizePresets saved = TableSizes;
+  struct Case {
+    int64_t input;
+    int32_t multidomains;
+    int32_t clients;
+  };
+  for (const Case& c : {Case{10000000, 0, 2000}, Case{10000000, 10, 300}, Case{4000000, 0, 300}}) {
+    TableSizes = TableSizePresets{};
+    RunInputBytes = c.input;
+    SetEngineMultiDomains(c.multidomains);
+    SetTableSizePresets(1);
+    EXPECT_EQ(TableSizes.clients, c.clients) << c.input << " " << c.multidomains;
+  }
+  TableSizes = TableSizePresets{};
+  SetTableSizePresets(5);
+  EXPECT_EQ(TableSizes.urls, 30);
+  EXPECT_EQ(TableSizes.clickPathStep, 80);
+  EXPECT_EQ(TableSizes.failedUrls, 100);
+  SetTableSizePresets(12);
+  EXPECT_EQ(TableSizes.urls, 3);
+  EXPECT_EQ(TableSizes.failedUrls, 2);
+  EXPECT_EQ(TableSizes.clickPathStep, 5);
+  EXPECT_EQ(TableSizes.hours, 25);
+  TableSizes = saved;
+  RunInputBytes = 0;
+  SetEngineMultiDomains(0);
+}
+
+TEST(RunDiagnostics, IgnoredLineGoesToTheDebugLogOnlyWhenOn) {
+  testsupport::TempDir dir;
+  const std::string log = testsupport::ScratchDir() + "/debug_log.txt";
+  std::remove(log.c_str());
+  const char line[] = "a\0b\0c";
+  DebugLevel = 0;
+  EXPECT_EQ(LogIgnoredLine(7, line, sizeof line - 1), 0);
+  EXPECT_FALSE(testsupport::FileExists(log));
+  DebugLevel = 1;
+  EXPECT_NE(LogIgnoredLine(7, line, sizeof line - 1), 0);
+  DebugLevel = 0;
+  EXPECT_NE(testsupport::ReadFile(log).find("Ignoring Line 7: Data = a b c"), std::string::npos);
+  std::remove(log.c_str());
+}
+
+TEST(RunDiagnostics, AppendFile) {
+  testsupport::TempDir dir;
+  const std::string path = dir.file("out.txt");
+  EXPECT_NE(AppendToLogFile(path.c_str(), nullptr), nullptr);
+  EXPECT_NE(AppendToLogFile(nullptr, "one\n"), nullptr);
+  EXPECT_EQ(AppendToLogFile(path.c_str(), "two\n"), nullptr);
+  EXPECT_EQ(testsupport::ReadFile(path), "one\ntwo\n");
+  EXPECT_EQ(AppendToLogFile(nullptr, "lost\n"), nullptr);
+}
+
+}  // namespace

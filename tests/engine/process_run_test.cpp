@@ -1,0 +1,98 @@
+// The processing run over real files: skipping logs that won't open, the
+// status codes, the run totals and the progress callback.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "engine/process.h"
+#include "support/test_support.h"
+
+using testsupport::TempDir;
+using testsupport::WriteFile;
+
+namespace {
+
+std::vector<int> ProgressCalls;
+
+int RecordProgress(int permille, int /*count*/, const char* /*text*/, double /*start*/) {
+  ProgressCalls.push_back(permille);
+  return 0;
+}
+
+class RunOverFiles : public ::testing::Test {
+ protected:
+  int Run(const std::vector<std::string>& names) {
+    paths_.clear();
+    for (const auto& n : names) paths_.push_back(n[0] == '/' ? n : dir_.file(n));
+    ptrs_.clear();
+    for (const auto& p : paths_) ptrs_.push_back(p.c_str());
+    ProcessParams params;
+    params.log_names = ptrs_.data();
+    params.log_count = static_cast<int>(ptrs_.size());
+    params.progress = RecordProgress;
+    ProgressCalls.clear();
+    return RunProcess(&params);
+  }
+  TempDir dir_;
+  std::vector<std::string> paths_;
+  std::vector<const char*> ptrs_;
+};
+
+}  // namespace
+
+TEST_F(RunOverFiles, SkipsUnopenableLogsWhereverTheyStand) {
+  ASSERT_TRUE(WriteFile(dir_.file("a.log"), "one\ntwo\r\nthree"));
+  ASSERT_TRUE(WriteFile(dir_.file("b.log"), "four\n"));
+  const std::vector<std::vector<std::string>> lists = {
+      {"gone.log", "a.log", "b.log"},
+      {"a.log", "gone.log", "b.log"},
+      {"a.log", "b.log", "gone.log"},
+  };
+  for (const auto& list : lists) {
+    EXPECT_EQ(Run(list), 0) << list[0] << list[1] << list[2];
+    EXPECT_EQ(gRunCounters.lines_read, 4);
+    EXPECT_EQ(gRunCounters.logs_opened, 2);
+    EXPECT_EQ(gRunCounters.logs_failed, 1);
+  }
+}
+
+TEST_F(RunOverFiles, NoUsableLogIsAFailure) {
+  EXPECT_EQ(Run({"gone1.log", "gone2.log"}), kStatusCantOpenLog);
+  EXPECT_EQ(GetProcessStatus(), kStatusCantOpenLog);
+  EXPECT_NE(Run({}), 0);
+  // The next good run clears the status again.
+  ASSERT_TRUE(WriteFile(dir_.file("a.log"), "x\n"));
+  EXPECT_EQ(Run({"a.log"}), 0);
+  EXPECT_EQ(GetProcessStatus(), 0);
+}
+
+TEST_F(RunOverFiles, EveryRunEndsWithTheProgressReset) {
+  ASSERT_TRUE(WriteFile(dir_.file("a.log"), "x\ny\n"));
+  Run({"a.log"});
+  ASSERT_FALSE(ProgressCalls.empty());
+  EXPECT_EQ(ProgressCalls.back(), -10);
+  Run({"gone.log"});
+  ASSERT_FALSE(ProgressCalls.empty());
+  EXPECT_EQ(ProgressCalls.back(), -10);
+}
+
+TEST(ReportProgress, PerMilleOfTheCurrentLog) {
+  ProgressCalls.clear();
+  ProcessParams params;
+  params.progress = RecordProgress;
+  ReportProgress(int64_t{3} << 32, int64_t{6} << 32, 1.0, &params);  // beyond 32 bits
+  ReportProgress(10, 0, 1.0, &params);                              // unknown size
+  ReportProgress(5, 1000, 1.0, nullptr);                            // no params: nothing
+  ASSERT_EQ(ProgressCalls.size(), 2u);
+  EXPECT_EQ(ProgressCalls[0], 500);
+  EXPECT_EQ(ProgressCalls[1], 0);
+}
+
+TEST(ProcessStatusWord, EndMessages) {
+  EXPECT_STREQ(ProcessStatusMessage(kStatusOutOfMemory), "Process cancelled: out of ram");
+  EXPECT_STREQ(ProcessStatusMessage(kStatusCantInitDomain), "Process cancelled: cant init domain");
+  EXPECT_STREQ(ProcessStatusMessage(kStatusCantOpenLog), "Process cancelled: cant open log");
+  EXPECT_STREQ(ProcessStatusMessage(kStatusRefusedBusy), "Cancelled Processing.");
+  EXPECT_STREQ(ProcessStatusMessage(kStatusPostCalc), "Cancelled Processing.");
+}

@@ -1,0 +1,437 @@
+#include "engine/statlist.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "common/hash.h"
+#include "common/settings_access.h"
+#include "engine/diagnostics.h"
+#include "engine/engine_settings.h"
+#include "engine/engine_state.h"
+
+namespace {
+
+class StatListTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    SetProcessStatus(0);
+    InitStatList(&list, nullptr, 100);
+  }
+  void TearDown() override {
+    DestroyStatList(&list);
+    SetProcessStatus(0);
+    EngineAllocFailures = 0;
+    InstallSettingsAccess(SettingsAccess{});
+    SetEngineSessionTime(10);
+    SetEngineAnalysisMode(1);
+  }
+  StatList list;
+};
+
+std::vector<int32_t> Indices(const StatList& l) {
+  std::vector<int32_t> out;
+  for (int32_t i = 0; i < l.used; ++i) out.push_back(l.entries[i].index);
+  return out;
+}
+
+TEST_F(StatListTest, GrowthFollowsStepThenOneEighth) {
+  StatList small;
+  InitStatList(&small, nullptr, 3);
+  std::vector<int32_t> capacities{small.capacity};
+  for (int i = 0; i < 40; ++i) {
+    ASSERT_NE(FindOrAddStat(&small, ("n" + std::to_string(i)).c_str()), nullptr);
+    if (capacities.back() != small.capacity) capacities.push_back(small.capacity);
+  }
+  EXPECT_EQ(capacities, (std::vector<int32_t>{3, 33, 63}));
+  EXPECT_EQ(small.growCount, 2);
+  DestroyStatList(&small);
+
+  StatList big;
+  InitStatList(&big, nullptr, 5000);
+  capacities = {big.capacity};
+  for (int i = 0; i < 5700; ++i) {
+    ASSERT_NE(FindOrAddStat(&big, ("u" + std::to_string(i)).c_str()), nullptr);
+    if (capacities.back() != big.capacity) capacities.push_back(big.capacity);
+  }
+  EXPECT_EQ(capacities, (std::vector<int32_t>{5000, 5625, 6328}));
+  // Every entry is still found after the moves, by name and by position.
+  for (int i = 0; i < 5700; i += 97) {
+    const std::string name = "u" + std::to_string(i);
+    StatEntry* e = FindStat(&big, name.c_str());
+    ASSERT_NE(e, nullptr);
+    EXPECT_STREQ(GetName(e), name.c_str());
+    EXPECT_EQ(GetStatEntry(&big, i)->index, i);
+  }
+  DestroyStatList(&big);
+}
+
+TEST_F(StatListTest, EntriesAreTheirHash) {
+  // Equal-length names that differ by the generator polynomial share a hash.
+  const std::string a = "AAAAAA";
+  const std::string b = "A@E\x80\\\xF6";
+  ASSERT_NE(a, b);
+  ASSERT_EQ(HashitName(a.c_str(), nullptr), HashitName(b.c_str(), nullptr));
+  StatEntry* first = AddStat(&list, 10, 0, a.c_str(), 100, 0);
+  StatEntry* second = AddStat(&list, 5, 0, b.c_str(), 200, 0);
+  EXPECT_EQ(first, second);
+  EXPECT_EQ(list.used, 1);
+  EXPECT_STREQ(GetName(first), a.c_str());
+  EXPECT_EQ(first->hits, 2u);
+  EXPECT_EQ(first->bytes, 15);
+
+  // With ignore-case on, case variants count into one entry.
+  InstallSettingsAccess(SettingsAccess{.ignoreCase = [] { return 1; }});
+  StatList folded;
+  InitStatList(&folded, nullptr, 4);
+  FindOrAddStat(&folded, "Index.HTML");
+  FindOrAddStat(&folded, "index.html");
+  EXPECT_EQ(folded.used, 1);
+  DestroyStatList(&folded);
+}
+
+TEST_F(StatListTest, NameModes) {
+  StatList clients;
+  InitStatList(&clients, nullptr, 4);
+  clients.nameMode = kNamePackIPv4;
+  StatEntry* ip = FindOrAddStat(&clients, "10.0.0.1");
+  EXPECT_EQ(ip->nameLength, kNamePackedAddress);
+  EXPECT_EQ(ip->address, 0x0A000001u);
+  EXPECT_STREQ(GetName(ip), "10.0.0.1");
+  for (const char* text : {"10.0.0", "host.example.com"}) {
+    StatEntry* e = FindOrAddStat(&clients, text);
+    EXPECT_GT(e->nameLength, 0) << text;
+    EXPECT_STREQ(GetName(e), text);
+  }
+  EXPECT_EQ(FindStat(&clients, "10.0.0.1"), GetStatEntry(&clients, 0));
+  DestroyStatList(&clients);
+
+  static const char kFixed[] = "Monday";
+  StatList days;
+  InitStatList(&days, nullptr, 8);
+  days.nameMode = kNameBorrowFixed;
+  StatEntry* d = FindOrAddStat(&days, kFixed);
+  EXPECT_EQ(d->name, kFixed);
+  EXPECT_EQ(d->nameLength, 0);
+  DestroyStatList(&days);
+}
+
+TEST_F(StatListTest, NewEntryDefaultsAndRecords) {
+  list.historyFlags = kHistoryFirst | kHistorySecond;
+  list.detailMode = kDetailSession;
+  StatEntry* e = AddStatHit(&list, 500, 7, "a", 86400 * 3 + 5, kCountPage | kCountError, 404);
+  ASSERT_NE(e, nullptr);
+  EXPECT_EQ(e->kind, 255);
+  EXPECT_EQ(e->kind2, 255);
+  ASSERT_NE(e->history, nullptr);
+  ASSERT_NE(e->history->second, nullptr);
+  ASSERT_NE(e->session, nullptr);
+  AddStatHit(&list, 100, 0, "a", 86400 * 3 + 9, 0, -1);
+  EXPECT_EQ(TimeRecFindCount(e->history, 3), 2);
+  EXPECT_EQ(TimeRecFindValue(e->history, 3), 600);
+  EXPECT_EQ(TimeRecFindCount(e->history->second, 404), 1);
+  EXPECT_EQ(TimeRecCount(e->history->second), 1);
+  EXPECT_EQ(list.previousHitTime, 86400 * 3 + 5);
+  EXPECT_EQ(GetTotalHits(&list), 2u);
+  EXPECT_EQ(GetTotalPages(&list), 1);
+  EXPECT_EQ(GetTotalErrors(&list), 1);
+  EXPECT_EQ(GetTotalBytes(&list), 600);
+  EXPECT_EQ(GetStatListTotal(&list, 10), 7);
+}
+
+TEST_F(StatListTest, LookupAfterSortAndIteration) {
+  for (int i = 0; i < 300; ++i) AddStat(&list, i, 0, ("k" + std::to_string(i)).c_str(), 0, 0);
+  SortStatList(&list, 1, 10, 1);
+  EXPECT_EQ(list.entries[0].bytes, 299);
+  for (int i = 0; i < 300; ++i) {
+    StatEntry* e = FindStat(&list, ("k" + std::to_string(i)).c_str());
+    ASSERT_NE(e, nullptr);
+    EXPECT_EQ(e->bytes, i);
+  }
+  // Adding goes on after a sort.
+  EXPECT_NE(FindOrAddStat(&list, "later"), nullptr);
+  EXPECT_EQ(FindStatIndexByHash(&list, HashitName("later", nullptr)), 300);
+
+  StatList empty;
+  InitStatList(&empty, nullptr, 4);
+  EXPECT_EQ(FirstStat(&empty), nullptr);
+  DestroyStatList(&empty);
+  list.filter = [](const StatEntry*, int) { return 0; };
+  EXPECT_EQ(FirstStat(&list), nullptr);
+  EXPECT_EQ(list.cursor, list.used);
+  list.filter = FilterKind1;
+  SetStatKind(&list, 5, 1);
+  SetStatKind(&list, 9, 1);
+  StatEntry* a = FirstStat(&list);
+  StatEntry* b = NextStat(&list, a);
+  EXPECT_EQ(a, &list.entries[5]);
+  EXPECT_EQ(b, &list.entries[9]);
+  EXPECT_EQ(NextStat(&list, b), nullptr);
+  EXPECT_EQ(CountStatsFiltered(&list, nullptr), 2);
+  EXPECT_EQ(SumStatColumnFiltered(&list, 1), list.entries[5].bytes + list.entries[9].bytes);
+  EXPECT_EQ(AnyStatMatches(&list, FilterKind4), 0);
+}
+
+TEST_F(StatListTest, SumStatColumnsRequestKeys) {
+  list.historyFlags = kHistoryFirst | kHistorySecond;
+  const int holding[3] = {2, 0, 5};
+  for (int i = 0; i < 3; ++i) {
+    const std::string name = "e" + std::to_string(i);
+    FindOrAddStat(&list, name.c_str());
+    for (int k = 0; k < holding[i]; ++k) AddStatHit(&list, 1, 0, name.c_str(), 0, 0, 1);
+  }
+  const int32_t codes[] = {FourCC("req1"), 2, 0};
+  int64_t sums[2] = {0, 0};
+  EXPECT_EQ(SumStatColumns(&list, codes, sums), 3);
+  EXPECT_EQ(sums[0], 7);
+  EXPECT_EQ(sums[1], 7);
+}
+
+TEST_F(StatListTest, OutOfMemoryAddsNothingAndReportsOnce) {
+  StatList small;
+  InitStatList(&small, nullptr, 1);
+  ASSERT_NE(FindOrAddStat(&small, "first"), nullptr);
+  testing::internal::CaptureStdout();
+  EngineAllocFailures = 1;
+  EXPECT_EQ(FindOrAddStat(&small, "second"), nullptr);
+  EngineAllocFailures = 1;
+  EXPECT_EQ(AddStat(&small, 1, 0, "third", 0, 0), nullptr);
+  const std::string shown = testing::internal::GetCapturedStdout();
+  EXPECT_EQ(shown, "StatList Failed to Add, needed 11");
+  EXPECT_EQ(GetProcessStatus(), 2);
+  EXPECT_EQ(small.used, 1);
+  EXPECT_EQ(small.capacity, 1);
+  EXPECT_STREQ(GetName(FindStat(&small, "first")), "first");
+  DestroyStatList(&small);
+
+  // A failed name copy leaves no half-made entry behind.
+  SetProcessStatus(0);
+  ASSERT_NE(FindOrAddStat(&list, "present"), nullptr);
+  testing::internal::CaptureStdout();
+  EngineAllocFailures = 1;
+  EXPECT_EQ(FindOrAddStat(&list, "nameless"), nullptr);
+  EXPECT_EQ(testing::internal::GetCapturedStdout(), "AllocateName() cant find %d bytes;, needed 9");
+  EXPECT_EQ(list.used, 1);
+  EXPECT_EQ(FindStat(&list, "nameless"), nullptr);
+}
+
+// ---- Sessions ----
+
+class SessionTest : public StatListTest {
+ protected:
+  void SetUp() override {
+    StatListTest::SetUp();
+    list.detailMode = kDetailSession;
+    SetEngineSessionTime(10);
+  }
+  StatEntry* Hit(int32_t t, int32_t page = 0, int32_t status = 200) {
+    return AddStatHitSession(&list, 100, 0, "client", t, kCountTrackSession | kCountSessionReferrer, -1, page,
+                             status);
+  }
+};
+
+TEST_F(SessionTest, GapDecidesNewSession) {
+  struct Case {
+    int32_t gap;
+    int32_t sessions;
+  };
+  for (const Case& c : {Case{631, 2}, Case{630, 1}}) {
+    DestroyStatList(&list);
+    InitStatList(&list, nullptr, 10);
+    list.detailMode = kDetailSession;
+    Hit(1000);
+    EXPECT_EQ(list.sessionState, 1);
+    StatEntry* e = Hit(1000 + c.gap);
+    EXPECT_EQ(e->sessions, c.sessions) << c.gap;
+    EXPECT_EQ(GetTotalSessions(&list), c.sessions);
+    EXPECT_EQ(list.sessionState, c.sessions == 2 ? 2 : 0);
+  }
+  // The finished session: 0 s long plus 30 s for each session start.
+  StatEntry* e = GetStatEntry(&list, 0);
+  EXPECT_EQ(e->duration, 30);
+}
+
+TEST_F(SessionTest, EventsOfTwoSessions) {
+  list.cursor = 777;  // the referrer hash of the hit
+  Hit(1000, 0x12345, 200);
+  Hit(1010, 0x23456, 404);
+  StatEntry* e = Hit(2000, 0x12345, 200);
+  SessionRec* r = e->session;
+  std::vector<std::pair<int32_t, int32_t>> events;
+  for (int32_t i = 0; i < SessionRecCount(r); ++i) events.emplace_back(SessionRecCode(r, i), SessionRecValue(r, i));
+  const std::vector<std::pair<int32_t, int32_t>> expected = {
+      {1, 1000}, {4, 777}, {0x12345, 1000}, {5, 404}, {0x23456, 1010}, {2, 200}, {6, 1010}, {3, 2000},
+      {1, 2000}, {4, 777}, {0x12345, 2000}};
+  EXPECT_EQ(events, expected);
+  EXPECT_EQ(r->longestSessionTime, 10);
+  EXPECT_EQ(r->longestSessionPages, 2);
+  EXPECT_EQ(e->duration, 30 + 10 + 30);
+  EXPECT_EQ(GetTotalDuration(&list), 70);
+  EXPECT_EQ(r->bytesInSession, 300u);  // later sessions continue the count
+  EXPECT_EQ(list.lastPageCode, 0x23456);
+  EXPECT_EQ(LastSessionPageCode(&list, e), 0x12345);
+  CloseStatSession(&list, e, 2100);
+  EXPECT_EQ(e->duration, 170);
+  EXPECT_EQ(SessionRecCode(r, SessionRecCount(r) - 1), 3);
+}
+
+TEST_F(SessionTest, SingleHitSessionCountsThirtySeconds) {
+  StatEntry* e = Hit(5000);
+  EXPECT_EQ(e->duration, 30);
+  EXPECT_EQ(e->sessionStart, 5000);
+}
+
+// ---- Sorting ----
+
+// The selection as written: for each position, the best of the rest is
+// swapped in; the last of equal entries wins with direction 1.
+void ReferenceSelect(StatList* l, int key, int n, int direction) {
+  StatEntry* e = l->entries;
+  auto pass = [&](auto cmp) {
+    for (int i = 0; i < n; ++i) {
+      int best = i;
+      for (int j = i + 1; j < l->used; ++j) {
+        const int c = cmp(&e[best], &e[j]);
+        if (direction ? c >= 0 : c < 0) best = j;
+      }
+      std::swap(e[i], e[best]);
+    }
+  };
+  if (l->filter && n != l->used) {
+    StatFilter f = l->filter;
+    pass([f](const StatEntry* a, const StatEntry* b) { return (f(b, 0) != 0) - (f(a, 0) != 0); });
+  }
+  pass([key](const StatEntry* a, const StatEntry* b) { return CompareStatEntries(key, a, b); });
+}
+
+void FillRandom(StatList* l, std::mt19937& rng, int n) {
+  for (int i = 0; i < n; ++i) {
+    StatEntry* e = FindOrAddStat(l, ("r" + std::to_string(i)).c_str());
+    e->hits = rng() % 5;
+    e->bytes = static_cast<int64_t>(rng() % 4) << (rng() % 2 ? 32 : 0);
+    e->pages = static_cast<int32_t>(rng() % 3) - 1;
+    e->errors = static_cast<int32_t>(rng() % 3);
+    e->sessions = static_cast<int32_t>(rng() % 3);
+    e->duration = static_cast<int32_t>(rng() % 100);
+    e->kind = static_cast<uint8_t>(rng() % 3);
+    e->lastHit = static_cast<int32_t>(rng() % 4);
+  }
+}
+
+TEST(StatListSort, FastSelectionMatchesTheSelection) {
+  std::mt19937 rng(7);
+  for (int key : {0, 1, 2, 3, 4, 10, 14, 15, 16}) {
+    for (int direction : {1, 0}) {
+      for (int n : {60, 499}) {
+        for (bool filtered : {false, true}) {
+          StatList fast, ref;
+          InitStatList(&fast, nullptr, 1500);
+          InitStatList(&ref, nullptr, 1500);
+          std::mt19937 fill(rng());
+          std::mt19937 fill2 = fill;
+          FillRandom(&fast, fill, 1500);
+          FillRandom(&ref, fill2, 1500);
+          if (filtered) fast.filter = ref.filter = FilterKind1;
+          SortStatList(&fast, key, n, direction);
+          ReferenceSelect(&ref, key, n, direction);
+          ASSERT_EQ(Indices(fast), Indices(ref))
+              << "key " << key << " dir " << direction << " n " << n << " filter " << filtered;
+          DestroyStatList(&fast);
+          DestroyStatList(&ref);
+        }
+      }
+    }
+  }
+}
+
+TEST(StatListSort, LargeCountsUseTheFullSort) {
+  StatList l;
+  InitStatList(&l, nullptr, 1000);
+  std::mt19937 rng(3);
+  FillRandom(&l, rng, 1000);
+  SortStatList(&l, 2, 0, 1);
+  for (int i = 1; i < l.used; ++i) ASSERT_GE(l.entries[i - 1].hits, l.entries[i].hits);
+  SortStatList(&l, 2, 0, 0);
+  for (int i = 1; i < l.used; ++i) ASSERT_LE(l.entries[i - 1].hits, l.entries[i].hits);
+  // A bad key or an empty list sorts nothing but still asks for a rebuild.
+  const std::vector<int32_t> before = Indices(l);
+  l.rebuild = false;
+  SortStatList(&l, 30, 10, 1);
+  EXPECT_EQ(Indices(l), before);
+  EXPECT_TRUE(l.rebuild);
+  DestroyStatList(&l);
+}
+
+TEST(StatListSort, LargeListTopTenFast) {
+  // 200,000 entries, top 400: the scan would be 80 million comparisons.
+  StatList l;
+  InitStatList(&l, nullptr, 200000);
+  for (int i = 0; i < 200000; ++i) {
+    StatEntry* e = FindOrAddStat(&l, ("x" + std::to_string(i)).c_str());
+    e->hits = static_cast<uint32_t>((i * 7919) % 100003);
+  }
+  SortStatList(&l, 2, 400, 1);
+  for (int i = 1; i < 400; ++i) ASSERT_GE(l.entries[i - 1].hits, l.entries[i].hits);
+  EXPECT_EQ(l.entries[0].hits, 100002u);
+  DestroyStatList(&l);
+}
+
+// ---- Merging and resetting ----
+
+TEST_F(StatListTest, MergeAndReset) {
+  StatList other;
+  InitStatList(&other, nullptr, 4);
+  StatEntry* src = AddStat(&other, 40, 4, "shared", 99, kCountPage | kCountVisitor);
+  src->kind = 3;
+  StatEntry* t = MergeStatByName(&list, src);
+  ASSERT_NE(t, nullptr);
+  EXPECT_EQ(t->bytes, 40);
+  EXPECT_EQ(t->pages, 1);
+  EXPECT_EQ(t->kind, 3);
+  EXPECT_EQ(t->lastHit, 99);
+  EXPECT_EQ(GetTotalBytes(&list), 40);
+  StatEntry* m = AddMergedStat(&list, "copy", src);
+  EXPECT_EQ(m->visitors, 1);
+  EXPECT_EQ(GetTotalVisitors(&list), 1);  // totals untouched
+  EXPECT_EQ(IncStatSessionsByName(&list, "copy"), 1);
+  EXPECT_EQ(IncStatSessionsByName(&list, "absent"), 1);
+  EXPECT_EQ(FindStat(&list, "absent"), nullptr);
+  DestroyStatList(&other);
+
+  list.historyFlags = kHistoryFirst;
+  list.nameMode = kNameBorrowList;
+  StatList* same = ResetStatList(nullptr, &list, 10);
+  EXPECT_EQ(same, &list);
+  EXPECT_EQ(list.used, 0);
+  EXPECT_EQ(list.capacity, 10);
+  EXPECT_EQ(list.historyFlags, kHistoryFirst);
+  EXPECT_EQ(list.nameMode, kNameBorrowList);
+  StatList* fresh = ResetStatList(nullptr, nullptr, 5);
+  ASSERT_NE(fresh, nullptr);
+  EXPECT_EQ(fresh->capacity, 5);
+  DeleteStatList(fresh);
+}
+
+TEST_F(StatListTest, IndexedAccessorsStopAtUsed) {
+  AddStat(&list, 1, 0, "a", 0, 0);
+  EXPECT_EQ(IncStatVisitors(&list, 0), 1);
+  EXPECT_EQ(IncStatVisitors(&list, 1), 0);
+  EXPECT_EQ(GetStatHits(&list, 5), 0u);
+  EXPECT_EQ(GetStatEntry(&list, 1), nullptr);
+  EXPECT_EQ(GetStatHash(&list, 0), HashitName("a", nullptr));
+  EXPECT_EQ(GetCurrentHash(&list), HashitName("a", nullptr));
+  uint32_t bytes = 9;
+  StatEntry* found = nullptr;
+  EXPECT_STREQ(GetStatNameBytesByHash(&list, HashitName("a", nullptr), &found, &bytes), "a");
+  EXPECT_EQ(bytes, 1u);
+  EXPECT_EQ(GetStatNameBytesByHash(&list, 0, &found, &bytes), nullptr);
+  list.nameCallback = [](int) -> const char* { return "named"; };
+  EXPECT_STREQ(GetStatNameByIndex(&list, 0), "named");
+  EXPECT_EQ(GetStatHistorySize(&list, 0), 0);
+  EXPECT_EQ(SortStatHistory2(&list, 0, 0), -1);
+}
+
+}  // namespace

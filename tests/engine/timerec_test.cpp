@@ -1,0 +1,137 @@
+#include "engine/timerec.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+
+#include "engine/diagnostics.h"
+#include "engine/engine_state.h"
+
+namespace {
+
+TEST(TimeRec, AddFindAndLogicalGrowth) {
+  TimeRec* r = NewTimeRec();
+  for (int day = 0; day < 9; ++day) {
+    EXPECT_EQ(TimeRecAdd(r, day, 10), day);
+    EXPECT_EQ(TimeRecAdd(r, day, 5), day);
+  }
+  EXPECT_EQ(TimeRecCount(r), 9);
+  EXPECT_EQ(TimeRecCapacity(r), 12);  // grows by 4 slots at a time
+  EXPECT_EQ(TimeRecAdd(r, 3, 1), 3);  // an earlier key is still found
+  EXPECT_EQ(TimeRecFindValue(r, 3), 16);
+  EXPECT_EQ(TimeRecFindCount(r, 3), 3);
+  EXPECT_EQ(TimeRecFindValue(r, 42), -1);
+  EXPECT_EQ(TimeRecFindValue(nullptr, 3), -1);
+  EXPECT_EQ(TimeRecKeyAt(r, 9), -1);
+  TimeRecSort(r, 0);
+  EXPECT_EQ(TimeRecKeyAt(r, 0), 3);
+  TimeRecSort(r, 2);
+  EXPECT_EQ(TimeRecKeyAt(r, 0), 8);
+  EXPECT_EQ(TimeRecKeyAt(r, 8), 0);
+  FreeTimeRec(r);
+}
+
+TEST(TimeRec, IntervalsReuseClearedSlots) {
+  TimeRec* r = NewTimeRec();
+  TimeRecAddNode(r, 100, 110);
+  TimeRecAddNode(r, 105, 115);
+  EXPECT_EQ(TimeRecAddNode(r, 120, 130), 0);
+  EXPECT_EQ(TimeRecCount(r), 2);
+  EXPECT_EQ(TimeRecCapacity(r), 23);
+  EXPECT_EQ(TimeRecKeyAt(r, 0), 130);
+  EXPECT_EQ(TimeRecValueAt(r, 1), 0);
+  // An interval from time 0 leaves a slot that counts as empty.
+  TimeRec* z = NewTimeRec();
+  TimeRecAddNode(z, 0, 50);
+  EXPECT_EQ(TimeRecAddNode(z, 10, 20), 0);
+  EXPECT_EQ(TimeRecCount(z), 1);
+  FreeTimeRec(r);
+  FreeTimeRec(z);
+}
+
+TEST(TimeRec, FailedGrowthIsReportedAndKeepsItems) {
+  SetProcessStatus(0);
+  TimeRec* r = NewTimeRec();
+  TimeRecAdd(r, 1, 1);
+  for (int k = 2; k <= 8; ++k) TimeRecAdd(r, k, 1);  // fill the first real block
+  testing::internal::CaptureStdout();
+  EngineAllocFailures = 1001;
+  EXPECT_EQ(TimeRecAdd(r, 99, 1), -1);
+  EXPECT_EQ(testing::internal::GetCapturedStdout(), "TimeRec Failed to Add, needed 12");
+  EXPECT_EQ(EngineAllocFailures, 0);
+  EXPECT_EQ(TimeRecCount(r), 8);
+  EXPECT_EQ(TimeRecFindCount(r, 8), 1);
+  EXPECT_EQ(GetProcessStatus(), 2);
+  SetProcessStatus(0);
+  FreeTimeRec(r);
+}
+
+TEST(SessionRec, GrowthAndEvents) {
+  SessionRec* s = NewSessionRec();
+  for (int i = 0; i < 100; ++i) SessionRecAdd(s, 30 + i, i);
+  EXPECT_EQ(SessionRecCapacity(s), 100);
+  SessionRecAdd(s, 1, 1);
+  EXPECT_EQ(SessionRecCapacity(s), 110);
+  SessionRec* full = NewSessionRec();
+  full->events = static_cast<SessionEvent*>(calloc(200, sizeof(SessionEvent)));
+  full->eventSlots = full->eventCount = 200;
+  SessionRecAdd(full, 3, 3);
+  EXPECT_EQ(SessionRecCapacity(full), 225);
+  int32_t code = 0, value = 0;
+  EXPECT_EQ(SessionRecLast(full, &code, &value), 201);
+  EXPECT_EQ(code, 3);
+  EXPECT_EQ(SessionRecPop(full), 200);
+  FreeSessionRec(full);
+  EXPECT_EQ(SessionRecCode(s, 0), 30);
+  EXPECT_EQ(SessionRecValue(s, 500), -1);
+  FreeSessionRec(s);
+  SessionRec empty{};
+  EXPECT_EQ(SessionRecPop(&empty), 0);
+  EXPECT_EQ(SessionRecLast(&empty, &code, &value), 0);
+}
+
+TEST(ClickPaths, HashedPathsAreCountedAndSorted) {
+  PathRecordTable paths{};
+  ClearPathRecords(&paths);
+  SessionRec state{};
+  // Two visitors walk the same three pages; a third walks another route.
+  for (uint32_t client : {1u, 2u, 3u}) {
+    HashSessionPath(&state, &paths, client, 1, 0);
+    state.pagesInSession = 0;
+    const int32_t pages[] = {101, 202, client == 3 ? 404 : 303};
+    for (int i = 0; i < 3; ++i) {
+      ++state.pagesInSession;
+      HashSessionPath(&state, &paths, client, pages[i], i + 1);
+    }
+  }
+  // Depths 2 and 3 are recorded: one shared prefix, two routes.
+  ASSERT_EQ(GetPathRecordCount(&paths), 3);
+  SortPathRecords(&paths);
+  uint32_t client = 0;
+  int32_t start = 0, count = 0, depth = 0;
+  ASSERT_EQ(GetPathRecord(&paths, 0, &client, &start, &count, &depth), 1);
+  EXPECT_EQ(count, 3);
+  EXPECT_EQ(depth, 2);
+  EXPECT_EQ(start, 1);
+  EXPECT_EQ(GetPathRecord(&paths, 3, &client, &start, &count, &depth), 0);
+  // Lookups after the sort still find every path.
+  PathRecord first = paths.records[0];
+  EXPECT_EQ(FindPathRecord(&paths, first.pathHash)->count, 3);
+  ClearPathRecords(&paths);
+  EXPECT_EQ(GetPathRecordCount(&paths), 0);
+  EXPECT_EQ(paths.slots, TableSizes.clickPathStep);
+}
+
+TEST(ClickPaths, ManyPathsStayFindable) {
+  PathRecordTable paths{};
+  ClearPathRecords(&paths);
+  for (uint32_t h = 1; h <= 5000; ++h) AddPathRecord(&paths, h * 2654435761u, h, 0, 2);
+  for (uint32_t h = 1; h <= 5000; ++h) AddPathRecord(&paths, h * 2654435761u, h, 0, 3);
+  EXPECT_EQ(GetPathRecordCount(&paths), 5000);
+  EXPECT_EQ(paths.slots, 5000);
+  EXPECT_EQ(FindPathRecord(&paths, 77u * 2654435761u)->count, 2);
+  EXPECT_EQ(FindPathRecord(&paths, 77u * 2654435761u)->depth, 3);
+  ClearPathRecords(&paths);
+}
+
+}  // namespace

@@ -1,0 +1,94 @@
+// The crontab installation, against a fake crontab program.
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+
+#include <string>
+
+#include "shell/crontab.h"
+#include "support/test_support.h"
+
+using testsupport::FileExists;
+using testsupport::ReadFile;
+using testsupport::TempDir;
+using testsupport::WriteFile;
+
+namespace {
+
+// A fake crontab: "-l" prints the stored table (or fails like the real one
+// when there is none, or with another error when told to); a file argument
+// becomes the stored table, and its path is noted.
+class FakeCrontab : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    program_ = dir_.file("crontab");
+    std::string script =
+        "#!/bin/sh\n"
+        "D='" + dir_.path() + "'\n"
+        "if [ \"$1\" = -l ]; then\n"
+        "  if [ -f \"$D/broken\" ]; then echo 'crontab: cannot connect' >&2; exit 2; fi\n"
+        "  if [ -f \"$D/table\" ]; then cat \"$D/table\"; exit 0; fi\n"
+        "  echo \"no crontab for tester\" >&2; exit 1\n"
+        "fi\n"
+        "echo \"$1\" > \"$D/installed_from\"\n"
+        "ls -ld \"$(dirname \"$1\")\" | cut -c1-10 > \"$D/folder_mode\"\n"
+        "cp \"$1\" \"$D/table\"\n";
+    ASSERT_TRUE(WriteFile(program_, script));
+    chmod(program_.c_str(), 0700);
+    snprintf(CrontabProgram, sizeof CrontabProgram, "%s", program_.c_str());
+  }
+  void TearDown() override { snprintf(CrontabProgram, sizeof CrontabProgram, "/usr/bin/crontab"); }
+
+  std::string Table() const { return ReadFile(dir_.file("table")); }
+
+  TempDir dir_;
+  std::string program_;
+};
+
+const std::string kLine = "*/2 * * * * xvltx -nogui -q -checkschedule\n";
+
+}  // namespace
+
+TEST_F(FakeCrontab, EmptyTableGetsOneLineThroughAPrivateFile) {
+  EXPECT_EQ(InstallCronEntry(1), 1);
+  EXPECT_EQ(Table(), kLine);
+  std::string from = ReadFile(dir_.file("installed_from"));
+  EXPECT_EQ(from.find("/tmp/t"), std::string::npos) << from;
+  from.pop_back();
+  EXPECT_FALSE(FileExists(from)) << "temporary file left behind";
+  EXPECT_EQ(ReadFile(dir_.file("folder_mode")), "drwx------\n");
+  // A second call finds the line and leaves the table alone.
+  EXPECT_EQ(InstallCronEntry(1), 1);
+  EXPECT_EQ(Table(), kLine);
+}
+
+TEST_F(FakeCrontab, KeepsExistingLinesEvenWithoutFinalLineEnd) {
+  ASSERT_TRUE(WriteFile(dir_.file("table"), "MAILTO=x\n0 1 * * * backup"));
+  EXPECT_EQ(InstallCronEntry(1), 1);
+  EXPECT_EQ(Table(), "MAILTO=x\n0 1 * * * backup\n" + kLine);
+}
+
+TEST_F(FakeCrontab, PresentEntryIsNotInstalledAgain) {
+  ASSERT_TRUE(WriteFile(dir_.file("table"), "*/5 * * * * other -checkschedule\n"));
+  EXPECT_EQ(InstallCronEntry(1), 1);
+  EXPECT_FALSE(FileExists(dir_.file("installed_from")));
+}
+
+TEST_F(FakeCrontab, UnreadableTableIsNeverOverwritten) {
+  ASSERT_TRUE(WriteFile(dir_.file("broken"), ""));
+  ASSERT_TRUE(WriteFile(dir_.file("table"), "keep me\n"));
+  EXPECT_EQ(InstallCronEntry(1), 0);
+  EXPECT_FALSE(FileExists(dir_.file("installed_from")));
+  EXPECT_EQ(Table(), "keep me\n");
+}
+
+TEST_F(FakeCrontab, MissingProgramChangesNothing) {
+  snprintf(CrontabProgram, sizeof CrontabProgram, "%s", dir_.file("nothere").c_str());
+  EXPECT_EQ(InstallCronEntry(1), 0);
+}
+
+TEST_F(FakeCrontab, CommandLineSwitchUsesTheSetting) {
+  auto r = testsupport::RunXvltx({"-crontab_program", program_, "-enablecron"}, dir_.path());
+  EXPECT_EQ(r.exit_code, 0);
+  EXPECT_EQ(Table(), kLine);
+}

@@ -1,0 +1,63 @@
+// The front end's helpers: folder scans, path and word conversions.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+
+#include "shell/frontend.h"
+#include "support/test_support.h"
+
+using testsupport::TempDir;
+using testsupport::WriteFile;
+
+TEST(MacPath, ConvertsOnlySingleColonPaths) {
+  struct Case {
+    const char* in;
+    const char* out;
+  } cases[] = {
+      {":Disk:logs:a.log", "/logs/a.log"},
+      {"::odd:path", "::odd:path"},
+      {"/already/unix", "/already/unix"},
+      {"plain", "plain"},
+  };
+  for (const auto& c : cases) {
+    char path[64];
+    snprintf(path, sizeof path, "%s", c.in);
+    MacPathToUnixPath(path);
+    EXPECT_STREQ(path, c.out) << c.in;
+  }
+}
+
+TEST(BoolWord, WordsAndDefaults) {
+  EXPECT_EQ(ParseBoolWord("yes", "On"), 1);
+  EXPECT_EQ(ParseBoolWord("yes", "FALSE"), 0);
+  EXPECT_EQ(ParseBoolWord("no", nullptr), 0);
+  EXPECT_EQ(ParseBoolWord("yes", nullptr), 1);
+  EXPECT_EQ(ParseBoolWord("no", "maybe"), 0);
+  EXPECT_EQ(ParseBoolWord("on", "1"), 1);
+}
+
+TEST(SplitLine, BlanksAndQuotes) {
+  char line[] = "run  \"two words\" last";
+  char* argv[256];
+  int count = 0;
+  EXPECT_EQ(SplitCommandLine(line, argv, &count), 3);
+  EXPECT_STREQ(argv[0], "run");
+  EXPECT_STREQ(argv[1], "two words");
+  EXPECT_STREQ(argv[2], "last");
+}
+
+TEST(WildcardScan, MatchesCaseInsensitivelyAndSkipsSettingsFiles) {
+  TempDir dir;
+  ASSERT_TRUE(WriteFile(dir.file("access.log"), "x\n"));
+  ASSERT_TRUE(WriteFile(dir.file("error.log"), "x\n"));
+  ASSERT_TRUE(WriteFile(dir.file("profile.log"), "#Veltrax settings\n"));
+  ASSERT_TRUE(WriteFile(dir.file("notes.txt"), "x\n"));
+  int count = AddWildcardDirList((dir.path() + "/*.LOG").c_str(), 0);
+  EXPECT_EQ(count, 2);
+  EXPECT_EQ(AddWildcardDirList((dir.path() + "/*.none").c_str(), count), count);
+  testing::internal::CaptureStdout();
+  EXPECT_EQ(AddWildcardDirList((dir.path() + "/nowhere/*.log").c_str(), 5), 5);
+  std::string out = testing::internal::GetCapturedStdout();
+  EXPECT_NE(out.find("Couldn't open the directory ("), std::string::npos) << out;
+}

@@ -1,0 +1,172 @@
+// End-to-end runs of the real program: start-up, the front end's switches
+// and the batch run around the processing run.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <regex>
+#include <string>
+
+#include "support/test_support.h"
+
+using testsupport::ReadFile;
+using testsupport::RunProgram;
+using testsupport::RunXvltx;
+using testsupport::TempDir;
+using testsupport::WriteFile;
+
+namespace {
+
+std::string SampleLog(int lines) {
+  std::string log;
+  for (int i = 0; i < lines; ++i) {
+    char line[200];
+    snprintf(line, sizeof line,
+             "10.0.0.%d - - [10/Oct/2023:13:%02d:%02d +0000] \"GET /p%d.html HTTP/1.0\" 200 %d\n",
+             i % 250, (i / 60) % 60, i % 60, i, 100 + i);
+    log += line;
+  }
+  return log;
+}
+
+bool Contains(const std::string& text, const std::string& part) {
+  return text.find(part) != std::string::npos;
+}
+
+}  // namespace
+
+TEST(ProgramStart, NoArgumentsTriesThenReportsNoLogs) {
+  TempDir dir;
+  auto r = RunXvltx({}, dir.path());
+  EXPECT_EQ(r.exit_code, 0);
+  EXPECT_TRUE(Contains(r.out, "try ")) << r.out;
+  EXPECT_TRUE(Contains(r.out, " -h\n")) << r.out;
+  EXPECT_TRUE(Contains(r.out, "There are no logs to be processed...")) << r.out;
+  EXPECT_TRUE(Contains(r.out, "Done.")) << r.out;
+}
+
+TEST(ProgramStart, MissingHomeFolderWarns) {
+  TempDir dir;
+  auto r = RunXvltx({}, dir.path(), {"VLTXHOME=" + dir.path() + "/nowhere"});
+  EXPECT_EQ(r.exit_code, 0);
+  EXPECT_TRUE(Contains(r.out, "Could not find the global settings file '" + dir.path() +
+                                  "/nowhere//VTXSettings.txt'\nYou may need to set your VLTXHOME"))
+      << r.out;
+  EXPECT_TRUE(Contains(r.out, "Done.")) << r.out;
+}
+
+TEST(ProgramStart, OverlongHomeFolderIsRefused) {
+  TempDir dir;
+  auto r = RunXvltx({}, dir.path(), {"VLTXHOME=/" + std::string(400, 'h')});
+  EXPECT_EQ(r.exit_code, 0);
+  EXPECT_TRUE(Contains(r.out, "VLTXHOME is too long")) << r.out;
+  EXPECT_FALSE(Contains(r.out, std::string(300, 'h'))) << r.out;
+  EXPECT_TRUE(Contains(r.out, "Done.")) << r.out;
+}
+
+TEST(ProgramStart, ServerModesSayTheyAreNotAvailable) {
+  TempDir dir;
+  auto http = RunXvltx({"-http", "8123"}, dir.path());
+  EXPECT_EQ(http.exit_code, 0);
+  EXPECT_TRUE(Contains(http.out, "HTTP server (port 8123) is not available")) << http.out;
+  EXPECT_TRUE(Contains(http.out, "Done.")) << http.out;
+  auto console = RunXvltx({"-server"}, dir.path());
+  EXPECT_TRUE(Contains(console.out, "remote console (port 911) is not available")) << console.out;
+  // Only the first argument selects the console.
+  auto batch = RunXvltx({"-q2", "-server"}, dir.path());
+  EXPECT_FALSE(Contains(batch.out, "remote console")) << batch.out;
+}
+
+TEST(BatchRun, EveryCompressionReadsTheSameLines) {
+  TempDir dir;
+  const std::string log = SampleLog(1234);
+  ASSERT_TRUE(WriteFile(dir.file("plain.log"), log));
+  ASSERT_EQ(RunProgram({"/bin/sh", "-c", "gzip -c plain.log > gz.log.gz && bzip2 -c plain.log > "
+                                         "bz.log.bz2 && cp plain.log member.log"},
+                       dir.path())
+                .exit_code,
+            0);
+  ASSERT_EQ(RunProgram({"/usr/bin/python3", "-c",
+                        "import zipfile\nz=zipfile.ZipFile('zip.log.zip','w',zipfile.ZIP_DEFLATED)"
+                        "\nz.write('member.log')\nz.close()"},
+                       dir.path())
+                .exit_code,
+            0);
+  for (const char* name : {"plain.log", "gz.log.gz", "bz.log.bz2", "zip.log.zip"}) {
+    auto r = RunXvltx({name}, dir.path());
+    EXPECT_EQ(r.exit_code, 0);
+    EXPECT_TRUE(Contains(r.out, "Read 1,234 lines from 1 of 1 logs")) << name << "\n" << r.out;
+    EXPECT_TRUE(Contains(r.out, "Report Completed.")) << r.out;
+  }
+}
+
+TEST(BatchRun, UnopenableLogsAreSkippedWherever) {
+  TempDir dir;
+  ASSERT_TRUE(WriteFile(dir.file("a.log"), SampleLog(10)));
+  ASSERT_TRUE(WriteFile(dir.file("c.log"), SampleLog(5)));
+  struct Case {
+    std::vector<std::string> logs;
+    std::string read_line;
+  } cases[] = {
+      {{"missing1.log", "a.log", "c.log"}, "Read 15 lines from 2 of 3 logs"},
+      {{"a.log", "missing2.log", "c.log"}, "Read 15 lines from 2 of 3 logs"},
+      {{"a.log", "c.log", "missing3.log"}, "Read 15 lines from 2 of 3 logs"},
+  };
+  for (const auto& c : cases) {
+    auto r = RunXvltx(c.logs, dir.path());
+    EXPECT_TRUE(Contains(r.out, "Cannot open log file 'missing")) << r.out;
+    EXPECT_TRUE(Contains(r.out, c.read_line)) << r.out;
+    EXPECT_TRUE(Contains(r.out, "Report Completed.")) << r.out;
+    EXPECT_FALSE(Contains(r.out, "cant open log")) << r.out;
+  }
+  auto none = RunXvltx({"gone1.log", "gone2.log"}, dir.path());
+  EXPECT_TRUE(Contains(none.out, "Process cancelled: cant open log")) << none.out;
+  EXPECT_TRUE(Contains(none.out, "Processing stopped...")) << none.out;
+  EXPECT_TRUE(Contains(none.out, "Report Stopped.")) << none.out;
+  EXPECT_FALSE(Contains(none.out, "Report Completed.")) << none.out;
+}
+
+TEST(BatchRun, LogNamesAreShownWithoutPassword) {
+  TempDir dir;
+  auto r = RunXvltx({"ftp://user:secret@127.0.0.1:1/x.log"}, dir.path());
+  EXPECT_EQ(r.exit_code, 0);
+  EXPECT_TRUE(Contains(r.out, "Processing Log 1.")) << r.out;
+  EXPECT_FALSE(Contains(r.out, "secret")) << r.out;
+}
+
+TEST(Conversion, GzipAndBzip2RoundTrip) {
+  TempDir dir;
+  const std::string log = SampleLog(2000);
+  struct Case {
+    const char* option;
+    const char* target;
+    const char* tool;
+  } cases[] = {{"-convert2gzip", "g.log.gz", "gzip"}, {"-convert2bzip", "b.log.bz2", "bzip2"}};
+  for (const auto& c : cases) {
+    std::string source = std::string(c.target).substr(0, 5);  // "g.log" / "b.log"
+    ASSERT_TRUE(WriteFile(dir.file(source), log));
+    auto r = RunXvltx({source, c.option}, dir.path());
+    EXPECT_EQ(r.exit_code, 0) << r.out;
+    EXPECT_FALSE(Contains(r.out, "Done.")) << r.out;
+    EXPECT_FALSE(testsupport::FileExists(dir.file(source))) << "source kept";
+    // bzip2 may warn about the size trailer; only the data count.
+    auto back = RunProgram({"/bin/sh", "-c",
+                            std::string(c.tool) + " -dc " + c.target + " > back 2>/dev/null"},
+                           dir.path());
+    EXPECT_TRUE(ReadFile(dir.file("back")) == log) << c.option;
+  }
+  // The bzip2 file ends in four zero bytes and the size, high byte first.
+  ASSERT_TRUE(WriteFile(dir.file("t.log"), std::string(70000, 'x')));
+  RunXvltx({"t.log", "-convert2bzip"}, dir.path());
+  std::string bz = ReadFile(dir.file("t.log.bz2"));
+  ASSERT_GT(bz.size(), 8u);
+  EXPECT_EQ(bz.substr(bz.size() - 8), std::string("\0\0\0\0\0\x01\x11\x70", 8));
+}
+
+TEST(Conversion, NoLogsNamedBeforeTheSwitch) {
+  TempDir dir;
+  ASSERT_TRUE(WriteFile(dir.file("late.log"), "x\n"));
+  auto r = RunXvltx({"-convert2gzip", "late.log"}, dir.path());
+  EXPECT_EQ(r.exit_code, 0);
+  EXPECT_TRUE(Contains(r.out, "There are no logs to be converted...")) << r.out;
+  EXPECT_TRUE(testsupport::FileExists(dir.file("late.log")));
+}
