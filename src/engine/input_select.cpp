@@ -92,6 +92,16 @@ int FilterInputLogs(const char** names, int count, const char* database_path) {
   return static_cast<int>(kept.size());
 }
 
+int IsDatabaseFile(const char* name) {
+  if (!name || !*name) return 0;
+  gzFile stream = gzopen(name, "rb");
+  if (!stream) return 0;
+  char magic[4] = {};
+  int got = gzread(stream, magic, sizeof magic);
+  gzclose(stream);
+  return got == 4 && memcmp(magic, "VXDB", 4) == 0;
+}
+
 DomainStats* LoadDatabaseDomains(gzFile stream) {
   if (stream) gzclose(stream);
   ShowNotice("%s", "Statistics databases cannot be loaded yet; the database input is passed over.\n");

@@ -15,6 +15,9 @@ struct DomainStats;
 // rewritten in that order; returns how many are left.
 int FilterInputLogs(const char** names, int count, const char* database_path);
 
+// 1 when the file (plain or gzip) begins with the statistics database magic.
+int IsDatabaseFile(const char* name);
+
 // Loads a statistics database stream into the run's domains and returns the
 // domain of slot 0. Databases cannot be loaded yet: the stream is closed,
 // a notice says the database is passed over, and the result is null.
