@@ -255,3 +255,44 @@ TEST_F(HitPrepTest, TimeAdjustRewritesTheDate) {
 }
 
 }  // namespace
+
+namespace {
+
+// A small combined log, parsed by the real line parser and counted.
+TEST_F(HitPrepTest, CombinedLogFixture) {
+  const char* lines[] = {
+      "10.0.0.1 - - [10/Mar/2002:10:00:00 +0000] \"GET /index.html HTTP/1.0\" 200 1000 "
+      "\"http://other.org/x.html\" \"Mozilla/4.0\"",
+      "10.0.0.1 - - [10/Mar/2002:10:05:00 +0000] \"GET /logo.gif HTTP/1.0\" 200 500 \"-\" \"Mozilla/4.0\"",
+      "10.0.0.2 - - [10/Mar/2002:11:00:00 +0000] \"GET /missing.html HTTP/1.0\" 404 0 \"-\" "
+      "\"Googlebot/2.1\"",
+      "10.0.0.1 - - [11/Mar/2002:09:00:00 +0000] \"GET /a.html HTTP/1.0\" 200 10 \"-\" \"Mozilla/4.0\"",
+  };
+  AddPattern(&gSettings.filterIn, "2!*bot*");
+  LogFormatCode = 0;
+  DomainStats* d = Start();
+  ASSERT_NE(d, nullptr);
+  int counted = 0;
+  for (const char* line : lines) {
+    std::string text = line;
+    ClearLogEntry(&entry);
+    if (ParseLogLine(text.data(), &entry) != 1) continue;
+    if (PrepareHit(d, &entry, 0)) ++counted;
+  }
+  EXPECT_EQ(counted, 3);
+  EXPECT_EQ(gRunCounters.filter_skips, 1);
+  EXPECT_EQ(d->hits, 3);
+  EXPECT_EQ(d->bytes, 1510);
+  EXPECT_EQ(Hits(d->pages, "/index.html"), 1u);
+  EXPECT_EQ(Find(d->pages, "/logo.gif"), nullptr);
+  EXPECT_EQ(Hits(d->url, "/logo.gif"), 1u);
+  EXPECT_EQ(Hits(d->date, "03/10/2002"), 2u);
+  EXPECT_EQ(Hits(d->date, "03/11/2002"), 1u);
+  EXPECT_EQ(Hits(d->hour, "10"), 2u);
+  EXPECT_EQ(Hits(d->refer, "http://other.org/x.html"), 1u);
+  ASSERT_NE(d->client, nullptr);
+  EXPECT_EQ(Find(d->client, "10.0.0.1")->sessions, 2);  // next day: a new session
+  EXPECT_EQ(Find(d->client, "10.0.0.2"), nullptr);
+}
+
+}  // namespace
