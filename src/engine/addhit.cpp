@@ -28,6 +28,14 @@ void SetKindOnce(StatEntry* e, int kind) {
   if (e && e->kind == kKindUnset) e->kind = static_cast<uint8_t>(kind);
 }
 
+// Copies at most `length` bytes of text into a buffer of `size`, cut to fit
+// and terminated; the per-hit copies use it instead of formatted output.
+void CopyPiece(char* out, size_t size, const char* text, size_t length) {
+  if (length > size - 1) length = size - 1;
+  memcpy(out, text, length);
+  out[length] = 0;
+}
+
 // Room for one built name; the pieces of a hit never need more.
 struct NameBuffer {
   char text[1024];
@@ -60,7 +68,10 @@ bool ApplyTimeLists(DomainStats* d, LogEntry* e, const std::tm* when, int64_t by
     AddStat(d->date, bytes, bytesIn, e->date, t, mask);
     if (d->month && strlen(e->date) >= 10) {
       char month[8];
-      snprintf(month, sizeof month, "%.2s/%.4s", e->date, e->date + 6);
+      memcpy(month, e->date, 2);
+      month[2] = '/';
+      memcpy(month + 3, e->date + 6, 4);
+      month[7] = 0;
       AddStat(d->month, bytes, bytesIn, month, t, mask);
     }
   }
@@ -257,7 +268,7 @@ void AddHit(DomainStats* d, LogEntry* e, const std::tm* when, int status, int in
       TrimBackslashes(url);
     } else {
       const size_t extLength = static_cast<size_t>(end - dot);
-      snprintf(extension, sizeof extension, "%.*s", static_cast<int>(extLength), dot);
+      CopyPiece(extension, sizeof extension, dot, extLength);
       if (indexFlag && indexNames && slash && StrPrefixListCompare(file, indexNames) == 0) slash[1] = 0;
     }
 
@@ -368,7 +379,7 @@ void AddHit(DomainStats* d, LogEntry* e, const std::tm* when, int status, int in
       // File types.
       if (extension[0] && d->type) {
         char type[16];
-        snprintf(type, sizeof type, "%.*s", static_cast<int>(strcspn(extension + 1, "/\\?&%") + 1), extension);
+        CopyPiece(type, sizeof type, extension, strcspn(extension + 1, "/\\?&%") + 1);
         AddStat(d->type, bytes, bytesIn, type[1] ? type : "[UNKNOWN]", t, mask);
       }
     }
@@ -400,7 +411,7 @@ void AddHit(DomainStats* d, LogEntry* e, const std::tm* when, int status, int in
     if (referrer && !referrer[0]) missing = !s.ignorebookmark;
     if (referrer && referrer[0]) {
       NameBuffer text;
-      snprintf(text.text, sizeof text.text, "%s", referrer);
+      CopyPiece(text.text, sizeof text.text, referrer, strlen(referrer));
       if (!s.usecgi) CutAtNthChar(text.text, '?', 1);
       const char* own = ownHost ? ownHost : "";
       if (s.multireport_mode >= 1 && s.multireport_mode <= 5 && e->vhost) own = e->vhost;
