@@ -9,8 +9,6 @@
 
 #include <cstdint>
 
-#include "reports/report_domain.h"
-
 struct StatList;
 
 struct DomainStats {
@@ -31,22 +29,58 @@ struct DomainStats {
   int64_t bytesIn = 0;
   int32_t firstDay = 0;
   int32_t lastDay = 0;
-  StatList* lists[kReportListCount] = {};
+  StatList* hour = nullptr;
+  StatList* wkday = nullptr;
+  StatList* wdays[7] = {};
+  StatList* month = nullptr;
+  StatList* date = nullptr;
+  StatList* users = nullptr;
+  StatList* client = nullptr;
+  StatList* secondDomains = nullptr;
+  StatList* countries = nullptr;
+  StatList* orgs = nullptr;
+  StatList* regions = nullptr;
+  StatList* loyalty[3] = {};
+  StatList* url = nullptr;
+  StatList* browser = nullptr;
+  StatList* oper = nullptr;
+  StatList* refer = nullptr;
+  StatList* rsite = nullptr;
+  StatList* dir = nullptr;
+  StatList* groups = nullptr;
+  StatList* topdir = nullptr;
+  StatList* type = nullptr;
+  StatList* errtoprefs = nullptr;
+  StatList* errurl = nullptr;
+  StatList* pages = nullptr;
+  StatList* upload = nullptr;
+  StatList* searchstr = nullptr;
+  StatList* searchsite = nullptr;
+  StatList* down = nullptr;
+  StatList* advert = nullptr;
+  StatList* adcamp = nullptr;
+  StatList* robot = nullptr;
+  StatList* mplayers = nullptr;
+  StatList* audio = nullptr;
+  StatList* video = nullptr;
+  StatList* mtypes = nullptr;
+  StatList* clusters = nullptr;
+  StatList* broklnk = nullptr;
+  StatList* intbroklnk = nullptr;
+  StatList* unrecagent = nullptr;
+  StatList* billing = nullptr;
+  StatList* timeSlots = nullptr;
+  uint8_t exactCase = 0;
   uint8_t webcast = 0;
-  int32_t domainCount = 0;
-  int32_t tableCounts[kTableCountSlots] = {};
+  int32_t tableCounts[51] = {};
   DomainStats* next = nullptr;
 };
 
-constexpr int kDomainTableSize = 11;
-extern DomainStats* DomainTable[kDomainTableSize];
-extern int HighestDomainIndex;
+constexpr int kDomainSlots = 11;
+extern DomainStats* DomainTable[kDomainSlots];
+extern int32_t HighestDomainIndex;
 
 void UpdateDomainTableCounts(DomainStats* domain);
-const char* GetDomainSiteUrl(DomainStats* domain);
-const char* GetDomainDisplayName(DomainStats* domain);
-// The domain's report folder into `out` (1,024 bytes); non-zero when a
-// virtual-host path override matched.
-int MakeDomainReportPath(DomainStats* domain, const char* path, char* out);
+const char* GetDomainSiteUrl(const DomainStats* domain);
 
 #endif

@@ -23,7 +23,7 @@ namespace {
 
 constexpr size_t kReportProgressTextSize = 256;
 
-int Enabled(int id) { return IsReportFlagEnabled(id); }
+int Enabled(int id) { return IsReportIdEnabled(id); }
 
 int Count(DomainStats* d, int slot) { return GetDomainTableCount(d, slot); }
 
@@ -50,7 +50,7 @@ void OutlineHeading(baseFile* w, int langId) {
 
 // ---- Flags, progress ----
 
-int IsReportFlagEnabled(int id) {
+int IsReportIdEnabled(int id) {
   const ReportFlagWord* word = GetReportFlags(id);
   if (!word) return 0;
   return (*word & kReportFlagOn) && (*word & (kReportFlagTable | kReportFlagGraph)) ? 1 : 0;
@@ -185,7 +185,7 @@ int ClusteringGroupHasReports(DomainStats* d, const SettingsRecord&) {
 
 // ---- The walk ----
 
-int baseFile::IsReportEnabled(int id) { return IsReportFlagEnabled(id); }
+int baseFile::IsReportEnabled(int id) { return IsReportIdEnabled(id); }
 
 int baseFile::WriteReport(StatList* list, int id) {
   if (GetProcessStatus() != 0) return 0;
