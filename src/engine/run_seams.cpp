@@ -25,7 +25,3 @@ void PrepareAndAddHit(DomainStats* /*domain*/, LogEntry* /*entry*/, ProcessParam
 void PostCalculateDomains() {}
 
 void FreeRunDomains() {}
-
-int FilterInputLogs(const char** /*names*/, int count, const char* /*database_path*/) {
-  return count;
-}
