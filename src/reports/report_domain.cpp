@@ -12,52 +12,6 @@
 #include "reports/domain_record.h"
 #include "settings/settings_record.h"
 
-#if !__has_include("engine/domains.h")
-
-DomainStats* DomainTable[kDomainSlots] = {};
-int32_t HighestDomainIndex = 0;
-
-void UpdateDomainTableCounts(DomainStats* d) {
-  if (!d) return;
-  int32_t* c = d->tableCounts;
-  memset(d->tableCounts, 0, sizeof d->tableCounts);
-  c[0] = GetStatCount(d->hour);
-  c[1] = GetStatCount(d->wkday);
-  for (int i = 0; i < 7; ++i) c[2 + i] = GetStatCount(d->wdays[i]);
-  c[10] = GetStatCount(d->month);
-  c[11] = GetStatCount(d->date);
-  c[12] = GetStatCount(d->client);
-  c[13] = GetStatCount(d->users);
-  c[16] = GetStatCount(d->secondDomains);
-  c[17] = GetStatCount(d->countries);
-  c[18] = GetStatCount(d->orgs);
-  c[19] = GetStatCount(d->regions);
-  for (int i = 0; i < 3; ++i) c[20 + i] = GetStatCount(d->loyalty[i]);
-  c[23] = GetStatCount(d->url);
-  c[24] = GetStatCount(d->browser);
-  c[25] = GetStatCount(d->oper);
-  c[26] = GetStatCount(d->refer);
-  c[27] = GetStatCount(d->rsite);
-  c[28] = GetStatCount(d->dir);
-  c[29] = GetStatCount(d->groups);
-  c[30] = GetStatCount(d->topdir);
-  c[31] = GetStatCount(d->type);
-  c[32] = GetStatCount(d->errtoprefs);
-  c[33] = GetStatCount(d->errurl);
-  c[34] = GetStatCount(d->pages);
-  c[36] = GetStatCount(d->searchstr);
-  c[37] = GetStatCount(d->searchsite);
-  c[38] = GetStatCount(d->down);
-  c[40] = GetStatCount(d->robot);
-}
-
-const char* GetDomainSiteUrl(const DomainStats* d) {
-  if (d && gSettings.multireport_mode != 0 && d->name[0]) return d->name;
-  return gSettings.siteurl[0] ? gSettings.siteurl : nullptr;
-}
-
-#endif
-
 namespace {
 
 int DomainCounts[kDomainSlots];
