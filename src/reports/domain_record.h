@@ -1,0 +1,4 @@
+// The domain record as report generation sees it: the engine's domain unit.
+#pragma once
+
+#include "engine/domains.h"

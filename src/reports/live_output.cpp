@@ -1,0 +1,32 @@
+#include "reports/live_output.h"
+
+#include <cerrno>
+#include <unistd.h>
+
+int LiveReportConnection = -1;
+
+namespace {
+
+int SendPlain(int connection, const char* text, size_t length) {
+  while (length > 0) {
+    ssize_t n = write(connection, text, length);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      return 0;
+    }
+    text += n;
+    length -= static_cast<size_t>(n);
+  }
+  return 1;
+}
+
+LiveReportSender Sender = SendPlain;
+
+}  // namespace
+
+void SetLiveReportSender(LiveReportSender sender) { Sender = sender ? sender : SendPlain; }
+
+int SendLiveReportText(const char* text, size_t length) {
+  if (LiveReportConnection < 0 || !text) return 0;
+  return Sender(LiveReportConnection, text, length);
+}

@@ -1,0 +1,161 @@
+#include "reports/report_driver.h"
+
+#include <cerrno>
+#include <cstring>
+
+#include "common/dates.h"
+#include "common/paths.h"
+#include "common/pathtokens.h"
+#include "common/debuglog.h"
+#include "common/status.h"
+#include "engine/diagnostics.h"
+#include "reports/basefile.h"
+#include "reports/domain_record.h"
+#include "reports/live_output.h"
+#include "reports/report_domain.h"
+#include "reports/report_state.h"
+#include "settings/lang_strings.h"
+#include "settings/report_catalogue.h"
+#include "settings/settings_record.h"
+#include "shell/written_files.h"
+
+baseFile* (*ReportWriterFactory)(int output_type) = nullptr;
+
+namespace {
+
+constexpr size_t kReportPathSize = 1024;
+
+baseFile* BuildWriter(int output_type) {
+  if (ReportWriterFactory) return ReportWriterFactory(output_type);
+  return NewReportWriter(output_type);
+}
+
+}  // namespace
+
+bool IsMultiDomainRun() { return gSettings.multidomains != 0 || gSettings.multiwebcasts != 0; }
+
+int WriteOutput(const char* text, FILE* file) {
+  if (!text || !file) return 1;
+  size_t length = strlen(text);
+  if (file == kLiveReportHandle) {
+    if (LiveReportConnection >= 0) SendLiveReportText(text, length);
+    return 1;
+  }
+  if (length) fwrite(text, 1, length, file);
+  return 1;
+}
+
+int WriteOutputChecked(FILE* file, const char* text) {
+  if (!file) return 0;
+  return WriteOutput(text, file);
+}
+
+void CloseOutputFile(FILE* file) {
+  if (file && file != kLiveReportHandle) fclose(file);
+}
+
+void FlushReportOutput(FILE* file) {
+  if (file && file != kLiveReportHandle) fflush(file);
+}
+
+void CloseReportOutput(FILE* file) {
+  if (!file || file == kLiveReportHandle) return;
+  fflush(file);
+  fclose(file);
+  if (file == CurrentReportFile) CurrentReportFile = nullptr;
+}
+
+int RunReportWriter(int16_t server_kind, int log_count) {
+  LoadLanguage(gSettings.language, 0);
+  baseFile* writer = BuildWriter(gSettings.reportformat);
+  if (!writer) {
+    DebugPrintf("No report writer for output type %d", gSettings.reportformat);
+    return 0;
+  }
+  writer->WriteDomains(server_kind, log_count);
+  delete writer;
+  return 1;
+}
+
+int RunLiveReportWriter(void*, int socket) {
+  LiveReportConnection = socket;
+  if (gSettings.reportformat != kOutputPdf) {
+    baseFile* writer = BuildWriter(gSettings.reportformat);
+    if (writer) {
+      writer->WriteReportPage(GetRunDomain(0), kLiveReportHandle, nullptr, 1);
+      delete writer;
+    }
+  }
+  // A later run must not send to a connection that is gone.
+  LiveReportConnection = -1;
+  return 0;
+}
+
+int baseFile::WriteDomains(int16_t value, int logCount) {
+  ResetTableCounters();
+  ResetDayMonthNames();
+  const int highest = GetHighestDomainIndex();
+  ReportDomainCount = highest;
+  ClearDomainCounts();
+
+  int total = 1;
+  if (IsMultiDomainRun()) {
+    if (outputType == kOutputHtml) {
+      total = WriteReportVDList(value);
+    } else if (baseFile* html = BuildWriter(kOutputHtml)) {
+      total = html->WriteReportVDList(value);
+      delete html;
+    }
+  }
+
+  for (int i = 0; i <= highest; ++i) UpdateDomainTableCounts(GetRunDomain(i));
+
+  int number = 1;
+  for (int i = 0; i <= highest && GetProcessStatus() == 0; ++i) {
+    DomainStats* d = GetRunDomain(i);
+    if (!d) continue;
+    domain = d;
+    PrepareDomainForReport(d);
+    if (GetDomainHits(d) <= 0) {
+      ShowStatus("Zero Requests");
+      continue;
+    }
+
+    char path[kReportPathSize];
+    if (IsMultiDomainRun()) {
+      char folder[kReportPathSize];
+      folder[0] = '\0';
+      int overridden = MakeReportDomainPath(d, gSettings.out, folder, sizeof folder);
+      MakeDirs(folder);
+      snprintf(path, sizeof path, "%s%s%s", folder, overridden ? "/" : "",
+               PathFileName(gSettings.out));
+    } else if (strchr(gSettings.out, '{')) {
+      char folder[kReportPathSize];
+      char expanded[kReportPathSize];
+      PathDirPart(gSettings.out, folder);
+      ExpandPathTokens(folder, expanded, sizeof expanded);
+      MakeDirs(expanded);
+      snprintf(path, sizeof path, "%s%s", expanded, PathFileName(gSettings.out));
+    } else {
+      snprintf(path, sizeof path, "%s", gSettings.out);
+    }
+
+    FILE* file = OpenOutputFile(path, outputType == kOutputExcel ? "wb" : "w");
+    CurrentReportFile = file;
+    if (!file) {
+      const char* reason = strerror(errno);
+      PrintCatalogMessage(677, path, reason);
+      ShowCatalogMessage(677, path, reason);
+      continue;
+    }
+    StatusPrintf("Writing Domain %d of %d : '%s'...", number, total, ReportDomainName(d));
+    ++number;
+    BeginDocument(EmptyReportText, file);
+    ClearReportedBits(gSettings);
+    WriteFrontPage(d, file, path, logCount);
+    WriteAllReports(d);
+    CloseReportFile(d, file, path, logCount);
+    PrintCatalogMessage(654);
+  }
+  return 1;
+}

@@ -1,0 +1,8 @@
+#include "reports/report_state.h"
+
+int ReportsTotal = 0;
+int ReportsDone = 0;
+FILE* CurrentReportFile = nullptr;
+int ReportDomainCount = 0;
+int32_t GraphTableFirstRow = 0;
+DomainStats* VDListOrder[kMaxReportDomains] = {};
