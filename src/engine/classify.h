@@ -106,3 +106,27 @@ const char* ExtractSearchPhraseCached(const char* referrer);
 void ClearClassificationCache();
 // Distinct agents and referrers remembered (for tests and diagnostics).
 size_t ClassificationCacheSize(size_t* referrers);
+
+// ---- Names restored after a statistics database is loaded ----
+struct StatEntry;
+struct StatList;
+struct DomainStats;
+
+// Names the entry with the first of `count` texts whose name hash equals the
+// entry's; 1 when one did (the entry keeps its name otherwise).
+int RestoreNameFromTable(StatEntry* entry, const char* const* table, int count);
+int RestoreHourName(StatEntry* entry);
+int RestoreWeekdayName(StatEntry* entry);
+int RestoreRegionName(StatEntry* entry);
+int RestoreOsName(StatEntry* entry);
+// Names an errtoprefs entry by the status code kept in its visitors field.
+int RestoreStatusName(StatEntry* entry);
+// Takes the name of the entry with the same hash in the other list.
+int RestoreNameByHash(StatEntry* entry, StatList* other);
+// The position of the entry whose index field holds `index`; 0 when none.
+int32_t FindStatPosition(StatList* list, int32_t index);
+// Sets each entry's index field to its position.
+void RenumberStats(StatList* list);
+// Points the clients' remembered agent, browser and system at the positions
+// of those entries, then renumbers the three lists.
+void RemapClientAgents(DomainStats* domain);

@@ -23,6 +23,11 @@
 #include "settings/option_dispatch.h"
 #include "settings/settings_record.h"
 #include "engine/run_seams.h"
+#include "engine/classify_seams.h"
+#include "engine/domains.h"
+#include "engine/postcalc.h"
+#include "engine/statlist.h"
+#include "settings/report_catalogue.h"
 
 RunTotals gRunTotals;
 RunCounters gRunCounters;
@@ -208,4 +213,106 @@ int CleanupProcessRun(ProcessParams* params) {
   DebugPrintf("Freeing DNS cache");
   if (params && params->progress) params->progress(-10, 0, nullptr, 0);
   return GetProcessStatus();
+}
+
+// ---- Per-domain post-processing after reading ----
+
+namespace {
+
+// Client progress is shown at most this often.
+constexpr double kClientProgressInterval = 0.1;
+constexpr int kMeanPathReportId = 82;
+
+}  // namespace
+
+int PostProcessDomain(DomainStats* domain, int serverKind) {
+  if (!domain) return 0;
+  StatList* clients = domain->client;
+  if (clients) {
+    PrepareDerivedLists(domain);
+    const double start = TimeOfDaySeconds();
+    PrintCatalogMessage(895);
+    if (gSettings.dnr != 0) ResolveDomainClients(domain, serverKind);
+    const int32_t count = clients->used;
+    double lastShown = 0;
+    for (int32_t i = 0; i < count && GetProcessStatus() == 0; ++i) {
+      const double now = TimeOfDaySeconds();
+      if (now - lastShown >= kClientProgressInterval) {
+        lastShown = now;
+        ShowClientProgress(i, count, start);
+      }
+      StatEntry* e = GetStatEntry(clients, i);
+      if (e && GetName(e)[0]) PostCalcSessions(domain, e, i);
+    }
+  }
+  if (GetProcessStatus() == 0 && clients) {
+    ReportFlagWord* w = GetReportFlagsPtrOf(GlobalReportSettings(), kMeanPathReportId);
+    if (w && IsReportFlagEnabled(*w)) BuildPathRecords(domain);
+  }
+  if (GetProcessStatus() == 0 && domain->broklnk && domain->refer) {
+    SumBrokenLinkTotals(domain, 0);
+    if (domain->intbroklnk) SumBrokenLinkTotals(domain, 1);
+  }
+  return 0;
+}
+
+void BuildPathRecords(DomainStats* domain) {
+  if (!domain || !domain->client) return;
+  // Paths are built afresh on every pass.
+  ClearPathRecords(&domain->clickPaths);
+  StatList* clients = domain->client;
+  for (int32_t i = 0; i < clients->used; ++i) {
+    StatEntry* e = &clients->entries[i];
+    SessionRec* rec = e->session;
+    if (!rec) continue;
+    for (int32_t k = 0; k < rec->eventCount; ++k) {
+      const int32_t code = SessionRecCode(rec, k);
+      if (code == kEventSessionStart) rec->pagesInSession = 0;
+      if (code == -1) continue;
+      if (code < 1 || code > 20) ++rec->pagesInSession;
+      HashSessionPath(rec, &domain->clickPaths, e->hash, code, k);
+    }
+  }
+}
+
+void SumBrokenLinkTotals(DomainStats* domain, int internal) {
+  if (!domain) return;
+  StatList* list = internal == 1 ? domain->intbroklnk : domain->broklnk;
+  if (!list) return;
+  list->hits = 0;
+  list->visitors = 0;
+  list->pages = 0;
+  for (int32_t i = 0; i < list->used && GetProcessStatus() == 0; ++i) {
+    StatEntry* e = &list->entries[i];
+    StatEntry* referrer = FindStatByHash(domain->refer, e->hash);
+    if (!referrer) continue;
+    e->hits = referrer->hits;
+    ClientCounterMap* counters = GetClientCounters(domain, referrer);
+    e->visitors = counters ? CountClientValues(counters) : 0;
+    e->pages = counters ? static_cast<int32_t>(counters->size()) : 0;
+    list->hits += e->hits;
+    list->visitors += e->visitors;
+    list->pages += e->pages;
+  }
+}
+
+void ShowClientProgress(int32_t index, int32_t count, double startTime) {
+  if (startTime == 0 || count <= 0) return;
+  const int64_t permille = static_cast<int64_t>(index) * 1000 / count;
+  if (permille == 0) return;
+  const int64_t elapsed = static_cast<int64_t>(TimeOfDaySeconds() - startTime);
+  const int64_t remaining = elapsed * 1000 / permille - elapsed;
+  const int percent = static_cast<int>(permille / 10);
+  char text[96];
+  if (remaining != 0) {
+    if (remaining < 60) {
+      snprintf(text, sizeof text, "%2d sec Time remaining", static_cast<int>(remaining % 60));
+    } else {
+      snprintf(text, sizeof text, "%2d:%02d Time remaining", static_cast<int>((remaining / 60) % 60),
+               static_cast<int>(remaining % 60));
+    }
+    ShowProgressStatus(percent, text);
+  }
+  snprintf(text, sizeof text, "Processing client %d/%d ...", index, count);
+  ShowProgressStatus(percent, text);
 }

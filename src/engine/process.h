@@ -97,5 +97,16 @@ void ReportProgress(int64_t bytes_read, int64_t total_size, double start_time,
 // display. Returns the process status.
 int CleanupProcessRun(ProcessParams* params);
 
+// Post-calculation of one domain after reading (sessions, visitors, derived
+// lists, click paths, broken-link totals). Returns 0.
+int PostProcessDomain(DomainStats* domain, int serverKind);
+// Click-path records from every client's session events.
+void BuildPathRecords(DomainStats* domain);
+// Hits, visitors and pages of the broken-link list (internal: intbroklnk)
+// from the matching referrer entries.
+void SumBrokenLinkTotals(DomainStats* domain, int internal);
+// "Time remaining" and "Processing client %d/%d ..." on the progress line.
+void ShowClientProgress(int32_t index, int32_t count, double startTime);
+
 // The text of the end-of-run message for a non-zero status.
 const char* ProcessStatusMessage(int status);

@@ -1,0 +1,636 @@
+#include "engine/postcalc.h"
+
+#include <cstdio>
+#include <cstring>
+#include <ctime>
+#include <vector>
+
+#include "common/dates.h"
+#include "common/status.h"
+#include "common/strings.h"
+#include "engine/classify.h"
+#include "engine/client_key.h"
+#include "engine/diagnostics.h"
+#include "engine/domains.h"
+#include "engine/engine_state.h"
+#include "engine/filters.h"
+#include "engine/statlist.h"
+#include "reports/report_services.h"
+#include "settings/lang_strings.h"
+#include "settings/report_catalogue.h"
+#include "settings/settings_record.h"
+
+namespace {
+
+constexpr int32_t kSessionPadSeconds = 30;
+// Events dated before this (3,650 days after 1970) add nothing to the time lists.
+constexpr int32_t kEarliestEventTime = 315360000;
+constexpr int32_t kDaySeconds = 86400;
+constexpr int kLastEventCode = 20;
+
+// Page events carry the page's name hash as their code: any code outside
+// 1 to 20 (a hash read as a signed number may well be negative).
+bool IsPageCode(int32_t code) { return code < 1 || code > kLastEventCode; }
+
+const char* const kFrequencyNames[kFrequencyBucketCount] = {
+    "Many Times a day", "Twice a day", "Once a day",  "Twice a week", "Once a week",
+    "Every 2 weeks",    "Once a month", "Rarely",     "Once Only"};
+
+// State of one post-calculation pass over a domain; the processing run's
+// thread is the only one that touches it.
+struct PostCalcPass {
+  const DomainStats* domain = nullptr;
+  // Page-visit key per entry position of the pages and downloads lists:
+  // (client index + 1) * 4096 + session number modulo 4096.
+  std::vector<int64_t> pageKeys;
+  std::vector<int64_t> downKeys;
+  // Time-slot state, reset for every client.
+  int64_t lastSlot = -1;
+  int32_t lastSlotSession = -1;
+  int32_t lastSlotPage = 0;
+};
+PostCalcPass Pass;
+
+StatList*& FrequencyListOf(DomainStats* d) { return d->loyalty[kFrequencyList]; }
+StatList*& LoyaltyListOf(DomainStats* d) { return d->loyalty[kLoyaltyList]; }
+StatList*& TimeOnlineListOf(DomainStats* d) { return d->loyalty[kTimeOnlineList]; }
+
+bool ReportOn(int id) { return IsReportOn(id) != 0; }
+
+// A list made fresh for this pass: an existing list is emptied, a missing
+// one made when `wanted`.
+void FreshList(DomainStats* d, StatList*& list, bool wanted, int32_t capacity) {
+  if (list) {
+    list = ResetStatList(d, list, capacity);
+  } else if (wanted) {
+    list = ResetStatList(d, nullptr, capacity);
+  }
+}
+
+// Adds the client to the group entry `name`: one visitor, its bytes, and its
+// remaining hits, sessions, pages, errors and duration.
+StatEntry* AddClientToGroup(StatList* list, const char* name, const StatEntry* client) {
+  if (!list || !name) return nullptr;
+  StatEntry* e = AddStatHit(list, client->bytes, client->bytesIn, name, client->lastHit, kCountVisitor, -1);
+  if (!e) return nullptr;
+  const int32_t moreHits = client->hits > 0 ? static_cast<int32_t>(client->hits) - 1 : 0;
+  e->hits += moreHits;
+  list->hits += moreHits;
+  e->sessions += client->sessions;
+  list->sessions += client->sessions;
+  e->pages += client->pages;
+  list->pages += client->pages;
+  e->errors += client->errors;
+  list->errors += client->errors;
+  e->duration += client->duration;
+  list->duration += client->duration;
+  return e;
+}
+
+void ZeroVisitorsAndSessions(StatList* list) {
+  if (!list) return;
+  for (int32_t i = 0; i < list->used; ++i) {
+    list->entries[i].visitors = 0;
+    list->entries[i].sessions = 0;
+  }
+  list->visitors = 0;
+  list->sessions = 0;
+}
+
+// Page lists: visitors, sessions and time on page come from here only, and
+// the last-hit field of a page counts the sessions that ended on it.
+void ZeroPageCounts(StatList* list, bool exits) {
+  if (!list) return;
+  ZeroVisitorsAndSessions(list);
+  for (int32_t i = 0; i < list->used; ++i) {
+    list->entries[i].duration = 0;
+    if (exits) list->entries[i].lastHit = 0;
+  }
+  list->duration = 0;
+}
+
+void FillBuckets(StatList* list, int count, const char* (*label)(int)) {
+  if (!list || list->used > 0) return;
+  for (int i = 0; i < count; ++i) FindOrAddStat(list, label(i));
+}
+
+const char* FrequencyName(int i) { return kFrequencyNames[i]; }
+
+// Adds the client to bucket `bucket` of a list filled with every bucket.
+StatEntry* AddClientToBucket(StatList* list, int bucket, const StatEntry* client) {
+  StatEntry* e = GetStatEntry(list, bucket);
+  if (!e) return nullptr;
+  return AddClientToGroup(list, GetName(e), client);
+}
+
+// The client's name in normal label order: its address text, or its key
+// turned back.
+const char* ClientDisplayName(const StatEntry* client, char* out, size_t outSize) {
+  char address[16];
+  const char* name = GetNameInto(client, address);
+  if (IsAddressClient(client)) {
+    snprintf(out, outSize, "%s", name);
+  } else {
+    ReverseDottedName(name, out, outSize);
+  }
+  return out;
+}
+
+// ---- The session walk ----
+
+struct TimeMarks {
+  int64_t hour = -1;
+  int64_t day = -1;
+  int64_t month = -1;
+};
+
+int64_t MonthNumber(const std::tm& t) { return static_cast<int64_t>(t.tm_year) * 12 + t.tm_mon; }
+
+void CountOn(StatList* list, const char* name, bool visitor, bool session) {
+  if (!list || !name || (!visitor && !session)) return;
+  StatEntry* e = FindStat(list, name);
+  if (!e) return;
+  if (visitor) {
+    ++e->visitors;
+    ++list->visitors;
+  }
+  if (session) {
+    ++e->sessions;
+    ++list->sessions;
+  }
+}
+
+StatList* WeekdayHourList(DomainStats* d, int wday) {
+  if (wday < 0 || wday > 6) return nullptr;
+  return d->wdays[(wday - gSettings.weekstartday % 7 + 7) % 7];
+}
+
+// One visitor (when `visitor`) and one session (when `session`) on the hour
+// lists, and likewise per day and month, for time v.
+void CountTimeLists(DomainStats* d, int32_t v, bool hourVisitor, bool dayVisitor, bool monthVisitor,
+                    bool hourSession, bool daySession, bool monthSession) {
+  std::tm t{};
+  SecondsToTm(v, &t, 0);
+  if (t.tm_hour < 0 || t.tm_hour > 23) return;
+  CountOn(d->hour, HourNames[t.tm_hour], hourVisitor, hourSession);
+  CountOn(WeekdayHourList(d, t.tm_wday), HourNames[t.tm_hour], hourVisitor, hourSession);
+  if (t.tm_wday >= 0 && t.tm_wday <= 6) CountOn(d->wkday, WeekdayNames[t.tm_wday], dayVisitor, daySession);
+  char date[40];
+  snprintf(date, sizeof date, "%02d/%02d/%04d", t.tm_mon + 1, t.tm_mday, t.tm_year);
+  CountOn(d->date, date, dayVisitor, daySession);
+  char month[40];
+  snprintf(month, sizeof month, "%02d/%04d", t.tm_mon + 1, t.tm_year);
+  CountOn(d->month, month, monthVisitor, monthSession);
+}
+
+void CountPageVisit(StatList* list, std::vector<int64_t>& keys, StatEntry* e, int64_t key) {
+  const int32_t position = static_cast<int32_t>(e - list->entries);
+  if (position < 0 || position >= list->used) return;
+  if (keys.size() < static_cast<size_t>(list->used)) keys.resize(static_cast<size_t>(list->used), 0);
+  int64_t& kept = keys[static_cast<size_t>(position)];
+  if (kept == key) return;
+  ++e->sessions;
+  ++list->sessions;
+  if ((kept >> 12) != (key >> 12)) {
+    ++e->visitors;
+    ++list->visitors;
+  }
+  kept = key;
+}
+
+void AddPageTime(DomainStats* d, int32_t pageCode, int32_t seconds) {
+  StatList* list = d->pages;
+  StatEntry* e = FindStatByHash(list, static_cast<uint32_t>(pageCode));
+  if (!e) {
+    list = d->down;
+    e = FindStatByHash(list, static_cast<uint32_t>(pageCode));
+  }
+  if (!e) return;
+  e->duration += seconds;
+  list->duration += seconds;
+}
+
+void AddTimeSlotHit(DomainStats* d, int32_t v, int32_t pageCode, int32_t session, int32_t errorStatus) {
+  if (!ReportOn(kReportIdTimeSlot)) return;
+  const int32_t minutes = TimeSlotMinutes();
+  const int32_t length = minutes * 60;
+  if (!d->timeSlots) {
+    d->timeSlots = ResetStatList(d, nullptr, kDaySeconds / length + 1);
+    if (!d->timeSlots) return;
+    for (int32_t start = 0; start < kDaySeconds; start += length) {
+      char name[32];
+      FormatTimeSlotName(start, minutes, name, sizeof name);
+      if (StatEntry* e = FindOrAddStat(d->timeSlots, name)) e->lastHit = start;
+    }
+  }
+  StatList* list = d->timeSlots;
+  StatEntry* e = GetStatEntry(list, (v % kDaySeconds) / length);
+  if (!e) return;
+  const int64_t slot = v / length;
+  ++e->hits;
+  ++list->hits;
+  if (slot != Pass.lastSlot) {
+    ++e->visitors;
+    ++list->visitors;
+  }
+  if (session != Pass.lastSlotSession) {
+    ++e->sessions;
+    ++list->sessions;
+  }
+  if (pageCode != Pass.lastSlotPage) {
+    if (errorStatus > 0) {
+      ++e->errors;
+      ++list->errors;
+    } else {
+      ++e->pages;
+      ++list->pages;
+    }
+  }
+  Pass.lastSlot = slot;
+  Pass.lastSlotSession = session;
+  Pass.lastSlotPage = pageCode;
+}
+
+// Takes back a close made by an earlier pass: the events 2, 6 and 3 with
+// equal end and next times (a real session end has a later next time) and
+// the duration they added.
+void ReopenClosedSessions(StatList* clients, StatEntry* client, SessionRec* rec) {
+  int32_t n = rec->eventCount;
+  int32_t start = 0;
+  int32_t write = 0;
+  for (int32_t i = 0; i < n; ++i) {
+    const SessionEvent& ev = rec->events[i];
+    if (ev.code == kEventSessionStart) start = ev.value;
+    if (ev.code == kEventBytes && i + 2 < n && rec->events[i + 1].code == kEventSessionEnd &&
+        rec->events[i + 2].code == kEventNextSessionTime &&
+        rec->events[i + 1].value == rec->events[i + 2].value) {
+      int64_t length = static_cast<int64_t>(rec->events[i + 1].value) - start;
+      if (length < 0) length = -length;
+      client->duration -= static_cast<int32_t>(length);
+      clients->duration -= static_cast<int32_t>(length);
+      i += 2;
+      continue;
+    }
+    rec->events[write++] = ev;
+  }
+  rec->eventCount = write;
+}
+
+}  // namespace
+
+// ---- Buckets and labels ----
+
+int TimeOnlineBucket(int32_t seconds) {
+  static const int32_t bounds[] = {60, 240, 540, 1740, 2640, 3540};
+  for (int i = 0; i < 6; ++i)
+    if (seconds < bounds[i]) return i;
+  return 6;
+}
+
+int LoyaltyBucket(int32_t sessions) {
+  // The last bucket is labelled "100+": it starts at 100 sessions.
+  static const int32_t bounds[] = {2, 5, 10, 25, 50, 100};
+  for (int i = 0; i < 6; ++i)
+    if (sessions < bounds[i]) return i;
+  return 6;
+}
+
+int FrequencyBucket(int32_t meanGap) {
+  if (meanGap == 0) return 8;
+  static const int32_t bounds[] = {43200, 86400, 172800, 302400, 604800, 907200, 2678400};
+  for (int i = 0; i < 7; ++i)
+    if (meanGap < bounds[i]) return i;
+  return 7;
+}
+
+const char* FrequencyLabel(int bucket) {
+  if (bucket < 0 || bucket >= kFrequencyBucketCount) return "";
+  const char* text = GetLangString(418 + bucket);
+  return text ? text : kFrequencyNames[bucket];
+}
+
+int TimeSlotMinutes() {
+  const int m = gSettings.timeslot;
+  if (m <= 0) return 5;
+  return m > 60 ? 60 : m;
+}
+
+void FormatTimeSlotName(int32_t start, int32_t lengthMinutes, char* out, size_t outSize) {
+  const int32_t end = (start + lengthMinutes * 60) % kDaySeconds;
+  snprintf(out, outSize, "%d:%02d - %d:%02d", start / 3600, (start / 60) % 60, end / 3600, (end / 60) % 60);
+}
+
+int IsAddressClient(const StatEntry* client) {
+  if (!client) return 0;
+  if (client->nameLength == kNamePackedAddress) return 1;
+  const char* name = client->name;
+  if (!name) return 0;
+  if (strchr(name, ':')) return 1;  // an IPv6 address
+  // A dotted IPv4 text kept as text.
+  int dots = 0, digits = 0;
+  for (const char* p = name; *p; ++p) {
+    if (*p == '.') {
+      if (digits == 0) return 0;
+      ++dots;
+      digits = 0;
+    } else if (*p >= '0' && *p <= '9') {
+      if (++digits > 3) return 0;
+    } else {
+      return 0;
+    }
+  }
+  return dots == 3 && digits > 0;
+}
+
+void SecondLevelGroupName(const char* k, char* out, size_t outSize) {
+  if (!out || outSize == 0) return;
+  out[0] = '\0';
+  if (!k) return;
+  const int dots = CountChar(k, '.');
+  static const char* const generic[] = {"com.", "edu.", "gov.", "mil.", "net.", "org.",
+                                        "COM.", "EDU.", "GOV.", "MIL.", "NET.", "ORG."};
+  bool isGeneric = false;
+  for (const char* g : generic)
+    if (strncmp(k, g, 4) == 0) isGeneric = true;
+  int keep;
+  if (isGeneric) {
+    if (dots < 2) {
+      snprintf(out, outSize, "%s", kGroupOthers);
+      return;
+    }
+    keep = 2;
+  } else {
+    keep = dots >= 3 ? 3 : dots;
+  }
+  // Up to and including the keep-th '.'.
+  const char* p = k;
+  for (int seen = 0; *p; ++p) {
+    if (*p == '.' && ++seen == keep) {
+      ++p;
+      break;
+    }
+  }
+  snprintf(out, outSize, "%.*s", static_cast<int>(p - k), k);
+}
+
+// ---- Derived lists ----
+
+void PrepareDerivedLists(DomainStats* d) {
+  if (!d) return;
+  const TableSizePresets& size = TableSizes;
+  // The users entries share the client records; they are the client's.
+  if (d->users) DetachStatRecords(d->users);
+  FreshList(d, d->users, true, size.users);
+  if (d->users) {
+    d->users->historyFlags = 0;
+    d->users->detailMode = 0;
+  }
+  FreshList(d, d->orgs, false, size.organisations);
+  FreshList(d, d->secondDomains, ReportOn(kReportIdSecondDomain) != 0, size.organisations);
+  FreshList(d, d->countries, ReportOn(kReportIdCountry) != 0, size.countries);
+  if (d->countries) {
+    d->countries->historyFlags = 0;
+    d->countries->detailMode = 0;
+  }
+  FreshList(d, d->regions, ReportOn(kReportIdRegion) != 0, 8);
+  FreshList(d, FrequencyListOf(d), ReportOn(kReportIdFrequency) != 0, 10);
+  FreshList(d, LoyaltyListOf(d), ReportOn(kReportIdLoyalty) != 0, 10);
+  FreshList(d, TimeOnlineListOf(d), ReportOn(kReportIdTimeOnline) != 0, 10);
+  if (TimeOnlineListOf(d)) TimeOnlineListOf(d)->nameCallback = GetTimeOnlineName;
+  if (FrequencyListOf(d)) FrequencyListOf(d)->nameCallback = FrequencyLabel;
+  if (d->timeSlots) {
+    DeleteStatList(d->timeSlots);
+    d->timeSlots = nullptr;  // made again on first use
+  }
+  d->repeatVisitors = 0;
+
+  // What an earlier pass added to the lists that reading fills.
+  ZeroVisitorsAndSessions(d->hour);
+  for (StatList* w : d->wdays) ZeroVisitorsAndSessions(w);
+  ZeroVisitorsAndSessions(d->wkday);
+  ZeroVisitorsAndSessions(d->date);
+  ZeroVisitorsAndSessions(d->month);
+  ZeroPageCounts(d->pages, true);
+  ZeroPageCounts(d->down, false);
+
+  Pass.domain = d;
+  Pass.pageKeys.assign(static_cast<size_t>(GetStatCount(d->pages)), 0);
+  Pass.downKeys.assign(static_cast<size_t>(GetStatCount(d->down)), 0);
+}
+
+void AddAuthenticatedUser(DomainStats* d, StatEntry* client) {
+  if (!d->users || client->nameLength <= 0 || !client->name || strchr(client->name, '.')) return;
+  if (IsAddressClient(client)) return;
+  StatEntry* e = FindOrAddStat(d->users, client->name);
+  if (!e) return;
+  MergeStatEntry(d->users, e, client, true);
+  // A client's visitors field remembers its last agent entry; a user is one visitor.
+  const int32_t fix = 1 - client->visitors;
+  e->visitors += fix;
+  d->users->visitors += fix;
+}
+
+void AddClientToOrganisations(DomainStats* d, StatEntry* client) {
+  const bool address = IsAddressClient(client) != 0;
+  char name[1024];
+  ClientDisplayName(client, name, sizeof name);
+  if (d->orgs && gSettings.orgmap.count > 0) {
+    int position = 0;
+    bool matched = false;
+    for (;;) {
+      char text[1024];
+      snprintf(text, sizeof text, "%s", name);  // a match may cut the text
+      const char* org = NextGroupMatch(text, gSettings.orgmap.slot, &position, gSettings.orgmap.count,
+                                       gSettings.ignorecase);
+      if (!org) break;
+      matched = true;
+      AddClientToGroup(d->orgs, org, client);
+    }
+    if (!matched) AddClientToGroup(d->orgs, address ? kGroupUnresolved : kGroupOthers, client);
+  }
+  if (d->secondDomains) {
+    char key[16];
+    const char* k = GetNameInto(client, key);
+    char group[1024];
+    if (address) {
+      snprintf(group, sizeof group, "%s", kGroupUnresolved);
+    } else if (!strchr(k, '.')) {
+      snprintf(group, sizeof group, "%s", kGroupAuthUsers);
+    } else {
+      SecondLevelGroupName(k, group, sizeof group);
+    }
+    AddClientToGroup(d->secondDomains, group, client);
+  }
+}
+
+void AddClientToCountry(DomainStats* d, StatEntry* client) {
+  if (!d->countries) return;
+  char key[16];
+  const char* k = GetNameInto(client, key);
+  const char* country;
+  int region = -1;  // none
+  if (IsAddressClient(client)) {
+    country = kGroupUnresolved;
+  } else if (!strchr(k, '.')) {
+    country = kGroupAuthUsers;
+  } else {
+    char tld[8] = "";
+    const char* dot = strchr(k, '.');
+    if (static_cast<size_t>(dot - k) < sizeof tld) snprintf(tld, sizeof tld, "%.*s", static_cast<int>(dot - k), k);
+    country = tld[0] ? GetCountryName(tld, &region) : nullptr;
+    if (!country) {
+      country = kGroupOthers;
+      region = 0;
+    }
+  }
+  if (StatEntry* e = AddClientToGroup(d->countries, country, client))
+    e->kind = region < 0 ? kKindUnset : static_cast<uint8_t>(region);
+  d->countries->historyFlags = 0;
+  d->countries->detailMode = 0;
+  AddClientToRegion(d, client, region, country);
+}
+
+void AddClientToRegion(DomainStats* d, StatEntry* client, int region, const char* countryName) {
+  if (!d->regions) return;
+  const char* name = region >= 0 && region < kRegionCount ? RegionNames[region] : countryName;
+  if (StatEntry* e = AddClientToGroup(d->regions, name, client))
+    e->kind = static_cast<uint8_t>(region > 0 ? region : 0);
+}
+
+void AddClientToFrequency(DomainStats* d, StatEntry* client, int32_t meanGap) {
+  StatList* list = FrequencyListOf(d);
+  if (!list) return;
+  FillBuckets(list, kFrequencyBucketCount, FrequencyName);
+  AddClientToBucket(list, FrequencyBucket(meanGap), client);
+}
+
+void AddClientToLoyalty(DomainStats* d, StatEntry* client) {
+  StatList* list = LoyaltyListOf(d);
+  if (!list) return;
+  FillBuckets(list, kBucketCount, GetVisitCountBucketLabel);
+  const int bucket = LoyaltyBucket(client->sessions);
+  AddClientToBucket(list, bucket, client);
+  if (bucket > 0) ++d->repeatVisitors;
+}
+
+void AddClientToTimeOnline(DomainStats* d, StatEntry* client) {
+  StatList* list = TimeOnlineListOf(d);
+  if (!list) return;
+  FillBuckets(list, kBucketCount, GetTimeOnlineBucketLabel);
+  AddClientToBucket(list, TimeOnlineBucket(client->duration), client);
+}
+
+void CloseLastSession(DomainStats* d, StatEntry* client) {
+  if (!client->session || !d->client) return;
+  ReopenClosedSessions(d->client, client, client->session);
+  CloseStatSession(d->client, client, client->lastHit);
+}
+
+void ShowSessionProgress(int32_t event, int32_t count) {
+  if (count <= 0) return;
+  char text[64];
+  snprintf(text, sizeof text, "Processing session %d/%d ...", event, count);
+  ShowProgressStatus(static_cast<int>(static_cast<int64_t>(event) * 100 / count), text);
+}
+
+int32_t WalkClientSessions(DomainStats* d, StatEntry* client, int32_t clientIndex) {
+  Pass.lastSlot = -1;
+  Pass.lastSlotSession = -1;
+  Pass.lastSlotPage = 0;
+  SessionRec* rec = client->session;
+  const int32_t count = rec ? rec->eventCount : 0;
+  if (count == 0) {
+    if (client->sessionStart > kEarliestEventTime)
+      CountTimeLists(d, client->sessionStart, true, true, false, false, false, false);
+    return 0;
+  }
+  int32_t s = 0, c = 0, f = 0;
+  int32_t cTime = 0, prevCode = 0, prevEventTime = 0;
+  int32_t prevCounted = client->lastHit;
+  int32_t errorStatus = 0;
+  int64_t mean = 0;
+  int32_t prevSessionStart = 0;
+  bool first = true;
+  int64_t lastVisitorMonth = -1;
+  TimeMarks marks;
+  for (int32_t i = 0; i < count; ++i) {
+    if (count > 500 && i % 1000 == 0) ShowSessionProgress(i, count);
+    const int32_t code = rec->events[i].code;
+    const int32_t v = rec->events[i].value;
+    if (code == kEventSessionStart) {
+      ++s;
+      c = 0;
+      marks = TimeMarks();
+      if (s > 1) {
+        const int64_t gap = static_cast<int64_t>(v) - prevSessionStart;
+        mean = mean == 0 ? gap : (mean + gap) / 2;
+      }
+      prevSessionStart = v;
+    } else if (code == kEventBytes) {
+      if (f && d->pages) {
+        if (StatEntry* e = FindStatByHash(d->pages, static_cast<uint32_t>(f))) ++e->lastHit;
+      }
+    } else if (code == kEventErrorStatus) {
+      errorStatus = v;
+    } else if (!IsPageCode(code)) {
+      c = 0;
+      f = 0;
+    } else {
+      const int64_t key = (static_cast<int64_t>(clientIndex) + 1) * 4096 + (s % 4096);
+      if (StatEntry* e = FindStatByHash(d->pages, static_cast<uint32_t>(code))) {
+        CountPageVisit(d->pages, Pass.pageKeys, e, key);
+      } else if (StatEntry* e2 = FindStatByHash(d->down, static_cast<uint32_t>(code))) {
+        CountPageVisit(d->down, Pass.downKeys, e2, key);
+      }
+      if (c) {
+        int64_t spent;
+        if (prevCode == kEventPlayEnd) spent = static_cast<int64_t>(prevEventTime) - cTime;
+        else if (prevCode == kEventErrorStatus) spent = kSessionPadSeconds;
+        else spent = static_cast<int64_t>(v) - cTime + kSessionPadSeconds;
+        if (spent < 0) spent = kSessionPadSeconds;
+        AddPageTime(d, c, static_cast<int32_t>(spent));
+      }
+      c = f = code;
+      cTime = v;
+    }
+    if ((code < kEventBytes || code > kEventErrorStatus) && v > kEarliestEventTime) {
+      std::tm t{};
+      SecondsToTm(v, &t, 0);
+      const int64_t hour = v / 3600, day = v / kDaySeconds, month = MonthNumber(t);
+      const bool newHour = first || hour > prevCounted / 3600;
+      const bool newDay = first || day > prevCounted / kDaySeconds;
+      const bool newMonth = month != lastVisitorMonth;
+      const bool sessionHour = hour != marks.hour, sessionDay = day != marks.day,
+                 sessionMonth = month != marks.month;
+      CountTimeLists(d, v, newHour, newHour && newDay, newMonth, sessionHour, sessionDay, sessionMonth);
+      if (newMonth) lastVisitorMonth = month;
+      marks.hour = hour;
+      marks.day = day;
+      marks.month = month;
+      first = false;
+      if (IsPageCode(code)) AddTimeSlotHit(d, v, f, s, errorStatus);
+      errorStatus = 0;
+      prevCounted = v;
+    }
+    prevEventTime = v;
+    prevCode = code;
+  }
+  return s == 1 ? 0 : static_cast<int32_t>(mean);
+}
+
+void PostCalcSessions(DomainStats* d, StatEntry* client, int32_t clientIndex) {
+  if (!d || !client) return;
+  // A session closed by an earlier pass is open again before anything reads
+  // the client's duration.
+  if (client->session && d->client) ReopenClosedSessions(d->client, client, client->session);
+  if (d->users) AddAuthenticatedUser(d, client);
+  if (d->orgs || d->secondDomains) AddClientToOrganisations(d, client);
+  if (d->countries) AddClientToCountry(d, client);
+  if (gSettings.sessionhistory) {
+    CloseLastSession(d, client);
+    const int32_t mean = WalkClientSessions(d, client, clientIndex);
+    if (FrequencyListOf(d)) AddClientToFrequency(d, client, mean);
+  }
+  if (LoyaltyListOf(d)) AddClientToLoyalty(d, client);
+  if (TimeOnlineListOf(d)) AddClientToTimeOnline(d, client);
+}

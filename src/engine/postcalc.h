@@ -1,0 +1,77 @@
+// Post-calculation: what depends on a whole visitor, worked out once per
+// domain after reading from the client list and the clients' session
+// records: visitors and sessions per hour, day, month and page, time spent
+// on pages, authenticated users, organisations, second-level domains,
+// countries and regions, visit frequency, loyalty, time online and time
+// slots.
+//
+// A pass can be repeated on the same domain (real-time runs): every pass
+// starts by taking back what the previous pass added, so nothing is counted
+// twice.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+struct DomainStats;
+struct StatEntry;
+struct StatList;
+
+inline constexpr char kGroupUnresolved[] = "[UNRESOLVED IP]";
+inline constexpr char kGroupAuthUsers[] = "[AUTH USERS]";
+inline constexpr char kGroupOthers[] = "[OTHERS]";
+
+inline constexpr int kBucketCount = 7;          // loyalty and time online
+inline constexpr int kFrequencyBucketCount = 9;  // visit frequency
+// Report ids of the derived lists.
+inline constexpr int kReportIdUsers = 100;
+inline constexpr int kReportIdSecondDomain = 103;
+inline constexpr int kReportIdCountry = 104;
+inline constexpr int kReportIdRegion = 105;
+inline constexpr int kReportIdOrgs = 106;
+inline constexpr int kReportIdFrequency = 142;
+inline constexpr int kReportIdLoyalty = 143;
+inline constexpr int kReportIdTimeOnline = 144;
+inline constexpr int kReportIdTimeSlot = 17;
+// The three bucket lists of DomainStats::loyalty.
+inline constexpr int kFrequencyList = 0;
+inline constexpr int kLoyaltyList = 1;
+inline constexpr int kTimeOnlineList = 2;
+
+// Makes the derived lists fresh and takes back what an earlier pass added
+// to the time and page lists. Called once per pass, before the clients.
+void PrepareDerivedLists(DomainStats* domain);
+// Everything one client adds; clientIndex is its position in the client list.
+void PostCalcSessions(DomainStats* domain, StatEntry* client, int32_t clientIndex);
+
+// ---- Steps, one per derived list ----
+void AddAuthenticatedUser(DomainStats* domain, StatEntry* client);
+void AddClientToOrganisations(DomainStats* domain, StatEntry* client);
+void AddClientToCountry(DomainStats* domain, StatEntry* client);
+void AddClientToRegion(DomainStats* domain, StatEntry* client, int region, const char* countryName);
+void AddClientToFrequency(DomainStats* domain, StatEntry* client, int32_t meanGap);
+void AddClientToLoyalty(DomainStats* domain, StatEntry* client);
+void AddClientToTimeOnline(DomainStats* domain, StatEntry* client);
+// Ends the client's open session at its last hit (once: a session closed by
+// an earlier pass is reopened first).
+void CloseLastSession(DomainStats* domain, StatEntry* client);
+// Walks the client's session events; returns the mean gap between its
+// sessions in seconds (0 for a single session).
+int32_t WalkClientSessions(DomainStats* domain, StatEntry* client, int32_t clientIndex);
+void ShowSessionProgress(int32_t event, int32_t count);
+
+// ---- Buckets and labels ----
+int TimeOnlineBucket(int32_t seconds);
+int LoyaltyBucket(int32_t sessions);
+int FrequencyBucket(int32_t meanGap);
+// Language strings 418 to 426 for the frequency buckets.
+const char* FrequencyLabel(int bucket);
+// "H:MM - H:MM" of a slot starting `start` seconds into the day.
+void FormatTimeSlotName(int32_t start, int32_t lengthMinutes, char* out, size_t outSize);
+// Slot length in minutes from the timeslot setting (0 means 5, above 60 is 60).
+int TimeSlotMinutes();
+// The second-level group of a client key ("com.example.www" gives
+// "com.example.").
+void SecondLevelGroupName(const char* key, char* out, size_t outSize);
+// 1 when the client entry is named by an address (not resolved).
+int IsAddressClient(const StatEntry* client);

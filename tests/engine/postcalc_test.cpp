@@ -1,0 +1,217 @@
+#include "engine/postcalc.h"
+
+#include <cstring>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "engine/classify.h"
+#include "engine/process.h"
+#include "hit_fixture.h"
+#include "settings/definitions.h"
+
+namespace {
+
+void TurnOn(int id) {
+  if (ReportFlagWord* w = GetReportFlagsPtrOf(GlobalReportSettings(), id))
+    *w |= kReportFlagOn | kReportFlagTable;
+}
+
+class PostCalcTest : public HitTest {
+ protected:
+  void SetUp() override {
+    HitTest::SetUp();
+    gSettings.sessiontime = 10;
+    gSettings.sessionhistory = 1;
+    for (int id : {kReportIdUsers, kReportIdSecondDomain, kReportIdCountry, kReportIdRegion, kReportIdLoyalty,
+                   kReportIdTimeOnline, 3, 8, 16, 71, 82})
+      TurnOn(id);
+    BuildCountryIndex();
+  }
+  static StatEntry* Client(DomainStats* d, const char* key) { return Find(d->client, key); }
+};
+
+// Every value post-calculation writes, to compare two passes.
+std::map<std::string, int64_t> Snapshot(DomainStats* d) {
+  std::map<std::string, int64_t> out;
+  auto list = [&out](const char* tag, StatList* l) {
+    if (!l) return;
+    out[std::string(tag) + ":used"] = l->used;
+    out[std::string(tag) + ":hits"] = l->hits;
+    out[std::string(tag) + ":visitors"] = l->visitors;
+    out[std::string(tag) + ":sessions"] = l->sessions;
+    out[std::string(tag) + ":pages"] = l->pages;
+    out[std::string(tag) + ":duration"] = l->duration;
+    for (int32_t i = 0; i < l->used; ++i) {
+      const StatEntry& e = l->entries[i];
+      std::string key = std::string(tag) + "/" + GetName(&e);
+      out[key + ":hits"] = e.hits;
+      out[key + ":visitors"] = e.visitors;
+      out[key + ":sessions"] = e.sessions;
+      out[key + ":pages"] = e.pages;
+      out[key + ":duration"] = e.duration;
+      out[key + ":lastHit"] = e.lastHit;
+      out[key + ":kind"] = e.kind;
+      out[key + ":events"] = e.session ? e.session->eventCount : -1;
+    }
+  };
+  list("hour", d->hour);
+  list("wkday", d->wkday);
+  list("date", d->date);
+  list("month", d->month);
+  list("pages", d->pages);
+  list("client", d->client);
+  list("users", d->users);
+  list("country", d->countries);
+  list("region", d->regions);
+  list("second", d->secondDomains);
+  list("loyalty", d->loyalty[kLoyaltyList]);
+  list("timeonline", d->loyalty[kTimeOnlineList]);
+  out["repeat"] = d->repeatVisitors;
+  out["paths"] = GetPathRecordCount(&d->clickPaths);
+  return out;
+}
+
+TEST_F(PostCalcTest, SessionsVisitorsAndGroupsOfAFixtureLog) {
+  DomainStats* d = Start();
+  ASSERT_NE(d, nullptr);
+  ASSERT_NE(d->client, nullptr);
+  // One address in two sessions within hour 10; a host in Germany; a
+  // commercial host; an authenticated name without a dot.
+  Feed({.time = "10:05:00", .client = "10.0.0.1", .url = "/a.html"});
+  Feed({.time = "10:06:00", .client = "10.0.0.1", .url = "/b.html"});
+  Feed({.time = "10:50:00", .client = "10.0.0.1", .url = "/a.html"});
+  Feed({.time = "11:00:00", .client = "www.example.de", .url = "/a.html"});
+  Feed({.time = "11:01:00", .client = "host.example.com", .url = "/b.html"});
+  Feed({.time = "12:00:00", .client = "proxy", .url = "/a.html"});
+  ASSERT_EQ(GetStatCount(d->client), 4);
+
+  PostProcessDomain(d, 1);
+  ASSERT_EQ(GetProcessStatus(), 0);
+
+  StatEntry* h10 = Find(d->hour, "10");
+  ASSERT_NE(h10, nullptr);
+  EXPECT_EQ(h10->visitors, 1);
+  EXPECT_EQ(h10->sessions, 2);
+  EXPECT_EQ(Find(d->hour, "11")->visitors, 2);
+  EXPECT_EQ(GetTotalVisitors(d->date), 4);  // four clients on one day
+
+  StatEntry* a = Client(d, "10.0.0.1");
+  ASSERT_NE(a, nullptr);
+  EXPECT_EQ(a->sessions, 2);
+  // Pages: /a.html was seen in four sessions by three visitors.
+  StatEntry* pageA = Find(d->pages, "/a.html");
+  ASSERT_NE(pageA, nullptr);
+  EXPECT_EQ(pageA->sessions, 4);
+  EXPECT_EQ(pageA->visitors, 3);
+  // The 10:06 page view ran on to the next hit of the session (plus 30 s).
+  EXPECT_EQ(pageA->duration, 60 + 30);
+
+  ASSERT_NE(d->users, nullptr);
+  StatEntry* user = Find(d->users, "proxy");
+  ASSERT_NE(user, nullptr);
+  EXPECT_EQ(user->visitors, 1);
+  EXPECT_EQ(GetStatCount(d->users), 1);
+
+  ASSERT_NE(d->countries, nullptr);
+  EXPECT_EQ(Find(d->countries, "Germany")->visitors, 1);
+  EXPECT_EQ(Find(d->countries, "Germany")->kind, 7);
+  EXPECT_EQ(Find(d->countries, "US Commercial")->visitors, 1);
+  EXPECT_EQ(Find(d->countries, "[UNRESOLVED IP]")->kind, kKindUnset);
+  EXPECT_EQ(Find(d->countries, "[AUTH USERS]")->visitors, 1);
+  if (d->regions) {
+    EXPECT_EQ(Find(d->regions, "Europe")->visitors, 1);
+    EXPECT_EQ(Find(d->regions, "North America")->visitors, 1);
+  }
+  ASSERT_NE(d->secondDomains, nullptr);
+  EXPECT_NE(Find(d->secondDomains, "de.example."), nullptr);
+  EXPECT_NE(Find(d->secondDomains, "com.example."), nullptr);
+  EXPECT_NE(Find(d->secondDomains, "[AUTH USERS]"), nullptr);
+
+  StatList* loyalty = d->loyalty[kLoyaltyList];
+  ASSERT_NE(loyalty, nullptr);
+  EXPECT_EQ(GetStatCount(loyalty), kBucketCount);  // every bucket, even empty ones
+  EXPECT_EQ(GetStatEntry(loyalty, 0)->visitors, 3);
+  EXPECT_EQ(GetStatEntry(loyalty, 1)->visitors, 1);
+  EXPECT_EQ(d->repeatVisitors, 1);
+  ASSERT_NE(d->loyalty[kTimeOnlineList], nullptr);
+  EXPECT_EQ(GetTotalVisitors(d->loyalty[kTimeOnlineList]), 4);
+}
+
+TEST_F(PostCalcTest, SecondPassChangesNothing) {
+  DomainStats* d = Start();
+  ASSERT_NE(d, nullptr);
+  const char* clients[] = {"10.0.0.1", "10.0.0.2", "a.example.de", "b.example.org", "proxy"};
+  const char* times[] = {"09:00:00", "09:02:00", "09:40:00", "13:00:00", "13:01:00"};
+  for (const char* c : clients)
+    for (const char* t : times) Feed({.time = t, .client = c, .url = t[1] == '9' ? "/a.html" : "/b.html"});
+  Feed({.date = "03/11/2002", .time = "08:00:00", .client = "10.0.0.1", .url = "/c.html"});
+  PostProcessDomain(d, 1);
+  const auto first = Snapshot(d);
+  PostProcessDomain(d, 1);
+  const auto second = Snapshot(d);
+  for (const auto& [key, value] : first) EXPECT_EQ(value, second.at(key)) << key;
+  EXPECT_EQ(first.size(), second.size());
+}
+
+TEST_F(PostCalcTest, MeanGapBetweenSessions) {
+  DomainStats* d = Start();
+  Feed({.date = "03/10/2002", .client = "10.0.0.9"});
+  Feed({.date = "03/11/2002", .client = "10.0.0.9"});
+  Feed({.date = "03/13/2002", .client = "10.0.0.9"});
+  Feed({.date = "03/10/2002", .client = "10.0.0.8"});
+  StatEntry* many = Client(d, "10.0.0.9");
+  StatEntry* once = Client(d, "10.0.0.8");
+  ASSERT_NE(many, nullptr);
+  PrepareDerivedLists(d);
+  // Gaps of one and two days: their mean is a day and a half.
+  EXPECT_EQ(WalkClientSessions(d, many, 0), 129600);
+  EXPECT_EQ(FrequencyBucket(129600), 2);
+  EXPECT_EQ(WalkClientSessions(d, once, 1), 0);
+  EXPECT_EQ(FrequencyBucket(0), 8);
+}
+
+TEST(PostCalcRules, Buckets) {
+  EXPECT_EQ(LoyaltyBucket(1), 0);
+  EXPECT_EQ(LoyaltyBucket(2), 1);
+  EXPECT_EQ(LoyaltyBucket(60), 5);
+  EXPECT_EQ(LoyaltyBucket(99), 5);
+  EXPECT_EQ(LoyaltyBucket(100), 6);  // the "100+" bucket starts at 100
+  EXPECT_EQ(LoyaltyBucket(150), 6);
+  EXPECT_EQ(TimeOnlineBucket(59), 0);
+  EXPECT_EQ(TimeOnlineBucket(60), 1);
+  EXPECT_EQ(TimeOnlineBucket(3539), 5);
+  EXPECT_EQ(TimeOnlineBucket(3540), 6);
+  EXPECT_EQ(FrequencyBucket(1), 0);
+  EXPECT_EQ(FrequencyBucket(2678399), 6);
+  EXPECT_EQ(FrequencyBucket(2678400), 7);
+}
+
+TEST(PostCalcRules, SecondLevelGroups) {
+  struct {
+    const char* key;
+    const char* group;
+  } cases[] = {
+      {"com.example.www", "com.example."}, {"uk.co.example.www", "uk.co.example."},
+      {"com.example", "[OTHERS]"},         {"ORG.example.www", "ORG.example."},
+      {"Com.example.www", "Com.example."}, {"de.example", "de."},
+      {"de.a.b.c.d", "de.a.b."},
+  };
+  for (const auto& c : cases) {
+    char out[64];
+    SecondLevelGroupName(c.key, out, sizeof out);
+    EXPECT_STREQ(c.group, out) << c.key;
+  }
+}
+
+TEST(PostCalcRules, TimeSlotNames) {
+  char out[32];
+  FormatTimeSlotName(0, 5, out, sizeof out);
+  EXPECT_STREQ("0:00 - 0:05", out);
+  FormatTimeSlotName(13 * 3600 + 45 * 60, 15, out, sizeof out);
+  EXPECT_STREQ("13:45 - 14:00", out);
+  FormatTimeSlotName(23 * 3600, 60, out, sizeof out);
+  EXPECT_STREQ("23:00 - 0:00", out);
+}
+
+}  // namespace
