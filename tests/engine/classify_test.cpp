@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "settings/definitions.h"
+#include "engine/statlist.h"
 #include "settings/lang_strings.h"
 
 namespace {
@@ -264,6 +265,45 @@ TEST_F(ShippedDefinitions, CountriesByExactDomain) {
   for (const CountryRow* r = CountryTable; r->domain[0]; ++r) ++rows;
   EXPECT_EQ(kCountryRows, rows);
   EXPECT_STREQ("info", CountryTable[kCountryRows - 1].domain);
+}
+
+}  // namespace
+
+namespace {
+
+TEST(RestoreNames, FromTablesAndOtherLists) {
+  StatList list;
+  InitStatList(&list, nullptr, 8);
+  StatEntry* hour = FindOrAddStat(&list, "07");
+  StatEntry* os = FindOrAddStat(&list, "Windows XP");
+  RenameStat(hour, "x");  // the hash stays: only the name was lost
+  RenameStat(os, "y");
+  EXPECT_EQ(1, RestoreHourName(hour));
+  EXPECT_STREQ("07", GetName(hour));
+  EXPECT_EQ(1, RestoreOsName(os));
+  EXPECT_STREQ("Windows XP", GetName(os));
+  EXPECT_EQ(0, RestoreWeekdayName(os));  // no weekday has that hash
+  EXPECT_STREQ("Windows XP", GetName(os));
+
+  StatList other;
+  InitStatList(&other, nullptr, 8);
+  FindOrAddStat(&other, "/page.html");
+  StatEntry* page = FindOrAddStat(&list, "/page.html");
+  RenameStat(page, "z");
+  EXPECT_EQ(1, RestoreNameByHash(page, &other));
+  EXPECT_STREQ("/page.html", GetName(page));
+
+  page->visitors = 404;
+  LoadLanguage("English", 1);
+  EXPECT_EQ(1, RestoreStatusName(page));
+  EXPECT_STREQ("File Not Found (404)", GetName(page));
+
+  list.entries[0].index = 7;
+  EXPECT_EQ(0, FindStatPosition(&list, 7));
+  RenumberStats(&list);
+  EXPECT_EQ(2, list.entries[2].index);
+  DestroyStatList(&list);
+  DestroyStatList(&other);
 }
 
 }  // namespace

@@ -171,6 +171,46 @@ TEST_F(PostCalcTest, MeanGapBetweenSessions) {
   EXPECT_EQ(FrequencyBucket(0), 8);
 }
 
+TEST_F(PostCalcTest, TimeSlotsCountEveryClientAfresh) {
+  gSettings.timeslot = 15;
+  DomainStats* d = Start();
+  // Two clients with the same page in the same slot and session number.
+  Feed({.time = "10:01:00", .client = "10.0.0.1", .url = "/a.html"});
+  Feed({.time = "10:10:00", .client = "10.0.0.2", .url = "/a.html"});
+  Feed({.time = "10:16:00", .client = "10.0.0.2", .url = "/a.html"});
+  const int mode = gSettings.AnalysisMode;
+  gSettings.AnalysisMode = kAnalysisModeAll;  // the time-slot row is seen in this mode only
+  TurnOn(kReportIdTimeSlot);
+  PostProcessDomain(d, 1);
+  gSettings.AnalysisMode = mode;
+  ASSERT_NE(d->timeSlots, nullptr);
+  EXPECT_EQ(GetStatCount(d->timeSlots), 96);
+  StatEntry* slot = Find(d->timeSlots, "10:00 - 10:15");
+  ASSERT_NE(slot, nullptr);
+  EXPECT_EQ(slot->visitors, 2);
+  EXPECT_EQ(slot->sessions, 2);
+  EXPECT_EQ(slot->pages, 2);
+  StatEntry* next = Find(d->timeSlots, "10:15 - 10:30");
+  ASSERT_NE(next, nullptr);
+  EXPECT_EQ(next->visitors, 1);
+  EXPECT_EQ(next->sessions, 0);  // the same session went on
+  EXPECT_EQ(next->pages, 0);     // and stayed on the same page
+}
+
+TEST_F(PostCalcTest, BrokenLinkTotalsComeFromTheReferrers) {
+  DomainStats* d = Start();
+  if (!d->refer) d->refer = ResetStatList(d, nullptr, 10);
+  if (!d->broklnk) d->broklnk = ResetStatList(d, nullptr, 10);
+  ASSERT_NE(d->broklnk, nullptr);
+  Feed({.url = "/gone.html", .status = "404", .referrer = "http://other.example/page"});
+  Feed({.client = "10.0.0.2", .url = "/gone.html", .status = "404", .referrer = "http://other.example/page"});
+  PostProcessDomain(d, 1);
+  StatEntry* e = Find(d->broklnk, "http://other.example/page");
+  ASSERT_NE(e, nullptr);
+  EXPECT_EQ(e->hits, Find(d->refer, "http://other.example/page")->hits);
+  EXPECT_EQ(d->broklnk->hits, e->hits);
+}
+
 TEST(PostCalcRules, Buckets) {
   EXPECT_EQ(LoyaltyBucket(1), 0);
   EXPECT_EQ(LoyaltyBucket(2), 1);
