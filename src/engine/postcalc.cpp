@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <cstring>
 #include <ctime>
+#include <unordered_map>
 #include <vector>
 
 #include "common/dates.h"
@@ -44,6 +45,20 @@ struct PostCalcPass {
   // (client index + 1) * 4096 + session number modulo 4096.
   std::vector<int64_t> pageKeys;
   std::vector<int64_t> downKeys;
+  // Entries of the time lists, looked up once per pass (nothing is added
+  // to these lists while a pass runs, so the entries stay where they are).
+  StatEntry* hourEntries[24] = {};
+  StatEntry* weekdayHourEntries[7][24] = {};
+  StatEntry* weekdayEntries[7] = {};
+  struct DayEntries {
+    int64_t day = -1;
+    int64_t month = 0;  // year * 12 + month
+    StatEntry* date = nullptr;
+    StatEntry* monthEntry = nullptr;
+  };
+  DayEntries lastDay;
+  std::unordered_map<int64_t, DayEntries> days;
+  bool timeSlotsOn = false;
   // Time-slot state, reset for every client.
   int64_t lastSlot = -1;
   int32_t lastSlotSession = -1;
@@ -144,12 +159,8 @@ struct TimeMarks {
   int64_t month = -1;
 };
 
-int64_t MonthNumber(const std::tm& t) { return static_cast<int64_t>(t.tm_year) * 12 + t.tm_mon; }
-
-void CountOn(StatList* list, const char* name, bool visitor, bool session) {
-  if (!list || !name || (!visitor && !session)) return;
-  StatEntry* e = FindStat(list, name);
-  if (!e) return;
+void Count(StatList* list, StatEntry* e, bool visitor, bool session) {
+  if (!list || !e) return;
   if (visitor) {
     ++e->visitors;
     ++list->visitors;
@@ -165,22 +176,55 @@ StatList* WeekdayHourList(DomainStats* d, int wday) {
   return d->wdays[(wday - gSettings.weekstartday % 7 + 7) % 7];
 }
 
-// One visitor (when `visitor`) and one session (when `session`) on the hour
-// lists, and likewise per day and month, for time v.
+void LookUpTimeEntries(DomainStats* d) {
+  for (int h = 0; h < 24; ++h) {
+    Pass.hourEntries[h] = d->hour ? FindStat(d->hour, HourNames[h]) : nullptr;
+    for (int w = 0; w < 7; ++w) {
+      StatList* list = WeekdayHourList(d, w);
+      Pass.weekdayHourEntries[w][h] = list ? FindStat(list, HourNames[h]) : nullptr;
+    }
+  }
+  for (int w = 0; w < 7; ++w) Pass.weekdayEntries[w] = d->wkday ? FindStat(d->wkday, WeekdayNames[w]) : nullptr;
+  Pass.lastDay = PostCalcPass::DayEntries();
+  Pass.days.clear();
+}
+
+// The date and month entries of a day (the last day asked is kept: a
+// client's events come in time order).
+const PostCalcPass::DayEntries& DayOf(DomainStats* d, int32_t v) {
+  const int64_t day = v / kDaySeconds;
+  if (Pass.lastDay.day == day) return Pass.lastDay;
+  auto known = Pass.days.find(day);
+  if (known != Pass.days.end()) {
+    Pass.lastDay = known->second;
+  } else {
+    std::tm t{};
+    SecondsToTm(v, &t, 0);
+    PostCalcPass::DayEntries& e = Pass.lastDay;
+    e.day = day;
+    e.month = static_cast<int64_t>(t.tm_year) * 12 + t.tm_mon;
+    char name[40];
+    snprintf(name, sizeof name, "%02d/%02d/%04d", t.tm_mon + 1, t.tm_mday, t.tm_year);
+    e.date = d->date ? FindStat(d->date, name) : nullptr;
+    snprintf(name, sizeof name, "%02d/%04d", t.tm_mon + 1, t.tm_year);
+    e.monthEntry = d->month ? FindStat(d->month, name) : nullptr;
+    Pass.days.emplace(day, e);
+  }
+  return Pass.lastDay;
+}
+
+// One visitor and one session (as asked) on the hour lists, and likewise per
+// day and month, for time v.
 void CountTimeLists(DomainStats* d, int32_t v, bool hourVisitor, bool dayVisitor, bool monthVisitor,
                     bool hourSession, bool daySession, bool monthSession) {
-  std::tm t{};
-  SecondsToTm(v, &t, 0);
-  if (t.tm_hour < 0 || t.tm_hour > 23) return;
-  CountOn(d->hour, HourNames[t.tm_hour], hourVisitor, hourSession);
-  CountOn(WeekdayHourList(d, t.tm_wday), HourNames[t.tm_hour], hourVisitor, hourSession);
-  if (t.tm_wday >= 0 && t.tm_wday <= 6) CountOn(d->wkday, WeekdayNames[t.tm_wday], dayVisitor, daySession);
-  char date[40];
-  snprintf(date, sizeof date, "%02d/%02d/%04d", t.tm_mon + 1, t.tm_mday, t.tm_year);
-  CountOn(d->date, date, dayVisitor, daySession);
-  char month[40];
-  snprintf(month, sizeof month, "%02d/%04d", t.tm_mon + 1, t.tm_year);
-  CountOn(d->month, month, monthVisitor, monthSession);
+  const int hour = (v % kDaySeconds) / 3600;
+  const int wday = static_cast<int>((v / kDaySeconds + 4) % 7);  // 1 January 1970 was a Thursday
+  Count(d->hour, Pass.hourEntries[hour], hourVisitor, hourSession);
+  Count(WeekdayHourList(d, wday), Pass.weekdayHourEntries[wday][hour], hourVisitor, hourSession);
+  Count(d->wkday, Pass.weekdayEntries[wday], dayVisitor, daySession);
+  const PostCalcPass::DayEntries& day = DayOf(d, v);
+  Count(d->date, day.date, dayVisitor, daySession);
+  Count(d->month, day.monthEntry, monthVisitor, monthSession);
 }
 
 void CountPageVisit(StatList* list, std::vector<int64_t>& keys, StatEntry* e, int64_t key) {
@@ -211,7 +255,7 @@ void AddPageTime(DomainStats* d, int32_t pageCode, int32_t seconds) {
 }
 
 void AddTimeSlotHit(DomainStats* d, int32_t v, int32_t pageCode, int32_t session, int32_t errorStatus) {
-  if (!ReportOn(kReportIdTimeSlot)) return;
+  if (!Pass.timeSlotsOn) return;
   const int32_t minutes = TimeSlotMinutes();
   const int32_t length = minutes * 60;
   if (!d->timeSlots) {
@@ -414,6 +458,8 @@ void PrepareDerivedLists(DomainStats* d) {
   ZeroPageCounts(d->down, false);
 
   Pass.domain = d;
+  Pass.timeSlotsOn = ReportOn(kReportIdTimeSlot);
+  LookUpTimeEntries(d);
   Pass.pageKeys.assign(static_cast<size_t>(GetStatCount(d->pages)), 0);
   Pass.downKeys.assign(static_cast<size_t>(GetStatCount(d->down)), 0);
 }
@@ -594,9 +640,7 @@ int32_t WalkClientSessions(DomainStats* d, StatEntry* client, int32_t clientInde
       cTime = v;
     }
     if ((code < kEventBytes || code > kEventErrorStatus) && v > kEarliestEventTime) {
-      std::tm t{};
-      SecondsToTm(v, &t, 0);
-      const int64_t hour = v / 3600, day = v / kDaySeconds, month = MonthNumber(t);
+      const int64_t hour = v / 3600, day = v / kDaySeconds, month = DayOf(d, v).month;
       const bool newHour = first || hour > prevCounted / 3600;
       const bool newDay = first || day > prevCounted / kDaySeconds;
       const bool newMonth = month != lastVisitorMonth;
