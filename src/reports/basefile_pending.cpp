@@ -12,27 +12,9 @@ void NotBuilt(const char* what) { DebugPrintf("Report writer: %s not available",
 
 // ---- Report file and body ----
 
-void baseFile::WriteReportFile(DomainStats*, StatList*, int id) {
-  DebugPrintf("Report writer: report file of report %d not available", id);
-}
-void baseFile::WriteReportBody(DomainStats*, StatList*, FILE*, const char*, int, uint32_t,
-                               const char*, const char*, const char*, int16_t, int16_t, int16_t,
-                               int16_t) {
-  NotBuilt("report body");
-}
 int baseFile::DrawReportGraphHook(DomainStats*, StatList*, int id, uint32_t, const char*,
                                   const char*, const char*, int, int, int) {
   DebugPrintf("Report writer: graph of report %d not drawn (graphs not available)", id);
-  return 0;
-}
-void baseFile::WriteReportPage(DomainStats*, FILE*, const char*, int) { NotBuilt("report page"); }
-void baseFile::WriteReportPageBody(DomainStats*, FILE*, const char*, int) {
-  NotBuilt("report page body");
-}
-void baseFile::WriteRunTimeLine(DomainStats*, FILE*) { NotBuilt("run-time line"); }
-void baseFile::WriteLogFilesLine(FILE*, int, const char*) { NotBuilt("log-files line"); }
-int baseFile::WriteReportVDList(int) {
-  NotBuilt("virtual-domain index");
   return 0;
 }
 
