@@ -11,6 +11,7 @@
 #include "common/numbers.h"
 #include "common/url.h"
 #include "common/wildcard.h"
+#include "engine/client_key.h"
 #include "engine/statentry.h"
 #include "engine/statlist.h"
 #include "reports/basefile.h"
@@ -46,31 +47,11 @@ void ReadableHostName(const char* name, char* out, size_t size) {
   if (!out || size == 0) return;
   out[0] = '\0';
   if (!name) return;
-  if (isdigit(static_cast<unsigned char>(name[0]))) {
+  if (isdigit(static_cast<unsigned char>(name[0])))
     snprintf(out, size, "%s", name);
-    return;
-  }
-  size_t used = 0;
-  const char* end = name + strlen(name);
-  while (end > name) {
-    const char* dot = end;
-    while (dot > name && dot[-1] != '.') --dot;
-    const size_t length = static_cast<size_t>(end - dot);
-    if (used && used + 1 < size) out[used++] = '.';
-    const size_t room = size - 1 - used;
-    const size_t n = length < room ? length : room;
-    memcpy(out + used, dot, n);
-    used += n;
-    out[used] = '\0';
-    end = dot > name ? dot - 1 : name;
-  }
+  else
+    ReverseDottedName(name, out, size);
 }
-
-#if __has_include("engine/domains.h")
-int32_t ClientCounter(DomainStats* d, const StatEntry* e) { return GetClientCounterValue(d, e); }
-#else
-int32_t ClientCounter(DomainStats*, const StatEntry*) { return 0; }
-#endif
 
 // "Sun 06/26/2003" of a time value.
 void DayAndDate(int32_t t, char* out, size_t size) {
@@ -444,7 +425,7 @@ void baseFile::WriteTableRows(DomainStats* d, StatList* list, FILE* file, const 
         case Code("engi"):
         case Code("blrf"):
         case Code("sver"): {
-          if (code == Code("sver") && ClientCounter(d, e) == 0) {
+          if (code == Code("sver") && GetClientCounterValue(d, e) == 0) {
             WriteTextCell(file, 1, -1, name);
             break;
           }

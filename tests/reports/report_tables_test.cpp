@@ -154,4 +154,27 @@ TEST(ReportTables, HistoryIndexColoursStopAfterFiftyRows) {
   EXPECT_TRUE(w.Has("right:51"));
 }
 
+TEST(ReportTables, VisitorKeyColumnsShowReadableNames) {
+  TableSettingsScope scope;
+  TableDomain d;
+  StatList* list = d.AddList(kReportListCount, 0);
+  FindOrAddStat(list, "com.example.www")->hits = 2;
+  FindOrAddStat(list, "10.0.0.1")->hits = 1;
+  FindOrAddStat(list, "ann%20lee")->hits = 1;
+  struct Case {
+    uint32_t tag;
+    const char* cell;
+  } cases[] = {
+      {Code("clis"), "text:www.example.com"},  // visitor hosts read like domains
+      {Code("clis"), "text:10.0.0.1"},
+      {Code("usrs"), "text:ann lee"},          // visitor names read like names
+      {Code("clie"), "text:www.example.com"},
+  };
+  for (const Case& c : cases) {
+    CellRecorder w;
+    w.WriteReportTable(d.get(), list, nullptr, "x", "T", "K", 0, c.tag, 0, 3, 0);
+    EXPECT_TRUE(w.Has(c.cell)) << c.cell;
+  }
+}
+
 }  // namespace
