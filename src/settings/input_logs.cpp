@@ -1,7 +1,19 @@
 #include "settings/input_logs.h"
 
-#include <cstring>
+#include <dirent.h>
 #include <strings.h>
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "common/paths.h"
+#include "common/pathtokens.h"
+#include "common/wildcard.h"
+#include "settings/settings_files.h"
 
 InputLogList gInputLogs{};
 
@@ -44,7 +56,43 @@ int AddInputLog(const char* name, int index) {
 
 int AddInputLogAt(const char* name, int index) { return AddInputLog(name, index); }
 
+int ExpandInputLogWildcard(const char* pattern, int index) {
+  if (!pattern) return index;
+  char expanded[kPathTokenBufferSize];
+  std::snprintf(expanded, sizeof expanded, "%s", pattern);
+  ExpandPathTokens(expanded, nullptr, sizeof expanded);
+  char folder[kPathTokenBufferSize];
+  PathDirPart(expanded, folder);
+  const char* wildcard = PathFileName(expanded);
+  std::string dir = folder[0] ? folder : "./";
+  DIR* listing = opendir(dir.c_str());
+  if (!listing) {
+    std::printf("Couldn't open the directory (%s)\n", dir.c_str());
+    return index;
+  }
+  std::vector<std::string> names;
+  while (dirent* entry = readdir(listing))
+    if (WildcardMatch(entry->d_name, wildcard, 1)) names.push_back(entry->d_name);
+  closedir(listing);
+  // A steady order, whatever the file system lists first.
+  std::sort(names.begin(), names.end());
+  if (dir.back() == '/') dir.pop_back();
+  for (const std::string& name : names) {
+    std::string path = dir + "/" + name;
+    struct stat info;
+    if (::stat(path.c_str(), &info) != 0 || !S_ISREG(info.st_mode)) continue;
+    if (IsSettingsFile(path.c_str())) continue;
+    int count = AddInputLog(path.c_str(), index);
+    if (count == index + 1) index = count;
+  }
+  return index;
+}
+
 int AddInputLogPattern(const char* name) {
   if (!name) return gInputLogs.count;
+  if (!IsUrlName(name) && std::strchr(name, '*')) {
+    ExpandInputLogWildcard(name, gInputLogs.count);
+    return gInputLogs.count;
+  }
   return AddInputLog(name, gInputLogs.count);
 }

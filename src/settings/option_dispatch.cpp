@@ -10,9 +10,11 @@
 
 #include "common/debuglog.h"
 #include "common/numbers.h"
+#include "common/status.h"
 #include "settings/input_logs.h"
 #include "settings/option_table.h"
 #include "settings/report_catalogue.h"
+#include "settings/settings_files.h"
 #include "settings/usage_text.h"
 
 OptionHooks gOptionHooks;
@@ -57,10 +59,8 @@ void AppendBlockLine(char* field, size_t limit, const char* raw_line) {
 
 template <size_t N>
 void SetText(char (&field)[N], const char* text) {
-  std::snprintf(field, N, "%s", text ? text : "");
+  SetOptionText(field, text);
 }
-
-bool StartsWithDigit(const char* text) { return text && std::isdigit(static_cast<unsigned char>(*text)); }
 
 // ---- Options that act at once -------------------------------------------
 
@@ -80,13 +80,21 @@ int OptCheckSchedule(OptionContext&) {
   return 1;
 }
 
+// Runs one schedule and ends the process; a missing number, a missing
+// schedule or a failed run end it with status 1.
 int OptRunSchedule(OptionContext& ctx) {
-  // Without its number the option names no schedule and does nothing.
   const char* value = ctx.Value();
-  if (!StartsWithDigit(value)) return 1;
-  ctx.UseValue();
-  if (gOptionHooks.run_schedule) gOptionHooks.run_schedule(std::atoi(value));
-  ExitProcess(0);
+  int done = 0;
+  if (StartsWithDigit(value)) {
+    ctx.UseValue();
+    if (gOptionHooks.run_schedule) done = gOptionHooks.run_schedule(std::atoi(value));
+    if (!done) ShowMessage("schedule %s could not be run\n", value);
+  } else {
+    ShowMessage("runschedule needs the number of a schedule\n");
+    ExitProcess(1);
+    return 1;
+  }
+  ExitProcess(done ? 0 : 1);
   return 2;
 }
 
@@ -98,19 +106,34 @@ int OptSettingsVersion(OptionContext& ctx) {
   return 2;
 }
 
-int RunFileHook(OptionContext& ctx, int (*hook)(const char*, SettingsRecord*)) {
+using SettingsFileService = int (*)(const char*, SettingsRecord*);
+
+// Reading services give the number of lines read (0 failed); the writer
+// gives 0 when written. Failures are reported by the services themselves
+// and counted for the front end.
+int RunFileService(OptionContext& ctx, SettingsFileService hook, SettingsFileService standard,
+                   bool is_writer) {
   const char* value = ctx.Value();
   if (value) {
     ctx.UseValue();
-    if (hook) hook(value, ctx.record);
+    int result = (hook ? hook : standard)(value, ctx.record);
+    if (is_writer ? result != 0 : result == 0) ++SettingsFileFailures;
   }
   return 2;
 }
 
-int OptSavePrefs(OptionContext& ctx) { return RunFileHook(ctx, gOptionHooks.save_settings); }
-int OptPrefsFile(OptionContext& ctx) { return RunFileHook(ctx, gOptionHooks.read_profile); }
-int OptSettingsFile(OptionContext& ctx) { return RunFileHook(ctx, gOptionHooks.load_settings); }
-int OptIncludeSettings(OptionContext& ctx) { return RunFileHook(ctx, gOptionHooks.include_settings); }
+int OptSavePrefs(OptionContext& ctx) {
+  return RunFileService(ctx, gOptionHooks.save_settings, SaveSettingsFile, true);
+}
+int OptPrefsFile(OptionContext& ctx) {
+  return RunFileService(ctx, gOptionHooks.read_profile, ReadProfileFile, false);
+}
+int OptSettingsFile(OptionContext& ctx) {
+  return RunFileService(ctx, gOptionHooks.load_settings, LoadSettingsFile, false);
+}
+int OptIncludeSettings(OptionContext& ctx) {
+  return RunFileService(ctx, gOptionHooks.include_settings, IncludeSettingsFile, false);
+}
 
 int OptConvertToW3C(OptionContext& ctx) {
   if (gOptionHooks.request_w3c_export) gOptionHooks.request_w3c_export();
@@ -187,7 +210,8 @@ int OptConvertToStreaming(OptionContext& ctx) {
   r->AnalysisMode = 3;
   SetDefaultReportSelection(*r);
   SetSummaryTemplate(r, "Streaming");
-  if (gOptionHooks.save_settings) gOptionHooks.save_settings(file, r);
+  int failed = (gOptionHooks.save_settings ? gOptionHooks.save_settings : SaveSettingsFile)(file, r);
+  if (failed) ++SettingsFileFailures;
   return 1;
 }
 
@@ -220,38 +244,7 @@ int OptDebugPrint(OptionContext&) {
 // The scheduler's crontab line passes it; it means nothing here.
 int OptNoGui(OptionContext&) { return 1; }
 
-// ---- Options that set fields --------------------------------------------
-
-// Minutes without a hit that end a session, kept within the field's range.
-int OptSessionTime(OptionContext& ctx) {
-  const char* value = ctx.Value();
-  if (!value) return 1;
-  long minutes = std::strtol(value, nullptr, 10);
-  ctx.record->sessiontime = static_cast<int8_t>(std::clamp(minutes, 1L, 127L));
-  ctx.UseValue();
-  return 1;
-}
-
-int OptRemoteLoginPort(OptionContext& ctx) {
-  const char* value = ctx.Value();
-  if (!value) return 1;
-  ctx.UseValue();
-  int digits = 0;
-  int port = ParseDecimalCount(value, &digits);
-  // A number that is no port leaves the setting.
-  if (digits > 0 && digits <= 5 && port >= 0 && port <= 65535) ctx.record->remotelogin_port = static_cast<uint16_t>(port);
-  return 1;
-}
-
 // ---- The chains -----------------------------------------------------------
-
-#define ROW(n, h) {n, h, nullptr, 0, false}
-#define GROUP(p, members) {p, nullptr, members, sizeof(p) - 1, false}
-#define END_ROWS {nullptr, nullptr, nullptr, 0, false}
-
-const OptionEntry kBillingSetupOptions[] = {END_ROWS};
-const OptionEntry kDnsOptions[] = {END_ROWS};
-const OptionEntry kDnrOptions[] = {END_ROWS};
 
 // Analysis and report options.
 const OptionEntry kFirstChain[] = {
@@ -260,43 +253,39 @@ const OptionEntry kFirstChain[] = {
     ROW("help", OptUsage),
     ROW("?", OptUsage),
     ROW("debugarg", OptDebugArg),
-    ROW("checkschedule", OptCheckSchedule),
-    ROW("runschedule", OptRunSchedule),
+    LOCAL_ROW("checkschedule", OptCheckSchedule),
+    LOCAL_ROW("runschedule", OptRunSchedule),
     ROW("SettingsVersion:", OptSettingsVersion),
     GROUP("billingsetup_", kBillingSetupOptions),
-    ROW("saveprefs", OptSavePrefs),
-    ROW("prefsfile", OptPrefsFile),
-    ROW("p", OptPrefsFile),
-    ROW("settingsfile", OptSettingsFile),
-    ROW("r", OptSettingsFile),
-    ROW("includesettings", OptIncludeSettings),
+    LOCAL_ROW("saveprefs", OptSavePrefs),
+    LOCAL_ROW("prefsfile", OptPrefsFile),
+    LOCAL_ROW("p", OptPrefsFile),
+    LOCAL_ROW("settingsfile", OptSettingsFile),
+    LOCAL_ROW("r", OptSettingsFile),
+    LOCAL_ROW("includesettings", OptIncludeSettings),
     ROW("convert_to_w3c", OptConvertToW3C),
     ROW("log", OptLog),
     ROW("l", OptLog),
     ROW("input", OptLog),
-    {"PDF", OptPDF, nullptr, 3, true},
+    {"PDF", OptPDF, nullptr, 3, true, false},
     GROUP("dns", kDnsOptions),
     GROUP("dnr", kDnrOptions),
-    ROW("sessiontime", OptSessionTime),
+    INCLUDE(kAnalysisOptions),
     END_ROWS,
 };
-
-const OptionEntry kPreprocOptions[] = {END_ROWS};
-const OptionEntry kPostprocOptions[] = {END_ROWS};
-const OptionEntry kPostOptions[] = {END_ROWS};
 
 // Processing, layout and display options.
 const OptionEntry kSecondChain[] = {
     GROUP("preproc_", kPreprocOptions),
     GROUP("postproc_", kPostprocOptions),
     GROUP("post_", kPostOptions),
-    ROW("remotelogin_port", OptRemoteLoginPort),
-    ROW("convert_to_streaming", OptConvertToStreaming),
+    INCLUDE(kDisplayOptions),
+    LOCAL_ROW("convert_to_streaming", OptConvertToStreaming),
     ROW("PATH", OptPath),
     ROW("htmlhead", OptHtmlHead),
     ROW("htmlfoot", OptHtmlFoot),
-    ROW("ver", OptVersion),
-    ROW("-version", OptVersion),
+    LOCAL_ROW("ver", OptVersion),
+    LOCAL_ROW("-version", OptVersion),
     ROW("q", OptQuiet),
     ROW("quiet", OptQuiet),
     ROW("q1", OptQuiet1),
@@ -306,10 +295,6 @@ const OptionEntry kSecondChain[] = {
     ROW("nogui", OptNoGui),
     END_ROWS,
 };
-
-#undef ROW
-#undef GROUP
-#undef END_ROWS
 
 int CountOf(const OptionContext& ctx, int row_uses) {
   int count = std::max(row_uses, 1 + ctx.used_values);
@@ -321,24 +306,39 @@ bool PrefixMatches(const char* name, const OptionEntry& group) {
                               : strncasecmp(name, group.name, group.prefix_length) == 0;
 }
 
+// Options that read or write files or end the process stay with the
+// local caller: the console and the web may not use them.
+int RunRow(const OptionEntry& row, OptionContext& ctx) {
+  if (row.local_only && ctx.caller != kCallerLocal) {
+    ShowMessage("option (%s) is not allowed from the %s\n", ctx.option,
+                ctx.caller == kCallerConsole ? "remote console" : "web");
+    return 1;
+  }
+  return CountOf(ctx, row.handler(ctx));
+}
+
 // Tries one chain; true when it knew the name, with the count in *count.
 bool RunChain(const OptionEntry* chain, OptionContext& ctx, int* count) {
   for (const OptionEntry* entry = chain; entry->name; ++entry) {
+    if (entry->prefix_length == 0 && !entry->handler) {
+      if (entry->members && RunChain(entry->members, ctx, count)) return true;
+      continue;
+    }
     if (entry->prefix_length == 0) {
       if (!OptionNameIs(ctx.name, entry->name)) continue;
-      *count = CountOf(ctx, entry->handler(ctx));
+      *count = RunRow(*entry, ctx);
       return true;
     }
     if (!PrefixMatches(ctx.name, *entry)) continue;
     if (entry->handler) {
-      *count = CountOf(ctx, entry->handler(ctx));
+      *count = RunRow(*entry, ctx);
       return true;
     }
     // A captured name outside the group's rows is passed over silently.
     *count = 1;
     for (const OptionEntry* row = entry->members; row && row->name; ++row)
       if (OptionNameIs(ctx.name, row->name)) {
-        *count = CountOf(ctx, row->handler(ctx));
+        *count = RunRow(*row, ctx);
         break;
       }
     return true;

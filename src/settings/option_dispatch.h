@@ -6,8 +6,8 @@
 #include "common/state.h"
 #include "settings/settings_record.h"
 
-// Who hands the option over; network callers may later be refused options
-// that write or read files or end the process.
+// Who hands the option over; the console and the web are refused options
+// that read or write files or end the process.
 enum OptionCaller {
   kCallerLocal = 0,  // command line or settings file
   kCallerConsole = 1,
@@ -24,11 +24,15 @@ int ParseSettingOption(int argc, const char* const* argv, const char* raw_line, 
 // starts and when it ends.
 void ResetOptionBlocks();
 
-// Services of other parts of the program that some options call; each
-// stays unset until its part exists, and the option then does nothing.
+// Services of other parts of the program that some options call. An unset
+// schedule, version or W3C service makes its option do nothing (runschedule
+// then ends the process as failed); unset settings-file services use the
+// readers and the writer of settings/settings_files.h.
 struct OptionHooks {
   void (*check_schedules)() = nullptr;    // read the schedules, run a due one
-  void (*run_schedule)(int number) = nullptr;
+  // Reads the schedules and runs schedule `number`: 1 done, 0 when it is
+  // missing or failed (the process then ends with status 1).
+  int (*run_schedule)(int number) = nullptr;
   void (*print_version)() = nullptr;
   void (*request_w3c_export)() = nullptr;  // the next run writes a W3C log
   int (*read_profile)(const char* path, SettingsRecord* record) = nullptr;

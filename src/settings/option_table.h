@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdio>
 #include <string>
 
 #include "settings/option_dispatch.h"
@@ -44,7 +45,40 @@ struct OptionEntry {
   const OptionEntry* members;     // a group's rows, ended by a null name
   size_t prefix_length;           // 0 for a row
   bool case_sensitive;            // only the "PDF" group
+  bool local_only = false;        // refused from the console and the web
 };
+
+#define ROW(n, h) {n, h, nullptr, 0, false, false}
+// Rows that read or write files or end the process.
+#define LOCAL_ROW(n, h) {n, h, nullptr, 0, false, true}
+#define GROUP(p, members) {p, nullptr, members, sizeof(p) - 1, false, false}
+// The rows of another table, tried in place.
+#define INCLUDE(members) {"", nullptr, members, 0, false, false}
+#define END_ROWS {nullptr, nullptr, nullptr, 0, false, false}
+
+// Field options of the first chain (analysis and report options) and its
+// groups, and of the second chain (processing, layout and display options).
+extern const OptionEntry kAnalysisOptions[];
+extern const OptionEntry kBillingSetupOptions[];
+extern const OptionEntry kDnsOptions[];
+extern const OptionEntry kDnrOptions[];
+extern const OptionEntry kDisplayOptions[];
+extern const OptionEntry kPreprocOptions[];
+extern const OptionEntry kPostprocOptions[];
+extern const OptionEntry kPostOptions[];
+
+// Copies a text into a fixed field, cut to the field.
+template <size_t N>
+void SetOptionText(char (&field)[N], const char* text) {
+  std::snprintf(field, N, "%s", text ? text : "");
+}
+
+inline bool StartsWithDigit(const char* text) {
+  return text && *text >= '0' && *text <= '9';
+}
+
+// Standard decimal conversion: leading blanks and a sign, 0 for no number.
+long OptionNumber(const char* text);
 
 // Names are compared whole and without case.
 bool OptionNameIs(const char* name, const char* row_name);

@@ -308,8 +308,8 @@ void WriteReportFlagLines(const ReportFlagSettings& rec, FILE* file) {
       continue;
     }
     ReportFlagWord w = rec.ReportFlags[row.flag_word];
-    // The sorting field is the top of the word, shown as a signed shift.
-    int sorting = static_cast<int32_t>(w) >> kReportSortingShift;
+    // The sorting code is written unsigned, as the line reader takes it.
+    int sorting = ReportSortingCode(w);
     fprintf(file, "%s %s %s %s %d %d %s\n", (w & kReportFlagOn) ? "+stat" : "-stat", row.keyword,
             (w & kReportFlagTable) ? "tableon" : "tableoff",
             (w & kReportFlagGraph) ? "graphon" : "graphoff", sorting, ReportTableSizeCode(w),

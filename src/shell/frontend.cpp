@@ -17,6 +17,7 @@
 #include "common/status.h"
 #include "settings/input_logs.h"
 #include "settings/option_dispatch.h"
+#include "settings/settings_files.h"
 #include "settings/settings_record.h"
 #include "shell/shell_seams.h"
 #include "shell/written_files.h"
@@ -186,10 +187,7 @@ int ParseFrontEndOptions(int argc, char** argv) {
 }
 
 int AddWildcardDirList(const char* pattern, int index) {
-  if (!pattern) return index;
-  ScanWildcardFolder(
-      pattern, [] {}, [&](const char* path) { index = AddInputLog(path, index); });
-  return index;
+  return ExpandInputLogWildcard(pattern, index);
 }
 
 void AddWildcardWrittenFiles(const char* pattern) {

@@ -14,6 +14,7 @@
 #include "common/status.h"
 #include "settings/input_logs.h"
 #include "settings/option_dispatch.h"
+#include "settings/settings_files.h"
 #include "settings/settings_record.h"
 #include "shell/shell_seams.h"
 
@@ -24,6 +25,7 @@ void RequestW3CExport() { W3CExportFlag = 1; }
 }  // namespace
 
 int main(int argc, char** argv) {
+  int exit_code = 0;
   gOptionHooks.print_version = PrintVersionInfo;
   gOptionHooks.request_w3c_export = RequestW3CExport;
   if (argc <= 1) printf("try %s -h\n", argc > 0 ? argv[0] : "xvltx");
@@ -47,6 +49,11 @@ int main(int argc, char** argv) {
     int port = ConsolePortSetting();
     DebugPrintf("Daemon mode activated on port %d\n", port);
     RunConsoleServer(port != 0 ? port : 911);
+  } else if (SettingsFileFailures != 0) {
+    // A settings file that could not be read must not turn into a run with
+    // the defaults as if it had been.
+    ShowStatus("Settings file not read; no report made.");
+    exit_code = 1;
   } else {
     RunBatchReport(0);
   }
@@ -55,5 +62,5 @@ int main(int argc, char** argv) {
   putchar('\n');
   fflush(stdout);
   FreeSettingsLists(&gSettings);
-  return 0;
+  return exit_code;
 }

@@ -18,16 +18,6 @@ void SetProxyPassword(const char* /*value*/) {}
 void LoadStartupDefinitions(const char* /*path*/) {}
 void BuildStartupCountryIndex() {}
 
-int IsSettingsFile(const char* path) {
-  FILE* f = path ? fopen(path, "rb") : nullptr;
-  if (!f) return 0;
-  char head[4] = {};
-  bool yes = fread(head, 1, 4, f) == 4 &&
-             (memcmp(head, "VLTX", 4) == 0 || memcmp(head, "#Vel", 4) == 0);
-  fclose(f);
-  return yes ? 1 : 0;
-}
-
 int PreProcessReport() {
   StartWrittenFileList();
   return 0;

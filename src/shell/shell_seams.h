@@ -13,8 +13,6 @@ void SetProxyPassword(const char* value);
 // Reads the definitions file at the path into the one definitions object.
 void LoadStartupDefinitions(const char* path);
 void BuildStartupCountryIndex();
-// 1 when the file begins "VLTX" or "#Vel".
-int IsSettingsFile(const char* path);
 // Starts the written-files list; returns the pre-processing status.
 int PreProcessReport();
 // Post-processing after a run; stops the written-files list. Returns the

@@ -1,8 +1,11 @@
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <string>
 
 #include "settings/input_logs.h"
+#include "support/test_support.h"
 
 namespace {
 struct InputLogs : ::testing::Test {
@@ -33,4 +36,30 @@ TEST_F(InputLogs, ListAndIndexesAreBounded) {
   EXPECT_STREQ(gInputLogs.names[kMaxInputLogs - 1], "log3999");
   gInputLogs.count = 2;
   EXPECT_EQ(AddInputLog("gap.log", 5), 2);
+}
+
+TEST_F(InputLogs, LocalWildcardsAddMatchingFilesButNotSettingsFiles) {
+  testsupport::TempDir dir;
+  testsupport::WriteFile(dir.file("b_access.log"), "x\n");
+  testsupport::WriteFile(dir.file("A_access.log"), "x\n");
+  testsupport::WriteFile(dir.file("error.txt"), "x\n");
+  testsupport::WriteFile(dir.file("profile_access.log"), "#Veltrax settings\n");
+  ::mkdir(dir.file("sub_access.log").c_str(), 0700);
+  AddInputLogPattern("first.log");
+  EXPECT_EQ(AddInputLogPattern((dir.path() + "/*ACCESS.log").c_str()), 3);
+  EXPECT_STREQ(gInputLogs.names[1], dir.file("A_access.log").c_str());
+  EXPECT_STREQ(gInputLogs.names[2], dir.file("b_access.log").c_str());
+  testing::internal::CaptureStdout();
+  EXPECT_EQ(AddInputLogPattern((dir.path() + "/missing/*.log").c_str()), 3);
+  EXPECT_EQ(testing::internal::GetCapturedStdout(), "Couldn't open the directory (" + dir.path() + "/missing/)\n");
+}
+
+TEST_F(InputLogs, PoolIsBounded) {
+  // Names of 1,000 bytes with their terminators fill the 1,040,000-byte pool.
+  std::string name(999, 'n');
+  int count = 0;
+  for (int i = 0; i < 1100; ++i) count = AddInputLogPattern(name.c_str());
+  EXPECT_EQ(count, 1040);
+  EXPECT_EQ(AddInputLog("short.log", 0), 1);  // index 0 starts the pool anew
+  EXPECT_STREQ(gInputLogs.names[0], "short.log");
 }

@@ -293,7 +293,10 @@ int RecordSave(const char* path, SettingsRecord*) {
 }
 void RecordExit(int status) { calls.push_back("exit " + std::to_string(status)); }
 void RecordVersion() { calls.push_back("version"); }
-void RecordRun(int n) { calls.push_back("run " + std::to_string(n)); }
+int RecordRun(int n) {
+  calls.push_back("run " + std::to_string(n));
+  return n != 4;  // schedule 4 fails
+}
 void RecordW3C() { calls.push_back("w3c"); }
 }  // namespace
 
@@ -306,11 +309,15 @@ TEST_F(Dispatch, ActingOptionsCallTheirServices) {
   gOptionHooks.print_version = RecordVersion;
   gOptionHooks.run_schedule = RecordRun;
   gOptionHooks.request_w3c_export = RecordW3C;
+  testing::internal::CaptureStdout();
   std::vector<int> counts = CommandLine({"-p", "a.vxs", "-r", "b.vxs", "-saveprefs", "c.vxs", "-runschedule", "3",
-                                         "-runschedule", "-ver", "-convert_to_w3c", "w.log"});
-  EXPECT_EQ(counts, (std::vector<int>{2, 2, 2, 2, 1, 1, 2}));
-  EXPECT_EQ(calls, (std::vector<std::string>{"read a.vxs", "load b.vxs", "save c.vxs", "run 3", "exit 0",
-                                              "version", "exit 0", "w3c"}));
+                                         "-runschedule", "-runschedule", "4", "-ver", "-convert_to_w3c", "w.log"});
+  std::string out = testing::internal::GetCapturedStdout();
+  EXPECT_EQ(counts, (std::vector<int>{2, 2, 2, 2, 1, 2, 1, 2}));
+  // A missing number or a failed schedule end the process with status 1.
+  EXPECT_EQ(calls, (std::vector<std::string>{"read a.vxs", "load b.vxs", "save c.vxs", "run 3", "exit 0", "exit 1",
+                                              "run 4", "exit 1", "version", "exit 0", "w3c"}));
+  EXPECT_NE(out.find("schedule 4 could not be run"), std::string::npos);
   EXPECT_EQ(gInputLogs.count, 0);
 }
 
@@ -325,7 +332,7 @@ TEST_F(Dispatch, ConvertToStreaming) {
   EXPECT_EQ(calls, std::vector<std::string>{"save s.vxs"});
 }
 
-TEST_F(Dispatch, EveryCallerKindMayUseEveryOption) {
+TEST_F(Dispatch, FieldOptionsServeEveryCallerKind) {
   for (OptionCaller caller : {kCallerLocal, kCallerConsole, kCallerWeb}) {
     gInputLogs.count = 0;
     Line("log a.txt", caller);

@@ -268,7 +268,8 @@ TEST(ReportFlags, StatLinesRoundTrip) {
     for (const std::string& w : words) tokens.push_back(w.c_str());
     EXPECT_EQ(ApplyReportFlagLine(back, 7, tokens.data()), 1) << line;
     saw_hourly |= line == "+stat hourly tableon graphoff 2 10 helpon";
-    saw_daily |= line == "-stat daily tableoff graphon -1 1023 helpoff";
+    // Sorting codes are written unsigned.
+    saw_daily |= line == "-stat daily tableoff graphon 63 1023 helpoff";
   }
   EXPECT_TRUE(saw_hourly);
   EXPECT_TRUE(saw_daily);
@@ -284,6 +285,9 @@ TEST(ReportFlags, StatLinesRoundTrip) {
   EXPECT_EQ(ApplyReportFlagLine(back, 6, unknown), 0);
   const char* numeric[] = {"+stat", "hourly", "1", "1", "3", "5"};
   EXPECT_EQ(BuildReportFlagWord(6, numeric), kReportFlagOn | kReportFlagTable | kReportFlagGraph | (3u << 26) | (5u << 16));
+  // Older files wrote the sorting code signed.
+  const char* old_signed[] = {"-stat", "daily", "tableoff", "graphon", "-1", "1023", "helpoff"};
+  EXPECT_EQ(BuildReportFlagWord(7, old_signed), kReportFlagGraph | (63u << 26) | (1023u << 16));
 }
 
 TEST(ReportFlags, StatBlockPerMode) {

@@ -28,3 +28,14 @@ TEST(ProgramEntry, UnknownOptionIsReported) {
   auto quiet = RunXvltx({"-nogui", "-q", "-nosuchoption"});
   EXPECT_EQ(quiet.out.find("unknown option"), std::string::npos) << quiet.out;
 }
+
+TEST(ProgramEntry, UnreadableSettingsFileStopsTheRun) {
+  testsupport::TempDir dir;
+  ASSERT_TRUE(testsupport::WriteFile(dir.file("bad.vxs"), "not a settings file\n"));
+  ASSERT_TRUE(testsupport::WriteFile(dir.file("a.log"), "127.0.0.1 - - [01/Jan/2026:00:00:00 +0000] \"GET / HTTP/1.0\" 200 1\n"));
+  for (const char* name : {"bad.vxs", "missing.vxs"}) {
+    auto r = RunXvltx({"-settingsfile", dir.file(name), dir.file("a.log")}, dir.path());
+    EXPECT_EQ(r.exit_code, 1) << name << "\n" << r.out;
+    EXPECT_EQ(r.out.find("Processing Log"), std::string::npos) << r.out;
+  }
+}

@@ -1,0 +1,28 @@
+// Values derived from the output settings, and the helpers of the analysis
+// and report options (the option rows live in settings/option_table.h).
+#pragma once
+
+#include "settings/settings_record.h"
+
+// Report formats and graph image formats.
+enum ReportFormat { kFormatHtml = 0, kFormatHtmlFramed = 1, kFormatPdf = 2, kFormatRtf = 3, kFormatComma = 4, kFormatExcel = 5 };
+enum ImageFormat { kImageGif = 0, kImageJpeg = 1, kImagePng = 2, kImageBmp = 3 };
+
+// The extension of `out` (from the last '.' of its file name), or the one of
+// `reportformat` when `out` has none: ".pdf", ".rtf", ".csv", ".xls", else
+// ".html". The text lives in a buffer that the next call overwrites.
+const char* GetOutputExtension(const SettingsRecord* record);
+
+// The image format graphs are written in: PNG for RTF reports, JPEG for
+// PDF reports, GIF for plain HTML reports asking for more than PNG, else
+// `imageformat`.
+int GetEffectiveImageFormat(const SettingsRecord* record);
+
+// Gives `out` the extension of `reportformat` (a '.' is added when it has
+// none); an extension that the new one begins (".htm" for ".html") is
+// replaced, one that begins with the new one (".HTML") is kept.
+void FitOutputExtension(SettingsRecord* record);
+
+// A path in colon form (":Disk:logs:a.log") as a '/' path ("/logs/a.log");
+// other paths are left. In place.
+void ColonPathToSlashPath(char* path);
