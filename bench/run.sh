@@ -24,7 +24,7 @@ cd "$work"
 export VLTXHOME="$top/home/"
 /usr/bin/time -v -o "$work/time.txt" "$build/xvltx" "$log" -o "$work/out/" > "$work/run.txt" 2>&1 || {
   echo "xvltx failed:"; tail -20 "$work/run.txt"; exit 1; }
-tail -3 "$work/run.txt"
+tr "\r" "\n" < "$work/run.txt" | grep -v "^ *$" | tail -3
 wall=$(grep 'Elapsed (wall clock)' "$work/time.txt" | awk '{print $NF}')
 user=$(grep 'User time' "$work/time.txt" | awk '{print $NF}')
 sys=$(grep 'System time' "$work/time.txt" | awk '{print $NF}')

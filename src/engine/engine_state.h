@@ -60,3 +60,55 @@ extern int32_t EngineAllocFailures;
 // Dotted text of a packed IPv4 entry name, per thread; valid until the next
 // GetName of such an entry on the same thread.
 extern thread_local char DottedNameBuffer[16];
+
+// ---- Domains and hit preparation ----
+// DomainTable, HighestDomainIndex and OverflowDomain are declared in
+// engine/domains.h: the reading loop makes domains into the table, the run
+// frees them at its end (or at the start of the next run after a query run).
+
+// Key of the current hit's client entry: dotted IPv4 text or a host name
+// with its labels reversed. Set per line by NormalizeClientName; cleared at
+// the start of a run and for a line without a client.
+constexpr int kClientKeySize = 512;
+extern char ClientKey[kClientKeySize];
+
+// Lines of the run without a client text (while the domain keeps clients).
+extern int32_t NoClientLines;
+
+// Hits of the run that found no free domain slot and were counted in the
+// overflow domain only; written by the hit preparation.
+extern int32_t OverflowDomainHits;
+
+// Extension lookups of the page, download, audio and video lists: pointers
+// to the non-empty slots and their Hashit values (a zero hash ends a table;
+// the hashes are filled on first use). Refilled at the start of every run.
+constexpr int kExtensionTableSlots = 257;
+struct ExtensionLookupTable {
+  const char* entries[kExtensionTableSlots];
+  uint32_t hashes[kExtensionTableSlots];
+};
+enum ExtensionListId { kPageExtensions, kDownloadExtensions, kAudioExtensions, kVideoExtensions };
+extern ExtensionLookupTable ExtensionLookupTables[4];
+
+// The shared buffer in which AddHit builds names ("URL (status)" and the
+// like); always written with bounds.
+constexpr int kHitNameBufferSize = 10240;
+extern char HitNameBuffer[kHitNameBufferSize];
+
+// What the hit preparation keeps for a whole run; reset by
+// StartHitPreparation when the run's first domain is made.
+struct HitPreparationState {
+  char indexFiles[64];              // copy of "indexfile", cut at commas
+  const char* indexNames[33];       // at most 32 default-document names, NULL-ended
+  int32_t indexFlag;                // length of "indexfile"
+  char lowerSiteUrl[256];           // "siteurl" lower-cased from behind "//"
+  int32_t vhostPathCount;
+  int32_t runNow;                   // the run's start as a time value
+  DomainStats* lastCreated;         // domain whose next reference the next new one takes
+  char unknownHost[16];             // "Unknown Host", for the entry's virtual host
+  char rootUrl[2];                  // "/" for an empty URL
+  char sessionValue[128];           // a visitor id taken from the URL
+  char url[10000];                  // a URL after search and replace
+  char name[1024];                  // the domain name being chosen
+};
+extern HitPreparationState HitPrep;

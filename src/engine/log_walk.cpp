@@ -5,6 +5,7 @@
 #include "common/numbers.h"
 #include "common/paths.h"
 #include "common/url.h"
+#include "engine/input_select.h"
 #include "engine/linereader.h"
 #include "engine/logentry.h"
 #include "engine/logformat.h"
@@ -45,6 +46,17 @@ DomainStats* ReadNextLogLine(DomainStats* domain, const char* const* names, int 
   }
 
   const char* name = names[LogIndex];
+  if (!LogSourceTable[LogIndex] && IsDatabaseFile(name)) {
+    // A statistics database is loaded whole when it is the run's first
+    // input, and passed over anywhere else; it is never read as a log.
+    if (LogIndex == 0 && !domain) {
+      DomainStats* loaded = LoadDatabaseDomains(gzopen(name, "rb"));
+      if (loaded) domain = loaded;
+    }
+    ++LogIndex;
+    if (LogIndex >= count) ReadingDone = 1;
+    return domain;
+  }
   if (!LogSourceTable[LogIndex]) {
     CurrentLogSize = 0;
     LogSource* source = OpenLogSource(name, &CurrentLogSize);

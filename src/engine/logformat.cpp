@@ -1,17 +1,269 @@
 #include "engine/logformat.h"
 
+#include <cctype>
 #include <cstring>
 
+#include "common/dateformats.h"
+#include "common/strings.h"
+#include "engine/common_log_parser.h"
+#include "engine/field_maps.h"
+#include "engine/logentry.h"
+#include "engine/w3c_log_parser.h"
+#include "settings/settings_record.h"
+
+// ---- Engine globals (see logformat.h) ---------------------------------------
 int16_t LogFormatCode = 0;
 int16_t ServerKind = 0;
+char* LogTokens[kLogTokenCount] = {};
+int16_t ExpectedFieldCount = 0;
+int16_t LastFieldCount = 0;
+int16_t SavedFieldCount = 0;
+char HeaderDateText[kHeaderDateTextSize] = {};
+
+namespace {
+
+// Set while the current run keeps zero-byte hits (a log without a bytes
+// column was recognised).
+bool ZeroByteOverride = false;
+
+inline bool IsDigit(char c) { return c >= '0' && c <= '9'; }
+
+// The seventh character is '=' (a "format=" style header); never reads past
+// the end of a shorter line.
+inline bool HasEqualsAtSeven(const char* line) {
+  for (int i = 0; i < 6; ++i) {
+    if (line[i] == '\0') return false;
+  }
+  return line[6] == '=';
+}
+
+void ResetDayFirstDetection() { NormalizeLogDateByOrder(nullptr, nullptr, 0, 0); }
+
+void DeriveServerKind() {
+  const int code = LogFormatCode;
+  if (code >= 2 && code <= 43) {
+    ServerKind = 1;
+  } else if (code >= 51 && code <= 55) {
+    ServerKind = 50;
+  } else if (code >= 61 && code <= 63) {
+    ServerKind = 60;
+  } else if (code >= 71 && code <= 74) {
+    ServerKind = 70;
+  }
+}
+
+void CopyHeaderDate(const char* at) {
+  // The text after "#Date: " (seven characters), cut to the buffer.
+  const char* text = at + 6;
+  if (*text) ++text;
+  const size_t n = strnlen(text, kHeaderDateTextSize - 1);
+  std::memcpy(HeaderDateText, text, n);
+  HeaderDateText[n] = '\0';
+}
+
+// Formats whose line parsers are not in the engine yet: every data line of
+// such a log gives no hit, so the run counts it as ignored.
+int ParseNotYetSupportedLine(char* /*line*/, LogEntry* /*entry*/) { return 0; }
+
+int ParseHeaderLine(char* line) {
+  const int16_t remembered = LogFormatCode;
+  ResetDayFirstDetection();
+  int result = -2;
+  bool copy_map = true;
+
+  if (std::strstr(line, "#Software:")) {
+    struct Software {
+      const char* name;
+      int16_t code;
+    };
+    static const Software kSoftware[] = {
+        {"Microsoft Internet Information Server", kFormatW3C},
+        {"Internet Security and Acceleration", kFormatIsaProxy},
+        {"Windows Media Services", kFormatWindowsMedia},
+        {"NetCache", kFormatNetCache},
+        {"Oracle WRB", kFormatOracleWrb},
+        {"Welcome Plugin", kFormatWelcome},
+        {"QTSS", kFormatQtss},
+    };
+    for (const Software& s : kSoftware) {
+      if (std::strstr(line, s.name)) {
+        LogFormatCode = s.code;
+        break;
+      }
+    }
+  }
+
+  if (std::strstr(line, "!!WEBSTAR") || std::strstr(line, "!!WebSTAR")) {
+    LogFormatCode = kFormatWebstar;
+    copy_map = false;
+  } else if (std::strstr(line, "!!LOG_FORMAT") || std::strstr(line, "#Fields:")) {
+    ClearFieldMap(&gLogFieldMap);
+    if (std::strstr(line, "COMMON_LOG_FORMAT")) {
+      LogFormatCode = kFormatCommon;
+      SetCommonFieldMap();
+    } else {
+      switch (LogFormatCode) {
+        case kFormatNetCache:
+          MapNetCacheFields(line);
+          break;
+        case kFormatWindowsMedia:
+          MapWindowsMediaFields(line);
+          break;
+        case kFormatQtss:
+          MapQtssFields(line);
+          break;
+        case kFormatOracleWrb:
+        case kFormatWelcome:
+          MapW3CFields(line);
+          break;
+        default:
+          if (std::strstr(line, "date") || std::strstr(line, "time")) {
+            if (LogFormatCode == 0) LogFormatCode = kFormatW3C;
+            MapW3CFields(line);
+          } else if (LogFormatCode != kFormatCommon) {
+            MapUpperFieldNames(line);  // sets code 4
+          }
+          break;
+      }
+    }
+  } else if (const char* date = std::strstr(line, "#Date:")) {
+    CopyHeaderDate(date);
+  } else if (std::strstr(line, "#!PARAMETER")) {
+    ClearFieldMap(&gLogFieldMap);
+    MapParameterFormat(line);
+  } else if (std::strstr(line, "!!Bad")) {
+    // nothing more
+  } else if (HasEqualsAtSeven(line) && std::strstr(line, "format=")) {
+    ClearFieldMap(&gLogFieldMap);
+    MapNetscapeFormat(line);
+  } else if (std::strstr(line, "#Veltrax Database")) {
+    LogFormatCode = kFormatDatabase;
+    result = 1;
+  }
+
+  if (copy_map) SavedFieldMap = gLogFieldMap;
+
+  // Under cluster analysis a log keeps the format it started with.
+  if (gSettings.clustering_enabled && LogFormatCode != 0 && LogFormatCode != remembered) {
+    return -2;
+  }
+  DeriveServerKind();
+  return result;
+}
+
+// Decides the format from the shape of a log's first data line; 0 when no
+// rule holds.
+int16_t RecogniseDataLine(const char* line) {
+  LogTokens[0] = nullptr;
+  ResetDayFirstDetection();
+  const int tabs = CountChar(line, '\t');
+  const int blanks = CountChar(line, ' ');
+  const int commas = CountChar(line, ',');
+  const int bars = CountChar(line, '|');
+  const int quotes = CountChar(line, '"');
+
+  if (StrPrefixCompareNoCase("VXDB", line) == 0) return kFormatDatabase;
+  if (gSettings.usecustomformat) return kFormatCustom;
+  if (std::strstr(line, " PNA") || std::strstr(line, "]  \"")) return kFormatRealServer;
+  if (std::strstr(line, "] \"")) return quotes > 2 ? kFormatCombined : kFormatCommon;
+  if (commas >= 11 && commas <= 21 && std::strstr(line, "SVC")) return kFormatIis;
+  if (tabs > 10 && IsSlashDate(line)) return kFormatWebsite;
+  if (std::strstr(line, "log {")) return kFormatOpenMarket;
+  if (line[0] == '[') return kFormatFirstClass;
+  if (std::strstr(line, "NetPresenz")) return kFormatNetPresenz;
+  if (std::strstr(line, "Date/time")) return kFormatHotline;
+  if (tabs == 5 && strnlen(line, 9) == 9 && IsClockText(line + 9)) {
+    // A WebSTAR log without its header: date, time, status, client, URL.
+    ClearFieldMap(&gLogFieldMap);
+    gLogFieldMap.column[kSlotDate] = 1;
+    gLogFieldMap.column[kSlotTime] = 2;
+    gLogFieldMap.column[kSlotStatus] = 3;
+    gLogFieldMap.column[kSlotClient] = 4;
+    gLogFieldMap.column[kSlotUrl] = 5;
+    ExpectedFieldCount = 5;
+    return kFormatWebstar;
+  }
+  if (bars > 5) return kFormatZeus;
+  if ((blanks == 3 || blanks == 4) && IsDigit(line[0])) {
+    KeepZeroByteHits();
+    return kFormatFilemaker;
+  }
+  return 0;
+}
+
+int ParseDataLine(char* line, LogEntry* entry) {
+  switch (LogFormatCode) {
+    case kFormatCommon:
+    case kFormatCombined:
+      return ParseCommonLogLine(line, entry);
+    case kFormatW3C:
+    case kFormatWelcome:
+    case kFormatW3CAlt:
+    case kFormatIsaProxy:
+      return ParseW3CLine(line, entry);
+    case kFormatWebstar:
+    case kFormatPurveyer:
+    case kFormatNetscape:
+    case kFormatIis:
+    case kFormatWebsite:
+    case kFormatFilemaker:
+    case kFormatFirstClass:
+    case kFormatZeus:
+    case kFormatOracleWrb:
+    case kFormatNetCache:
+    case kFormatRealServer:
+    case kFormatQtss:
+    case kFormatWindowsMedia:
+    case kFormatCustom:
+      // Every line starts from empty tokens, whatever the parser fills.
+      for (char*& token : LogTokens) token = nullptr;
+      return ParseNotYetSupportedLine(line, entry);
+    default:
+      return 0;  // NetPresenz, OpenMarket, Hotline, databases: no hits
+  }
+}
+
+}  // namespace
+
+void KeepZeroByteHits() { ZeroByteOverride = true; }
+
+void ResetZeroByteOverride() { ZeroByteOverride = false; }
+
+int IgnoreZeroByteHits() { return gSettings.ignorezerobyte && !ZeroByteOverride ? 1 : 0; }
+
+int IsClockText(const char* text) {
+  if (!text || strnlen(text, 7) < 7) return 0;
+  return text[2] == ':' && text[5] == ':' && IsDigit(text[0]) && IsDigit(text[3]) &&
+                 IsDigit(text[6])
+             ? 1
+             : 0;
+}
+
+int IsSlashDate(const char* text) {
+  if (!text || !IsDigit(text[0])) return 0;
+  int slashes = 0;
+  for (const char* p = text; static_cast<unsigned char>(*p) >= '!'; ++p) {
+    if (*p == '/') ++slashes;
+  }
+  return slashes == 2 ? 1 : 0;
+}
 
 int ParseLogLine(char* line, LogEntry* entry) {
   if (!line || line[0] == '\0') return -1;
-  if (line[0] == '!' || line[0] == '#' || (strnlen(line, 7) == 7 && line[6] == '=')) {
-    return -2;
+  if (line[0] == '!' || line[0] == '#' || HasEqualsAtSeven(line)) {
+    return ParseHeaderLine(line);
   }
   if (static_cast<unsigned char>(line[0]) >= 0x80) return 0;
-  if (LogFormatCode == 0) return -3;  // no recogniser yet
-  (void)entry;
-  return 0;  // no line parser yet
+  if (LogFormatCode == 0) {
+    const int16_t code = RecogniseDataLine(line);
+    if (code == 0) return -3;
+    LogFormatCode = code;
+  }
+  int result = 0;
+  if (entry) {
+    result = ParseDataLine(line, entry);
+    SavedFieldCount = ExpectedFieldCount;
+  }
+  DeriveServerKind();
+  return result;
 }

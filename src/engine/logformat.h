@@ -1,19 +1,95 @@
-// Log format recognition: the one entry every log line goes through. The
-// format parsers fill it in; until then it recognises only the line kinds
-// that need no format (empty and header lines).
+// Log format recognition: the one entry every log line goes through. It
+// learns a log's format from its header lines or the shape of its first data
+// line, keeps that decision for the log's later lines and hands each data line
+// to the parser of the format.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 struct LogEntry;
 
-// Format code of the log being read (0 not yet known) and the server class
-// derived from it (1 web, 50 proxy, 60 streaming, 70 firewall).
-// Process-wide; written by ParseLogLine and DetectLogFormat.
+// ---- Engine globals of the log being read --------------------------------
+// Process-wide, written by ParseLogLine, the header and line parsers and
+// DetectLogFormat; read by the run, the hit counting and the report writers.
+// One analysis at a time uses them.
+
+// Format code of the log (0 not yet known, 76 database dump, 77 compact
+// database, 300 user-defined layout; see GetLogFormatName for the rest).
 extern int16_t LogFormatCode;
+// Server class derived from the code: 1 web, 50 proxy, 60 streaming,
+// 70 firewall.
 extern int16_t ServerKind;
 
-// Parses one NUL-terminated line (cut in place) into the entry (may be
-// null when only the format is wanted). 1 a hit, 0 a data line without a
-// hit, -1 an empty line, -2 a header line, -3 a line of unknown format.
+// Fields of the current line, cut in place: entry n is the start of field n
+// (from 1); entry 0 is always empty, so a map slot of 0 yields no field.
+constexpr int kLogTokenCount = 64;
+extern char* LogTokens[kLogTokenCount];
+
+// Fields a data line must have (set by header parsers and some line
+// parsers), fields the current line had, and the copy of the first kept
+// after every data line handed over with an entry.
+extern int16_t ExpectedFieldCount;
+extern int16_t LastFieldCount;
+extern int16_t SavedFieldCount;
+
+// Date of the last "#Date:" header line, for W3C logs without a date column.
+constexpr size_t kHeaderDateTextSize = 64;
+extern char HeaderDateText[kHeaderDateTextSize];
+
+// Format codes the recogniser gives.
+enum LogFormat : int16_t {
+  kFormatUnknown = 0,
+  kFormatCommon = 2,
+  kFormatCombined = 3,
+  kFormatWebstar = 4,
+  kFormatPurveyer = 5,
+  kFormatNetscape = 6,
+  kFormatIis = 7,
+  kFormatNetPresenz = 8,
+  kFormatWebsite = 9,
+  kFormatFilemaker = 10,
+  kFormatFirstClass = 11,
+  kFormatW3C = 12,
+  kFormatOpenMarket = 13,
+  kFormatZeus = 16,
+  kFormatOracleWrb = 18,
+  kFormatWelcome = 19,
+  kFormatHotline = 20,
+  kFormatNetCache = 21,
+  kFormatW3CAlt = 22,
+  kFormatIsaProxy = 52,
+  kFormatRealServer = 61,
+  kFormatQtss = 62,
+  kFormatWindowsMedia = 63,
+  kFormatDatabase = 76,
+  kFormatCompactDatabase = 77,
+  kFormatCustom = 300,
+};
+
+// ---- Zero-byte hits --------------------------------------------------------
+// A log whose layout has no bytes column cannot tell a zero-byte hit from any
+// other, so its recognition keeps zero-byte hits for the rest of the run. The
+// settings record keeps the user's ignorezerobyte value.
+void KeepZeroByteHits();
+// Ends that override; the start of a run calls it (FilterInputLogs does).
+void ResetZeroByteOverride();
+// 1 when hits of zero bytes are to be passed over in this run.
+int IgnoreZeroByteHits();
+
+// ---- Recognition and dispatch ----------------------------------------------
+
+// Parses one NUL-terminated line of the line buffer, cut in place, into the
+// entry (null when only the format is to be learned). 1 a hit (also the
+// database-dump header line), 0 a data line without a hit, -1 an empty line
+// or a line the parser skips, -2 a header line, -3 a data line of a format
+// that cannot be recognised.
 int ParseLogLine(char* line, LogEntry* entry);
+
+// 1 when the text reads "dd:dd:d" at its start (':' at 2 and 5, digits at
+// 0, 3 and 6), else 0 (also for null).
+int IsClockText(const char* text);
+
+// 1 when the text starts with a digit and its first word (up to the first
+// character below '!') holds exactly two '/', else 0.
+int IsSlashDate(const char* text);

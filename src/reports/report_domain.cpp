@@ -5,93 +5,16 @@
 
 #include "common/dates.h"
 #include "common/paths.h"
+#include "common/pathtokens.h"
 #include "common/system.h"
 #include "engine/statlist.h"
+#include "engine/vhost_map.h"
 #include "reports/domain_record.h"
 #include "settings/settings_record.h"
 
-#if !__has_include("engine/domains.h")
-
-DomainStats* DomainTable[kDomainTableSize] = {};
-int HighestDomainIndex = 0;
-
-void UpdateDomainTableCounts(DomainStats* d) {
-  if (!d) return;
-  static const struct {
-    int slot;
-    ReportList list;
-  } kSlots[] = {
-      {kSlotHour, kListHour},           {kSlotWeekday, kListWeekday},
-      {kSlotMonth, kListMonth},         {kSlotDate, kListDate},
-      {kSlotClient, kListClient},       {kSlotUser, kListUser},
-      {kSlotSecondLevel, kListSecondLevel}, {kSlotCountry, kListCountry},
-      {kSlotOrganisation, kListOrganisation}, {kSlotRegion, kListRegion},
-      {kSlotCirculation, kListCirculation}, {kSlotLoyalty, kListLoyalty},
-      {kSlotTimeOnline, kListTimeOnline}, {kSlotUrl, kListUrl},
-      {kSlotBrowser, kListBrowser},     {kSlotOperSys, kListOperSys},
-      {kSlotReferrer, kListReferrer},   {kSlotReferSite, kListReferSite},
-      {kSlotDirectory, kListDirectory}, {kSlotGroup, kListGroup},
-      {kSlotTopDirectory, kListTopDirectory}, {kSlotFileType, kListFileType},
-      {kSlotServerError, kListServerError}, {kSlotFailedUrl, kListFailedUrl},
-      {kSlotPage, kListPage},           {kSlotSearchTerm, kListSearchTerm},
-      {kSlotSearchEngine, kListSearchEngine}, {kSlotDownload, kListDownload},
-      {kSlotRobot, kListRobot},
-  };
-  memset(d->tableCounts, 0, sizeof d->tableCounts);
-  for (const auto& s : kSlots) d->tableCounts[s.slot] = GetStatCount(d->lists[s.list]);
-  for (int i = 0; i < 7; ++i)
-    d->tableCounts[kSlotWeekdayHours0 + i] = GetStatCount(d->lists[kListWeekdayHours0 + i]);
-}
-
-const char* GetDomainSiteUrl(DomainStats* d) {
-  if (d && gSettings.multireport_mode != 0 && d->name[0]) return d->name;
-  return gSettings.siteurl[0] ? gSettings.siteurl : nullptr;
-}
-
-const char* GetDomainDisplayName(DomainStats* d) {
-  if (!d) return "";
-  return d->displayName[0] ? d->displayName : d->name;
-}
-
-int MakeDomainReportPath(DomainStats* d, const char* path, char* out) {
-  char folder[1024];
-  PathDirPart(path ? path : "", folder);
-  if (snprintf(out, 1024, "%s%s/", folder, d ? d->name : "") < 0) out[0] = '\0';
-  return 0;
-}
-
-#endif
-
-StatList* GetDomainList(DomainStats* d, ReportList list) {
-  StatList** slot = GetDomainListSlot(d, list);
-  return slot ? *slot : nullptr;
-}
-
-StatList** GetDomainListSlot(DomainStats* d, ReportList list) {
-  if (!d || list < 0 || list >= kReportListCount) return nullptr;
-  return &d->lists[list];
-}
-
-int32_t GetDomainTableCount(const DomainStats* d, int slot) {
-  if (!d || slot < 0 || slot >= kTableCountSlots) return 0;
-  return d->tableCounts[slot];
-}
-
-int GetDomainIndex(const DomainStats* d) { return d ? d->index : 0; }
-const char* ReportDomainName(const DomainStats* d) { return d ? d->name : ""; }
-int32_t GetDomainHits(const DomainStats* d) { return d ? d->hits : 0; }
-int GetDomainCount(const DomainStats* d) { return d ? d->domainCount : 0; }
-void SetDomainCount(DomainStats* d, int count) {
-  if (d) d->domainCount = count;
-}
-
-int GetHighestDomainIndex() { return HighestDomainIndex; }
-DomainStats* GetRunDomain(int index) {
-  if (index < 0 || index >= kDomainTableSize) return nullptr;
-  return DomainTable[index];
-}
-
 namespace {
+
+int DomainCounts[kDomainSlots];
 
 // "MM/DD/YYYY" and "MM/YYYY" names read as dates with month names; other
 // names stay as they are.
@@ -105,10 +28,116 @@ const char* MonthNameDateName(const char* old) {
 
 }  // namespace
 
+StatList* GetDomainList(DomainStats* d, ReportList list) {
+  StatList** slot = GetDomainListSlot(d, list);
+  return slot ? *slot : nullptr;
+}
+
+StatList** GetDomainListSlot(DomainStats* d, ReportList list) {
+  if (!d) return nullptr;
+  if (list >= kListWeekdayHours0 && list < kListWeekdayHours0 + 7)
+    return &d->wdays[list - kListWeekdayHours0];
+  switch (list) {
+    case kListHour: return &d->hour;
+    case kListWeekday: return &d->wkday;
+    case kListMonth: return &d->month;
+    case kListDate: return &d->date;
+    case kListTimeSlot: return &d->timeSlots;
+    case kListClient: return &d->client;
+    case kListUser: return &d->users;
+    case kListSecondLevel: return &d->secondDomains;
+    case kListCountry: return &d->countries;
+    case kListRegion: return &d->regions;
+    case kListOrganisation: return &d->orgs;
+    case kListCirculation: return &d->loyalty[0];
+    case kListLoyalty: return &d->loyalty[1];
+    case kListTimeOnline: return &d->loyalty[2];
+    case kListUrl: return &d->url;
+    case kListPage: return &d->pages;
+    case kListDownload: return &d->down;
+    case kListUpload: return &d->upload;
+    case kListBrowser: return &d->browser;
+    case kListOperSys: return &d->oper;
+    case kListReferrer: return &d->refer;
+    case kListReferSite: return &d->rsite;
+    case kListDirectory: return &d->dir;
+    case kListGroup: return &d->groups;
+    case kListTopDirectory: return &d->topdir;
+    case kListFileType: return &d->type;
+    case kListServerError: return &d->errtoprefs;
+    case kListFailedUrl: return &d->errurl;
+    case kListSearchTerm: return &d->searchstr;
+    case kListSearchEngine: return &d->searchsite;
+    case kListAdvert: return &d->advert;
+    case kListCampaign: return &d->adcamp;
+    case kListRobot: return &d->robot;
+    case kListMediaPlayer: return &d->mplayers;
+    case kListAudio: return &d->audio;
+    case kListVideo: return &d->video;
+    case kListMediaType: return &d->mtypes;
+    case kListCluster: return &d->clusters;
+    case kListBrokenLink: return &d->broklnk;
+    case kListInternalBrokenLink: return &d->intbroklnk;
+    case kListUnrecognisedAgent: return &d->unrecagent;
+    case kListBilling: return &d->billing;
+    default: return nullptr;
+  }
+}
+
+int32_t GetDomainTableCount(const DomainStats* d, int slot) {
+  if (!d || slot < 0 || slot >= kTableCountSlots) return 0;
+  return d->tableCounts[slot];
+}
+
+int GetDomainIndex(const DomainStats* d) { return d ? d->index : 0; }
+const char* ReportDomainName(const DomainStats* d) { return d ? d->name : ""; }
+int32_t GetDomainHits(const DomainStats* d) { return d ? d->hits : 0; }
+
+int GetDomainCount(const DomainStats* d) {
+  if (!d || d->index < 0 || d->index >= kDomainSlots) return 0;
+  return DomainCounts[d->index];
+}
+
+void SetDomainCount(DomainStats* d, int count) {
+  if (d && d->index >= 0 && d->index < kDomainSlots) DomainCounts[d->index] = count;
+}
+
+void ClearDomainCounts() { memset(DomainCounts, 0, sizeof DomainCounts); }
+
+int GetHighestDomainIndex() { return HighestDomainIndex; }
+
+DomainStats* GetRunDomain(int index) {
+  if (index < 0 || index >= kDomainSlots) return nullptr;
+  return DomainTable[index];
+}
+
+const char* ReportDomainDisplayName(const DomainStats* d) {
+  if (!d) return "";
+  return d->displayName[0] ? d->displayName : d->name;
+}
+
+int MakeReportDomainPath(DomainStats* d, const char* path, char* out, size_t outSize) {
+  if (!out || outSize == 0) return 0;
+  const char* shown = ReportDomainDisplayName(d);
+  char mapped[kPathTokenBufferSize];
+  snprintf(mapped, sizeof mapped, "%s", shown);
+  if (GetVirtualHostPath(shown, mapped, sizeof mapped)) {
+    snprintf(out, outSize, "%s", mapped);
+    return 1;
+  }
+  char folder[kPathTokenBufferSize];
+  PathDirPart(path ? path : "", folder);
+  char joined[kPathTokenBufferSize];
+  if (snprintf(joined, sizeof joined, "%s%s/", folder, shown) >= static_cast<int>(sizeof joined))
+    joined[sizeof joined - 1] = '\0';
+  ExpandPathTokens(joined, out, outSize);
+  return 0;
+}
+
 void PrepareDomainForReport(DomainStats* d) {
   if (!d) return;
   if (d->processingTime == 0.0) d->processingTime = NowFloatSeconds() - d->startTime;
-  RenameStats(d->lists[kListMonth], MonthNameDateName);
-  if (d->lists[kListDate]) RenameStats(d->lists[kListDate], MonthNameDateName);
+  RenameStats(d->month, MonthNameDateName);
+  if (d->date) RenameStats(d->date, MonthNameDateName);
   d->days = d->lastDay / 86400 - d->firstDay / 86400 + 1;
 }

@@ -3,6 +3,7 @@
 // report_domain.cpp touches the domain record's layout.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 struct DomainStats;
@@ -100,10 +101,18 @@ int32_t GetDomainTableCount(const DomainStats* domain, int slot);
 int GetDomainIndex(const DomainStats* domain);
 const char* ReportDomainName(const DomainStats* domain);
 int32_t GetDomainHits(const DomainStats* domain);
-// The highest domain index, stored in every domain of a multi-domain run by
-// the virtual-domain index (0 otherwise).
+// The highest domain index, stored for every domain of a multi-domain run
+// by the virtual-domain index (0 otherwise); ClearDomainCounts forgets them.
 int GetDomainCount(const DomainStats* domain);
 void SetDomainCount(DomainStats* domain, int count);
+void ClearDomainCounts();
+
+// The display name when set, else the name.
+const char* ReportDomainDisplayName(const DomainStats* domain);
+// The domain's report folder: the folder of `path`, the display name and
+// '/', path tokens expanded, into `out`. Returns 1 when a virtual-host path
+// entry for the display name gave the folder instead, else 0.
+int MakeReportDomainPath(DomainStats* domain, const char* path, char* out, size_t outSize);
 
 // Domain table of the run.
 int GetHighestDomainIndex();

@@ -96,6 +96,7 @@ int baseFile::WriteDomains(int16_t value, int logCount) {
   ResetDayMonthNames();
   const int highest = GetHighestDomainIndex();
   ReportDomainCount = highest;
+  ClearDomainCounts();
 
   int total = 1;
   if (IsMultiDomainRun()) {
@@ -124,7 +125,7 @@ int baseFile::WriteDomains(int16_t value, int logCount) {
     if (IsMultiDomainRun()) {
       char folder[kReportPathSize];
       folder[0] = '\0';
-      int overridden = MakeDomainReportPath(d, gSettings.out, folder);
+      int overridden = MakeReportDomainPath(d, gSettings.out, folder, sizeof folder);
       MakeDirs(folder);
       snprintf(path, sizeof path, "%s%s%s", folder, overridden ? "/" : "",
                PathFileName(gSettings.out));

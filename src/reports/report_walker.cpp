@@ -23,7 +23,7 @@ namespace {
 
 constexpr size_t kReportProgressTextSize = 256;
 
-int Enabled(int id) { return IsReportFlagEnabled(id); }
+int Enabled(int id) { return IsReportIdEnabled(id); }
 
 int Count(DomainStats* d, int slot) { return GetDomainTableCount(d, slot); }
 
@@ -41,6 +41,12 @@ int MatchesKeyPage(const StatEntry* e, const KeyPageList& pages) {
   return 0;
 }
 
+// A report left out by its condition is one report fewer to expect; only a
+// report that is on was counted in the first place.
+void SkipReport(int id) {
+  if (IsReportOn(id)) --ReportsTotal;
+}
+
 void OutlineHeading(baseFile* w, int langId) {
   const char* text = GetLangString(langId);
   w->AddOutlineText(std::string(text ? text : ""), 0, 0);
@@ -50,7 +56,7 @@ void OutlineHeading(baseFile* w, int langId) {
 
 // ---- Flags, progress ----
 
-int IsReportFlagEnabled(int id) {
+int IsReportIdEnabled(int id) {
   const ReportFlagWord* word = GetReportFlags(id);
   if (!word) return 0;
   return (*word & kReportFlagOn) && (*word & (kReportFlagTable | kReportFlagGraph)) ? 1 : 0;
@@ -185,7 +191,7 @@ int ClusteringGroupHasReports(DomainStats* d, const SettingsRecord&) {
 
 // ---- The walk ----
 
-int baseFile::IsReportEnabled(int id) { return IsReportFlagEnabled(id); }
+int baseFile::IsReportEnabled(int id) { return IsReportIdEnabled(id); }
 
 int baseFile::WriteReport(StatList* list, int id) {
   if (GetProcessStatus() != 0) return 0;
@@ -252,14 +258,14 @@ int baseFile::WriteAllReports(DomainStats* d) {
     if (GetStatCount(List(d, kListDate)) > 31)
       WriteReport(List(d, kListDate), 6);
     else
-      --ReportsTotal;
+      SkipReport(6);
     WriteReport(List(d, kListWeekday), 7);
     for (int day = 0; day < 7; ++day)
       WriteReport(List(d, static_cast<ReportList>(kListWeekdayHours0 + day)), 9 + day);
     if (GetStatCount(List(d, kListMonth)) > 1)
       WriteReport(List(d, kListMonth), 16);
     else
-      --ReportsTotal;
+      SkipReport(16);
     WriteReport(List(d, kListTimeSlot), 17);
   }
 

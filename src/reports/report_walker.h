@@ -11,7 +11,7 @@ struct StatEntry;
 
 // 1 when the report's flag word exists and has the on bit and the table or
 // graph bit.
-int IsReportFlagEnabled(int id);
+int IsReportIdEnabled(int id);
 
 // The per-mille value of ReportsDone against ReportsTotal (1000 when the
 // total has run out).

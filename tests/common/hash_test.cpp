@@ -43,6 +43,13 @@ TEST(Hashit, EqualsTheCksumProgram) {
       EXPECT_EQ(Hashit(t.c_str(), t.size()), expected) << t.size();
     }
   }
+  // Every remainder of the four-byte steps.
+  const std::string fox = "The quick brown fox";
+  for (size_t n = 2; n <= 9; ++n) {
+    std::string t = fox.substr(0, n);
+    EXPECT_EQ(HashitName(t.c_str(), nullptr), CksumOf(t)) << n;
+    EXPECT_EQ(Hashit(fox.c_str(), n), CksumOf(t)) << n;
+  }
   // Hashit takes the length modulo 65536, so it differs past that size.
   std::string big(70000, 'y');
   EXPECT_NE(Hashit(big.c_str(), big.size()), HashitName(big.c_str(), nullptr));

@@ -57,6 +57,15 @@ TEST_F(RunOverFiles, SkipsUnopenableLogsWhereverTheyStand) {
   }
 }
 
+TEST_F(RunOverFiles, StatisticsDatabaseIsNeverReadAsALog) {
+  ASSERT_TRUE(WriteFile(dir_.file("a.log"), "one\ntwo\n"));
+  ASSERT_TRUE(WriteFile(dir_.file("stats.vdb"), "VXDB 5.0\nline\nline\nline\n"));
+  EXPECT_EQ(Run({"a.log", "stats.vdb"}), 0);
+  // The database goes first and is passed over whole: only the log's lines are read.
+  EXPECT_EQ(gRunCounters.lines_read, 2);
+  EXPECT_EQ(gRunCounters.logs_opened, 1);
+}
+
 TEST_F(RunOverFiles, NoUsableLogIsAFailure) {
   EXPECT_EQ(Run({"gone1.log", "gone2.log"}), kStatusCantOpenLog);
   EXPECT_EQ(GetProcessStatus(), kStatusCantOpenLog);

@@ -1,0 +1,569 @@
+#include "engine/addhit.h"
+
+#include <cctype>
+#include <cstdio>
+#include <cstring>
+
+#include "common/hash.h"
+#include "common/paths.h"
+#include "common/strings.h"
+#include "common/wildcard.h"
+#include "engine/classify_seams.h"
+#include "engine/domains.h"
+#include "engine/logentry.h"
+#include "engine/logformat.h"
+#include "engine/process.h"
+
+namespace {
+
+constexpr int kKindPage = 1;
+constexpr int kKindDownload = 3;
+constexpr int kKindUpload = 4;
+constexpr int kKindAudio = 5;
+constexpr int kKindVideo = 6;
+constexpr int kMaxBillingUrl = 511;
+constexpr int kFirewallServer = 70;
+
+void SetKindOnce(StatEntry* e, int kind) {
+  if (e && e->kind == kKindUnset) e->kind = static_cast<uint8_t>(kind);
+}
+
+// Copies at most `length` bytes of text into a buffer of `size`, cut to fit
+// and terminated; the per-hit copies use it instead of formatted output.
+void CopyPiece(char* out, size_t size, const char* text, size_t length) {
+  if (length > size - 1) length = size - 1;
+  memcpy(out, text, length);
+  out[length] = 0;
+}
+
+// Room for one built name; the pieces of a hit never need more.
+struct NameBuffer {
+  char text[1024];
+};
+
+// Trailing '\' runs go, with the '/' before them, but the first '/' stays.
+void TrimBackslashes(char* url) {
+  size_t n = strlen(url);
+  if (n == 0 || url[n - 1] != '\\') return;
+  while (n > 1 && (url[n - 1] == '\\' || url[n - 1] == '/')) {
+    if (url[n - 1] == '/' && (n < 2 || (url[n - 2] != '\\' && url[n - 2] != '/'))) break;
+    url[--n] = 0;
+  }
+}
+
+// False when the hour is out of range, which ends the hit.
+bool ApplyTimeLists(DomainStats* d, LogEntry* e, const std::tm* when, int64_t bytes, int64_t bytesIn,
+                    int32_t t, int mask) {
+  mask &= ~kCountNewSession;
+  const int hour = when ? when->tm_hour : -1;
+  if (hour < 0 || hour > 23) return false;
+  AddStatHit(d->hour, bytes, bytesIn, HourNames[hour], t, mask, -1);
+  const int wday = when->tm_wday;
+  if (wday >= 0 && wday <= 6) {
+    AddStat(d->wkday, bytes, bytesIn, WeekdayNames[wday], t, mask);
+    const int list = (wday - gSettings.weekstartday % 7 + 7) % 7;
+    AddStat(d->wdays[list], bytes, bytesIn, HourNames[hour], t, mask);
+  }
+  if (e->date) {
+    AddStat(d->date, bytes, bytesIn, e->date, t, mask);
+    if (d->month && strlen(e->date) >= 10) {
+      char month[8];
+      memcpy(month, e->date, 2);
+      month[2] = '/';
+      memcpy(month + 3, e->date + 6, 4);
+      month[7] = 0;
+      AddStat(d->month, bytes, bytesIn, month, t, mask);
+    }
+  }
+  return true;
+}
+
+}  // namespace
+
+// ---- Extension lists ----
+
+void ResetLookupTables() {
+  const ExtensionList* lists[4] = {&gSettings.page_ext, &gSettings.download_ext, &gSettings.audio_ext,
+                                   &gSettings.video_ext};
+  for (int l = 0; l < 4; ++l) {
+    ExtensionLookupTable& table = ExtensionLookupTables[l];
+    memset(&table, 0, sizeof table);
+    int n = 0;
+    for (int s = 0; s < kExtensionSlots && lists[l]->slot[s][0]; ++s) table.entries[n++] = lists[l]->slot[s];
+  }
+}
+
+int MatchExtensionList(const char* extension, ExtensionLookupTable* table) {
+  if (!extension || !extension[0] || !table) return 1;
+  if (table->hashes[0] == 0) {
+    for (int i = 0; i < kExtensionTableSlots - 1 && table->entries[i]; ++i)
+      table->hashes[i] = Hashit(table->entries[i], kExtensionSlotSize);
+  }
+  size_t length = strlen(extension);
+  if (gSettings.usecgi) {
+    const char* q = strchr(extension, '?');
+    if (q) length = static_cast<size_t>(q - extension);
+  }
+  const uint32_t hash = Hashit(extension, length);
+  for (int i = 0; i < kExtensionTableSlots && table->hashes[i]; ++i)
+    if (table->hashes[i] == hash) return 0;
+  return 1;
+}
+
+int RetainQueryVariables(char* query, int urlLength) {
+  if (!query) return 0;
+  char kept[kHitNameBufferSize];
+  size_t keptLength = 0;
+  int count = 0;
+  const char* list = gSettings.retain_varlist;
+  while (*list) {
+    const char* comma = strchr(list, ',');
+    const size_t nameLength = comma ? static_cast<size_t>(comma - list) : strlen(list);
+    char key[sizeof gSettings.retain_varlist + 1];
+    if (nameLength > 0 && nameLength < sizeof key - 1) {
+      memcpy(key, list, nameLength);
+      key[nameLength] = '=';
+      key[nameLength + 1] = 0;
+      const char* at = strstr(query, key);
+      if (at && (at == query || at[-1] == '&')) {
+        const size_t pieceLength = strcspn(at, "&");
+        if (keptLength + pieceLength + 2 < sizeof kept) {
+          if (keptLength) kept[keptLength++] = '&';
+          memcpy(kept + keptLength, at, pieceLength);
+          keptLength += pieceLength;
+          ++count;
+        }
+      }
+    }
+    if (!comma) break;
+    list = comma + 1;
+  }
+  if (count > 0) {
+    kept[keptLength] = 0;
+    // The kept parameters are a part of the query, so they always fit.
+    memcpy(query, kept, keptLength + 1);
+  }
+  (void)urlLength;
+  return count;
+}
+
+const char* MatchClusterDefinition(const char* address, const char* logFile, PatternItems definitions, int count,
+                                   char* out, size_t outSize) {
+  if (!definitions || !out || outSize == 0) return nullptr;
+  for (int i = 0; i < count; ++i) {
+    const char* item = definitions[i];
+    const char* c1 = strchr(item, ',');
+    const char* c2 = c1 ? strchr(c1 + 1, ',') : nullptr;
+    if (!c2 || !c2[1]) continue;
+    char addressPattern[kPatternSlotSize], pathPattern[kPatternSlotSize];
+    snprintf(addressPattern, sizeof addressPattern, "%.*s", static_cast<int>(c1 - item), item);
+    snprintf(pathPattern, sizeof pathPattern, "%.*s", static_cast<int>(c2 - c1 - 1), c1 + 1);
+    auto usable = [](const char* p) { return p[0] && strcmp(p, "-") != 0; };
+    if ((usable(addressPattern) && address && WildcardMatch(address, addressPattern, 1)) ||
+        (usable(pathPattern) && logFile && WildcardMatch(logFile, pathPattern, 1))) {
+      StrCopyBounded(out, c2 + 1, outSize - 1);
+      return out;
+    }
+  }
+  return nullptr;
+}
+
+// ---- AddHit ----
+
+void AddHit(DomainStats* d, LogEntry* e, const std::tm* when, int status, int indexFlag,
+            const char* const* indexNames, const char* ownHost) {
+  if (!d || !e) return;
+  const SettingsRecord& s = gSettings;
+  const bool streaming = s.AnalysisMode == kAnalysisModeStreaming;
+  const int32_t t = e->hit_time;
+  int mask = 0;
+
+  // 1. Time range of the domain and of the run.
+  if (d->firstDay == 0) {
+    d->firstDay = t;
+    if (gRunTotals.first_day == 0) gRunTotals.first_day = gRunTotals.last_day = t;
+  }
+  if (t < d->firstDay) d->firstDay = t;
+  if (t > d->lastDay) d->lastDay = t;
+  if (t != 0) {
+    if (t < gRunTotals.first_day || gRunTotals.first_day == 0) gRunTotals.first_day = t;
+    if (t > gRunTotals.last_day) gRunTotals.last_day = t;
+  }
+
+  // 2. Hits and bytes.
+  ++gRunTotals.hits;
+  ++d->hits;
+  int64_t bytes = e->bytes;
+  if (streaming && bytes < 0) bytes = 0;
+  int64_t bytesIn = static_cast<int64_t>(e->bytes_in);
+  if (bytesIn == 0 && e->url) bytesIn = static_cast<int64_t>(strlen(e->url));
+  if (streaming)
+    bytesIn = static_cast<int64_t>((static_cast<uint64_t>(static_cast<uint32_t>(e->packets_received)) << 32) |
+                                   static_cast<uint32_t>(e->packets_sent));
+  gRunTotals.bytes += bytes;
+  gRunTotals.bytes_in += bytesIn;
+  d->bytes += bytes;
+  d->bytesIn += bytesIn;
+
+  // 3. Status.
+  StatEntry* errorEntry = nullptr;
+  const bool isError = e->status && status > 399;
+  if (e->status) {
+    if (status == 304) {
+      ++d->cachedHits;
+      ++gRunTotals.not_modified;
+    } else if (status == 307) {
+      ++d->temporaryRedirects;
+      ++gRunTotals.temporary_redirects;
+    } else if (status == 404) {
+      ++d->notFound;
+      ++gRunTotals.not_found;
+    }
+    if (isError) {
+      mask |= kCountError;
+      errorEntry = AddStatHit(d->errtoprefs, bytes, bytesIn, StatusCodeMessageId(status), t, mask, -1);
+      if (errorEntry) errorEntry->visitors = status;
+      if (d->errurl) {
+        snprintf(HitNameBuffer, sizeof HitNameBuffer, "%s (%s)", e->url ? e->url : "", e->status);
+        AddStatHit(d->errurl, bytes, bytesIn, HitNameBuffer, t, mask, -1);
+      }
+      ++gRunTotals.errors;
+      ++d->errors;
+    }
+  }
+
+  // 4. URL.
+  StatEntry* urlEntry = nullptr;
+  StatEntry* pageEntry = nullptr;  // the pages, upload or down entry
+  StatList* pageList = nullptr;    // and its list
+  int32_t pageCode = 0;
+  bool isPage = false, isMedia = false;
+  char* url = e->url ? e->url : e->destination;
+  if (ServerKind != 0 && url) {
+    char extension[16] = "";
+    if (s.usecgi) {
+      if (char* q = strchr(url, '?')) {
+        isPage = true;
+        if (s.retain_variable && RetainQueryVariables(q + 1, static_cast<int>(strlen(url))) == 0) {
+          if (q == url) {
+            url[0] = '/';
+            url[1] = 0;
+          } else {
+            *q = 0;
+          }
+        }
+      }
+    }
+    char* end = url + strlen(url);
+    if (s.usecgi) {
+      if (char* q = strchr(url, '?')) end = q;
+    }
+    char* slash = StrFindCharBackward(url, end > url ? end - 1 : url, '/');
+    char* file = slash ? slash + 1 : url;
+    char* dot = nullptr;
+    for (char* p = file; p < end; ++p)
+      if (*p == '.') dot = p;
+    if (!dot) {
+      isPage = true;
+      TrimBackslashes(url);
+    } else {
+      const size_t extLength = static_cast<size_t>(end - dot);
+      CopyPiece(extension, sizeof extension, dot, extLength);
+      if (indexFlag && indexNames && slash && StrPrefixListCompare(file, indexNames) == 0) slash[1] = 0;
+    }
+
+    if (streaming) {
+      if (e->audio_codec) AddStat(d->acodec, bytes, bytesIn, e->audio_codec, t, mask);
+      if (e->video_codec) AddStat(d->vcodec, bytes, bytesIn, e->video_codec, t, mask);
+    }
+
+    urlEntry = AddStatHit(d->url, bytes, bytesIn, url, t, mask, status);
+    if (urlEntry) {
+      const char* urlName = GetName(urlEntry);
+      int kind = 0;
+      if (MatchExtensionList(extension, &ExtensionLookupTables[kAudioExtensions]) == 0) {
+        kind = kKindAudio;
+        AddStatHit(d->audio, bytes, bytesIn, url, t, mask, -1);
+      } else if (MatchExtensionList(extension, &ExtensionLookupTables[kVideoExtensions]) == 0) {
+        kind = kKindVideo;
+        AddStatHit(d->video, bytes, bytesIn, url, t, mask, -1);
+      }
+      if (kind) {
+        isMedia = true;
+        AddStat(d->mtypes, bytes, bytesIn, extension, t, mask);
+      } else if (isPage || MatchExtensionList(extension, &ExtensionLookupTables[kPageExtensions]) == 0) {
+        kind = kKindPage;
+        isPage = true;
+        pageList = d->pages;
+        pageEntry = AddStatHit(pageList, bytes, bytesIn, urlName, t, mask, -1);
+        mask |= kCountPage;
+      } else if (MatchExtensionList(extension, &ExtensionLookupTables[kDownloadExtensions]) == 0) {
+        if (ServerKind == kFirewallServer && e->bytes_in >= 1) {
+          kind = kKindUpload;
+          pageList = d->upload;
+          pageEntry = AddStatHit(pageList, bytes, bytesIn, urlName, t, mask, -1);
+        } else {
+          kind = kKindDownload;
+          pageList = d->down;
+          pageEntry = AddStatHit(pageList, bytes, bytesIn, urlName, t, mask, -1);
+        }
+      }
+      SetKindOnce(urlEntry, kind);
+      SetKindOnce(pageEntry, kind);
+      if (pageEntry) pageCode = static_cast<int32_t>(pageEntry->hash);
+      if (d->client) d->client->sessionTimeout = isMedia ? e->duration : 0;
+
+      // Adverts and campaigns.
+      if (d->advert && s.advert.count > 0) {
+        int adKind = 0;
+        if (const char* item = MatchAdvertPattern(url, s.advert.slot, &adKind, s.advert.count, 1)) {
+          NameBuffer name;
+          snprintf(name.text, sizeof name.text, "%.*s", static_cast<int>(strcspn(item, ",")), item);
+          AddStatHit(d->advert, bytes, bytesIn, name.text, t, mask | (adKind == 2 ? kCountPage : 0), -1);
+        }
+      }
+      if (d->adcamp && e->referrer && s.advertcampaign.count > 0) {
+        int number = 0;
+        if (const char* item =
+                MatchCampaignPattern(e->referrer, s.advertcampaign.slot, &number, s.advertcampaign.count, 1)) {
+          NameBuffer name;
+          snprintf(name.text, sizeof name.text, "%.*s", static_cast<int>(strcspn(item, ",")), item);
+          if (StatEntry* c = AddStatHit(d->adcamp, bytes, bytesIn, name.text, t, mask, -1)) c->pages = number;
+        }
+      }
+
+      // Folders.
+      if (d->dir || d->topdir) {
+        NameBuffer folder;
+        if (strlen(url) < sizeof folder.text && PathAsDirectory(url, folder.text) > 0) {
+          AddStatHit(d->dir, bytes, bytesIn, folder.text, t, mask, -1);
+          if (d->topdir) {
+            const char* from = folder.text;
+            int depth = 2;
+            if (s.multireport_mode == 2) depth = 3;
+            else if (s.multireport_mode == 3) depth = 4;
+            else if (s.multireport_mode == 4 && s.multireport_path[0] &&
+                     StrPrefixOrderNoCase(s.multireport_path, from) == 0)
+              from += strlen(s.multireport_path);
+            NameBuffer top;
+            if (CountChar(from, '/') >= depth) {
+              CopyUntilNthChar(top.text, from, '/', depth);
+              StrAppendBounded(top.text, "/", sizeof top.text);
+              AddStatHit(d->topdir, bytes, bytesIn, top.text, t, mask, -1);
+            }
+          }
+        }
+      }
+
+      // Content groups.
+      if (d->groups && s.groups.count > 0) {
+        int position = 0;
+        while (const char* group = NextGroupMatch(url, s.groups.slot, &position, s.groups.count, 1))
+          AddStatHit(d->groups, bytes, bytesIn, group, t, mask, -1);
+      }
+
+      // Billing: the first customer whose URL begins the decoded request.
+      if (d->billing && s.billingcharges.first) {
+        char decoded[kMaxBillingUrl + 1];
+        snprintf(decoded, sizeof decoded, "%s", url);
+        UrlDecode(decoded, decoded, sizeof decoded);
+        for (const BillingCharge* c = s.billingcharges.first; c; c = c->next) {
+          if (!c->url[0] || StrPrefixOrderNoCase(c->url, decoded) != 0) continue;
+          StatEntry* b = AddStatHit(d->billing, bytes, bytesIn, c->url, t, 0, -1);
+          if (b && b->history && b->history->second && t != 0 && e->duration != 0)
+            TimeRecAddNode(b->history->second, t, t + e->duration);
+          break;
+        }
+      }
+
+      // File types.
+      if (extension[0] && d->type) {
+        char type[16];
+        CopyPiece(type, sizeof type, extension, strcspn(extension + 1, "/\\?&%") + 1);
+        AddStat(d->type, bytes, bytesIn, type[1] ? type : "[UNKNOWN]", t, mask);
+      }
+    }
+  }
+
+  // 5. Referrer.
+  StatEntry* referEntry = nullptr;
+  StatEntry* rsiteEntry = nullptr;
+  bool external = false;
+  if (d->client) d->client->cursor = 0;
+  const char* referrer = e->referrer;
+  if (referrer) {
+    if (strchr(referrer, '?') && (d->searchstr || d->searchsite)) {
+      NameBuffer phrase;
+      if (ExtractSearchPhrase(phrase.text, sizeof phrase.text, referrer, strchr(referrer, '?') + 1)) {
+        AddStatHit(d->searchstr, bytes, bytesIn, phrase.text, t, mask, -1);
+        NameBuffer host;
+        GetUrlHostName(host.text, sizeof host.text, referrer);
+        if (!isdigit(static_cast<unsigned char>(host.text[0])))
+          AddStatHit(d->searchsite, bytes, bytesIn, host.text, t, mask, -1);
+      }
+    }
+    if (s.referralmap.count > 0)
+      if (const char* mapped = MapByPattern(referrer, s.referralmap.slot, s.referralmap.count, 1)) referrer = mapped;
+  }
+  const bool referralsCounted = LogFormatCode < 64 || LogFormatCode == 77 || LogFormatCode == 300;
+  if (referralsCounted) {
+    bool missing = !referrer;
+    if (referrer && !referrer[0]) missing = !s.ignorebookmark;
+    if (referrer && referrer[0]) {
+      NameBuffer text;
+      CopyPiece(text.text, sizeof text.text, referrer, strlen(referrer));
+      if (!s.usecgi) CutAtNthChar(text.text, '?', 1);
+      const char* own = ownHost ? ownHost : "";
+      if (s.multireport_mode >= 1 && s.multireport_mode <= 5 && e->vhost) own = e->vhost;
+      bool internal = false, counted = true;
+      const char* name = text.text;
+      if (own[0] && StrFindNoCase(text.text, own)) {
+        internal = true;
+        if (s.ignoreself) counted = false;
+        const char* scheme = strstr(text.text, "//");
+        const char* path = scheme ? strchr(scheme + 2, '/') : strchr(text.text, '/');
+        if (path) name = path;
+      }
+      const bool bookmark = StrFind(text.text, "file:") != nullptr;
+      if (bookmark && s.ignorebookmark) counted = false;
+      if (counted) {
+        external = !internal;
+        if (bookmark) {
+          referEntry = AddStat(d->refer, bytes, bytesIn, "[BOOKMARKED]", t, mask);
+          rsiteEntry = AddStatHit(d->rsite, bytes, bytesIn, "[BOOKMARKED]", t, mask, -1);
+        } else {
+          referEntry = AddStat(d->refer, bytes, bytesIn, name, t, mask);
+          if (d->rsite) {
+            NameBuffer site;
+            CopyUntilNthChar(site.text, text.text, '/', 3);
+            rsiteEntry = AddStatHit(d->rsite, bytes, bytesIn, site.text, t, mask, -1);
+          }
+        }
+        if (referEntry && status == 404 && urlEntry)
+          AddStat(internal ? d->intbroklnk : d->broklnk, bytes, bytesIn, GetName(referEntry), t,
+                  mask | kCountError);
+        if (referEntry && d->client) d->client->cursor = static_cast<int32_t>(referEntry->hash);
+      }
+    }
+    if (missing) {
+      referEntry = AddStat(d->refer, bytes, bytesIn, "[NO REFERRAL]", t, mask);
+      if (referEntry && d->client) d->client->cursor = static_cast<int32_t>(referEntry->hash);
+      external = true;
+    }
+    if (urlEntry) {
+      if (status == 304) ++urlEntry->visitors;
+      if (status == 404) ++urlEntry->pages;
+      if (external) ++urlEntry->sessions;
+    }
+  }
+
+  // 6. Client and session.
+  StatEntry* clientEntry = nullptr;
+  bool newSession = false;
+  if (d->client && ClientKey[0]) {
+    StatList* clients = d->client;
+    const int32_t before = clients->used;
+    clientEntry = AddStatHitSession(clients, bytes, bytesIn, ClientKey, t,
+                                    mask | kCountTrackSession | kCountSessionReferrer | 4, -1, pageCode,
+                                    isError ? status : 0);
+    if (clientEntry) {
+      if (clients->used > before) clientEntry->visitors = -1;
+      if (streaming && isMedia && pageEntry) {
+        ClipHitInfo clip{e->start_time, e->play_duration, e->events.empty() ? nullptr : e->events.data(),
+                         bytes, e->client_cpu && e->player_language, LogFormatCode};
+        TrackClipEvents(clients, clientEntry, pageEntry, clip, t, status);
+      }
+      newSession = clients->sessionState != 0;
+      if (newSession) {
+        if (d->refer && clientEntry->session) SetSessionReferrer(clientEntry->session, static_cast<uint32_t>(clients->cursor));
+        mask |= kCountNewSession;
+        if (referEntry) {
+          ++referEntry->sessions;
+          ++d->refer->sessions;
+          if (rsiteEntry) {
+            ++rsiteEntry->sessions;
+            ++d->rsite->sessions;
+          }
+        }
+      }
+    }
+  }
+
+  // 7. Agent.
+  StatEntry* browserEntry = nullptr;
+  StatEntry* operEntry = nullptr;
+  StatEntry* agentEntry = nullptr;  // unrecognised agent or media player
+  StatList* agentList = nullptr;
+  if (e->agent && e->agent[0] != '-') {
+    int family = 0, code = 0;
+    const char* os = ClassifyOperatingSystem(e->agent, &family, &code);
+    if (d->oper && os) {
+      operEntry = AddStatHit(d->oper, bytes, bytesIn, os, t, mask, -1);
+      if (operEntry) operEntry->kind = static_cast<uint8_t>(code);
+    }
+    NameBuffer name;
+    if (ClassifyBrowser(name.text, sizeof name.text, e->agent)) {
+      browserEntry = AddStatHit(d->browser, bytes, bytesIn, name.text, t, mask, code);
+    } else {
+      int robotNumber = 0;
+      if (const char* robot = FindRobotAgent(e->agent, &robotNumber)) {
+        AddStatHit(d->robot, bytes, bytesIn, robot, t, mask, -1);
+      } else if (ClassifyMediaPlayer(name.text, sizeof name.text, e->agent)) {
+        agentEntry = AddStatHit(d->mplayers, bytes, bytesIn, name.text, t, mask, code);
+        agentList = d->mplayers;
+      } else {
+        agentEntry = AddStatHit(d->unrecagent, bytes, bytesIn, e->agent[0] ? e->agent : "Anonymous Agent", t,
+                                mask, -1);
+        agentList = d->unrecagent;
+      }
+    }
+  }
+
+  // 8. Visitors of agents, remembered per client.
+  if (clientEntry) {
+    if (browserEntry && clientEntry->kind != (browserEntry->index & 0xFF)) {
+      ++browserEntry->visitors;
+      ++d->browser->visitors;
+      clientEntry->kind = static_cast<uint8_t>(browserEntry->index & 0xFF);
+    }
+    if (operEntry && clientEntry->kind2 != (operEntry->index & 0xFF)) {
+      ++operEntry->visitors;
+      ++d->oper->visitors;
+      clientEntry->kind2 = static_cast<uint8_t>(operEntry->index & 0xFF);
+    }
+    if (agentEntry && (clientEntry->visitors & 0xFFFF) != (agentEntry->index & 0xFFFF)) {
+      ++agentEntry->visitors;
+      ++agentList->visitors;
+      clientEntry->visitors = static_cast<int32_t>((static_cast<uint32_t>(clientEntry->visitors) & 0xFFFF0000u) |
+                                                   (static_cast<uint32_t>(agentEntry->index) & 0xFFFFu));
+    }
+  }
+
+  // 9. Entry pages: the first page of a session.
+  if (d->pages && pageEntry && (isPage || isMedia)) {
+    if (newSession) {
+      AddStatPages(pageList, pageEntry, 1);
+      AddStatPages(d->url, urlEntry, 1);
+      if (isError && errorEntry) AddStatPages(d->errtoprefs, errorEntry, 1);
+    }
+    mask |= kCountPage;
+  }
+
+  // 10. Destination and protocol.
+  if (e->destination) AddStatHit(d->src, bytes, bytesIn, e->destination, t, mask, -1);
+  if (e->protocol && e->protocol[0]) AddStatHit(d->prot, bytes, bytesIn, e->protocol, t, mask, isError ? status : -1);
+
+  // 11. Time lists.
+  if (t != 0 && !ApplyTimeLists(d, e, when, bytes, bytesIn, t, mask)) return;
+
+  // 12. Clusters.
+  if (s.clustering_enabled && s.defineCluster.count > 0 && d->clusters && e->file) {
+    NameBuffer cluster;
+    if (MatchClusterDefinition(e->vhost, e->file, s.defineCluster.slot, s.defineCluster.count, cluster.text,
+                               sizeof cluster.text))
+      AddStatHit(d->clusters, bytes, bytesIn, cluster.text, t, mask | (status == 304 ? kCountVisitor : 0), -1);
+  }
+
+  // 13. Background reverse lookups.
+  if ((s.dnr & 1) && (s.dnr & 4)) ResolveNewClients(d);
+}

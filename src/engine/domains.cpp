@@ -1,0 +1,527 @@
+#include "engine/domains.h"
+
+#include <cstdlib>
+#include <cstring>
+#include <ctime>
+#include <new>
+
+#include "common/dates.h"
+#include "common/debuglog.h"
+#include "common/hash.h"
+#include "common/pathtokens.h"
+#include "common/strings.h"
+#include "engine/diagnostics.h"
+#include "engine/engine_state.h"
+#include "engine/logformat.h"
+#include "settings/report_catalogue.h"
+#include "settings/report_definitions.h"
+#include "settings/settings_record.h"
+
+DomainStats* DomainTable[kDomainSlots] = {};
+int32_t HighestDomainIndex = 0;
+DomainStats OverflowDomain = {};
+
+const char* const HourNames[28] = {"00", "01", "02", "03", "04", "05", "06", "07", "08", "09",
+                                   "10", "11", "12", "13", "14", "15", "16", "17", "18", "19",
+                                   "20", "21", "22", "23", "23", "23", "23", nullptr};
+const char* const WeekdayNames[7] = {"Sunday",   "Monday", "Tuesday", "Wednesday",
+                                     "Thursday", "Friday", "Saturday"};
+
+namespace {
+
+int KeywordOn(const char* keyword) { return IsReportOn(GetReportIdByKeyword(keyword)); }
+
+int AnyKeywordOn(std::initializer_list<const char*> keywords) {
+  for (const char* k : keywords)
+    if (KeywordOn(k)) return 1;
+  return 0;
+}
+
+int AnyIdOn(std::initializer_list<int> ids) {
+  for (int id : ids)
+    if (IsReportOn(id)) return 1;
+  return 0;
+}
+
+double NowFloatSeconds() {
+  timespec ts;
+  clock_gettime(CLOCK_REALTIME, &ts);
+  return static_cast<double>(ts.tv_sec) + static_cast<double>(ts.tv_nsec) / 1e9;
+}
+
+// The identity of a domain name: the hash of the name without "www.".
+uint32_t DomainNameHash(const char* name, int exactCase) {
+  const char* rest = SkipWwwPrefix(name);
+  if (!rest) rest = name;
+  return exactCase ? Hashit(rest, strlen(rest)) : HashitName(rest, nullptr);
+}
+
+StatList* MakeList(DomainStats* owner, int32_t capacity) {
+  StatList* list = static_cast<StatList*>(EngineCalloc(1, sizeof(StatList)));
+  if (!list) {
+    ReportOutOfMemory("Failed alloc stat", sizeof(StatList));
+    return nullptr;
+  }
+  InitStatList(list, owner, capacity);
+  return list;
+}
+
+void FreeList(StatList*& list) {
+  if (!list) return;
+  DeleteStatList(list);
+  list = nullptr;
+}
+
+StatList* DomainErrors(DomainStats* domain) { return domain ? domain->errtoprefs : nullptr; }
+
+void SetHistory(StatList* list, int on, uint8_t flags = kHistoryFirst) {
+  if (list && on) list->historyFlags |= flags;
+}
+
+void SetNameMode(StatList* list, uint8_t mode) {
+  if (list) list->nameMode = mode;
+}
+
+}  // namespace
+
+// ---- Report predicates ----
+
+int ClientReportsOn() {
+  return AnyKeywordOn({"client", "clienthistory", "users", "seconddomain", "country", "region", "orgs",
+                       "meanpath", "errors", "pageslast", "pageslasthistory", "robots", "robotshistory",
+                       "browser", "browserhistory", "browsersvsos", "opersys", "opersyshistory", "loyalty",
+                       "timeonline"}) ||
+         IsReportOn(17);
+}
+
+int StreamingClientReportsOn() {
+  return gSettings.AnalysisMode == kAnalysisModeStreaming && AnyIdOn({17, 65, 63, 64, 59, 60});
+}
+
+int UrlReportsOn() {
+  return AnyKeywordOn({"file", "pages", "pageshistory", "pagesleast", "pagesfirst", "pagesfirsthistory",
+                       "pageslast", "pageslasthistory", "download", "downloadhistory", "audiostreams",
+                       "audiostreamshistory", "videostreams", "videostreamshistory"});
+}
+
+int PageReportsOn() {
+  return AnyKeywordOn({"pages", "pageshistory", "pagesleast", "pagesfirst", "pagesfirsthistory", "pageslast",
+                       "pageslasthistory", "meanpath", "robots", "robotshistory", "browser", "browserhistory",
+                       "browsersvsos", "opersys", "opersyshistory"}) ||
+         IsReportOn(17);
+}
+
+int StreamingPageReportsOn() {
+  if (gSettings.AnalysisMode != kAnalysisModeStreaming) return 0;
+  return AnyIdOn({27, 31, 32, 33, 34, 35}) || CountGroupReportsOn(gSettings, 37) > 0 ||
+         CountGroupReportsOn(gSettings, 45) > 0;
+}
+
+int TrafficListsHaveData(const DomainStats* d) {
+  if (!d) return 0;
+  if (d->tableCounts[0] || d->tableCounts[10] || d->tableCounts[11]) return 1;
+  for (int i = 2; i <= 8; ++i)
+    if (d->tableCounts[i]) return 1;
+  return 0;
+}
+int DiagnosticListsHaveData(const DomainStats* d) {
+  return d && (d->tableCounts[32] || d->tableCounts[33] || GetStatCount(d->broklnk) > 0);
+}
+int ServerListsHaveData(const DomainStats* d) {
+  if (!d || !d->url) return 0;
+  for (int i : {34, 28, 30, 23, 35, 29, 38, 31})
+    if (d->tableCounts[i]) return 1;
+  return 0;
+}
+int DemographicListsHaveData(const DomainStats* d) { return d && d->tableCounts[12]; }
+int ReferralListsHaveData(const DomainStats* d) {
+  return d && (d->tableCounts[26] || d->tableCounts[27] || d->tableCounts[37] || d->tableCounts[36]);
+}
+int MultimediaListsHaveData(const DomainStats* d) {
+  return d && (GetStatCount(d->mtypes) > 0 || GetStatCount(d->mplayers) > 0);
+}
+int SystemListsHaveData(const DomainStats* d) {
+  if (!d) return 0;
+  if (d->tableCounts[24] || d->tableCounts[25]) return 1;
+  return d->unrecagent && AnyStatMatches(d->unrecagent, nullptr) ? 1 : 0;
+}
+int AdvertisingListsHaveData(const DomainStats* d) {
+  return d && (GetStatCount(d->advert) > 0 || GetStatCount(d->adcamp) > 0);
+}
+int MarketingListsHaveData(const DomainStats* d) {
+  return d && (d->tableCounts[20] || d->tableCounts[21] || d->tableCounts[22]);
+}
+int ClusterListsHaveData(const DomainStats* d) { return d && GetStatCount(d->clusters) > 0; }
+int SecurityListsHaveData(const DomainStats*) { return 0; }
+int ServiceListsHaveData(const DomainStats*) { return 0; }
+
+// ---- Names ----
+
+char* MakeSafeDomainName(const char* name, char* out, size_t outSize) {
+  if (!out || outSize == 0) return out;
+  size_t limit = outSize - 1;
+  if (limit > kDomainNameSize - 1) limit = kDomainNameSize - 1;
+  size_t n = 0;
+  bool leading = true;
+  for (const char* p = name ? name : ""; *p && n < limit; ++p) {
+    unsigned char c = static_cast<unsigned char>(*p);
+    if (c < 32 || c == 127 || c == '/' || c == '\\' || c == ':') c = '_';
+    if (leading && c == '.') c = '_';
+    else leading = false;
+    out[n++] = static_cast<char>(c);
+  }
+  out[n] = 0;
+  if (n == 0 && limit > 0) {
+    out[0] = '_';
+    out[1] = 0;
+  }
+  return out;
+}
+
+// ---- Domains ----
+
+DomainStats* FindDomain(const char* name, int exactCase) {
+  if (!name) return nullptr;
+  // A domain that is not exact-case is known by its lower-cased name.
+  char lowered[kDomainNameSize];
+  if (!exactCase) {
+    StrCopyLowerN(lowered, name, kDomainNameSize - 1);
+    name = lowered;
+  }
+  const uint32_t hash = DomainNameHash(name, exactCase);
+  if (hash != 0) {
+    int last = HighestDomainIndex < kLastDomainSlot ? HighestDomainIndex : kLastDomainSlot;
+    for (int i = 0; i <= last; ++i) {
+      DomainStats* d = DomainTable[i];
+      if (d && d->nameHash == hash && (d->exactCase != 0) == (exactCase != 0)) return d;
+    }
+  }
+  return HighestDomainIndex > kLastDomainSlot ? &OverflowDomain : nullptr;
+}
+
+DomainStats* CreateDomain(int index, const char* name, int serverKind, int exactCase, bool nameFromLogData) {
+  if (index < 0 || index > kLastDomainSlot || !name) return nullptr;
+  DomainErrToPrefsList = DomainErrors;
+  SetTableSizePresets(index + 1);
+  const TableSizePresets& size = TableSizes;
+
+  auto* d = static_cast<DomainStats*>(EngineCalloc(1, sizeof(DomainStats)));
+  if (!d) {
+    ReportOutOfMemory("Failed alloc domain", sizeof(DomainStats));
+    return nullptr;
+  }
+  // A slot is reused only after its old domain is gone.
+  if (DomainTable[index] && DomainTable[index] != d) DeleteDomain(DomainTable[index]);
+  DomainTable[index] = d;
+
+  if (AnyIdOn({20, 21, 24, 30})) d->entryMap = new (std::nothrow) DomainEntryMap();
+  d->index = index;
+  d->formatCode = LogFormatCode;
+  d->serverKind = static_cast<int16_t>(serverKind);
+
+  if (exactCase) StrCopyBounded(d->name, name, kDomainNameSize - 1);
+  else StrCopyLowerN(d->name, name, kDomainNameSize - 1);
+  // Tokens belong to configured names only; a name from a log stays as it came.
+  if (!nameFromLogData && strchr(d->name, '{')) {
+    char expanded[kPathTokenBufferSize];
+    ExpandPathTokens(d->name, expanded, sizeof expanded);
+    StrCopyBounded(d->name, expanded, kDomainNameSize - 1);
+  }
+  d->nameHash = DomainNameHash(d->name, exactCase);
+  d->exactCase = exactCase ? 1 : 0;
+
+  const int mode = gSettings.AnalysisMode;
+  const bool streaming = mode == kAnalysisModeStreaming;
+  d->hour = MakeList(d, size.hours);
+  d->wkday = MakeList(d, size.weekdays);
+  d->date = MakeList(d, size.dates);
+  d->countries = MakeList(d, size.countries);
+  if (UrlReportsOn() ||
+      (streaming && (CountGroupReportsOn(gSettings, 37) > 0 || CountGroupReportsOn(gSettings, 45) > 0)))
+    d->url = MakeList(d, size.urls);
+  if (ClientReportsOn() || StreamingClientReportsOn() || AnyReportUsesColumn("Visitor") ||
+      AnyReportUsesColumn("Session")) {
+    d->client = MakeList(d, size.clients);
+    SetNameMode(d->client, kNamePackIPv4);
+  }
+  if (d->client && IsReportOn(103)) d->secondDomains = MakeList(d, size.organisations);
+  if (d->client && IsReportOn(105)) d->regions = MakeList(d, 8);
+  if (d->client && IsReportOn(106) && gSettings.orgmap.count > 0) d->orgs = MakeList(d, size.organisations);
+  if (IsReportOn(16)) d->month = MakeList(d, size.weekdays);
+  if (IsReportOn(8) || IsReportOn(7))
+    for (StatList*& w : d->wdays) w = MakeList(d, size.hours);
+
+  if (mode != kAnalysisModeAll) {
+    if (PageReportsOn() || StreamingPageReportsOn() || AnyReportUsesColumn("Pages")) {
+      d->pages = MakeList(d, size.pages);
+      if (!d->url) d->url = MakeList(d, size.urls);
+    }
+    if (AnyIdOn({128, 129, 135, 130})) d->browser = MakeList(d, size.browsers);
+    if (AnyIdOn({131, 135, 130, 125})) d->oper = MakeList(d, size.operatingSystems);
+    if (AnyIdOn({133, 135})) d->robot = MakeList(d, size.robots);
+    if (IsReportOn(135)) d->unrecagent = MakeList(d, size.agents);
+    if (AnyIdOn({110, 111, 112, 24, 30, 20, 21})) d->refer = MakeList(d, size.referrers);
+    if (AnyIdOn({111, 112})) d->rsite = MakeList(d, size.referrers);
+    if (IsReportOn(78)) d->dir = MakeList(d, size.folders);
+    if (AnyIdOn({85, 86})) d->groups = MakeList(d, size.folders);
+    if (AnyIdOn({79, 80})) d->topdir = MakeList(d, size.folders);
+    if (IsReportOn(91)) d->type = MakeList(d, size.types);
+    if (AnyIdOn({20, 21, 27})) d->errtoprefs = MakeList(d, size.errorCodes);
+    if (AnyIdOn({22, 23})) d->errurl = MakeList(d, size.failedUrls);
+    if (AnyIdOn({24, 30})) d->broklnk = MakeList(d, size.errorCodes);
+    if (d->broklnk && GetDomainSiteUrl(d)) d->intbroklnk = MakeList(d, size.errorCodes);
+    if (AnyIdOn({115, 113})) d->searchstr = MakeList(d, size.searches);
+    if (IsReportOn(113)) d->searchsite = MakeList(d, size.searches);
+    if (AnyIdOn({89, 83, 84, 108, 90})) d->down = MakeList(d, size.downloads);
+    if (AnyIdOn({87, 88})) d->upload = MakeList(d, size.downloads);
+    if (AnyIdOn({137, 138})) d->advert = MakeList(d, size.downloads);
+    if (AnyIdOn({139, 140})) d->adcamp = MakeList(d, size.downloads);
+    if (IsReportOn(95)) d->billing = MakeList(d, size.downloads);
+    if (streaming) {
+      if (IsReportOn(67)) d->vcodec = MakeList(d, size.types);
+      if (IsReportOn(68)) d->acodec = MakeList(d, size.types);
+      if (IsReportOn(126)) d->cpu = MakeList(d, size.types);
+      if (IsReportOn(127)) d->lang = MakeList(d, size.types);
+      if (IsReportOn(32)) d->clipProtocols = MakeList(d, size.types);
+    } else {
+      if (AnyIdOn({120, 121})) d->video = MakeList(d, size.downloads);
+      if (AnyIdOn({118, 119})) d->audio = MakeList(d, size.downloads);
+    }
+    if (AnyIdOn({123, 124, 125, 135})) d->mplayers = MakeList(d, size.downloads);
+    if (IsReportOn(92)) d->mtypes = MakeList(d, size.downloads);
+    if (gSettings.clustering_enabled) d->clusters = MakeList(d, size.downloads);
+    d->src = MakeList(d, 1);
+    if (mode == kAnalysisModeStreaming || mode == kAnalysisModeFirewall) d->prot = MakeList(d, 10);
+
+    if (d->client) {
+      const bool sessions = AnyIdOn({82, 107, 142, 98, 102, 75, 76, 83, 84, 108, 17, 63, 64, 65}) ||
+                            AnyReportUsesColumn("Session") == 1 || AnyReportUsesColumn("Visitors") == 1;
+      gSettings.sessionhistory = sessions ? 1 : 0;
+      if (sessions) d->client->detailMode = kDetailSession;
+      SetHistory(d->client, AnyIdOn({99, 101, 143, 144}));
+    }
+    SetHistory(d->hour, IsReportOn(4));
+    SetHistory(d->pages, IsReportOn(71));
+    SetHistory(d->rsite, IsReportOn(112));
+    SetHistory(d->down, IsReportOn(90));
+    SetHistory(d->upload, IsReportOn(88));
+    SetHistory(d->errurl, IsReportOn(23));
+    SetHistory(d->errtoprefs, IsReportOn(21));
+    SetHistory(d->topdir, IsReportOn(80));
+    SetHistory(d->groups, IsReportOn(86));
+    SetHistory(d->advert, IsReportOn(138));
+    SetHistory(d->adcamp, IsReportOn(140));
+    SetHistory(d->browser, IsReportOn(129) || IsReportOn(130));
+    SetHistory(d->oper, IsReportOn(132));
+    SetHistory(d->robot, IsReportOn(134));
+    SetHistory(d->searchstr, IsReportOn(116));
+    SetHistory(d->searchsite, IsReportOn(114));
+    SetHistory(d->mplayers, IsReportOn(124));
+    if (streaming) {
+      SetHistory(d->pages, IsReportOn(27));
+    } else {
+      SetHistory(d->video, IsReportOn(121));
+      SetHistory(d->audio, IsReportOn(119));
+    }
+    SetHistory(d->clusters, 1);
+    SetHistory(d->billing, 1, kHistoryFirst | kHistorySecond);
+    if (streaming) {
+      SetHistory(d->pages, 1, kHistorySecond);
+      if (d->pages) d->pages->detailMode = kDetailClip;
+      SetHistory(d->prot, 1, kHistoryFirst | kHistorySecond);
+    }
+    if (d->oper) {
+      SetHistory(d->mplayers, 1, kHistorySecond);
+      SetHistory(d->browser, 1, kHistorySecond);
+    }
+    SetHistory(d->searchsite, 1, kHistorySecond);
+    if (IsReportOn(82)) ClearPathRecords(&d->clickPaths);
+  }
+
+  for (StatList* l : {d->hour, d->wkday, d->regions, d->countries, d->oper, d->errtoprefs})
+    SetNameMode(l, kNameBorrowFixed);
+  for (StatList* w : d->wdays) SetNameMode(w, kNameBorrowFixed);
+  for (StatList* l : {d->pages, d->down, d->upload, d->broklnk, d->intbroklnk}) SetNameMode(l, kNameBorrowList);
+
+  const int start = gSettings.weekstartday % 7;
+  for (int day = 0; day < 7; ++day) {
+    FindOrAddStat(d->wkday, WeekdayNames[(day + start) % 7]);
+    if (d->wdays[day])
+      for (int h = 0; h < 24; ++h) FindOrAddStat(d->wdays[day], HourNames[h]);
+  }
+  for (int h = 0; h < 24; ++h) FindOrAddStat(d->hour, HourNames[h]);
+
+  d->startTime = NowFloatSeconds();
+  d->processingTime = 0;
+  return d;
+}
+
+void ClearDomainStats(DomainStats* d) {
+  if (!d) return;
+  delete d->entryMap;
+  d->entryMap = nullptr;
+  DebugLog("Clearing hour,weekday,date,domain");
+  FreeList(d->hour);
+  FreeList(d->wkday);
+  FreeList(d->date);
+  FreeList(d->timeSlots);
+  FreeList(d->countries);
+  DebugLog("Clearing URL stats");
+  FreeList(d->url);
+  DebugLog("Clearing Client stats");
+  // The users list shares its records with the client list.
+  if (d->users) DetachStatRecords(d->users);
+  FreeList(d->users);
+  FreeList(d->client);
+  DebugLog("Clearing region,dom,org,months Stats");
+  FreeList(d->regions);
+  FreeList(d->secondDomains);
+  FreeList(d->orgs);
+  FreeList(d->month);
+  DebugLog("Clearing WeekDays Stats");
+  for (StatList*& w : d->wdays) FreeList(w);
+  ClearPathRecords(&d->clickPaths);
+  for (StatList*& l : d->loyalty) FreeList(l);
+  DebugLog("Clearing Pages Stats");
+  FreeList(d->pages);
+  DebugLog("Clearing Directory Stats");
+  FreeList(d->dir);
+  FreeList(d->topdir);
+  DebugLog("Clearing Agent Stats");
+  FreeList(d->browser);
+  FreeList(d->oper);
+  FreeList(d->robot);
+  FreeList(d->unrecagent);
+  DebugLog("Clearing Referral Stats");
+  FreeList(d->refer);
+  FreeList(d->rsite);
+  DebugLog("Clearing Other Web Stats");
+  for (StatList** l : {&d->groups, &d->type, &d->errtoprefs, &d->errurl, &d->broklnk, &d->intbroklnk,
+                       &d->searchstr, &d->searchsite, &d->down, &d->upload, &d->advert, &d->adcamp})
+    FreeList(*l);
+  DebugLog("Clearing MultiMedia Stats");
+  for (StatList** l : {&d->video, &d->audio, &d->vcodec, &d->acodec, &d->mtypes, &d->mplayers, &d->cpu, &d->lang,
+                       &d->clipProtocols, &d->billing, &d->clusters, &d->src, &d->prot, &d->http, &d->https,
+                       &d->mail, &d->ftp, &d->telnet, &d->realAudio, &d->dns, &d->pop3, &d->others})
+    FreeList(*l);
+}
+
+void DeleteDomain(DomainStats* d) {
+  if (!d) return;
+  ClearDomainStats(d);
+  if (d == &OverflowDomain) return;
+  for (DomainStats*& slot : DomainTable)
+    if (slot == d) slot = nullptr;
+  free(d);
+}
+
+void FreeAllDomains() {
+  int last = HighestDomainIndex < kLastDomainSlot ? HighestDomainIndex : kLastDomainSlot;
+  for (int i = 0; i <= last; ++i) {
+    DomainStats* d = DomainTable[i];
+    if (!d) continue;
+    DebugPrintf("%ld: Cleaning up domain %s", static_cast<long>(NowSeconds()), d->name);
+    DeleteDomain(d);
+    DomainTable[i] = nullptr;
+  }
+}
+
+void UpdateDomainTableCounts(DomainStats* d) {
+  if (!d) return;
+  int32_t* c = d->tableCounts;
+  memset(c, 0, sizeof d->tableCounts);
+  c[0] = GetStatCount(d->hour);
+  c[1] = GetStatCount(d->wkday);
+  for (int i = 0; i < 7; ++i) c[2 + i] = GetStatCount(d->wdays[i]);
+  c[10] = GetStatCount(d->month);
+  c[11] = GetStatCount(d->date);
+  c[12] = GetStatCount(d->client);
+  c[13] = GetStatCount(d->users);
+  c[15] = GetStatCount(d->src);
+  c[16] = GetStatCount(d->secondDomains);
+  c[17] = GetStatCount(d->countries);
+  if (gSettings.orgmap.count > 0) c[18] = GetStatCount(d->orgs);
+  c[19] = GetStatCount(d->regions);
+  for (int i = 0; i < 3; ++i) c[20 + i] = GetStatCount(d->loyalty[i]);
+  c[23] = GetStatCount(d->url);
+  c[24] = GetStatCount(d->browser);
+  c[25] = GetStatCount(d->oper);
+  c[26] = GetStatCount(d->refer);
+  c[27] = GetStatCount(d->rsite);
+  c[28] = GetStatCount(d->dir);
+  c[29] = GetStatCount(d->groups);
+  c[30] = GetStatCount(d->topdir);
+  c[31] = GetStatCount(d->type);
+  c[32] = GetStatCount(d->errtoprefs);
+  c[33] = GetStatCount(d->errurl);
+  c[34] = GetStatCount(d->pages);
+  if (d->pages && IsReportOn(82)) c[35] = GetPathRecordCount(&d->clickPaths);
+  c[36] = GetStatCount(d->searchstr);
+  c[37] = GetStatCount(d->searchsite);
+  c[38] = GetStatCount(d->down);
+  c[40] = GetStatCount(d->robot);
+  if (gSettings.AnalysisMode == kAnalysisModeFirewall) {
+    c[41] = GetStatCount(d->prot);
+    c[42] = GetStatCount(d->http);
+    c[43] = GetStatCount(d->https);
+    c[44] = GetStatCount(d->mail);
+    c[45] = GetStatCount(d->ftp);
+    c[46] = GetStatCount(d->telnet);
+    c[47] = GetStatCount(d->realAudio);
+    c[48] = GetStatCount(d->dns);
+    c[49] = GetStatCount(d->pop3);
+    c[50] = GetStatCount(d->others);
+  }
+  if (d->pages && GetPathRecordCount(&d->clickPaths) > 0) SortPathRecords(&d->clickPaths);
+}
+
+const char* GetDomainSiteUrl(const DomainStats* d) {
+  if (gSettings.multireport_mode != 0 && d && d->name[0]) return d->name;
+  if (gSettings.siteurl[0]) return gSettings.siteurl;
+  return nullptr;
+}
+
+// ---- Entry map ----
+
+ClientCounterMap* GetClientCounters(DomainStats* domain, const StatEntry* entry) {
+  if (!domain || !entry || !domain->entryMap) return nullptr;
+  return &(*domain->entryMap)[entry->hash];
+}
+
+int32_t GetClientCounterValue(const DomainStats* domain, const StatEntry* entry) {
+  if (!domain || !entry || !domain->entryMap) return 0;
+  auto it = domain->entryMap->find(entry->hash);
+  return it == domain->entryMap->end() ? 0 : static_cast<int32_t>(it->second.size());
+}
+
+void AddClientValue(ClientCounterRecord* record, uint32_t value) {
+  if (!record) return;
+  ++record->count;
+  if (value != 0) record->values.insert(value);
+}
+
+void AddClientCounter(ClientCounterMap* map, uint32_t key, uint32_t value) {
+  if (map) AddClientValue(&(*map)[key], value);
+}
+
+int32_t CountClientValues(const ClientCounterMap* map) {
+  if (!map) return 0;
+  std::set<uint32_t> all;
+  for (const auto& [key, record] : *map) all.insert(record.values.begin(), record.values.end());
+  return static_cast<int32_t>(all.size());
+}
+
+void FillStatsFromClientMap(const ClientCounterMap* map, StatList* target, StatList* names) {
+  if (!map || !target) return;
+  for (const auto& [key, record] : *map) {
+    StatEntry* source = FindStatByHash(names, key);
+    if (!source) continue;
+    char packed[16];
+    StatEntry* e = FindOrAddStat(target, GetNameInto(source, packed));
+    if (!e) continue;
+    e->errors = record.count;
+    e->visitors = static_cast<int32_t>(record.values.size());
+    target->errors += record.count;
+    target->visitors += e->visitors;
+  }
+}

@@ -1,0 +1,173 @@
+// Analysed domains: everything counted for one log, virtual host, folder,
+// client or period, the process-wide table of 11 domain slots, finding and
+// making a domain with the lists its enabled reports need, freeing, the
+// table counts the report writers read and the per-entry counter map.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <map>
+#include <set>
+
+#include "engine/statlist.h"
+#include "engine/timerec.h"
+
+constexpr int kDomainSlots = 11;
+constexpr int kLastDomainSlot = 10;
+constexpr int kDomainNameSize = 200;
+constexpr int kDomainDisplayNameSize = 128;
+constexpr int kDomainTableCounts = 51;
+
+// Per-entry counters: entry name hash -> key -> {count, distinct values}.
+struct ClientCounterRecord {
+  int32_t count = 0;
+  std::set<uint32_t> values;
+};
+using ClientCounterMap = std::map<uint32_t, ClientCounterRecord>;
+using DomainEntryMap = std::map<uint32_t, ClientCounterMap>;
+
+struct DomainStats {
+  int32_t index;
+  char name[kDomainNameSize];
+  char displayName[kDomainDisplayNameSize];
+  int32_t bytesRead;
+  int16_t formatCode;
+  int16_t serverKind;
+  double startTime;
+  double processingTime;
+  int32_t errors;
+  int32_t hits;
+  int32_t cachedHits;
+  int32_t days;
+  uint32_t nameHash;
+  int32_t badLines;
+  int32_t reserved[2];
+  int32_t repeatVisitors;
+  int32_t temporaryRedirects;
+  int32_t notFound;
+  int32_t ignoredHits;
+  DomainEntryMap* entryMap;
+  int64_t bytes;
+  int64_t bytesIn;
+  int32_t firstDay;  // time of the earliest hit
+  int32_t lastDay;   // time of the latest hit
+
+  // Statistics lists, each none until a report needs it.
+  StatList* hour;
+  StatList* wkday;
+  StatList* wdays[7];
+  StatList* month;
+  StatList* date;
+  StatList* users;
+  StatList* client;
+  StatList* src;
+  StatList* secondDomains;
+  StatList* countries;
+  StatList* orgs;
+  StatList* regions;
+  StatList* loyalty[3];
+  StatList* url;
+  StatList* browser;
+  StatList* oper;
+  StatList* refer;
+  StatList* rsite;
+  StatList* dir;
+  StatList* groups;
+  StatList* topdir;
+  StatList* type;
+  StatList* errtoprefs;
+  StatList* errurl;
+  StatList* pages;
+  StatList* upload;
+  StatList* searchstr;
+  StatList* searchsite;
+  StatList* down;
+  StatList* advert;
+  StatList* adcamp;
+  StatList* robot;
+  StatList* mplayers;
+  StatList* audio;
+  StatList* video;
+  StatList* mtypes;
+  StatList* prot;
+  StatList* http;
+  StatList* https;
+  StatList* mail;
+  StatList* ftp;
+  StatList* telnet;
+  StatList* realAudio;
+  StatList* dns;
+  StatList* pop3;
+  StatList* others;
+  StatList* clusters;
+  StatList* broklnk;
+  StatList* intbroklnk;
+  StatList* unrecagent;
+  StatList* vcodec;
+  StatList* acodec;
+  StatList* cpu;
+  StatList* lang;
+  StatList* clipProtocols;
+  StatList* billing;
+  StatList* timeSlots;
+
+  uint8_t exactCase;
+  uint8_t webcast;
+  PathRecordTable clickPaths;
+  int32_t tableCounts[kDomainTableCounts];
+  DomainStats* next;
+};
+
+// Process-wide domain table (see engine/engine_state.h for who writes it).
+extern DomainStats* DomainTable[kDomainSlots];
+extern int32_t HighestDomainIndex;
+extern DomainStats OverflowDomain;
+
+// "00".."23" (three more "23" behind, then the end) and "Sunday".."Saturday".
+extern const char* const HourNames[28];
+extern const char* const WeekdayNames[7];
+
+// ---- Domains ----
+DomainStats* FindDomain(const char* name, int exactCase);
+// Makes the domain in slot `index` (0 to 10). A name from log data must be
+// made safe first (MakeSafeDomainName); its path tokens are never expanded.
+DomainStats* CreateDomain(int index, const char* name, int serverKind, int exactCase,
+                          bool nameFromLogData = false);
+void DeleteDomain(DomainStats* domain);
+void FreeAllDomains();
+void ClearDomainStats(DomainStats* domain);
+void UpdateDomainTableCounts(DomainStats* domain);
+const char* GetDomainSiteUrl(const DomainStats* domain);
+
+// One path component out of a name taken from log data: '/', '\', ':', NUL
+// and control bytes become '_', "." and ".." and leading dots too, at most
+// kDomainNameSize - 1 bytes. Returns out.
+char* MakeSafeDomainName(const char* name, char* out, size_t outSize);
+
+// ---- Report predicates ----
+int ClientReportsOn();
+int StreamingClientReportsOn();
+int UrlReportsOn();
+int PageReportsOn();
+int StreamingPageReportsOn();
+
+int TrafficListsHaveData(const DomainStats* d);
+int DiagnosticListsHaveData(const DomainStats* d);
+int ServerListsHaveData(const DomainStats* d);
+int DemographicListsHaveData(const DomainStats* d);
+int ReferralListsHaveData(const DomainStats* d);
+int MultimediaListsHaveData(const DomainStats* d);
+int SystemListsHaveData(const DomainStats* d);
+int AdvertisingListsHaveData(const DomainStats* d);
+int MarketingListsHaveData(const DomainStats* d);
+int ClusterListsHaveData(const DomainStats* d);
+int SecurityListsHaveData(const DomainStats* d);
+int ServiceListsHaveData(const DomainStats* d);
+
+// ---- Entry map ----
+ClientCounterMap* GetClientCounters(DomainStats* domain, const StatEntry* entry);
+int32_t GetClientCounterValue(const DomainStats* domain, const StatEntry* entry);
+void AddClientValue(ClientCounterRecord* record, uint32_t value);
+void AddClientCounter(ClientCounterMap* map, uint32_t key, uint32_t value);
+int32_t CountClientValues(const ClientCounterMap* map);
+void FillStatsFromClientMap(const ClientCounterMap* map, StatList* target, StatList* names);

@@ -1,0 +1,43 @@
+// Filters and pattern lists: whether a parsed hit is counted at all, and the
+// look-ups that give a hit a content group, advert, campaign, referrer or
+// domain name. Every item is one slot of a settings pattern list; an item
+// beginning with '!' is passed over by every look-up but the filter.
+#pragma once
+
+#include <cstddef>
+
+#include "settings/settings_record.h"
+
+struct DomainStats;
+struct LogEntry;
+
+using PatternItems = const char (*)[kPatternSlotSize];
+
+// 1 when the hit is rejected by the settings' filter list, 0 when counted.
+int ApplyAdvancedFilters(DomainStats* domain, const LogEntry* entry);
+int MatchFilterRules(DomainStats* domain, const LogEntry* entry, PatternItems items, int count, int ignoreCase);
+// The referrer of the session this hit continues, else the hit's own.
+const char* FirstReferralOfSession(DomainStats* domain, const LogEntry* entry);
+
+// The next group ("pattern=name") matching the URL from *position on, which
+// is left behind the item tried last. A "?name" group takes the value of
+// that query parameter and cuts the URL behind it. NULL when none is left.
+const char* NextGroupMatch(char* url, PatternItems items, int* position, int count, int ignoreCase);
+// "name,impression,click": the item matching the URL; kind 0 impression, 2 click.
+const char* MatchAdvertPattern(const char* url, PatternItems items, int* kind, int count, int ignoreCase);
+// "name,pattern,number": the item matching the text and its number (0 none).
+const char* MatchCampaignPattern(const char* text, PatternItems items, int* number, int count,
+                                 int ignoreCase);
+// "pattern=name" split at the last '=': the name of the first match, or NULL.
+const char* MapByPattern(const char* text, PatternItems items, int count, int ignoreCase);
+// "hostpattern[/prefix]=name": the name of the first match, or NULL. A
+// matching prefix is taken off the URL, in place, keeping its final '/'.
+const char* MapHostPathPattern(const char* host, char* url, PatternItems items, int count, int ignoreCase);
+
+// Length of the lower-cased host of a name ("http://Host:80/x" gives "host").
+int HostOfName(const char* name, char* out, size_t outSize);
+// With fileFlag the lower-cased file-name part of the name, else its host
+// ("unknown host" for an empty name). Returns out.
+char* GetLogDomainName(const char* name, char* out, size_t outSize, int fileFlag);
+// True when a byte is below 32 or above 127.
+bool HasControlCharacter(const char* text);

@@ -1,0 +1,38 @@
+// Between the line reader and AddHit: the hit's time, status and cleaned
+// URL, who the visitor is, which domain counts the hit, and the skip rules.
+// Also the run's domain steps: the log's domain, the end of a log, bad
+// lines, post-calculation and freeing.
+#pragma once
+
+#include <cstdint>
+#include <ctime>
+
+#include "engine/run_seams.h"
+
+struct DomainStats;
+struct LogEntry;
+
+// Resets the run's client key, default-document names, site URL, date
+// range, extension lookups and domain table (freeing what a previous run
+// left). CreateLogDomain calls it for the run's first domain.
+void StartHitPreparation();
+
+// The steps of one parsed line. Returns the domain the hit was counted in,
+// none when the line was dropped or skipped.
+DomainStats* PrepareHit(DomainStats* domain, LogEntry* entry, int w3cExport);
+
+// The numeric status of a status text: 200 for none, "OK.." or "-..", 404
+// for "ER..", else its number.
+int HitStatusCode(const char* status);
+// Cleans the URL in place as the settings ask (site prefix, proxy form,
+// "/%7E", query and ':' parts, search and replace). Returns the URL, which
+// may now point elsewhere in the same text, or none.
+char* CleanHitUrl(char* url);
+// The folder unit of a URL for the folder modes (2, 3, 4); "root-level"
+// when it has none. The URL may be shortened in place. Returns out.
+char* FolderUnitOfUrl(char** url, int mode, char* out, size_t outSize);
+
+// Hits that found no free domain slot in this run (counted in the overflow
+// domain); the run's warning about them is shown once, by
+// PostCalculateDomains.
+int32_t GetOverflowHits();

@@ -1,0 +1,24 @@
+// Input log selection: before a run reads any line, its copy of the input
+// list is probed, cleared of databases it cannot take and put in time order,
+// so that the hits of several logs reach the statistics oldest first.
+#pragma once
+
+#include <zlib.h>
+
+struct DomainStats;
+
+// Probes every name (format and first date), drops compact databases and all
+// statistics databases but the first acceptable one (with a notice naming
+// the reason), and sorts the rest by first date with a stable sort: an
+// accepted database first, then logs without dates (network logs, logs that
+// cannot be opened), then the others from the oldest on. The names are
+// rewritten in that order; returns how many are left.
+int FilterInputLogs(const char** names, int count, const char* database_path);
+
+// 1 when the file (plain or gzip) begins with the statistics database magic.
+int IsDatabaseFile(const char* name);
+
+// Loads a statistics database stream into the run's domains and returns the
+// domain of slot 0. Databases cannot be loaded yet: the stream is closed,
+// a notice says the database is passed over, and the result is null.
+DomainStats* LoadDatabaseDomains(gzFile stream);

@@ -1,0 +1,121 @@
+#include "engine/filters.h"
+
+#include <array>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "engine/logentry.h"
+#include "gtest/gtest.h"
+
+namespace {
+
+struct Items {
+  std::vector<std::array<char, kPatternSlotSize>> slots;
+  explicit Items(std::initializer_list<const char*> texts) {
+    for (const char* t : texts) {
+      std::array<char, kPatternSlotSize> slot{};
+      strncpy(slot.data(), t, kPatternSlotSize - 1);
+      slots.push_back(slot);
+    }
+  }
+  PatternItems get() const { return reinterpret_cast<PatternItems>(slots.data()); }
+  int count() const { return static_cast<int>(slots.size()); }
+};
+
+int Rejects(const Items& rules, const char* url, const char* agent, const char* referrer = nullptr) {
+  std::string u = url ? url : "", a = agent ? agent : "", r = referrer ? referrer : "";
+  LogEntry e;
+  e.url = url ? u.data() : nullptr;
+  e.agent = agent ? a.data() : nullptr;
+  e.referrer = referrer ? r.data() : nullptr;
+  return MatchFilterRules(nullptr, &e, rules.get(), rules.count(), 1);
+}
+
+TEST(FiltersTest, RunsOfRules) {
+  Items robots{"2!*bot*", "2!*crawler*"};
+  EXPECT_EQ(Rejects(robots, "/a.html", "Googlebot/2.1"), 1);
+  EXPECT_EQ(Rejects(robots, "/a.html", "WebCrawler"), 1);
+  EXPECT_EQ(Rejects(robots, "/a.html", "Mozilla/4.0"), 0);
+
+  Items html{"0*.html", "0*.htm"};
+  EXPECT_EQ(Rejects(html, "/a.html", "x"), 0);
+  EXPECT_EQ(Rejects(html, "/a.htm", "x"), 0);
+  EXPECT_EQ(Rejects(html, "/a.gif", "x"), 1);
+
+  Items both{"0*.html", "2!*bot*"};
+  EXPECT_EQ(Rejects(both, "/a.html", "Mozilla"), 0);
+  EXPECT_EQ(Rejects(both, "/a.html", "somebot"), 1);
+  EXPECT_EQ(Rejects(both, "/a.gif", "Mozilla"), 1);
+
+  Items noReferrer{"3-"}, withReferrer{"3!-"};
+  EXPECT_EQ(Rejects(noReferrer, "/", "x", nullptr), 0);
+  EXPECT_EQ(Rejects(noReferrer, "/", "x", "http://a/"), 1);
+  EXPECT_EQ(Rejects(withReferrer, "/", "x", nullptr), 1);
+  EXPECT_EQ(Rejects(withReferrer, "/", "x", "http://a/"), 0);
+
+  Items none{};
+  EXPECT_EQ(Rejects(none, "/", "bot"), 0);
+  Items unknownField{"x*"};
+  EXPECT_EQ(Rejects(unknownField, "/", "bot"), 0);
+}
+
+TEST(FiltersTest, PatternLookups) {
+  Items groups{"*.gif=Images", "/docs/*=Docs", "!*=Never", "*=All"};
+  std::string url = "/docs/a.gif";
+  int position = 0;
+  std::vector<std::string> found;
+  while (const char* g = NextGroupMatch(url.data(), groups.get(), &position, groups.count(), 1)) found.push_back(g);
+  EXPECT_EQ(found, (std::vector<std::string>{"Images", "Docs", "All"}));
+
+  Items query{"cat==?"};
+  std::string q = "/shop?cat=shoes&x=1";
+  position = 0;
+  const char* value = NextGroupMatch(q.data(), query.get(), &position, query.count(), 1);
+  ASSERT_NE(value, nullptr);
+  EXPECT_STREQ(value, "shoes");
+
+  Items adverts{"Banner,*/ad/show*,*/ad/click*"};
+  int kind = -1;
+  EXPECT_EQ(MatchAdvertPattern("/ad/show?id=1", adverts.get(), &kind, adverts.count(), 1), adverts.get()[0]);
+  EXPECT_EQ(kind, 0);
+  EXPECT_NE(MatchAdvertPattern("/ad/click", adverts.get(), &kind, adverts.count(), 1), nullptr);
+  EXPECT_EQ(kind, 2);
+  EXPECT_EQ(MatchAdvertPattern("/other", adverts.get(), &kind, adverts.count(), 1), nullptr);
+
+  Items campaigns{"Spring,*spring*,42"};
+  int number = 0;
+  EXPECT_NE(MatchCampaignPattern("http://x/?spring", campaigns.get(), &number, campaigns.count(), 1), nullptr);
+  EXPECT_EQ(number, 42);
+
+  Items map{"*google*=Google", "a=b=Split"};
+  EXPECT_STREQ(MapByPattern("http://www.google.com/", map.get(), map.count(), 1), "Google");
+  EXPECT_STREQ(MapByPattern("a=b", map.get(), map.count(), 1), "Split");
+  EXPECT_EQ(MapByPattern("none", map.get(), map.count(), 1), nullptr);
+}
+
+TEST(FiltersTest, HostPathMap) {
+  Items map{"a.*/shop/=Shop", "c.*=Cee"};
+  std::string url = "/shop/x.html";
+  EXPECT_STREQ(MapHostPathPattern("a.b", url.data(), map.get(), map.count(), 1), "Shop");
+  EXPECT_STREQ(url.c_str(), "/x.html");
+  url = "/other/x.html";
+  EXPECT_EQ(MapHostPathPattern("a.b", url.data(), map.get(), map.count(), 1), nullptr);
+  EXPECT_STREQ(MapHostPathPattern("c.d", url.data(), map.get(), map.count(), 1), "Cee");
+  EXPECT_STREQ(url.c_str(), "/other/x.html");
+}
+
+TEST(FiltersTest, LogDomainNames) {
+  char out[64];
+  EXPECT_STREQ(GetLogDomainName("http://WWW.Example.COM/path/x", out, sizeof out, 0), "www.example.com");
+  EXPECT_STREQ(GetLogDomainName("", out, sizeof out, 0), "unknown host");
+  EXPECT_STREQ(GetLogDomainName(nullptr, out, sizeof out, 0), "unknown host");
+  EXPECT_STREQ(GetLogDomainName("host.name.", out, sizeof out, 0), "host.name");
+  EXPECT_STREQ(GetLogDomainName("/var/log/Access.LOG", out, sizeof out, 1), "access.log");
+  EXPECT_STREQ(GetLogDomainName("http://averyveryverylonghost.example/", out, 8, 0), "averyve");
+  EXPECT_TRUE(HasControlCharacter("a\tb"));
+  EXPECT_TRUE(HasControlCharacter("caf\xc3\xa9"));
+  EXPECT_FALSE(HasControlCharacter("plain"));
+}
+
+}  // namespace

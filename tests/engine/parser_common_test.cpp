@@ -1,0 +1,278 @@
+#include <gtest/gtest.h>
+#include <zlib.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "engine/common_log_parser.h"
+#include "engine/linereader.h"
+#include "engine/logentry.h"
+#include "engine/logformat.h"
+#include "engine/logsource.h"
+#include "formats_support.h"
+#include "support/test_support.h"
+
+using testsupport::TempDir;
+using testsupport::WriteFile;
+
+namespace {
+
+const char kDate[] = "[10/Oct/2023:13:55:36 -0700]";
+
+std::string Line(const std::string& before_date, const std::string& after_date) {
+  return before_date + " " + kDate + " " + after_date;
+}
+
+std::string Describe(const LogEntry& e) {
+  return Text(e.client) + "|" + Text(e.user) + "|" + Text(e.date) + "|" + Text(e.time) + "|" +
+         Text(e.method) + "|" + Text(e.url) + "|" + Text(e.protocol) + "|" + Text(e.status) + "|" +
+         std::to_string(e.bytes) + "|" + Text(e.referrer) + "|" + Text(e.agent) + "|" +
+         Text(e.cookie) + "|" + Text(e.vhost);
+}
+
+// Reads a whole log the way a run does: open, detect, then parse every line.
+std::vector<std::string> ParseLog(const std::string& path, std::vector<int>* results) {
+  std::vector<std::string> entries;
+  auto reader = std::make_unique<LogReader>();
+  LogSource* source = OpenLogSource(path.c_str(), nullptr);
+  EXPECT_NE(source, nullptr) << path;
+  if (!source) return entries;
+  LogEntry entry;
+  ClearLogEntry(&entry);
+  DetectLogFormat(*reader, source, &entry, path.c_str());
+  ClearLogEntry(&entry);
+  while (ReadLogLine(*reader, reader->line, source, path.c_str())) {
+    const int result = ParseLogLine(reader->line, &entry);
+    results->push_back(result);
+    if (result == 1) entries.push_back(Describe(entry));
+  }
+  CloseLogSource(source, path.c_str());
+  return entries;
+}
+
+}  // namespace
+
+TEST(CommonLogParser, CommonAndCombinedLinesGiveEveryField) {
+  struct Case {
+    std::string line;
+    int code;
+    std::string fields;
+  };
+  const Case cases[] = {
+      {Line("10.0.0.1 - frank", "\"GET /a.html?x=1 HTTP/1.0\" 200 2326"), kFormatCommon,
+       "10.0.0.1|frank|10/10/2023|13:55:36 -0700|GET|/a.html?x=1|HTTP/1.0|200|2326|<none>|<none>|"
+       "<none>|<none>"},
+      {Line("host.example.org - -",
+            "\"POST /form HTTP/1.1\" 302 17 \"http://ref.example/p?q=1\" \"Mozilla/5.0 (X11; Linux)\""),
+       kFormatCombined,
+       "host.example.org|<none>|10/10/2023|13:55:36 -0700|POST|/form|HTTP/1.1|302|17|"
+       "http://ref.example/p?q=1|Mozilla/5.0 (X11; Linux)|<none>|<none>"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.line);
+    FormatState state;
+    LineFeeder feeder;
+    LogEntry entry;
+    EXPECT_EQ(feeder.Feed(c.line, &entry), 1);
+    EXPECT_EQ(LogFormatCode, c.code);
+    EXPECT_EQ(ServerKind, 1);
+    EXPECT_EQ(Describe(entry), c.fields);
+    EXPECT_EQ(entry.date, entry.date_buffer);
+  }
+}
+
+TEST(CommonLogParser, RepairsOfRealLogs) {
+  struct Case {
+    const char* name;
+    std::string line;
+    std::string fields;  // empty: the line is refused
+  };
+  const std::string ok = "\"GET / HTTP/1.0\" 200 10";
+  const std::string first255(255, 'h');
+  const Case cases[] = {
+      {"first field of 255", Line(first255 + " - -", ok),
+       first255 + "|<none>|10/10/2023|13:55:36 -0700|GET|/|HTTP/1.0|200|10|<none>|<none>|<none>|<none>"},
+      {"first field of 256", Line(first255 + "h - -", ok), ""},
+      {"quotes inside the request", Line("1.2.3.4 - -", "\"GET /s?q=\"word\"&x=1 HTTP/1.0\" 200 5"),
+       "1.2.3.4|<none>|10/10/2023|13:55:36 -0700|GET|/s?q=\"word\"&x=1|HTTP/1.0|200|5|<none>|<none>|"
+       "<none>|<none>"},
+      {"leading virtual host", Line("www.site.example 1.2.3.4 - -", ok),
+       "1.2.3.4|<none>|10/10/2023|13:55:36 -0700|GET|/|HTTP/1.0|200|10|<none>|<none>|<none>|"
+       "www.site.example"},
+      {"user name of two words", Line("1.2.3.4 - John Smith", ok),
+       "1.2.3.4|John Smith|10/10/2023|13:55:36 -0700|GET|/|HTTP/1.0|200|10|<none>|<none>|<none>|<none>"},
+      {"identity as virtual host", Line("1.2.3.4 shop.example -", ok),
+       "1.2.3.4|<none>|10/10/2023|13:55:36 -0700|GET|/|HTTP/1.0|200|10|<none>|<none>|<none>|"
+       "shop.example"},
+      {"extra number before the referrer", Line("1.2.3.4 - -", ok + " 77 \"http://r/\" \"Agent 1\""),
+       "1.2.3.4|<none>|10/10/2023|13:55:36 -0700|GET|/|HTTP/1.0|200|10|http://r/|Agent 1|<none>|"
+       "<none>"},
+      {"tenth field with '=' is the cookie",
+       Line("1.2.3.4 - -", ok + " \"-\" \"Agent\" session=abc"),
+       "1.2.3.4|<none>|10/10/2023|13:55:36 -0700|GET|/|HTTP/1.0|200|10|<none>|Agent|session=abc|"
+       "<none>"},
+      {"tenth field without '=' is the host",
+       Line("1.2.3.4 - -", ok + " \"-\" \"Agent\" www.b.example"),
+       "1.2.3.4|<none>|10/10/2023|13:55:36 -0700|GET|/|HTTP/1.0|200|10|<none>|Agent|<none>|"
+       "www.b.example"},
+      {"request of a dash", Line("1.2.3.4 - -", "\"-\" 400 0"),
+       "1.2.3.4|<none>|10/10/2023|13:55:36 -0700|-|-|<none>|400|0|<none>|<none>|<none>|<none>"},
+      {"request of one word", Line("1.2.3.4 - -", "\"QUIT\" 400 -"),
+       "1.2.3.4|<none>|10/10/2023|13:55:36 -0700|QUIT|<none>|<none>|400|0|<none>|<none>|<none>|<none>"},
+      {"doubled blank before a dash", "1.2.3.4 -  - " + std::string(kDate) + " " + ok,
+       "1.2.3.4|<none>|10/10/2023|13:55:36 -0700|GET|/|HTTP/1.0|200|10|<none>|<none>|<none>|<none>"},
+      {"ipv6 client", Line("2001:db8::1 - -", ok),
+       "2001:db8::1|<none>|10/10/2023|13:55:36 -0700|GET|/|HTTP/1.0|200|10|<none>|<none>|<none>|"
+       "<none>"},
+      {"ipv6 client with port", Line("[2001:db8::1]:443 - -", ok),
+       "[2001:db8::1]:443|<none>|10/10/2023|13:55:36 -0700|GET|/|HTTP/1.0|200|10|<none>|<none>|"
+       "<none>|<none>"},
+      {"date without time", "1.2.3.4 - - [10/Oct/2023] " + ok, ""},
+      {"date with a one-digit hour", "1.2.3.4 - - [10/Oct/2023:1:55:36 -0700] " + ok, ""},
+      {"unreadable date", "1.2.3.4 - - [00/00:13:55:36 -0700] " + ok, ""},
+      {"doubled blank elsewhere", "1.2.3.4  x - " + std::string(kDate) + " " + ok, ""},
+      {"six fields", Line("1.2.3.4 - -", "\"GET / HTTP/1.0\" 200"), ""},
+      {"28 fields", Line("1.2.3.4 - -", ok + std::string(" 1 2 3 4 5 6 7 8 9 10 11 12 13 14 15 16 17 18 19 20 21")), ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    FormatState state;
+    LineBuffer line(c.line);
+    LogEntry entry;
+    const int result = ParseCommonLogLine(line.get(), &entry);
+    if (c.fields.empty()) {
+      EXPECT_EQ(result, 0);
+    } else {
+      EXPECT_EQ(result, 1);
+      EXPECT_EQ(Describe(entry), c.fields);
+    }
+  }
+}
+
+TEST(CommonLogParser, ProxyUrlsGiveTheVirtualHost) {
+  FormatState state;
+  const std::string proxy =
+      Line("1.2.3.4 - -", "\"GET http://Proxy.example:8080/path/x.html HTTP/1.0\" 200 10");
+  LogEntry entry;
+  {
+    LineBuffer line(proxy);
+    ASSERT_EQ(ParseCommonLogLine(line.get(), &entry), 1);
+    EXPECT_STREQ(entry.url, "http://Proxy.example:8080/path/x.html");
+    EXPECT_EQ(entry.vhost, nullptr);
+  }
+  gSettings.multireport_mode = 1;  // one report per virtual host
+  {
+    LineBuffer line(proxy);
+    ASSERT_EQ(ParseCommonLogLine(line.get(), &entry), 1);
+    EXPECT_STREQ(entry.vhost, "Proxy.example:8080");
+    EXPECT_STREQ(entry.url, "/path/x.html");
+  }
+  gSettings.multireport_mode = 0;
+  gSettings.database_active = 1;
+  gSettings.database_extended = 1;
+  {
+    LineBuffer line(Line("1.2.3.4 - -", "\"GET HTTP://only.host HTTP/1.0\" 200 10"));
+    ASSERT_EQ(ParseCommonLogLine(line.get(), &entry), 1);
+    EXPECT_STREQ(entry.vhost, "only.host");
+    EXPECT_EQ(entry.url, nullptr);
+  }
+}
+
+TEST(CommonLogParser, ShortLineReadsNoFieldOfALongerOne) {
+  FormatState state;
+  LogEntry entry;
+  LineBuffer long_line(Line("1.2.3.4 - -", "\"GET / HTTP/1.0\" 200 10 \"-\" \"A\" x=1 y z"));
+  ASSERT_EQ(ParseCommonLogLine(long_line.get(), &entry), 1);
+  ASSERT_NE(LogTokens[12], nullptr);
+  LineBuffer short_line("a b c");
+  EXPECT_EQ(ParseCommonLogLine(short_line.get(), &entry), 0);
+  for (int i = 4; i < kLogTokenCount; ++i) EXPECT_EQ(LogTokens[i], nullptr) << i;
+  EXPECT_EQ(LogTokens[0], nullptr);
+}
+
+TEST(CommonLogParser, HostileLinesNeverCrash) {
+  std::vector<std::string> lines = {
+      "",
+      "\"",
+      "\"\"\"\"\"\"\"\"",
+      std::string(10239, '"'),
+      std::string(10239, ' '),
+      std::string(10239, '['),
+      std::string(10239, 'a'),
+      std::string("1.2.3.4 - - [10/Oct/2023:13:55:36 -0700] \"GET /\0x HTTP/1.0\" 200 1", 60),
+      std::string("\0\0\0\0", 4),
+      "\xff\xfe\xfd [\xc3\x28:\xa0\xa1:\xe2\x28\xa1] \"\xf0\x28\x8c\xbc\" \xf8 \xfc",
+      "1.2.3.4 - - [10/Oct/2023:13:55:36 -0700] \"GET /\xc3\x28 HTTP/1.0\" 200 1 \"\xff\" \"\xfe\"",
+      "1.2.3.4 - - [10/Oct/2023:13:55:36 -0700] \"",
+      "1.2.3.4 - - [10/Oct/2023:13:55:36 -0700] \"GET / HTTP/1.0\" 200 1 \"ref",
+      "1.2.3.4 - - [10/Oct/2023:13:55:36 -0700] \"GET / HTTP/1.0\" 200 1 \"\" \"\" \"\" \"",
+      "x x x x x x x x [ ` < \" ` ` < > ] \" \"",
+      "- - - - - - - -",
+      "a - - - - - - -",
+  };
+  std::string pattern;
+  while (pattern.size() < 10239) pattern += "\" [ ` < ";
+  lines.push_back(pattern.substr(0, 10239));
+  std::string many;
+  while (many.size() < 10239) many += "1.2.3.4 - - " + std::string(kDate) + " ";
+  lines.push_back(many.substr(0, 10239));
+
+  const int codes[] = {0, kFormatCommon, kFormatCombined, kFormatW3C, kFormatIsaProxy,
+                       kFormatWebstar, kFormatRealServer, kFormatDatabase};
+  for (int code : codes) {
+    for (size_t i = 0; i < lines.size(); ++i) {
+      SCOPED_TRACE(std::to_string(code) + " line " + std::to_string(i));
+      FormatState state;
+      LineFeeder feeder;
+      LogEntry entry;
+      if (code == kFormatW3C || code == kFormatIsaProxy) {
+        feeder.Feed("#Fields: date time c-ip cs-username s-ip cs(User-Agent) cs(Referer)", nullptr);
+      }
+      LogFormatCode = static_cast<int16_t>(code);
+      const int result = feeder.Feed(lines[i], &entry);
+      EXPECT_GE(result, -3);
+      EXPECT_LE(result, 1);
+      LineBuffer again(lines[i]);
+      const int direct = ParseCommonLogLine(again.get(), &entry);
+      EXPECT_TRUE(direct == 0 || direct == 1);
+    }
+  }
+}
+
+TEST(CommonLogParser, SampleAccessLogParsesWhole) {
+  FormatState state;
+  std::vector<int> results;
+  const auto entries = ParseLog(std::string(XVLTX_SOURCE_DIR) + "/examples/access.log", &results);
+  EXPECT_EQ(LogFormatCode, kFormatCombined);
+  ASSERT_EQ(results.size(), 3000u);
+  EXPECT_EQ(entries.size(), 3000u);
+  for (size_t i = 0; i < results.size(); ++i) ASSERT_EQ(results[i], 1) << "line " << i + 1;
+}
+
+TEST(CommonLogParser, GzipAndPlainCopiesGiveTheSameEntries) {
+  const std::string log =
+      Line("10.0.0.1 - frank", "\"GET /a.html HTTP/1.0\" 200 2326") + "\n" +
+      Line("10.0.0.2 - -", "\"GET /b.png HTTP/1.1\" 304 - \"http://r.example/\" \"Agent/1\"") + "\r\n" +
+      Line("www.v.example 10.0.0.3 - -", "\"GET /c HTTP/1.1\" 404 0 \"-\" \"Agent/2\"") + "\n" +
+      "garbage line that no parser takes\n" +
+      Line("10.0.0.4 - Jane Doe", "\"GET /d?x=1 HTTP/1.1\" 200 99 \"-\" \"Agent/3\" id=7") + "\n";
+  TempDir dir;
+  const std::string plain = dir.file("access.log");
+  const std::string packed = dir.file("access.log.gz");
+  ASSERT_TRUE(WriteFile(plain, log));
+  gzFile gz = gzopen(packed.c_str(), "wb");
+  ASSERT_NE(gz, nullptr);
+  ASSERT_EQ(gzwrite(gz, log.data(), static_cast<unsigned>(log.size())), static_cast<int>(log.size()));
+  ASSERT_EQ(gzclose(gz), Z_OK);
+
+  FormatState state;
+  std::vector<int> plain_results, packed_results;
+  const auto from_plain = ParseLog(plain, &plain_results);
+  state.NewLog();
+  const auto from_packed = ParseLog(packed, &packed_results);
+  EXPECT_EQ(from_plain.size(), 4u);
+  EXPECT_EQ(from_plain, from_packed);
+  EXPECT_EQ(plain_results, packed_results);
+  EXPECT_EQ(plain_results, (std::vector<int>{1, 1, 1, 0, 1}));
+}

@@ -1,0 +1,153 @@
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <cstring>
+
+#include "engine/diagnostics.h"
+#include "report_test_support.h"
+#include "reports/live_output.h"
+#include "reports/report_driver.h"
+#include "reports/report_state.h"
+#include "support/test_support.h"
+
+using namespace testsupport;
+
+namespace {
+
+RecordingWriter* LastBuilt = nullptr;
+std::vector<int> BuiltTypes;
+
+baseFile* BuildRecording(int type) {
+  BuiltTypes.push_back(type);
+  LastBuilt = new RecordingWriter;
+  return LastBuilt;
+}
+
+class ReportDriverTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    SetProcessStatus(0);
+    BuiltTypes.clear();
+    ReportWriterFactory = BuildRecording;
+    snprintf(gSettings.out, sizeof gSettings.out, "%s", dir.file("index.html").c_str());
+    for (auto& slot : DomainTable) slot = nullptr;
+    HighestDomainIndex = 0;
+  }
+  void TearDown() override {
+    ReportWriterFactory = nullptr;
+    for (auto& slot : DomainTable) slot = nullptr;
+    HighestDomainIndex = 0;
+    SetProcessStatus(0);
+  }
+  ReportSettingsScope settings;
+  StatusCapture status;
+  TempDir dir;
+};
+
+TEST_F(ReportDriverTest, DomainWithoutHitsWritesNoFile) {
+  FixtureDomain empty("empty.com", 0);
+  FixtureDomain busy("busy.com", 1);
+  busy->hits = 10;
+  busy->firstDay = 86400 * 3;
+  busy->lastDay = 86400 * 5 + 100;
+  DomainTable[0] = empty.get();
+  DomainTable[1] = busy.get();
+  HighestDomainIndex = 1;
+
+  RecordingWriter w;
+  EXPECT_EQ(w.WriteDomains(0, 4), 1);
+  EXPECT_TRUE(status.Has("Zero Requests"));
+  EXPECT_TRUE(status.Has("Writing Domain 1 of 1 : 'busy.com'..."));
+  EXPECT_FALSE(status.Has("'empty.com'"));
+  EXPECT_EQ(ReportDomainCount, 1);
+  EXPECT_EQ(busy->days, 3);
+  EXPECT_NE(busy->processingTime, 0.0);
+  // Nothing about the empty domain reached the writer.
+  std::vector<std::string> expected = {"begin:",      "front:busy.com:4", "icons",
+                                       "outline::00", "remove-icons",     "close:busy.com"};
+  EXPECT_EQ(w.calls, expected);
+  EXPECT_TRUE(FileExists(dir.file("index.html")));
+  EXPECT_EQ(CurrentReportFile, nullptr);  // closed by the writer
+}
+
+TEST_F(ReportDriverTest, UnopenableOutputSkipsTheDomain) {
+  FixtureDomain busy("busy.com", 0);
+  busy->hits = 1;
+  DomainTable[0] = busy.get();
+  snprintf(gSettings.out, sizeof gSettings.out, "%s", dir.file("missing/folder/index.html").c_str());
+  RecordingWriter w;
+  w.WriteDomains(0, 1);
+  EXPECT_TRUE(w.calls.empty());
+  EXPECT_FALSE(status.Has("Writing Domain"));
+}
+
+TEST_F(ReportDriverTest, MultiDomainRunCountsDomainsAndUsesTheIndexTotal) {
+  gSettings.multidomains = 10;
+  FixtureDomain a("a.com", 0), b("b.com", 1), c("c.com", 2);
+  a->hits = 1;
+  b->hits = 0;
+  c->hits = 2;
+  DomainTable[0] = a.get();
+  DomainTable[1] = b.get();
+  DomainTable[2] = c.get();
+  HighestDomainIndex = 2;
+  RecordingWriter w;
+  w.vdListResult = 2;
+  w.WriteDomains(0, 1);
+  EXPECT_EQ(w.calls.front(), "vdlist");
+  EXPECT_TRUE(status.Has("Writing Domain 1 of 2 : 'a.com'..."));
+  EXPECT_TRUE(status.Has("Writing Domain 2 of 2 : 'c.com'..."));
+  EXPECT_TRUE(FileExists(dir.file("a.com/index.html")));
+  EXPECT_TRUE(FileExists(dir.file("c.com/index.html")));
+  EXPECT_FALSE(FileExists(dir.file("b.com/index.html")));
+}
+
+TEST_F(ReportDriverTest, StopOrderEndsTheDomainLoop) {
+  FixtureDomain busy("busy.com", 0);
+  busy->hits = 1;
+  DomainTable[0] = busy.get();
+  SetProcessStatus(7);
+  RecordingWriter w;
+  w.WriteDomains(0, 1);
+  EXPECT_TRUE(w.calls.empty());
+}
+
+TEST_F(ReportDriverTest, RunBuildsTheWriterOfTheFormat) {
+  for (int format : {0, 1, 3, 5, 9}) {
+    gSettings.reportformat = static_cast<uint8_t>(format);
+    EXPECT_EQ(RunReportWriter(0, 1), 1);
+  }
+  EXPECT_EQ(BuiltTypes, (std::vector<int>{0, 1, 3, 5, 9}));
+}
+
+TEST_F(ReportDriverTest, LiveReportGoesToTheConnectionAndIsClearedAfter) {
+  int fds[2];
+  ASSERT_EQ(pipe(fds), 0);
+  FixtureDomain busy("busy.com", 0);
+  DomainTable[0] = busy.get();
+  gSettings.reportformat = 4;
+  EXPECT_EQ(RunLiveReportWriter(nullptr, fds[1]), 0);
+  EXPECT_EQ(LiveReportConnection, -1);
+  char buffer[64] = {};
+  ssize_t n = read(fds[0], buffer, sizeof buffer - 1);
+  EXPECT_EQ(std::string(buffer, n > 0 ? n : 0), "page text");
+
+  // PDF answers nothing and builds no writer.
+  BuiltTypes.clear();
+  gSettings.reportformat = 2;
+  EXPECT_EQ(RunLiveReportWriter(nullptr, fds[1]), 0);
+  EXPECT_TRUE(BuiltTypes.empty());
+  EXPECT_EQ(LiveReportConnection, -1);
+  close(fds[0]);
+  close(fds[1]);
+}
+
+TEST(ReportOutputTest, LiveHandleWithoutConnectionWritesNothingAnywhere) {
+  LiveReportConnection = -1;
+  EXPECT_EQ(WriteOutput("lost", kLiveReportHandle), 1);
+  EXPECT_EQ(WriteOutputChecked(nullptr, "x"), 0);
+  CloseReportOutput(kLiveReportHandle);  // never closed as a FILE
+  FlushReportOutput(kLiveReportHandle);
+}
+
+}  // namespace
