@@ -39,11 +39,11 @@ std::string PicturePath(DomainStats* domain, const char* name) {
   char joined[2048];
   if (ReportDomainCount > 0 && domain) {
     char relative[1024];
-    snprintf(relative, sizeof relative, "%s%c%s", GetDomainDisplayName(domain), '/', name);
+    snprintf(relative, sizeof relative, "%s%c%s", ReportDomainDisplayName(domain), '/', name);
     PathJoin(joined, gSettings.out, relative);
     char mapped[2048];
     snprintf(mapped, sizeof mapped, "%s", joined);
-    if (GetVirtualHostPath(GetDomainDisplayName(domain), mapped, sizeof mapped))
+    if (GetVirtualHostPath(ReportDomainDisplayName(domain), mapped, sizeof mapped))
       return mapped;
     return joined;
   }
