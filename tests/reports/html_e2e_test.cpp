@@ -103,4 +103,28 @@ TEST(HtmlEndToEnd, HostileLogGivesAFrontPageAndInertPages) {
   }
   testsupport::RunResult check = CheckPages(pages);
   EXPECT_EQ(check.exit_code, 0) << check.out;
+
+  // Report pages come with the generic tables; until those are part of the
+  // build only the front page is written.
+  if (!testsupport::FileExists(dir.file("Pages.html"))) return;
+  const std::string font = "<font face=\"tahoma,verdana,helvetica\" size=\"2\">\n";
+  const std::string split =
+      "\t<td align=\"right\" colspan=\"2\">" + font +
+      "<TABLE width=100% cellspacing=0 cellpadding=0><TR><TD align=right width=50%>" + font;
+  std::string pagesPage = testsupport::ReadFile(dir.file("Pages.html"));
+  // The most requested page: 3 of the 8 hits.
+  EXPECT_NE(pagesPage.find("<tr bgcolor=\"#f4f4f4\">\n\t<td align=\"right\" >" + font + "1</td>\n"
+                           "\t<td align=\"left\">" + font +
+                           "<a href=\"/index.html\"><font color=\"#000000\">/index.html</font></a>"
+                           "</td>\n" + split + "3</TD><TD align=right width=50%>" + font +
+                           "<font size=\"-4\">&nbsp;&nbsp;&nbsp;37.5%</font></TD></TR></TABLE></td>\n"),
+            std::string::npos)
+      << pagesPage;
+  // The hostile referrers are text, never links.
+  std::string referrals = testsupport::ReadFile(dir.file("ReferralURLs.html"));
+  EXPECT_NE(referrals.find("<font color=\"#000000\">javascript:alert(3)</font></td>"),
+            std::string::npos);
+  EXPECT_NE(referrals.find("&lt;script&gt;alert(10)&lt;/script&gt;"), std::string::npos);
+
+  EXPECT_NE(page.find("<a href=\"Hourly.html\">Hourly</a>"), std::string::npos);
 }
