@@ -104,9 +104,7 @@ TEST(HtmlEndToEnd, HostileLogGivesAFrontPageAndInertPages) {
   testsupport::RunResult check = CheckPages(pages);
   EXPECT_EQ(check.exit_code, 0) << check.out;
 
-  // Report pages come with the generic tables; until those are part of the
-  // build only the front page is written.
-  if (!testsupport::FileExists(dir.file("Pages.html"))) return;
+  ASSERT_TRUE(testsupport::FileExists(dir.file("Pages.html"))) << run.out;
   const std::string font = "<font face=\"tahoma,verdana,helvetica\" size=\"2\">\n";
   const std::string split =
       "\t<td align=\"right\" colspan=\"2\">" + font +
