@@ -22,7 +22,7 @@ done
 rm -rf "$work/out" && mkdir -p "$work/out"
 cd "$work"
 export VLTXHOME="$top/home/"
-/usr/bin/time -v -o "$work/time.txt" "$build/xvltx" "$log" -o "$work/out/" > "$work/run.txt" 2>&1 || {
+/usr/bin/time -v -o "$work/time.txt" "$build/xvltx" "$log" -o "$work/out/index.html" > "$work/run.txt" 2>&1 || {
   echo "xvltx failed:"; tail -20 "$work/run.txt"; exit 1; }
 tr "\r" "\n" < "$work/run.txt" | grep -v "^ *$" | tail -3
 wall=$(grep 'Elapsed (wall clock)' "$work/time.txt" | awk '{print $NF}')

@@ -5,5 +5,5 @@ top=$(cd "$(dirname "$0")/.." && pwd)
 mkdir -p "$top/out/demo"
 cd "$top/out/demo"
 export VLTXHOME="$top/home/"
-"$top/build/xvltx" "$top"/examples/*.log* -o "$top/out/demo/"
+"$top/build/xvltx" "$top"/examples/*.log* -o "$top/out/demo/index.html"
 echo "Report written to $top/out/demo/"

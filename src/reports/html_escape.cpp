@@ -1,0 +1,106 @@
+#include "reports/html_escape.h"
+
+#include <cctype>
+#include <cstring>
+
+namespace {
+
+// Length of the entity that starts at `p` ('&'), 0 when it is none: a name of
+// letters and digits, "#digits" or "#x" hex digits, then ';'.
+size_t EntityLength(const char* p) {
+  size_t i = 1;
+  if (p[i] == '#') {
+    ++i;
+    bool hex = p[i] == 'x' || p[i] == 'X';
+    if (hex) ++i;
+    size_t start = i;
+    while (hex ? std::isxdigit(static_cast<unsigned char>(p[i]))
+               : std::isdigit(static_cast<unsigned char>(p[i])))
+      ++i;
+    if (i == start || i - start > 8) return 0;
+  } else {
+    size_t start = i;
+    while (std::isalnum(static_cast<unsigned char>(p[i]))) ++i;
+    if (i == start || i - start > 32 || !std::isalpha(static_cast<unsigned char>(p[start])))
+      return 0;
+  }
+  return p[i] == ';' ? i + 1 : 0;
+}
+
+void AppendEscaped(std::string& out, const char* text, bool keepEntities) {
+  if (!text) return;
+  for (const char* p = text; *p; ++p) {
+    switch (*p) {
+      case '&': {
+        size_t n = keepEntities ? EntityLength(p) : 0;
+        if (n) {
+          out.append(p, n);
+          p += n - 1;
+        } else {
+          out += "&amp;";
+        }
+        break;
+      }
+      case '<': out += "&lt;"; break;
+      case '>': out += "&gt;"; break;
+      case '"': out += "&quot;"; break;
+      default: out += *p;
+    }
+  }
+}
+
+}  // namespace
+
+void AppendHtmlText(std::string& out, const char* text) { AppendEscaped(out, text, true); }
+
+std::string HtmlText(const char* text) {
+  std::string out;
+  AppendHtmlText(out, text);
+  return out;
+}
+
+void AppendHtmlAttribute(std::string& out, const char* text) { AppendEscaped(out, text, false); }
+
+std::string HtmlAttribute(const char* text) {
+  std::string out;
+  AppendHtmlAttribute(out, text);
+  return out;
+}
+
+bool IsSafeLinkTarget(const char* url) {
+  if (!url) return false;
+  // The scheme, if any, is what comes before the first ':' that precedes any
+  // '/', '?' or '#'. Browsers drop blanks and control characters inside a
+  // scheme, so a scheme is accepted only when it is exactly one we allow.
+  size_t n = std::strcspn(url, ":/?#");
+  if (url[n] != ':') {
+    for (size_t i = 0; i < n; ++i)
+      if (static_cast<unsigned char>(url[i]) <= ' ' || url[i] == '&' || url[i] == '\\')
+        return false;
+    return true;
+  }
+  static const char* const kAllowed[] = {"http", "https", "ftp"};
+  for (const char* scheme : kAllowed) {
+    if (std::strlen(scheme) != n) continue;
+    bool same = true;
+    for (size_t i = 0; i < n && same; ++i)
+      same = std::tolower(static_cast<unsigned char>(url[i])) == scheme[i];
+    if (same) return true;
+  }
+  return false;
+}
+
+void AppendCommentText(std::string& out, const char* text) {
+  if (!text) return;
+  for (const char* p = text; *p; ++p) {
+    if (*p == '<') {
+      out += "&lt;";
+    } else if (*p == '>') {
+      out += "&gt;";
+    } else if (*p == '-' && !out.empty() && out.back() == '-') {
+      out += " -";
+    } else {
+      out += *p;
+    }
+  }
+}

@@ -1,0 +1,430 @@
+#include "reports/report_file.h"
+
+#include <cstdio>
+#include <cstring>
+#include <strings.h>
+
+#include "common/dates.h"
+#include "common/debuglog.h"
+#include "common/paths.h"
+#include "common/pathtokens.h"
+#include "common/status.h"
+#include "engine/statlist.h"
+#include "engine/vhost_map.h"
+#include "reports/basefile.h"
+#include "reports/domain_record.h"
+#include "reports/report_domain.h"
+#include "reports/report_driver.h"
+#include "reports/report_state.h"
+#include "reports/report_utils.h"
+#include "settings/lang_strings.h"
+#include "settings/report_catalogue.h"
+#include "settings/report_definitions.h"
+#include "settings/settings_record.h"
+#include "shell/written_files.h"
+
+namespace {
+
+constexpr uint32_t Code(const char (&s)[5]) { return static_cast<uint32_t>(FourCC(s)); }
+
+const char* Lang(int n) {
+  const char* text = GetLangString(n);
+  return text ? text : "";
+}
+
+constexpr size_t kPathSize = 1024;
+constexpr size_t kNameSize = 256;
+
+const char* DisplayNameOf(const DomainStats* d) {
+  if (!d) return "";
+  return d->displayName[0] ? d->displayName : d->name;
+}
+
+void Append(char* text, size_t size, const char* tail) {
+  const size_t used = strlen(text);
+  if (used + 1 < size) snprintf(text + used, size - used, "%s", tail ? tail : "");
+}
+
+int Min(int a, int b) { return a < b ? a : b; }
+
+}  // namespace
+
+int16_t ReportRowLimit(int c) {
+  if (c >= 1 && c <= 5) return static_cast<int16_t>(10 * c);
+  if (c >= 6 && c <= 10) return static_cast<int16_t>(100 * c - 500);
+  return 0;
+}
+
+int16_t ReportSortingKey(ReportFlagWord word) {
+  return static_cast<int16_t>(static_cast<int32_t>(word) >> kReportSortingShift);
+}
+
+void baseFile::WriteReportFile(DomainStats* d, StatList* list, int id) {
+  const ReportDefinition* def = FindReportDef(id);
+  if (!def) return;
+  const uint32_t kind = FourCharCode(def->layout_tag);
+  const char* title = GetLangString(def->title);
+  const char* keyLabel = GetLangString(def->key_label);
+  char fileName[kNameSize];
+  const char* base = GetReportFileName(id);
+  snprintf(fileName, sizeof fileName, "%s", base ? base : "");
+
+  ReportFlagWord* flags = GetReportFlags(id);
+  if (!flags) return;
+  const ReportFlagWord word = *flags;
+  if (!(word & kReportFlagOn) || !(word & (kReportFlagTable | kReportFlagGraph))) return;
+  const int16_t rowLimit = ReportRowLimit(ReportTableSizeCode(word));
+  const int16_t sortKey = ReportSortingKey(word);
+  int16_t tableFlag = (word & kReportFlagTable) ? 1 : 0;
+  int16_t graphFlag = (word & kReportFlagGraph) ? 1 : 0;
+  *flags |= kReportFlagWritten;
+
+  if (!title || !title[0]) title = keyLabel;
+  if (!keyLabel || !keyLabel[0]) keyLabel = title;
+  if (!title) title = keyLabel = "";
+
+  if (kind == Code("rday") && d && d->days <= 30) tableFlag = graphFlag = 0;
+
+  char path[kPathSize];
+  PathJoin(path, gSettings.out, fileName);
+  if (IsMultiDomainRun()) {
+    char* prefix = textBuffer + kReportScratchOffset;
+    snprintf(prefix, kReportTextBufferSize - kReportScratchOffset, "%s/", DisplayNameOf(d));
+    if (kind != Code("norm") && kind != Code("virt")) {
+      PrefixFileName(path, prefix);
+      GetVirtualHostPath(DisplayNameOf(d), path, sizeof path);
+    }
+  }
+
+  // The virtual-host index is always an HTML page.
+  const char* ext = (id == 0 && outputType != 0 && outputType != 1) ? ".html" : extension;
+  Append(path, sizeof path, ext);
+  currentFileName = std::string(fileName) + (ext ? ext : "");
+
+  // Single-file formats write into the domain's file; the index page is a
+  // file of its own in every format.
+  const bool single = WritesSingleFile() && id != 0;
+  FILE* file = single ? CurrentReportFile : OpenOutputFile(path, "w");
+  if (!file) {
+    if (!single) {
+      PrintCatalogMessage(671, path);
+      ShowCatalogMessage(671, path);
+    }
+    return;
+  }
+  DebugPrintf("Writing to file '%s'", path);
+
+  const bool quickLinks = gSettings.html_quickindex && !gSettings.html_frames &&
+                          kind != Code("virt");
+  if (quickLinks) WriteQuickLinkPlaceholder(d, file, path);
+  WriteReportBody(d, list, file, fileName, id, kind, title, keyLabel, fileName, rowLimit, sortKey,
+                  graphFlag, tableFlag);
+  GraphTableFirstRow = 0;
+  if (quickLinks) EndQuickLinkLayout(file);
+  WriteFooter(d, file);
+  if (!single) CloseReportOutput(file);
+}
+
+void baseFile::WriteReportBody(DomainStats* d, StatList* list, FILE* file, const char* fileName,
+                               int id, uint32_t kind, const char* title, const char* keyLabel,
+                               const char* fileName2, int16_t rowLimit, int16_t sortKey,
+                               int16_t graphFlag, int16_t tableFlag) {
+  const int count = GetStatCount(list);
+  auto limited = [rowLimit](int v) { return (v > rowLimit && rowLimit > 1) ? rowLimit : v; };
+  int n = limited(count);
+  int start = 0;
+  int direction = 1;
+  int graphTitleId = 0;
+  int key = sortKey;
+
+  if (!IsColumnKindInLayout(key, id)) key = 2;
+  switch (id) {
+    case 17: key = 14; break;
+    case 72: key = 2; direction = 0; break;
+    case 73: graphTitleId = 264; break;
+    case 75: graphTitleId = 265; break;
+    case 107: graphTitleId = 232; break;
+    case 125:
+    case 130: key = 2; break;
+    case 126:
+    case 127:
+    case 142:
+    case 143:
+    case 144: key = 6; break;
+    default: break;
+  }
+
+  switch (kind) {
+    case Code("mean"): graphFlag = 0; break;
+    case Code("hour"):
+    case Code("hr3d"):
+    case Code("norm"):
+    case Code("week"):
+    case Code("loya"): break;
+    case Code("days"):
+    case Code("mont"): SortStatList(list, 14, -1, 1); break;
+    case Code("rday"):
+      if (count > 31) {
+        start = count - 31;
+        n = 31;
+      }
+      break;
+    case Code("tslo"):
+      n = count;
+      rowLimit = static_cast<int16_t>(count);
+      SortStatList(list, 0, -1, direction);
+      key = 6;
+      break;
+    case Code("tope"):
+      n = limited(CountEntriesWithPages(list));
+      SortStatList(list, 9, n, direction);
+      key = 9;
+      break;
+    case Code("topx"):
+      n = limited(CountEntriesWithLastHit(list));
+      SortStatList(list, 13, n, direction);
+      key = 13;
+      break;
+    case Code("pcbl"):
+      SortStatList(list, 16, n, direction);
+      key = 9;
+      graphTitleId = 299;
+      break;
+    case Code("kvis"):
+    case Code("kpag"):
+    case Code("kpaf"): SortStatList(list, key, -1, 1); break;
+    case Code("bill"):
+      title = keyLabel = gSettings.billingsetup_title;
+      if (key != -1) SortStatList(list, key, n, direction);
+      break;
+    case Code("virt"): graphFlag = 1; break;
+    default:
+      if (key != -1) SortStatList(list, key, 10 * n, direction);
+      break;
+  }
+
+  char heading[kNameSize * 2];
+  snprintf(heading, sizeof heading, "%s  %s", d ? d->name : "", title ? title : "");
+  WritePageHead(d, file, heading);
+  WriteTotalsComment(file, d);
+  WriteReportEnd(d, file);
+  SetTableOutlineOff(graphFlag ? 1 : 0);
+
+  const bool help = HasHelpCards() && IsReportHelpOn(id);
+  if (graphFlag) {
+    DrawReportGraphHook(d, list, id, kind, fileName, keyLabel, title, key, rowLimit, graphTitleId);
+    WriteGraphImage(d, file, fileName2, keyLabel, graphFlag, key);
+    if (help) {
+      WriteHelpImageLink(file, "Help.gif", fileName, "HELPCARD", "Go the Help Card.", 0);
+      EndTableBlock();
+    } else {
+      WriteLineBreaks(file, 2);
+    }
+    WriteLineBreaks(file, 2);
+  }
+
+  if (kind == Code("none")) return;
+  if (kind == Code("mean")) {
+    WriteMeanPathsTable(d, file, rowLimit);
+    return;
+  }
+  if (kind == Code("virt")) {
+    WriteVirtualDomainTable(d, file, title, keyLabel);
+    return;
+  }
+  if (!tableFlag) return;
+  WriteReportTable(d, list, file, fileName, title, keyLabel, static_cast<int16_t>(id), kind, start,
+                   n, graphFlag);
+  switch (kind) {
+    case Code("ertr"):
+      WriteErrorTraversalTables(d, file, fileName, list, start, n, GetDomainList(d, kListReferrer),
+                                Lang(231), Lang(313), rowLimit > 1 ? rowLimit : 0);
+      break;
+    case Code("pcbl"):
+      WriteErrorTraversalTables(d, file, fileName, list, start, n, GetDomainList(d, kListUrl),
+                                Lang(308), nullptr, 0);
+      break;
+    case Code("seng"): WriteSearchEnginesTables(d, file, list, n, rowLimit, key); break;
+    case Code("kvis"): WriteKeyVisitorTables(d, file, list, n, key); break;
+    default: break;
+  }
+}
+
+void baseFile::WriteReportPage(DomainStats* d, FILE* file, const char* path, int logCount) {
+  WriteReportPageBody(d, file, path, logCount);
+  WriteFooter(d, file);
+  FlushReportOutput(file);
+}
+
+void baseFile::WriteReportPageBody(DomainStats* d, FILE* file, const char*, int logCount) {
+  WriteLogFilesLine(file, logCount, d ? d->name : "");
+  WritePageHead(d, file, gSettings.report_title[0] ? gSettings.report_title : Lang(37));
+  WriteReportEnd(d, file);
+  WriteRefreshMeta(file);
+  const bool summary = IsReportOn(1) != 0;
+  if (summary) {
+    WriteRunTimeLine(d, file);
+    WriteLineBreaks(file, 2);
+    BeginSpacedTable(file, 620, 480);
+    BeginLayoutColumn(file, 20);
+    WriteLayoutTitle(file, logFilesText.c_str(), -1);
+  }
+  BeginLayoutColumn(file, 20);
+  BeginLayoutTable(file, 0, 0);
+  WriteReportIndexList(d, file);
+  EndLayoutTable(file);
+  EndDataColumn(file);
+  if (summary) {
+    const int days = d ? d->days : 0;
+    BeginDataColumn(file, 40);
+    WritePeriodBlock(d, file, days, 0, 2);
+    EndDataColumn(file);
+    BeginDataColumn(file, 40);
+    WriteSessionsBlock(d, file, days, 0, 2);
+    EndDataColumn(file);
+    EndLayoutRow(file);
+    EndLayoutTable(file);
+    WriteLineBreaks(file, 2);
+  }
+}
+
+void baseFile::WriteRunTimeLine(DomainStats* d, FILE* file) {
+  if (!d || !file) return;
+  BeginSpacedTable(file, 0, 0);
+  BeginLayoutColumn(file, 40);
+  char now[128];
+  FormatDateTimeNamed(NowSeconds(), now, sizeof now);
+  if (gSettings.timestat)
+    WriteBoldLine(file, now);
+  else
+    WriteComment(file, now);
+  EndDataColumn(file);
+  BeginLayoutColumn(file, 0);
+  const double x = d->processingTime;
+  if (x > 0.0) {
+    const long whole = static_cast<long>(x);
+    char line[512];
+    snprintf(line, sizeof line, "%s: %02ld:%02ld:%02ld.%ld, %.0f %s, %.2f %s/%s", Lang(38),
+             whole / 3600, (whole / 60) % 60, whole % 60, static_cast<long>(x * 10.0) % 10,
+             d->hits * 60.0 / x, Lang(39), d->bytesRead * 60.0 / x / 1048576.0, Lang(286),
+             Lang(405));
+    if (gSettings.timestat)
+      WriteHeaderText(file, line);
+    else
+      WriteComment(file, line);
+  }
+  EndDataColumn(file);
+  EndLayoutRow(file);
+  EndLayoutTable(file);
+  WriteTotalsComment(file, d);
+}
+
+void baseFile::WriteLogFilesLine(FILE*, int count, const char* name) {
+  char text[kPathSize];
+  const char* heading = Lang(2);
+  if (!name) name = "";
+  if (!gSettings.headtitle)
+    snprintf(text, sizeof text, "%s", heading);
+  else if (gSettings.multireport_mode == 1 || count < 2 || GetHighestDomainIndex() > 0)
+    snprintf(text, sizeof text, "%s: %s", heading, name);
+  else if (strlen(gSettings.siteurl) > 7)
+    snprintf(text, sizeof text, "%s: %s", heading, gSettings.siteurl);
+  else if (name[0])
+    snprintf(text, sizeof text, "%s: %s (%d log files)", heading, name, count);
+  else
+    snprintf(text, sizeof text, "%s: (%d log files)", heading, count);
+  char expanded[kPathSize];
+  if (ExpandPathTokens(text, expanded, sizeof expanded))
+    logFilesText = expanded;
+  else
+    logFilesText = text;
+}
+
+int baseFile::WriteReportVDList(int) {
+  const bool webcast = gSettings.multidomains == 0 && gSettings.multiwebcasts != 0;
+  PrintCatalogMessage(1029);
+
+  char out[kPathSize];
+  snprintf(out, sizeof out, "%s", gSettings.out);
+  char path[kPathSize];
+  if (!ExpandPathTokens(out, path, sizeof path)) snprintf(path, sizeof path, "%s", out);
+  MakeDirs(path);
+  if (outputType > 1) {
+    extension = ".html";
+    ReplaceExtension(path, ".html");
+  }
+
+  if (FILE* frames = OpenOutputFile(path, "w")) {
+    WriteVDListFrameset(frames);
+    CloseOutputFile(frames);
+  } else {
+    ShowMessage("WriteReportVDList(): Can't open %s\nbecause ", path);
+  }
+
+  char index[kPathSize];
+  char name[kNameSize];
+  snprintf(name, sizeof name, "frm_index%s", extension ? extension : "");
+  PathJoin(index, path, name);
+  FILE* file = OpenOutputFile(index, "w");
+  if (!file) {
+    ShowMessage("WriteReportVDList(): Can't open frame index %s\nbecause ", index);
+    return 0;
+  }
+  WriteVDListHead(file);
+
+  const int highest = Min(GetHighestDomainIndex(), kMaxReportDomains - 1);
+  int count = 0;
+  for (int i = 0; i <= highest; ++i) VDListOrder[i] = nullptr;
+  for (int i = 0; i <= highest; ++i)
+    if (DomainStats* d = GetRunDomain(i)) VDListOrder[count++] = d;
+  if (webcast) {
+    if (highest > 1 && count > 2) SortDomains(VDListOrder + 2, count - 2, 0);
+  } else if (count > 1) {
+    const int by = gSettings.vdsortby;
+    SortDomains(VDListOrder + 1, count - 1, by == 1 || by == 2 || by == 3 ? by : by == 11 ? 6 : 0);
+  }
+  for (int i = 0; i < count; ++i) {
+    VDListOrder[i]->next = i + 1 < count ? VDListOrder[i + 1] : nullptr;
+    SetDomainCount(VDListOrder[i], highest);
+  }
+
+  WritePageImages(nullptr);
+
+  char outputName[kPathSize];
+  snprintf(outputName, sizeof outputName, "%s", PathFileName(path));
+  char folderOfOut[kPathSize];
+  PathDirPart(path, folderOfOut);
+  int listed = 0;
+  for (int i = 0; i < count; ++i) {
+    DomainStats* d = VDListOrder[i];
+    if (GetDomainHits(d) < 1) continue;
+    ++listed;
+    if (gSettings.sequencedir) {
+      snprintf(d->displayName, sizeof d->displayName, "%04d", listed);
+    } else if (webcast) {
+      SanitizeFileName(i == 1 ? Lang(360) : d->name, d->displayName, sizeof d->displayName);
+    }
+    // A virtual-host path entry gives the domain a folder of its own.
+    char folder[kPathSize];
+    snprintf(folder, sizeof folder, "%s", outputName);
+    if (GetVirtualHostPath(DisplayNameOf(d), folder, sizeof folder)) {
+      PathDirPart(folder);
+      StripTrailingSlash(folder);
+      if (folder[1] != ':' && (folder[0] == '\0' || folder[1] == '\0' || folder[2] != '/'))
+        ToForwardSlashes(folder);
+      const char* relative = folder;
+      const size_t outLength = strlen(folderOfOut);
+      if (outLength && strncasecmp(folder, folderOfOut, outLength) == 0) relative += outLength;
+      WriteVDListEntry(file, listed, relative, outputName, d, VDEntryFlagFolder());
+    } else {
+      WriteVDListEntry(file, listed, DisplayNameOf(d), outputName, d, VDEntryFlagPlain());
+    }
+  }
+  WriteVDListEnd(file);
+  CloseOutputFile(file);
+
+  if (ReportFlagWord* flags = GetReportFlags(0))
+    *flags |= kReportFlagOn | kReportFlagTable | kReportFlagGraph;
+  if (count > 0) WriteReportFile(VDListOrder[0], nullptr, 0);
+  return listed;
+}

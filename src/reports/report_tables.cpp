@@ -1,0 +1,579 @@
+#include "reports/report_tables.h"
+
+#include <cctype>
+#include <cinttypes>
+#include <cstring>
+#include <strings.h>
+
+#include "common/dates.h"
+#include "common/debuglog.h"
+#include "common/hash.h"
+#include "common/numbers.h"
+#include "common/url.h"
+#include "common/wildcard.h"
+#include "engine/client_key.h"
+#include "engine/statentry.h"
+#include "engine/statlist.h"
+#include "reports/basefile.h"
+#include "reports/domain_record.h"
+#include "reports/report_domain.h"
+#include "reports/report_utils.h"
+#include "reports/value_cells.h"
+#include "settings/lang_strings.h"
+#include "settings/report_catalogue.h"
+#include "settings/report_definitions.h"
+#include "settings/settings_record.h"
+
+namespace {
+
+constexpr uint32_t Code(const char (&s)[5]) { return static_cast<uint32_t>(FourCC(s)); }
+
+const char* Lang(int n) {
+  const char* text = GetLangString(n);
+  return text ? text : "";
+}
+
+// The bar colours of the graphs: the index cells of history reports.
+constexpr int32_t kHistoryPalette[10] = {0xFF0000, 0xFF8C10, 0xFFCC33, 0x10CC33, 0x339999,
+                                         0x10FFFF, 0x108CFF, 0x9999FF, 0xCC66CC, 0xFF99CC};
+
+constexpr size_t kNameSize = 4096;
+
+bool IsErrorClassCode(uint32_t code) { return code >= Code("err1") && code <= Code("err5"); }
+
+// Host names are stored with their labels reversed; shown in reading
+// order unless the name is a number (an address).
+void ReadableHostName(const char* name, char* out, size_t size) {
+  if (!out || size == 0) return;
+  out[0] = '\0';
+  if (!name) return;
+  if (isdigit(static_cast<unsigned char>(name[0])))
+    snprintf(out, size, "%s", name);
+  else
+    ReverseDottedName(name, out, size);
+}
+
+// "Sun 06/26/2003" of a time value.
+void DayAndDate(int32_t t, char* out, size_t size) {
+  char date[64];
+  FormatDateNamed(t, date, sizeof date, GetDateOrder(), '/', 1, 1);
+  snprintf(out, size, "%.3s %s", GetDayNameOfTime(t), date);
+}
+
+bool IsBillingCode(uint32_t code) {
+  return code == Code("bCus") || code == Code("bCID") || code == Code("bMax") ||
+         code == Code("bMBt") || code == Code("bMBa") || code == Code("bExc") ||
+         code == Code("bTot");
+}
+
+int BillingColumnOn(uint32_t code) {
+  if (code == Code("bCus")) return gSettings.billingsetup_header_name;
+  if (code == Code("bCID")) return gSettings.billingsetup_header_id;
+  if (code == Code("bMax")) return gSettings.billingsetup_header_maxconn;
+  if (code == Code("bMBt")) return gSettings.billingsetup_header_mbtrans;
+  if (code == Code("bMBa")) return gSettings.billingsetup_header_mballow;
+  if (code == Code("bExc")) return gSettings.billingsetup_header_xscharge;
+  if (code == Code("bTot")) return gSettings.billingsetup_header_totalcharge;
+  return 0;
+}
+
+int BillingLabel(uint32_t code) {
+  if (code == Code("bCus")) return 353;
+  if (code == Code("bCID")) return 354;
+  if (code == Code("bMax")) return 355;
+  if (code == Code("bMBt")) return 356;
+  if (code == Code("bMBa")) return 357;
+  if (code == Code("bExc")) return 358;
+  return 359;
+}
+
+void AddToSums(TableSums& s, const StatEntry* e) {
+  s.hits += e->hits;
+  s.bytes += e->bytes;
+  s.bytesIn += e->bytesIn;
+  s.sessions += e->sessions;
+  s.visitors += e->visitors;
+  s.pages += e->pages;
+  s.errors += e->errors;
+  s.duration += e->duration;
+  s.exits += e->lastHit;
+  for (int k = 0; k < 3; ++k) s.req[k] += GetEntryHistory2Count(e, k + 1);
+}
+
+// Clip values held in thousandths of a percent.
+bool IsClipPercentCode(uint32_t code) {
+  return code == Code("capl") || code == Code("capp") || code == Code("caps");
+}
+// Clip values that are seconds.
+bool IsClipTimeCode(uint32_t code) {
+  return code == Code("cath") || code == Code("catv") || code == Code("clen");
+}
+// Clip values that are bytes.
+bool IsClipBytesCode(uint32_t code) { return code == Code("catt") || code == Code("cett"); }
+
+}  // namespace
+
+uint32_t ColumnWordCode(const char* word, size_t length) {
+  unsigned char c[4] = {0, 0, 0, 0};
+  for (size_t i = 0; i < 4 && i < length && word[i]; ++i) c[i] = static_cast<unsigned char>(word[i]);
+  if (c[0] >= 'A' && c[0] <= 'Z') c[0] = static_cast<unsigned char>(c[0] + 32);
+  return (uint32_t{c[0]} << 24) | (uint32_t{c[1]} << 16) | (uint32_t{c[2]} << 8) | c[3];
+}
+
+bool IsShareColumn(uint32_t code) {
+  return code == Code("requ") || code == Code("byte") || code == Code("byti") ||
+         code == Code("%pag") || code == Code("%ses") || code == Code("brok") ||
+         code == Code("%err") || code == Code("cach") || code == Code("cptx") ||
+         code == Code("cprx") || code == Code("cunp") || IsErrorClassCode(code);
+}
+
+void baseFile::ParseColumnLayout(DomainStats* d, uint32_t* codes, int* cellCount,
+                                 int* columnCount, uint32_t* keyCode, uint32_t tag) {
+  if (!codes) return;
+  const char* layout = GetColumnLayout(tag);
+  const char* p = layout ? strchr(layout, ',') : nullptr;
+  if (!p) return;
+  ++p;
+  while (*p == ' ') ++p;
+
+  StatList* serverErrors = GetDomainList(d, kListServerError);
+  int n = 0;
+  int extra = 0;
+  codes[n++] = Code("indx");
+  while (*p) {
+    const char* comma = strchr(p, ',');
+    const size_t length = comma ? static_cast<size_t>(comma - p) : strlen(p);
+    const bool upper = p[0] >= 'A' && p[0] <= 'Z';
+    if (length > 0 && n < kMaxTableCodes - 1 && (!upper || gSettings.sessionhistory)) {
+      const uint32_t code = ColumnWordCode(p, length);
+      bool keep = true;
+      // An error class that the server-error list does not hold has no column.
+      if (IsErrorClassCode(code))
+        keep = GetStatVisitors(serverErrors, static_cast<int32_t>(code - Code("err1"))) != 0;
+      if (code == Code("cost") && gSettings.dollar == 0) keep = false;
+      if (keep) {
+        codes[n++] = code;
+        if (IsShareColumn(code)) ++extra;
+      }
+    }
+    if (!comma) break;
+    p = comma + 1;
+    while (*p == ' ') ++p;
+  }
+  codes[n] = 0;
+  uint32_t key = codes[n - 1];
+  if (gSettings.headingonleft && n > 2) {
+    for (int i = n - 1; i > 1; --i) codes[i] = codes[i - 1];
+    codes[1] = key;
+  }
+  if (keyCode) *keyCode = key;
+  if (columnCount) *columnCount = n;
+  if (cellCount) *cellCount = n + extra;
+}
+
+void baseFile::WriteTableHeader(int width, FILE* file, int cellCount, int16_t value,
+                                const char* title, const char* keyLabel, int columnCount,
+                                const uint32_t* codes, uint32_t tag, int sessionHistory) {
+  BeginTable(file, width);
+  BeginRow(file, gSettings.rgb[1], 1);
+  WriteCaption(file, cellCount, value, title);
+  EndRow(file);
+  BeginRow(file, gSettings.rgb[2], cellCount);
+  for (int i = 0; codes && i < columnCount && codes[i]; ++i)
+    WriteColumnHeaderCell(file, codes[i], tag, sessionHistory, keyLabel);
+  EndRow(file);
+}
+
+int baseFile::WriteColumnHeaderCell(FILE* file, uint32_t code, uint32_t tag, int,
+                                    const char* keyLabel) {
+  auto one = [&](const char* text) {
+    WriteHeaderCell(file, text, 1);
+    return 1;
+  };
+  auto pair = [&](const char* text) {
+    WriteHeaderCellPair(file, text, Lang(292));
+    return 2;
+  };
+  switch (code) {
+    case Code("indx"): return one(" ");
+    case Code("requ"):
+      if (tag == Code("down") || tag == Code("file") || tag == Code("page") ||
+          tag == Code("pagh"))
+        return pair(Lang(207));
+      if (tag == Code("pcbl")) return pair(Lang(8));
+      WriteHitsHeaderPair(file);
+      return 2;
+    case Code("byte"):
+    case Code("byti"): WriteBytesHeaderPair(file); return 2;
+    case Code("sess"):
+    case Code("uses"): return one(Lang(208));
+    case Code("visi"):
+    case Code("uvis"): return one(Lang(229));
+    case Code("page"): return one(Lang(232));
+    case Code("erro"): return one(Lang(213));
+    case Code("fses"): return one(Lang(264));
+    case Code("lses"): return one(Lang(265));
+    case Code("dura"): return one(Lang(415));
+    case Code("tota"): return one(Lang(416));
+    case Code("cost"): {
+      if (gSettings.dollar == 0) return 0;
+      char text[256];
+      snprintf(text, sizeof text, "%s %s", Lang(215), Lang(268));
+      return one(text);
+    }
+    case Code("%pag"):
+      WriteHeaderCell(file, Lang(232), 1);
+      WriteHeaderCell(file, "%", 1);
+      return 2;
+    case Code("%ses"):
+      WriteHeaderCell(file, Lang(208), 1);
+      WriteHeaderCell(file, "%", 1);
+      return 2;
+    case Code("%err"): return pair(Lang(tag == Code("pcbl") ? 307 : 312));
+    case Code("brok"): return pair(Lang(299));
+    case Code("cach"): return pair(Lang(309));
+    case Code("req1"): return one("Win");
+    case Code("req2"): return one("Mac");
+    case Code("req3"): return one("Unix");
+    case Code("cnt4"):
+      if (tag == Code("addh") || tag == Code("adds")) return one(Lang(262));
+      if (tag == Code("adch") || tag == Code("adcs")) return one(Lang(263));
+      return 0;
+    case Code("addp"): {
+      char text[256];
+      snprintf(text, sizeof text, "%% %s", Lang(266));
+      return one(text);
+    }
+    case Code("addc"): return one(Lang(267));
+    case Code("time"): return one(Lang(334));
+    case Code("last"): return one(Lang(335));
+    case Code("----"): return 0;
+    default: break;
+  }
+  if (IsBillingCode(code)) return BillingColumnOn(code) ? one(Lang(BillingLabel(code))) : 0;
+  return one(keyLabel ? keyLabel : "");
+}
+
+void baseFile::WriteReportTable(DomainStats* d, StatList* list, FILE* file, const char* fileName,
+                                const char* title, const char* keyLabel, int16_t id,
+                                uint32_t kind, int startIndex, int n, int graphFlag) {
+  tableRowCount = 0;
+  if (!list) return;
+  const int width = ReportGraphWidth(outputType);
+  char siteBase[1024];
+  MakeHostLink(d, siteBase, sizeof siteBase);
+
+  char comment[256];
+  const long count = GetStatCount(list);
+  const long capacity = GetStatCapacity(list);
+  snprintf(comment, sizeof comment, "Total Units = %ld (bytes=%ld) / %ld (%ld)", count,
+           count * static_cast<long>(sizeof(StatEntry)), capacity,
+           capacity * static_cast<long>(sizeof(StatEntry)));
+  WriteComment(file, comment);
+  if (gSettings.shadow) BeginGraphFrame(file);
+
+  uint32_t codes[kMaxTableCodes + 1] = {};
+  int cellCount = 10;
+  int columnCount = 0;
+  uint32_t keyCode = 0;
+  ParseColumnLayout(d, codes, &cellCount, &columnCount, &keyCode, kind);
+
+  if (!title) title = keyLabel ? keyLabel : "";
+  if (!keyLabel) keyLabel = title;
+  if (kind == Code("kvis")) title = Lang(158);
+  if (kind == Code("kpag")) title = Lang(159);
+  if (kind == Code("kpaf")) title = Lang(160);
+
+  WriteTableHeader(width, file, cellCount, static_cast<int16_t>(n), title, keyLabel, columnCount,
+                   codes, kind, gSettings.sessionhistory);
+  WriteTableRows(d, list, file, fileName, title, keyLabel, kind, startIndex, n, graphFlag, id,
+                 columnCount, cellCount, codes, siteBase);
+}
+
+void baseFile::WriteTableRows(DomainStats* d, StatList* list, FILE* file, const char* fileName,
+                              const char* title, const char* keyLabel, uint32_t tag,
+                              int startIndex, int n, int, int id, int columnCount, int cellCount,
+                              const uint32_t* codes, const char* siteBase) {
+  if (!list || !codes) return;
+  TableSummary sums;
+  sums.rows = n;
+  if (list->filter) {
+    static const int32_t kSumCodes[] = {2, 6, 9, 5, 15, 4, 1, 10, 0};
+    int64_t v[8] = {};
+    sums.count = SumStatColumns(list, kSumCodes, v);
+    sums.total.hits = v[0];
+    sums.total.visitors = v[1];
+    sums.total.pages = v[2];
+    sums.total.sessions = v[3];
+    sums.total.duration = v[4];
+    sums.total.errors = v[5];
+    sums.total.bytes = v[6];
+    sums.total.bytesIn = v[7];
+  } else {
+    sums.count = GetStatCount(list);
+    sums.total.hits = GetTotalHits(list);
+    sums.total.visitors = GetTotalVisitors(list);
+    sums.total.pages = GetTotalPages(list);
+    sums.total.sessions = GetTotalSessions(list);
+    sums.total.duration = GetTotalDuration(list);
+    sums.total.errors = GetTotalErrors(list);
+    sums.total.bytes = GetTotalBytes(list);
+    sums.total.bytesIn = GetTotalBytesIn(list);
+  }
+  const TableSums& T = sums.total;
+
+  tableRowCount = 0;
+  BeginTableData(tag == Code("bros") && GetStatCount(list) > 0 ? 3 : 0, 0);
+
+  const bool history = fileName && strcasestr(fileName, "Hist") && !gSettings.corporate_look;
+  const int32_t used = GetStatCount(list);
+  char decoded[kNameSize];
+  char buffer[kNameSize];
+  char number[kCellTextSize];
+  int index = startIndex < 0 ? 0 : startIndex;
+  for (; tableRowCount < n && index < used; ++index) {
+    StatEntry* e = GetStatEntry(list, index);
+    if (!e) continue;
+    const char* name = list->nameCallback ? list->nameCallback(index) : GetName(e);
+    if (!name) continue;
+    if (list->filter && !list->filter(e, index)) continue;
+    AddToSums(sums.shown, e);
+
+    const int counter = tableRowCount;
+    const int32_t indexColour = history && counter < 50 ? kHistoryPalette[counter % 10] : -1;
+    BeginRow(file,
+             ShadeReportColour(100 - (counter % 2 ? gSettings.row_oddlevel : 0), gSettings.rgb[3]),
+             cellCount);
+    if (GetDebugLevel() != 0) {
+      char comment[256];
+      snprintf(comment, sizeof comment, "index=%ld, hash=0x%08lX, %ld, Hashit()=%08lx",
+               static_cast<long>(index), static_cast<unsigned long>(e->hash),
+               static_cast<long>(e->hash), static_cast<unsigned long>(Hashit(name, 0xFFFF)));
+      WriteComment(file, comment);
+    }
+
+    for (int c = 0; c < columnCount && codes[c]; ++c) {
+      const uint32_t code = codes[c];
+      switch (code) {
+        case Code("indx"):
+          if (outputType == kOutputExcel) {
+            BeginRowCells();
+            WriteValueCell(file, counter + 1);
+          } else {
+            FormatCountText(counter + 1, kOutputHtml, number, sizeof number);
+            WriteRightTextCell(file, 1, indexColour, number);
+          }
+          break;
+        case Code("requ"): WriteCountShareCell(file, e->hits, T.hits); break;
+        case Code("byte"): WriteBytesShareCell(file, e->bytes, T.bytes); break;
+        // Bytes in, like bytes.
+        case Code("byti"): WriteBytesShareCell(file, e->bytesIn, T.bytesIn); break;
+        case Code("req1"):
+        case Code("req2"):
+        case Code("req3"):
+          WriteNumberCell(file, GetEntryHistory2Count(e, static_cast<int32_t>(code - Code("req1")) + 1));
+          break;
+        case Code("sess"):
+        case Code("uses"): WriteNumberCell(file, e->sessions); break;
+        case Code("visi"):
+        case Code("uvis"): WriteNumberCell(file, e->visitors); break;
+        case Code("cach"): WriteCountShareCell(file, e->visitors, e->hits); break;
+        case Code("%ses"): WriteCountShareCell(file, e->sessions, T.sessions); break;
+        case Code("%pag"):
+        case Code("brok"): WriteCountShareCell(file, e->pages, T.pages); break;
+        case Code("%err"): WriteCountShareCell(file, e->errors, T.errors); break;
+        case Code("dura"): WriteAverageTimeCell(file, e->duration, e->sessions); break;
+        case Code("tota"): WriteAverageTimeCell(file, e->duration, 1); break;
+        case Code("erro"): WriteNumberCell(file, e->errors); break;
+        case Code("page"):
+        case Code("fses"):
+        case Code("cnt4"): WriteNumberCell(file, e->pages); break;
+        case Code("lses"): WriteNumberCell(file, e->lastHit); break;
+        case Code("cost"): WriteCostCell(file, e->bytes); break;
+        case Code("addp"): {
+          // An entry without hits shows 0%.
+          const uint32_t hits = e->hits;
+          snprintf(buffer, sizeof buffer, "%lu%%",
+                   hits ? static_cast<unsigned long>(static_cast<uint32_t>(e->pages) * 100u / hits)
+                        : 0ul);
+          WriteRightTextCell(file, 1, -1, buffer);
+          break;
+        }
+        case Code("addc"):
+          snprintf(buffer, sizeof buffer, "$%.02f",
+                   e->hits ? static_cast<double>(e->pages) / e->hits : 0.0);
+          WriteRightTextCell(file, 1, -1, buffer);
+          break;
+        case Code("name"):
+        case Code("user"):  // visitor names: as plain names
+          UrlDecode(name, decoded, sizeof decoded);
+          WriteTextCell(file, 1, -1, decoded);
+          break;
+        case Code("link"):
+          UrlDecode(name, decoded, sizeof decoded);
+          WriteLinkCell(file, 1, -1, name, decoded);
+          break;
+        case Code("urls"):
+        case Code("urlp"): {
+          const char* base = d && d->serverKind == 50 ? "http://" : (siteBase ? siteBase : "");
+          char* target = textBuffer + kReportScratchOffset;
+          JoinUrl(target, kReportTextBufferSize - kReportScratchOffset, base, name);
+          UrlDecode(name, decoded, sizeof decoded);
+          WriteLinkCell(file, 1, -1, target, decoded);
+          break;
+        }
+        case Code("engi"):
+        case Code("blrf"):
+        case Code("sver"): {
+          if (code == Code("sver") && GetClientCounterValue(d, e) == 0) {
+            WriteTextCell(file, 1, -1, name);
+            break;
+          }
+          char anchor[64];
+          snprintf(anchor, sizeof anchor, "#%ld", static_cast<long>(e->index));
+          EscapeControlChars(anchor, buffer, sizeof buffer);
+          WriteAnchorLinkCell(file, 1, -1, buffer, name);
+          break;
+        }
+        case Code("naml"): {
+          ReadableHostName(name, decoded, sizeof decoded);
+          snprintf(buffer, sizeof buffer, "#%ld", static_cast<long>(counter));
+          WriteAnchorLinkCell(file, 1, -1, buffer, decoded);
+          break;
+        }
+        case Code("doma"):
+        case Code("clie"):  // visitor hosts: as domain names
+          ReadableHostName(name, decoded, sizeof decoded);
+          WriteTextCell(file, 1, -1, decoded);
+          break;
+        case Code("coun"):
+          if (GetCountryFactSheetLink(name, buffer, sizeof buffer))
+            WriteLinkCell(file, 1, -1, buffer, name);
+          else
+            WriteTextCell(file, 1, -1, name);
+          break;
+        case Code("week"): {
+          const int day = ((e->index + gSettings.weekstartday) % 7 + 7) % 7;
+          const char* dayName = GetDayName(day);
+          if (GetDomainList(d, static_cast<ReportList>(kListWeekdayHours0 + day))) {
+            const char* base = GetReportFileName(9 + day);
+            snprintf(buffer, sizeof buffer, "%s%s", base ? base : "", extension ? extension : "");
+            WriteInternalLinkCell(file, 1, -1, buffer, dayName);
+          } else {
+            WriteTextCell(file, 1, -1, dayName);
+          }
+          break;
+        }
+        case Code("hour"):
+          snprintf(buffer, sizeof buffer, "%-2s:00 - %-2s:59", name, name);
+          WriteTextCell(file, 1, -1, buffer);
+          break;
+        case Code("date"):
+          DayAndDate(e->lastHit, buffer, sizeof buffer);
+          WriteTextCell(file, 1, -1, buffer);
+          break;
+        case Code("time"):
+        case Code("last"): {
+          char clock[64];
+          char date[128];
+          DayAndDate(e->lastHit, date, sizeof date);
+          FormatClock(e->lastHit, clock, sizeof clock);
+          snprintf(buffer, sizeof buffer, "%s, %s", date, clock);
+          WriteTextCell(file, 1, -1, buffer);
+          break;
+        }
+        case Code("mont"): {
+          const char* month = GetMonthNameOfTime(e->lastHit);
+          const size_t length = strlen(name);
+          snprintf(buffer, sizeof buffer, "%.4s%s", month ? month : "",
+                   length > 4 ? name + 4 : "");
+          WriteTextCell(file, 1, -1, buffer);
+          break;
+        }
+        default:
+          // Clip values: the nearest value cell of their kind.
+          if (IsClipPercentCode(code)) {
+            WritePercentCell(file, static_cast<double>(GetStatValue(e, static_cast<int32_t>(code))) / 1000.0);
+          } else if (IsClipTimeCode(code)) {
+            WriteAverageTimeCell(file, GetStatValue(e, static_cast<int32_t>(code)), 1);
+          } else if (IsClipBytesCode(code)) {
+            WriteByteSizeCell(file, GetStatValue(e, static_cast<int32_t>(code)));
+          } else if (code == Code("cunp") || code == Code("cptx") || code == Code("cprx")) {
+            WriteCountShareCell(file, GetStatValue(e, static_cast<int32_t>(code)), e->hits);
+          } else if ((code >> 24) == 'c' && !IsBillingCode(code)) {
+            WriteNumberCell(file, GetStatValue(e, static_cast<int32_t>(code)));
+          }
+          // Billing columns are written by the billing report; others write nothing.
+          break;
+      }
+    }
+    ++tableRowCount;
+    EndRow(file);
+  }
+  sums.allExits = sums.shown.exits;
+  for (; index < used; ++index) {
+    StatEntry* e = GetStatEntry(list, index);
+    if (e) sums.allExits += e->lastHit;
+  }
+
+  auto headerRow = [&]() {
+    BeginRow(file, gSettings.rgb[2], cellCount);
+    for (int c = 0; c < columnCount && codes[c]; ++c)
+      WriteColumnHeaderCell(file, codes[c], tag, 0, keyLabel);
+    EndRow(file);
+  };
+  if (gSettings.footer_label && !gSettings.footer_label_trailing) headerRow();
+
+  noSubtotalsRow = noOthersRow = noAverageRow = noTotalsRow = 0;
+  if (tag == Code("cmce")) noAverageRow = 1;
+  if (tag == Code("cmcc")) noSubtotalsRow = noOthersRow = noAverageRow = noTotalsRow = 1;
+  const bool noSplit = tag == Code("kvis") || tag == Code("kpag") || tag == Code("kpaf") ||
+                       tag == Code("cmce") || tag == Code("cmcc") || outputType == kOutputExcel;
+  noSubtotalsRow = noOthersRow = noSplit ? 1 : 0;
+
+  if (sums.count > n) {
+    if (!noSubtotalsRow)
+      WriteTableSummaryRow(this, d, file, SummaryRow::kSubtotals, gSettings.rgb[4], cellCount,
+                           codes, sums);
+    if (!noOthersRow)
+      WriteTableSummaryRow(this, d, file, SummaryRow::kOthers, gSettings.rgb[4], cellCount, codes,
+                           sums);
+  }
+  if (n > 1 && !noAverageRow) {
+    // The Excel writer sums (1) or averages (2) the data rows by formula.
+    if (outputType == kOutputExcel) totalsMode = 2;
+    WriteTableSummaryRow(this, d, file, SummaryRow::kAverage, gSettings.rgb[5], cellCount, codes,
+                         sums);
+    totalsMode = 0;
+  }
+  const char* recent = GetLangString(217);
+  if (title && recent && recent[0] && strstr(title, recent)) {
+    BeginRow(file, gSettings.rgb[6], cellCount);
+    WriteCountBytesShareCells(file, sums.shown.hits, T.hits, sums.shown.bytes, T.bytes);
+    if (gSettings.sessionhistory) {
+      WriteNumberCell(file, sums.shown.sessions);
+      WriteNumberCell(file, sums.shown.visitors);
+    }
+    WriteNumberCell(file, sums.shown.pages);
+    WriteNumberCell(file, T.errors);
+    if (gSettings.dollar) WriteCostCell(file, sums.shown.bytes);
+    WriteHeaderCell(file, Lang(216), 1);
+    EndRow(file);
+  }
+  if (!noTotalsRow) {
+    if (outputType == kOutputExcel) totalsMode = 1;
+    WriteTableSummaryRow(this, d, file, SummaryRow::kTotals, gSettings.rgb[6], cellCount, codes,
+                         sums);
+    totalsMode = 0;
+  }
+  if (gSettings.footer_label && gSettings.footer_label_trailing) headerRow();
+
+  EndTable(file);
+  EndTableBlock();
+  if (gSettings.shadow) EndGraphFrameFull(file);
+  if (HasHelpCards() && IsReportHelpOn(id)) {
+    WriteHelpImageLink(file, "Help.gif", fileName, "HELPCARD", "Go the Help Card.", 0);
+    EndTableBlock();
+  }
+  WriteLineBreaks(file, 1);
+}

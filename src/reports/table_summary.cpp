@@ -1,0 +1,190 @@
+// The summary rows under a generic table: subtotals, others, average and
+// totals. Every division has a divisor check: a table without entries, a
+// list without hits or sessions gives 0.
+#include <cstring>
+
+#include "engine/statentry.h"
+#include "engine/statlist.h"
+#include "reports/basefile.h"
+#include "reports/report_domain.h"
+#include "reports/report_tables.h"
+#include "settings/lang_strings.h"
+
+namespace {
+
+constexpr uint32_t Code(const char (&s)[5]) { return static_cast<uint32_t>(FourCC(s)); }
+
+int64_t Div(int64_t a, int64_t b) { return b != 0 ? a / b : 0; }
+double DivReal(double a, double b) { return b != 0.0 ? a / b : 0.0; }
+
+int LabelOf(SummaryRow kind) {
+  switch (kind) {
+    case SummaryRow::kSubtotals: return 235;
+    case SummaryRow::kOthers: return 233;
+    case SummaryRow::kAverage: return 212;
+    case SummaryRow::kTotals: return 234;
+  }
+  return 234;
+}
+
+}  // namespace
+
+void WriteTableSummaryRow(baseFile* w, DomainStats* d, FILE* file, SummaryRow kind, int32_t colour,
+                          int cellCount, const uint32_t* codes, const TableSummary& sums) {
+  if (!w || !codes) return;
+  const TableSums& S = sums.shown;
+  const TableSums& T = sums.total;
+  const int64_t C = sums.count;
+  const int64_t k = C - sums.rows;
+  const bool excel = w->outputType == kOutputExcel;
+  const char* label = GetLangString(LabelOf(kind));
+  if (!label) label = "";
+  const bool sub = kind == SummaryRow::kSubtotals;
+  const bool oth = kind == SummaryRow::kOthers;
+  const bool avg = kind == SummaryRow::kAverage;
+
+  // Count with its share of the total for the four rows: S, T - S, T/C, T.
+  auto share = [&](int64_t s, int64_t t, bool bytes) {
+    const int64_t v = sub ? s : oth ? t - s : avg ? Div(t, C) : t;
+    if (bytes)
+      w->WriteBytesShareCell(file, v, t);
+    else
+      w->WriteCountShareCell(file, v, t);
+  };
+  auto number = [&](int64_t v) { w->WriteNumberCell(file, v); };
+  auto labelCell = [&]() { w->WriteHeadTextCell(file, label, 1); };
+  auto boxedBlank = [&]() {
+    w->BeginRowCells();
+    w->WriteBoxedText(file, "");
+  };
+
+  w->BeginRow(file, colour, cellCount);
+  for (int c = 0; c < kMaxTableCodes && codes[c]; ++c) {
+    const uint32_t code = codes[c];
+    switch (code) {
+      case Code("indx"):
+        if (sub) {
+          w->WriteHeadTextCell(file, " ", 1);
+        } else if (oth) {
+          number(k);
+        } else if (excel) {
+          boxedBlank();
+        } else if (avg) {
+          w->WriteHeadTextCell(file, " ", 1);
+        } else {
+          number(C);
+        }
+        break;
+      case Code("requ"): share(S.hits, T.hits, false); break;
+      case Code("byte"): share(S.bytes, T.bytes, true); break;
+      case Code("req1"):
+      case Code("req2"):
+      case Code("req3"): {
+        const int64_t s = S.req[code - Code("req1")];
+        if (oth)
+          labelCell();
+        else
+          number(avg ? Div(s, C) : s);
+        break;
+      }
+      case Code("sess"):
+        if (avg)
+          labelCell();
+        else
+          number(sub ? S.sessions : oth ? T.sessions - S.sessions : T.sessions);
+        break;
+      case Code("uses"):
+        if (sub || oth)
+          labelCell();
+        else
+          number(avg ? Div(T.sessions, C) : GetTotalSessions(GetDomainList(d, kListClient)));
+        break;
+      case Code("visi"):
+        number(sub ? S.visitors : oth ? T.visitors - S.visitors : avg ? Div(T.visitors, C)
+                                                                     : T.visitors);
+        break;
+      case Code("uvis"):
+        if (sub || oth)
+          labelCell();
+        else
+          number(avg ? Div(T.visitors, C) : GetStatCount(GetDomainList(d, kListClient)));
+        break;
+      case Code("cach"):
+        if (sub)
+          w->WriteCountPercentCell(file, S.visitors,
+                                   DivReal(static_cast<double>(S.visitors) * 100.0,
+                                           static_cast<double>(S.hits)));
+        else if (oth)
+          labelCell();
+        else
+          share(S.visitors, T.visitors, false);
+        break;
+      case Code("dura"):
+      case Code("tota"):
+        if (sub)
+          w->WriteAverageTimeCell(file, S.duration, 1);
+        else if (oth)
+          w->WriteAverageTimeCell(file, T.duration - S.duration, 1);
+        else if (avg)
+          w->WriteAverageTimeCell(file, excel ? S.duration : T.duration, T.sessions);
+        else
+          w->WriteAverageTimeCell(file, excel ? S.duration : T.duration, 1);
+        break;
+      case Code("erro"):
+        number(sub ? S.errors : oth ? T.errors - S.errors : avg ? Div(T.errors, C) : T.errors);
+        break;
+      case Code("page"):
+      case Code("fses"):
+        number(sub ? S.pages : oth ? T.pages - S.pages : avg ? Div(T.pages, C) : T.pages);
+        break;
+      case Code("cnt4"):
+        number(sub ? S.pages : oth ? T.pages - S.pages : avg ? Div(S.pages, C) : S.pages);
+        break;
+      case Code("lses"):
+        number(sub ? S.exits : oth ? sums.allExits - S.exits : avg ? Div(sums.allExits, C)
+                                                                    : sums.allExits);
+        break;
+      case Code("cost"):
+        w->WriteCostCell(file, sub ? S.bytes : oth ? T.bytes - S.bytes : avg ? Div(T.bytes, C)
+                                                                             : T.bytes);
+        break;
+      case Code("brok"): share(S.pages, T.pages, false); break;
+      case Code("%err"): share(S.errors, T.errors, false); break;
+      case Code("%pag"):
+      case Code("%ses"): {
+        const bool pages = code == Code("%pag");
+        const int64_t s = pages ? S.pages : S.sessions;
+        const int64_t t = pages ? T.pages : T.sessions;
+        if (oth || kind == SummaryRow::kTotals)
+          w->WriteCountPercentCell(file, t, 100.0);
+        else if (sub && pages)
+          w->WriteCountShareCell(file, Div(s, C), t);
+        else
+          w->WriteCountPercentCell(
+              file, Div(s, C),
+              DivReal(static_cast<double>(s) * 100.0, static_cast<double>(C) * t));
+        break;
+      }
+      case Code("addp"):
+        if (sub || oth) {
+          labelCell();
+        } else {
+          const double rate = DivReal(static_cast<double>(S.pages) * 100.0, S.hits);
+          w->WriteRealCell(file, avg ? DivReal(rate, static_cast<double>(C)) : rate);
+        }
+        break;
+      case Code("addc"):
+        if (sub || oth) {
+          labelCell();
+        } else {
+          char text[64];
+          const double hits = avg ? static_cast<double>(S.hits) * C : static_cast<double>(S.hits);
+          snprintf(text, sizeof text, "$%.2f", DivReal(static_cast<double>(S.pages), hits));
+          w->WriteRightTextCell(file, 1, -1, text);
+        }
+        break;
+      default: labelCell(); break;
+    }
+  }
+  w->EndRow(file);
+}

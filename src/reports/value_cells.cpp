@@ -1,0 +1,239 @@
+#include "reports/value_cells.h"
+
+#include <cinttypes>
+#include <cstdio>
+
+#include "common/dates.h"
+#include "common/numbers.h"
+#include "engine/statentry.h"
+#include "engine/statlist.h"
+#include "reports/basefile.h"
+#include "reports/report_domain.h"
+#include "settings/lang_strings.h"
+#include "settings/settings_record.h"
+
+namespace {
+
+const char* Lang(int n) {
+  const char* text = GetLangString(n);
+  return text ? text : "";
+}
+
+// A NaN or infinite share reads as 0 so that no "nan" reaches a report.
+double Finite(double x) { return (x == x && x - x == 0.0) ? x : 0.0; }
+
+const char* LessThanOne(int outputType) { return outputType == kOutputHtml ? "&lt;1%" : "<1%"; }
+
+}  // namespace
+
+double ReportShare(int64_t count, int64_t total) {
+  if (count <= 0 || total <= 0) return 0.0;
+  return static_cast<double>(count) / (static_cast<double>(total) * 0.01);
+}
+
+void FormatCountText(int64_t count, int outputType, char* out, size_t size) {
+  if (!out || size == 0) return;
+  if (outputType == kOutputComma) {
+    snprintf(out, size, "%" PRId64, count);
+    return;
+  }
+  char grouped[kNumberTextSize];
+  FormatInt64Grouped(count, grouped);
+  snprintf(out, size, "%s", grouped);
+}
+
+void FormatBytesWithUnits(int64_t v, char* out, size_t size) {
+  if (!out || size == 0) return;
+  const double d = static_cast<double>(v);
+  if (v < 1024)
+    snprintf(out, size, "%" PRId64, v);
+  else if (v < (int64_t{1} << 20))
+    snprintf(out, size, "%.1f%s", d / 1024.0, Lang(285));
+  else if (v <= 0x3FFFFFFF)
+    snprintf(out, size, "%.1f%s", d / 1048576.0, Lang(286));
+  else
+    snprintf(out, size, "%.2f%s", d / 1073741824.0, Lang(287));
+}
+
+void FormatByteSizeText(int64_t bytes, int outputType, char* out, size_t size) {
+  if (!out || size == 0) return;
+  if (outputType == kOutputComma)
+    snprintf(out, size, "%" PRId64, bytes);
+  else
+    FormatBytesWithUnits(bytes, out, size);
+}
+
+void FormatSharePercentText(double x, int outputType, char* out, size_t size) {
+  if (!out || size == 0) return;
+  x = Finite(x);
+  if (x >= 100.0)
+    snprintf(out, size, "100%%");
+  else if (x == 0.0)
+    snprintf(out, size, "0%%");
+  else if (x >= 10.0)
+    snprintf(out, size, "%3.1f%%", x);
+  else if (x >= 1.0)
+    snprintf(out, size, "%3.2f%%", x);
+  else
+    snprintf(out, size, "%s", LessThanOne(outputType));
+}
+
+void FormatPercentCellText(double x, int outputType, char* out, size_t size) {
+  if (!out || size == 0) return;
+  x = Finite(x);
+  if (x == 0.0)
+    snprintf(out, size, "0%%");
+  else if (x >= 10.0)
+    snprintf(out, size, "%3.1f%%", x);
+  else if (x < 1.0)
+    snprintf(out, size, "%s", LessThanOne(outputType));
+  else
+    snprintf(out, size, "%3.2f%%", x);
+}
+
+double ReportCostOf(int64_t bytes, int32_t dollar) {
+  const int64_t cost = ((bytes >> 10) * dollar) >> 10;
+  return static_cast<double>(cost) * 0.001;
+}
+
+int32_t ShadeReportColour(double percent, int32_t colour) {
+  auto channel = [percent](int32_t c) {
+    double v = c * percent * 0.01;
+    int32_t n = v >= 255.0 ? 255 : (v <= 0.0 ? 0 : static_cast<int32_t>(v));
+    return n;
+  };
+  const int32_t r = channel((colour >> 16) & 0xFF);
+  const int32_t g = channel((colour >> 8) & 0xFF);
+  const int32_t b = channel(colour & 0xFF);
+  return (r << 16) | (g << 8) | b;
+}
+
+int ReportGraphWidth(int outputType) {
+  if (outputType == kOutputRtf) return 732;
+  if (outputType == kOutputHtml && gSettings.wider) return 900;
+  return 600;
+}
+
+// ---- The value-cell operations ----
+
+void baseFile::WriteCostCell(FILE* file, int64_t bytes) {
+  if (gSettings.dollar == 0) return;
+  char text[kCellTextSize];
+  snprintf(text, sizeof text, "%s%.2f", Lang(215), ReportCostOf(bytes, gSettings.dollar));
+  WriteRightTextCell(file, 1, -1, text);
+}
+
+void baseFile::WriteAverageTimeCell(FILE* file, int64_t total, int64_t count) {
+  char text[kCellTextSize];
+  const int64_t seconds = count != 0 ? total / count : 0;
+  FormatClock(static_cast<int32_t>(seconds), text, sizeof text);
+  WriteRightValueText(file, 1, -1, text);
+}
+
+void baseFile::WritePercentCell(FILE* file, double percent) {
+  char text[kCellTextSize];
+  FormatPercentCellText(percent, outputType, text, sizeof text);
+  WriteRightValueText(file, 1, -1, text);
+}
+
+void baseFile::WriteCountPercentCell(FILE* file, int64_t count, double percent) {
+  char number[kCellTextSize];
+  char share[kCellTextSize];
+  FormatCountText(count, outputType, number, sizeof number);
+  FormatSharePercentText(percent, outputType, share, sizeof share);
+  WriteSplitCell(file, number, share);
+}
+
+void baseFile::WriteByteSizeCell(FILE* file, int64_t bytes) {
+  char text[kCellTextSize];
+  FormatByteSizeText(bytes, outputType, text, sizeof text);
+  WriteRightValueText(file, 1, -1, text);
+}
+
+void baseFile::WriteKbpsCell(FILE* file, int64_t value) {
+  char grouped[kNumberTextSize];
+  FormatInt64Grouped(static_cast<int64_t>(static_cast<double>(value) * 0.001), grouped);
+  char text[kCellTextSize + 32];
+  snprintf(text, sizeof text, "%s %s", grouped, Lang(289));
+  WriteRightTextCellAlt(file, 1, -1, text);
+}
+
+void baseFile::WriteBytesPercentCell(FILE* file, int64_t bytes, double percent) {
+  char size[kCellTextSize];
+  char share[kCellTextSize];
+  FormatByteSizeText(bytes, outputType, size, sizeof size);
+  FormatSharePercentText(percent, outputType, share, sizeof share);
+  WriteSplitCell(file, size, share);
+}
+
+void baseFile::WriteCountBytesCells(FILE* file, int64_t count, double countPercent, int64_t bytes,
+                                    double bytesPercent) {
+  WriteCountPercentCell(file, count, countPercent);
+  WriteBytesPercentCell(file, bytes, bytesPercent);
+}
+
+void baseFile::WriteCountBytesShareCells(FILE* file, int64_t count, int64_t countTotal,
+                                         int64_t bytes, int64_t bytesTotal) {
+  WriteCountBytesCells(file, count, ReportShare(count, countTotal), bytes,
+                       ReportShare(bytes, bytesTotal));
+}
+
+void baseFile::WriteCountShareCell(FILE* file, int64_t count, int64_t total) {
+  WriteCountPercentCell(file, count, ReportShare(count, total));
+}
+
+void baseFile::WriteBytesShareCell(FILE* file, int64_t bytes, int64_t total) {
+  // A byte count of 0 or less has no share, like a count.
+  WriteBytesPercentCell(file, bytes, ReportShare(bytes, total));
+}
+
+int64_t baseFile::WriteErrorClassCell(FILE* file, DomainStats* d, StatEntry* entry, int k) {
+  const int32_t code = GetStatVisitors(GetDomainList(d, kListServerError), k);
+  const int64_t n = code ? GetEntryHistory2CountSorted(entry, code) : 0;
+  WriteCountShareCell(file, n, entry ? GetEntryErrors(entry) : 0);
+  return n;
+}
+
+void baseFile::WriteHitsHeaderPair(FILE* file) { WriteHeaderCellPair(file, Lang(207), Lang(292)); }
+
+void baseFile::WriteBytesHeaderPair(FILE* file) {
+  WriteHeaderCellPair(file, Lang(230), Lang(292));
+}
+
+void baseFile::WriteHitsBytesHeaders(FILE* file) {
+  WriteHitsHeaderPair(file);
+  WriteBytesHeaderPair(file);
+}
+
+void baseFile::WritePercentOfCell(FILE* file, double a, double b) {
+  char text[kCellTextSize];
+  a = Finite(a);
+  b = Finite(b);
+  if (b == 0.0) {
+    snprintf(text, sizeof text, "%3.2f%%", 0.0);
+  } else {
+    const double d = a * 100.0 / b;
+    if (d < 1.0)
+      snprintf(text, sizeof text, "<1%%");
+    else if (a == b)
+      snprintf(text, sizeof text, "100%%");
+    else
+      snprintf(text, sizeof text, "%3.2f%%", d);
+  }
+  WriteRightTextCell(file, 1, -1, text);
+}
+
+void baseFile::WriteCountOrNoError(FILE* file, int64_t n) {
+  if (n > 0)
+    WriteNumberCell(file, n);
+  else
+    WriteRightTextCell(file, 1, -1, "No Error");
+}
+
+int baseFile::WriteErrorCodeHeader(FILE* file, DomainStats* d, int k) {
+  const int32_t code = GetStatVisitors(GetDomainList(d, kListServerError), k);
+  char text[kCellTextSize];
+  snprintf(text, sizeof text, "%d", code);
+  WriteHeaderCellPair(file, text, "");
+  return code;
+}
