@@ -285,7 +285,9 @@ void HashSessionPath(SessionRec* state, PathRecordTable* paths, uint32_t clientV
     return;
   }
   const int32_t depth = state->pagesInSession;
-  if (code > 10 && depth >= 2 && depth <= 9) {
+  // Page events carry the page's name hash, which is negative for half of
+  // all pages: the code is compared as the unsigned value it is.
+  if (code != -1 && static_cast<uint32_t>(code) > 10 && depth >= 2 && depth <= 9) {
     const uint32_t hash = static_cast<uint32_t>(code) ^ (static_cast<uint32_t>(state->pathHash) << 16) ^
                           CrcTableEntry(depth);
     state->pathHash = static_cast<int32_t>(hash);

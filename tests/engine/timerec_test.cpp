@@ -98,7 +98,8 @@ TEST(ClickPaths, HashedPathsAreCountedAndSorted) {
   for (uint32_t client : {1u, 2u, 3u}) {
     HashSessionPath(&state, &paths, client, 1, 0);
     state.pagesInSession = 0;
-    const int32_t pages[] = {101, 202, client == 3 ? 404 : 303};
+    // Page codes are name hashes: negative ones are pages too.
+    const int32_t pages[] = {101, -202, client == 3 ? 404 : -303};
     for (int i = 0; i < 3; ++i) {
       ++state.pagesInSession;
       HashSessionPath(&state, &paths, client, pages[i], i + 1);
