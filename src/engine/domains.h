@@ -30,7 +30,7 @@ struct DomainStats {
   int32_t index;
   char name[kDomainNameSize];
   char displayName[kDomainDisplayNameSize];
-  int32_t bytesRead;
+  int64_t bytesRead;  // 64-bit: logs grow past 4 GB
   int16_t formatCode;
   int16_t serverKind;
   double startTime;

@@ -96,7 +96,7 @@ constexpr int kHitNameBufferSize = 10240;
 extern char HitNameBuffer[kHitNameBufferSize];
 
 // What the hit preparation keeps for a whole run; reset by
-// StartHitPreparation when the run's first domain is made.
+// StartHitPreparation at the start of every run.
 struct HitPreparationState {
   char indexFiles[64];              // copy of "indexfile", cut at commas
   const char* indexNames[33];       // at most 32 default-document names, NULL-ended

@@ -442,7 +442,6 @@ DomainStats* PrepareHit(DomainStats* domain, LogEntry* e, int w3cExport) {
 // ---- The run's domain steps ----
 
 DomainStats* CreateLogDomain(const char* logName) {
-  StartHitPreparation();
   const SettingsRecord& s = gSettings;
   char name[kDomainNameSize];
   if (s.siteurl[0]) {
@@ -470,9 +469,9 @@ DomainStats* CreateLogDomain(const char* logName) {
 
 void FinishDomainLog(DomainStats* domain, int64_t position) {
   if (!domain) return;
-  const int32_t low = static_cast<int32_t>(static_cast<uint64_t>(position) & 0xFFFFFFFFu);
-  if (gSettings.multidomains > 0) domain->bytesRead = low;
-  else domain->bytesRead += low;
+  // The whole 64-bit position counts: a log of more than 4 GB is no rarity.
+  if (gSettings.multidomains > 0) domain->bytesRead = position;
+  else domain->bytesRead += position;
   timespec now;
   clock_gettime(CLOCK_REALTIME, &now);
   const double seconds = static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) / 1e9;

@@ -14,7 +14,7 @@ struct LogEntry;
 
 // Resets the run's client key, default-document names, site URL, date
 // range, extension lookups and domain table (freeing what a previous run
-// left). CreateLogDomain calls it for the run's first domain.
+// left). The processing run calls it at its start.
 void StartHitPreparation();
 
 // The steps of one parsed line. Returns the domain the hit was counted in,

@@ -5,7 +5,11 @@
 #include "common/numbers.h"
 #include "common/paths.h"
 #include "common/url.h"
+#include "common/system.h"
+#include "engine/domains.h"
+#include "engine/filters.h"
 #include "engine/input_select.h"
+#include "settings/settings_record.h"
 #include "engine/linereader.h"
 #include "engine/logentry.h"
 #include "engine/logformat.h"
@@ -33,9 +37,12 @@ DomainStats* ReadNextLogLine(DomainStats* domain, const char* const* names, int 
       *result = ParseLogLine(MainLogReader.line, entry);
       return domain;
     }
-    // The current log ended.
-    CloseLogSource(current, names[LogIndex]);
-    LogSourceTable[LogIndex] = nullptr;
+    // The current log ended. A real-time run keeps it open at its end so
+    // that the next pass reads what is appended to it.
+    if (gSettings.realtimeinterval <= 0) {
+      CloseLogSource(current, names[LogIndex]);
+      LogSourceTable[LogIndex] = nullptr;
+    }
     ++LogIndex;
     FinishDomainLog(domain, GetLogReadPosition());
   }
@@ -73,7 +80,29 @@ DomainStats* ReadNextLogLine(DomainStats* domain, const char* const* names, int 
     DetectLogFormat(source, entry, name);
   }
 
-  if (!domain) {
+  if (gSettings.multidomains > 0 && LogFormatCode != 77) {
+    // One domain per log, up to the setting; later logs share the last one.
+    if (RealTimePass == 0) {
+      if (!domain || (HighestDomainIndex < gSettings.multidomains &&
+                      HighestDomainIndex < kLastDomainSlot - 1)) {
+        if (domain) ++HighestDomainIndex;
+        char domainName[kDomainNameSize];
+        GetLogDomainName(name, domainName, sizeof domainName, 1);
+        DomainStats* made = CreateDomain(HighestDomainIndex, domainName, ServerKind, 0);
+        if (!made) {
+          SetProcessStatus(kStatusCantInitDomain);
+          return nullptr;
+        }
+        if (domain) domain->next = made;
+        domain = made;
+      }
+    } else if (domain && LogIndex > 0 && HighestDomainIndex < kLastDomainSlot - 1 &&
+               DomainTable[HighestDomainIndex + 1]) {
+      // Later real-time passes walk the domains the first pass made.
+      domain = DomainTable[++HighestDomainIndex];
+      domain->startTime = NowFloatSeconds();
+    }
+  } else if (!domain) {
     domain = CreateLogDomain(name);
     if (!domain) {
       SetProcessStatus(kStatusCantInitDomain);

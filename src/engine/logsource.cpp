@@ -181,6 +181,11 @@ int ReadLogSource(LogSource* source, const char* name, char* buffer, int size) {
   return 0;
 }
 
+void ResumeLogSource(LogSource* source) {
+  if (source && source->kind == LogSourceKind::kGzip && source->handle)
+    gzclearerr(static_cast<gzFile>(source->handle));
+}
+
 void CloseLogSource(LogSource* source, const char* name) {
   (void)name;
   if (!source) return;

@@ -28,6 +28,9 @@ int ReadLogSource(LogSource* source, const char* name, char* buffer, int size);
 
 // Closes and frees the source; nothing for a null source.
 void CloseLogSource(LogSource* source, const char* name);
+// Lets a source that reached its end read on: a real-time run comes back to
+// its open logs for the lines written since.
+void ResumeLogSource(LogSource* source);
 
 // 1 for a network name or a log that opens (it is closed again), else 0.
 int IsLogReadable(const char* name);

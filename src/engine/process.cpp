@@ -8,6 +8,11 @@
 #include <vector>
 
 #include "engine/log_walk.h"
+#include "engine/classify.h"
+#include "engine/hitprep.h"
+#include "engine/engine_state.h"
+#include "common/system.h"
+#include "common/files.h"
 #include "common/catalogue.h"
 #include "common/dates.h"
 #include "common/numbers.h"
@@ -15,6 +20,7 @@
 #include "engine/linereader.h"
 #include "engine/logentry.h"
 #include "engine/logformat.h"
+#include "engine/logsource.h"
 #include "reports/report_services.h"
 #include "settings/lang_strings.h"
 #include "common/debuglog.h"
@@ -38,6 +44,7 @@ int HitTime = 0;
 int64_t CurrentLogSize = 0;
 int RangeStart = 0;
 int RangeEnd = 0;
+int RealTimePass = 0;
 
 namespace {
 
@@ -57,6 +64,15 @@ void ShowEndOfRunMessage(int status) {
   }
 }
 
+// The pause of a real-time run: one second at a time while nobody stops
+// the run. 1 when the next pass is due.
+int WaitForNextPass() {
+  ShowStatus("Sleeping...");
+  int seconds = RefreshIntervalSeconds(gSettings.realtimeinterval);
+  for (int i = 0; i < seconds && GetProcessStatus() == 0; ++i) sleep(1);
+  return GetProcessStatus() == 0;
+}
+
 // Why a run that read its logs produced no data.
 void ShowNoDataMessage() {
   char buffer[4000];
@@ -74,6 +90,8 @@ void ShowNoDataMessage() {
     ShowMessageText(GetCatalogString(684));
   } else if (gRunCounters.filter_skips != 0) {
     ShowMessageText(GetCatalogString(675));
+  } else if (NoClientLines != 0) {
+    ShowMessageText("No Clients we're found in this log data");
   } else if (gRunCounters.unrecognised_lines != 0) {
     ShowMessageText(GetCatalogString(663));
   }
@@ -142,49 +160,61 @@ int Process(ProcessParams* params, const char* database_path, int write_report) 
   }
 
   for (LogSource*& slot : LogSourceTable) slot = nullptr;
+  StartHitPreparation();
   SetProcessStatus(0);
   LogFormatCode = 0;
   ServerKind = 1;
   LogIndex = 0;
   ReadingDone = 0;
   HitTime = 0;
+  RealTimePass = 0;
   gRunTotals = RunTotals{};
   gRunCounters = RunCounters{};
+  gRunCounters.log_first_time = 1073741824;
+  gRunCounters.log_last_time = 1;
   ReportDomainCount = 0;
   ProgressText[0] = 0;
+  // The table-size presets look at how much input the run has.
+  RunInputBytes = 0;
+  for (int i = 0; i < count; ++i) {
+    int64_t size = GetLogDataSize(names[i]);
+    if (size > 0) RunInputBytes += size;
+  }
+  gSettings.multireport_mode &= 0x0F;
 
   StatusPrintf("Processing %d logs", count);
   double start_time = TimeOfDaySeconds();
   double last_progress = 0;
 
   DomainStats* domain = nullptr;
-  int line_number = 0;
-  while (!ReadingDone && GetProcessStatus() == 0) {
-    ++line_number;
-    int result = -1;
-    domain = ReadNextLogLine(domain, names.data(), count, entry, &result, database_path);
-    double now = TimeOfDaySeconds();
-    if (now - last_progress > kProgressInterval) {
-      last_progress = now;
-      ReportProgress(GetLogReadPosition(), CurrentLogSize, start_time, params);
+  for (;;) {
+    while (!ReadingDone && GetProcessStatus() == 0) {
+      ++entry->line_number;
+      int result = -1;
+      domain = ReadNextLogLine(domain, names.data(), count, entry, &result, database_path);
+      double now = TimeOfDaySeconds();
+      if (now - last_progress > kProgressInterval) {
+        last_progress = now;
+        ReportProgress(GetLogReadPosition(), CurrentLogSize, start_time, params);
+      }
+      if (result == 0) {
+        ++gRunCounters.unrecognised_lines;
+        CountDomainBadLine(domain);
+        DebugPrintf("Ignored line %d", entry->line_number);
+      } else if (result > 0) {
+        PrepareAndAddHit(domain, entry, params);
+      }
     }
-    if (result == 0) {
-      ++gRunCounters.unrecognised_lines;
-      CountDomainBadLine(domain);
-      DebugPrintf("Ignored line %d", line_number);
-    } else if (result > 0) {
-      PrepareAndAddHit(domain, entry, params);
+
+    // Every log failed to open: the run has nothing to stand on.
+    if (GetProcessStatus() == 0 && gRunCounters.logs_opened == 0 && gRunCounters.logs_failed > 0)
+      SetProcessStatus(kStatusCantOpenLog);
+
+    int status = GetProcessStatus();
+    if (status != 0) {
+      ShowEndOfRunMessage(status);
+      break;
     }
-  }
-
-  // Every log failed to open: the run has nothing to stand on.
-  if (GetProcessStatus() == 0 && gRunCounters.logs_opened == 0 && gRunCounters.logs_failed > 0)
-    SetProcessStatus(kStatusCantOpenLog);
-
-  int status = GetProcessStatus();
-  if (status != 0) {
-    ShowEndOfRunMessage(status);
-  } else {
     ShowLinesRead(count);
     if (gRunTotals.hits != 0) {
       PostCalculateDomains();
@@ -198,6 +228,19 @@ int Process(ProcessParams* params, const char* database_path, int write_report) 
     } else {
       ShowNoDataMessage();
     }
+    if (gSettings.realtimeinterval <= 0 || !WaitForNextPass()) break;
+
+    // The next pass goes on where the logs stopped: nothing is reset.
+    ++RealTimePass;
+    HighestDomainIndex = 0;
+    LogIndex = 0;
+    start_time = TimeOfDaySeconds();
+    if (DomainTable[0]) DomainTable[0]->startTime = NowFloatSeconds();
+    domain = DomainTable[0];
+    for (LogSource* source : LogSourceTable) ResumeLogSource(source);
+    ReadLogLine(nullptr, nullptr, nullptr);
+    CurrentLogSize = GetLogDataSize(names[0]);
+    ReadingDone = 0;
   }
   if (params->query_run) return GetProcessStatus();
   CloseAllLogSources(names.data(), count);
@@ -207,8 +250,9 @@ int Process(ProcessParams* params, const char* database_path, int write_report) 
 int CleanupProcessRun(ProcessParams* params) {
   PrintCatalogMessage(611);
   double start = TimeOfDaySeconds();
+  const int hosts = HighestDomainIndex;
   FreeRunDomains();
-  DebugPrintf("Time taken to clear %d Hosts = %d sec", 0,
+  DebugPrintf("Time taken to clear %d Hosts = %d sec", hosts,
               static_cast<int>(TimeOfDaySeconds() - start));
   DebugPrintf("Freeing DNS cache");
   if (params && params->progress) params->progress(-10, 0, nullptr, 0);

@@ -77,6 +77,8 @@ inline constexpr int kProgressTextSize = 512;
 extern char ProgressText[kProgressTextSize];
 extern int LogIndex;
 extern int ReadingDone;
+// 0 in a run's first pass, then the number of the real-time pass.
+extern int RealTimePass;
 extern int HitTime;
 extern int64_t CurrentLogSize;
 extern int RangeStart;

@@ -58,6 +58,7 @@ class HitTest : public ::testing::Test {
   }
   // Starts the run: the first domain, named after the log.
   DomainStats* Start(const char* log = "access.log") {
+    StartHitPreparation();
     domain = CreateLogDomain(log);
     return domain;
   }

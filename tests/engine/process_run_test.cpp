@@ -3,9 +3,16 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <thread>
+
+#include <unistd.h>
 #include <vector>
 
 #include "engine/process.h"
+#include "engine/diagnostics.h"
+#include "engine/domains.h"
+#include "reports/report_driver.h"
+#include "settings/settings_record.h"
 #include "support/test_support.h"
 
 using testsupport::TempDir;
@@ -104,4 +111,85 @@ TEST(ProcessStatusWord, EndMessages) {
   EXPECT_STREQ(ProcessStatusMessage(kStatusCantOpenLog), "Process cancelled: cant open log");
   EXPECT_STREQ(ProcessStatusMessage(kStatusRefusedBusy), "Cancelled Processing.");
   EXPECT_STREQ(ProcessStatusMessage(kStatusPostCalc), "Cancelled Processing.");
+}
+
+namespace {
+
+std::vector<int> HitsAtReport;
+
+// Records the run's hit total at every report and writes nothing.
+baseFile* CountingFactory(int) {
+  HitsAtReport.push_back(gRunTotals.hits);
+  return nullptr;
+}
+
+std::string CombinedLines(int first, int n) {
+  std::string text;
+  for (int i = first; i < first + n; ++i)
+    text += "10.0.0." + std::to_string(i) + " - - [02/Nov/2026:10:00:0" + std::to_string(i % 10) +
+            " +0000] \"GET /p" + std::to_string(i) + ".html HTTP/1.1\" 200 100 \"-\" \"curl/8\"\n";
+  return text;
+}
+
+}  // namespace
+
+// A real-time run reports after every pass, the later pass counting on top of
+// the earlier one, and a stop while it sleeps ends it within a second.
+TEST_F(RunOverFiles, RealTimePassesReadWhatIsAppended) {
+  SetDefaultSettings(&gSettings, 0);
+  gSettings.realtimeinterval = 16;  // seconds
+  ASSERT_TRUE(WriteFile(dir_.file("live.log"), CombinedLines(0, 2)));
+  HitsAtReport.clear();
+  ReportWriterFactory = CountingFactory;
+  int status = -1;
+  std::thread run([&] { status = Run({"live.log"}); });
+  auto waitFor = [](auto done) {
+    for (int i = 0; i < 600 && !done(); ++i) usleep(50000);
+    return done();
+  };
+  ASSERT_TRUE(waitFor([] { return HitsAtReport.size() == 1; }));
+  {
+    FILE* f = fopen(dir_.file("live.log").c_str(), "ab");
+    ASSERT_NE(f, nullptr);
+    std::string more = CombinedLines(2, 3);
+    fwrite(more.data(), 1, more.size(), f);
+    fclose(f);
+  }
+  EXPECT_TRUE(waitFor([] { return HitsAtReport.size() == 2; }));
+  usleep(200000);
+  SetProcessStatus(1);
+  double stopped = TimeOfDaySeconds();
+  run.join();
+  EXPECT_LT(TimeOfDaySeconds() - stopped, 1.5);
+  ReportWriterFactory = nullptr;
+  gSettings.realtimeinterval = 0;
+  ASSERT_EQ(HitsAtReport.size(), 2u);
+  EXPECT_EQ(HitsAtReport[0], 2);
+  EXPECT_EQ(HitsAtReport[1], 5);
+  EXPECT_EQ(status, 1);
+  SetProcessStatus(0);
+}
+
+// With one domain per log, each log counts into its own domain; a query run
+// keeps them for the writers.
+TEST_F(RunOverFiles, OneDomainPerLog) {
+  SetDefaultSettings(&gSettings, 0);
+  gSettings.multidomains = 2;
+  ASSERT_TRUE(WriteFile(dir_.file("a.log"), CombinedLines(0, 2)));
+  ASSERT_TRUE(WriteFile(dir_.file("b.log"), CombinedLines(2, 3)));
+  paths_ = {dir_.file("a.log"), dir_.file("b.log")};
+  ptrs_ = {paths_[0].c_str(), paths_[1].c_str()};
+  ProcessParams params;
+  params.log_names = ptrs_.data();
+  params.log_count = 2;
+  params.query_run = 1;
+  EXPECT_EQ(RunProcess(&params), 0);
+  EXPECT_EQ(HighestDomainIndex, 1);
+  ASSERT_NE(DomainTable[0], nullptr);
+  ASSERT_NE(DomainTable[1], nullptr);
+  EXPECT_EQ(DomainTable[0]->hits, 2);
+  EXPECT_EQ(DomainTable[1]->hits, 3);
+  EXPECT_EQ(DomainTable[0]->next, DomainTable[1]);
+  FreeAllDomains();
+  SetDefaultSettings(&gSettings, 0);
 }
