@@ -125,12 +125,17 @@ int MakeReportDomainPath(DomainStats* d, const char* path, char* out, size_t out
     snprintf(out, outSize, "%s", mapped);
     return 1;
   }
+  // Tokens are expanded in the configured folder only: the domain's name may
+  // come from log data and is used as it stands (one safe path component).
   char folder[kPathTokenBufferSize];
   PathDirPart(path ? path : "", folder);
-  char joined[kPathTokenBufferSize];
-  if (snprintf(joined, sizeof joined, "%s%s/", folder, shown) >= static_cast<int>(sizeof joined))
-    joined[sizeof joined - 1] = '\0';
-  ExpandPathTokens(joined, out, outSize);
+  char expanded[kPathTokenBufferSize];
+  ExpandPathTokens(folder, expanded, sizeof expanded);
+  // One path component, so the domain's folder stays inside the output folder.
+  char safe[kDomainNameSize];
+  MakeSafeDomainName(shown, safe, sizeof safe);
+  if (snprintf(out, outSize, "%s%s/", expanded, safe) >= static_cast<int>(outSize))
+    out[outSize - 1] = '\0';
   return 0;
 }
 
