@@ -58,7 +58,6 @@ def main():
     rnd = random.Random(args.seed)
     start = datetime.datetime.strptime(args.start, "%Y-%m-%d")
     span = args.days * 86400
-    step = span / max(args.lines, 1)
     nclients = max(50, args.lines // 20)
     npages = max(40, args.lines // 50)
     out = sys.stdout
@@ -68,16 +67,29 @@ def main():
         out.write("#Fields: date time s-ip cs-method cs-uri-stem cs-uri-query s-port cs-username "
                   "c-ip cs(User-Agent) cs(Referer) sc-status sc-substatus sc-win32-status sc-bytes time-taken\n")
 
+    # Visits: a visitor makes a few requests a little apart, then leaves;
+    # visits overlap and their requests are written in time order.
+    events = []
     t = 0.0
-    for _ in range(args.lines):
-        t += step * (0.5 + rnd.random())
-        when = start + datetime.timedelta(seconds=min(t, span - 1))
+    visit_step = span / max(args.lines / 4.0, 1)
+    while len(events) < args.lines:
+        t += visit_step * (0.5 + rnd.random())
         c = rnd.randrange(nclients)
+        agent_of_visit = rnd.choices(AGENTS, AGENT_WEIGHTS)[0]
+        when_s = t
+        for _ in range(1 + rnd.randrange(8)):
+            if len(events) >= args.lines:
+                break
+            events.append((min(when_s, span - 1), c, agent_of_visit))
+            when_s += 5 + rnd.random() * 120
+    events.sort(key=lambda e: e[0])
+
+    for secs, c, agent in events:
+        when = start + datetime.timedelta(seconds=secs)
         if c % 7 == 0:
             client = "host%d.dsl.example%d.%s" % (c, c % 13, ["com", "net", "de", "fr", "jp", "uk", "br"][c % 7])
         else:
             client = "%d.%d.%d.%d" % (10 + c % 200, (c >> 3) % 256, (c >> 7) % 256, 1 + c % 254)
-        agent = rnd.choices(AGENTS, AGENT_WEIGHTS)[0]
         r = rnd.random()
         query = ""
         if r < 0.45:

@@ -412,6 +412,8 @@ int GetUrlHostName(char* dest, size_t destSize, const char* url) {
   static const char kScheme[] = "http://";
   const char* p = url;
   for (size_t i = 0; kScheme[i] && *p == kScheme[i]; ++i) ++p;
+  // Most referrers are https today: without this their host came out as "s".
+  if (p - url == 4 && std::strncmp(p, "s://", 4) == 0) p += 4;
   auto isEnd = [](char c) { return c == 0 || c == '/' || c == ':' || c == '\\'; };
   if (p[0] == 'w' && p[1] == 'w' && p[2] == 'w') {
     // Skip the "www" label only when its '.' lies inside the host part.

@@ -1,8 +1,11 @@
 #include "reports/report_tables.h"
 
+#include "settings/definitions.h"
+
 #include <cctype>
 #include <cinttypes>
 #include <cstring>
+#include <string>
 #include <strings.h>
 
 #include "common/dates.h"
@@ -335,6 +338,11 @@ void baseFile::WriteTableRows(DomainStats* d, StatList* list, FILE* file, const 
     StatEntry* e = GetStatEntry(list, index);
     if (!e) continue;
     const char* name = list->nameCallback ? list->nameCallback(index) : GetName(e);
+    std::string engineLabel;
+    if (tag == Code("seng") && GetName(e)) {
+      engineLabel = FormatSearchEngineLabel(GetDefinitions(), GetName(e));
+      name = engineLabel.c_str();
+    }
     if (!name) continue;
     if (list->filter && !list->filter(e, index)) continue;
     AddToSums(sums.shown, e);

@@ -23,7 +23,7 @@ const char kDefaultFont[] = "tahoma,verdana,helvetica";
 const char kDefaultHead[] =
     "<BODY bgcolor=#ffffff text=#000000 link=#0000ff alink=#ff0088 vlink=#ff0000>\r\n"
     "<P ALIGN=CENTER>\r\n"
-    "<A HREF=\"index.html\"><IMG SRC=\"logo.gif\" BORDER=0 ALT=\"xvltx\"></A>\r\n"
+    "<A HREF=\"index.html\"><FONT SIZE=+2><B>xvltx</B></FONT></A>\r\n"
     "<BR>\r\n"
     "</P>\r\n";
 

@@ -237,6 +237,7 @@ TEST(UrlPieces, VersionHostAndScheme) {
       {"www.site.org\\dir", "site.org"},
       {"HTTP://host/x", "HTTP"},  // the scheme is matched case-sensitively
       {"http://wwwserver/a.html", "wwwserver"},
+      {"https://www.google.com/search?q=a", "google.com"},
   };
   for (const Case& c : cases) {
     int n = GetUrlHostName(out, sizeof out, c.url);

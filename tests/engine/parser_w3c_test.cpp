@@ -180,7 +180,7 @@ TEST(W3CLogParser, SampleLogParsesWhole) {
   EXPECT_EQ(headers, 4);
   EXPECT_EQ(others, 0);
   EXPECT_EQ(first,
-            "81.8.0.72|11/09/2026|00:02:44|200|GET|/static/img16.jpg|Mozilla/5.0+(Linux;+Android+14;+"
+            "81.8.0.72|11/09/2026|00:10:58|200|GET|/downloads/page23.html|Mozilla/5.0+(Linux;+Android+14;+"
             "Pixel+8)+AppleWebKit/537.36+(KHTML,+like+Gecko)+Chrome/120.0.6099.43+Mobile+Safari/537.36|"
-            "83494|0|<none>|<none>|192.0.2.10|<none>");
+            "32794|0|https://forum.example.net/thread/76|<none>|192.0.2.10|<none>");
 }

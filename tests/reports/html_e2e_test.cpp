@@ -119,6 +119,9 @@ TEST(HtmlEndToEnd, HostileLogGivesAFrontPageAndInertPages) {
             std::string::npos)
       << pagesPage;
   // The hostile referrers are text, never links.
+  // An https search referrer counts under its engine, labelled from the definitions.
+  std::string engines = testsupport::ReadFile(dir.file("SearchEngines.html"));
+  EXPECT_NE(engines.find("Google (google.com)"), std::string::npos) << engines;
   std::string referrals = testsupport::ReadFile(dir.file("ReferralURLs.html"));
   EXPECT_NE(referrals.find("<font color=\"#000000\">javascript:alert(3)</font></td>"),
             std::string::npos);
