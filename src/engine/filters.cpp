@@ -147,9 +147,14 @@ bool StarOnlyMatch(const char* text, size_t textLength, const char* pattern, siz
     const char* next = static_cast<const char*>(memchr(p, '*', static_cast<size_t>(lastStar - p) + 1));
     const size_t n = static_cast<size_t>(next - p);
     if (n > 0) {
-      const void* at = memmem(t, static_cast<size_t>(tEnd - t), p, n);
-      if (!at) return false;
-      t = static_cast<const char*>(at) + n;
+      // Pieces are short: a first-character scan beats a general search.
+      if (static_cast<size_t>(tEnd - t) < n) return false;
+      const char* const lastStart = tEnd - n;
+      const char first = p[0];
+      const char* at = t;
+      while (at <= lastStart && (*at != first || memcmp(at + 1, p + 1, n - 1) != 0)) ++at;
+      if (at > lastStart) return false;
+      t = at + n;
     }
     p = next + 1;
   }
@@ -174,15 +179,31 @@ const char* NextGroupMatch(char* url, PatternItems items, int* position, int cou
   // The URL folded once for every star-only pattern; the URL only changes
   // when a "?name" group answers, and that ends the call.
   const size_t urlLength = strlen(url);
-  char folded[kFoldedTextSize];
-  const bool urlFolded = FoldInto(url, urlLength, ignoreCase, folded, sizeof folded);
+  char foldedUrl[kFoldedTextSize];
+  const bool urlFolded = FoldInto(url, urlLength, ignoreCase, foldedUrl, sizeof foldedUrl);
   while (*position < count) {
     const char* item = items[(*position)++];
     if (item[0] == '!') continue;
     const char* eq = strrchr(item, '=');
     if (!eq) continue;
-    Piece pattern(item, static_cast<size_t>(eq - item));
     const char* name = eq + 1;
+    if (urlFolded && name[0] != '?') {
+      // Folded and checked in one pass; a star-only pattern needs nothing more.
+      size_t length = static_cast<size_t>(eq - item);
+      if (length >= kPatternSlotSize) length = kPatternSlotSize - 1;
+      char folded[kPatternSlotSize];
+      bool starOnly = length > 0;
+      for (size_t i = 0; i < length && starOnly; ++i) {
+        const char c = item[i];
+        if (c == '?' || c == '[' || c == '\\' || c == '#' || c == '(') starOnly = false;
+        folded[i] = (ignoreCase && c >= 'a' && c <= 'z') ? static_cast<char>(c - 32) : c;
+      }
+      if (starOnly) {
+        if (StarOnlyMatch(foldedUrl, urlLength, folded, length)) return name;
+        continue;
+      }
+    }
+    Piece pattern(item, static_cast<size_t>(eq - item));
     if (name[0] == '?') {
       char* at = strstr(url, pattern.text);
       if (!at || !pattern.text[0]) continue;
@@ -193,12 +214,6 @@ const char* NextGroupMatch(char* url, PatternItems items, int* position, int cou
       if (!value) return nullptr;
       *end = 0;
       return value;
-    }
-    const size_t patternLength = strlen(pattern.text);
-    if (urlFolded && IsStarOnlyPattern(pattern.text, patternLength)) {
-      FoldInto(pattern.text, patternLength, ignoreCase, pattern.text, sizeof pattern.text);
-      if (StarOnlyMatch(folded, urlLength, pattern.text, patternLength)) return name;
-      continue;
     }
     if (WildcardMatch(url, pattern.text, ignoreCase)) return name;
   }

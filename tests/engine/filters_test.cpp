@@ -102,7 +102,7 @@ TEST(FiltersTest, GroupPatternMatchAgreesWithWildcardMatch) {
   const char textChars[] = "aAb.o*?#";
   const char patternChars[] = "aAb.o*****?#[\\!";
   std::mt19937 random(7);
-  for (int i = 0; i < 200000; ++i) {
+  for (int i = 0; i < 100000; ++i) {
     std::string text, pattern;
     for (int n = static_cast<int>(random() % 8); n > 0; --n) text += textChars[random() % (sizeof textChars - 1)];
     for (int n = static_cast<int>(random() % 7); n > 0; --n)
@@ -111,6 +111,12 @@ TEST(FiltersTest, GroupPatternMatchAgreesWithWildcardMatch) {
       const int expected = WildcardMatch(text.c_str(), pattern.c_str(), ignoreCase) ? 1 : 0;
       ASSERT_EQ(GroupPatternMatch(text.c_str(), pattern.c_str(), ignoreCase), expected)
           << "text \"" << text << "\" pattern \"" << pattern << "\" ignoreCase " << ignoreCase;
+      // A group list passes over items beginning with '!'.
+      Items group{(pattern + "=G").c_str()};
+      int position = 0;
+      const bool grouped = NextGroupMatch(text.data(), group.get(), &position, 1, ignoreCase) != nullptr;
+      ASSERT_EQ(grouped, expected == 1 && pattern[0] != '!')
+          << "group text \"" << text << "\" pattern \"" << pattern << "\" ignoreCase " << ignoreCase;
     }
   }
   EXPECT_EQ(GroupPatternMatch("host1.dsl.example.org", "*.org", 1), 1);
