@@ -244,10 +244,11 @@ TEST_F(Schedules, MissingSettingsFileRunsNothingButAdvances) {
             std::string::npos);
   EXPECT_NE(t.find("Schedule #2. 'once', failed to open settings"), std::string::npos);
   // The new next run was saved.
+  TimeValue next = e->next_run;
   char path[1024];
   ScheduleKeywordPath(path, sizeof path);
-  ASSERT_EQ(ReadScheduleFile(path, 1), 2);
-  EXPECT_EQ(GetScheduleEntry(1)->next_run, e->next_run);
+  ASSERT_EQ(ReadScheduleFile(path, 1), 2);  // replaces (and frees) the list
+  EXPECT_EQ(GetScheduleEntry(1)->next_run, next);
   EXPECT_EQ(FileMode(path), 0600);
 }
 
