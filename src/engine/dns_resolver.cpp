@@ -165,6 +165,7 @@ void MarkFinished(ReverseLookupRecord* record) {
 
 // The answer reaches every clone of the address, then the record itself.
 void FinishLookup(ReverseLookupRecord* record) {
+  MarkFinished(record);
   auto range = RecordsByAddress.equal_range(record->address);
   for (auto it = range.first; it != range.second; ++it) {
     ReverseLookupRecord* clone = it->second;
@@ -173,7 +174,6 @@ void FinishLookup(ReverseLookupRecord* record) {
     clone->status = record->status;
     MarkFinished(clone);
   }
-  MarkFinished(record);
   ++FinishedCount;
   if (Outstanding > 0) --Outstanding;
 }
@@ -206,10 +206,12 @@ void StoreLookupName(ReverseLookupRecord* record, const char* name) {
 }
 
 // Only a definite answer makes an address unresolvable for the cache's
-// lifetime; a server that did not answer says nothing about the address.
-bool IsDefiniteFailure(int status) { return status == ARES_ENOTFOUND || status == ARES_ENODATA; }
+// lifetime; a lookup whose tries timed out says nothing about the address.
+bool IsDefiniteFailure(int status, int timeouts) {
+  return (status == ARES_ENOTFOUND || status == ARES_ENODATA) && timeouts == 0;
+}
 
-void LookupCallback(void* arg, int status, int /*timeouts*/, hostent* host) {
+void LookupCallback(void* arg, int status, int timeouts, hostent* host) {
   auto* record = static_cast<ReverseLookupRecord*>(arg);
   if (!record) return;
   if (status == ARES_SUCCESS && host && host->h_name) {
@@ -217,7 +219,7 @@ void LookupCallback(void* arg, int status, int /*timeouts*/, hostent* host) {
     return;
   }
   record->name[0] = 0;
-  record->status = IsDefiniteFailure(status) ? kLookupFailed : kLookupNoAnswer;
+  record->status = IsDefiniteFailure(status, timeouts) ? kLookupFailed : kLookupNoAnswer;
   FinishLookup(record);
 }
 
