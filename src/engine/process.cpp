@@ -30,6 +30,7 @@
 #include "settings/settings_record.h"
 #include "engine/run_seams.h"
 #include "engine/classify_seams.h"
+#include "engine/dns_resolver.h"
 #include "engine/domains.h"
 #include "engine/postcalc.h"
 #include "engine/statlist.h"
@@ -190,6 +191,7 @@ int Process(ProcessParams* params, const char* database_path, int write_report) 
   gSettings.multireport_mode &= 0x0F;
 
   StatusPrintf("Processing %d logs", count);
+  StartRunDNS(params);
   double start_time = TimeOfDaySeconds();
   double last_progress = 0;
 
@@ -239,6 +241,7 @@ int Process(ProcessParams* params, const char* database_path, int write_report) 
     ShowLinesRead(count);
     if (gRunTotals.hits != 0) {
       PostCalculateDomains();
+      FinishRunDNS();
       if (GetProcessStatus() != 0) {
         ShowStatus("stopped");
       } else if (write_report) {
@@ -286,6 +289,7 @@ int CleanupProcessRun(ProcessParams* params) {
   DebugPrintf("Time taken to clear %d Hosts = %d sec", hosts,
               static_cast<int>(TimeOfDaySeconds() - start));
   DebugPrintf("Freeing DNS cache");
+  FreeRunDNS();
   if (params && params->progress) params->progress(-10, 0, nullptr, 0);
   return GetProcessStatus();
 }
