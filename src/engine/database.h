@@ -35,6 +35,10 @@ struct DatabaseOutputState {
 };
 extern DatabaseOutputState DatabaseOutput;
 
+// The file a database path names: its folder, then its file name with
+// ".vdb" unless the name holds it (any case). Saving and loading both use it.
+void MakeDatabaseFileName(const char* path, char* out, size_t size);
+
 // ---- Writing ----
 // Saves one domain (all domains 0..highest) into the database named by
 // path (".vdb" appended unless the file name holds it) and closes it; the

@@ -286,10 +286,10 @@ int CloseDatabase(int rename) {
   return replaced;
 }
 
-namespace {
-
-// The folder of the path, then its file name with ".vdb" unless it has it.
-void DatabaseFileName(const char* path, char* out, size_t size) {
+void MakeDatabaseFileName(const char* path, char* out, size_t size) {
+  if (!out || size == 0) return;
+  out[0] = '\0';
+  if (!path || strlen(path) >= kPathTokenBufferSize) return;
   char folder[kPathTokenBufferSize];
   PathDirPart(path, folder);
   const char* file = PathFileName(path);
@@ -299,12 +299,10 @@ void DatabaseFileName(const char* path, char* out, size_t size) {
     snprintf(out, size, "%s%s.vdb", folder, file);
 }
 
-}  // namespace
-
 int SaveDatabaseFile(DomainStats* domain, const char* path) {
   if (!path || strlen(path) >= kPathTokenBufferSize) return 0;
   char name[kPathTokenBufferSize + 8];
-  DatabaseFileName(path, name, sizeof name);
+  MakeDatabaseFileName(path, name, sizeof name);
   const int saved = SaveHostDatabase(domain, name);
   return CloseDatabase(saved);
 }
@@ -312,7 +310,7 @@ int SaveDatabaseFile(DomainStats* domain, const char* path) {
 int SaveDatabaseFiles(DomainStats* const* domains, int highest, const char* path) {
   if (!domains || !path || strlen(path) >= kPathTokenBufferSize) return 0;
   char name[kPathTokenBufferSize + 8];
-  DatabaseFileName(path, name, sizeof name);
+  MakeDatabaseFileName(path, name, sizeof name);
   int saved = 0;
   for (int i = 0; i <= highest && i < kDomainSlots; ++i) {
     if (!domains[i]) continue;

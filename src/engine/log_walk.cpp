@@ -60,7 +60,9 @@ DomainStats* ReadNextLogLine(DomainStats* domain, const char* const* names, int 
     gzFile database = nullptr;
     if (database_path && database_path[0]) {
       PrintCatalogMessage(736);
-      database = OpenDatabaseFile(database_path);
+      char file[1040];
+      MakeDatabaseFileName(database_path, file, sizeof file);
+      database = OpenDatabaseFile(file);
       if (!database) DebugPrintf("database not opened : %s", database_path);
     } else if ((database = OpenDatabaseFile(names[0])) != nullptr) {
       ++LogIndex;

@@ -173,7 +173,9 @@ int RunProcess(ProcessParams* params) {
   const bool active = s.database_active != 0;
   const char* database_path = active && !s.database_extended && s.database_file[0] ? s.database_file : nullptr;
   bool second_pass = false;
-  if (database_path && !s.database_no_report && s.database_excluded && IsDatabaseFile(s.database_file)) {
+  char database_name[1040];
+  MakeDatabaseFileName(s.database_file, database_name, sizeof database_name);
+  if (database_path && !s.database_no_report && s.database_excluded && IsDatabaseFile(database_name)) {
     database_path = nullptr;
     second_pass = true;
   }
