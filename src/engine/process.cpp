@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "engine/log_walk.h"
+#include "engine/database.h"
 #include "engine/classify.h"
 #include "engine/hitprep.h"
 #include "engine/engine_state.h"
@@ -101,6 +102,32 @@ void ShowNoDataMessage() {
   }
 }
 
+// Saves the run's domains into the database path, unless nothing new came.
+void SaveRunDatabase(const char* database_path) {
+  if (gRunCounters.logs_opened == 0) {
+    DebugLog("DBASE: No log files have been opened to add data to dbase");
+  } else if (gRunCounters.db_loaded_hits != gRunTotals.hits) {
+    PrintCatalogMessage(928);
+    int saved = HighestDomainIndex > 0 ? SaveDatabaseFiles(DomainTable, HighestDomainIndex, database_path)
+                                       : SaveDatabaseFile(DomainTable[0], database_path);
+    if (!saved) ShowMessage("Cannot save database %s", database_path);
+  } else {
+    if (gRunCounters.db_range_skips != 0) {
+      char first[64], last[64], log_first[64], log_last[64], text[600];
+      FormatDateTime(gRunCounters.db_first_day, first, sizeof first);
+      FormatDateTime(gRunCounters.db_last_day, last, sizeof last);
+      FormatDateTime(gRunCounters.log_first_time, log_first, sizeof log_first);
+      FormatDateTime(gRunCounters.log_last_time, log_last, sizeof log_last);
+      snprintf(text, sizeof text,
+               "No hits were added to the database,\nbecause the database date range (%s - %s)\n"
+               "Ignored all hits from logfile (%s - %s).\n",
+               first, last, log_first, log_last);
+      ShowMessageText(text);
+    }
+    DebugLog("DBASE: No new data added, so we dont need to save.");
+  }
+}
+
 // The line that closes the reading: how many lines came from how many logs.
 void ShowLinesRead(int log_count) {
   char lines[32];
@@ -145,9 +172,22 @@ int RunProcess(ProcessParams* params) {
   const bool clustering = gSettings.clustering_enabled != 0;
   if (clustering) InitClusters();
   LoadLanguage(params->settings ? params->settings->language : nullptr, 0);
-  // The statistics database and the page-title cache join here when they
-  // are built; a run without them is one plain pass.
-  int status = Process(params, nullptr, 1);
+  // The database decision: merge into database_file, and with
+  // database_excluded report the new logs alone, then merge them in a
+  // second pass without a report.
+  const SettingsRecord& s = gSettings;
+  const bool active = s.database_active != 0;
+  const char* database_path = active && !s.database_extended && s.database_file[0] ? s.database_file : nullptr;
+  bool second_pass = false;
+  char database_name[1040];
+  MakeDatabaseFileName(s.database_file, database_name, sizeof database_name);
+  if (database_path && !s.database_no_report && s.database_excluded && IsDatabaseFile(database_name)) {
+    database_path = nullptr;
+    second_pass = true;
+  }
+  const int write_report = !(active && s.database_no_report);
+  int status = Process(params, database_path, write_report);
+  if (status == 0 && second_pass) status = Process(params, s.database_file, 0);
   if (clustering) CloseClusters();
   return status;
 }
@@ -180,6 +220,7 @@ int Process(ProcessParams* params, const char* database_path, int write_report) 
   gRunCounters = RunCounters{};
   gRunCounters.log_first_time = 1073741824;
   gRunCounters.log_last_time = 1;
+  gRunCounters.db_range_active = database_path && database_path[0];
   ReportDomainCount = 0;
   ProgressText[0] = 0;
   // The table-size presets look at how much input the run has.
@@ -244,7 +285,10 @@ int Process(ProcessParams* params, const char* database_path, int write_report) 
       FinishRunDNS();
       if (GetProcessStatus() != 0) {
         ShowStatus("stopped");
-      } else if (write_report) {
+        write_report = 0;
+      }
+      if (GetProcessStatus() == 0 && database_path && database_path[0]) SaveRunDatabase(database_path);
+      if (GetProcessStatus() == 0 && write_report) {
         DebugLog("DEBUG: Writing report");
         if (!params->query_run && !params->w3c_export)
           RunReportWriter(ServerKind, count);
