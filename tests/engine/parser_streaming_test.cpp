@@ -114,7 +114,7 @@ TEST(RealServerLogParser, StatisticsEventsAndTrailingGroup) {
       "10.0.0.1 - - [10/Oct/2023:13:55:36 -0700]  \"GET /a.rm RTSP/1.0\" 200 5000 "
       "[Win95_4.0_6.0.9.584_plus32_SP60_en-US_686] [id-1] "
       "\"Stat1: 100 0 2 3 4 Windows Media Audio Windows Media Video\" "
-      "\"Stat2: 64000 1 2 3 4 5 6 7 8 50\" \"Stat3:0|0|PAUSE;1000|5000|SEEK;3000|5000|STOP;\" "
+      "\"Stat2: 64000 1 2 3 4 5 6 7 50\" \"Stat3:0|0|PAUSE;1000|5000|SEEK;3000|5000|STOP;\" "
       "UNKNOWN 5000 300 120 0 0 000 28/Jun/2023:10:00:00 0 2048 77";
   ASSERT_EQ(feeder.Feed(line, &entry), 1);
   EXPECT_EQ(LogFormatCode, kFormatRealServer);
