@@ -57,12 +57,13 @@ bool ApplyTimeLists(DomainStats* d, LogEntry* e, const std::tm* when, int64_t by
   mask &= ~kCountNewSession;
   const int hour = when ? when->tm_hour : -1;
   if (hour < 0 || hour > 23) return false;
-  AddStatHit(d->hour, bytes, bytesIn, HourNames[hour], t, mask, -1);
+  const uint32_t hourHash = HashitName(HourNames[hour], nullptr);
+  AddStatHitWithHash(d->hour, bytes, bytesIn, HourNames[hour], hourHash, t, mask, -1);
   const int wday = when->tm_wday;
   if (wday >= 0 && wday <= 6) {
     AddStat(d->wkday, bytes, bytesIn, WeekdayNames[wday], t, mask);
     const int list = (wday - gSettings.weekstartday % 7 + 7) % 7;
-    AddStat(d->wdays[list], bytes, bytesIn, HourNames[hour], t, mask);
+    AddStatWithHash(d->wdays[list], bytes, bytesIn, HourNames[hour], hourHash, t, mask);
   }
   if (e->date) {
     AddStat(d->date, bytes, bytesIn, e->date, t, mask);
@@ -93,21 +94,30 @@ void ResetLookupTables() {
   }
 }
 
-int MatchExtensionList(const char* extension, ExtensionLookupTable* table) {
+uint32_t ExtensionListHash(const char* extension) {
+  if (!extension) return 0;
+  size_t length = strlen(extension);
+  if (gSettings.usecgi) {
+    const char* q = static_cast<const char*>(memchr(extension, '?', length));
+    if (q) length = static_cast<size_t>(q - extension);
+  }
+  return Hashit(extension, length);
+}
+
+int MatchExtensionListHash(const char* extension, uint32_t hash, ExtensionLookupTable* table) {
   if (!extension || !extension[0] || !table) return 1;
   if (table->hashes[0] == 0) {
     for (int i = 0; i < kExtensionTableSlots - 1 && table->entries[i]; ++i)
       table->hashes[i] = Hashit(table->entries[i], kExtensionSlotSize);
   }
-  size_t length = strlen(extension);
-  if (gSettings.usecgi) {
-    const char* q = strchr(extension, '?');
-    if (q) length = static_cast<size_t>(q - extension);
-  }
-  const uint32_t hash = Hashit(extension, length);
   for (int i = 0; i < kExtensionTableSlots && table->hashes[i]; ++i)
     if (table->hashes[i] == hash) return 0;
   return 1;
+}
+
+int MatchExtensionList(const char* extension, ExtensionLookupTable* table) {
+  if (!extension || !extension[0] || !table) return 1;
+  return MatchExtensionListHash(extension, ExtensionListHash(extension), table);
 }
 
 int RetainQueryVariables(char* query, int urlLength) {
@@ -277,36 +287,42 @@ void AddHit(DomainStats* d, LogEntry* e, const std::tm* when, int status, int in
       if (e->video_codec) AddStat(d->vcodec, bytes, bytesIn, e->video_codec, t, mask);
     }
 
-    urlEntry = AddStatHit(d->url, bytes, bytesIn, url, t, mask, status);
+    // The URL and its extension are each hashed once for every list they go to.
+    const uint32_t urlHash = HashitName(url, nullptr);
+    urlEntry = AddStatHitWithHash(d->url, bytes, bytesIn, url, urlHash, t, mask, status);
     if (urlEntry) {
       const char* urlName = GetName(urlEntry);
+      const uint32_t urlNameHash = strcmp(urlName, url) == 0 ? urlHash : HashitName(urlName, nullptr);
+      const uint32_t extensionHash = extension[0] ? ExtensionListHash(extension) : 0;
+      auto listed = [&](int table) {
+        return MatchExtensionListHash(extension, extensionHash, &ExtensionLookupTables[table]) == 0;
+      };
       int kind = 0;
-      if (MatchExtensionList(extension, &ExtensionLookupTables[kAudioExtensions]) == 0) {
+      if (listed(kAudioExtensions)) {
         kind = kKindAudio;
-        AddStatHit(d->audio, bytes, bytesIn, url, t, mask, -1);
-      } else if (MatchExtensionList(extension, &ExtensionLookupTables[kVideoExtensions]) == 0) {
+        AddStatHitWithHash(d->audio, bytes, bytesIn, url, urlHash, t, mask, -1);
+      } else if (listed(kVideoExtensions)) {
         kind = kKindVideo;
-        AddStatHit(d->video, bytes, bytesIn, url, t, mask, -1);
+        AddStatHitWithHash(d->video, bytes, bytesIn, url, urlHash, t, mask, -1);
       }
       if (kind) {
         isMedia = true;
         AddStat(d->mtypes, bytes, bytesIn, extension, t, mask);
-      } else if (isPage || MatchExtensionList(extension, &ExtensionLookupTables[kPageExtensions]) == 0) {
+      } else if (isPage || listed(kPageExtensions)) {
         kind = kKindPage;
         isPage = true;
         pageList = d->pages;
-        pageEntry = AddStatHit(pageList, bytes, bytesIn, urlName, t, mask, -1);
+        pageEntry = AddStatHitWithHash(pageList, bytes, bytesIn, urlName, urlNameHash, t, mask, -1);
         mask |= kCountPage;
-      } else if (MatchExtensionList(extension, &ExtensionLookupTables[kDownloadExtensions]) == 0) {
+      } else if (listed(kDownloadExtensions)) {
         if (ServerKind == kFirewallServer && e->bytes_in >= 1) {
           kind = kKindUpload;
           pageList = d->upload;
-          pageEntry = AddStatHit(pageList, bytes, bytesIn, urlName, t, mask, -1);
         } else {
           kind = kKindDownload;
           pageList = d->down;
-          pageEntry = AddStatHit(pageList, bytes, bytesIn, urlName, t, mask, -1);
         }
+        pageEntry = AddStatHitWithHash(pageList, bytes, bytesIn, urlName, urlNameHash, t, mask, -1);
       }
       SetKindOnce(urlEntry, kind);
       SetKindOnce(pageEntry, kind);

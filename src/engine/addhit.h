@@ -27,6 +27,10 @@ void AddHit(DomainStats* domain, LogEntry* entry, const std::tm* when, int statu
 void ResetLookupTables();
 // 0 when the extension is in the table's list, 1 when not (or none).
 int MatchExtensionList(const char* extension, ExtensionLookupTable* table);
+// The hash MatchExtensionList looks up for an extension (with "usecgi" only
+// the part before '?'), and the lookup with that hash already at hand.
+uint32_t ExtensionListHash(const char* extension);
+int MatchExtensionListHash(const char* extension, uint32_t hash, ExtensionLookupTable* table);
 // Keeps only the "retain_varlist" parameters of a query (the text behind
 // '?'), in place. Returns how many were kept.
 int RetainQueryVariables(char* query, int urlLength);

@@ -95,15 +95,115 @@ const char* FirstReferralOfSession(DomainStats* domain, const LogEntry* entry) {
   return r ? GetName(r) : entry->referrer;
 }
 
+namespace {
+
+// Texts up to this length are folded into a stack buffer for matching.
+constexpr size_t kFoldedTextSize = 1024;
+
+// With ignoreCase 'a'-'z' become 'A'-'Z', as the general matcher compares.
+// False when the text does not fit.
+bool FoldInto(const char* text, size_t length, int ignoreCase, char* out, size_t outSize) {
+  if (length >= outSize) return false;
+  for (size_t i = 0; i < length; ++i) {
+    const char c = text[i];
+    out[i] = (ignoreCase && c >= 'a' && c <= 'z') ? static_cast<char>(c - 32) : c;
+  }
+  out[length] = 0;
+  return true;
+}
+
+// Only '*' and characters that stand for themselves: such a pattern matches
+// by its pieces alone, without the general matcher's backtracking.
+bool IsStarOnlyPattern(const char* pattern, size_t length) {
+  if (length == 0 || pattern[0] == '!') return false;
+  for (size_t i = 0; i < length; ++i) {
+    const char c = pattern[i];
+    if (c == '?' || c == '[' || c == '\\' || c == '#' || c == '(') return false;
+  }
+  return true;
+}
+
+// A star-only pattern against a text, both folded alike: the piece before
+// the first '*' starts the text, the piece after the last ends it, the
+// pieces between follow in order, each at its first place (the first place
+// never loses a match).
+bool StarOnlyMatch(const char* text, size_t textLength, const char* pattern, size_t patternLength) {
+  if (textLength == 0 || patternLength == 0) return false;
+  const char* p = pattern;
+  const char* const pEnd = pattern + patternLength;
+  const char* firstStar = static_cast<const char*>(memchr(p, '*', patternLength));
+  if (!firstStar) return textLength == patternLength && memcmp(text, p, patternLength) == 0;
+  const char* t = text;
+  const char* tEnd = text + textLength;
+  const size_t lead = static_cast<size_t>(firstStar - p);
+  if (textLength < lead || memcmp(t, p, lead) != 0) return false;
+  t += lead;
+  const char* lastStar = pEnd - 1;
+  while (*lastStar != '*') --lastStar;
+  const size_t trail = static_cast<size_t>(pEnd - lastStar - 1);
+  if (static_cast<size_t>(tEnd - t) < trail || memcmp(tEnd - trail, lastStar + 1, trail) != 0) return false;
+  tEnd -= trail;
+  for (p = firstStar + 1; p < lastStar;) {
+    const char* next = static_cast<const char*>(memchr(p, '*', static_cast<size_t>(lastStar - p) + 1));
+    const size_t n = static_cast<size_t>(next - p);
+    if (n > 0) {
+      // Pieces are short: a first-character scan beats a general search.
+      if (static_cast<size_t>(tEnd - t) < n) return false;
+      const char* const lastStart = tEnd - n;
+      const char first = p[0];
+      const char* at = t;
+      while (at <= lastStart && (*at != first || memcmp(at + 1, p + 1, n - 1) != 0)) ++at;
+      if (at > lastStart) return false;
+      t = at + n;
+    }
+    p = next + 1;
+  }
+  return true;
+}
+
+}  // namespace
+
+int GroupPatternMatch(const char* text, const char* pattern, int ignoreCase) {
+  if (!text || !pattern) return 0;
+  const size_t textLength = strlen(text), patternLength = strlen(pattern);
+  char foldedText[kFoldedTextSize], foldedPattern[kPatternSlotSize];
+  if (IsStarOnlyPattern(pattern, patternLength) &&
+      FoldInto(text, textLength, ignoreCase, foldedText, sizeof foldedText) &&
+      FoldInto(pattern, patternLength, ignoreCase, foldedPattern, sizeof foldedPattern))
+    return StarOnlyMatch(foldedText, textLength, foldedPattern, patternLength) ? 1 : 0;
+  return WildcardMatch(text, pattern, ignoreCase) ? 1 : 0;
+}
+
 const char* NextGroupMatch(char* url, PatternItems items, int* position, int count, int ignoreCase) {
   if (!url || !items || !position) return nullptr;
+  // The URL folded once for every star-only pattern; the URL only changes
+  // when a "?name" group answers, and that ends the call.
+  const size_t urlLength = strlen(url);
+  char foldedUrl[kFoldedTextSize];
+  const bool urlFolded = FoldInto(url, urlLength, ignoreCase, foldedUrl, sizeof foldedUrl);
   while (*position < count) {
     const char* item = items[(*position)++];
     if (item[0] == '!') continue;
     const char* eq = strrchr(item, '=');
     if (!eq) continue;
-    Piece pattern(item, static_cast<size_t>(eq - item));
     const char* name = eq + 1;
+    if (urlFolded && name[0] != '?') {
+      // Folded and checked in one pass; a star-only pattern needs nothing more.
+      size_t length = static_cast<size_t>(eq - item);
+      if (length >= kPatternSlotSize) length = kPatternSlotSize - 1;
+      char folded[kPatternSlotSize];
+      bool starOnly = length > 0;
+      for (size_t i = 0; i < length && starOnly; ++i) {
+        const char c = item[i];
+        if (c == '?' || c == '[' || c == '\\' || c == '#' || c == '(') starOnly = false;
+        folded[i] = (ignoreCase && c >= 'a' && c <= 'z') ? static_cast<char>(c - 32) : c;
+      }
+      if (starOnly) {
+        if (StarOnlyMatch(foldedUrl, urlLength, folded, length)) return name;
+        continue;
+      }
+    }
+    Piece pattern(item, static_cast<size_t>(eq - item));
     if (name[0] == '?') {
       char* at = strstr(url, pattern.text);
       if (!at || !pattern.text[0]) continue;

@@ -22,6 +22,7 @@
 #include "engine/logformat.h"
 #include "engine/process.h"
 #include "engine/vhost_map.h"
+#include "engine/w3c_export.h"
 #include "settings/settings_record.h"
 
 namespace {
@@ -391,7 +392,7 @@ DomainStats* PrepareHit(DomainStats* domain, LogEntry* e, int w3cExport) {
 
   // 7. W3C export: the hit is written out, not counted.
   if (w3cExport == 1) {
-    ++gRunTotals.hits;
+    if (ExportW3CHit(e, status)) ++gRunTotals.hits;
     return nullptr;
   }
 

@@ -483,9 +483,10 @@ void AddClientToOrganisations(DomainStats* d, StatEntry* client) {
   if (d->orgs && gSettings.orgmap.count > 0) {
     int position = 0;
     bool matched = false;
+    const size_t nameLength = strlen(name);  // below sizeof name, so it fits text whole
     for (;;) {
       char text[1024];
-      snprintf(text, sizeof text, "%s", name);  // a match may cut the text
+      memcpy(text, name, nameLength + 1);  // a match may cut the text
       const char* org = NextGroupMatch(text, gSettings.orgmap.slot, &position, gSettings.orgmap.count,
                                        gSettings.ignorecase);
       if (!org) break;
@@ -495,15 +496,14 @@ void AddClientToOrganisations(DomainStats* d, StatEntry* client) {
     if (!matched) AddClientToGroup(d->orgs, address ? kGroupUnresolved : kGroupOthers, client);
   }
   if (d->secondDomains) {
-    char key[16];
-    const char* k = GetNameInto(client, key);
     char group[1024];
     if (address) {
       snprintf(group, sizeof group, "%s", kGroupUnresolved);
-    } else if (!strchr(k, '.')) {
-      snprintf(group, sizeof group, "%s", kGroupAuthUsers);
     } else {
-      SecondLevelGroupName(k, group, sizeof group);
+      char key[16];
+      const char* k = GetNameInto(client, key);
+      if (!strchr(k, '.')) snprintf(group, sizeof group, "%s", kGroupAuthUsers);
+      else SecondLevelGroupName(k, group, sizeof group);
     }
     AddClientToGroup(d->secondDomains, group, client);
   }

@@ -34,6 +34,9 @@
 #include "engine/postcalc.h"
 #include "engine/statlist.h"
 #include "settings/report_catalogue.h"
+#include "engine/w3c_export.h"
+#include "engine/notify_rules.h"
+#include "engine/cluster_reader.h"
 
 RunTotals gRunTotals;
 RunCounters gRunCounters;
@@ -138,10 +141,14 @@ void ReportProgress(int64_t bytes_read, int64_t total_size, double start_time,
 
 int RunProcess(ProcessParams* params) {
   if (!params) return GetProcessStatus();
+  const bool clustering = gSettings.clustering_enabled != 0;
+  if (clustering) InitClusters();
   LoadLanguage(params->settings ? params->settings->language : nullptr, 0);
-  // The statistics database, cluster reading and the page-title cache join
-  // here when they are built; a run without them is one plain pass.
-  return Process(params, nullptr, 1);
+  // The statistics database and the page-title cache join here when they
+  // are built; a run without them is one plain pass.
+  int status = Process(params, nullptr, 1);
+  if (clustering) CloseClusters();
+  return status;
 }
 
 int Process(ProcessParams* params, const char* database_path, int write_report) {
@@ -186,16 +193,30 @@ int Process(ProcessParams* params, const char* database_path, int write_report) 
   double start_time = TimeOfDaySeconds();
   double last_progress = 0;
 
+  if (params->w3c_export == 1) {
+    char export_path[sizeof gSettings.out + 8];
+    W3CExportPath(gSettings.out, export_path, sizeof export_path);
+    if (!WriteW3CLog(export_path, nullptr)) {
+      ShowStatus("Cannot create the W3C log");
+      SetProcessStatus(kStatusCantWriteExport);
+    }
+  }
+  const bool cluster_reading = gSettings.clustering_enabled != 0 && count > 1;
+
   DomainStats* domain = nullptr;
   for (;;) {
     while (!ReadingDone && GetProcessStatus() == 0) {
       ++entry->line_number;
       int result = -1;
-      domain = ReadNextLogLine(domain, names.data(), count, entry, &result, database_path);
+      if (cluster_reading)
+        domain = ReadNextClusterLine(domain, names.data(), count, entry, &result, database_path);
+      else
+        domain = ReadNextLogLine(domain, names.data(), count, entry, &result, database_path);
       double now = TimeOfDaySeconds();
       if (now - last_progress > kProgressInterval) {
         last_progress = now;
-        ReportProgress(GetLogReadPosition(), CurrentLogSize, start_time, params);
+        ReportProgress(cluster_reading ? GetClusterReadPosition() : GetLogReadPosition(),
+                       CurrentLogSize, start_time, params);
       }
       if (result == 0) {
         ++gRunCounters.unrecognised_lines;
@@ -228,7 +249,11 @@ int Process(ProcessParams* params, const char* database_path, int write_report) 
     } else {
       ShowNoDataMessage();
     }
-    if (gSettings.realtimeinterval <= 0 || !WaitForNextPass()) break;
+    if (gSettings.realtimeinterval <= 0) {
+      if (GetProcessStatus() == 0) RunNotifyRules(domain, HitTime, 1);
+      break;
+    }
+    if (!WaitForNextPass()) break;
 
     // The next pass goes on where the logs stopped: nothing is reset.
     ++RealTimePass;
@@ -241,6 +266,12 @@ int Process(ProcessParams* params, const char* database_path, int write_report) 
     ReadLogLine(nullptr, nullptr, nullptr);
     CurrentLogSize = GetLogDataSize(names[0]);
     ReadingDone = 0;
+  }
+  // The export stays open over every pass and is closed whatever ended the
+  // run, so that no written hit is lost.
+  if (IsW3CExportOpen() && !WriteW3CLog(nullptr, nullptr) && GetProcessStatus() == 0) {
+    ShowStatus("Cannot write the W3C log");
+    SetProcessStatus(kStatusCantWriteExport);
   }
   if (params->query_run) return GetProcessStatus();
   CloseAllLogSources(names.data(), count);

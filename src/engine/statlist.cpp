@@ -222,8 +222,11 @@ int GrowStatList(StatList* list) {
 
 StatEntry* FindOrAddStat(StatList* list, const char* name) {
   if (!list || !name || !list->entries) return nullptr;
-  size_t length = 0;
-  const uint32_t hash = HashitName(name, &length);
+  return FindOrAddStatWithHash(list, name, HashitName(name, nullptr));
+}
+
+StatEntry* FindOrAddStatWithHash(StatList* list, const char* name, uint32_t hash) {
+  if (!list || !name || !list->entries) return nullptr;
   if (StatEntry* found = FindStatByHash(list, hash)) return found;
   if (list->rebuild || !list->index) return nullptr;  // the index could not be made
   if (list->used == list->capacity && !ExpandStatList(list)) return nullptr;
@@ -250,7 +253,7 @@ StatEntry* FindOrAddStat(StatList* list, const char* name) {
     default:
       SetStatName(e, name);
       if (!e->name) {
-        ReportOutOfMemory("Cant alloc - new character", static_cast<long>(length) + 1);
+        ReportOutOfMemory("Cant alloc - new character", static_cast<long>(strlen(name)) + 1);
         memset(e, 0, sizeof *e);
         return nullptr;
       }
@@ -305,9 +308,22 @@ StatEntry* AddStat(StatList* list, int64_t bytes, int64_t bytesIn, const char* n
   return e;
 }
 
+StatEntry* AddStatWithHash(StatList* list, int64_t bytes, int64_t bytesIn, const char* name, uint32_t hash,
+                           int32_t time, int32_t mask) {
+  StatEntry* e = FindOrAddStatWithHash(list, name, hash);
+  if (e) CountStatHit(list, bytes, bytesIn, e, time, mask);
+  return e;
+}
+
 StatEntry* AddStatHit(StatList* list, int64_t bytes, int64_t bytesIn, const char* name, int32_t time,
                       int32_t mask, int32_t key) {
-  StatEntry* e = FindOrAddStat(list, name);
+  if (!list || !name || !list->entries) return nullptr;
+  return AddStatHitWithHash(list, bytes, bytesIn, name, HashitName(name, nullptr), time, mask, key);
+}
+
+StatEntry* AddStatHitWithHash(StatList* list, int64_t bytes, int64_t bytesIn, const char* name, uint32_t hash,
+                              int32_t time, int32_t mask, int32_t key) {
+  StatEntry* e = FindOrAddStatWithHash(list, name, hash);
   if (!e) return nullptr;
   list->previousHitTime = e->lastHit;
   CountStatHit(list, bytes, bytesIn, e, time, mask);

@@ -103,6 +103,13 @@ StatEntry* AddStat(StatList* list, int64_t bytes, int64_t bytesIn, const char* n
                    int32_t mask);
 StatEntry* AddStatHit(StatList* list, int64_t bytes, int64_t bytesIn, const char* name, int32_t time,
                       int32_t mask, int32_t key);
+// The same with the name's HashitName already at hand; `hash` must be that
+// of `name`, so a hit that counts one name in several lists hashes it once.
+StatEntry* FindOrAddStatWithHash(StatList* list, const char* name, uint32_t hash);
+StatEntry* AddStatWithHash(StatList* list, int64_t bytes, int64_t bytesIn, const char* name, uint32_t hash,
+                           int32_t time, int32_t mask);
+StatEntry* AddStatHitWithHash(StatList* list, int64_t bytes, int64_t bytesIn, const char* name, uint32_t hash,
+                              int32_t time, int32_t mask, int32_t key);
 StatEntry* AddStatHitSession(StatList* list, int64_t bytes, int64_t bytesIn, const char* name,
                              int32_t time, int32_t mask, int32_t key, int32_t pageCode, int32_t status);
 void CountStatHit(StatList* list, int64_t bytes, int64_t bytesIn, StatEntry* entry, int32_t time,

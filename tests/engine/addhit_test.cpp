@@ -226,6 +226,17 @@ TEST_F(AddHitTest, ExtensionListsMatchByCase) {
   EXPECT_EQ(MatchExtensionList(".HTML", &ExtensionLookupTables[kPageExtensions]), 1);
   EXPECT_EQ(MatchExtensionList("", &ExtensionLookupTables[kPageExtensions]), 1);
   EXPECT_EQ(MatchExtensionList(nullptr, &ExtensionLookupTables[kPageExtensions]), 1);
+  // The hash-taking lookup answers as the name-taking one, with and without "usecgi".
+  for (int cgi = 0; cgi <= 1; ++cgi) {
+    gSettings.usecgi = cgi;
+    for (const char* ext : {".html", ".HTML", ".php?x=1", ".gif", ".zip", ".mp3", ".avi", "", ".html?"}) {
+      for (int table = 0; table < 4; ++table) {
+        ExtensionLookupTable* t = &ExtensionLookupTables[table];
+        EXPECT_EQ(MatchExtensionListHash(ext, ExtensionListHash(ext), t), MatchExtensionList(ext, t))
+            << ext << " table " << table << " usecgi " << cgi;
+      }
+    }
+  }
 }
 
 TEST_F(AddHitTest, ClusterDefinitions) {

@@ -1,10 +1,12 @@
 #include "engine/filters.h"
 
 #include <array>
+#include <random>
 #include <cstring>
 #include <string>
 #include <vector>
 
+#include "common/wildcard.h"
 #include "engine/logentry.h"
 #include "gtest/gtest.h"
 
@@ -92,6 +94,36 @@ TEST(FiltersTest, PatternLookups) {
   EXPECT_STREQ(MapByPattern("http://www.google.com/", map.get(), map.count(), 1), "Google");
   EXPECT_STREQ(MapByPattern("a=b", map.get(), map.count(), 1), "Split");
   EXPECT_EQ(MapByPattern("none", map.get(), map.count(), 1), nullptr);
+}
+
+// Group patterns take a quicker path when they hold only '*' and plain
+// characters; it must answer exactly as the general matcher does.
+TEST(FiltersTest, GroupPatternMatchAgreesWithWildcardMatch) {
+  const char textChars[] = "aAb.o*?#";
+  const char patternChars[] = "aAb.o*****?#[\\!";
+  std::mt19937 random(7);
+  for (int i = 0; i < 100000; ++i) {
+    std::string text, pattern;
+    for (int n = static_cast<int>(random() % 8); n > 0; --n) text += textChars[random() % (sizeof textChars - 1)];
+    for (int n = static_cast<int>(random() % 7); n > 0; --n)
+      pattern += patternChars[random() % (sizeof patternChars - 1)];
+    for (int ignoreCase = 0; ignoreCase <= 1; ++ignoreCase) {
+      const int expected = WildcardMatch(text.c_str(), pattern.c_str(), ignoreCase) ? 1 : 0;
+      ASSERT_EQ(GroupPatternMatch(text.c_str(), pattern.c_str(), ignoreCase), expected)
+          << "text \"" << text << "\" pattern \"" << pattern << "\" ignoreCase " << ignoreCase;
+      // A group list passes over items beginning with '!'.
+      Items group{(pattern + "=G").c_str()};
+      int position = 0;
+      const bool grouped = NextGroupMatch(text.data(), group.get(), &position, 1, ignoreCase) != nullptr;
+      ASSERT_EQ(grouped, expected == 1 && pattern[0] != '!')
+          << "group text \"" << text << "\" pattern \"" << pattern << "\" ignoreCase " << ignoreCase;
+    }
+  }
+  EXPECT_EQ(GroupPatternMatch("host1.dsl.example.org", "*.org", 1), 1);
+  EXPECT_EQ(GroupPatternMatch("mail.uni.edu.au", "*.edu.*", 1), 1);
+  EXPECT_EQ(GroupPatternMatch("Proxy7.example.net", "*proxy*", 1), 1);
+  EXPECT_EQ(GroupPatternMatch("Proxy7.example.net", "*proxy*", 0), 0);
+  EXPECT_EQ(GroupPatternMatch("10.0.0.1", "*.org", 1), 0);
 }
 
 TEST(FiltersTest, HostPathMap) {

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "common/ipv4.h"
 #include "engine/statlist.h"
 
 namespace {
@@ -109,6 +110,15 @@ TEST(StatNames, OwnedBorrowedAndPacked) {
   p.nameLength = kNamePackedAddress;
   p.address = 0xC0A80102u;
   EXPECT_STREQ(GetName(&p), "192.168.1.2");
+  // Every octet width, as the address formatter writes it.
+  const uint32_t octets[] = {0, 1, 9, 10, 99, 100, 199, 255};
+  for (uint32_t a : octets)
+    for (uint32_t b : octets) {
+      p.address = a << 24 | b << 16 | (255 - a) << 8 | b;
+      char expected[16];
+      FormatIPv4(p.address, expected);
+      EXPECT_STREQ(GetName(&p), expected);
+    }
 }
 
 // ---- Sort keys ----

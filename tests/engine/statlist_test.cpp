@@ -93,6 +93,40 @@ TEST_F(StatListTest, EntriesAreTheirHash) {
   DestroyStatList(&folded);
 }
 
+TEST_F(StatListTest, HashTakingAddsCountTheSameEntries) {
+  StatList other;
+  InitStatList(&other, nullptr, 100);
+  list.historyFlags = other.historyFlags = kHistoryFirst | kHistorySecond;
+  const char* names[] = {"/a.html", "/b.gif", "/a.html", "x", "/b.gif", "/a.html"};
+  int32_t time = 86400 * 20000;
+  for (const char* name : names) {
+    const uint32_t hash = HashitName(name, nullptr);
+    StatEntry* byName = AddStatHit(&list, 7, 1, name, time, kCountPage, 200);
+    StatEntry* byHash = AddStatHitWithHash(&other, 7, 1, name, hash, time, kCountPage, 200);
+    ASSERT_NE(byName, nullptr);
+    ASSERT_NE(byHash, nullptr);
+    EXPECT_EQ(byHash->hash, byName->hash);
+    EXPECT_EQ(byHash->index, byName->index);
+    EXPECT_EQ(AddStatWithHash(&other, 3, 0, name, hash, time, 0)->hits,
+              AddStat(&list, 3, 0, name, time, 0)->hits);
+    EXPECT_EQ(FindOrAddStatWithHash(&other, name, hash), FindStatByHash(&other, hash));
+    time += 3600;
+  }
+  ASSERT_EQ(other.used, list.used);
+  EXPECT_EQ(other.hits, list.hits);
+  EXPECT_EQ(other.pages, list.pages);
+  EXPECT_EQ(other.bytes, list.bytes);
+  for (int32_t i = 0; i < list.used; ++i) {
+    EXPECT_STREQ(GetName(&other.entries[i]), GetName(&list.entries[i]));
+    EXPECT_EQ(other.entries[i].hits, list.entries[i].hits);
+    EXPECT_EQ(TimeRecCount(other.entries[i].history), TimeRecCount(list.entries[i].history));
+    EXPECT_EQ(TimeRecCount(other.entries[i].history->second), TimeRecCount(list.entries[i].history->second));
+  }
+  EXPECT_EQ(AddStatHitWithHash(nullptr, 1, 0, "x", 1, time, 0, -1), nullptr);
+  EXPECT_EQ(AddStatHitWithHash(&other, 1, 0, nullptr, 1, time, 0, -1), nullptr);
+  DestroyStatList(&other);
+}
+
 TEST_F(StatListTest, NameModes) {
   StatList clients;
   InitStatList(&clients, nullptr, 4);
