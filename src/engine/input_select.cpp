@@ -124,6 +124,10 @@ DomainStats* LoadDatabaseDomains(gzFile stream) {
     } else {
       FreeAllDomains();
       HighestDomainIndex = 0;
+      // The run goes on without the database's statistics.
+      gRunTotals = RunTotals{};
+      gRunCounters.db_loaded_hits = 0;
+      gRunCounters.db_dropped = 1;
     }
   }
   return DomainTable[0];

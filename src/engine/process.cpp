@@ -104,7 +104,9 @@ void ShowNoDataMessage() {
 
 // Saves the run's domains into the database path, unless nothing new came.
 void SaveRunDatabase(const char* database_path) {
-  if (gRunCounters.logs_opened == 0) {
+  if (gRunCounters.db_dropped) {
+    ShowMessage("The database %s was not used in this run, so it is not saved over.", database_path);
+  } else if (gRunCounters.logs_opened == 0) {
     DebugLog("DBASE: No log files have been opened to add data to dbase");
   } else if (gRunCounters.db_loaded_hits != gRunTotals.hits) {
     PrintCatalogMessage(928);

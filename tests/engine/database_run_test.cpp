@@ -76,6 +76,29 @@ TEST_F(DatabaseRun, NewerLogsAddToTheDatabaseAndItsDaysAreNotCountedTwice) {
   EXPECT_EQ(StoredHits(), 12);
 }
 
+// A database of several domains cannot be laid out for webcasts; the run goes
+// on without it and must not save its new logs over it.
+TEST_F(DatabaseRun, DatabaseDroppedForWebcastsIsNotSavedOver) {
+  ASSERT_TRUE(WriteFile(dir_.file("a.log"), CommonLines("10", 5)));
+  ASSERT_TRUE(WriteFile(dir_.file("b.log"), CommonLines("11", 4)));
+  ASSERT_TRUE(WriteFile(dir_.file("c.log"), CommonLines("12", 7)));
+  gSettings.multidomains = 2;
+  const std::string a = dir_.file("a.log"), b = dir_.file("b.log");
+  const char* names[] = {a.c_str(), b.c_str()};
+  ProcessParams params;
+  params.log_names = names;
+  params.log_count = 2;
+  ASSERT_EQ(RunProcess(&params), 0);
+  const std::string before = testsupport::ReadFile(dir_.file("stats.vdb"));
+  ASSERT_FALSE(before.empty());
+  gSettings.multidomains = 0;
+  gSettings.multiwebcasts = 1;
+  EXPECT_EQ(Run(dir_.file("c.log")), 0);
+  EXPECT_EQ(gRunCounters.db_dropped, 1);
+  EXPECT_EQ(gRunTotals.hits, 7);
+  EXPECT_EQ(testsupport::ReadFile(dir_.file("stats.vdb")), before);
+}
+
 TEST(CompactDatabase, RecognisedByItsHeaderAndDroppedFromTheInputs) {
   TempDir dir;
   uint8_t header[kCompactDbHeaderSize] = {};
