@@ -3,6 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <arpa/inet.h>
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/wait.h>
 #include <netinet/in.h>
 #include <poll.h>
 #include <sys/socket.h>
@@ -215,4 +218,61 @@ TEST(ConsoleServer, RefusesToServeWhenOffOrWithoutPassword) {
   gSettings.remotelogin_passwd[0] = 0;
   EXPECT_EQ(RunConsoleServer(0), -1);
   EXPECT_EQ(GetConsoleListenPort(), 0);
+}
+
+// The program in console mode: "-server" first turns the console on; a
+// client logs in, asks for the version and ends the process.
+TEST(ConsoleProgram, ServesOnTheConfiguredPortUntilQuitapp) {
+  int probe = socket(AF_INET, SOCK_STREAM, 0);
+  sockaddr_in a{};
+  a.sin_family = AF_INET;
+  a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  ASSERT_EQ(bind(probe, reinterpret_cast<sockaddr*>(&a), sizeof a), 0);
+  socklen_t length = sizeof a;
+  getsockname(probe, reinterpret_cast<sockaddr*>(&a), &length);
+  close(probe);
+  std::string port = std::to_string(ntohs(a.sin_port));
+
+  TempDir dir;
+  pid_t child = fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    if (chdir(dir.path().c_str()) != 0) _exit(3);
+    int null_fd = open("/dev/null", O_WRONLY);
+    dup2(null_fd, 1);
+    setenv("VLTXHOME", XVLTX_HOME_DIR, 1);
+    execl(XVLTX_BINARY, XVLTX_BINARY, "-server", "-remotelogin_port", port.c_str(),
+          static_cast<char*>(nullptr));
+    _exit(4);
+  }
+  int fd = -1;
+  for (int i = 0; i < 100 && fd < 0; ++i) {
+    fd = socket(AF_INET, SOCK_STREAM, 0);
+    if (connect(fd, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0) {
+      close(fd);
+      fd = -1;
+      usleep(50000);
+    }
+  }
+  ASSERT_GE(fd, 0);
+  std::string hello = "vorn\r\nver\r\nquitapp\r\n";
+  usleep(100000);
+  send(fd, hello.data(), hello.size(), MSG_NOSIGNAL);
+  std::string got;
+  char buf[1024];
+  for (;;) {
+    pollfd p{fd, POLLIN, 0};
+    if (poll(&p, 1, 10000) <= 0) break;
+    ssize_t n = recv(fd, buf, sizeof buf, 0);
+    if (n <= 0) break;
+    got.append(buf, static_cast<size_t>(n));
+  }
+  close(fd);
+  // A console that did not quit must not outlive the test.
+  if (got.size() < 5 || got.compare(got.size() - 5, 5, "Quit.") != 0) kill(child, SIGKILL);
+  int status = -1;
+  waitpid(child, &status, 0);
+  EXPECT_EQ(got,
+            "Welcome 127.0.0.1\r\nLogin: Granted!\r\nVeltraxOskel Ver 5.0 (Unix)\r\n\r\nQuit.");
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
 }
