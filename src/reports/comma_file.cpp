@@ -42,6 +42,7 @@ std::string CsvField(const char* text) {
 
 commaFile::commaFile() {
   outputType = kOutputComma;
+  InitEntityMaps();  // texts are decoded before they are written
   extension = "csv";
   sessionWriter = new CKCommaSessionWriter(extension, this);
 }

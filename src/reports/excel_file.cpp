@@ -111,6 +111,7 @@ void EncodeIeeeDouble(double value, uint8_t* digits, uint8_t* bits, uint8_t out[
 
 excelFile::excelFile() {
   outputType = kOutputExcel;
+  InitEntityMaps();  // texts are decoded before they are written
   extension = "xls";
   totalsMode = kTotalsModeNormal;
   memset(digits, 0, sizeof digits);
