@@ -119,7 +119,10 @@ void Put(FILE* file, const char* data, size_t n) {
 
 std::string RtfText(const char* text) {
   std::string decoded = text ? text : "";
-  DecodeEntitiesInString(decoded);
+  if (decoded.find('&') != std::string::npos) {
+    InitEntityMaps();
+    DecodeEntitiesInString(decoded);
+  }
   std::string out;
   out.reserve(decoded.size() + 8);
   for (unsigned char c : decoded) {
