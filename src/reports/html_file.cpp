@@ -16,6 +16,7 @@
 #include "reports/report_domain.h"
 #include "reports/report_driver.h"
 #include "reports/report_state.h"
+#include "reports/session_html.h"
 #include "settings/analysis_options.h"
 #include "settings/settings_record.h"
 #include "shell/written_files.h"
@@ -66,7 +67,7 @@ int HtmlGraphHeight() { return HtmlGraphWidth() * 72 / 100; }
 htmlFile::htmlFile() {
   outputType = kOutputHtml;
   extension = GetOutputExtension(&gSettings);
-  sessionWriter = nullptr;  // the HTML session writer joins with the listings
+  sessionWriter = new CKHTMLSessionWriter(extension, this);
 }
 
 htmlFile::~htmlFile() = default;
