@@ -33,6 +33,7 @@ const char* StandardPlot::GetGraphText(int n) {
   static std::string text;
   const char* s = GetLangString(n);
   text = s ? s : "";
+  InitEntityMaps();
   DecodeEntitiesInString(text);
   return text.c_str();
 }
@@ -40,6 +41,7 @@ const char* StandardPlot::GetGraphText(int n) {
 const char* StandardPlot::ConvertText(const char* text) {
   static std::string converted;
   converted = text ? text : "";
+  InitEntityMaps();
   DecodeEntitiesInString(converted);
   return converted.c_str();
 }
