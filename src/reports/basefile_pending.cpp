@@ -10,14 +10,6 @@ void NotBuilt(const char* what) { DebugPrintf("Report writer: %s not available",
 
 }  // namespace
 
-// ---- Report file and body ----
-
-int baseFile::DrawReportGraphHook(DomainStats*, StatList*, int id, uint32_t, const char*,
-                                  const char*, const char*, int, int, int) {
-  DebugPrintf("Report writer: graph of report %d not drawn (graphs not available)", id);
-  return 0;
-}
-
 // ---- Virtual-domain and special tables ----
 
 void baseFile::WriteVirtualDomainTable(DomainStats*, FILE*, const char*, const char*) {

@@ -1,5 +1,7 @@
 #include "reports/html_file.h"
 
+#include "graphics/standard_plot.h"
+
 #include <cstdarg>
 #include <cstring>
 #include <unistd.h>
@@ -170,8 +172,10 @@ void htmlFile::WriteRefreshMeta(FILE* file) {
 int htmlFile::HasHelpCards() { return 1; }
 
 void htmlFile::WriteFrontPage(DomainStats* domain, FILE* file, const char*, int) {
-  // The shadow images come with the graphs; without them the frames show
-  // no shadow pictures.
+  if (!gSettings.corporate_look) {
+    StandardPlot plot;
+    plot.WriteShadeImages(domain);
+  }
   Printf(file, "<html><head><title>Summary Report</title>");
   Printf(file, "<head><meta http-equiv=\"refresh\" content=\"%ld\"></head><br><br><br><br>", 2L);
   if (gSettings.AnalysisMode == 3)

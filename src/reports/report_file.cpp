@@ -11,6 +11,8 @@
 #include "common/status.h"
 #include "engine/statlist.h"
 #include "engine/vhost_map.h"
+#include "graphics/standard_plot.h"
+#include "graphics/text_graph.h"
 #include "reports/basefile.h"
 #include "reports/billing.h"
 #include "reports/domain_record.h"
@@ -223,6 +225,8 @@ void baseFile::WriteReportBody(DomainStats* d, StatList* list, FILE* file, const
       WriteLineBreaks(file, 2);
     }
     WriteLineBreaks(file, 2);
+    if (outputType == kOutputHtml && gSettings.textgraphs && kind != Code("virt") && list)
+      WriteTextGraph(d, file, list, kind, n);
   }
 
   if (kind == Code("none")) return;
@@ -390,6 +394,10 @@ int baseFile::WriteReportVDList(int) {
     SetDomainCount(VDListOrder[i], highest);
   }
 
+  if (!gSettings.corporate_look) {
+    StandardPlot plot;
+    plot.WriteShadeImages(nullptr);
+  }
   WritePageImages(nullptr);
 
   char outputName[kPathSize];
