@@ -1,5 +1,7 @@
 #include "reports/session_writer.h"
 
+#include "graphics/graph_renderer.h"
+
 #include <cinttypes>
 #include <cstdarg>
 #include <cstring>
@@ -49,7 +51,7 @@ std::string DateTime(int32_t t) {
 
 std::string Bytes(int64_t v) {
   char buf[kCellTextSize];
-  FormatBytesWithUnits(v, buf, sizeof buf);
+  FormatValueWithUnits(1, buf, sizeof buf, v);
   return buf;
 }
 
