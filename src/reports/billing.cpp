@@ -12,6 +12,7 @@
 #include "engine/statentry.h"
 #include "engine/statlist.h"
 #include "engine/timerec.h"
+#include "reports/basefile.h"
 #include "reports/excel_file.h"
 #include "settings/lang_strings.h"
 #include "settings/settings_record.h"
@@ -62,7 +63,57 @@ const char* Lang(int n) {
   return text ? text : "";
 }
 
+constexpr uint32_t Code(const char (&s)[5]) { return static_cast<uint32_t>(FourCC(s)); }
+
+// The byte sizes and amounts of the billing figures, as the worksheet shows them.
+void ByteSizeText(int64_t bytes, char* text, size_t size) {
+  FormatByteSize(bytes, text, size, 1000);
+}
+void MoneyText(double cents, char* text, size_t size) {
+  snprintf(text, size, "%s%-.2f", gSettings.billingsetup_currency, cents * 0.01);
+}
+
+int32_t MaxConnections(const StatEntry* e) {
+  return e->history && e->history->second ? e->history->second->count : 0;
+}
+
 }  // namespace
+
+bool IsBillingColumn(uint32_t code) {
+  return code == Code("bCus") || code == Code("bCID") || code == Code("bMax") ||
+         code == Code("bMBt") || code == Code("bMBa") || code == Code("bExc") ||
+         code == Code("bTot");
+}
+
+int BillingColumnShown(uint32_t code) {
+  const SettingsRecord& s = gSettings;
+  if (code == Code("bCus")) return s.billingsetup_header_name;
+  if (code == Code("bCID")) return s.billingsetup_header_id;
+  if (code == Code("bMax")) return s.billingsetup_header_maxconn;
+  if (code == Code("bMBt")) return s.billingsetup_header_mbtrans;
+  if (code == Code("bMBa")) return s.billingsetup_header_mballow;
+  if (code == Code("bExc")) return s.billingsetup_header_xscharge;
+  if (code == Code("bTot")) return s.billingsetup_header_totalcharge;
+  return 0;
+}
+
+void WriteBillingCell(baseFile* w, FILE* file, const StatEntry* e, uint32_t code) {
+  if (!w || !e || !BillingColumnShown(code)) return;
+  char text[256];
+  if (code == Code("bCus") || code == Code("bCID")) {
+    const BillingCharge* node = FindBillingCharge(GetName(e));
+    // A customer without a charge node keeps its cell, empty.
+    w->WriteTextCell(file, 1, -1, node ? (code == Code("bCus") ? node->name : node->id) : "");
+  } else if (code == Code("bMax")) {
+    w->WriteNumberCell(file, MaxConnections(e));
+  } else if (code == Code("bMBt") || code == Code("bMBa")) {
+    ByteSizeText(code == Code("bMBt") ? e->bytes : e->bytesIn, text, sizeof text);
+    w->WriteRightTextCell(file, 1, -1, text);
+  } else {
+    MoneyText(code == Code("bExc") ? e->pages : e->visitors, text, sizeof text);
+    w->WriteRightTextCell(file, 1, -1, text);
+  }
+}
 
 int64_t BillingUnitBytes(int unit) {
   switch (unit) {
@@ -174,11 +225,11 @@ void WriteBillingSpreadsheet(StatList* list) {
 
     char text[256];
     auto bytesCell = [&](int64_t bytes) {
-      FormatByteSize(bytes, text, sizeof text, 1000);
+      ByteSizeText(bytes, text, sizeof text);
       w.WriteRightTextCell(file, 1, -1, text);
     };
     auto moneyCell = [&](double cents) {
-      snprintf(text, sizeof text, "%s%-.2f", s.billingsetup_currency, cents * 0.01);
+      MoneyText(cents, text, sizeof text);
       w.WriteRightTextCell(file, 1, -1, text);
     };
 
@@ -196,7 +247,7 @@ void WriteBillingSpreadsheet(StatList* list) {
       if (s.billingsetup_header_name) w.WriteTextCell(file, 1, -1, node->name);
       if (s.billingsetup_header_id) w.WriteTextCell(file, 1, -1, node->id);
       if (s.billingsetup_header_maxconn)
-        w.WriteNumberCell(file, e->history && e->history->second ? e->history->second->count : 0);
+        w.WriteNumberCell(file, MaxConnections(e));
       if (s.billingsetup_header_mbtrans) bytesCell(e->bytes);
       if (s.billingsetup_header_mballow) bytesCell(e->bytesIn);
       if (s.billingsetup_header_xscharge) moneyCell(e->pages);

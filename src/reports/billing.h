@@ -4,7 +4,10 @@
 #pragma once
 
 #include <cstdint>
+#include <cstdio>
 
+class baseFile;
+struct StatEntry;
 struct StatList;
 struct SettingsRecord;
 struct BillingCharge;
@@ -32,3 +35,15 @@ void ComputeBillingCharges(StatList* list, const SettingsRecord* setup, BillingC
 // Nothing when there are no charge nodes, no entries or the file cannot be
 // opened.
 void WriteBillingSpreadsheet(StatList* list);
+
+// The billing columns of the generic table ('bCus', 'bCID', 'bMax', 'bMBt',
+// 'bMBa', 'bExc', 'bTot'), and whether the settings switch one on.
+bool IsBillingColumn(uint32_t code);
+int BillingColumnShown(uint32_t code);
+
+// One billing cell of a customer row, written only when its column is on:
+// the customer's name and id from its charge node (empty without one), the
+// most connections, the bytes and the allowance, the excess and the total
+// charge in the currency of the set-up. Works on the figures that
+// ComputeBillingCharges left in the entry.
+void WriteBillingCell(baseFile* writer, FILE* file, const StatEntry* entry, uint32_t code);

@@ -20,7 +20,10 @@ class CKCommaSessionWriter : public CKSessionWriter {
  public:
   CKCommaSessionWriter(const char* extension, baseFile* owner)
       : extension_(extension), owner_(owner) {}
-  int WriteVisitorSessions() { return 0; }
+  char* WriteVisitorSessions(DomainStats*, StatList*, char*, size_t, const char*, const char*,
+                             const char*, int32_t) override {
+    return nullptr;
+  }
 
  private:
   const char* extension_;

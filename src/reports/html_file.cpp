@@ -1,5 +1,6 @@
 #include "reports/html_file.h"
 
+#include "graphics/graph_layout.h"
 #include "graphics/standard_plot.h"
 
 #include <cstdarg>
@@ -62,9 +63,6 @@ std::string DomainOutputDir(DomainStats* domain) {
 }
 
 }  // namespace
-
-int HtmlGraphWidth() { return gSettings.wider ? 900 : 600; }
-int HtmlGraphHeight() { return HtmlGraphWidth() * 72 / 100; }
 
 htmlFile::htmlFile() {
   outputType = kOutputHtml;
@@ -293,7 +291,7 @@ void htmlFile::WriteGraphImage(DomainStats*, FILE* file, const char* fileName,
     if (std::strstr(fileName, "World"))
       EndGraphFrame(file, 620, 310);
     else
-      EndGraphFrame(file, HtmlGraphWidth(), HtmlGraphHeight());
+      EndGraphFrame(file, GetGraphWidth(), GetGraphHeight());
   }
 }
 

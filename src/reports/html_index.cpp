@@ -4,6 +4,7 @@
 #include <string>
 
 #include "common/paths.h"
+#include "graphics/graph_layout.h"
 #include "common/strings.h"
 #include "reports/domain_record.h"
 #include "reports/html_escape.h"
@@ -95,7 +96,7 @@ void htmlFile::WriteQuickLinkMenu(FILE* file, const char* text, const char* link
   const std::string label = HtmlText(text);
   if (mode == 2) {
     ++openTables;
-    Printf(file, "<table border=\"0\" width=\"%d\"><tr><td>\n", HtmlGraphWidth());
+    Printf(file, "<table border=\"0\" width=\"%d\"><tr><td>\n", GetGraphWidth());
     WriteText(file, "<form name=\"mjump\">\n");
     Write(file, "<center><font face=\"" + font + "\" size=\"-5\">");
     // The menu navigates to the value of the option chosen.

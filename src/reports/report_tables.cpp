@@ -20,9 +20,11 @@
 #include "graphics/graph_layout.h"
 #include "graphics/graph_renderer.h"
 #include "reports/basefile.h"
+#include "reports/billing.h"
 #include "reports/domain_record.h"
 #include "reports/report_domain.h"
 #include "reports/report_utils.h"
+#include "reports/session_writer.h"
 #include "reports/value_cells.h"
 #include "settings/lang_strings.h"
 #include "settings/report_catalogue.h"
@@ -44,6 +46,16 @@ constexpr int32_t kHistoryPalette[10] = {0xFF0000, 0xFF8C10, 0xFFCC33, 0x10CC33,
 
 constexpr size_t kNameSize = 4096;
 
+// Room for a listing name: the report's file name, "-", the entry index and
+// the extension.
+constexpr size_t kListingNameSize = 1024;
+
+// The tables whose rows are visitors (clients or authenticated users).
+bool IsVisitorTable(uint32_t tag) {
+  return tag == Code("clie") || tag == Code("clih") || tag == Code("clis") ||
+         tag == Code("usre") || tag == Code("usrh") || tag == Code("usrs");
+}
+
 bool IsErrorClassCode(uint32_t code) { return code >= Code("err1") && code <= Code("err5"); }
 
 // Host names are stored with their labels reversed; shown in reading
@@ -63,23 +75,6 @@ void DayAndDate(int32_t t, char* out, size_t size) {
   char date[64];
   FormatDateNamed(t, date, sizeof date, GetDateOrder(), '/', 1, 1);
   snprintf(out, size, "%.3s %s", GetDayNameOfTime(t), date);
-}
-
-bool IsBillingCode(uint32_t code) {
-  return code == Code("bCus") || code == Code("bCID") || code == Code("bMax") ||
-         code == Code("bMBt") || code == Code("bMBa") || code == Code("bExc") ||
-         code == Code("bTot");
-}
-
-int BillingColumnOn(uint32_t code) {
-  if (code == Code("bCus")) return gSettings.billingsetup_header_name;
-  if (code == Code("bCID")) return gSettings.billingsetup_header_id;
-  if (code == Code("bMax")) return gSettings.billingsetup_header_maxconn;
-  if (code == Code("bMBt")) return gSettings.billingsetup_header_mbtrans;
-  if (code == Code("bMBa")) return gSettings.billingsetup_header_mballow;
-  if (code == Code("bExc")) return gSettings.billingsetup_header_xscharge;
-  if (code == Code("bTot")) return gSettings.billingsetup_header_totalcharge;
-  return 0;
 }
 
 int BillingLabel(uint32_t code) {
@@ -255,7 +250,7 @@ int baseFile::WriteColumnHeaderCell(FILE* file, uint32_t code, uint32_t tag, int
     case Code("----"): return 0;
     default: break;
   }
-  if (IsBillingCode(code)) return BillingColumnOn(code) ? one(Lang(BillingLabel(code))) : 0;
+  if (IsBillingColumn(code)) return BillingColumnShown(code) ? one(Lang(BillingLabel(code))) : 0;
   return one(keyLabel ? keyLabel : "");
 }
 
@@ -331,6 +326,13 @@ void baseFile::WriteTableRows(DomainStats* d, StatList* list, FILE* file, const 
   BeginTableData(tag == Code("bros") && GetStatCount(list) > 0 ? 3 : 0, 0);
 
   const bool history = fileName && strcasestr(fileName, "Hist") && !gSettings.corporate_look;
+  // The rows of the visitor reports each get the visitor's session listing,
+  // and the visitor's cell links to it; a visitor without events keeps a
+  // plain cell. The listings follow the rows written, so the report's row
+  // limit bounds them too.
+  const bool listings = sessionWriter && d && fileName && fileName[0] && IsVisitorTable(tag);
+  int listingsWritten = 0;
+  char listingName[kListingNameSize];
   const int32_t used = GetStatCount(list);
   char decoded[kNameSize];
   char buffer[kNameSize];
@@ -361,6 +363,18 @@ void baseFile::WriteTableRows(DomainStats* d, StatList* list, FILE* file, const 
                static_cast<long>(e->hash), static_cast<unsigned long>(Hashit(name, 0xFFFF)));
       WriteComment(file, comment);
     }
+
+    auto visitorCell = [&](const char* visitor) {
+      snprintf(listingName, sizeof listingName, "%s", fileName);
+      const char* target = sessionWriter->WriteVisitorSessions(
+          d, list, listingName, sizeof listingName, title, siteBase, visitor, index);
+      if (target) {
+        ++listingsWritten;
+        WriteLinkCell(file, 1, -1, target, visitor);
+      } else {
+        WriteTextCell(file, 1, -1, visitor);
+      }
+    };
 
     for (int c = 0; c < columnCount && codes[c]; ++c) {
       const uint32_t code = codes[c];
@@ -417,7 +431,10 @@ void baseFile::WriteTableRows(DomainStats* d, StatList* list, FILE* file, const 
         case Code("name"):
         case Code("user"):  // visitor names: as plain names
           UrlDecode(name, decoded, sizeof decoded);
-          WriteTextCell(file, 1, -1, decoded);
+          if (listings)
+            visitorCell(decoded);
+          else
+            WriteTextCell(file, 1, -1, decoded);
           break;
         case Code("link"):
           UrlDecode(name, decoded, sizeof decoded);
@@ -454,7 +471,10 @@ void baseFile::WriteTableRows(DomainStats* d, StatList* list, FILE* file, const 
         case Code("doma"):
         case Code("clie"):  // visitor hosts: as domain names
           ReadableHostName(name, decoded, sizeof decoded);
-          WriteTextCell(file, 1, -1, decoded);
+          if (listings)
+            visitorCell(decoded);
+          else
+            WriteTextCell(file, 1, -1, decoded);
           break;
         case Code("coun"):
           if (GetCountryFactSheetLink(name, buffer, sizeof buffer))
@@ -510,10 +530,11 @@ void baseFile::WriteTableRows(DomainStats* d, StatList* list, FILE* file, const 
             WriteByteSizeCell(file, GetStatValue(e, static_cast<int32_t>(code)));
           } else if (code == Code("cunp") || code == Code("cptx") || code == Code("cprx")) {
             WriteCountShareCell(file, GetStatValue(e, static_cast<int32_t>(code)), e->hits);
-          } else if ((code >> 24) == 'c' && !IsBillingCode(code)) {
+          } else if (IsBillingColumn(code)) {
+            WriteBillingCell(this, file, e, code);
+          } else if ((code >> 24) == 'c') {
             WriteNumberCell(file, GetStatValue(e, static_cast<int32_t>(code)));
           }
-          // Billing columns are written by the billing report; others write nothing.
           break;
       }
     }
@@ -586,4 +607,6 @@ void baseFile::WriteTableRows(DomainStats* d, StatList* list, FILE* file, const 
     EndTableBlock();
   }
   WriteLineBreaks(file, 1);
+  // Formats that gather the listings of a report write them after it.
+  if (listingsWritten) FlushSessionListings();
 }

@@ -144,7 +144,9 @@ char* CKSessionWriter::WriteVisitorSessions(DomainStats* d, StatList* list, char
   StatEntry* e = GetStatEntry(list, index);
   if (!e || !e->session || SessionRecCount(e->session) <= 0) return nullptr;
   FILE* file = nullptr;
-  if (!OpenSessionFile(d, &file, name, nameSize, index)) return name;
+  // No file, no link: the table keeps a plain cell rather than pointing at
+  // a listing that was never written.
+  if (!OpenSessionFile(d, &file, name, nameSize, index)) return nullptr;
 
   const char* browser = NameByIndex(GetDomainList(d, kListBrowser), e->kind);
   const char* os = NameByIndex(GetDomainList(d, kListOperSys), e->kind2);

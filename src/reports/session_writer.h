@@ -40,7 +40,8 @@ class CKSessionWriter {
                                 int32_t time, const char* baseUrl);
   virtual void WritePlayerControlEvent(FILE* file, int pageNumber, int32_t time, int nameIndex);
   // The listing of entry `index` of `list`. Returns `name` (now the listing
-  // file's name) when the entry has events, nullptr when it has none.
+  // file's name) when the listing was written, nullptr when the entry has
+  // no events or its file cannot be opened.
   virtual char* WriteVisitorSessions(DomainStats* domain, StatList* list, char* name,
                                      size_t nameSize, const char* title, const char* siteBase,
                                      const char* visitor, int32_t index);

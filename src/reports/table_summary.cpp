@@ -6,6 +6,7 @@
 #include "engine/statentry.h"
 #include "engine/statlist.h"
 #include "reports/basefile.h"
+#include "reports/billing.h"
 #include "reports/report_domain.h"
 #include "reports/report_tables.h"
 #include "settings/lang_strings.h"
@@ -61,6 +62,9 @@ void WriteTableSummaryRow(baseFile* w, DomainStats* d, FILE* file, SummaryRow ki
   w->BeginRow(file, colour, cellCount);
   for (int c = 0; c < kMaxTableCodes && codes[c]; ++c) {
     const uint32_t code = codes[c];
+    // A billing column that is switched off has no header and no data
+    // cells; a label there would shift the rest of the row.
+    if (IsBillingColumn(code) && !BillingColumnShown(code)) continue;
     switch (code) {
       case Code("indx"):
         if (sub) {
