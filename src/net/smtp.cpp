@@ -120,17 +120,17 @@ std::string FileNamePart(const char* path) {
   return clean;
 }
 
-// Sends the zip as Base64 lines of 76 characters; false on a send failure.
+// Sends the zip as Base64 lines of 68 characters; false on a send failure.
 bool SendAttachment(Session& s, FILE* zip) {
-  unsigned char raw[57 * 64];
+  unsigned char raw[51 * 64];
   ByteBuffer encoded;
   if (!ByteBufferInit(&encoded, 8192)) return false;
   bool ok = true;
   size_t got;
   while (ok && (got = std::fread(raw, 1, sizeof raw, zip)) > 0) {
-    for (size_t i = 0; ok && i < got; i += 57) {
+    for (size_t i = 0; ok && i < got; i += 51) {
       ByteBufferReset(&encoded);
-      const size_t n = got - i < 57 ? got - i : 57;
+      const size_t n = got - i < 51 ? got - i : 51;
       Base64EncodeLines(&encoded, raw + i, n);
       ok = SendAll(s.fd, encoded.data, encoded.count) == 1;
     }

@@ -1,7 +1,7 @@
-# SMTP sink on loopback. argv: file that receives one JSON line per message.
+# SMTP sink on loopback. argv: file that receives each message as
+# "FROM:", "TO:" and "HELO:" lines, the data, and a line "=====END=====".
 # Recipients that begin with "refuse" are refused.
 import asyncio
-import json
 import sys
 
 from aiosmtpd.smtp import SMTP
@@ -17,14 +17,11 @@ class Handler:
         return "250 OK"
 
     async def handle_DATA(self, server, session, envelope):
-        record = {
-            "helo": session.host_name,
-            "from": envelope.mail_from,
-            "to": envelope.rcpt_tos,
-            "data": envelope.original_content.decode("latin-1"),
-        }
-        with open(out, "a") as f:
-            f.write(json.dumps(record) + "\n")
+        record = "FROM:%s\nTO:%s\nHELO:%s\n%s\n=====END=====\n" % (
+            envelope.mail_from, ",".join(envelope.rcpt_tos), session.host_name,
+            envelope.original_content.decode("latin-1"))
+        with open(out, "a", newline="") as f:
+            f.write(record)
         return "250 Message accepted"
 
 
