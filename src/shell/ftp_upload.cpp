@@ -158,7 +158,8 @@ int FtpUploadWrittenFiles(FtpConnection* conn, const char* location, const char*
       DebugLog("FTP Stopped");
       return -1;
     }
-    if (delete_sent && result == 1) std::remove(local.c_str());
+    if (result != 1) continue;  // not (wholly) sent: the file stays and does not count
+    if (delete_sent) std::remove(local.c_str());
     ++handled;
   }
   return handled;
@@ -182,7 +183,7 @@ int FtpUploadReport(const char* location, int delete_sent, int zip, const char* 
       DebugLog("Upload canceled");
     else
       DebugPrintf("%d files uploaded.", handled);
-    if (handled < 0) result = 4;
+    if (handled < CountWrittenFiles()) result = 4;
   } else {
     char zip_name[kPathTokenBufferSize];
     if (!MakeZipName(output_path, zip_name, sizeof zip_name)) {

@@ -9,17 +9,18 @@ struct FtpConnection;
 int FtpUploadFile(FtpConnection* conn, const char* local, const char* remote);
 
 // Uploads every written file below `folder` to the same place below
-// `remote_folder`; the number of files handled, or -1 (a local file that
+// `remote_folder`; the number of files wholly sent, or -1 (a local file that
 // cannot be opened, or a stop).
 int FtpUploadWrittenFiles(FtpConnection* conn, const char* location, const char* folder,
                           const char* remote_folder, int delete_sent);
 
 // The report upload: 1 when the server cannot be reached, 3 when no zip name
-// can be formed from the output path, else 0.
+// can be formed from the output path, 4 when a file was not (wholly) sent,
+// else 0.
 int FtpUploadReport(const char* location, int delete_sent, int zip, const char* output_path);
 
 // The log upload: 2 when there are no logs, 1 when the server cannot be
-// reached, else 0.
+// reached, 4 when a log was not (wholly) sent, else 0.
 int FtpUploadLogs(const char* location, int delete_sent, int compressed, const char* const* logs,
                   int count);
 

@@ -2,7 +2,9 @@
 // by the test and stopped with it.
 #pragma once
 
+#include <fcntl.h>
 #include <signal.h>
+#include <sys/prctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -30,6 +32,11 @@ class Peer {
     if (pipe(fds) != 0) return;
     pid_ = fork();
     if (pid_ == 0) {
+      // The peer ends with the test process, whatever way that ends, and
+      // holds none of its output streams.
+      prctl(PR_SET_PDEATHSIG, SIGKILL);
+      const int null_fd = open("/dev/null", O_WRONLY);
+      if (null_fd >= 0) dup2(null_fd, 2);
       dup2(fds[1], 1);
       close(fds[0]);
       close(fds[1]);
