@@ -12,6 +12,7 @@
 #include "engine/statlist.h"
 #include "engine/vhost_map.h"
 #include "reports/basefile.h"
+#include "reports/billing.h"
 #include "reports/domain_record.h"
 #include "reports/report_domain.h"
 #include "reports/report_driver.h"
@@ -195,6 +196,7 @@ void baseFile::WriteReportBody(DomainStats* d, StatList* list, FILE* file, const
     case Code("kpaf"): SortStatList(list, key, -1, 1); break;
     case Code("bill"):
       title = keyLabel = gSettings.billingsetup_title;
+      ComputeBillingCharges(list, &gSettings, &gSettings.billingcharges);
       if (key != -1) SortStatList(list, key, n, direction);
       break;
     case Code("virt"): graphFlag = 1; break;

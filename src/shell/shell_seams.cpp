@@ -14,7 +14,6 @@
 #include "settings/settings_record.h"
 #include "shell/written_files.h"
 
-void AppendTranscript(const char* /*text*/) {}
 void SetProxyServer(const char* value) { SetHttpProxy(value, nullptr, nullptr); }
 void SetProxyUsername(const char* value) { SetHttpProxy(nullptr, value, nullptr); }
 void SetProxyPassword(const char* value) { SetHttpProxy(nullptr, nullptr, value); }
