@@ -38,11 +38,12 @@ enum ReportOutputType : int32_t {
   kOutputExcel = 5,
 };
 
-// Totals mode of the table writers (read by the Excel writer).
+// Totals mode of the table writers (read by the Excel writer): the totals
+// row is a SUM (1), the average row an AVERAGE (2) of the data rows.
 enum ReportTotalsMode : int32_t {
   kTotalsModeNormal = 0,
-  kTotalsModeAverage = 1,
-  kTotalsModeTotals = 2,
+  kTotalsModeTotals = 1,
+  kTotalsModeAverage = 2,
 };
 
 constexpr size_t kMetaLineSize = 256;

@@ -1,5 +1,7 @@
 #include "reports/html_file.h"
 
+#include "graphics/standard_plot.h"
+
 #include <cstdarg>
 #include <cstring>
 #include <unistd.h>
@@ -16,6 +18,7 @@
 #include "reports/report_domain.h"
 #include "reports/report_driver.h"
 #include "reports/report_state.h"
+#include "reports/session_html.h"
 #include "reports/templates.h"
 #include "settings/analysis_options.h"
 #include "settings/settings_record.h"
@@ -67,7 +70,7 @@ int HtmlGraphHeight() { return HtmlGraphWidth() * 72 / 100; }
 htmlFile::htmlFile() {
   outputType = kOutputHtml;
   extension = GetOutputExtension(&gSettings);
-  sessionWriter = nullptr;  // the HTML session writer joins with the listings
+  sessionWriter = new CKHTMLSessionWriter(extension, this);
 }
 
 htmlFile::~htmlFile() = default;
@@ -170,8 +173,10 @@ void htmlFile::WriteRefreshMeta(FILE* file) {
 int htmlFile::HasHelpCards() { return 1; }
 
 void htmlFile::WriteFrontPage(DomainStats* domain, FILE* file, const char*, int) {
-  // The shadow images come with the graphs; without them the frames show
-  // no shadow pictures.
+  if (!gSettings.corporate_look) {
+    StandardPlot plot;
+    plot.WriteShadeImages(domain);
+  }
   Printf(file, "<html><head><title>Summary Report</title>");
   Printf(file, "<head><meta http-equiv=\"refresh\" content=\"%ld\"></head><br><br><br><br>", 2L);
   if (gSettings.AnalysisMode == 3)

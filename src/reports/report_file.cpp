@@ -11,7 +11,10 @@
 #include "common/status.h"
 #include "engine/statlist.h"
 #include "engine/vhost_map.h"
+#include "graphics/standard_plot.h"
+#include "graphics/text_graph.h"
 #include "reports/basefile.h"
+#include "reports/billing.h"
 #include "reports/domain_record.h"
 #include "reports/report_domain.h"
 #include "reports/report_driver.h"
@@ -196,6 +199,7 @@ void baseFile::WriteReportBody(DomainStats* d, StatList* list, FILE* file, const
     case Code("kpaf"): SortStatList(list, key, -1, 1); break;
     case Code("bill"):
       title = keyLabel = gSettings.billingsetup_title;
+      ComputeBillingCharges(list, &gSettings, &gSettings.billingcharges);
       if (key != -1) SortStatList(list, key, n, direction);
       break;
     case Code("virt"): graphFlag = 1; break;
@@ -222,6 +226,8 @@ void baseFile::WriteReportBody(DomainStats* d, StatList* list, FILE* file, const
       WriteLineBreaks(file, 2);
     }
     WriteLineBreaks(file, 2);
+    if (outputType == kOutputHtml && gSettings.textgraphs && kind != Code("virt") && list)
+      WriteTextGraph(d, file, list, kind, n);
   }
 
   if (kind == Code("none")) return;
@@ -391,6 +397,10 @@ int baseFile::WriteReportVDList(int) {
     SetDomainCount(VDListOrder[i], highest);
   }
 
+  if (!gSettings.corporate_look) {
+    StandardPlot plot;
+    plot.WriteShadeImages(nullptr);
+  }
   WritePageImages(nullptr);
 
   char outputName[kPathSize];

@@ -17,6 +17,8 @@
 #include "engine/client_key.h"
 #include "engine/statentry.h"
 #include "engine/statlist.h"
+#include "graphics/graph_layout.h"
+#include "graphics/graph_renderer.h"
 #include "reports/basefile.h"
 #include "reports/domain_record.h"
 #include "reports/report_domain.h"
@@ -262,7 +264,7 @@ void baseFile::WriteReportTable(DomainStats* d, StatList* list, FILE* file, cons
                                 uint32_t kind, int startIndex, int n, int graphFlag) {
   tableRowCount = 0;
   if (!list) return;
-  const int width = ReportGraphWidth(outputType);
+  const int width = GetGraphWidth();
   char siteBase[1024];
   MakeHostLink(d, siteBase, sizeof siteBase);
 
@@ -350,7 +352,7 @@ void baseFile::WriteTableRows(DomainStats* d, StatList* list, FILE* file, const 
     const int counter = tableRowCount;
     const int32_t indexColour = history && counter < 50 ? kHistoryPalette[counter % 10] : -1;
     BeginRow(file,
-             ShadeReportColour(100 - (counter % 2 ? gSettings.row_oddlevel : 0), gSettings.rgb[3]),
+             ShadeColor(100 - (counter % 2 ? gSettings.row_oddlevel : 0), gSettings.rgb[3]),
              cellCount);
     if (GetDebugLevel() != 0) {
       char comment[256];

@@ -8,6 +8,8 @@
 #include "common/debuglog.h"
 #include "engine/statentry.h"
 #include "engine/statlist.h"
+#include "graphics/graph_layout.h"
+#include "graphics/graph_renderer.h"
 #include "reports/basefile.h"
 #include "reports/domain_record.h"
 #include "reports/report_domain.h"
@@ -129,7 +131,7 @@ void baseFile::WriteSearchTermsTable(DomainStats* d, FILE* file, StatList* engin
 
   const bool cost = gSettings.dollar != 0;
   const int columns = cost ? 7 : 6;
-  BeginTable(file, ReportGraphWidth(outputType));
+  BeginTable(file, GetGraphWidth());
   char logo[1024];
   if (GetDebugLevel() != 0 && GetSearchEngineLogo(name, logo, sizeof logo)) {
     BeginRow(file, 0xFFFFFF, 1);

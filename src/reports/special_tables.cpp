@@ -15,6 +15,8 @@
 #include "engine/statentry.h"
 #include "engine/statlist.h"
 #include "engine/timerec.h"
+#include "graphics/graph_layout.h"
+#include "graphics/graph_renderer.h"
 #include "reports/basefile.h"
 #include "reports/domain_record.h"
 #include "reports/help_cards.h"
@@ -201,7 +203,7 @@ void baseFile::WriteMeanPathsTable(DomainStats* d, FILE* file, int rowLimit) {
   };
 
   if (gSettings.shadow) BeginGraphFrame(file);
-  BeginTable(file, ReportGraphWidth(outputType));
+  BeginTable(file, GetGraphWidth());
   BeginRow(file, gSettings.rgb[1], 1);
   WriteCaption(file, columns, rows, Lang(253));
   EndRow(file);
@@ -307,7 +309,7 @@ void baseFile::WriteMeanTimeTable(DomainStats* d, FILE* file, StatList* visitors
     WriteHeaderCell(file, "Mean Time", 1);
     EndRow(file);
   };
-  BeginTable(file, ReportGraphWidth(outputType));
+  BeginTable(file, GetGraphWidth());
   BeginRow(file, gSettings.rgb[1], 1);
   WriteCaption(file, columns, rowNumber, CaptionText(this, name).c_str());
   EndRow(file);
@@ -318,7 +320,7 @@ void baseFile::WriteMeanTimeTable(DomainStats* d, FILE* file, StatList* visitors
   for (int i = 0; i < shown; ++i) {
     const PageTimeRecord& r = records[i];
     const double level = 100.0 - ((i + 1) % 2 ? gSettings.row_oddlevel : 0);
-    BeginRow(file, ShadeReportColour(level, gSettings.rgb[3]), columns);
+    BeginRow(file, ShadeColor(level, gSettings.rgb[3]), columns);
     WriteNumberCell(file, i + 1);
     UrlDecode(r.name ? r.name : "", decoded, sizeof decoded);
     WriteTextCell(file, 1, -1, decoded);

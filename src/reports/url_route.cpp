@@ -10,6 +10,8 @@
 #include "engine/statentry.h"
 #include "engine/statlist.h"
 #include "engine/timerec.h"
+#include "graphics/graph_layout.h"
+#include "graphics/graph_renderer.h"
 #include "reports/basefile.h"
 #include "reports/domain_record.h"
 #include "reports/help_cards.h"
@@ -193,7 +195,7 @@ void WriteRouteTree(DomainStats* domain, FILE* file, baseFile* w, const RouteMap
     groups.back().times += sorted[i].second;
   }
 
-  const int width = ReportGraphWidth(w->outputType);
+  const int width = GetGraphWidth();
   const char* format = Lang(direction == 0 ? 303 : 311);
   const int helpId = direction == 0 ? 83 : 84;
   char site[1024];
@@ -228,7 +230,7 @@ void WriteRouteTree(DomainStats* domain, FILE* file, baseFile* w, const RouteMap
         otherTimes += r.second;
         continue;
       }
-      w->BeginRow(file, ShadeReportColour(pos % 2 ? 95 : 100, gSettings.rgb[2]), 4);
+      w->BeginRow(file, ShadeColor(pos % 2 ? 95 : 100, gSettings.rgb[2]), 4);
       w->WriteNumberCell(file, pos);
       w->BeginLeftCell(file);
       StyledRuns runs;

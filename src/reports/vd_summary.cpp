@@ -4,6 +4,8 @@
 
 #include "engine/process.h"
 #include "engine/statlist.h"
+#include "graphics/graph_layout.h"
+#include "graphics/graph_renderer.h"
 #include "reports/basefile.h"
 #include "reports/domain_record.h"
 #include "reports/report_domain.h"
@@ -43,7 +45,7 @@ void baseFile::WriteVirtualDomainTable(DomainStats* d, FILE* file, const char* t
   const int64_t runBytes = gRunTotals.bytes;
 
   if (gSettings.shadow) BeginGraphFrame(file);
-  BeginTable(file, ReportGraphWidth(outputType));
+  BeginTable(file, GetGraphWidth());
   BeginRow(file, Colour(1), 1);
   WriteCaption(file, columns, ReportDomainCount, title);
   EndRow(file);

@@ -13,7 +13,6 @@
 #include "settings/settings_record.h"
 #include "shell/written_files.h"
 
-void AppendTranscript(const char* /*text*/) {}
 void SetProxyServer(const char* /*value*/) {}
 void SetProxyUsername(const char* /*value*/) {}
 void SetProxyPassword(const char* /*value*/) {}

@@ -2,6 +2,10 @@
 // and the batch run around the processing run.
 #include <gtest/gtest.h>
 
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
 #include <cstdio>
 #include <regex>
 #include <string>
@@ -69,11 +73,22 @@ TEST(ProgramStart, ServerModesSayTheyAreNotAvailable) {
   EXPECT_EQ(http.exit_code, 0);
   EXPECT_TRUE(Contains(http.out, "HTTP server (port 8123) is not available")) << http.out;
   EXPECT_TRUE(Contains(http.out, "Done.")) << http.out;
-  auto console = RunXvltx({"-server"}, dir.path());
-  EXPECT_TRUE(Contains(console.out, "remote console (port 911) is not available")) << console.out;
+  // The console's port is taken, so it reports that and the program ends.
+  int taken = socket(AF_INET, SOCK_STREAM, 0);
+  sockaddr_in a{};
+  a.sin_family = AF_INET;
+  ASSERT_EQ(bind(taken, reinterpret_cast<sockaddr*>(&a), sizeof a), 0);
+  ASSERT_EQ(listen(taken, 1), 0);
+  socklen_t length = sizeof a;
+  getsockname(taken, reinterpret_cast<sockaddr*>(&a), &length);
+  std::string port = std::to_string(ntohs(a.sin_port));
+  auto console = RunXvltx({"-server", "-remotelogin_port", port}, dir.path());
+  EXPECT_TRUE(Contains(console.out, "bind failed")) << console.out;
+  EXPECT_TRUE(Contains(console.out, "Done.")) << console.out;
   // Only the first argument selects the console.
-  auto batch = RunXvltx({"-q2", "-server"}, dir.path());
-  EXPECT_FALSE(Contains(batch.out, "remote console")) << batch.out;
+  auto batch = RunXvltx({"-q2", "-server", "-remotelogin_port", port}, dir.path());
+  EXPECT_FALSE(Contains(batch.out, "bind failed")) << batch.out;
+  close(taken);
 }
 
 TEST(BatchRun, EveryCompressionReadsTheSameLines) {
