@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "engine/log_walk.h"
+#include "net/http_client.h"
 #include "engine/database.h"
 #include "engine/classify.h"
 #include "engine/hitprep.h"
@@ -190,6 +191,7 @@ int RunProcess(ProcessParams* params) {
   const int write_report = !(active && s.database_no_report);
   int status = Process(params, database_path, write_report);
   if (status == 0 && second_pass) status = Process(params, s.database_file, 0);
+  ClearPageTitleCache();
   if (clustering) CloseClusters();
   return status;
 }

@@ -145,8 +145,9 @@ class baseFile {
                                      int limit, int sortKey);
   virtual void WriteErrorTraversalTables(DomainStats* domain, FILE* file, const char* fileName,
                                          StatList* entries, int firstIndex, int count,
-                                         StatList* names, const char* captionBefore,
-                                         const char* captionAfter, int rowLimit);
+                                         StatList* names, const char* keyLabel,
+                                         const char* captionBefore, const char* captionAfter,
+                                         int rowLimit);
   virtual void WriteVirtualDomainTable(DomainStats* domain, FILE* file, const char* title,
                                        const char* keyLabel);
   virtual int CompareCodesLoose(uint32_t a, uint32_t b);

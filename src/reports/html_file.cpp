@@ -20,6 +20,7 @@
 #include "reports/report_driver.h"
 #include "reports/report_state.h"
 #include "reports/session_html.h"
+#include "reports/templates.h"
 #include "settings/analysis_options.h"
 #include "settings/settings_record.h"
 #include "shell/written_files.h"
@@ -188,7 +189,8 @@ void htmlFile::WriteFrontPage(DomainStats* domain, FILE* file, const char*, int)
     fflush(file);
     fseek(file, 0, SEEK_SET);
   }
-  (void)domain;
+  // The graphs the summary template shows as thumbnails are saved with them.
+  TemplatePreScan(domain);
 }
 
 void htmlFile::CloseReportFile(DomainStats* domain, FILE* file, const char* path, int logCount) {
@@ -209,7 +211,10 @@ void htmlFile::WriteReportPage(DomainStats* domain, FILE* file, const char* path
     WriteFramePages(domain, file, path, logCount);
     return;
   }
-  // No summary template is written here; the built-in body stands in.
+  if (ExpandSummaryTemplate(domain, file, path, logCount) > 0) {
+    if (gSettings.html_quickindex) SpliceQuickLinks(domain, path, extension);
+    return;
+  }
   WriteReportPageBody(domain, file, path, logCount);
   WriteContentsList(domain, file, domain ? domain->days : 0, 620, 1);
   WriteFooter(domain, file);

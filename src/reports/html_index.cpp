@@ -11,6 +11,7 @@
 #include "reports/html_file.h"
 #include "reports/report_domain.h"
 #include "reports/report_walker.h"
+#include "reports/templates.h"
 #include "settings/lang_strings.h"
 #include "settings/report_catalogue.h"
 #include "settings/report_definitions.h"
@@ -166,6 +167,10 @@ int htmlFile::WriteListPage(DomainStats* domain, const char* path) {
   // each opening in the report frame.
   FILE* list = OpenOutputFile(SiblingPath(path, "findex").c_str(), "wb+");
   if (!list) return 0;
+  if (ExpandNamedTemplate(domain, list, path, 0, "default_framelist.html") > 0) {
+    fclose(list);
+    return 1;
+  }
   WriteText(list, "<html>\n<head>\n");
   Printf(list, "%s\n%s\n", generatorLine, contentTypeLine);
   WriteText(list, "<title>Reports</title>\n</head>\n");
@@ -194,8 +199,10 @@ void htmlFile::WriteFramePages(DomainStats* domain, FILE* frontFile, const char*
   if (summaryOn) {
     FILE* start = OpenOutputFile(SiblingPath(path, "fstart").c_str(), "w");
     if (start) {
-      WriteReportPageBody(domain, start, path, logCount);
-      WriteFooter(domain, start);
+      if (ExpandSummaryTemplate(domain, start, path, logCount) == 0) {
+        WriteReportPageBody(domain, start, path, logCount);
+        WriteFooter(domain, start);
+      }
       fclose(start);
     }
   }

@@ -20,6 +20,7 @@
 #include "reports/report_driver.h"
 #include "reports/report_state.h"
 #include "reports/report_utils.h"
+#include "reports/url_route.h"
 #include "settings/lang_strings.h"
 #include "settings/report_catalogue.h"
 #include "settings/report_definitions.h"
@@ -244,14 +245,16 @@ void baseFile::WriteReportBody(DomainStats* d, StatList* list, FILE* file, const
   switch (kind) {
     case Code("ertr"):
       WriteErrorTraversalTables(d, file, fileName, list, start, n, GetDomainList(d, kListReferrer),
-                                Lang(231), Lang(313), rowLimit > 1 ? rowLimit : 0);
+                                Lang(231), Lang(313), Lang(213), rowLimit > 1 ? rowLimit : 0);
       break;
     case Code("pcbl"):
       WriteErrorTraversalTables(d, file, fileName, list, start, n, GetDomainList(d, kListUrl),
-                                Lang(308), nullptr, 0);
+                                Lang(308), nullptr, nullptr, 0);
       break;
     case Code("seng"): WriteSearchEnginesTables(d, file, list, n, rowLimit, key); break;
     case Code("kvis"): WriteKeyVisitorTables(d, file, list, n, key); break;
+    case Code("kpag"): WriteKeyPagePathsKpag(d, file, this, key); break;
+    case Code("kpaf"): WriteKeyPagePathsKpaf(d, file, this, key); break;
     default: break;
   }
 }
