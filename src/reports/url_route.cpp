@@ -17,7 +17,7 @@
 #include "reports/help_cards.h"
 #include "reports/report_domain.h"
 #include "reports/report_utils.h"
-#include "reports/special_tables.h"
+#include "reports/detail_tables.h"
 #include "reports/value_cells.h"
 #include "settings/lang_strings.h"
 #include "settings/report_catalogue.h"

@@ -6,7 +6,7 @@
 #include "engine/statlist.h"
 #include "engine/timerec.h"
 #include "reports/report_state.h"
-#include "reports/special_tables.h"
+#include "reports/detail_tables.h"
 #include "reports/vd_summary.h"
 #include "report_tables_recorder.h"
 

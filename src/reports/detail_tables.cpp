@@ -1,4 +1,4 @@
-#include "reports/special_tables.h"
+#include "reports/detail_tables.h"
 
 #include <algorithm>
 #include <cctype>

@@ -1,7 +1,7 @@
 // Report tables of their own shape: click streams and mean paths, the time a
 // visitor spends per page, key visitors, error traversals from the domain's
 // client map and the search terms of each search engine. The tables are
-// baseFile operations (special_tables.cpp, search_tables.cpp); these are
+// baseFile operations (detail_tables.cpp, search_tables.cpp); these are
 // their helpers.
 #pragma once
 
