@@ -31,10 +31,6 @@ int Channel(double v) {
   return static_cast<int>(v);
 }
 
-const char* Lang(int n) {
-  const char* s = GetLangString(n);
-  return s ? s : "";
-}
 
 bool ItemPasses(StatList* list, int i) {
   if (!list || !list->filter) return true;

@@ -1,4 +1,5 @@
 #include "reports/billing.h"
+#include "reports/report_utils.h"
 
 #include <strings.h>
 
@@ -58,12 +59,7 @@ int32_t Clamp32(int64_t v) {
   return static_cast<int32_t>(v);
 }
 
-const char* Lang(int n) {
-  const char* text = GetLangString(n);
-  return text ? text : "";
-}
 
-constexpr uint32_t Code(const char (&s)[5]) { return static_cast<uint32_t>(FourCC(s)); }
 
 // The byte sizes and amounts of the billing figures, as the worksheet shows them.
 void ByteSizeText(int64_t bytes, char* text, size_t size) {

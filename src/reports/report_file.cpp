@@ -29,12 +29,7 @@
 
 namespace {
 
-constexpr uint32_t Code(const char (&s)[5]) { return static_cast<uint32_t>(FourCC(s)); }
 
-const char* Lang(int n) {
-  const char* text = GetLangString(n);
-  return text ? text : "";
-}
 
 constexpr size_t kPathSize = 1024;
 constexpr size_t kNameSize = 256;

@@ -1,6 +1,7 @@
 // The search-term tables of the search-engine report: one table per engine,
 // its terms taken from the engine entry's second history.
 #include <cstdio>
+#include "reports/report_utils.h"
 #include <cstring>
 #include <string>
 #include <strings.h>
@@ -21,10 +22,6 @@
 
 namespace {
 
-const char* Lang(int n) {
-  const char* text = GetLangString(n);
-  return text ? text : "";
-}
 
 struct EngineQuery {
   const char* keywords[2];

@@ -1,4 +1,5 @@
 #include "reports/session_writer.h"
+#include "reports/report_utils.h"
 
 #include "graphics/graph_renderer.h"
 
@@ -32,10 +33,6 @@ namespace {
 constexpr size_t kListingPathSize = 1024;
 constexpr int32_t kSessionHeadColours[2] = {-1, 0xE0E0E0};
 
-const char* Lang(int n) {
-  const char* s = GetLangString(n);
-  return s ? s : "";
-}
 
 std::string Clock(int32_t seconds) {
   char buf[64];

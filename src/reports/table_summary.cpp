@@ -2,6 +2,7 @@
 // totals. Every division has a divisor check: a table without entries, a
 // list without hits or sessions gives 0.
 #include <cstring>
+#include "reports/report_utils.h"
 
 #include "engine/statentry.h"
 #include "engine/statlist.h"
@@ -13,7 +14,6 @@
 
 namespace {
 
-constexpr uint32_t Code(const char (&s)[5]) { return static_cast<uint32_t>(FourCC(s)); }
 
 int64_t Div(int64_t a, int64_t b) { return b != 0 ? a / b : 0; }
 double DivReal(double a, double b) { return b != 0.0 ? a / b : 0.0; }

@@ -1,6 +1,7 @@
 // The [$NAME] tokens of the summary templates and the expansion of a whole
 // template into a report file.
 #include <cctype>
+#include "reports/report_utils.h"
 #include <cinttypes>
 #include <cstring>
 #include <strings.h>
@@ -24,10 +25,6 @@
 
 namespace {
 
-const char* Lang(int n) {
-  const char* text = GetLangString(n);
-  return text ? text : "";
-}
 
 const char* const kExtension = ".html";
 constexpr size_t kMaxTokenName = 255;

@@ -1,4 +1,5 @@
 #include "reports/templates.h"
+#include "reports/report_utils.h"
 
 #include <cctype>
 #include <cinttypes>
@@ -25,10 +26,6 @@
 
 namespace {
 
-const char* Lang(int n) {
-  const char* text = GetLangString(n);
-  return text ? text : "";
-}
 
 const char* const kDefaultLink = "<li><a href=\"%s.html\"> %s </a></li>";
 const char* const kDefaultThumbLink =
@@ -141,12 +138,17 @@ const char* GetThumbLinkFormat(int n) {
 }
 
 std::string FillLinkFormat(const char* format, const char* file, const char* title) {
+  const char* args[2] = {file, title};
+  return FillTextFormat(format, args, 2);
+}
+
+std::string FillTextFormat(const char* format, const char* const* texts, int count) {
   std::string out;
-  const char* args[2] = {file ? file : "", title ? title : ""};
   int used = 0;
   for (const char* p = format; p && *p; ++p) {
-    if (p[0] == '%' && p[1] == 's' && used < 2) {
-      out += args[used++];
+    if (p[0] == '%' && p[1] == 's' && used < count) {
+      const char* text = texts[used++];
+      out += text ? text : "";
       ++p;
     } else if (p[0] == '%' && p[1] == '%') {
       out += '%';

@@ -73,6 +73,10 @@ double GetBandwidthClass(double bitsPerSecond, char* out, size_t outSize);
 // A link format filled with a file name and a title: the first two "%s"
 // take them, "%%" is a percent sign, any other '%' stands as written.
 std::string FillLinkFormat(const char* format, const char* file, const char* title);
+// A text with "%s" places filled by plain substitution: the first `count`
+// "%s" take the texts in turn, "%%" is a percent sign, nothing else is read
+// (a format from a template or language file is never handed to printf).
+std::string FillTextFormat(const char* format, const char* const* texts, int count);
 // Link format n (0 to 9) and thumbnail-link format n; the defaults until a
 // "#define" in a template replaces them.
 const char* GetLinkFormat(int n);

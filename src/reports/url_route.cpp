@@ -1,4 +1,5 @@
 #include "reports/url_route.h"
+#include "reports/templates.h"
 
 #include <algorithm>
 #include <cstring>
@@ -26,10 +27,6 @@
 
 namespace {
 
-const char* Lang(int n) {
-  const char* text = GetLangString(n);
-  return text ? text : "";
-}
 
 constexpr int32_t kVisitSeparator = 4;
 constexpr int kMaxDepth = 500;
@@ -50,26 +47,6 @@ void CorrectSettings(const KeyPageSettings& s) {
   if (*s.depth < 1) *s.depth = 1;
   if (*s.depth > kMaxDepth) *s.depth = kMaxDepth;
   if (*s.maxRows < 1) *s.maxRows = 1;
-}
-
-// A language text used as a format with one name in it: only the first
-// "%s" takes the name and "%%" is a percent sign; nothing else is read.
-std::string FillNameFormat(const char* format, const char* name) {
-  std::string out;
-  bool used = false;
-  for (const char* p = format; p && *p; ++p) {
-    if (p[0] == '%' && p[1] == 's' && !used) {
-      out += name ? name : "";
-      used = true;
-      ++p;
-    } else if (p[0] == '%' && p[1] == '%') {
-      out += '%';
-      ++p;
-    } else {
-      out += *p;
-    }
-  }
-  return out;
 }
 
 void CountRoutes(std::vector<KCUrlRoute>& open, RouteMap& routes) {
@@ -216,7 +193,7 @@ void WriteRouteTree(DomainStats* domain, FILE* file, baseFile* w, const RouteMap
     w->WriteLineBreaks(file, 2);
     w->BeginTable(file, width);
     w->BeginRow(file, gSettings.rgb[0], 1);
-    const std::string title = FillNameFormat(format, anchorName);
+    const std::string title = FillTextFormat(format, &anchorName, 1);
     w->WriteCaption(file, 4, static_cast<int>(g.routes + 1), CaptionText(w, title.c_str()).c_str());
     w->EndRow(file);
     header();

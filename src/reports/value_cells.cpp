@@ -1,4 +1,5 @@
 #include "reports/value_cells.h"
+#include "reports/report_utils.h"
 
 #include "graphics/graph_renderer.h"
 
@@ -16,10 +17,6 @@
 
 namespace {
 
-const char* Lang(int n) {
-  const char* text = GetLangString(n);
-  return text ? text : "";
-}
 
 // A NaN or infinite share reads as 0 so that no "nan" reaches a report.
 double Finite(double x) { return (x == x && x - x == 0.0) ? x : 0.0; }

@@ -1,4 +1,5 @@
 #include "reports/vd_summary.h"
+#include "reports/report_utils.h"
 
 #include <cstdio>
 
@@ -16,10 +17,6 @@
 
 namespace {
 
-const char* Lang(int n) {
-  const char* text = GetLangString(n);
-  return text ? text : "";
-}
 
 // The bar colours of the graphs, used in turn.
 constexpr int32_t kBarColours[10] = {0xFF0000, 0xFF8C10, 0xFFCC33, 0x10CC33, 0x339999,
