@@ -1,5 +1,4 @@
-// Entry points of the two server modes. The HTTP server and the remote
-// console are not built yet: each entry reports that and returns.
+// Entry points of the two server modes.
 #pragma once
 
 #include <cstdint>
