@@ -563,14 +563,17 @@ void SendStatMostActive(int slot, StatList* clients, char* buffer, int socket, i
   if (d && d->hour) {
     int32_t hours = GetStatCount(d->hour);
     int32_t first_day = d->firstDay / 86400;
+    // Hours count from the midnight of the first log day, so that entry j
+    // is hour j of its day.
     for (int32_t i = 0; i < d->days; ++i) {
-      int32_t day_start = d->firstDay + i * 86400;
+      int32_t day_start = (first_day + i) * 86400;
       int32_t day_hits = 0;
       for (int32_t j = 0; j < hours; ++j) {
         int32_t hour_start = day_start + j * 3600;
         if (window_start && hour_start < window_start) continue;
         if (window_end && hour_start > window_end) continue;
         int32_t hits = GetStatHistoryCount(d->hour, j, first_day + i);
+        if (hits < 0) hits = 0;  // no history for that day
         found = true;
         if (hits > best_hour_hits) {
           best_hour_hits = hits;

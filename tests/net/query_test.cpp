@@ -143,6 +143,17 @@ TEST_F(QueryTest, SessionsAggregateEqualPaths) {
   EXPECT_NE(xml.find("</sessions>"), std::string::npos);
 }
 
+TEST_F(QueryTest, MostActiveNamesTheBusiestHourOfItsDay) {
+  std::string body = Body(Query("detail=1", "stat=mostactive"));
+  EXPECT_NE(body.find("<mostactivehour time=\"Oct 10 2023 13:00:00\" rawtime=\"1696942800\" hits=\"3\" sessions=\"0\">"),
+            std::string::npos)
+      << body;
+  EXPECT_NE(body.find("<mostactiveday time=\"Oct 10 2023 00:00:00\" rawtime=\"1696896000\" hits=\"6\""),
+            std::string::npos);
+  EXPECT_NE(body.find("</mostactivehour>"), std::string::npos);
+  EXPECT_NE(body.find("<hits start=\"Oct 10 2023 13:00:00\" end=\"Oct 10 2023 14:00:00\">"), std::string::npos);
+}
+
 TEST_F(QueryTest, StatisticBeforeAnyAnalysisWhenNoneRan) {
   if (DomainTable[0] && GetQueryTable(0)) GTEST_SKIP() << "an analysis already ran in this process";
   std::string body = Body(Curl("/query?stat=hits&format=raw"));
