@@ -128,8 +128,41 @@ char* NormalizeLogDateByOrder(const char* text, char* buf, size_t size, int logD
   return WriteCanonical(buf, size, month, day, NormalizeLogYear(year));
 }
 
+namespace {
+
+char* NormalizeLogDateText(const char* text, char* buf, size_t size);
+
+// The last date text read and what it became: logs are in time order, so
+// nearly every line repeats the date of the line before it. Per thread.
+struct LogDateMemo {
+  char text[32];
+  char canonical[kLogDateSize];
+  bool valid;
+};
+thread_local LogDateMemo LastLogDate;
+
+}  // namespace
+
 char* NormalizeLogDate(const char* text, char* buf, size_t size) {
   if (text == nullptr || buf == nullptr || size < kLogDateSize) return nullptr;
+  LogDateMemo& memo = LastLogDate;
+  if (memo.valid && strcmp(memo.text, text) == 0) {
+    memcpy(buf, memo.canonical, kLogDateSize);
+    return buf;
+  }
+  char* canonical = NormalizeLogDateText(text, buf, size);
+  const size_t length = strnlen(text, sizeof memo.text);
+  memo.valid = canonical != nullptr && length < sizeof memo.text;
+  if (memo.valid) {
+    memcpy(memo.text, text, length + 1);
+    memcpy(memo.canonical, canonical, kLogDateSize);
+  }
+  return canonical;
+}
+
+namespace {
+
+char* NormalizeLogDateText(const char* text, char* buf, size_t size) {
   if (strnlen(text, 4) == 4 && text[3] == '.') {
     if (strnlen(text, 5) < 5) return nullptr;
     text += 5;
@@ -154,6 +187,8 @@ char* NormalizeLogDate(const char* text, char* buf, size_t size) {
   }
   return WriteCanonical(buf, size, month, day, NormalizeLogYear(year));
 }
+
+}  // namespace
 
 char* ConvertCtimeDate(char* text) {
   // "Thu Aug  1 10:32:18 1996": month at 4, day at 8-9, year at 20-23.

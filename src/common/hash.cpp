@@ -1,6 +1,7 @@
 #include "common/hash.h"
 
 #include <array>
+#include <bit>
 #include <cstring>
 
 #include "common/settings_access.h"
@@ -20,36 +21,55 @@ constexpr std::array<uint32_t, 256> MakeCrcTable() {
 constexpr std::array<uint32_t, 256> kCrc = MakeCrcTable();
 static_assert(kCrc[1] == 0x04C11DB7u);
 
-// Tables for four bytes a step: slice k holds a byte's effect after k more
+// Tables for eight bytes a step: slice k holds a byte's effect after k more
 // byte steps. Names are hashed several times per log line, so this matters.
-constexpr std::array<std::array<uint32_t, 256>, 4> MakeSliceTables() {
-  std::array<std::array<uint32_t, 256>, 4> t{};
+constexpr std::array<std::array<uint32_t, 256>, 8> MakeSliceTables() {
+  std::array<std::array<uint32_t, 256>, 8> t{};
   t[0] = kCrc;
-  for (int k = 1; k < 4; ++k)
+  for (int k = 1; k < 8; ++k)
     for (int i = 0; i < 256; ++i) t[k][i] = (t[k - 1][i] << 8) ^ kCrc[t[k - 1][i] >> 24];
   return t;
 }
 
-constexpr std::array<std::array<uint32_t, 256>, 4> kSlice = MakeSliceTables();
+constexpr std::array<std::array<uint32_t, 256>, 8> kSlice = MakeSliceTables();
 
 inline uint32_t Step(uint32_t crc, unsigned char b) { return (crc << 8) ^ kCrc[(crc >> 24) ^ b]; }
 
-inline uint32_t Step4(uint32_t crc, uint32_t b0, uint32_t b1, uint32_t b2, uint32_t b3) {
-  uint32_t x = crc ^ (b0 << 24 | b1 << 16 | b2 << 8 | b3);
-  return kSlice[3][x >> 24] ^ kSlice[2][(x >> 16) & 0xFF] ^ kSlice[1][(x >> 8) & 0xFF] ^
-         kSlice[0][x & 0xFF];
+// Eight bytes in memory order, the first in the lowest bits.
+inline uint64_t Load8(const unsigned char* p) {
+  uint64_t v;
+  memcpy(&v, p, sizeof v);
+  if constexpr (std::endian::native == std::endian::big) v = __builtin_bswap64(v);
+  return v;
 }
 
-// The CRC over n bytes, each passed through fold() first.
-template <typename Fold>
-inline uint32_t CrcBytes(const unsigned char* p, size_t n, Fold fold) {
+// Every byte above 0x60 made 32 lower, all eight at once: a byte is above
+// 0x60 when its top bit is set or its low seven bits plus 0x1F carry into it.
+inline uint64_t Fold8(uint64_t v) {
+  constexpr uint64_t kTop = 0x8080808080808080ull, kLow = 0x7F7F7F7F7F7F7F7Full;
+  const uint64_t above = (v | ((v & kLow) + 0x1F1F1F1F1F1F1F1Full)) & kTop;
+  return v - (above >> 2);  // 0x80 >> 2 is 32; no byte borrows, each is at least 0x61
+}
+
+inline uint32_t Step8(uint32_t crc, uint64_t v) {
+  const uint32_t x = crc ^ __builtin_bswap32(static_cast<uint32_t>(v));
+  const uint32_t y = static_cast<uint32_t>(v >> 32);
+  return kSlice[7][x >> 24] ^ kSlice[6][(x >> 16) & 0xFF] ^ kSlice[5][(x >> 8) & 0xFF] ^ kSlice[4][x & 0xFF] ^
+         kSlice[3][y & 0xFF] ^ kSlice[2][(y >> 8) & 0xFF] ^ kSlice[1][(y >> 16) & 0xFF] ^ kSlice[0][y >> 24];
+}
+
+// The CRC over n bytes, each passed through fold() first; fold8 does the
+// same to eight bytes loaded at once.
+template <typename Fold, typename Fold8Bytes>
+inline uint32_t CrcBytes(const unsigned char* p, size_t n, Fold fold, Fold8Bytes fold8) {
   uint32_t crc = 0;
   size_t i = 0;
-  for (; i + 4 <= n; i += 4) crc = Step4(crc, fold(p[i]), fold(p[i + 1]), fold(p[i + 2]), fold(p[i + 3]));
+  for (; i + 8 <= n; i += 8) crc = Step8(crc, fold8(Load8(p + i)));
   for (; i < n; ++i) crc = Step(crc, static_cast<unsigned char>(fold(p[i])));
   return crc;
 }
 
+inline uint64_t Plain8(uint64_t v) { return v; }
 inline uint32_t Plain(unsigned char b) { return b; }
 inline uint32_t Folded(unsigned char b) { return b > 0x60 ? static_cast<uint32_t>(b - 32) : b; }
 
@@ -62,14 +82,14 @@ inline uint32_t Finish(uint32_t crc, uint64_t length) {
 
 uint32_t Hashit(const char* text, size_t maxLength) {
   size_t n = text ? strnlen(text, maxLength) : 0;
-  uint32_t crc = CrcBytes(reinterpret_cast<const unsigned char*>(text), n, Plain);
+  uint32_t crc = CrcBytes(reinterpret_cast<const unsigned char*>(text), n, Plain, Plain8);
   return Finish(crc, n % 65536);
 }
 
 uint32_t HashitName(const char* name, size_t* lengthOut) {
   size_t n = name ? strlen(name) : 0;
   const auto* p = reinterpret_cast<const unsigned char*>(name);
-  uint32_t crc = SettingIgnoreCase() ? CrcBytes(p, n, Folded) : CrcBytes(p, n, Plain);
+  uint32_t crc = SettingIgnoreCase() ? CrcBytes(p, n, Folded, Fold8) : CrcBytes(p, n, Plain, Plain8);
   if (lengthOut) *lengthOut = n;
   return Finish(crc, n);
 }

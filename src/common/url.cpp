@@ -106,7 +106,15 @@ char* MaskUrlPassword(char* url) {
   if (!slash) return url;
   char* colon = std::strchr(slash, ':');
   if (!colon) return url;
-  for (char* p = colon + 1; *p && *p != '@'; ++p) *p = '*';
+  // A password may itself hold '@': the user information ends at the last
+  // '@' before the path, so everything up to that one is masked.
+  const char* host = slash;
+  while (*host == '/') ++host;
+  const char* path = std::strchr(host, '/');
+  char* at = nullptr;
+  for (char* p = colon + 1; *p && (!path || p < path); ++p)
+    if (*p == '@') at = p;
+  for (char* p = colon + 1; *p && (at ? p < at : *p != '@'); ++p) *p = '*';
   return url;
 }
 

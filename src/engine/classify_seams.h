@@ -1,15 +1,8 @@
-// Where reverse DNS joins the counting of hits and the post-calculation.
-// Each function here does the least that keeps a run whole until the
-// resolver is built; classification and post-calculation are real and come
-// in through their own headers.
+// Where reverse DNS joins the counting of hits and the post-calculation:
+// ResolveNewClients (one background step per hit) and ResolveDomainClients
+// (after reading) come from the resolver.
 #pragma once
 
 #include "engine/classify.h"
+#include "engine/dns_resolver.h"
 #include "engine/process.h"
-
-struct DomainStats;
-
-// One step of background reverse lookups for the domain's new clients.
-void ResolveNewClients(DomainStats* domain);
-// Resolves the names of the domain's clients before post-calculation.
-void ResolveDomainClients(DomainStats* domain, int serverKind);

@@ -1,5 +1,7 @@
 #include "engine/engine_state.h"
 
+#include "engine/filters.h"
+
 
 std::atomic<int32_t> ProcessStatus{0};
 TableSizePresets TableSizes;
@@ -14,3 +16,4 @@ int32_t OverflowDomainHits = 0;
 ExtensionLookupTable ExtensionLookupTables[4];
 char HitNameBuffer[kHitNameBufferSize];
 HitPreparationState HitPrep;
+CompiledGroupPatterns OrgPatterns;

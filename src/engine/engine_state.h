@@ -9,6 +9,7 @@
 
 struct DomainStats;
 struct StatList;
+struct CompiledGroupPatterns;
 
 // 0 while a run may go on; 1 busy, 2 out of memory, 3 post calculation,
 // 4 no domain, 5 cannot open a log. Written by the running analysis and by
@@ -112,3 +113,7 @@ struct HitPreparationState {
   char name[1024];                  // the domain name being chosen
 };
 extern HitPreparationState HitPrep;
+
+// The organisation patterns compiled for the post calculation: made by
+// PrepareDerivedLists at the start of every pass, read for every client.
+extern CompiledGroupPatterns OrgPatterns;

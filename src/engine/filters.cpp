@@ -126,22 +126,28 @@ bool IsStarOnlyPattern(const char* pattern, size_t length) {
 // A star-only pattern against a text, both folded alike: the piece before
 // the first '*' starts the text, the piece after the last ends it, the
 // pieces between follow in order, each at its first place (the first place
-// never loses a match).
-bool StarOnlyMatch(const char* text, size_t textLength, const char* pattern, size_t patternLength) {
+// never loses a match). firstStar and lastStar are the pattern's first and
+// last '*', both null when it has none.
+// Pattern pieces are a few bytes: a plain loop beats a library call.
+inline bool SameBytes(const char* a, const char* b, size_t n) {
+  for (size_t i = 0; i < n; ++i)
+    if (a[i] != b[i]) return false;
+  return true;
+}
+
+bool StarOnlyMatchAt(const char* text, size_t textLength, const char* pattern, size_t patternLength,
+                     const char* firstStar, const char* lastStar) {
   if (textLength == 0 || patternLength == 0) return false;
   const char* p = pattern;
   const char* const pEnd = pattern + patternLength;
-  const char* firstStar = static_cast<const char*>(memchr(p, '*', patternLength));
-  if (!firstStar) return textLength == patternLength && memcmp(text, p, patternLength) == 0;
+  if (!firstStar) return textLength == patternLength && SameBytes(text, p, patternLength);
   const char* t = text;
   const char* tEnd = text + textLength;
   const size_t lead = static_cast<size_t>(firstStar - p);
-  if (textLength < lead || memcmp(t, p, lead) != 0) return false;
+  if (textLength < lead || !SameBytes(t, p, lead)) return false;
   t += lead;
-  const char* lastStar = pEnd - 1;
-  while (*lastStar != '*') --lastStar;
   const size_t trail = static_cast<size_t>(pEnd - lastStar - 1);
-  if (static_cast<size_t>(tEnd - t) < trail || memcmp(tEnd - trail, lastStar + 1, trail) != 0) return false;
+  if (static_cast<size_t>(tEnd - t) < trail || !SameBytes(tEnd - trail, lastStar + 1, trail)) return false;
   tEnd -= trail;
   for (p = firstStar + 1; p < lastStar;) {
     const char* next = static_cast<const char*>(memchr(p, '*', static_cast<size_t>(lastStar - p) + 1));
@@ -152,13 +158,40 @@ bool StarOnlyMatch(const char* text, size_t textLength, const char* pattern, siz
       const char* const lastStart = tEnd - n;
       const char first = p[0];
       const char* at = t;
-      while (at <= lastStart && (*at != first || memcmp(at + 1, p + 1, n - 1) != 0)) ++at;
+      while (at <= lastStart && (*at != first || !SameBytes(at + 1, p + 1, n - 1))) ++at;
       if (at > lastStart) return false;
       t = at + n;
     }
     p = next + 1;
   }
   return true;
+}
+
+bool StarOnlyMatch(const char* text, size_t textLength, const char* pattern, size_t patternLength) {
+  if (textLength == 0 || patternLength == 0) return false;
+  const char* firstStar = static_cast<const char*>(memchr(pattern, '*', patternLength));
+  const char* lastStar = nullptr;
+  if (firstStar) {
+    lastStar = pattern + patternLength - 1;
+    while (*lastStar != '*') --lastStar;
+  }
+  return StarOnlyMatchAt(text, textLength, pattern, patternLength, firstStar, lastStar);
+}
+
+// A "?name" group: the value of the query parameter the pattern names, with
+// the URL cut behind it; null when the parameter has no value.
+const char* QueryGroupValue(char* url, const char* pattern, bool* tried) {
+  *tried = false;
+  char* at = strstr(url, pattern);
+  if (!at || !pattern[0]) return nullptr;
+  *tried = true;
+  char* end = at + strcspn(at, "&;");
+  char* value = nullptr;
+  for (char* p = at; p < end; ++p)
+    if (*p == '=') value = p + 1;
+  if (!value) return nullptr;
+  *end = 0;
+  return value;
 }
 
 }  // namespace
@@ -205,17 +238,79 @@ const char* NextGroupMatch(char* url, PatternItems items, int* position, int cou
     }
     Piece pattern(item, static_cast<size_t>(eq - item));
     if (name[0] == '?') {
-      char* at = strstr(url, pattern.text);
-      if (!at || !pattern.text[0]) continue;
-      char* end = at + strcspn(at, "&;");
-      char* value = nullptr;
-      for (char* p = at; p < end; ++p)
-        if (*p == '=') value = p + 1;
-      if (!value) return nullptr;
-      *end = 0;
+      bool tried = false;
+      const char* value = QueryGroupValue(url, pattern.text, &tried);
+      if (!tried) continue;
       return value;
     }
     if (WildcardMatch(url, pattern.text, ignoreCase)) return name;
+  }
+  return nullptr;
+}
+
+void CompileGroupPatterns(CompiledGroupPatterns* out, PatternItems items, int count, int ignoreCase) {
+  if (!out) return;
+  if (!items || count < 0) count = 0;
+  if (count > kPatternListSlots) count = kPatternListSlots;
+  out->items = items;
+  out->count = count;
+  out->ignoreCase = ignoreCase;
+  for (int i = 0; i < count; ++i) {
+    CompiledGroupPattern& p = out->pattern[i];
+    const char* item = items[i];
+    p.item = item;
+    p.name = nullptr;
+    p.starOnly = false;
+    if (item[0] == '!') continue;
+    const char* eq = strrchr(item, '=');
+    if (!eq) continue;
+    p.name = eq + 1;
+    if (p.name[0] == '?') continue;
+    size_t length = static_cast<size_t>(eq - item);
+    if (length >= kPatternSlotSize) length = kPatternSlotSize - 1;
+    bool starOnly = length > 0;
+    int firstStar = -1, lastStar = -1;
+    for (size_t i2 = 0; i2 < length && starOnly; ++i2) {
+      const char c = item[i2];
+      if (c == '?' || c == '[' || c == '\\' || c == '#' || c == '(') starOnly = false;
+      if (c == '*') {
+        if (firstStar < 0) firstStar = static_cast<int>(i2);
+        lastStar = static_cast<int>(i2);
+      }
+      p.folded[i2] = (ignoreCase && c >= 'a' && c <= 'z') ? static_cast<char>(c - 32) : c;
+    }
+    if (!starOnly) continue;
+    p.folded[length] = 0;
+    p.starOnly = true;
+    p.length = static_cast<uint16_t>(length);
+    p.firstStar = static_cast<int16_t>(firstStar);
+    p.lastStar = static_cast<int16_t>(lastStar);
+  }
+}
+
+const char* NextCompiledGroupMatch(char* url, const CompiledGroupPatterns* patterns, int* position) {
+  if (!url || !patterns || !patterns->items || !position) return nullptr;
+  const int ignoreCase = patterns->ignoreCase;
+  const size_t urlLength = strlen(url);
+  char foldedUrl[kFoldedTextSize];
+  const bool urlFolded = FoldInto(url, urlLength, ignoreCase, foldedUrl, sizeof foldedUrl);
+  while (*position < patterns->count) {
+    const CompiledGroupPattern& p = patterns->pattern[(*position)++];
+    if (!p.name) continue;
+    if (urlFolded && p.starOnly) {
+      const char* firstStar = p.firstStar < 0 ? nullptr : p.folded + p.firstStar;
+      const char* lastStar = p.lastStar < 0 ? nullptr : p.folded + p.lastStar;
+      if (StarOnlyMatchAt(foldedUrl, urlLength, p.folded, p.length, firstStar, lastStar)) return p.name;
+      continue;
+    }
+    Piece pattern(p.item, static_cast<size_t>(p.name - 1 - p.item));
+    if (p.name[0] == '?') {
+      bool tried = false;
+      const char* value = QueryGroupValue(url, pattern.text, &tried);
+      if (!tried) continue;
+      return value;
+    }
+    if (WildcardMatch(url, pattern.text, ignoreCase)) return p.name;
   }
   return nullptr;
 }

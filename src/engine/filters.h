@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 
 #include "settings/settings_record.h"
 
@@ -26,6 +27,27 @@ int GroupPatternMatch(const char* text, const char* pattern, int ignoreCase);
 // is left behind the item tried last. A "?name" group takes the value of
 // that query parameter and cuts the URL behind it. NULL when none is left.
 const char* NextGroupMatch(char* url, PatternItems items, int* position, int count, int ignoreCase);
+// A group list made ready once for many texts: each item's name, and for a
+// pattern of '*' and plain characters its folded text and star positions.
+struct CompiledGroupPattern {
+  const char* item;   // the item as it stands
+  const char* name;   // behind its last '='; null for an item passed over
+  bool starOnly;      // matched on the folded text by its pieces
+  uint16_t length;    // of the folded pattern
+  int16_t firstStar;  // positions of the first and last '*', -1 when none
+  int16_t lastStar;
+  char folded[kPatternSlotSize];
+};
+struct CompiledGroupPatterns {
+  PatternItems items = nullptr;
+  int count = 0;
+  int ignoreCase = 0;
+  CompiledGroupPattern pattern[kPatternListSlots];
+};
+// Items must stay unchanged while the compiled list is used.
+void CompileGroupPatterns(CompiledGroupPatterns* out, PatternItems items, int count, int ignoreCase);
+// NextGroupMatch over a compiled list: the same answers, position and cuts.
+const char* NextCompiledGroupMatch(char* url, const CompiledGroupPatterns* patterns, int* position);
 // "name,impression,click": the item matching the URL; kind 0 impression, 2 click.
 const char* MatchAdvertPattern(const char* url, PatternItems items, int* kind, int count, int ignoreCase);
 // "name,pattern,number": the item matching the text and its number (0 none).

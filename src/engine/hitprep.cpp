@@ -22,6 +22,7 @@
 #include "engine/logformat.h"
 #include "engine/process.h"
 #include "engine/vhost_map.h"
+#include "engine/w3c_export.h"
 #include "settings/settings_record.h"
 
 namespace {
@@ -377,6 +378,12 @@ DomainStats* PrepareHit(DomainStats* domain, LogEntry* e, int w3cExport) {
     e->hit_time = HitTime;
     if (HitTime < gRunCounters.log_first_time) gRunCounters.log_first_time = HitTime;
     if (HitTime > gRunCounters.log_last_time) gRunCounters.log_last_time = HitTime;
+    // The database already holds these days.
+    if (gRunCounters.db_range_active && gRunCounters.db_last_day > 0 &&
+        HitTime >= gRunCounters.db_first_day && HitTime <= gRunCounters.db_last_day) {
+      ++gRunCounters.db_range_skips;
+      return nullptr;
+    }
   }
   if (!dated) {
     SecondsToTm(HitTime, &when, 1);
@@ -391,7 +398,7 @@ DomainStats* PrepareHit(DomainStats* domain, LogEntry* e, int w3cExport) {
 
   // 7. W3C export: the hit is written out, not counted.
   if (w3cExport == 1) {
-    ++gRunTotals.hits;
+    if (ExportW3CHit(e, status)) ++gRunTotals.hits;
     return nullptr;
   }
 

@@ -9,7 +9,10 @@
 #include "common/status.h"
 #include "common/strings.h"
 #include "common/url.h"
+#include "engine/compact_db.h"
+#include "engine/domains.h"
 #include "engine/logformat.h"
+#include "engine/process.h"
 #include "engine/logprobe.h"
 #include "settings/settings_record.h"
 
@@ -23,31 +26,9 @@ struct InputLog {
   int first_date;
 };
 
-// The name a statistics database is shown under: trimmed, with ".vdb"
-// unless it has it, path tokens expanded; empty for a URL.
-void DatabaseDisplayName(const char* name, char* out, size_t size) {
-  out[0] = '\0';
-  const char* start = name;
-  while (*start == ' ' || *start == '\t' || *start == '\r' || *start == '\n') ++start;
-  size_t len = std::strlen(start);
-  while (len && (start[len - 1] == ' ' || start[len - 1] == '\t' || start[len - 1] == '\r' ||
-                 start[len - 1] == '\n')) {
-    --len;
-  }
-  if (len == 0) return;
-  char trimmed[kPathTokenBufferSize];
-  std::snprintf(trimmed, sizeof(trimmed), "%.*s", static_cast<int>(len), start);
-  const size_t n = std::strlen(trimmed);
-  if (n < 4 || StrICompare(trimmed + n - 4, ".vdb") != 0) {
-    StrAppendBounded(trimmed, ".vdb", sizeof(trimmed));
-  }
-  ExpandPathTokens(trimmed, out, size);
-  if (IsUrl(out)) out[0] = '\0';
-}
-
 void IgnoreDatabase(const char* name, const char* reason) {
   char shown[kPathTokenBufferSize];
-  DatabaseDisplayName(name, shown, sizeof(shown));
+  MakeCompactDatabaseName(name, 0, shown, sizeof(shown));
   ShowNotice("Ignoring database file:\n\n%s\n\n%s", shown, reason);
 }
 
@@ -92,18 +73,62 @@ int FilterInputLogs(const char** names, int count, const char* database_path) {
   return static_cast<int>(kept.size());
 }
 
-int IsDatabaseFile(const char* name) {
-  if (!name || !*name) return 0;
-  gzFile stream = gzopen(name, "rb");
-  if (!stream) return 0;
-  char magic[4] = {};
-  int got = gzread(stream, magic, sizeof magic);
-  gzclose(stream);
-  return got == 4 && memcmp(magic, "VXDB", 4) == 0;
-}
-
 DomainStats* LoadDatabaseDomains(gzFile stream) {
-  if (stream) gzclose(stream);
-  ShowNotice("%s", "Statistics databases cannot be loaded yet; the database input is passed over.\n");
-  return nullptr;
+  if (!stream) return DomainTable[0];
+  const int first = HighestDomainIndex;
+  bool damaged = false;
+  const int last = LoadDatabase(stream, first, &gRunCounters.db_loaded_hits, &damaged);
+  CloseDatabaseStream(stream);
+  if (damaged) {
+    // Run on without it: nothing of a damaged database is counted or saved.
+    ShowNotice("%s", "The statistics database is damaged and was not loaded.\n");
+    return nullptr;
+  }
+  if (last < first) return DomainTable[0];
+  HighestDomainIndex = last;
+
+  gRunTotals.first_day = 0;
+  gRunTotals.last_day = 0;
+  bool firstDomain = true;
+  for (int i = 0; i <= HighestDomainIndex && i < kDomainSlots; ++i) {
+    const DomainStats* d = DomainTable[i];
+    if (!d) continue;
+    if (firstDomain || d->firstDay < gRunTotals.first_day) gRunTotals.first_day = d->firstDay;
+    if (firstDomain || d->lastDay > gRunTotals.last_day) gRunTotals.last_day = d->lastDay;
+    firstDomain = false;
+    gRunTotals.errors += d->errors;
+    gRunTotals.hits += d->hits;
+    gRunTotals.not_modified += d->cachedHits;
+    gRunTotals.not_found += d->notFound;
+    gRunTotals.temporary_redirects += d->temporaryRedirects;
+    gRunTotals.bytes += d->bytes;
+    gRunTotals.bytes_in += d->bytesIn;
+  }
+  gRunCounters.db_first_day = gRunTotals.first_day;
+  gRunCounters.db_last_day = gRunTotals.last_day;
+
+  DomainStats* first_domain = DomainTable[0];
+  if (gSettings.multidomains == 0 && gSettings.multiwebcasts && first_domain && !first_domain->webcast) {
+    if (HighestDomainIndex == 0) {
+      DomainStats* dummy = CreateDomain(1, "Dummy", 1, 1);
+      if (dummy) {
+        DomainTable[0] = dummy;
+        DomainTable[1] = first_domain;
+        dummy->index = 0;
+        first_domain->index = 1;
+        HighestDomainIndex = 1;
+        dummy->webcast = 1;
+        first_domain->webcast = 1;
+        dummy->next = first_domain;
+      }
+    } else {
+      FreeAllDomains();
+      HighestDomainIndex = 0;
+      // The run goes on without the database's statistics.
+      gRunTotals = RunTotals{};
+      gRunCounters.db_loaded_hits = 0;
+      gRunCounters.db_dropped = 1;
+    }
+  }
+  return DomainTable[0];
 }

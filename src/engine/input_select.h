@@ -5,6 +5,8 @@
 
 #include <zlib.h>
 
+#include "engine/database.h"
+
 struct DomainStats;
 
 // Probes every name (format and first date), drops compact databases and all
@@ -15,10 +17,9 @@ struct DomainStats;
 // rewritten in that order; returns how many are left.
 int FilterInputLogs(const char** names, int count, const char* database_path);
 
-// 1 when the file (plain or gzip) begins with the statistics database magic.
-int IsDatabaseFile(const char* name);
-
-// Loads a statistics database stream into the run's domains and returns the
-// domain of slot 0. Databases cannot be loaded yet: the stream is closed,
-// a notice says the database is passed over, and the result is null.
+// Loads a statistics database stream whole into the run's domains (from
+// HighestDomainIndex on), closes it, takes the domains' totals and date
+// range into the run and returns the domain of slot 0 (none without one).
+// A damaged database loads nothing: a notice names it and the result is
+// none.
 DomainStats* LoadDatabaseDomains(gzFile stream);

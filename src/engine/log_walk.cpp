@@ -2,6 +2,8 @@
 
 #include <cstdio>
 
+#include "common/status.h"
+#include "common/debuglog.h"
 #include "common/numbers.h"
 #include "common/paths.h"
 #include "common/url.h"
@@ -27,7 +29,7 @@ char CurrentLogFileName[1024] = "";
 }  // namespace
 
 DomainStats* ReadNextLogLine(DomainStats* domain, const char* const* names, int count,
-                             LogEntry* entry, int* result, const char* /*database_path*/) {
+                             LogEntry* entry, int* result, const char* database_path) {
   *result = -1;
   LogSource* current =
       (LogIndex < count && LogIndex < kMaxLogSources) ? LogSourceTable[LogIndex] : nullptr;
@@ -52,14 +54,29 @@ DomainStats* ReadNextLogLine(DomainStats* domain, const char* const* names, int 
     return domain;
   }
 
+  if (!domain && LogIndex == 0) {
+    // The run's first call: a statistics database is loaded whole first,
+    // the one of the settings or else a database given as the first input.
+    gzFile database = nullptr;
+    if (database_path && database_path[0]) {
+      PrintCatalogMessage(736);
+      char file[1040];
+      MakeDatabaseFileName(database_path, file, sizeof file);
+      database = OpenDatabaseFile(file);
+      if (!database) DebugPrintf("database not opened : %s", database_path);
+    } else if ((database = OpenDatabaseFile(names[0])) != nullptr) {
+      ++LogIndex;
+    }
+    if (database) domain = LoadDatabaseDomains(database);
+    if (LogIndex >= count) {
+      ReadingDone = 1;
+      return domain;
+    }
+  }
+
   const char* name = names[LogIndex];
   if (!LogSourceTable[LogIndex] && IsDatabaseFile(name)) {
-    // A statistics database is loaded whole when it is the run's first
-    // input, and passed over anywhere else; it is never read as a log.
-    if (LogIndex == 0 && !domain) {
-      DomainStats* loaded = LoadDatabaseDomains(gzopen(name, "rb"));
-      if (loaded) domain = loaded;
-    }
+    // Any other statistics database among the inputs is passed over.
     ++LogIndex;
     if (LogIndex >= count) ReadingDone = 1;
     return domain;

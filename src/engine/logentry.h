@@ -23,6 +23,7 @@ struct LogEntry {
   char* vhost = nullptr;
   char* method = nullptr;
   char date_buffer[32] = {};  // own storage for a rewritten date text
+  char time_buffer[16] = {};  // own storage for a rewritten time text
   char* destination = nullptr;
   char* protocol = nullptr;
   int32_t port = 0;
@@ -58,7 +59,15 @@ struct LogEntry {
 // event list keeps its storage).
 void ClearLogEntry(LogEntry* entry);
 
+// As ClearLogEntry, but keeps the log file name and the line number: what a
+// line parser calls before it fills a reused entry.
+void ClearParsedFields(LogEntry* entry);
+
+// Copies the text (at most 15 characters) into the entry's own time buffer
+// and points the time there; a null text leaves the time absent.
+void StoreEntryTime(LogEntry* entry, const char* text);
+
 // Copies every field: texts by reference, the date buffer as a text (a date
-// pointing into the source's buffer is pointed at the target's), the events
+// or time pointing into the source's buffers is pointed at the target's), the events
 // element by element. Returns the target.
 LogEntry* CopyLogEntry(LogEntry* target, const LogEntry* source);

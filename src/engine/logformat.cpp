@@ -6,8 +6,12 @@
 #include "common/dateformats.h"
 #include "common/strings.h"
 #include "engine/common_log_parser.h"
+#include "engine/custom_layout_parser.h"
 #include "engine/field_maps.h"
+#include "engine/fieldmap_parsers.h"
+#include "engine/fixed_parsers.h"
 #include "engine/logentry.h"
+#include "engine/streaming_parsers.h"
 #include "engine/w3c_log_parser.h"
 #include "settings/settings_record.h"
 
@@ -60,10 +64,6 @@ void CopyHeaderDate(const char* at) {
   std::memcpy(HeaderDateText, text, n);
   HeaderDateText[n] = '\0';
 }
-
-// Formats whose line parsers are not in the engine yet: every data line of
-// such a log gives no hit, so the run counts it as ignored.
-int ParseNotYetSupportedLine(char* /*line*/, LogEntry* /*entry*/) { return 0; }
 
 int ParseHeaderLine(char* line) {
   const int16_t remembered = LogFormatCode;
@@ -202,24 +202,37 @@ int ParseDataLine(char* line, LogEntry* entry) {
     case kFormatIsaProxy:
       return ParseW3CLine(line, entry);
     case kFormatWebstar:
+      return ParseWebstarLine(line, entry);
     case kFormatPurveyer:
+      return ParsePurveyerLine(line, entry);
     case kFormatNetscape:
+      return ParseNetscapeLine(line, entry);
     case kFormatIis:
+      return ParseIisLine(line, entry);
     case kFormatWebsite:
+      return ParseWebsiteLine(line, entry);
     case kFormatFilemaker:
+      return ParseFilemakerLine(line, entry);
     case kFormatFirstClass:
+      return ParseFirstClassLine(line, entry);
     case kFormatZeus:
+      return ParseZeusLine(line, entry);
     case kFormatOracleWrb:
+      return ParseOracleWrbLine(line, entry);
     case kFormatNetCache:
+      return ParseNetCacheLine(line, entry);
     case kFormatRealServer:
+      return ParseRealServerLine(line, entry);
     case kFormatQtss:
+      return ParseQtssLine(line, entry);
     case kFormatWindowsMedia:
+      return ParseWindowsMediaLine(line, entry);
     case kFormatCustom:
-      // Every line starts from empty tokens, whatever the parser fills.
-      for (char*& token : LogTokens) token = nullptr;
-      return ParseNotYetSupportedLine(line, entry);
+      return ParseCustomLogLine(line, entry);
+    case kFormatNetPresenz:
+      return ParseNetPresenzLine(line, entry);
     default:
-      return 0;  // NetPresenz, OpenMarket, Hotline, databases: no hits
+      return 0;  // OpenMarket, Hotline, databases: no hits
   }
 }
 

@@ -1,6 +1,7 @@
 #include "engine/logprobe.h"
 
 #include <strings.h>
+#include <sys/stat.h>
 
 #include <cstdio>
 #include <cstring>
@@ -8,6 +9,7 @@
 
 #include "common/dates.h"
 #include "common/state.h"
+#include "engine/compact_db.h"
 #include "engine/linereader.h"
 #include "engine/logentry.h"
 #include "engine/logformat.h"
@@ -50,6 +52,18 @@ int64_t ProbeLogFile(const char* name, int* format, int* first_date, int* field_
     if (field_count) *field_count = 0;
     if (first_date) *first_date = 0;
     return 0;
+  }
+  int32_t compactFirstDay = 0;
+  int compactExtended = 0;
+  if (ProbeCompactDatabase(name, &compactFirstDay, nullptr, &compactExtended)) {
+    if (format) *format = kFormatCompactDatabase;
+    if (first_date) *first_date = compactFirstDay;
+    if (field_count) *field_count = 0;
+    if (compact) *compact = compactExtended ? 2 : 1;
+    char path[1024];
+    MakeCompactDatabaseName(name, 1, path, sizeof path);
+    struct stat info;
+    return stat(path, &info) == 0 ? static_cast<int64_t>(info.st_size) : 0;
   }
   if (compact) *compact = 0;
   int64_t size = 0;

@@ -15,6 +15,7 @@
 #include "common/pathtokens.h"
 #include "common/status.h"
 #include "common/url.h"
+#include "net/http_client.h"
 
 namespace {
 
@@ -113,9 +114,16 @@ LogSource* TryOpenLogSource(const char* name, int64_t* size) {
     MaskUrlPassword(shown);
     const char* slash = std::strrchr(shown, '/');
     PrintCatalogMessage(kMsgRemoteLog, slash ? slash : shown);
-    // Fetching logs needs the network client, which is not built in yet.
-    errno = EPROTONOSUPPORT;
-    return nullptr;
+    errno = 0;
+    NetStream* stream = INetOpen(path, nullptr);
+    if (!stream) {
+      if (errno == 0) errno = ECONNREFUSED;
+      return nullptr;
+    }
+    auto* source = new LogSource;
+    source->kind = LogSourceKind::kNetwork;
+    source->handle = stream;
+    return source;
   }
 
   char kind_name[kArchiveTypeSize];
@@ -176,7 +184,7 @@ int ReadLogSource(LogSource* source, const char* name, char* buffer, int size) {
     case LogSourceKind::kGzip:
       return gzread(static_cast<gzFile>(source->handle), buffer, static_cast<unsigned>(size));
     case LogSourceKind::kNetwork:
-      return -1;
+      return NetRead(static_cast<NetStream*>(source->handle), buffer, size);
   }
   return 0;
 }
@@ -201,6 +209,7 @@ void CloseLogSource(LogSource* source, const char* name) {
         gzclose(static_cast<gzFile>(source->handle));
         break;
       case LogSourceKind::kNetwork:
+        INetClose(static_cast<NetStream*>(source->handle));
         break;
     }
   }

@@ -430,6 +430,8 @@ void PrepareDerivedLists(DomainStats* d) {
     d->users->detailMode = 0;
   }
   FreshList(d, d->orgs, false, size.organisations);
+  if (gSettings.orgmap.count > 0)
+    CompileGroupPatterns(&OrgPatterns, gSettings.orgmap.slot, gSettings.orgmap.count, gSettings.ignorecase);
   FreshList(d, d->secondDomains, ReportOn(kReportIdSecondDomain) != 0, size.organisations);
   FreshList(d, d->countries, ReportOn(kReportIdCountry) != 0, size.countries);
   if (d->countries) {
@@ -484,11 +486,13 @@ void AddClientToOrganisations(DomainStats* d, StatEntry* client) {
     int position = 0;
     bool matched = false;
     const size_t nameLength = strlen(name);  // below sizeof name, so it fits text whole
+    if (OrgPatterns.items != gSettings.orgmap.slot || OrgPatterns.count != gSettings.orgmap.count ||
+        OrgPatterns.ignoreCase != gSettings.ignorecase)
+      CompileGroupPatterns(&OrgPatterns, gSettings.orgmap.slot, gSettings.orgmap.count, gSettings.ignorecase);
     for (;;) {
       char text[1024];
       memcpy(text, name, nameLength + 1);  // a match may cut the text
-      const char* org = NextGroupMatch(text, gSettings.orgmap.slot, &position, gSettings.orgmap.count,
-                                       gSettings.ignorecase);
+      const char* org = NextCompiledGroupMatch(text, &OrgPatterns, &position);
       if (!org) break;
       matched = true;
       AddClientToGroup(d->orgs, org, client);

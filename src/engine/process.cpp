@@ -8,6 +8,8 @@
 #include <vector>
 
 #include "engine/log_walk.h"
+#include "net/http_client.h"
+#include "engine/database.h"
 #include "engine/classify.h"
 #include "engine/hitprep.h"
 #include "engine/engine_state.h"
@@ -30,10 +32,14 @@
 #include "settings/settings_record.h"
 #include "engine/run_seams.h"
 #include "engine/classify_seams.h"
+#include "engine/dns_resolver.h"
 #include "engine/domains.h"
 #include "engine/postcalc.h"
 #include "engine/statlist.h"
 #include "settings/report_catalogue.h"
+#include "engine/w3c_export.h"
+#include "engine/notify_rules.h"
+#include "engine/cluster_reader.h"
 
 RunTotals gRunTotals;
 RunCounters gRunCounters;
@@ -97,6 +103,34 @@ void ShowNoDataMessage() {
   }
 }
 
+// Saves the run's domains into the database path, unless nothing new came.
+void SaveRunDatabase(const char* database_path) {
+  if (gRunCounters.db_dropped) {
+    ShowMessage("The database %s was not used in this run, so it is not saved over.", database_path);
+  } else if (gRunCounters.logs_opened == 0) {
+    DebugLog("DBASE: No log files have been opened to add data to dbase");
+  } else if (gRunCounters.db_loaded_hits != gRunTotals.hits) {
+    PrintCatalogMessage(928);
+    int saved = HighestDomainIndex > 0 ? SaveDatabaseFiles(DomainTable, HighestDomainIndex, database_path)
+                                       : SaveDatabaseFile(DomainTable[0], database_path);
+    if (!saved) ShowMessage("Cannot save database %s", database_path);
+  } else {
+    if (gRunCounters.db_range_skips != 0) {
+      char first[64], last[64], log_first[64], log_last[64], text[600];
+      FormatDateTime(gRunCounters.db_first_day, first, sizeof first);
+      FormatDateTime(gRunCounters.db_last_day, last, sizeof last);
+      FormatDateTime(gRunCounters.log_first_time, log_first, sizeof log_first);
+      FormatDateTime(gRunCounters.log_last_time, log_last, sizeof log_last);
+      snprintf(text, sizeof text,
+               "No hits were added to the database,\nbecause the database date range (%s - %s)\n"
+               "Ignored all hits from logfile (%s - %s).\n",
+               first, last, log_first, log_last);
+      ShowMessageText(text);
+    }
+    DebugLog("DBASE: No new data added, so we dont need to save.");
+  }
+}
+
 // The line that closes the reading: how many lines came from how many logs.
 void ShowLinesRead(int log_count) {
   char lines[32];
@@ -138,10 +172,28 @@ void ReportProgress(int64_t bytes_read, int64_t total_size, double start_time,
 
 int RunProcess(ProcessParams* params) {
   if (!params) return GetProcessStatus();
+  const bool clustering = gSettings.clustering_enabled != 0;
+  if (clustering) InitClusters();
   LoadLanguage(params->settings ? params->settings->language : nullptr, 0);
-  // The statistics database, cluster reading and the page-title cache join
-  // here when they are built; a run without them is one plain pass.
-  return Process(params, nullptr, 1);
+  // The database decision: merge into database_file, and with
+  // database_excluded report the new logs alone, then merge them in a
+  // second pass without a report.
+  const SettingsRecord& s = gSettings;
+  const bool active = s.database_active != 0;
+  const char* database_path = active && !s.database_extended && s.database_file[0] ? s.database_file : nullptr;
+  bool second_pass = false;
+  char database_name[1040];
+  MakeDatabaseFileName(s.database_file, database_name, sizeof database_name);
+  if (database_path && !s.database_no_report && s.database_excluded && IsDatabaseFile(database_name)) {
+    database_path = nullptr;
+    second_pass = true;
+  }
+  const int write_report = !(active && s.database_no_report);
+  int status = Process(params, database_path, write_report);
+  if (status == 0 && second_pass) status = Process(params, s.database_file, 0);
+  ClearPageTitleCache();
+  if (clustering) CloseClusters();
+  return status;
 }
 
 int Process(ProcessParams* params, const char* database_path, int write_report) {
@@ -172,6 +224,7 @@ int Process(ProcessParams* params, const char* database_path, int write_report) 
   gRunCounters = RunCounters{};
   gRunCounters.log_first_time = 1073741824;
   gRunCounters.log_last_time = 1;
+  gRunCounters.db_range_active = database_path && database_path[0];
   ReportDomainCount = 0;
   ProgressText[0] = 0;
   // The table-size presets look at how much input the run has.
@@ -183,19 +236,34 @@ int Process(ProcessParams* params, const char* database_path, int write_report) 
   gSettings.multireport_mode &= 0x0F;
 
   StatusPrintf("Processing %d logs", count);
+  StartRunDNS(params);
   double start_time = TimeOfDaySeconds();
   double last_progress = 0;
+
+  if (params->w3c_export == 1) {
+    char export_path[sizeof gSettings.out + 8];
+    W3CExportPath(gSettings.out, export_path, sizeof export_path);
+    if (!WriteW3CLog(export_path, nullptr)) {
+      ShowStatus("Cannot create the W3C log");
+      SetProcessStatus(kStatusCantWriteExport);
+    }
+  }
+  const bool cluster_reading = gSettings.clustering_enabled != 0 && count > 1;
 
   DomainStats* domain = nullptr;
   for (;;) {
     while (!ReadingDone && GetProcessStatus() == 0) {
       ++entry->line_number;
       int result = -1;
-      domain = ReadNextLogLine(domain, names.data(), count, entry, &result, database_path);
+      if (cluster_reading)
+        domain = ReadNextClusterLine(domain, names.data(), count, entry, &result, database_path);
+      else
+        domain = ReadNextLogLine(domain, names.data(), count, entry, &result, database_path);
       double now = TimeOfDaySeconds();
       if (now - last_progress > kProgressInterval) {
         last_progress = now;
-        ReportProgress(GetLogReadPosition(), CurrentLogSize, start_time, params);
+        ReportProgress(cluster_reading ? GetClusterReadPosition() : GetLogReadPosition(),
+                       CurrentLogSize, start_time, params);
       }
       if (result == 0) {
         ++gRunCounters.unrecognised_lines;
@@ -218,9 +286,13 @@ int Process(ProcessParams* params, const char* database_path, int write_report) 
     ShowLinesRead(count);
     if (gRunTotals.hits != 0) {
       PostCalculateDomains();
+      FinishRunDNS();
       if (GetProcessStatus() != 0) {
         ShowStatus("stopped");
-      } else if (write_report) {
+        write_report = 0;
+      }
+      if (GetProcessStatus() == 0 && database_path && database_path[0]) SaveRunDatabase(database_path);
+      if (GetProcessStatus() == 0 && write_report) {
         DebugLog("DEBUG: Writing report");
         if (!params->query_run && !params->w3c_export)
           RunReportWriter(ServerKind, count);
@@ -228,7 +300,11 @@ int Process(ProcessParams* params, const char* database_path, int write_report) 
     } else {
       ShowNoDataMessage();
     }
-    if (gSettings.realtimeinterval <= 0 || !WaitForNextPass()) break;
+    if (gSettings.realtimeinterval <= 0) {
+      if (GetProcessStatus() == 0) RunNotifyRules(domain, HitTime, 1);
+      break;
+    }
+    if (!WaitForNextPass()) break;
 
     // The next pass goes on where the logs stopped: nothing is reset.
     ++RealTimePass;
@@ -241,6 +317,12 @@ int Process(ProcessParams* params, const char* database_path, int write_report) 
     ReadLogLine(nullptr, nullptr, nullptr);
     CurrentLogSize = GetLogDataSize(names[0]);
     ReadingDone = 0;
+  }
+  // The export stays open over every pass and is closed whatever ended the
+  // run, so that no written hit is lost.
+  if (IsW3CExportOpen() && !WriteW3CLog(nullptr, nullptr) && GetProcessStatus() == 0) {
+    ShowStatus("Cannot write the W3C log");
+    SetProcessStatus(kStatusCantWriteExport);
   }
   if (params->query_run) return GetProcessStatus();
   CloseAllLogSources(names.data(), count);
@@ -255,6 +337,7 @@ int CleanupProcessRun(ProcessParams* params) {
   DebugPrintf("Time taken to clear %d Hosts = %d sec", hosts,
               static_cast<int>(TimeOfDaySeconds() - start));
   DebugPrintf("Freeing DNS cache");
+  FreeRunDNS();
   if (params && params->progress) params->progress(-10, 0, nullptr, 0);
   return GetProcessStatus();
 }

@@ -64,6 +64,11 @@ struct RunCounters {
   int log_last_time = 1;
   int db_first_day = 0;
   int db_last_day = 0;
+  // The run merges into a database path: hits of its date range are dropped.
+  int db_range_active = 0;
+  // The loaded database had to be dropped again (several domains in a
+  // webcast layout): saving now would overwrite it with the new logs alone.
+  int32_t db_dropped = 0;
   // Logs that could not be opened; a run in which no log opened stops with 5.
   int logs_failed = 0;
   // Lines delivered by the reader, whatever became of them.

@@ -38,11 +38,12 @@ enum ReportOutputType : int32_t {
   kOutputExcel = 5,
 };
 
-// Totals mode of the table writers (read by the Excel writer).
+// Totals mode of the table writers (read by the Excel writer): the totals
+// row is a SUM (1), the average row an AVERAGE (2) of the data rows.
 enum ReportTotalsMode : int32_t {
   kTotalsModeNormal = 0,
-  kTotalsModeAverage = 1,
-  kTotalsModeTotals = 2,
+  kTotalsModeTotals = 1,
+  kTotalsModeAverage = 2,
 };
 
 constexpr size_t kMetaLineSize = 256;
@@ -144,8 +145,9 @@ class baseFile {
                                      int limit, int sortKey);
   virtual void WriteErrorTraversalTables(DomainStats* domain, FILE* file, const char* fileName,
                                          StatList* entries, int firstIndex, int count,
-                                         StatList* names, const char* captionBefore,
-                                         const char* captionAfter, int rowLimit);
+                                         StatList* names, const char* keyLabel,
+                                         const char* captionBefore, const char* captionAfter,
+                                         int rowLimit);
   virtual void WriteVirtualDomainTable(DomainStats* domain, FILE* file, const char* title,
                                        const char* keyLabel);
   virtual int CompareCodesLoose(uint32_t a, uint32_t b);

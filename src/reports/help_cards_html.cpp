@@ -1,4 +1,5 @@
 // The HTML layout of a help card.
+#include "graphics/graph_layout.h"
 #include "reports/help_cards.h"
 #include "reports/html_file.h"
 #include "settings/settings_record.h"
@@ -27,7 +28,7 @@ void htmlFile::WriteHelpCardBlock(FILE* file, CKHelpCard* card, int tableWanted,
   std::string markup;
   StyledRunsToMarkup(caption, markup);
   BeginCentered(file);
-  BeginTable(file, HtmlGraphWidth());
+  BeginTable(file, GetGraphWidth());
   BeginRow(file, gSettings.rgb[1], 1);
   WriteCaption(file, 2 + (graphWanted ? 1 : 0) + (tableWanted ? 1 : 0), 0, markup.c_str());
   EndRow(file);

@@ -1,5 +1,8 @@
 #include "reports/html_file.h"
 
+#include "graphics/graph_layout.h"
+#include "graphics/standard_plot.h"
+
 #include <cstdarg>
 #include <cstring>
 #include <unistd.h>
@@ -16,6 +19,8 @@
 #include "reports/report_domain.h"
 #include "reports/report_driver.h"
 #include "reports/report_state.h"
+#include "reports/session_html.h"
+#include "reports/templates.h"
 #include "settings/analysis_options.h"
 #include "settings/settings_record.h"
 #include "shell/written_files.h"
@@ -60,13 +65,10 @@ std::string DomainOutputDir(DomainStats* domain) {
 
 }  // namespace
 
-int HtmlGraphWidth() { return gSettings.wider ? 900 : 600; }
-int HtmlGraphHeight() { return HtmlGraphWidth() * 72 / 100; }
-
 htmlFile::htmlFile() {
   outputType = kOutputHtml;
   extension = GetOutputExtension(&gSettings);
-  sessionWriter = nullptr;  // the HTML session writer joins with the listings
+  sessionWriter = new CKHTMLSessionWriter(extension, this);
 }
 
 htmlFile::~htmlFile() = default;
@@ -169,8 +171,10 @@ void htmlFile::WriteRefreshMeta(FILE* file) {
 int htmlFile::HasHelpCards() { return 1; }
 
 void htmlFile::WriteFrontPage(DomainStats* domain, FILE* file, const char*, int) {
-  // The shadow images come with the graphs; without them the frames show
-  // no shadow pictures.
+  if (!gSettings.corporate_look) {
+    StandardPlot plot;
+    plot.WriteShadeImages(domain);
+  }
   Printf(file, "<html><head><title>Summary Report</title>");
   Printf(file, "<head><meta http-equiv=\"refresh\" content=\"%ld\"></head><br><br><br><br>", 2L);
   if (gSettings.AnalysisMode == 3)
@@ -185,7 +189,8 @@ void htmlFile::WriteFrontPage(DomainStats* domain, FILE* file, const char*, int)
     fflush(file);
     fseek(file, 0, SEEK_SET);
   }
-  (void)domain;
+  // The graphs the summary template shows as thumbnails are saved with them.
+  TemplatePreScan(domain);
 }
 
 void htmlFile::CloseReportFile(DomainStats* domain, FILE* file, const char* path, int logCount) {
@@ -206,7 +211,10 @@ void htmlFile::WriteReportPage(DomainStats* domain, FILE* file, const char* path
     WriteFramePages(domain, file, path, logCount);
     return;
   }
-  // No summary template is written here; the built-in body stands in.
+  if (ExpandSummaryTemplate(domain, file, path, logCount) > 0) {
+    if (gSettings.html_quickindex) SpliceQuickLinks(domain, path, extension);
+    return;
+  }
   WriteReportPageBody(domain, file, path, logCount);
   WriteContentsList(domain, file, domain ? domain->days : 0, 620, 1);
   WriteFooter(domain, file);
@@ -288,7 +296,7 @@ void htmlFile::WriteGraphImage(DomainStats*, FILE* file, const char* fileName,
     if (std::strstr(fileName, "World"))
       EndGraphFrame(file, 620, 310);
     else
-      EndGraphFrame(file, HtmlGraphWidth(), HtmlGraphHeight());
+      EndGraphFrame(file, GetGraphWidth(), GetGraphHeight());
   }
 }
 

@@ -14,9 +14,6 @@
 
 #include "reports/basefile.h"
 
-// Graph sizes of HTML pages (normal and large graphs).
-int HtmlGraphWidth();
-int HtmlGraphHeight();
 // Side of the shadow images around framed graphs and tables.
 constexpr int kHtmlShadeSize = 24;
 

@@ -4,12 +4,14 @@
 #include <string>
 
 #include "common/paths.h"
+#include "graphics/graph_layout.h"
 #include "common/strings.h"
 #include "reports/domain_record.h"
 #include "reports/html_escape.h"
 #include "reports/html_file.h"
 #include "reports/report_domain.h"
 #include "reports/report_walker.h"
+#include "reports/templates.h"
 #include "settings/lang_strings.h"
 #include "settings/report_catalogue.h"
 #include "settings/report_definitions.h"
@@ -95,7 +97,7 @@ void htmlFile::WriteQuickLinkMenu(FILE* file, const char* text, const char* link
   const std::string label = HtmlText(text);
   if (mode == 2) {
     ++openTables;
-    Printf(file, "<table border=\"0\" width=\"%d\"><tr><td>\n", HtmlGraphWidth());
+    Printf(file, "<table border=\"0\" width=\"%d\"><tr><td>\n", GetGraphWidth());
     WriteText(file, "<form name=\"mjump\">\n");
     Write(file, "<center><font face=\"" + font + "\" size=\"-5\">");
     // The menu navigates to the value of the option chosen.
@@ -165,6 +167,10 @@ int htmlFile::WriteListPage(DomainStats* domain, const char* path) {
   // each opening in the report frame.
   FILE* list = OpenOutputFile(SiblingPath(path, "findex").c_str(), "wb+");
   if (!list) return 0;
+  if (ExpandNamedTemplate(domain, list, path, 0, "default_framelist.html") > 0) {
+    fclose(list);
+    return 1;
+  }
   WriteText(list, "<html>\n<head>\n");
   Printf(list, "%s\n%s\n", generatorLine, contentTypeLine);
   WriteText(list, "<title>Reports</title>\n</head>\n");
@@ -193,8 +199,10 @@ void htmlFile::WriteFramePages(DomainStats* domain, FILE* frontFile, const char*
   if (summaryOn) {
     FILE* start = OpenOutputFile(SiblingPath(path, "fstart").c_str(), "w");
     if (start) {
-      WriteReportPageBody(domain, start, path, logCount);
-      WriteFooter(domain, start);
+      if (ExpandSummaryTemplate(domain, start, path, logCount) == 0) {
+        WriteReportPageBody(domain, start, path, logCount);
+        WriteFooter(domain, start);
+      }
       fclose(start);
     }
   }

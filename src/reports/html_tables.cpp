@@ -3,6 +3,7 @@
 #include <string>
 
 #include "common/numbers.h"
+#include "graphics/graph_layout.h"
 #include "common/wildcard.h"
 #include "reports/html_escape.h"
 #include "reports/html_file.h"
@@ -383,7 +384,7 @@ void htmlFile::WriteIconCell(FILE* file, const char* text, const char* icon, con
 void htmlFile::WriteHelpImageLink(FILE* file, const char* image, const char* page,
                                   const char* anchor, const char* title, int left) {
   Printf(file, "<table border=\"0\" cellspacing=\"0\" cellpadding=\"2\" width=%d>\n",
-         HtmlGraphWidth());
+         GetGraphWidth());
   Printf(file, "<TD colspan=1 align=%s valign=top>\n", left ? "left" : "right");
   bool linked = page && *page;
   if (linked) {

@@ -11,12 +11,16 @@
 #include "common/status.h"
 #include "engine/statlist.h"
 #include "engine/vhost_map.h"
+#include "graphics/standard_plot.h"
+#include "graphics/text_graph.h"
 #include "reports/basefile.h"
+#include "reports/billing.h"
 #include "reports/domain_record.h"
 #include "reports/report_domain.h"
 #include "reports/report_driver.h"
 #include "reports/report_state.h"
 #include "reports/report_utils.h"
+#include "reports/url_route.h"
 #include "settings/lang_strings.h"
 #include "settings/report_catalogue.h"
 #include "settings/report_definitions.h"
@@ -25,12 +29,7 @@
 
 namespace {
 
-constexpr uint32_t Code(const char (&s)[5]) { return static_cast<uint32_t>(FourCC(s)); }
 
-const char* Lang(int n) {
-  const char* text = GetLangString(n);
-  return text ? text : "";
-}
 
 constexpr size_t kPathSize = 1024;
 constexpr size_t kNameSize = 256;
@@ -195,6 +194,7 @@ void baseFile::WriteReportBody(DomainStats* d, StatList* list, FILE* file, const
     case Code("kpaf"): SortStatList(list, key, -1, 1); break;
     case Code("bill"):
       title = keyLabel = gSettings.billingsetup_title;
+      ComputeBillingCharges(list, &gSettings, &gSettings.billingcharges);
       if (key != -1) SortStatList(list, key, n, direction);
       break;
     case Code("virt"): graphFlag = 1; break;
@@ -221,6 +221,8 @@ void baseFile::WriteReportBody(DomainStats* d, StatList* list, FILE* file, const
       WriteLineBreaks(file, 2);
     }
     WriteLineBreaks(file, 2);
+    if (outputType == kOutputHtml && gSettings.textgraphs && kind != Code("virt") && list)
+      WriteTextGraph(d, file, list, kind, n);
   }
 
   if (kind == Code("none")) return;
@@ -238,14 +240,16 @@ void baseFile::WriteReportBody(DomainStats* d, StatList* list, FILE* file, const
   switch (kind) {
     case Code("ertr"):
       WriteErrorTraversalTables(d, file, fileName, list, start, n, GetDomainList(d, kListReferrer),
-                                Lang(231), Lang(313), rowLimit > 1 ? rowLimit : 0);
+                                Lang(231), Lang(313), Lang(213), rowLimit > 1 ? rowLimit : 0);
       break;
     case Code("pcbl"):
       WriteErrorTraversalTables(d, file, fileName, list, start, n, GetDomainList(d, kListUrl),
-                                Lang(308), nullptr, 0);
+                                Lang(308), nullptr, nullptr, 0);
       break;
     case Code("seng"): WriteSearchEnginesTables(d, file, list, n, rowLimit, key); break;
     case Code("kvis"): WriteKeyVisitorTables(d, file, list, n, key); break;
+    case Code("kpag"): WriteKeyPagePathsKpag(d, file, this, key); break;
+    case Code("kpaf"): WriteKeyPagePathsKpaf(d, file, this, key); break;
     default: break;
   }
 }
@@ -388,6 +392,10 @@ int baseFile::WriteReportVDList(int) {
     SetDomainCount(VDListOrder[i], highest);
   }
 
+  if (!gSettings.corporate_look) {
+    StandardPlot plot;
+    plot.WriteShadeImages(nullptr);
+  }
   WritePageImages(nullptr);
 
   char outputName[kPathSize];

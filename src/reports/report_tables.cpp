@@ -17,10 +17,14 @@
 #include "engine/client_key.h"
 #include "engine/statentry.h"
 #include "engine/statlist.h"
+#include "graphics/graph_layout.h"
+#include "graphics/graph_renderer.h"
 #include "reports/basefile.h"
+#include "reports/billing.h"
 #include "reports/domain_record.h"
 #include "reports/report_domain.h"
 #include "reports/report_utils.h"
+#include "reports/session_writer.h"
 #include "reports/value_cells.h"
 #include "settings/lang_strings.h"
 #include "settings/report_catalogue.h"
@@ -29,18 +33,23 @@
 
 namespace {
 
-constexpr uint32_t Code(const char (&s)[5]) { return static_cast<uint32_t>(FourCC(s)); }
 
-const char* Lang(int n) {
-  const char* text = GetLangString(n);
-  return text ? text : "";
-}
 
 // The bar colours of the graphs: the index cells of history reports.
 constexpr int32_t kHistoryPalette[10] = {0xFF0000, 0xFF8C10, 0xFFCC33, 0x10CC33, 0x339999,
                                          0x10FFFF, 0x108CFF, 0x9999FF, 0xCC66CC, 0xFF99CC};
 
 constexpr size_t kNameSize = 4096;
+
+// Room for a listing name: the report's file name, "-", the entry index and
+// the extension.
+constexpr size_t kListingNameSize = 1024;
+
+// The tables whose rows are visitors (clients or authenticated users).
+bool IsVisitorTable(uint32_t tag) {
+  return tag == Code("clie") || tag == Code("clih") || tag == Code("clis") ||
+         tag == Code("usre") || tag == Code("usrh") || tag == Code("usrs");
+}
 
 bool IsErrorClassCode(uint32_t code) { return code >= Code("err1") && code <= Code("err5"); }
 
@@ -61,23 +70,6 @@ void DayAndDate(int32_t t, char* out, size_t size) {
   char date[64];
   FormatDateNamed(t, date, sizeof date, GetDateOrder(), '/', 1, 1);
   snprintf(out, size, "%.3s %s", GetDayNameOfTime(t), date);
-}
-
-bool IsBillingCode(uint32_t code) {
-  return code == Code("bCus") || code == Code("bCID") || code == Code("bMax") ||
-         code == Code("bMBt") || code == Code("bMBa") || code == Code("bExc") ||
-         code == Code("bTot");
-}
-
-int BillingColumnOn(uint32_t code) {
-  if (code == Code("bCus")) return gSettings.billingsetup_header_name;
-  if (code == Code("bCID")) return gSettings.billingsetup_header_id;
-  if (code == Code("bMax")) return gSettings.billingsetup_header_maxconn;
-  if (code == Code("bMBt")) return gSettings.billingsetup_header_mbtrans;
-  if (code == Code("bMBa")) return gSettings.billingsetup_header_mballow;
-  if (code == Code("bExc")) return gSettings.billingsetup_header_xscharge;
-  if (code == Code("bTot")) return gSettings.billingsetup_header_totalcharge;
-  return 0;
 }
 
 int BillingLabel(uint32_t code) {
@@ -253,7 +245,7 @@ int baseFile::WriteColumnHeaderCell(FILE* file, uint32_t code, uint32_t tag, int
     case Code("----"): return 0;
     default: break;
   }
-  if (IsBillingCode(code)) return BillingColumnOn(code) ? one(Lang(BillingLabel(code))) : 0;
+  if (IsBillingColumn(code)) return BillingColumnShown(code) ? one(Lang(BillingLabel(code))) : 0;
   return one(keyLabel ? keyLabel : "");
 }
 
@@ -262,7 +254,7 @@ void baseFile::WriteReportTable(DomainStats* d, StatList* list, FILE* file, cons
                                 uint32_t kind, int startIndex, int n, int graphFlag) {
   tableRowCount = 0;
   if (!list) return;
-  const int width = ReportGraphWidth(outputType);
+  const int width = GetGraphWidth();
   char siteBase[1024];
   MakeHostLink(d, siteBase, sizeof siteBase);
 
@@ -329,6 +321,13 @@ void baseFile::WriteTableRows(DomainStats* d, StatList* list, FILE* file, const 
   BeginTableData(tag == Code("bros") && GetStatCount(list) > 0 ? 3 : 0, 0);
 
   const bool history = fileName && strcasestr(fileName, "Hist") && !gSettings.corporate_look;
+  // The rows of the visitor reports each get the visitor's session listing,
+  // and the visitor's cell links to it; a visitor without events keeps a
+  // plain cell. The listings follow the rows written, so the report's row
+  // limit bounds them too.
+  const bool listings = sessionWriter && d && fileName && fileName[0] && IsVisitorTable(tag);
+  int listingsWritten = 0;
+  char listingName[kListingNameSize];
   const int32_t used = GetStatCount(list);
   char decoded[kNameSize];
   char buffer[kNameSize];
@@ -350,7 +349,7 @@ void baseFile::WriteTableRows(DomainStats* d, StatList* list, FILE* file, const 
     const int counter = tableRowCount;
     const int32_t indexColour = history && counter < 50 ? kHistoryPalette[counter % 10] : -1;
     BeginRow(file,
-             ShadeReportColour(100 - (counter % 2 ? gSettings.row_oddlevel : 0), gSettings.rgb[3]),
+             ShadeColor(100 - (counter % 2 ? gSettings.row_oddlevel : 0), gSettings.rgb[3]),
              cellCount);
     if (GetDebugLevel() != 0) {
       char comment[256];
@@ -359,6 +358,18 @@ void baseFile::WriteTableRows(DomainStats* d, StatList* list, FILE* file, const 
                static_cast<long>(e->hash), static_cast<unsigned long>(Hashit(name, 0xFFFF)));
       WriteComment(file, comment);
     }
+
+    auto visitorCell = [&](const char* visitor) {
+      snprintf(listingName, sizeof listingName, "%s", fileName);
+      const char* target = sessionWriter->WriteVisitorSessions(
+          d, list, listingName, sizeof listingName, title, siteBase, visitor, index);
+      if (target) {
+        ++listingsWritten;
+        WriteLinkCell(file, 1, -1, target, visitor);
+      } else {
+        WriteTextCell(file, 1, -1, visitor);
+      }
+    };
 
     for (int c = 0; c < columnCount && codes[c]; ++c) {
       const uint32_t code = codes[c];
@@ -415,7 +426,10 @@ void baseFile::WriteTableRows(DomainStats* d, StatList* list, FILE* file, const 
         case Code("name"):
         case Code("user"):  // visitor names: as plain names
           UrlDecode(name, decoded, sizeof decoded);
-          WriteTextCell(file, 1, -1, decoded);
+          if (listings)
+            visitorCell(decoded);
+          else
+            WriteTextCell(file, 1, -1, decoded);
           break;
         case Code("link"):
           UrlDecode(name, decoded, sizeof decoded);
@@ -452,7 +466,10 @@ void baseFile::WriteTableRows(DomainStats* d, StatList* list, FILE* file, const 
         case Code("doma"):
         case Code("clie"):  // visitor hosts: as domain names
           ReadableHostName(name, decoded, sizeof decoded);
-          WriteTextCell(file, 1, -1, decoded);
+          if (listings)
+            visitorCell(decoded);
+          else
+            WriteTextCell(file, 1, -1, decoded);
           break;
         case Code("coun"):
           if (GetCountryFactSheetLink(name, buffer, sizeof buffer))
@@ -508,10 +525,11 @@ void baseFile::WriteTableRows(DomainStats* d, StatList* list, FILE* file, const 
             WriteByteSizeCell(file, GetStatValue(e, static_cast<int32_t>(code)));
           } else if (code == Code("cunp") || code == Code("cptx") || code == Code("cprx")) {
             WriteCountShareCell(file, GetStatValue(e, static_cast<int32_t>(code)), e->hits);
-          } else if ((code >> 24) == 'c' && !IsBillingCode(code)) {
+          } else if (IsBillingColumn(code)) {
+            WriteBillingCell(this, file, e, code);
+          } else if ((code >> 24) == 'c') {
             WriteNumberCell(file, GetStatValue(e, static_cast<int32_t>(code)));
           }
-          // Billing columns are written by the billing report; others write nothing.
           break;
       }
     }
@@ -584,4 +602,6 @@ void baseFile::WriteTableRows(DomainStats* d, StatList* list, FILE* file, const 
     EndTableBlock();
   }
   WriteLineBreaks(file, 1);
+  // Formats that gather the listings of a report write them after it.
+  if (listingsWritten) FlushSessionListings();
 }

@@ -258,3 +258,8 @@ void SortDomains(DomainStats** domains, int count, int vdsortby) {
   QuickSort(domains, static_cast<size_t>(count), sizeof(DomainStats*),
             DomainComparatorForSetting(vdsortby), 1);
 }
+
+const char* Lang(int n) {
+  const char* text = GetLangString(n);
+  return text ? text : "";
+}

@@ -4,6 +4,8 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "engine/statentry.h"
+
 struct DomainStats;
 struct StatList;
 
@@ -56,3 +58,9 @@ using DomainCompare = void* (*)(const void* a, const void* b, int* result);
 DomainCompare DomainComparatorForSetting(int vdsortby);
 // Sorts `count` domain pointers in place by a vdsortby value.
 void SortDomains(DomainStats** domains, int count, int vdsortby);
+
+// A language string by number; "" for an empty slot, so it can be printed.
+const char* Lang(int n);
+
+// A four-character code (column, layout or report kind) as the tables compare it.
+constexpr uint32_t Code(const char (&s)[5]) { return static_cast<uint32_t>(FourCC(s)); }

@@ -10,6 +10,7 @@
 #include "engine/diagnostics.h"
 #include "engine/statlist.h"
 #include "reports/basefile.h"
+#include "reports/billing.h"
 #include "reports/domain_record.h"
 #include "reports/report_domain.h"
 #include "reports/report_state.h"
@@ -103,9 +104,7 @@ int IsKeyVisitor(const StatEntry* e, int) {
   return 0;
 }
 
-void WriteBillingSpreadsheet(DomainStats*) {
-  DebugLog("Billing spreadsheet not available");
-}
+void WriteBillingSpreadsheet(DomainStats* d) { WriteBillingSpreadsheet(List(d, kListBilling)); }
 
 // ---- Group predicates ----
 

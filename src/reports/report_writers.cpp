@@ -1,11 +1,17 @@
 // The writer of each output type. A format joins here when it is built.
 #include "common/debuglog.h"
 #include "reports/basefile.h"
+#include "reports/comma_file.h"
+#include "reports/excel_file.h"
 #include "reports/html_file.h"
 #include "reports/report_driver.h"
+#include "reports/rtf_file.h"
 
 baseFile* NewReportWriter(int output_type) {
   if (output_type < 2 || output_type > 5) return new htmlFile();
+  if (output_type == kOutputRtf) return new rtfFile();
+  if (output_type == kOutputComma) return new commaFile();
+  if (output_type == kOutputExcel) return new excelFile();
   DebugPrintf("Report writer for output type %d not available", output_type);
   return nullptr;
 }

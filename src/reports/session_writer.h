@@ -1,13 +1,102 @@
-// The session listing writer: one extra report file per visitor. Each report
-// writer owns one; the formats derive their own.
+// The session listing writer: one extra report file per visitor that lists
+// every visit in time order. The base walks the visitor's event list and
+// decides what is shown; the formats derive their own writers and override
+// the output operations. Each report writer owns one.
+//
+// Text from logs (visitor, page, referrer, browser names) reaches the output
+// operations unescaped; every format escapes it where it writes it.
 #pragma once
 
+#include <cstddef>
+#include <cstdint>
+#include <cstdio>
+#include <string>
+
 class baseFile;
+struct DomainStats;
+struct StatList;
+
+constexpr size_t kSessionLinkSize = 10240;
+constexpr size_t kSessionPrintfSize = 16384;
+
+// Player control event names of the codes 10 to 17.
+extern const char* const PlayerControlNames[8];
 
 class CKSessionWriter {
  public:
-  CKSessionWriter() = default;
+  // `ext` is borrowed: the owner's listing-file extension (".html").
+  explicit CKSessionWriter(const char* ext = "", baseFile* owner = nullptr);
   CKSessionWriter(const CKSessionWriter&) = delete;
   CKSessionWriter& operator=(const CKSessionWriter&) = delete;
-  virtual ~CKSessionWriter() = default;
+  virtual ~CKSessionWriter();
+
+  // Appends "-<index><ext>" to the name in `name` (made a plain file name
+  // first) and opens the listing beside the report; 1 when opened.
+  virtual int OpenSessionFile(DomainStats* domain, FILE** file, char* name, size_t nameSize,
+                              int32_t index);
+  virtual void WriteSessionLine(FILE* file, int number, const char* text, const char* baseUrl,
+                                const char* name, int index);
+  virtual void WriteStreamEvent(FILE* file, DomainStats* domain, int32_t code, int pageNumber,
+                                int32_t time, const char* baseUrl);
+  virtual void WritePlayerControlEvent(FILE* file, int pageNumber, int32_t time, int nameIndex);
+  // The listing of entry `index` of `list`. Returns `name` (now the listing
+  // file's name) when the listing was written, nullptr when the entry has
+  // no events or its file cannot be opened.
+  virtual char* WriteVisitorSessions(DomainStats* domain, StatList* list, char* name,
+                                     size_t nameSize, const char* title, const char* siteBase,
+                                     const char* visitor, int32_t index);
+  virtual void WriteListingHead(FILE* file, const char* visitor, const char* averageLength,
+                                const char* browser, const char* os);
+  virtual void WriteNoteLine(FILE* file, const char* text);
+  virtual void WriteDetailPercent(FILE* file, const char* label, double value);
+  virtual void WriteDetailCount(FILE* file, const char* label, int count);
+  virtual void WriteDetailSize(FILE* file, const char* label, int64_t value);
+  virtual void WriteDetailText(FILE* file, const char* label, const char* text);
+  virtual void WriteSummarySize(FILE* file, const char* label, int64_t value);
+  virtual void WriteSummaryText(FILE* file, const char* label, const char* text);
+  virtual void WriteOmittedSessions(FILE* file, int count);
+  virtual void WriteVisitorTotals(FILE* file, int64_t bytesUsed, int64_t bytesSent, int days,
+                                  int omittedSessions);
+  virtual void WriteTimeOnline(FILE* file, int32_t totalSeconds, int days);
+  virtual void WriteOmittedPages(FILE* file, int count);
+  virtual void WriteSessionLength(FILE* file, const char* text);
+  virtual void WriteSessionHead(FILE* file, int32_t colour, int number, const char* date);
+  virtual void WriteDaySeparator(FILE* file);
+  virtual void EndSessionRow(FILE* file);
+  virtual void WriteNoteText(FILE* file, const std::string& text);
+  virtual void EndSession(FILE* file);
+  virtual void WriteDetailLine(FILE* file, const char* text);
+  virtual void WriteSummaryLine(FILE* file, const char* text);
+  virtual void WriteComment(FILE* file, const char* text);
+  virtual void BeginSessionBody(FILE* file);
+  virtual int KeepsFileOpen();
+  virtual void WriteListingPageHead(DomainStats* domain, FILE* file, const char* title);
+  virtual void WriteListingPageEnd(DomainStats* domain, FILE* file);
+  virtual int Printf(FILE* file, const char* format, ...) __attribute__((format(printf, 3, 4)));
+
+  int32_t currentCode = 0;
+  int32_t linesWritten = 0;
+  int32_t SessionLineLimit = 0;
+  int32_t listingDownloads = 0;
+  int64_t listingDownloadBytes = 0;
+  int32_t sessionDownloads = 0;
+  int32_t plays = 0;
+  int64_t sessionDownloadBytes = 0;
+  int32_t failedFlag = 0;
+  char linkBuffer[kSessionLinkSize];
+  const char* extension;
+  baseFile* owner;
+
+ protected:
+  void ResetListingCounters();
+  // Writes the text through the report output layer (file or live link).
+  int WriteRaw(FILE* file, const std::string& text);
+
+ private:
+  char printfBuffer_[kSessionPrintfSize];
 };
+
+// Makes the text a plain file name in place: every byte other than letters,
+// digits, '-', '_' and '.' becomes '_', and a leading '.' too, so that a
+// listing name built from log data stays in the report folder.
+void MakeSafeListingName(char* name);

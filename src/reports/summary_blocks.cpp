@@ -1,4 +1,5 @@
 #include "reports/summary_blocks.h"
+#include "reports/report_utils.h"
 
 #include <cinttypes>
 #include <cstdio>
@@ -14,10 +15,6 @@
 
 namespace {
 
-const char* Lang(int n) {
-  const char* text = GetLangString(n);
-  return text ? text : "";
-}
 
 constexpr size_t kValueSize = 128;
 

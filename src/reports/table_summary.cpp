@@ -2,17 +2,18 @@
 // totals. Every division has a divisor check: a table without entries, a
 // list without hits or sessions gives 0.
 #include <cstring>
+#include "reports/report_utils.h"
 
 #include "engine/statentry.h"
 #include "engine/statlist.h"
 #include "reports/basefile.h"
+#include "reports/billing.h"
 #include "reports/report_domain.h"
 #include "reports/report_tables.h"
 #include "settings/lang_strings.h"
 
 namespace {
 
-constexpr uint32_t Code(const char (&s)[5]) { return static_cast<uint32_t>(FourCC(s)); }
 
 int64_t Div(int64_t a, int64_t b) { return b != 0 ? a / b : 0; }
 double DivReal(double a, double b) { return b != 0.0 ? a / b : 0.0; }
@@ -61,6 +62,9 @@ void WriteTableSummaryRow(baseFile* w, DomainStats* d, FILE* file, SummaryRow ki
   w->BeginRow(file, colour, cellCount);
   for (int c = 0; c < kMaxTableCodes && codes[c]; ++c) {
     const uint32_t code = codes[c];
+    // A billing column that is switched off has no header and no data
+    // cells; a label there would shift the rest of the row.
+    if (IsBillingColumn(code) && !BillingColumnShown(code)) continue;
     switch (code) {
       case Code("indx"):
         if (sub) {

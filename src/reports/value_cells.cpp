@@ -1,4 +1,7 @@
 #include "reports/value_cells.h"
+#include "reports/report_utils.h"
+
+#include "graphics/graph_renderer.h"
 
 #include <cinttypes>
 #include <cstdio>
@@ -14,10 +17,6 @@
 
 namespace {
 
-const char* Lang(int n) {
-  const char* text = GetLangString(n);
-  return text ? text : "";
-}
 
 // A NaN or infinite share reads as 0 so that no "nan" reaches a report.
 double Finite(double x) { return (x == x && x - x == 0.0) ? x : 0.0; }
@@ -42,25 +41,12 @@ void FormatCountText(int64_t count, int outputType, char* out, size_t size) {
   snprintf(out, size, "%s", grouped);
 }
 
-void FormatBytesWithUnits(int64_t v, char* out, size_t size) {
-  if (!out || size == 0) return;
-  const double d = static_cast<double>(v);
-  if (v < 1024)
-    snprintf(out, size, "%" PRId64, v);
-  else if (v < (int64_t{1} << 20))
-    snprintf(out, size, "%.1f%s", d / 1024.0, Lang(285));
-  else if (v <= 0x3FFFFFFF)
-    snprintf(out, size, "%.1f%s", d / 1048576.0, Lang(286));
-  else
-    snprintf(out, size, "%.2f%s", d / 1073741824.0, Lang(287));
-}
-
 void FormatByteSizeText(int64_t bytes, int outputType, char* out, size_t size) {
   if (!out || size == 0) return;
   if (outputType == kOutputComma)
     snprintf(out, size, "%" PRId64, bytes);
   else
-    FormatBytesWithUnits(bytes, out, size);
+    FormatValueWithUnits(1, out, size, bytes);
 }
 
 void FormatSharePercentText(double x, int outputType, char* out, size_t size) {
@@ -94,24 +80,6 @@ void FormatPercentCellText(double x, int outputType, char* out, size_t size) {
 double ReportCostOf(int64_t bytes, int32_t dollar) {
   const int64_t cost = ((bytes >> 10) * dollar) >> 10;
   return static_cast<double>(cost) * 0.001;
-}
-
-int32_t ShadeReportColour(double percent, int32_t colour) {
-  auto channel = [percent](int32_t c) {
-    double v = c * percent * 0.01;
-    int32_t n = v >= 255.0 ? 255 : (v <= 0.0 ? 0 : static_cast<int32_t>(v));
-    return n;
-  };
-  const int32_t r = channel((colour >> 16) & 0xFF);
-  const int32_t g = channel((colour >> 8) & 0xFF);
-  const int32_t b = channel(colour & 0xFF);
-  return (r << 16) | (g << 8) | b;
-}
-
-int ReportGraphWidth(int outputType) {
-  if (outputType == kOutputRtf) return 732;
-  if (outputType == kOutputHtml && gSettings.wider) return 900;
-  return 600;
 }
 
 // ---- The value-cell operations ----

@@ -20,8 +20,6 @@ void FormatCountText(int64_t count, int outputType, char* out, size_t size);
 // and GB with the language's unit words. Comma output writes the plain
 // number.
 void FormatByteSizeText(int64_t bytes, int outputType, char* out, size_t size);
-// The unit form alone (used for every output type by the summary texts).
-void FormatBytesWithUnits(int64_t bytes, char* out, size_t size);
 
 // Percent text of the count and byte cells: "100%" from 100 on, "0%" for
 // 0, one decimal from 10, two from 1, else "<1%" ("&lt;1%" in HTML).
@@ -34,9 +32,4 @@ void FormatPercentCellText(double percent, int outputType, char* out, size_t siz
 // truncating 1,024 divisions, in currency units.
 double ReportCostOf(int64_t bytes, int32_t dollarThousandths);
 
-// A colour with each channel scaled to `percent` (truncated, held in
-// 0..255).
-int32_t ShadeReportColour(double percent, int32_t colour);
 
-// The table and graph width of an output type (large graphs widen HTML).
-int ReportGraphWidth(int outputType);

@@ -5,6 +5,7 @@
 
 #include "shell/batch.h"
 #include "shell/frontend.h"
+#include "shell/scheduler.h"
 #include "shell/server_modes.h"
 #include "shell/startup.h"
 #include "common/dates.h"
@@ -28,6 +29,8 @@ int main(int argc, char** argv) {
   int exit_code = 0;
   gOptionHooks.print_version = PrintVersionInfo;
   gOptionHooks.request_w3c_export = RequestW3CExport;
+  gOptionHooks.exit_process = ExitConsoleProcess;
+  InstallScheduleHooks();
   if (argc <= 1) printf("try %s -h\n", argc > 0 ? argv[0] : "xvltx");
   OutputLevel = 2;
   InitDateTables();

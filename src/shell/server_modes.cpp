@@ -10,8 +10,3 @@ int StartHttpServer(uint16_t port) {
   HttpServerPort = 0;  // nothing to serve: the main thread need not wait
   return 0;
 }
-
-int RunConsoleServer(int port) {
-  printf("The remote console (port %d) is not available yet.\n", port);
-  return 0;
-}

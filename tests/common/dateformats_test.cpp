@@ -104,6 +104,16 @@ TEST_F(LogDatesTest, CommonOrders) {
   // This reader keeps no flag between calls.
   Common("26 Jun 2003");
   EXPECT_EQ(DateTables.dayFirstFlag, 0);
+  // A repeated text answers as the first time, whatever came between.
+  for (const Case& c : cases) {
+    EXPECT_EQ(Common(c.text), c.expected) << c.text;
+    EXPECT_EQ(Common(c.text), c.expected) << c.text;
+  }
+  const std::string longText = "26 Jun 2003 and a tail past the length a memo keeps";
+  EXPECT_EQ(Common(longText.c_str()), "06/26/2003");
+  EXPECT_EQ(Common(longText.c_str()), "06/26/2003");
+  char small[10];
+  EXPECT_EQ(NormalizeLogDate("2003-06-26", small, sizeof small), nullptr);
 }
 
 TEST_F(LogDatesTest, CtimeDatesInPlace) {

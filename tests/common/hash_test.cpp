@@ -76,6 +76,24 @@ TEST_F(IgnoreCaseSetting, FoldsOnlyWhenOn) {
   EXPECT_EQ(HashitName("\xe9{", nullptr), folded);
   // Names that need no folding still equal cksum.
   EXPECT_EQ(HashitName("/A/B.GIF", nullptr), CksumOf("/A/B.GIF"));
+  // Every byte value, folded several at a time, at every start and length.
+  std::string all;
+  for (int b = 1; b < 0x100; ++b) all += static_cast<char>(b);
+  for (size_t start = 0; start < 16; ++start)
+    for (size_t n = 0; n <= 40 && start + n <= all.size(); ++n) {
+      const std::string text = all.substr(start, n);
+      std::string byHand = text;
+      for (char& c : byHand)
+        if (static_cast<unsigned char>(c) > 0x60) c = static_cast<char>(static_cast<unsigned char>(c) - 32);
+      ASSERT_EQ(HashitName(text.c_str(), nullptr), Hashit(byHand.c_str(), byHand.size())) << start << " " << n;
+    }
+  for (size_t start = 0; start + 40 <= all.size(); start += 7) {
+    const std::string text = all.substr(start, 40);
+    std::string byHand = text;
+    for (char& c : byHand)
+      if (static_cast<unsigned char>(c) > 0x60) c = static_cast<char>(static_cast<unsigned char>(c) - 32);
+    ASSERT_EQ(HashitName(text.c_str(), nullptr), Hashit(byHand.c_str(), byHand.size())) << start;
+  }
 }
 
 }  // namespace

@@ -83,6 +83,7 @@ TEST(MaskUrlPassword, MasksPasswordOrPort) {
       {"ftp://bob:secret@h/a.log", "ftp://bob:******@h/a.log"},
       {"http://h:8080/a", "http://h:******"},
       {"ftp://h/a.log", "ftp://h/a.log"},
+      {"ftp://bob:p@ss@h/a@b.log", "ftp://bob:****@h/a@b.log"},  // '@' in the password
       {"access.log:x", "access.log:x"},  // not a URL
   };
   for (const auto& c : cases) {

@@ -70,12 +70,38 @@ TEST(FiltersTest, PatternLookups) {
   while (const char* g = NextGroupMatch(url.data(), groups.get(), &position, groups.count(), 1)) found.push_back(g);
   EXPECT_EQ(found, (std::vector<std::string>{"Images", "Docs", "All"}));
 
+  // A compiled list walks the same items with the same positions and cuts.
+  static CompiledGroupPatterns compiled;
+  CompileGroupPatterns(&compiled, groups.get(), groups.count(), 1);
+  for (const char* text : {"/docs/a.gif", "/DOCS/x", "/other"}) {
+    std::string plain = text, viaCompiled = text;
+    int p1 = 0, p2 = 0;
+    for (;;) {
+      const char* a = NextGroupMatch(plain.data(), groups.get(), &p1, groups.count(), 1);
+      const char* b = NextCompiledGroupMatch(viaCompiled.data(), &compiled, &p2);
+      ASSERT_EQ(a, b) << text;
+      ASSERT_EQ(p1, p2);
+      if (!a) break;
+    }
+  }
+
   Items query{"cat==?"};
   std::string q = "/shop?cat=shoes&x=1";
   position = 0;
   const char* value = NextGroupMatch(q.data(), query.get(), &position, query.count(), 1);
   ASSERT_NE(value, nullptr);
   EXPECT_STREQ(value, "shoes");
+  Items queries{"dog==?", "cat==?", "x==?"};
+  CompileGroupPatterns(&compiled, queries.get(), queries.count(), 1);
+  for (const char* text : {"/shop?cat=shoes&x=1", "/shop?cat&x=1", "/shop?y=2"}) {
+    std::string plain = text, viaCompiled = text;
+    int p1 = 0, p2 = 0;
+    const char* a = NextGroupMatch(plain.data(), queries.get(), &p1, queries.count(), 1);
+    const char* b = NextCompiledGroupMatch(viaCompiled.data(), &compiled, &p2);
+    EXPECT_EQ(a ? std::string(a) : "<none>", b ? std::string(b) : "<none>") << text;
+    EXPECT_EQ(p1, p2) << text;
+    EXPECT_EQ(plain, viaCompiled) << text;
+  }
 
   Items adverts{"Banner,*/ad/show*,*/ad/click*"};
   int kind = -1;
@@ -117,6 +143,12 @@ TEST(FiltersTest, GroupPatternMatchAgreesWithWildcardMatch) {
       const bool grouped = NextGroupMatch(text.data(), group.get(), &position, 1, ignoreCase) != nullptr;
       ASSERT_EQ(grouped, expected == 1 && pattern[0] != '!')
           << "group text \"" << text << "\" pattern \"" << pattern << "\" ignoreCase " << ignoreCase;
+      // The compiled list answers alike.
+      static CompiledGroupPatterns compiled;
+      CompileGroupPatterns(&compiled, group.get(), 1, ignoreCase);
+      position = 0;
+      ASSERT_EQ(NextCompiledGroupMatch(text.data(), &compiled, &position) != nullptr, grouped)
+          << "compiled text \"" << text << "\" pattern \"" << pattern << "\" ignoreCase " << ignoreCase;
     }
   }
   EXPECT_EQ(GroupPatternMatch("host1.dsl.example.org", "*.org", 1), 1);

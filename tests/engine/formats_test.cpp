@@ -35,15 +35,15 @@ TEST(FormatRecognition, FirstDataLineDecidesTheCode) {
       {"realserver two blanks", "1.2.3.4 - - [10/Oct/2023:13:55:36 -0700]  \"GET x\"",
        kFormatRealServer, 0, 60},
       {"realserver PNA", "1.2.3.4 - - x PNA y", kFormatRealServer, 0, 60},
-      {"iis", iis, kFormatIis, 0, 1},
-      {"website", website, kFormatWebsite, 0, 1},
+      {"iis", iis, kFormatIis, 1, 1},
+      {"website", website, kFormatWebsite, 1, 1},
       {"openmarket", "x log { y }", kFormatOpenMarket, 0, 1},
       {"firstclass", "[10/10/23] something", kFormatFirstClass, 0, 1},
       {"netpresenz", "NetPresenz says hello", kFormatNetPresenz, 0, 1},
       {"hotline", "Date/time of the hit", kFormatHotline, 0, 1},
-      {"webstar without header", five_tabs, kFormatWebstar, 0, 1},
+      {"webstar without header", five_tabs, kFormatWebstar, 1, 1},
       {"zeus", "a|b|c|d|e|f|g", kFormatZeus, 0, 1},
-      {"filemaker", "10/10/2023 13:55:36 10.0.0.1 /a.html", kFormatFilemaker, 0, 1},
+      {"filemaker", "10/10/2023 13:55:36 10.0.0.1 /a.html", kFormatFilemaker, 1, 1},
       {"database", std::string("vxdb5.0\x01\x02", 9), kFormatDatabase, 0, 0},
   };
   for (const Case& c : cases) {
@@ -82,7 +82,7 @@ TEST(FormatRecognition, CustomLayoutAndZeroByteOverride) {
   LineFeeder feeder;
   LogEntry entry;
   gSettings.usecustomformat = 1;
-  EXPECT_EQ(feeder.Feed(kCommonLine, &entry), 0);  // its parser is not in yet
+  EXPECT_EQ(feeder.Feed("onefield", &entry), 0);  // a line of one field gives no hit
   EXPECT_EQ(LogFormatCode, kFormatCustom);
 
   // A Filemaker log has no bytes column: zero-byte hits are kept for the run,

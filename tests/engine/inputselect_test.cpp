@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/domains.h"
 #include "engine/input_select.h"
 #include "engine/logformat.h"
 #include "formats_support.h"
@@ -133,14 +134,13 @@ TEST(InputSelection, ANewRunStartsWithTheUsersZeroByteSetting) {
   EXPECT_EQ(IgnoreZeroByteHits(), 1);
 }
 
-TEST(InputSelection, DatabasesCannotBeLoadedYet) {
+TEST(InputSelection, ADatabaseCutInsideItsFirstDomainLoadsNothing) {
   TempDir dir;
   const std::string db = dir.file("one.vdb");
   WriteDatabase(db);
   gzFile stream = gzopen(db.c_str(), "rb");
   ASSERT_NE(stream, nullptr);
-  testing::internal::CaptureStdout();
   EXPECT_EQ(LoadDatabaseDomains(stream), nullptr);  // the stream is closed
-  EXPECT_NE(testing::internal::GetCapturedStdout().find("cannot be loaded yet"), std::string::npos);
+  EXPECT_EQ(DomainTable[0], nullptr);
   EXPECT_EQ(LoadDatabaseDomains(nullptr), nullptr);
 }

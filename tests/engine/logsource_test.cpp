@@ -104,12 +104,12 @@ TEST(LogSource, OpenFailureNamesTheLogWithoutItsPassword) {
   TempDir dir;
   testing::internal::CaptureStdout();
   EXPECT_EQ(OpenLogSource(dir.file("missing.log").c_str(), nullptr), nullptr);
-  EXPECT_EQ(OpenLogSource("ftp://user:secret@host/x.log", nullptr), nullptr);
+  EXPECT_EQ(OpenLogSource("ftp://user:secret@127.0.0.1:1/x.log", nullptr), nullptr);
   const std::string out = testing::internal::GetCapturedStdout();
   EXPECT_NE(out.find("Cannot open log file '" + dir.file("missing.log") + "'"), std::string::npos)
       << out;
   EXPECT_NE(out.find("No such file or directory"), std::string::npos) << out;
-  EXPECT_NE(out.find("ftp://user:******@host/x.log"), std::string::npos) << out;
+  EXPECT_NE(out.find("ftp://user:******@127.0.0.1:1/x.log"), std::string::npos) << out;
   EXPECT_EQ(out.find("secret"), std::string::npos) << out;
 }
 

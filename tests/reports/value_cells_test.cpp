@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "graphics/graph_renderer.h"
 #include "reports/value_cells.h"
 #include "report_tables_recorder.h"
 
@@ -61,8 +62,8 @@ TEST(ValueCells, SharesAndShadesAreGuarded) {
   EXPECT_EQ(ReportShare(5, 0), 0.0);
   EXPECT_EQ(ReportShare(0, 5), 0.0);
   EXPECT_DOUBLE_EQ(ReportShare(1, 4), 25.0);
-  EXPECT_EQ(ShadeReportColour(50, 0xFF8010), 0x7F4008);
-  EXPECT_EQ(ShadeReportColour(150, 0x808080), 0xC0C0C0);
+  EXPECT_EQ(ShadeColor(50, 0xFF8010), 0x7F4008);
+  EXPECT_EQ(ShadeColor(150, 0x808080), 0xC0C0C0);
 }
 
 }  // namespace

@@ -70,25 +70,38 @@ TEST(ProgramStart, OverlongHomeFolderIsRefused) {
 TEST(ProgramStart, ServerModesEndWhenTheyCannotServe) {
   TempDir dir;
   // A port that is taken: the HTTP mode says so and ends instead of waiting.
+  {
+    int http_taken = socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    ASSERT_EQ(bind(http_taken, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+    ASSERT_EQ(listen(http_taken, 1), 0);
+    socklen_t size = sizeof address;
+    getsockname(http_taken, reinterpret_cast<sockaddr*>(&address), &size);
+    std::string http_port = std::to_string(ntohs(address.sin_port));
+    auto http = RunXvltx({"-http", http_port}, dir.path());
+    close(http_taken);
+    EXPECT_EQ(http.exit_code, 0);
+    EXPECT_TRUE(Contains(http.out, "HTTP server cannot listen on 127.0.0.1 port " + http_port)) << http.out;
+    EXPECT_TRUE(Contains(http.out, "Done.")) << http.out;
+  }
+  // The console's port is taken, so it reports that and the program ends.
   int taken = socket(AF_INET, SOCK_STREAM, 0);
-  sockaddr_in address{};
-  address.sin_family = AF_INET;
-  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  ASSERT_EQ(bind(taken, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+  sockaddr_in a{};
+  a.sin_family = AF_INET;
+  ASSERT_EQ(bind(taken, reinterpret_cast<sockaddr*>(&a), sizeof a), 0);
   ASSERT_EQ(listen(taken, 1), 0);
-  socklen_t size = sizeof address;
-  getsockname(taken, reinterpret_cast<sockaddr*>(&address), &size);
-  std::string port = std::to_string(ntohs(address.sin_port));
-  auto http = RunXvltx({"-http", port}, dir.path());
-  close(taken);
-  EXPECT_EQ(http.exit_code, 0);
-  EXPECT_TRUE(Contains(http.out, "HTTP server cannot listen on 127.0.0.1 port " + port)) << http.out;
-  EXPECT_TRUE(Contains(http.out, "Done.")) << http.out;
-  auto console = RunXvltx({"-server"}, dir.path());
-  EXPECT_TRUE(Contains(console.out, "remote console (port 911) is not available")) << console.out;
+  socklen_t length = sizeof a;
+  getsockname(taken, reinterpret_cast<sockaddr*>(&a), &length);
+  std::string port = std::to_string(ntohs(a.sin_port));
+  auto console = RunXvltx({"-server", "-remotelogin_port", port}, dir.path());
+  EXPECT_TRUE(Contains(console.out, "bind failed")) << console.out;
+  EXPECT_TRUE(Contains(console.out, "Done.")) << console.out;
   // Only the first argument selects the console.
-  auto batch = RunXvltx({"-q2", "-server"}, dir.path());
-  EXPECT_FALSE(Contains(batch.out, "remote console")) << batch.out;
+  auto batch = RunXvltx({"-q2", "-server", "-remotelogin_port", port}, dir.path());
+  EXPECT_FALSE(Contains(batch.out, "bind failed")) << batch.out;
+  close(taken);
 }
 
 TEST(BatchRun, EveryCompressionReadsTheSameLines) {

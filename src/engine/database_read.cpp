@@ -1,0 +1,545 @@
+// Reading the statistics database back into fresh domains. The file is
+// outside input: every count, length and flag is checked before use, memory
+// grows only with the records actually read, and a damaged file loads
+// nothing rather than part of its statistics.
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <limits>
+
+#include "common/debuglog.h"
+#include "common/files.h"
+#include "common/pathtokens.h"
+#include "common/status.h"
+#include "common/strings.h"
+#include "common/system.h"
+#include "common/url.h"
+#include "engine/classify.h"
+#include "engine/database.h"
+#include "engine/database_layout.h"
+#include "engine/diagnostics.h"
+#include "engine/domains.h"
+#include "engine/statlist.h"
+#include "settings/settings_record.h"
+
+namespace {
+
+constexpr int kDamaged = -1;
+constexpr int32_t kFirstEntryRoom = 1024;
+
+bool ReadExact(gzFile stream, void* buffer, size_t size) {
+  if (size == 0) return true;
+  return gzread(stream, buffer, static_cast<unsigned>(size)) == static_cast<int>(size);
+}
+
+bool ReadInt32(gzFile stream, int32_t* value) {
+  uint8_t b[4];
+  if (!ReadExact(stream, b, sizeof b)) return false;
+  *value = GetBE32(b);
+  return true;
+}
+
+bool SameNoCase(const char* a, const char* b) { return StrICompare(a, b) == 0; }
+
+// Grows an array of `size`-byte records geometrically so that it holds at
+// least `needed`; new records are zero-filled.
+bool GrowArray(void** array, int32_t* allocated, int32_t needed, size_t size) {
+  if (needed <= *allocated) return true;
+  int64_t grown = *allocated < 8 ? 8 : static_cast<int64_t>(*allocated) * 2;
+  if (grown < needed) grown = needed;
+  if (grown > std::numeric_limits<int32_t>::max() / 2) return false;
+  void* p = EngineRealloc(*array, static_cast<size_t>(grown) * size);
+  if (!p) {
+    ReportOutOfMemory("Database record alloc failed", static_cast<long>(grown));
+    return false;
+  }
+  memset(static_cast<char*>(p) + static_cast<size_t>(*allocated) * size, 0,
+         static_cast<size_t>(grown - *allocated) * size);
+  *array = p;
+  *allocated = static_cast<int32_t>(grown);
+  return true;
+}
+
+// One history (and nothing of its second): header, then its items.
+TimeRec* ReadTimeRec(gzFile stream, double version, int32_t* secondFlag) {
+  uint8_t header[kDatabaseTimeRecHeaderSize];
+  if (!ReadExact(stream, header, sizeof header)) return nullptr;
+  const int32_t count = GetBE32(header + 4);
+  const int32_t slots = GetBE32(header + 8);
+  *secondFlag = GetBE32(header + 12);
+  if (count < 0 || slots < 0) return nullptr;
+  TimeRec* rec = NewTimeRec();
+  if (!rec) return nullptr;
+  const bool wide = version >= 5.0;
+  for (int32_t i = 0; i < count; ++i) {
+    void* items = rec->items;
+    if (!GrowArray(&items, &rec->allocated, i + 1, sizeof(TimeRecItem))) break;
+    rec->items = static_cast<TimeRecItem*>(items);
+    uint8_t b[16];
+    if (!ReadExact(stream, b, wide ? 16 : 12)) break;
+    TimeRecItem& item = rec->items[i];
+    item.key = GetBE32(b);
+    item.value = wide ? GetBE64(b + 4) : static_cast<int64_t>(static_cast<uint32_t>(GetBE32(b + 4)));
+    item.count = GetBE32(b + (wide ? 12 : 8));
+    rec->count = i + 1;
+  }
+  if (rec->count != count) {
+    FreeTimeRec(rec);
+    return nullptr;
+  }
+  // The stored slot count is only a hint; the array really holds this many.
+  rec->slots = rec->allocated;
+  return rec;
+}
+
+SessionRec* ReadSessionRec(gzFile stream, double version) {
+  const size_t size = version < 4.05 ? 40 : (version < 5.0 ? 44 : kDatabaseSessionRecSize);
+  uint8_t b[kDatabaseSessionRecSize] = {};
+  if (!ReadExact(stream, b, size)) return nullptr;
+  const int32_t count = GetBE32(b + 28);
+  if (count < 0) return nullptr;
+  SessionRec* rec = NewSessionRec();
+  if (!rec) return nullptr;
+  rec->lastPageCode = GetBE32(b + 0);
+  rec->playEnd = GetBE32(b + 4);
+  rec->pagesInSession = GetBE32(b + 8);
+  rec->longestSessionPages = GetBE32(b + 12);
+  rec->longestSessionTime = GetBE32(b + 16);
+  rec->pathStart = GetBE32(b + 20);
+  rec->pathHash = GetBE32(b + 24);
+  if (size > 36) rec->sessionReferrer = static_cast<uint32_t>(GetBE32(b + 36));
+  if (size > 40) rec->bytesInSession = static_cast<uint32_t>(GetBE32(b + 40));
+  for (int32_t i = 0; i < count; ++i) {
+    void* events = rec->events;
+    if (!GrowArray(&events, &rec->eventSlots, i + 1, sizeof(SessionEvent))) break;
+    rec->events = static_cast<SessionEvent*>(events);
+    uint8_t e[8];
+    if (!ReadExact(stream, e, sizeof e)) break;
+    rec->events[i].value = GetBE32(e);
+    rec->events[i].code = GetBE32(e + 4);
+    rec->eventCount = i + 1;
+  }
+  if (rec->eventCount != count) {
+    FreeSessionRec(rec);
+    return nullptr;
+  }
+  return rec;
+}
+
+bool ReadClientMap(gzFile stream, ClientCounterMap* map) {
+  int32_t keys = 0;
+  if (!ReadInt32(stream, &keys) || keys < 0) return false;
+  for (int32_t k = 0; k < keys; ++k) {
+    int32_t key = 0, count = 0, values = 0;
+    if (!ReadInt32(stream, &key) || !ReadInt32(stream, &count) || !ReadInt32(stream, &values) ||
+        values < 0)
+      return false;
+    ClientCounterRecord& record = (*map)[static_cast<uint32_t>(key)];
+    record.count = count;
+    for (int32_t v = 0; v < values; ++v) {
+      int32_t value = 0;
+      if (!ReadInt32(stream, &value)) return false;
+      record.values.insert(static_cast<uint32_t>(value));
+    }
+  }
+  return true;
+}
+
+// A borrowed name is not in the file: it comes back from the fixed tables
+// or from the list that owns it.
+void RestoreBorrowedName(DomainStats* d, StatEntry* e, const char* tag) {
+  if (SameNoCase(tag, "hour") || SameNoCase(tag, "wdays")) {
+    RestoreHourName(e);
+  } else if (SameNoCase(tag, "wkday")) {
+    RestoreWeekdayName(e);
+  } else if (SameNoCase(tag, "oper")) {
+    RestoreOsName(e);
+  } else if (SameNoCase(tag, "errs") || SameNoCase(tag, "errtoprefs")) {
+    RestoreStatusName(e);
+  } else if (d && (SameNoCase(tag, "pages") || SameNoCase(tag, "down") || SameNoCase(tag, "audio") ||
+                   SameNoCase(tag, "video"))) {
+    RestoreNameByHash(e, d->url);
+  } else if (d && (SameNoCase(tag, "broklnk") || SameNoCase(tag, "intbroklnk"))) {
+    RestoreNameByHash(e, d->refer);
+  }
+}
+
+// One entry record with what follows it. 1 read, kDamaged otherwise.
+int ReadEntry(DomainStats* d, StatList* list, StatEntry* e, gzFile stream, const char* tag,
+              double version, bool withMap, bool mapIntoDomain) {
+  uint8_t b[kDatabaseEntrySize];
+  if (!ReadExact(stream, b, sizeof b)) return kDamaged;
+  const int32_t nameField = GetBE32(b + 0);
+  const int16_t length = static_cast<int16_t>(GetBE16(b + 4));
+  e->index = GetBE32(b + 8);
+  e->hash = static_cast<uint32_t>(GetBE32(b + 12));
+  e->hits = static_cast<uint32_t>(GetBE32(b + 16));
+  e->bytes = GetBE64(b + 20);
+  e->bytesIn = GetBE64(b + 28);
+  e->sessions = GetBE32(b + 36);
+  e->visitors = GetBE32(b + 40);
+  e->kind = b[44];
+  e->kind2 = b[45];
+  e->pages = GetBE32(b + 48);
+  e->errors = GetBE32(b + 52);
+  e->sessionStart = GetBE32(b + 56);
+  e->lastHit = GetBE32(b + 60);
+  e->duration = GetBE32(b + 64);
+  const bool history = GetBE32(b + 68) != 0;
+  const bool session = GetBE32(b + 72) != 0;
+  if (length < kNamePackedAddress) return kDamaged;
+
+  bool named = true;
+  if (length == kNamePackedAddress) {
+    e->nameLength = kNamePackedAddress;
+    e->address = static_cast<uint32_t>(nameField);
+  } else if (list->nameMode == kNameCopy || list->nameMode == kNamePackIPv4) {
+    if (nameField != 0 && length > 0) {
+      char* name = AllocateName(e, length);
+      if (!name) return kDamaged;
+      e->nameLength = length;
+      if (!ReadExact(stream, name, static_cast<size_t>(length))) {
+        name[0] = '\0';
+        return kDamaged;
+      }
+      name[length] = '\0';
+    } else {
+      e->name = "";
+    }
+  } else {
+    if (nameField == 1) RestoreBorrowedName(d, e, tag);
+    named = e->name != nullptr;
+  }
+
+  if (history && list->historyFlags != 0) {
+    int32_t second = 0;
+    e->history = ReadTimeRec(stream, version, &second);
+    if (!e->history) return kDamaged;
+    if ((list->historyFlags & kHistorySecond) && second != 0) {
+      int32_t ignored = 0;
+      e->history->second = ReadTimeRec(stream, version, &ignored);
+      if (!e->history->second) return kDamaged;
+    }
+  }
+  if (session && list->detailMode == kDetailSession) {
+    e->session = ReadSessionRec(stream, version);
+    if (!e->session) return kDamaged;
+  } else if (session && list->detailMode == kDetailClip) {
+    uint8_t clip[kDatabaseClipRecSize];
+    if (!ReadExact(stream, clip, sizeof clip)) return kDamaged;
+    e->clip = NewClipRecord();
+    if (!e->clip) return kDamaged;
+    UnpackClipRecord(clip, e->clip);
+  }
+  if (!named) DebugLog("GetName Error");
+  if (withMap) {
+    ClientCounterMap stored;
+    if (!ReadClientMap(stream, &stored)) return kDamaged;
+    if (mapIntoDomain && d && d->entryMap) (*d->entryMap)[e->hash] = std::move(stored);
+  }
+  return 1;
+}
+
+int LoadStatBlock(DomainStats* d, StatList* target, gzFile stream, const char* tag, double version) {
+  if (!stream || !tag) return 0;
+  StatList scratch;
+  StatList* list = target;
+  if (!list) {
+    // The current settings keep no such list: the block is read and dropped.
+    DebugLog("byStat is 'NULL', due to report setting being turned off.  We need to look at DB "
+             "loading issues relating to Settings files.");
+    InitStatList(&scratch, nullptr, 0);
+    list = &scratch;
+  }
+  uint8_t h[kDatabaseListHeaderSize];
+  if (!ReadExact(stream, h, sizeof h)) return kDamaged;
+  const int32_t used = GetBE32(h + 20);
+  const int32_t growStep = GetBE32(h + 28);
+  if (used < 0 || h[84] > 3 || h[85] > kDetailClip || h[86] > kNamePackIPv4) return kDamaged;
+
+  DestroyStatList(list);
+  list->hits = static_cast<uint32_t>(GetBE32(h + 44));
+  list->visitors = GetBE32(h + 48);
+  list->pages = GetBE32(h + 52);
+  list->sessions = GetBE32(h + 56);
+  list->errors = GetBE32(h + 60);
+  list->bytes = GetBE64(h + 64);
+  list->bytesIn = GetBE64(h + 72);
+  list->duration = GetBE32(h + 80);
+  list->historyFlags = h[84];
+  list->detailMode = h[85];
+  list->nameMode = h[86];
+  if (growStep > 0 && growStep <= (1 << 20)) list->growStep = growStep;
+  list->rebuild = true;
+  DebugPrintf("Reading %d records into %s...", used, tag);
+
+  // The weekday records run from Sunday; the list starts at the week's first day.
+  const bool weekdays = SameNoCase(tag, "wkday") && used == 7 && target == (d ? d->wkday : nullptr);
+  const bool withMap = (d && target && (target == d->broklnk || target == d->intbroklnk)) ||
+                       strcmp(tag, "errtoprefs") == 0 || (!target && DatabaseBlockHasClientMap(tag));
+  int32_t allocated = 0;
+  void* entries = nullptr;
+  int result = 1;
+  if (!GrowArray(&entries, &allocated, used < kFirstEntryRoom ? (used > 0 ? used : 1) : kFirstEntryRoom,
+                 sizeof(StatEntry))) {
+    result = kDamaged;
+  }
+  list->entries = static_cast<StatEntry*>(entries);
+  list->capacity = allocated;
+  if (weekdays && result == 1) list->used = 7;  // all seven are zero-filled already
+  for (int32_t i = 0; i < used && result == 1; ++i) {
+    int32_t position = i;
+    if (weekdays) {
+      position = (i - gSettings.weekstartday % 7 + 7) % 7;
+    } else {
+      entries = list->entries;
+      if (!GrowArray(&entries, &list->capacity, i + 1, sizeof(StatEntry))) {
+        result = kDamaged;
+        break;
+      }
+      list->entries = static_cast<StatEntry*>(entries);
+      list->used = i + 1;
+    }
+    result = ReadEntry(d, list, &list->entries[position], stream, tag, version, withMap, target != nullptr);
+  }
+
+  if (result == 1 && SameNoCase(tag, "pages")) {
+    for (int32_t i = 0; i < list->used; ++i) {
+      list->entries[i].sessions = list->entries[i].visitors = list->entries[i].duration = 0;
+    }
+    list->sessions = list->visitors = list->duration = 0;
+  } else if (result == 1 && (SameNoCase(tag, "wkday") || SameNoCase(tag, "wkdays") ||
+                             SameNoCase(tag, "hourly") || SameNoCase(tag, "date") ||
+                             SameNoCase(tag, "month"))) {
+    // Post-calculation counts these again.
+    for (int32_t i = 0; i < list->used; ++i) {
+      list->entries[i].sessions = list->entries[i].visitors = list->entries[i].duration = 0;
+    }
+    list->sessions = list->visitors = 0;
+  }
+  if (!target) {
+    DestroyStatList(&scratch);
+  } else if (result == 1) {
+    RehashStatList(list);
+  }
+  return result;
+}
+
+// The list a block tag selects: a tag matches a name it is a leading part
+// of. Weekday blocks go to the weekday lists in turn. False for a tag this
+// format does not hold.
+bool SelectBlockList(DomainStats* d, const char* tag, int* weekdayBlock, StatList** list) {
+  struct Name {
+    const char* name;
+    StatList* DomainStats::*member;
+  };
+  static constexpr Name kNames[] = {
+      {"hour", &DomainStats::hour},         {"wkday", &DomainStats::wkday},
+      {"wdays", nullptr},                   {"month", &DomainStats::month},
+      {"date", &DomainStats::date},         {"client", &DomainStats::client},
+      {"src", &DomainStats::src},           {"url", &DomainStats::url},
+      {"browser", &DomainStats::browser},   {"oper", &DomainStats::oper},
+      {"robot", &DomainStats::robot},       {"refer", &DomainStats::refer},
+      {"rsite", &DomainStats::rsite},       {"dir", &DomainStats::dir},
+      {"groups", &DomainStats::groups},     {"topdir", &DomainStats::topdir},
+      {"type", &DomainStats::type},         {"errs", &DomainStats::errtoprefs},
+      {"errtoprefs", &DomainStats::errtoprefs}, {"errurl", &DomainStats::errurl},
+      {"pages", &DomainStats::pages},       {"searchstr", &DomainStats::searchstr},
+      {"searchsite", &DomainStats::searchsite}, {"down", &DomainStats::down},
+      {"advert", &DomainStats::advert},     {"adcamp", &DomainStats::adcamp},
+      {"mplayers", &DomainStats::mplayers}, {"audio", &DomainStats::audio},
+      {"video", &DomainStats::video},       {"mtypes", &DomainStats::mtypes},
+      {"prot", &DomainStats::prot},         {"http", &DomainStats::http},
+      {"https", &DomainStats::https},       {"mail", &DomainStats::mail},
+      {"ftp", &DomainStats::ftp},           {"telnet", &DomainStats::telnet},
+      {"dns", &DomainStats::dns},           {"pop3", &DomainStats::pop3},
+      {"real", &DomainStats::realAudio},    {"others", &DomainStats::others},
+      {"broklnk", &DomainStats::broklnk},   {"intbroklnk", &DomainStats::intbroklnk},
+      {"unrecagent", &DomainStats::unrecagent}, {"clusters", &DomainStats::clusters},
+      {"upload", &DomainStats::upload},     {"acodec", &DomainStats::acodec},
+      {"vcodec", &DomainStats::vcodec},     {"cpu", &DomainStats::cpu},
+      {"lang", &DomainStats::lang},         {"billing", &DomainStats::billing},
+  };
+  for (const Name& n : kNames) {
+    if (StrPrefixCompareNoCase(tag, n.name) != 0) continue;
+    if (!n.member) {
+      // More weekday blocks than lists are read and dropped.
+      *list = *weekdayBlock < 7 ? d->wdays[*weekdayBlock] : nullptr;
+      ++*weekdayBlock;
+    } else {
+      *list = d->*(n.member);
+    }
+    return true;
+  }
+  return false;
+}
+
+double MagicVersion(const uint8_t* magic) {
+  if (StrPrefixCompareNoCase("VXDBASE", reinterpret_cast<const char*>(magic)) == 0) return 4.0;
+  char text[5] = {};
+  memcpy(text, magic + 4, 4);
+  return strtod(text, nullptr);
+}
+
+bool HasMagic(const uint8_t* magic) {
+  char text[kDatabaseMagicSize + 1] = {};
+  memcpy(text, magic, kDatabaseMagicSize);
+  return StrPrefixCompareNoCase("VXDB", text) == 0;
+}
+
+// The fields of the domain block that a load takes back.
+void TakeDomainBlock(const uint8_t* b, DomainStats* d) {
+  d->bytesRead = static_cast<uint32_t>(GetBE32(b + 336));
+  d->formatCode = static_cast<int16_t>(GetBE16(b + 340));
+  d->errors = GetBE32(b + 360);
+  d->hits = GetBE32(b + 364);
+  d->cachedHits = GetBE32(b + 368);
+  d->days = GetBE32(b + 372);
+  d->reserved[0] = d->reserved[1] = 0;
+  d->repeatVisitors = GetBE32(b + 392);
+  d->bytes = GetBE64(b + 412);
+  d->bytesIn = GetBE64(b + 428);
+  d->firstDay = GetBE32(b + 444);
+  d->lastDay = GetBE32(b + 448);
+}
+
+}  // namespace
+
+int LoadStatTable(DomainStats* domain, StatList* list, gzFile stream, const char* tag) {
+  return LoadStatBlock(domain, list, stream, tag, 5.0);
+}
+
+int ReadTag(gzFile stream, char* text, size_t size) {
+  if (!stream) return 0;
+  char tag[kDatabaseTagSize + 1] = {};
+  if (!ReadExact(stream, tag, kDatabaseTagSize)) return 0;
+  if (text && size) snprintf(text, size, "%s", tag);
+  return 1;
+}
+
+gzFile OpenDatabaseFile(const char* path) {
+  if (!path || !path[0] || strlen(path) >= kPathTokenBufferSize) return nullptr;
+  char name[kPathTokenBufferSize];
+  snprintf(name, sizeof name, "%s", path);
+  ExpandPathTokens(name, nullptr, sizeof name);
+  if (IsUrl(name)) return nullptr;
+  char kind[kArchiveTypeSize] = {};
+  if (DescribeArchiveType(name, kind)) {
+    DebugPrintf("Cannot open %s because it is a %s file.", name, kind);
+    return nullptr;
+  }
+  if (IsBzip2File(name)) return nullptr;
+  gzFile stream = gzopen(name, "rb");
+  if (!stream) return nullptr;
+  uint8_t magic[kDatabaseMagicSize];
+  if (!ReadExact(stream, magic, sizeof magic) || !HasMagic(magic) || gzrewind(stream) != 0) {
+    gzclose(stream);
+    return nullptr;
+  }
+  return stream;
+}
+
+int IsDatabaseFile(const char* path) {
+  gzFile stream = OpenDatabaseFile(path);
+  if (!stream) return 0;
+  gzclose(stream);
+  return 1;
+}
+
+void CloseDatabaseStream(gzFile stream) {
+  if (stream) gzclose(stream);
+}
+
+int LoadDatabase(gzFile stream, int first_index, int* hit_total, bool* damaged_out) {
+  if (damaged_out) *damaged_out = false;
+  if (!stream) return first_index - 1;
+  int n = first_index;
+  int64_t hits = 0;
+  bool damaged = false;
+  DomainStats* previous = nullptr;
+  uint8_t magic[kDatabaseMagicSize];
+  // A stream that ends inside a magic, a domain block or a tag ends the load
+  // as the end of the file does; anything cut inside a block is damage.
+  bool more = ReadExact(stream, magic, sizeof magic);
+  while (more) {
+    more = false;
+    if (!HasMagic(magic)) {
+      DebugLog("File is not a database");
+      damaged = true;
+      break;
+    }
+    const double version = MagicVersion(magic);
+    uint8_t block[kDatabaseDomainBlockSize];
+    if (!ReadExact(stream, block, sizeof block)) break;
+    if (n > kLastDomainSlot) {
+      DebugLog("Database holds more domains than a run keeps");
+      damaged = true;
+      break;
+    }
+    char name[kDomainNameSize] = {};
+    memcpy(name, block + 8, kDomainNameSize - 1);
+    DebugPrintf("Reading Host #%d, %s", n, name);
+    char progress[300];
+    snprintf(progress, sizeof progress, "Loading Host #%d, %s", n, name);
+    ShowProgressStatus(0, progress);
+    DomainStats* d = CreateDomain(n, name, 1, block[834] != 0, true);
+    if (!d) {
+      damaged = true;
+      break;
+    }
+    if (previous) previous->next = d;
+    TakeDomainBlock(block, d);
+    hits += d->hits;
+    ++n;
+    previous = d;
+
+    int weekdayBlock = 0;
+    int blocks = 0;
+    for (;;) {
+      char tag[kDatabaseTagSize + 1] = {};
+      if (!ReadExact(stream, tag, 8)) break;
+      if (HasMagic(reinterpret_cast<const uint8_t*>(tag))) {
+        DebugLog("New host found");
+        memcpy(magic, tag, sizeof magic);
+        more = true;
+        break;
+      }
+      if (!ReadExact(stream, tag + 8, 8)) break;
+      tag[kDatabaseTagSize - 1] = '\0';
+      StatList* list = nullptr;
+      if (strncmp(tag, "STAT-", 5) != 0 || !SelectBlockList(d, tag + 5, &weekdayBlock, &list)) {
+        DebugPrintf("Unknown database block %.16s", tag);
+        damaged = true;
+        break;
+      }
+      ShowProgressStatus(++blocks * 100 / 37, nullptr);
+      if (LoadStatBlock(d, list, stream, tag + 5, version) != 1) {
+        damaged = true;
+        break;
+      }
+    }
+    if (damaged) break;
+    RemapClientAgents(d);
+  }
+
+  if (damaged) {
+    // Nothing of a damaged database stays: a later save would write it back short.
+    for (int i = first_index; i < n && i < kDomainSlots; ++i) {
+      DeleteDomain(DomainTable[i]);
+      DomainTable[i] = nullptr;
+    }
+    if (damaged_out) *damaged_out = true;
+    return -1;
+  }
+  DebugLog("End of database");
+  if (previous) {
+    previous->processingTime = NowFloatSeconds() - previous->startTime;
+    if (previous->processingTime == 0) previous->processingTime = 1.0;
+  }
+  if (hit_total) {
+    const int64_t sum = *hit_total + hits;
+    *hit_total = static_cast<int>(sum > std::numeric_limits<int>::max() ? std::numeric_limits<int>::max()
+                                                                          : (sum < 0 ? 0 : sum));
+  }
+  return n - 1;
+}

@@ -1,0 +1,321 @@
+// Writing the statistics database: the magic, the domain block and one
+// block per statistics list, every number byte by byte, big-endian.
+#include <cstdio>
+#include <cstring>
+#include <map>
+
+#include "common/debuglog.h"
+#include "common/paths.h"
+#include "common/pathtokens.h"
+#include "common/status.h"
+#include "common/strings.h"
+#include "engine/database.h"
+#include "engine/database_layout.h"
+#include "engine/domains.h"
+#include "engine/statlist.h"
+#include "settings/settings_record.h"
+
+DatabaseOutputState DatabaseOutput;
+
+namespace {
+
+// The write of one block; a short write marks the whole save as failed.
+void WriteBytes(gzFile stream, const void* data, size_t size) {
+  if (size == 0) return;
+  if (gzwrite(stream, data, static_cast<unsigned>(size)) != static_cast<int>(size))
+    DatabaseOutput.failed = true;
+}
+
+void WriteInt32(gzFile stream, int32_t value) {
+  uint8_t b[4];
+  PutBE32(b, value);
+  WriteBytes(stream, b, sizeof b);
+}
+
+void FillDomainBlock(const DomainStats* d, uint8_t* b) {
+  memset(b, 0, kDatabaseDomainBlockSize);
+  PutBE32(b + 0, d->index);
+  memcpy(b + 8, d->name, strnlen(d->name, kDomainNameSize - 1));
+  memcpy(b + 208, d->displayName, strnlen(d->displayName, kDomainDisplayNameSize - 1));
+  // The field is 32 bits wide; larger totals keep their low part.
+  PutBE32(b + 336, static_cast<int32_t>(static_cast<uint32_t>(d->bytesRead)));
+  PutBE16(b + 340, static_cast<uint16_t>(d->formatCode));
+  PutBE16(b + 342, static_cast<uint16_t>(d->serverKind));
+  PutBEDouble(b + 344, d->startTime);
+  PutBEDouble(b + 352, d->processingTime);
+  PutBE32(b + 360, d->errors);
+  PutBE32(b + 364, d->hits);
+  PutBE32(b + 368, d->cachedHits);
+  PutBE32(b + 372, d->days);
+  PutBE32(b + 376, static_cast<int32_t>(d->nameHash));
+  PutBE32(b + 380, d->badLines);
+  PutBE32(b + 384, d->reserved[0]);
+  PutBE32(b + 388, d->reserved[1]);
+  PutBE32(b + 392, d->repeatVisitors);
+  PutBE32(b + 396, d->temporaryRedirects);
+  PutBE32(b + 400, d->notFound);
+  PutBE32(b + 404, d->ignoredHits);
+  PutBE64(b + 412, d->bytes);
+  PutBE64(b + 428, d->bytesIn);
+  PutBE32(b + 444, d->firstDay);
+  PutBE32(b + 448, d->lastDay);
+  b[834] = d->exactCase;
+  b[835] = d->webcast;
+  PutBE32(b + 840, d->clickPaths.count);
+  PutBE32(b + 844, d->clickPaths.slots);
+  for (int i = 0; i < kDomainTableCounts; ++i) PutBE32(b + 848 + 4 * i, d->tableCounts[i]);
+}
+
+void FillListHeader(const StatList* l, uint8_t* b) {
+  memset(b, 0, kDatabaseListHeaderSize);
+  memcpy(b + 4, l->label, strnlen(l->label, sizeof l->label - 1));
+  PutBE32(b + 20, l->used);
+  PutBE32(b + 24, l->capacity);
+  PutBE32(b + 28, l->growStep);
+  PutBE32(b + 32, l->growCount);
+  PutBE32(b + 44, static_cast<int32_t>(l->hits));
+  PutBE32(b + 48, l->visitors);
+  PutBE32(b + 52, l->pages);
+  PutBE32(b + 56, l->sessions);
+  PutBE32(b + 60, l->errors);
+  PutBE64(b + 64, l->bytes);
+  PutBE64(b + 72, l->bytesIn);
+  PutBE32(b + 80, l->duration);
+  b[84] = l->historyFlags;
+  b[85] = l->detailMode;
+  b[86] = l->nameMode;
+  b[89] = l->sessionState;
+  PutBE32(b + 92, l->sessionTimeout);
+  PutBE32(b + 96, l->cursor);
+  PutBE32(b + 104, l->previousHitTime);
+  PutBE32(b + 108, l->lastPageCode);
+  PutBE32(b + 132, 511);
+}
+
+// The name bytes a text entry stores: its own length field is 16 bits.
+size_t StoredNameLength(const StatEntry* e) {
+  if (e->nameLength == kNamePackedAddress || !e->name) return 0;
+  const size_t length = strlen(e->name);
+  return length > 0x7FFF ? 0x7FFF : length;
+}
+
+void WriteTimeRec(gzFile stream, const TimeRec* rec, bool withSecond) {
+  uint8_t header[kDatabaseTimeRecHeaderSize] = {};
+  PutBE32(header + 4, rec->count);
+  PutBE32(header + 8, rec->slots > rec->count ? rec->slots : rec->count);
+  PutBE32(header + 12, withSecond ? 1 : 0);
+  WriteBytes(stream, header, sizeof header);
+  for (int32_t i = 0; i < rec->count; ++i) {
+    uint8_t item[16];
+    PutBE32(item, rec->items[i].key);
+    PutBE64(item + 4, rec->items[i].value);
+    PutBE32(item + 12, rec->items[i].count);
+    WriteBytes(stream, item, sizeof item);
+  }
+}
+
+void WriteSessionRec(gzFile stream, const SessionRec* s) {
+  uint8_t b[kDatabaseSessionRecSize] = {};
+  const int32_t words[11] = {s->lastPageCode,       s->playEnd,
+                             s->pagesInSession,     s->longestSessionPages,
+                             s->longestSessionTime, s->pathStart,
+                             s->pathHash,           s->eventCount,
+                             s->eventSlots > s->eventCount ? s->eventSlots : s->eventCount,
+                             static_cast<int32_t>(s->sessionReferrer),
+                             static_cast<int32_t>(s->bytesInSession)};
+  for (int i = 0; i < 11; ++i) PutBE32(b + 4 * i, words[i]);
+  WriteBytes(stream, b, sizeof b);
+  for (int32_t i = 0; i < s->eventCount; ++i) {
+    uint8_t event[8];
+    PutBE32(event, s->events[i].value);
+    PutBE32(event + 4, s->events[i].code);
+    WriteBytes(stream, event, sizeof event);
+  }
+}
+
+void WriteClipRec(gzFile stream, const ClipRecord* c) {
+  uint8_t b[kDatabaseClipRecSize] = {};
+  PackClipRecord(c, b);
+  WriteBytes(stream, b, sizeof b);
+}
+
+// Keys ascending, values ascending: the order of the maps themselves.
+void WriteClientMap(gzFile stream, const ClientCounterMap* map) {
+  if (!map) {
+    WriteInt32(stream, 0);
+    return;
+  }
+  WriteInt32(stream, static_cast<int32_t>(map->size()));
+  for (const auto& [key, record] : *map) {
+    WriteInt32(stream, static_cast<int32_t>(key));
+    WriteInt32(stream, record.count);
+    WriteInt32(stream, static_cast<int32_t>(record.values.size()));
+    for (uint32_t value : record.values) WriteInt32(stream, static_cast<int32_t>(value));
+  }
+}
+
+const ClientCounterMap* StoredClientMap(const StatList* list, const StatEntry* e) {
+  const DomainStats* d = list->owner;
+  if (!d || !d->entryMap) return nullptr;
+  auto it = d->entryMap->find(e->hash);
+  return it == d->entryMap->end() ? nullptr : &it->second;
+}
+
+void WriteEntry(gzFile stream, StatList* list, const StatEntry* e, bool withMap) {
+  uint8_t b[kDatabaseEntrySize] = {};
+  const bool packed = e->nameLength == kNamePackedAddress;
+  const size_t nameLength = StoredNameLength(e);
+  PutBE32(b + 0, packed ? static_cast<int32_t>(e->address) : 1);
+  PutBE16(b + 4, packed ? static_cast<uint16_t>(0xFFFF) : static_cast<uint16_t>(nameLength));
+  PutBE32(b + 8, e->index);
+  PutBE32(b + 12, static_cast<int32_t>(e->hash));
+  PutBE32(b + 16, static_cast<int32_t>(e->hits));
+  PutBE64(b + 20, e->bytes);
+  PutBE64(b + 28, e->bytesIn);
+  PutBE32(b + 36, e->sessions);
+  PutBE32(b + 40, e->visitors);
+  b[44] = e->kind;
+  b[45] = e->kind2;
+  PutBE32(b + 48, e->pages);
+  PutBE32(b + 52, e->errors);
+  PutBE32(b + 56, e->sessionStart);
+  PutBE32(b + 60, e->lastHit);
+  PutBE32(b + 64, e->duration);
+  const bool history = list->historyFlags != 0 && e->history;
+  const bool second = history && (list->historyFlags & kHistorySecond) && e->history->second;
+  const bool session = (list->detailMode == kDetailSession && e->session) ||
+                       (list->detailMode == kDetailClip && e->clip);
+  PutBE32(b + 68, history ? 1 : 0);
+  PutBE32(b + 72, session ? 1 : 0);
+  WriteBytes(stream, b, sizeof b);
+  if ((list->nameMode == kNameCopy || list->nameMode == kNamePackIPv4) && !packed && nameLength > 0)
+    WriteBytes(stream, e->name, nameLength);
+  if (history) {
+    WriteTimeRec(stream, e->history, second);
+    if (second) WriteTimeRec(stream, e->history->second, false);
+  }
+  if (session && list->detailMode == kDetailSession) WriteSessionRec(stream, e->session);
+  if (session && list->detailMode == kDetailClip) WriteClipRec(stream, e->clip);
+  if (withMap) WriteClientMap(stream, StoredClientMap(list, e));
+}
+
+}  // namespace
+
+void SaveStatTable(StatList* list, gzFile stream, const char* tag) {
+  if (!list || !stream || !tag || list->used <= 0 || !list->entries) return;
+  char tagBlock[kDatabaseTagSize] = {};
+  snprintf(tagBlock, sizeof tagBlock, "STAT-%.10s", tag);
+  WriteBytes(stream, tagBlock, sizeof tagBlock);
+  snprintf(list->label, sizeof list->label, "(%.13s)", tag);
+  uint8_t header[kDatabaseListHeaderSize];
+  FillListHeader(list, header);
+  WriteBytes(stream, header, sizeof header);
+  DebugPrintf("saving %d records into %s...", list->used, tag);
+  ShowProgressStatus(DatabaseOutput.blocksWritten * 100 / 40, nullptr);
+  ++DatabaseOutput.blocksWritten;
+  const bool weekdays = StrICompare(tag, "wkday") == 0 && list->used == 7;
+  const bool withMap = DatabaseBlockHasClientMap(tag);
+  for (int32_t i = 0; i < list->used; ++i) {
+    const int32_t position = weekdays ? (i - gSettings.weekstartday % 7 + 7) % 7 : i;
+    WriteEntry(stream, list, &list->entries[position], withMap);
+  }
+}
+
+int SaveHostDatabase(DomainStats* domain, const char* path) {
+  if (!domain) return 0;
+  char text[300];
+  snprintf(text, sizeof text, "Saving host %s", domain->name);
+  ShowProgressStatus(0, text);
+  DatabaseOutputState& out = DatabaseOutput;
+  if (!out.stream) {
+    char name[kPathTokenBufferSize];
+    if (path && path[0]) {
+      snprintf(name, sizeof name, "%s", path);
+      ExpandPathTokens(name, out.finalName, sizeof out.finalName);
+    } else {
+      // A domain name may come from log data: it stays one file name here.
+      char safe[kDomainNameSize];
+      MakeSafeDomainName(domain->name, safe, sizeof safe);
+      snprintf(out.finalName, sizeof out.finalName, "%s.vdb", safe);
+    }
+    snprintf(out.tempName, sizeof out.tempName, "%s.tmp", out.finalName);
+    out.failed = false;
+    out.blocksWritten = 0;
+    out.stream = gzopen(out.tempName, "wb");
+    if (!out.stream) {
+      ShowMessage("Cannot open database %s", out.tempName);
+      return 0;
+    }
+  }
+  char magic[kDatabaseMagicSize + 1];
+  snprintf(magic, sizeof magic, "VXDB%s", kDatabaseVersion);
+  WriteBytes(out.stream, magic, kDatabaseMagicSize);
+  uint8_t block[kDatabaseDomainBlockSize];
+  FillDomainBlock(domain, block);
+  WriteBytes(out.stream, block, sizeof block);
+  for (const DatabaseBlock& b : kDatabaseBlocks) {
+    if (b.weekdayList) {
+      for (StatList* list : domain->wdays) SaveStatTable(list, out.stream, b.tag);
+    } else {
+      SaveStatTable(domain->*(b.list), out.stream, b.tag);
+    }
+  }
+  return out.failed ? 0 : 1;
+}
+
+int CloseDatabase(int rename) {
+  DatabaseOutputState& out = DatabaseOutput;
+  DebugLog("Database closing");
+  if (!out.stream) {
+    DebugLog("? not open");
+    return 0;
+  }
+  if (gzclose(out.stream) != Z_OK) out.failed = true;
+  out.stream = nullptr;
+  DebugLog("Database closed");
+  int replaced = 0;
+  if (rename && !out.failed) {
+    remove(out.finalName);
+    if (std::rename(out.tempName, out.finalName) == 0) {
+      DebugPrintf("renaming %s to %s", out.tempName, out.finalName);
+      replaced = 1;
+    }
+  }
+  // A save that did not complete never replaces the database it was for.
+  if (!replaced) remove(out.tempName);
+  return replaced;
+}
+
+void MakeDatabaseFileName(const char* path, char* out, size_t size) {
+  if (!out || size == 0) return;
+  out[0] = '\0';
+  if (!path || strlen(path) >= kPathTokenBufferSize) return;
+  char folder[kPathTokenBufferSize];
+  PathDirPart(path, folder);
+  const char* file = PathFileName(path);
+  if (StrFindNoCase(file, ".vdb"))
+    snprintf(out, size, "%s%s", folder, file);
+  else
+    snprintf(out, size, "%s%s.vdb", folder, file);
+}
+
+int SaveDatabaseFile(DomainStats* domain, const char* path) {
+  if (!path || strlen(path) >= kPathTokenBufferSize) return 0;
+  char name[kPathTokenBufferSize + 8];
+  MakeDatabaseFileName(path, name, sizeof name);
+  const int saved = SaveHostDatabase(domain, name);
+  return CloseDatabase(saved);
+}
+
+int SaveDatabaseFiles(DomainStats* const* domains, int highest, const char* path) {
+  if (!domains || !path || strlen(path) >= kPathTokenBufferSize) return 0;
+  char name[kPathTokenBufferSize + 8];
+  MakeDatabaseFileName(path, name, sizeof name);
+  int saved = 0;
+  for (int i = 0; i <= highest && i < kDomainSlots; ++i) {
+    if (!domains[i]) continue;
+    saved = SaveHostDatabase(domains[i], name);
+    if (!saved) break;
+  }
+  return CloseDatabase(saved);
+}

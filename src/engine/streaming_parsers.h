@@ -1,0 +1,38 @@
+// Line parsers of the streaming-media servers: Windows Media Services and
+// QTSS logs, whose columns a "#Fields:" line names (gStreamFieldMap), and
+// RealServer logs of fixed positions with statistics fields of their own.
+// Besides the web fields they fill the player, codec, network and play-time
+// fields of the entry and, for RealServer, its event list. Fields are cut in
+// place into StreamTokens (every token cleared first).
+//
+// The line must sit in a line buffer of kLogLineBufferSize bytes (the line
+// reader's): an agent built from two fields is written behind the line.
+#pragma once
+
+#include <cstdint>
+
+struct LogEntry;
+
+// Code 63. 1 a hit, 0 no hit, -1 a line that begins with a blank.
+int ParseWindowsMediaLine(char* line, LogEntry* entry);
+// Code 62. 1 a hit, 0 no hit.
+int ParseQtssLine(char* line, LogEntry* entry);
+// Code 61. 1 a hit, 0 no hit, -1 a line whose request is "-".
+int ParseRealServerLine(char* line, LogEntry* entry);
+
+// Reads the entry's date ("MM/DD/YYYY") and time into its hit time value;
+// with seconds above 0 moves it back by them and rewrites the date and time
+// texts ("HH:MM:SS") in the entry's own buffers. Returns the time value.
+int32_t ShiftToStartTime(LogEntry* entry, int32_t seconds);
+
+// RealServer event codes.
+enum StreamEventCode : int32_t {
+  kEventAbort = 10,
+  kEventPause = 11,
+  kEventResume = 12,
+  kEventSeekForward = 13,
+  kEventSeekBack = 14,
+  kEventStop = 15,
+  kEventRecordStart = 16,
+  kEventRecordEnd = 17,
+};

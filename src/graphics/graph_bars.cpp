@@ -1,0 +1,259 @@
+// Item drawers of the bar, line and pie graphs. Labels come from log data
+// and are only ever drawn as text.
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <string>
+#include <vector>
+#include <cctype>
+
+#include "common/dates.h"
+#include "common/paths.h"
+#include "common/wildcard.h"
+#include "common/settings_access.h"
+#include "engine/client_key.h"
+#include "engine/statlist.h"
+#include "graphics/graph_renderer.h"
+#include "graphics/raster_plot.h"
+#include "reports/report_utils.h"
+#include "settings/settings_record.h"
+
+namespace {
+
+constexpr size_t kLabelSize = 2001;
+
+std::string EntryName(StatList* list, int index) {
+  const char* name = GetStatNameByIndex(list, index);
+  std::string s = name ? name : "";
+  if (s.size() > kLabelSize - 1) s.resize(kLabelSize - 1);
+  return s;
+}
+
+// Line drawer state, reset by the item with index 0.
+struct LineState {
+  double prevX = 0;
+  double prevH[4] = {};
+  int labelEnd = -100000;
+} gLine;
+
+// Pie drawer state, reset by the item with index 0.
+struct PieState {
+  double sum = 0;
+  int counter = 0;
+} gPie;
+
+}  // namespace
+
+void DrawVerticalBarItem(double xStep, StandardPlot* plot, GraphLayout* layout, int position,
+                         int index, int64_t pct, int64_t, int light, int mid, int shadow) {
+  if (!plot || !layout) return;
+  const int bottom = layout->height - layout->topMargin;
+  const int plotHeight = GraphPlotHeight(layout);
+  const double x = layout->leftMargin + position * xStep;
+  const int64_t h = pct * plotHeight / 100;
+  const int barWidth = std::max(static_cast<int>(xStep) - 4, 3);
+  plot->DrawVerticalBar(x + 1, static_cast<double>(bottom - h), barWidth - layout->barGap,
+                        static_cast<double>(h), light, mid, shadow, layout->depth);
+  if (!layout->xLabels) return;
+  std::string text;
+  if (layout->reportId == 7)
+    text = GetDayName((index + SettingWeekStartDay()) % 7);
+  else if (layout->reportId == 16)
+    text = GetMonthNameOfTime(GetStatLastDay(layout->statList, index));
+  else
+    text = EntryName(layout->statList, index);
+  const double room = barWidth + layout->barGap;
+  if (plot->GetStringWidth(text.c_str(), 1) > room) {
+    const size_t blank = text.find(' ');
+    text.resize(std::min(text.size(), blank != std::string::npos ? blank : size_t{2}));
+    if (plot->GetStringWidth(text.c_str(), 1) > room) {
+      text.resize(std::min<size_t>(text.size(), 3));
+      if (plot->GetStringWidth(text.c_str(), 1) > room) text.resize(std::min<size_t>(text.size(), 1));
+    }
+  }
+  const std::string shown = plot->ConvertText(text.c_str());
+  const int w = static_cast<int>(plot->GetStringWidth(shown.c_str(), 1));
+  plot->DrawString(1, x + (static_cast<int>(xStep - 11) - w) / 2, bottom + 5, text.c_str(),
+                   GraphColours[kGraphLabel], 0, 0, 1);
+}
+
+void DrawHorizontalBarItem(double yStep, StandardPlot* plot, GraphLayout* layout, int position,
+                           int index, int64_t pct, int64_t value, int light, int mid,
+                           int shadow) {
+  if (!plot || !layout) return;
+  int truncateMode = plot->GetTruncateMode();
+  const int plotWidth = GraphPlotWidth(layout);
+  const double y = layout->topMargin + static_cast<int>(position * yStep);
+  const int thickness = std::min(static_cast<int>(yStep) - 4, 20);
+  const int length = static_cast<int>(plotWidth * pct * 0.01);
+  const double x = layout->leftMargin + 1;
+  StatList* list = layout->statList;
+  const int label = GraphColours[kGraphLabel];
+
+  if (layout->reportId == 27 && value > 0) {
+    StatEntry* e = GetStatEntry(list, index);
+    double at = x;
+    for (int k = 0; k < 4 && e; ++k) {
+      const int code = GraphClipErrorCode(layout->domain, k);
+      const int c = code ? GetEntryHistory2CountSorted(e, code) : 0;
+      if (c < 1) continue;
+      const int seg = static_cast<int>(length * (c * 100.0 / value) * 0.01);
+      plot->DrawBar(at, y, seg, thickness, plot->lightColours[k], plot->baseColours[k],
+                    plot->darkColours[k], layout->depth);
+      at += seg;
+    }
+  } else {
+    plot->DrawBar(x, y, length, thickness, light, mid, shadow, layout->depth);
+  }
+
+  if (layout->yLabels && value >= 0 && list) {
+    std::string name = EntryName(list, index);
+    const int id = layout->reportId;
+    if (id == 20 || id == 22 || id == 78 || id == 79 || id == 81 || id == 89 || id == 106) {
+      if (!name.empty() && name.back() != '/' && name.back() != '\\') {
+        std::vector<char> buf(name.begin(), name.end());
+        buf.push_back('\0');
+        StripTrailingSlash(buf.data());
+        const size_t cut = std::string(buf.data()).find_last_of("/\\:");
+        name = cut == std::string::npos ? buf.data() : std::string(buf.data() + cut + 1);
+      }
+    } else if (id == 70 || id == 71 || id == 72 || id == 73 || id == 75 || id == 83 || id == 84) {
+      // Page titles fetched from the site are not read here; the label
+      // keeps the page name and its start.
+      if (gSettings.remotetitle) truncateMode = 1;
+    } else if (id == 97 || id == 98 || id == 103 || id == 104 || id == 108) {
+      if (!name.empty() && !std::isdigit(static_cast<unsigned char>(name[0]))) {
+        std::vector<char> out(name.size() + 2);
+        ReverseDottedName(name.c_str(), out.data(), out.size());
+        name = out.data();
+      }
+    }
+    const size_t http = name.find("http://");
+    if (http != std::string::npos) name.erase(0, 7);
+    std::vector<char> decoded(name.size() + 1);
+    UrlDecode(name.c_str(), decoded.data(), decoded.size());
+    name = decoded.data();
+    const double room = layout->leftMargin - plot->MapY(25);
+    if (list->nameCallback) {
+      if (plot->GetStringWidth(name.c_str(), 1) > room)
+        name = plot->FitStringToWidth(name.c_str(), room, 1, truncateMode);
+      plot->DrawRightString(1, layout->leftMargin - 4, y + 2, name.c_str(), label, 1);
+    } else {
+      if (plot->GetTextWidth(name.c_str(), 1) > room)
+        name = plot->FitTextToWidth(name.c_str(), room, 1, truncateMode);
+      plot->DrawRightUrlText(1, layout->leftMargin - 4, y + 2, name.c_str(), label, 1);
+    }
+  }
+
+  if (layout->valueLabels && value >= 0) {
+    char text[64];
+    if (layout->valueKind == 19)
+      FormatClock(static_cast<int32_t>(value), text, sizeof text);
+    else
+      FormatValueWithUnits(layout->valueKind, text, sizeof text, value);
+    const int e = layout->leftMargin + length;
+    if (pct >= 91)
+      plot->DrawRightText(1, e - 3, y + 2, text, label);
+    else
+      plot->DrawText(1, e + 5, y + 2, text,
+                     gSettings.corporate_look ? StandardColours[kColourBlack]
+                                              : StandardColours[kColourWhite]);
+  }
+}
+
+void DrawLineItem(double xStep, StandardPlot* plot, DomainStats*, GraphLayout* layout,
+                  int position, int index, int64_t pct, int64_t pctIn, int64_t pctErr,
+                  int64_t pctSum) {
+  if (!plot || !layout) return;
+  const int id = layout->reportId;
+  const int L = layout->leftMargin;
+  const int bottom = layout->height - layout->topMargin;
+  const int plotHeight = GraphPlotHeight(layout);
+  bool firstPoint = index == 0;
+  int xOffset;
+  if (id == 5 || id == 6) {
+    const int32_t t = GetStatLastDay(layout->statList, index);
+    if (t <= 315360000 || t > 1261440000) return;
+    xOffset = static_cast<int>((t / 86400 - layout->baseTime / 86400) * xStep);
+    if (xOffset < 1) firstPoint = true;
+  } else {
+    xOffset = static_cast<int>(position * xStep);
+  }
+  const double x = L + xOffset;
+  if (firstPoint) {
+    gLine = LineState();
+    gLine.prevX = L;
+  }
+  const double h[4] = {static_cast<double>(pctIn * plotHeight / 100),
+                       static_cast<double>(pctSum / (position + 1) * plotHeight / 100),
+                       static_cast<double>(pctErr * plotHeight / 100),
+                       static_cast<double>(pct * plotHeight / 100)};
+  if (!firstPoint) {
+    const int blue = StandardColours[kColourBlue];
+    if (gSettings.AnalysisMode != 3 && h[0] != 0) {
+      const PlotPoint poly[5] = {{gLine.prevX, static_cast<double>(bottom)},
+                                 {gLine.prevX, bottom - gLine.prevH[0]},
+                                 {x, bottom - h[0]},
+                                 {x, static_cast<double>(bottom)},
+                                 {gLine.prevX, static_cast<double>(bottom)}};
+      plot->FillPolygon(poly, 5, blue);
+    }
+    if (id != 3)
+      plot->DrawLine(gLine.prevX, bottom - gLine.prevH[1],
+                     gSettings.corporate_look ? blue : GraphColours[kGraphBarShadow], x,
+                     bottom - h[1]);
+    if (h[2] != 0 || gLine.prevH[2] != 0)
+      plot->DrawLine(gLine.prevX, bottom - gLine.prevH[2], GraphColours[kGraphBarMid], x,
+                     bottom - h[2]);
+    plot->DrawLine(gLine.prevX, bottom - gLine.prevH[3], GraphColours[kGraphBarLight], x,
+                   bottom - h[3]);
+  }
+  if (layout->xLabels && x >= L && id != 5 && id != 6) {
+    std::string name = EntryName(layout->statList, index);
+    if (id == 17 && name.size() > 5) name.resize(5);
+    if (gLine.labelEnd < x - 10) {
+      plot->DrawText(1, x - 10, bottom + 4, name.c_str(), GraphColours[kGraphLabel]);
+      gLine.labelEnd = static_cast<int>(x - 8 + plot->GetTextWidth(name.c_str(), 1));
+    }
+  }
+  if (!firstPoint || index != 0) gLine.prevX = x;
+  for (int k = 0; k < 4; ++k) gLine.prevH[k] = h[k];
+}
+
+void StandardPlot::DrawPieChart(double percent, GraphLayout* layout, int index, int count,
+                                const int* fillColours, const int* sideColours) {
+  if (!layout || !fillColours || !sideColours) return;
+  if (index == 0) gPie = PieState();
+  if (!(percent >= 0)) percent = 0;
+  double start = gPie.sum * 3.6;
+  double end = (gPie.sum + percent) * 3.6;
+  if (static_cast<int>(start) == 0 && static_cast<int>(end + 0.1) == 360) end = 359.999;
+  gPie.sum += percent;
+  const double cx = layout->width / 2, cy = layout->height - 235;
+  const int label = GraphColours[kGraphLabel];
+  if (start != end) {
+    const int c = gPie.counter % 10;
+    const int k = gPie.counter;
+    DrawFilledArc(cx, cy, 180, start + 180, end + 180, fillColours[c], sideColours[c]);
+    FillRect(24, 15 * k + 59, label, 34, 15 * k + 69);
+    FillRect(25, 15 * k + 60, fillColours[c], 33, 15 * k + 68);
+    DrawUrlText(1, 38, 15 * k + 58, GetStatNameByIndex(layout->statList, index), label);
+    ++gPie.counter;
+    if (percent > 1) {
+      char text[32];
+      std::snprintf(text, sizeof text, "%.1f%%", percent);
+      const int m = static_cast<int>(start + 180 + (end - start) / 2);
+      DrawText(1, cx + ArcCosOffset(m % 360, 396) - 15, cy + ArcSinOffset(m % 360, 243) + 6, text,
+               label);
+    }
+  }
+  if (index + 1 == count && end < 359.999) {
+    const int k = gPie.counter;
+    DrawFilledArc(cx, cy, 180, end + 180, 540, StandardColours[kColourDarkGrey],
+                  StandardColours[kColourBlack]);
+    FillRect(24, 15 * k + 59, label, 34, 15 * k + 69);
+    FillRect(25, 15 * k + 60, StandardColours[kColourDarkGrey], 33, 15 * k + 68);
+    DrawUrlText(1, 38, 15 * k + 58, GetGraphText(219), label);
+  }
+}

@@ -1,0 +1,448 @@
+// DrawGraph and its steps: scale, background, plot area, captions, title,
+// then axes, legend and the items of the graph's style.
+#include "graphics/graph_renderer.h"
+
+#include <cinttypes>
+#include <cmath>
+#include <cstdio>
+
+#include "engine/diagnostics.h"
+#include "engine/domains.h"
+#include "engine/statlist.h"
+#include "graphics/graph_files.h"
+#include "graphics/standard_plot.h"
+#include "reports/report_domain.h"
+#include "reports/report_utils.h"
+#include "settings/lang_strings.h"
+#include "settings/settings_record.h"
+
+namespace {
+
+constexpr int kSecondsPerDay = 86400;
+constexpr int kMaxSessionItems = 100000;
+
+// The 64 plot-area shades; the darkest draws the grid lines.
+int gAreaShades[64];
+bool gAreaShaded = false;
+
+int Channel(double v) {
+  if (!(v > 0)) return 0;
+  if (v >= 255) return 255;
+  return static_cast<int>(v);
+}
+
+
+bool ItemPasses(StatList* list, int i) {
+  if (!list || !list->filter) return true;
+  const StatEntry* e = GetStatEntry(list, i);
+  return e && list->filter(e, i);
+}
+
+// True when the stop column ends the items at entry i.
+bool StopsAt(const GraphLayout* layout, int i) {
+  if (!layout->statList) return false;
+  const StatEntry* e = GetStatEntry(layout->statList, i);
+  if (!e) return true;
+  if (layout->stopColumn == FourCC("tope")) return e->pages == 0;
+  if (layout->stopColumn == FourCC("topx")) return e->lastHit == 0;
+  return false;
+}
+
+bool NonRasterOutput() {
+  return gSettings.reportformat == 2 || gSettings.reportformat == 4 || gSettings.reportformat == 5;
+}
+
+}  // namespace
+
+double NiceAxisMaximum(double v) {
+  if (!(v >= 10)) return 10;
+  if (v < 100) return static_cast<int>(v) / 10 * 10 + 10;
+  int n = 0;
+  while (v > 10 && n < 400) {
+    v /= 10;
+    ++n;
+  }
+  double w = std::floor(v);
+  const double f = v - w;
+  if (f > 0) w += 0.2 * static_cast<int>(f * 5 + 1);
+  return w * std::pow(10.0, n);
+}
+
+int32_t ShadeColor(double percent, int32_t colour) {
+  const double k = percent * 0.01;
+  return (Channel(((colour >> 16) & 0xFF) * k) << 16) | (Channel(((colour >> 8) & 0xFF) * k) << 8) |
+         Channel((colour & 0xFF) * k);
+}
+
+int32_t BlendColors(double percent, int32_t from, int32_t to) {
+  auto mix = [percent](int a, int b) { return Channel(a + (b - a) * percent * 0.01); };
+  return (mix((from >> 16) & 0xFF, (to >> 16) & 0xFF) << 16) |
+         (mix((from >> 8) & 0xFF, (to >> 8) & 0xFF) << 8) | mix(from & 0xFF, to & 0xFF);
+}
+
+void FormatValueWithUnits(int valueKind, char* out, size_t size, int64_t v) {
+  if (!out || size == 0) return;
+  const double d = static_cast<double>(v);
+  if (valueKind == 1) {
+    if (v < 1024)
+      std::snprintf(out, size, "%" PRId64, v);
+    else if (v < (int64_t{1} << 20))
+      std::snprintf(out, size, "%.1f%s", d / 1024.0, Lang(285));
+    else if (v <= 0x3FFFFFFF)
+      std::snprintf(out, size, "%.1f%s", d / 1048576.0, Lang(286));
+    else
+      std::snprintf(out, size, "%.2f%s", d / 1073741824.0, Lang(287));
+  } else if (v > 999999) {
+    std::snprintf(out, size, "%.2fM", d / 1000000.0);
+  } else {
+    std::snprintf(out, size, "%" PRId64, v);
+  }
+}
+
+int64_t GraphPercent(int64_t value, int64_t axisMax) {
+  if (axisMax == 0) return 0;
+  return static_cast<int64_t>(static_cast<double>(value) / (static_cast<double>(axisMax) * 0.01));
+}
+
+int GraphPlotWidth(const GraphLayout* layout) { return layout->width - layout->leftMargin - 10; }
+int GraphPlotHeight(const GraphLayout* layout) { return layout->height - 2 * layout->topMargin; }
+
+void DrawGraphBackground(StandardPlot* plot, GraphLayout* layout, int width, int height,
+                         int mode) {
+  const int base = GraphColours[kGraphBase];
+  if (mode == 1) {
+    plot->FillRect(0, 0, base, width, height);
+  } else if (mode == 3) {
+    plot->FillRect(0, 0, StandardColours[kColourWhite], width, height);
+  } else if (mode == 2) {
+    const int band = height / 32;
+    int colour = base;
+    for (int i = 0; i < 32; ++i) {
+      colour = plot->ColourResolveRGB(ShadeColor(107.5 - i * 15.0 / 32, layout->baseColour));
+      plot->FillRect(0, i * band, colour, width, (i + 1) * band - 1);
+    }
+    if (32 * band < height) plot->FillRect(0, 32 * band, colour, width, height);
+  }
+  if (!gSettings.corporate_look) {
+    const int hi = GraphColours[kGraphBorderHigh], lo = GraphColours[kGraphBorderLow];
+    plot->FillRect(0, 0, hi, width, 2);
+    plot->FillRect(0, 0, hi, 2, height);
+    plot->FillRect(0, height - 2, lo, width, height);
+    plot->FillRect(width - 2, 0, lo, width, height);
+  }
+  plot->DrawRect(0, 0, GraphColours[kGraphBorder], width, height);
+}
+
+void DrawPlotArea(StandardPlot* plot, GraphLayout* layout, int, int frameWidth, int plotHeight,
+                  int borderColour, int32_t barBackground, int) {
+  const int L = layout->leftMargin, T = layout->topMargin;
+  const bool horizontal = layout->style == kGraphHorzBars;
+  if (!gSettings.webpalette) {
+    for (int i = 0; i < 64; ++i) {
+      const double d = i * 60.0 / 64;
+      const int32_t rgb = gSettings.corporate_look ? BlendColors(100 - d / 2, barBackground, 0xFFFFFF)
+                                                   : ShadeColor(130 - d, barBackground);
+      gAreaShades[i] = plot->ColourResolveRGB(rgb);
+    }
+    gAreaShaded = true;
+    const int span = horizontal ? frameWidth : plotHeight;
+    const int stripe = span / 64;
+    for (int i = 0; i < 64; ++i) {
+      const int a = i * stripe, b = (i + 1) * stripe - 1;
+      if (stripe <= 0) break;
+      if (horizontal)
+        plot->FillRect(L + a, T, gAreaShades[i], L + b, T + plotHeight);
+      else
+        plot->FillRect(L, T + a, gAreaShades[i], L + frameWidth, T + b);
+    }
+    if (64 * stripe < span) {
+      if (horizontal)
+        plot->FillRect(L + 64 * stripe, T, gAreaShades[63], L + frameWidth, T + plotHeight);
+      else
+        plot->FillRect(L, T + 64 * stripe, gAreaShades[63], L + frameWidth, T + plotHeight);
+    }
+  } else {
+    gAreaShaded = false;
+    plot->FillRect(L, T, GraphColours[kGraphBarBackground], L + frameWidth, T + plotHeight);
+  }
+  plot->DrawRect(L, T, borderColour, L + frameWidth, T + plotHeight);
+}
+
+int GraphGridLineColour(const GraphLayout*) {
+  if (gSettings.corporate_look) return StandardColours[kColourLightGrey];
+  if (gSettings.webpalette || !gAreaShaded) return GraphColours[kGraphGrid];
+  return gAreaShades[63];
+}
+
+void MakeAxisCaptions(StandardPlot* plot, GraphLayout* layout, int64_t axisMax,
+                      std::string& xCaption, std::string& valueCaption, int unitLabelMessage) {
+  if (layout->valueKind == 1) {
+    int unit = 287;
+    if (axisMax < 10240)
+      unit = 230;
+    else if (axisMax < (int64_t{1} << 20))
+      unit = 285;
+    else if (axisMax <= 0x3FFFFFFF)
+      unit = 286;
+    valueCaption = plot->GetGraphText(unitLabelMessage ? unitLabelMessage : 294);
+    valueCaption += "(";
+    valueCaption += plot->GetGraphText(unit);
+    valueCaption += ")";
+  } else {
+    if (unitLabelMessage) {
+      valueCaption = plot->GetGraphText(unitLabelMessage);
+    } else {
+      const char* t = GetColumnTypeTitle(layout->valueKind);
+      valueCaption = t && *t ? plot->ConvertText(t) : plot->GetGraphText(207);
+    }
+    if (layout->valueKind != 19 && axisMax > 999999) {
+      valueCaption += " (X ";
+      valueCaption += plot->GetGraphText(284);
+      valueCaption += ")";
+    }
+  }
+  if (layout->style == kGraphHorzBars) std::swap(xCaption, valueCaption);
+}
+
+bool DrawGraph(StandardPlot* plot, DomainStats* domain, GraphLayout* layout) {
+  if (!plot || !layout) return GetProcessStatus() == 0;
+  const int width = layout->width, height = layout->height;
+  plot->CreateImage(width, height, gSettings.webpalette);
+  plot->AllocateBasicColours();
+  plot->AllocateGraphColours(layout);
+
+  StatList* list = layout->statList;
+  const int style = layout->style;
+  int count = list ? CountStatsFiltered(list, nullptr) : layout->itemLimit;
+  if (list && count > GetStatCount(list)) count = GetStatCount(list);
+  if (layout->itemLimit > 0 && layout->itemLimit < count) count = layout->itemLimit;
+  const int first = layout->lastItems > 0 && layout->lastItems < count ? count - layout->lastItems : 0;
+
+  if (style == kGraphHorzBars && list && (layout->valueKind == 9 || layout->valueKind == 13)) {
+    int i = first;
+    while (i < count && GetStatColumnValue(list, i, layout->valueKind) != 0) ++i;
+    count = i;
+    layout->yDivisions = count;
+  }
+
+  // Style 7 draws one ribbon per chained domain.
+  DomainStats* chain = nullptr;
+  if (style == kGraphVHostHistory && layout->domain)
+    chain = count > 1 && layout->domain->next ? layout->domain->next : layout->domain;
+
+  // Largest value.
+  int64_t maximum = 0, sessionMax = 0;
+  const int days = layout->days;
+  if (style == kGraphVHostHistory) {
+    int n = 0;
+    for (DomainStats* d = chain; d && n < count; d = d->next, ++n) {
+      StatList* dl = GetDomainList(d, kListDate);
+      for (int j = 0; j < GetStatCount(dl); ++j)
+        maximum = std::max(maximum, GetStatColumnValue(dl, j, layout->valueKind));
+    }
+  } else if (list) {
+    for (int i = first; i < count; ++i) {
+      if (!ItemPasses(list, i)) continue;
+      if (StopsAt(layout, i)) break;
+      int64_t v = 0;
+      if (style == kGraphSessions) {
+        const StatEntry* e = GetStatEntry(list, i);
+        const int64_t s = e ? SessionRecMaxDuration(e->session) : 0;
+        sessionMax = std::max(sessionMax, s);
+        v = GetStatColumnValue(list, i, layout->valueKind);
+      } else if (style == kGraphShortHistory || style == kGraphHistory) {
+        for (int d = 0; d <= days; ++d) {
+          const int key = layout->baseTime / kSecondsPerDay + d;
+          const int64_t dv = layout->valueKind == 1 ? GetStatHistoryValue(list, i, key)
+                                                    : GetStatHistoryCount(list, i, key);
+          v = std::max(v, dv);
+        }
+      } else {
+        v = GetStatColumnValue(list, i, layout->valueKind);
+      }
+      if (v > 0) maximum = std::max(maximum, v);
+    }
+  }
+  if (style == kGraphSessions) layout->xDivisions = static_cast<int32_t>(sessionMax / 60);
+  int64_t axisMax = static_cast<int64_t>(NiceAxisMaximum(static_cast<double>(maximum)));
+
+  int steps;
+  int scaleFlag;
+  if (style == kGraphHorzBars) {
+    if (axisMax < 10000) layout->xDivisions = 10;
+    steps = layout->xDivisions;
+    scaleFlag = layout->xLabels;
+  } else {
+    steps = layout->yDivisions;
+    scaleFlag = layout->yLabels;
+  }
+
+  if (!NonRasterOutput() || style == kGraphVHostHistory)
+    layout->imageFile = OpenGraphImageFile(plot, domain, layout, gSettings.imageformat);
+
+  DrawGraphBackground(plot, layout, width, height,
+                      gSettings.corporate_look ? 3 : (gSettings.webpalette ? 1 : 2));
+
+  const int W0 = width - layout->leftMargin;
+  int plotWidth = style == kGraphHorzBars ? W0 - 13 : W0 - 10;
+  const int frameWidth = style == kGraphHorzBars ? W0 - 6 : plotWidth;
+  int plotHeight = height - 2 * layout->topMargin;
+  const int label = GraphColours[kGraphLabel];
+  std::string xCaption, valueCaption;
+  if (style == kGraphHistory || style == kGraphVHostHistory) {
+    plotHeight = height - 180;
+    DrawHistoryFloor(plot, layout, gSettings.style, plotWidth, plotHeight,
+                     GraphColours[kGraphBarBackground], GraphColours[kGraphGrid]);
+    MakeAxisCaptions(plot, layout, axisMax, xCaption, valueCaption, layout->unitLabelMessage);
+    xCaption = plot->GetGraphText(409);
+    plot->DrawString(1, layout->leftMargin + W0 / 6 - plot->GetStringWidth(xCaption.c_str(), 1) / 2,
+                     height - layout->topMargin / 3, xCaption.c_str(), label, 0, 0, 1);
+    plot->DrawVerticalLabel(1, 3, height / 2 + plot->GetTextWidth(valueCaption.c_str(), 1) / 2,
+                            valueCaption.c_str(), label);
+  } else if (style == kGraphPie) {
+    if (!gSettings.corporate_look)
+      plot->DrawBox(16, 51, width - 40, 320, StandardColours[kColourDarkGrey],
+                    StandardColours[kColourLightGrey], StandardColours[kColourWhite]);
+    MakeAxisCaptions(plot, layout, axisMax, xCaption, valueCaption, layout->unitLabelMessage);
+    if (!valueCaption.empty())
+      plot->DrawCentredString(1, width / 2, height - layout->topMargin, valueCaption.c_str(), label,
+                              1);
+  } else {
+    DrawPlotArea(plot, layout, gSettings.style, frameWidth, plotHeight, GraphColours[kGraphBorder],
+                 layout->barBackground, GraphColours[kGraphGrid]);
+    xCaption = plot->ConvertText(layout->xAxisLabel);
+    MakeAxisCaptions(plot, layout, axisMax, xCaption, valueCaption, layout->unitLabelMessage);
+    plot->DrawCentredString(1, layout->leftMargin + W0 / 2, height - layout->topMargin / 2,
+                            xCaption.c_str(), label, 1);
+    plot->DrawVerticalLabel(1, 5, height / 2 + plot->GetTextWidth(valueCaption.c_str(), 1) / 2,
+                            valueCaption.c_str(), label);
+  }
+
+  if (scaleFlag) DrawGraphAxes(plot, domain, layout, axisMax, sessionMax, steps);
+
+  std::string title = plot->ConvertText(layout->title);
+  if (layout->titleX == 0)
+    layout->titleX = static_cast<int16_t>(width / 2 - static_cast<int>(plot->GetStringWidth(title.c_str(), 2)) / 2);
+  if (layout->titleY == 0) layout->titleY = static_cast<int16_t>(layout->topMargin / 4);
+  plot->DrawString(2, layout->titleX, layout->titleY, title.c_str(), label, 0, 0, 1);
+
+  if (layout->legend) DrawGraphLegend(plot, layout, plot->lightColours);
+
+  // Items.
+  const double xStep = layout->xDivisions ? static_cast<double>(plotWidth) / layout->xDivisions : 0;
+  const double yStep = layout->yDivisions ? static_cast<double>(plotHeight) / layout->yDivisions : 0;
+  const int64_t total = list ? SumStatColumnFiltered(list, layout->valueKind) : 0;
+  const int light = GraphColours[kGraphBarLight], mid = GraphColours[kGraphBarMid],
+            shadow = GraphColours[kGraphBarShadow];
+  int64_t pctSum = 0;
+  int position = 0;
+  if (style == kGraphVHostHistory) {
+    int item = 0;
+    for (DomainStats* d = chain; d && item < count; d = d->next, ++item) {
+      StatList* dl = GetDomainList(d, kListDate);
+      const int n = std::min(GetStatCount(dl), days + 1);
+      for (int j = 0; j < n; ++j) {
+        const int64_t v = std::max<int64_t>(0, GetStatColumnValue(dl, j, layout->valueKind));
+        int64_t pct = GraphPercent(v, axisMax);
+        if (v != 0 && pct < 1) pct = 1;
+        DrawHistoryItem(xStep, plot, d, layout, item, j, count, pct);
+      }
+    }
+  } else if (list) {
+    int sessionItems = 0;
+    for (int i = first; i < count; ++i) {
+      if (GetProcessStatus() != 0) break;
+      if (!ItemPasses(list, i)) continue;
+      if (StopsAt(layout, i)) break;
+      StatEntry* e = GetStatEntry(list, i);
+      if (!e) break;
+      const int64_t value = GetStatValue(e, layout->valueKind);
+      const int64_t pct = GraphPercent(value, axisMax);
+      pctSum += pct;
+      int64_t pctIn = 0, pctErr = 0;
+      if (layout->valueKind == 1 && gSettings.AnalysisMode != 3)
+        pctIn = GraphPercent(GetEntryBytesIn(e), axisMax);
+      if (layout->valueKind == 2) pctErr = GraphPercent(GetEntryErrors(e), axisMax);
+      switch (style) {
+        case kGraphVertBars:
+          DrawVerticalBarItem(xStep, plot, layout, position, i, pct, value, light, mid, shadow);
+          if (layout->valueKind == 2 && pctErr > 0) {
+            const int saved = layout->xLabels;
+            layout->xLabels = 0;
+            DrawVerticalBarItem(xStep, plot, layout, position, i, pctErr, -1, plot->lightColours[0],
+                                plot->baseColours[0], plot->lightColours[0]);
+            layout->xLabels = saved;
+          }
+          break;
+        case kGraphHorzBars:
+          DrawHorizontalBarItem(yStep, plot, layout, position, i, pct, value, light, mid, shadow);
+          if (layout->valueKind == 2 && pctErr > 0) {
+            const int saved = layout->xLabels;
+            layout->xLabels = 0;
+            DrawHorizontalBarItem(yStep, plot, layout, position, i, pctErr, -1,
+                                  plot->lightColours[0], plot->baseColours[0],
+                                  plot->lightColours[0]);
+            layout->xLabels = saved;
+          }
+          break;
+        case kGraphLine:
+          DrawLineItem(xStep, plot, domain, layout, position, i, pct, pctIn, pctErr, pctSum);
+          break;
+        case kGraphPie: {
+          // A list whose total is 0 has no shares to draw.
+          const double share = total > 0 ? static_cast<double>(value) / (total * 0.01) : 0.0;
+          plot->DrawPieChart(share, layout, i, count, plot->baseColours, plot->darkColours);
+          break;
+        }
+        case kGraphShortHistory:
+        case kGraphHistory:
+          for (int d = 0; d <= days; ++d) {
+            const int key = layout->baseTime / kSecondsPerDay + d;
+            int64_t v = layout->valueKind == 1 ? GetStatHistoryValue(list, i, key)
+                                               : GetStatHistoryCount(list, i, key);
+            if (v < 0) v = 0;
+            int64_t p = GraphPercent(v, axisMax);
+            if (v != 0 && p < 1) p = 1;
+            DrawHistoryItem(xStep, plot, domain, layout, position, d, count, p);
+          }
+          break;
+        case kGraph3DBars: {
+          const int16_t left = layout->leftMargin, top = layout->topMargin;
+          const int xl = layout->xLabels;
+          for (int k = 1; k <= 3; ++k) {
+            const int64_t v = layout->valueKind == 1 ? GetEntryHistory2Value(e, k)
+                                                     : GetEntryHistory2Count(e, k);
+            layout->leftMargin = static_cast<int16_t>(left + (3 - k) * layout->depth);
+            if (gSettings.style) layout->topMargin = static_cast<int16_t>(top + (3 - k) * layout->depth);
+            layout->xLabels = k == 3 ? xl : 0;
+            DrawVerticalBarItem(xStep, plot, layout, position, i, GraphPercent(v, axisMax), v,
+                                plot->lightColours[4 + k], plot->baseColours[4 + k],
+                                plot->darkColours[4 + k]);
+          }
+          layout->leftMargin = left;
+          layout->topMargin = top;
+          layout->xLabels = xl;
+          break;
+        }
+        case kGraphSessions:
+          if (sessionItems < kMaxSessionItems) {
+            DrawSessionItem(plot, domain, layout, i, sessionMax, axisMax, plot->baseColours[6]);
+          } else {
+            // Skip ahead so the last entry completes the mean lines.
+            DrawSessionItem(plot, domain, layout, count - 1, sessionMax, axisMax,
+                            plot->baseColours[6]);
+            i = count;
+          }
+          ++sessionItems;
+          break;
+        default: break;
+      }
+      ++position;
+    }
+  }
+
+  if (layout->thumbnail && plot->image) WriteGraphThumbnail(plot, domain, layout, plot->image);
+  WritePlotImageFile(plot, layout->imageFile, layout->imageType);
+  layout->imageFile = nullptr;
+  return GetProcessStatus() == 0;
+}

@@ -1,0 +1,65 @@
+// The graph renderer: draws one graph from a filled layout through the
+// operations of a plot, plus the colour and number helpers that the report
+// writers share with it.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+
+#include "graphics/graph_layout.h"
+
+class StandardPlot;
+struct DomainStats;
+
+// Nice scale maximum of a largest value: 10, 20, ... below 100, then steps
+// of 0.2 of the leading power of ten (150 -> 160, 1234 -> 1400).
+double NiceAxisMaximum(double v);
+// Each channel of 0xRRGGBB scaled to percent, truncated and held in 0..255.
+int32_t ShadeColor(double percent, int32_t colour);
+// Each channel moved percent of the way from `from` to `to`.
+int32_t BlendColors(double percent, int32_t from, int32_t to);
+// Value text of a value kind: bytes with kB/MB/GB, other kinds with "M"
+// above 999,999.
+void FormatValueWithUnits(int valueKind, char* out, size_t size, int64_t value);
+
+// Draws the graph; true when the run's process status is 0 afterwards.
+bool DrawGraph(StandardPlot* plot, DomainStats* domain, GraphLayout* layout);
+
+// ---- Steps of DrawGraph, shared with the item drawers ----
+
+// pct = value / (axisMax x 0.01), 0 when axisMax is 0.
+int64_t GraphPercent(int64_t value, int64_t axisMax);
+// Plot width of a layout (image width less the left margin and 10).
+int GraphPlotWidth(const GraphLayout* layout);
+int GraphPlotHeight(const GraphLayout* layout);
+
+void DrawGraphBackground(StandardPlot* plot, GraphLayout* layout, int width, int height,
+                         int mode);
+void DrawPlotArea(StandardPlot* plot, GraphLayout* layout, int threeD, int frameWidth,
+                  int plotHeight, int borderColour, int32_t barBackground, int gridColour);
+void MakeAxisCaptions(StandardPlot* plot, GraphLayout* layout, int64_t axisMax,
+                      std::string& xCaption, std::string& valueCaption, int unitLabelMessage);
+// Colour handle of the dashed grid lines (set by DrawPlotArea).
+int GraphGridLineColour(const GraphLayout* layout);
+
+void DrawGraphAxes(StandardPlot* plot, DomainStats* domain, GraphLayout* layout, int64_t axisMax,
+                   int64_t sessionMax, int steps);
+void DrawGraphLegend(StandardPlot* plot, GraphLayout* layout, const int* lightColours);
+
+void DrawVerticalBarItem(double xStep, StandardPlot* plot, GraphLayout* layout, int position,
+                         int index, int64_t pct, int64_t value, int light, int mid, int shadow);
+void DrawHorizontalBarItem(double yStep, StandardPlot* plot, GraphLayout* layout, int position,
+                           int index, int64_t pct, int64_t value, int light, int mid, int shadow);
+void DrawLineItem(double xStep, StandardPlot* plot, DomainStats* domain, GraphLayout* layout,
+                  int position, int index, int64_t pct, int64_t pctIn, int64_t pctErr,
+                  int64_t pctSum);
+void DrawHistoryFloor(StandardPlot* plot, GraphLayout* layout, int threeD, int plotWidth,
+                      int plotHeight, int floorColour, int gridColour);
+void DrawHistoryItem(double xStep, StandardPlot* plot, DomainStats* domain, GraphLayout* layout,
+                     int item, int day, int count, int64_t pct);
+void DrawSessionItem(StandardPlot* plot, DomainStats* domain, GraphLayout* layout, int index,
+                     int64_t sessionMax, int64_t axisMax, int trendColour);
+
+// Clip error codes shown by the clip-error graph (k = 0..4), 0 when none.
+int GraphClipErrorCode(DomainStats* domain, int k);

@@ -1,0 +1,308 @@
+// Lines, rectangles, polygons, arcs and pie slices. Every pixel is clipped
+// through the pixel setters, so any coordinate is accepted.
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+
+#include "graphics/raster/raster_image.h"
+
+namespace {
+
+// Filled once by the first image creation, read-only afterwards.
+int g_sin[360];
+int g_cos[360];
+bool g_trigReady = false;
+
+int ReduceDegrees(int angle) {
+  int a = angle % 360;
+  if (a < 0) a += 360;
+  return a;
+}
+
+int Sign(int v) { return (v > 0) - (v < 0); }
+
+}  // namespace
+
+void InitTrigTables() {
+  if (g_trigReady) return;
+  for (int i = 0; i < 360; ++i) {
+    const double radians = i * 0.017453292519943295;
+    g_sin[i] = static_cast<int>(std::sin(radians) * 100000.0);
+    g_cos[i] = static_cast<int>(std::cos(radians) * 100000.0);
+  }
+  g_trigReady = true;
+}
+
+int TrigSin(int degrees) {
+  InitTrigTables();
+  return g_sin[ReduceDegrees(degrees)];
+}
+
+int TrigCos(int degrees) {
+  InitTrigTables();
+  return g_cos[ReduceDegrees(degrees)];
+}
+
+int ArcCosOffset(int angle, int size) {
+  return static_cast<int>(static_cast<long long>(size / 2) * TrigCos(angle) / 100000);
+}
+
+int ArcSinOffset(int angle, int size) {
+  return static_cast<int>(static_cast<long long>(size / 2) * TrigSin(angle) / 100000);
+}
+
+void ImageLine(RasterImage* image, int x1, int y1, int x2, int y2, int color) {
+  if (!image) return;
+  const long dx = std::labs(static_cast<long>(x2) - x1);
+  const long dy = std::labs(static_cast<long>(y2) - y1);
+  const int sx = Sign(x2 > x1 ? 1 : x2 < x1 ? -1 : 0);
+  const int sy = Sign(y2 > y1 ? 1 : y2 < y1 ? -1 : 0);
+  int x = x1;
+  int y = y1;
+  if (dx < dy) {
+    long d = 2 * dx - dy;
+    for (;;) {
+      ImageSetPixelRaw(image, x, y, color);
+      if (y == y2) break;
+      y += sy;
+      if (d >= 0) {
+        x += sx;
+        d -= 2 * dy;
+      }
+      d += 2 * dx;
+    }
+  } else {
+    long d = 2 * dy - dx;
+    for (;;) {
+      ImageSetPixelRaw(image, x, y, color);
+      if (x == x2) break;
+      if (d >= 0) {
+        y += sy;
+        d -= 2 * dx;
+      }
+      x += sx;
+      d += 2 * dy;
+    }
+  }
+}
+
+void ImageDashedLine(RasterImage* image, int x1, int y1, int x2, int y2, int color) {
+  if (!image) return;
+  const long dx = std::labs(static_cast<long>(x2) - x1);
+  const long dy = std::labs(static_cast<long>(y2) - y1);
+  bool on = true;
+  if (dy <= dx) {
+    int x = x1, y = y1, goalX = x2, goalY = y2;
+    if (x2 < x1) {
+      x = x2;
+      y = y2;
+      goalX = x1;
+      goalY = y1;
+    }
+    const int step = goalY > y ? 1 : goalY < y ? -1 : 0;
+    long d = 2 * dy - dx;
+    while (x < goalX) {
+      ++x;
+      if (d < 0) {
+        d += 2 * dy;
+      } else {
+        y += step;
+        d += 2 * (dy - dx);
+      }
+      on = !on;
+      if (!on) ImageSetPixel(image, x, y, color);
+    }
+  } else {
+    int x = x1, y = y1, goalX = x2, goalY = y2;
+    if (y2 < y1) {
+      x = x2;
+      y = y2;
+      goalX = x1;
+      goalY = y1;
+    }
+    const int step = goalX > x ? 1 : goalX < x ? -1 : 0;
+    long d = 2 * dx - dy;
+    while (y < goalY) {
+      ++y;
+      if (d < 0) {
+        d += 2 * dx;
+      } else {
+        x += step;
+        d += 2 * (dx - dy);
+      }
+      on = !on;
+      if (!on) ImageSetPixel(image, x, y, color);
+    }
+  }
+}
+
+void ImageRectangle(RasterImage* image, int x1, int y1, int x2, int y2, int color) {
+  ImageLine(image, x1, y1, x2, y1, color);
+  ImageLine(image, x1, y2, x2, y2, color);
+  ImageLine(image, x1, y1, x1, y2, color);
+  ImageLine(image, x2, y1, x2, y2, color);
+}
+
+void ImageFilledRectangle(RasterImage* image, int x1, int y1, int x2, int y2, int color) {
+  if (!image || x1 > x2 || y1 > y2) return;
+  // Only the part inside the image can change.
+  const int left = std::max(x1, 0);
+  const int right = std::min(x2, image->width - 1);
+  const int top = std::max(y1, 0);
+  const int bottom = std::min(y2, image->height - 1);
+  for (int y = top; y <= bottom; ++y) {
+    for (int x = left; x <= right; ++x) ImageSetPixelRaw(image, x, y, color);
+  }
+}
+
+void ImagePolygon(RasterImage* image, const RasterPoint* points, int count, int color) {
+  if (!image || !points || count <= 0) return;
+  ImageLine(image, static_cast<int>(points[0].x), static_cast<int>(points[0].y),
+            static_cast<int>(points[count - 1].x), static_cast<int>(points[count - 1].y), color);
+  for (int i = 1; i < count; ++i) {
+    ImageLine(image, static_cast<int>(points[i - 1].x), static_cast<int>(points[i - 1].y),
+              static_cast<int>(points[i].x), static_cast<int>(points[i].y), color);
+  }
+}
+
+void ImageFilledPolygon(RasterImage* image, const RasterPoint* points, int count, int color) {
+  if (!image || !points || count <= 0) return;
+  if (image->polyAllocated < count) {
+    int wanted = image->polyAllocated ? image->polyAllocated : count;
+    while (wanted < count) wanted *= 2;
+    float* grown = static_cast<float*>(std::realloc(image->polyInts, sizeof(float) * wanted));
+    if (!grown) return;
+    image->polyInts = grown;
+    image->polyAllocated = wanted;
+  }
+  float* ints = image->polyInts;
+  int miny = static_cast<int>(points[0].y);
+  int maxy = miny;
+  for (int i = 1; i < count; ++i) {
+    if (points[i].y < miny) miny = static_cast<int>(points[i].y);
+    if (points[i].y > maxy) maxy = static_cast<int>(points[i].y);
+  }
+  miny = std::max(miny, 0);
+  maxy = std::max(maxy, 0);
+  // Rows below the image cannot change a pixel, except through horizontal
+  // edges, which are drawn on rows of their own.
+  const int lastRow = std::min(maxy, image->height);
+  for (int y = miny; y < lastRow; ++y) {
+    int n = 0;
+    bool first = true;
+    int lastX = 0;
+    int lastDir = 0;
+    for (int i = 0; i <= count; ++i) {
+      int ind1, ind2;
+      if (i == 0 || i == count) {
+        ind1 = count - 1;
+        ind2 = 0;
+      } else {
+        ind1 = i - 1;
+        ind2 = i;
+      }
+      const RasterPoint& a = points[ind1];
+      const RasterPoint& b = points[ind2];
+      const int ay = static_cast<int>(a.y);
+      const int by = static_cast<int>(b.y);
+      const int ax = static_cast<int>(a.x);
+      const int bx = static_cast<int>(b.x);
+      int x1, y1, x2, y2, dir;
+      if (ay < by) {
+        x1 = ax; y1 = ay; x2 = bx; y2 = by;
+        dir = -1;
+      } else if (ay > by) {
+        x1 = bx; y1 = by; x2 = ax; y2 = ay;
+        dir = 1;
+      } else {
+        if (ay >= 0) ImageLine(image, ax, ay, bx, by, color);
+        continue;
+      }
+      if (y < y1 || y > y2) continue;
+      const int x = static_cast<int>(static_cast<long long>(y - y1) * (x2 - x1) / (y2 - y1) + x1);
+      if (!first) {
+        if (a.y == points[0].y && a.x != points[0].x && dir == lastDir) continue;
+        if (x == lastX && dir == lastDir) continue;
+      }
+      if (i > 0 && n < image->polyAllocated) ints[n++] = static_cast<float>(x);
+      lastX = x;
+      lastDir = dir;
+      first = false;
+    }
+    std::sort(ints, ints + n);
+    for (int k = 0; k + 1 < n; k += 2) {
+      const int right = static_cast<int>(ints[k + 1]);
+      if (right < 0 || right > 9998) continue;
+      ImageLine(image, static_cast<int>(ints[k]), y, right, y, color);
+    }
+  }
+}
+
+namespace {
+
+// Walks the ellipse one whole degree at a time from start to end (end
+// raised past start), calling draw(px, py, x, y) for every new point.
+template <typename Draw>
+void WalkArc(int cx, int cy, int width, int height, int start, int end, Draw draw) {
+  long long last = end;
+  if (last < start) last += ((static_cast<long long>(start) - last + 359) / 360) * 360;
+  // Past one full turn the walk only repeats its points.
+  if (last - start > 720) last = static_cast<long long>(start) + 720;
+  bool have = false;
+  int px = 0, py = 0;
+  for (long long step = start; step <= last; ++step) {
+    const int i = static_cast<int>(step % 360);
+    const int x = cx + ArcCosOffset(i, width);
+    const int y = cy + ArcSinOffset(i, height);
+    if (have && (x != px || y != py)) draw(px, py, x, y);
+    if (!have || x != px || y != py) {
+      px = x;
+      py = y;
+    }
+    have = true;
+  }
+}
+
+}  // namespace
+
+void ImageArcBand(RasterImage* image, int cx, int cy, int width, int height, int start, int end,
+                  int thickness, int color) {
+  if (!image) return;
+  WalkArc(cx, cy, width, height, start, end, [&](int px, int py, int x, int y) {
+    if (thickness < 2) {
+      ImageLine(image, px, py, x, y, color);
+    } else {
+      const RasterPoint quad[4] = {{static_cast<float>(px), static_cast<float>(py)},
+                                   {static_cast<float>(x), static_cast<float>(y)},
+                                   {static_cast<float>(x), static_cast<float>(y - thickness)},
+                                   {static_cast<float>(px), static_cast<float>(y - thickness)}};
+      ImageFilledPolygon(image, quad, 4, color);
+    }
+  });
+}
+
+void ImageFilledWedge(RasterImage* image, int cx, int cy, int width, int height, int start,
+                      int end, int color) {
+  if (!image) return;
+  WalkArc(cx, cy, width, height, start, end, [&](int px, int py, int x, int y) {
+    const RasterPoint tri[3] = {{static_cast<float>(px), static_cast<float>(py)},
+                                {static_cast<float>(x), static_cast<float>(y)},
+                                {static_cast<float>(cx), static_cast<float>(cy)}};
+    ImageFilledPolygon(image, tri, 3, color);
+  });
+}
+
+void ImagePieSlice3D(RasterImage* image, int cx, int cy, int width, int height, int start,
+                     int end, int color, int sideColor) {
+  if (!image) return;
+  ImageFilledWedge(image, cx, cy, width, height, start, end, color);
+  if (start > 179 && end <= 179) start = 0;
+  if (end > 179) end = 180;
+  if (start < 0 || start > 180 || end < 0 || end > 180) return;
+  ImageArcBand(image, cx, cy + 20, width, height, start, end, 20, sideColor);
+}
+
+void ImagePieSlice3DWrapped(RasterImage* image, int cx, int cy, int width, int height,
+                            int start, int end, int color, int sideColor) {
+  ImagePieSlice3D(image, cx, cy, width, height, start % 360, end % 360, color, sideColor);
+}

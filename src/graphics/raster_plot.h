@@ -1,0 +1,10 @@
+// The raster form of StandardPlot: its operations paint the plot's palette
+// image (graphics/raster). Only raster_plot.cpp, graph_files.cpp and
+// world_map.cpp reach into the image itself.
+#pragma once
+
+#include "graphics/standard_plot.h"
+#include "graphics/raster/raster_image.h"
+
+// The plot's image as a raster image (null when it has none).
+inline RasterImage* PlotImage(StandardPlot* plot) { return plot ? plot->image : nullptr; }

@@ -1,0 +1,191 @@
+// The operations of StandardPlot that do not touch pixels: text helpers,
+// the forwarding text forms, colour allocation and the shared bar choice.
+#include "graphics/standard_plot.h"
+
+#include <cstring>
+
+#include "graphics/graph_layout.h"
+#include "graphics/graph_renderer.h"
+#include "settings/entities.h"
+#include "settings/lang_strings.h"
+#include "settings/settings_record.h"
+
+int StandardColours[kStandardColourCount];
+int GraphColours[kGraphColourCount];
+
+const int32_t kPlotSeriesTable1[9] = {0xCC0033, 0xFF6600, 0xCC9900, 0x669900, 0x006633,
+                                      0x000099, 0x3333FF, 0x990099, 0x000000};
+const int32_t kPlotSeriesTable2[9] = {0xFF6666, 0xFFCC99, 0xFFCC00, 0xCCCC00, 0x66CC33,
+                                      0x99CCFF, 0x33CCFF, 0xCC0099, 0x222222};
+const int32_t kPlotBarTable[10] = {0xFF0000, 0xFF8C10, 0xFFCC33, 0x10CC33, 0x339999,
+                                   0x10FFFF, 0x108CFF, 0x9999FF, 0xCC66CC, 0xFF99CC};
+
+StandardPlot::StandardPlot() {
+  std::snprintf(seriesNames[0], sizeof seriesNames[0], "%s", "Windows");
+  std::snprintf(seriesNames[1], sizeof seriesNames[1], "%s", "MacOS");
+  std::snprintf(seriesNames[2], sizeof seriesNames[2], "%s", "Unix");
+}
+
+// The image is not freed here: whoever still holds one calls DestroyImage.
+StandardPlot::~StandardPlot() = default;
+
+const char* StandardPlot::GetGraphText(int n) {
+  static std::string text;
+  const char* s = GetLangString(n);
+  text = s ? s : "";
+  InitEntityMaps();
+  DecodeEntitiesInString(text);
+  return text.c_str();
+}
+
+const char* StandardPlot::ConvertText(const char* text) {
+  static std::string converted;
+  converted = text ? text : "";
+  InitEntityMaps();
+  DecodeEntitiesInString(converted);
+  return converted.c_str();
+}
+
+// ---- Text forms that forward to the basic ones ----
+
+void StandardPlot::DrawCentredText(int size, double x, double y, const char* text, int colour) {
+  const int w = static_cast<int>(GetTextWidth(text, size));
+  DrawText(size, x - w / 2, y, text, colour);
+}
+
+void StandardPlot::DrawCentredString(int size, double x, double y, const char* text, int colour,
+                                     int convert) {
+  std::string copy = convert ? ConvertText(text) : (text ? text : "");
+  const double w = GetStringWidth(copy.c_str(), size);
+  DrawString(size, x - w / 2, y, copy.c_str(), colour, 0, 0, 0);
+}
+
+void StandardPlot::DrawVerticalLabel(int size, double x, double y, const char* text, int colour) {
+  DrawTextUp(size, x, y, text, colour);
+}
+
+void StandardPlot::DrawString(int size, double x, double y, const char* text, int colour,
+                              double angle, int bold, int convert) {
+  DrawText(size, x, y, text, colour, angle, bold, convert);
+}
+
+void StandardPlot::DrawVerticalString(int size, double x, double y, const char* text,
+                                      int colour) {
+  DrawTextUp(size, x, y, text, colour);
+}
+
+void StandardPlot::DrawBoldText(int size, double x, double y, const char* text, int colour) {
+  DrawText(size, x, y, text, colour);
+  DrawText(size, x + 1, y, text, colour);
+}
+
+void StandardPlot::DrawRightUrlText(int size, double x, double y, const char* text, int colour,
+                                    int convert) {
+  const double w = GetTextWidth(text, size);
+  DrawUrlText(size, x - w, y, text, colour, 0, 0, convert);
+}
+
+void StandardPlot::DrawRightString(int size, double x, double y, const char* text, int colour,
+                                   int convert) {
+  std::string copy = convert ? ConvertText(text) : (text ? text : "");
+  const double w = GetStringWidth(copy.c_str(), size);
+  DrawString(size, x - w, y, copy.c_str(), colour, 0, 0, 0);
+}
+
+void StandardPlot::DrawRightText(int size, double x, double y, const char* text, int colour) {
+  const double w = GetTextWidth(text, size);
+  DrawText(size, x - w, y, text, colour);
+}
+
+double StandardPlot::GetStringWidth(const char* text, int size) {
+  return GetTextWidth(text, size);
+}
+
+// Longest start of `text` whose width stays within `room`.
+static size_t FittingPrefix(StandardPlot* plot, const std::string& text, double room, int size) {
+  size_t n = 0;
+  while (n < text.size() && plot->GetTextWidth(text.substr(0, n + 1).c_str(), size) <= room) ++n;
+  return n;
+}
+
+std::string StandardPlot::FitTextToWidth(const char* text, double width, int size,
+                                         int keepStart) {
+  std::string s = text ? text : "";
+  const double room = width - GetTextWidth("...", size);
+  if (keepStart) return s.substr(0, FittingPrefix(this, s, room, size)) + "...";
+  std::string reversed(s.rbegin(), s.rend());
+  const size_t n = FittingPrefix(this, reversed, room, size);
+  return "..." + s.substr(s.size() - n);
+}
+
+std::string StandardPlot::FitStringToWidth(const char* text, double width, int size,
+                                           int keepStart) {
+  std::string copy = text ? text : "";
+  return FitTextToWidth(copy.c_str(), width, size, keepStart);
+}
+
+int StandardPlot::GetTruncateMode() { return 0; }
+
+// ---- Shapes shared by every plot ----
+
+void StandardPlot::StrokeLine(double x1, double y1, int colour, double x2, double y2) {
+  DrawLine(x1, y1, colour, x2, y2);
+}
+
+void StandardPlot::FillRectFramed(double x1, double y1, int fill, int frame, double x2,
+                                  double y2) {
+  FillRect(x1 - 1, y1 - 1, frame, x2 + 1, y2 + 1);
+  FillRect(x1, y1, fill, x2, y2);
+}
+
+void StandardPlot::DrawAxisNumbers() {}
+
+void StandardPlot::DrawBar(double x, double y, double length, double thickness, int light,
+                           int mid, int shadow, int depth) {
+  if (!gSettings.style)
+    DrawBox(x, y, length, thickness, light, mid, shadow);
+  else if (gSettings.webpalette)
+    DrawBar3D(x, y, length, thickness, light, mid, shadow, depth);
+  else
+    DrawGradientBar3D(x, y, length, thickness, light, mid, shadow, depth);
+}
+
+int StandardPlot::ColourResolveRGB(int32_t rgb) {
+  return ColourResolve((rgb >> 16) & 0xFF, (rgb >> 8) & 0xFF, rgb & 0xFF);
+}
+
+void StandardPlot::AllocateBasicColours() {
+  static const int kRgb[kStandardColourCount][3] = {{0, 0, 0},     {85, 85, 85},  {221, 221, 221},
+                                                    {255, 255, 255}, {255, 0, 0},  {0, 255, 0},
+                                                    {0, 0, 255},   {255, 255, 0}};
+  for (int i = 0; i < kStandardColourCount; ++i)
+    StandardColours[i] = ColourResolve(kRgb[i][0], kRgb[i][1], kRgb[i][2]);
+}
+
+// The order matters: with a full palette the later colours fall back to the
+// closest entries.
+void StandardPlot::AllocateGraphColours(const GraphLayout* layout) {
+  if (!layout) return;
+  GraphColours[kGraphLabel] = ColourResolveRGB(layout->labelColour);
+  GraphColours[kGraphGrid] = ColourResolveRGB(layout->gridColour);
+  GraphColours[kGraphBase] = ColourResolveRGB(layout->baseColour);
+  GraphColours[kGraphBorderHigh] = ColourResolveRGB(layout->borderHigh);
+  GraphColours[kGraphBorderLow] = ColourResolveRGB(layout->borderLow);
+  GraphColours[kGraphBorder] = gSettings.corporate_look ? ColourResolve(200, 200, 200)
+                                                        : ColourResolveRGB(layout->borderColour);
+  GraphColours[kGraphBarBackground] = ColourResolveRGB(layout->barBackground);
+  GraphColours[kGraphBarLight] = ColourResolveRGB(layout->barLight);
+  GraphColours[kGraphBarMid] = ColourResolveRGB(layout->barMid);
+  GraphColours[kGraphBarShadow] = ColourResolveRGB(layout->barShadow);
+  for (int i = 0; i < 9; ++i) {
+    seriesColours[i] = ColourResolveRGB(kPlotSeriesTable1[i]);
+    seriesColours[9 + i] = ColourResolveRGB(kPlotSeriesTable2[i]);
+  }
+  for (int i = 0; i < 10; ++i) {
+    lightColours[i] = ColourResolveRGB(BlendColors(70, kPlotBarTable[i], 0xFFFFFF));
+    baseColours[i] = ColourResolveRGB(kPlotBarTable[i]);
+    darkColours[i] = ColourResolveRGB(ShadeColor(50, kPlotBarTable[i]));
+  }
+}
+
+double StandardPlot::MapY(double y) { return y; }

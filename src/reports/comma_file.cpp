@@ -1,0 +1,220 @@
+#include "reports/comma_file.h"
+
+#include <cinttypes>
+#include <cstring>
+
+#include "settings/entities.h"
+
+namespace {
+
+// "-12", "1,234", "3.50", "12%": numbers a formula guard must leave alone.
+bool IsPlainNumber(const std::string& s) {
+  size_t i = 0;
+  if (i < s.size() && (s[i] == '-' || s[i] == '+')) ++i;
+  bool digit = false;
+  for (; i < s.size(); ++i) {
+    const char c = s[i];
+    if (c >= '0' && c <= '9')
+      digit = true;
+    else if (c == '%' && i + 1 == s.size())
+      break;
+    else if (c != ',' && c != '.')
+      return false;
+  }
+  return digit;
+}
+
+}  // namespace
+
+std::string CsvField(const char* text) {
+  std::string s = text ? text : "";
+  DecodeEntitiesInString(s);
+  if (s.size() > 1 && strchr("=+-@", s[0]) && !IsPlainNumber(s)) s.insert(0, 1, '\'');
+  if (s.find_first_of(",\"\r\n") == std::string::npos) return s;
+  std::string quoted = "\"";
+  for (char c : s) {
+    if (c == '"') quoted += '"';
+    quoted += c;
+  }
+  quoted += '"';
+  return quoted;
+}
+
+commaFile::commaFile() {
+  outputType = kOutputComma;
+  InitEntityMaps();  // texts are decoded before they are written
+  extension = "csv";
+  sessionWriter = new CKCommaSessionWriter(extension, this);
+}
+
+commaFile::~commaFile() = default;
+
+void commaFile::FlushNumberedCell() {
+  if (!numberedOpen) return;
+  numberedOpen = false;
+  baseFile::WriteText(numberedFile, CsvField(numberedCell.c_str()).c_str());
+  numberedCell.clear();
+  numberedFile = nullptr;
+}
+
+int commaFile::WriteText(FILE* file, const char* text) {
+  FlushNumberedCell();
+  return baseFile::WriteText(file, text);
+}
+
+void commaFile::WriteField(FILE* file, const char* text) {
+  WriteText(file, CsvField(text).c_str());
+}
+
+void commaFile::BeginDataCell(FILE* file) {
+  if (rowCell == headerCells) rowCell = 0;
+  if (rowCell != 0) WriteText(file, ",");
+  ++rowCell;
+}
+
+void commaFile::CloseReportFile(DomainStats* d, FILE* file, const char* path, int logCount) {
+  FlushNumberedCell();
+  baseFile::CloseReportFile(d, file, path, logCount);
+}
+
+int commaFile::WritesSingleFile() { return 1; }
+
+// ---- Lines ----
+
+void commaFile::WriteTextLines(FILE* file, const char* lines) {
+  if (!lines) return;
+  for (const char* p = lines; *p; p += strlen(p) + 1) WriteCsvLine(file, p);
+  WriteText(file, "\n");
+}
+
+void commaFile::EndRow(FILE* file) { WriteText(file, "\n"); }
+
+void commaFile::EndTable(FILE* file) {
+  WriteText(file, "\n");
+  headerCells = 0;
+  rowCell = 0;
+}
+
+void commaFile::WriteCaption(FILE* file, int, int, const char* text) { WriteCsvLine(file, text); }
+
+void commaFile::WriteHeaderCell(FILE* file, const char* text, int) {
+  if (headerCells != 0) WriteText(file, ",");
+  WriteField(file, text);
+  ++headerCells;
+}
+
+void commaFile::WriteFooter(DomainStats*, FILE*) {
+  FlushNumberedCell();
+  inLogFilesBlock = 0;
+}
+
+void commaFile::WriteLabelValue(FILE* file, const char* label, const char* value, int32_t, int) {
+  // Label and value share one field, so a comma in either cannot split it.
+  std::string line = label ? label : "";
+  if (value) line.append("\t").append(value);
+  WriteText(file, "\n");
+  WriteField(file, line.c_str());
+}
+
+void commaFile::BeginLayoutTable(FILE* file, int, int) { WriteText(file, "\n"); }
+void commaFile::EndLayoutTable(FILE* file) { WriteText(file, "\n"); }
+
+void commaFile::WriteLayoutTitle(FILE* file, const char* title, int32_t) {
+  WriteText(file, "\n");
+  WriteCsvLine(file, title);
+}
+
+void commaFile::WriteLayoutSubtitle(FILE* file, const char* text) {
+  WriteText(file, "\n\n");
+  WriteCsvLine(file, text);
+}
+
+void commaFile::WriteLogFilesLine(FILE* file, int logCount, const char* name) {
+  baseFile::WriteLogFilesLine(file, logCount, name);
+  inLogFilesBlock = 1;
+}
+
+void commaFile::WriteBoldLine(FILE* file, const char* text) {
+  if (inLogFilesBlock)
+    WriteCsvLine(file, text);
+  else
+    WriteCsvCell(file, text);
+}
+
+void commaFile::WriteHeaderText(FILE* file, const char* text) { WriteCsvLine(file, text); }
+
+// ---- Cells ----
+
+void commaFile::WriteCsvCell(FILE* file, const char* text) {
+  BeginDataCell(file);
+  WriteField(file, text);
+}
+
+void commaFile::WriteCsvLine(FILE* file, const char* text) {
+  WriteField(file, text);
+  WriteText(file, "\n");
+}
+
+void commaFile::WriteCsvTextPair(FILE* file, const char* text1, const char* text2) {
+  std::string pair = text1 ? text1 : "";
+  pair.append(" ").append(text2 ? text2 : "");
+  WriteCsvCell(file, pair.c_str());
+}
+
+void commaFile::WriteHeadTextCell(FILE* file, const char* text, int) { WriteCsvCell(file, text); }
+void commaFile::WriteTextCell(FILE* file, int, int32_t, const char* text) {
+  WriteCsvCell(file, text);
+}
+void commaFile::WriteItalicLine(FILE* file, const char* text) { WriteCsvCell(file, text); }
+
+void commaFile::WriteNumberCell(FILE* file, int64_t number) {
+  BeginDataCell(file);
+  char text[32];
+  snprintf(text, sizeof text, "%" PRId64, number);
+  WriteText(file, text);
+}
+
+void commaFile::WritePairCell(FILE* file, int64_t a, int64_t b) {
+  BeginDataCell(file);
+  char text[48];
+  snprintf(text, sizeof text, "%" PRId64 "/%" PRId64, a, b);
+  WriteText(file, text);
+}
+
+void commaFile::WriteRealCell(FILE* file, double value) {
+  BeginDataCell(file);
+  char text[64];
+  snprintf(text, sizeof text, "%.2f", value);
+  WriteText(file, text);
+}
+
+void commaFile::WriteExternalLinkCell(FILE* file, int, int32_t, const char*, const char* text) {
+  WriteCsvCell(file, text);
+}
+void commaFile::WriteLinkCell(FILE* file, int, int32_t, const char*, const char* text) {
+  WriteCsvCell(file, text);
+}
+void commaFile::WriteRightLinkCell(FILE* file, int, int32_t, const char*, const char* text) {
+  WriteCsvCell(file, text);
+}
+void commaFile::WriteRightTextCell(FILE* file, int, int32_t, const char* text) {
+  WriteCsvCell(file, text);
+}
+void commaFile::WriteTitledCell(FILE*, int, const char*, const char*) {}
+
+void commaFile::WriteNumberedLink(FILE* file, int number, const char* link, const char* text) {
+  (void)link;
+  char entry[64];
+  if (number == 1 || !numberedOpen) {
+    FlushNumberedCell();
+    if (number == 1) BeginDataCell(file);
+    snprintf(entry, sizeof entry, "%d.  ", number);
+    numberedCell = entry;
+    numberedFile = file;
+    numberedOpen = true;
+  } else {
+    snprintf(entry, sizeof entry, "  %d.  ", number);
+    numberedCell += entry;
+  }
+  numberedCell += text ? text : "";
+}

@@ -1,0 +1,98 @@
+// The comma-separated writer (output type 4): each domain's report set as
+// one text file of comma-separated rows for spreadsheets and scripts.
+// Graphs, images, links and page layout have no form here; link cells keep
+// their visible text.
+//
+// Every text field goes out through CsvField: HTML entities decoded, a field
+// holding a comma, a quote or a line break quoted (RFC 4180), and a field
+// that a spreadsheet would take for a formula led by a single quote.
+#pragma once
+
+#include <cstdint>
+#include <cstdio>
+#include <string>
+
+#include "reports/basefile.h"
+#include "reports/session_writer.h"
+
+// Visitor listings have no form in a comma-separated file: writes nothing.
+class CKCommaSessionWriter : public CKSessionWriter {
+ public:
+  CKCommaSessionWriter(const char* extension, baseFile* owner)
+      : extension_(extension), owner_(owner) {}
+  char* WriteVisitorSessions(DomainStats*, StatList*, char*, size_t, const char*, const char*,
+                             const char*, int32_t) override {
+    return nullptr;
+  }
+
+ private:
+  const char* extension_;
+  baseFile* owner_;
+};
+
+// One text as a CSV field: entities decoded; "'" put before a leading '=',
+// '+', '-' or '@' unless the text is a plain number or
+// that one character; quoted with doubled quotes when it holds ',', '"',
+// '\r' or '\n'.
+std::string CsvField(const char* text);
+
+class commaFile : public baseFile {
+ public:
+  commaFile();
+  ~commaFile() override;
+
+  // Closes an open numbered-link cell before anything else is written.
+  int WriteText(FILE* file, const char* text) override;
+  void WriteTextLines(FILE* file, const char* lines) override;
+  void CloseReportFile(DomainStats* domain, FILE* file, const char* path, int logCount) override;
+  void EndRow(FILE* file) override;
+  void EndTable(FILE* file) override;
+  void WriteCaption(FILE* file, int columns, int number, const char* text) override;
+  void WriteHeadTextCell(FILE* file, const char* text, int columns) override;
+  void WriteHeaderCell(FILE* file, const char* text, int columns) override;
+  void WriteFooter(DomainStats* domain, FILE* file) override;
+  void WriteLabelValue(FILE* file, const char* label, const char* value, int32_t colour,
+                       int fontSize) override;
+  void BeginLayoutTable(FILE* file, int width, int lead) override;
+  void EndLayoutTable(FILE* file) override;
+  void WriteLayoutTitle(FILE* file, const char* title, int32_t colour) override;
+  void WriteLayoutSubtitle(FILE* file, const char* text) override;
+  void WriteLogFilesLine(FILE* file, int logCount, const char* name) override;
+  void WriteTextCell(FILE* file, int span, int32_t colour, const char* text) override;
+  void WriteItalicLine(FILE* file, const char* text) override;
+  void WriteBoldLine(FILE* file, const char* text) override;
+  void WriteHeaderText(FILE* file, const char* text) override;
+  void WriteNumberCell(FILE* file, int64_t number) override;
+  void WritePairCell(FILE* file, int64_t a, int64_t b) override;
+  void WriteRealCell(FILE* file, double value) override;
+  void WriteExternalLinkCell(FILE* file, int span, int32_t colour, const char* link,
+                             const char* text) override;
+  void WriteNumberedLink(FILE* file, int number, const char* link, const char* text) override;
+  void WriteLinkCell(FILE* file, int span, int32_t colour, const char* link,
+                     const char* text) override;
+  void WriteRightLinkCell(FILE* file, int span, int32_t colour, const char* link,
+                          const char* text) override;
+  void WriteTitledCell(FILE* file, int span, const char* title, const char* text) override;
+  void WriteRightTextCell(FILE* file, int span, int32_t colour, const char* text) override;
+  int WritesSingleFile() override;
+
+  // The comma writer's own operations.
+  virtual void WriteCsvCell(FILE* file, const char* text);
+  virtual void WriteCsvLine(FILE* file, const char* text);
+  virtual void WriteCsvTextPair(FILE* file, const char* text1, const char* text2);
+
+  int headerCells = 0;
+  int rowCell = 0;
+  int16_t inLogFilesBlock = 0;
+
+ protected:
+  // The separator of the next data cell: none at the start of a row.
+  void BeginDataCell(FILE* file);
+  void WriteField(FILE* file, const char* text);
+  void FlushNumberedCell();
+
+  // A numbered-link list grows one cell until something else is written.
+  std::string numberedCell;
+  FILE* numberedFile = nullptr;
+  bool numberedOpen = false;
+};

@@ -1,0 +1,134 @@
+// The Excel worksheet writer (output type 5): each domain's report set as one
+// BIFF2 worksheet. Every text, number and table cell becomes one cell record
+// at an explicit row and column; the totals and averages rows of tables are
+// live SUM and AVERAGE formulas over the data cells above them.
+//
+// All numbers in the file are written byte by byte, little-endian, in their
+// record widths. Label texts are cut to the 255 bytes a BIFF2 length byte
+// holds, and cells past the BIFF2 sheet (16,384 rows, 256 columns) are
+// dropped rather than wrapping the 16-bit counters.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <cstdio>
+#include <string>
+
+#include "reports/basefile.h"
+#include "reports/session_writer.h"
+
+// The session writer of the worksheet formats: visitor listings have no form
+// in a single worksheet, so it writes nothing.
+class CKExcelSessionWriter : public CKSessionWriter {
+ public:
+  CKExcelSessionWriter(const char* extension, baseFile* owner)
+      : extension_(extension), owner_(owner) {}
+  char* WriteVisitorSessions(DomainStats*, StatList*, char*, size_t, const char*, const char*,
+                             const char*, int32_t) override {
+    return nullptr;
+  }
+
+ private:
+  const char* extension_;
+  baseFile* owner_;
+};
+
+// BIFF2 record numbers.
+enum ExcelRecord : uint16_t {
+  kXlsNumber = 0x0003,
+  kXlsLabel = 0x0004,
+  kXlsFormula = 0x0006,
+  kXlsBof = 0x0009,
+  kXlsEof = 0x000A,
+  kXlsFooter = 0x0015,
+  kXlsColWidth = 0x0024,
+  kXlsFont = 0x0031,
+};
+
+constexpr int kXlsMaxRows = 16384;
+constexpr int kXlsMaxColumns = 256;
+constexpr size_t kXlsMaxLabel = 255;
+
+// Builds the IEEE 754 binary64 pattern of `value` digit by digit, independent
+// of the machine's floating-point layout; out[0] is the most significant
+// byte. NaN is written as 0 (a worksheet has no NaN); infinities keep their
+// pattern. `digits` (2102 bytes) and `bits` (64) are working space.
+constexpr size_t kXlsDigitCount = 2102;
+void EncodeIeeeDouble(double value, uint8_t* digits, uint8_t* bits, uint8_t out[8]);
+
+class excelFile : public baseFile {
+ public:
+  excelFile();
+  ~excelFile() override;
+
+  int BeginDocument(const std::string& title, FILE* file) override;
+  int IsReportEnabled(int id) override;
+  void WriteTextLines(FILE* file, const char* lines) override;
+  void CloseReportFile(DomainStats* domain, FILE* file, const char* path, int logCount) override;
+  void BeginRow(FILE* file, int32_t colour, int cells) override;
+  void EndRow(FILE* file) override;
+  void EndTable(FILE* file) override;
+  void WriteCaption(FILE* file, int columns, int number, const char* text) override;
+  void WriteHeaderCell(FILE* file, const char* text, int columns) override;
+  void WriteCountPercentCell(FILE* file, int64_t count, double percent) override;
+  void WriteBytesPercentCell(FILE* file, int64_t bytes, double percent) override;
+  void WriteBytesShareCell(FILE* file, int64_t bytes, int64_t total) override;
+  void WritePageHead(DomainStats* domain, FILE* file, const char* title) override;
+  void WriteFooter(DomainStats* domain, FILE* file) override;
+  void WriteReportEnd(DomainStats* domain, FILE* file) override;
+  void WriteLabelLink(FILE* file, const char* text, const char* link, int fontSize) override;
+  void WriteLabelValue(FILE* file, const char* label, const char* value, int32_t colour,
+                       int fontSize) override;
+  void WriteLayoutTitle(FILE* file, const char* title, int32_t colour) override;
+  void WriteLayoutSubtitle(FILE* file, const char* text) override;
+  void WriteBoxedText(FILE* file, const char* text) override;
+  void WriteValueCell(FILE* file, double value) override;
+  void BeginTableData(int count, int flag) override;
+  void BeginRowCells() override;
+  void SkipCell() override;
+  void WriteTextCell(FILE* file, int span, int32_t colour, const char* text) override;
+  void WriteBoldLine(FILE* file, const char* text) override;
+  void WriteHeaderText(FILE* file, const char* text) override;
+  void WriteNumberCell(FILE* file, int64_t number) override;
+  void WritePairCell(FILE* file, int64_t a, int64_t b) override;
+  void WriteRealCell(FILE* file, double value) override;
+  void WriteExternalLinkCell(FILE* file, int span, int32_t colour, const char* link,
+                             const char* text) override;
+  void WriteLinkCell(FILE* file, int span, int32_t colour, const char* link,
+                     const char* text) override;
+  void WriteRightLinkCell(FILE* file, int span, int32_t colour, const char* link,
+                          const char* text) override;
+  void WriteRightTextCell(FILE* file, int span, int32_t colour, const char* text) override;
+  int WritesSingleFile() override;
+
+  // The worksheet writer's own operation: "1,234. text" as a boxed text in
+  // the current column, boxed empty texts in columns 2 and 3; the column is
+  // restored.
+  virtual void WriteNumberedText(FILE* file, int number, const char* text);
+
+  // Position of the next cell, counted from 0.
+  int16_t column = 0;
+  int16_t row = 0;
+  int16_t firstDataRow = 0;
+  int16_t rememberedColumn = 0;
+  // The three BIFF2 attribute bytes of the next cell.
+  uint8_t cellAttributes[3] = {0, 0, 0};
+  // Working space of the number encoder.
+  uint8_t digits[kXlsDigitCount];
+  uint8_t bitPattern[64];
+  uint8_t encodedNumber[8];
+
+ protected:
+  void SetAttributes(uint8_t a, uint8_t b, uint8_t c);
+  void RowStep();
+  void ColumnStep();
+  // One LABEL at the current cell with the current attributes (entities
+  // decoded, cut to 255 bytes; null writes an empty label).
+  void WriteLabel(FILE* file, const char* text);
+  void WriteNumberRecord(FILE* file, double value);
+  void WriteFormulaRecord(FILE* file, double value, int mode);
+  // Appends the record head and body and sends it to the file.
+  void WriteRecord(FILE* file, uint16_t number, const uint8_t* body, size_t length);
+  bool CellInSheet() const;
+  void EncodeNumber(double value);
+};

@@ -1,0 +1,102 @@
+// The RTF report writer (output type 3). Like the HTML writer it writes the
+// front page and each report (and each session listing) as a document of its
+// own; closing the writer joins those parts into the report file in the
+// order they were written, embeds their graph images and deletes the parts.
+//
+// Every text that may come from logs is written through RtfText, so that
+// no log text can open or close a group or spell a control word.
+#pragma once
+
+#include <cstdint>
+#include <cstdio>
+#include <string>
+
+#include "reports/basefile.h"
+
+// The text for RTF output: entities decoded, then '\', '{' and '}' escaped
+// with a backslash and control bytes written as \'hh.
+std::string RtfText(const char* text);
+
+// Index in the document's colour table of the colour nearest to 0xRRGGBB.
+int ClosestRtfColor(int32_t colour);
+// The colour table entry of an index (0 to 255) as 0xRRGGBB.
+int32_t RtfColorEntry(int index);
+
+// The document head that opens every part, ending in the end-of-colour-table
+// comment that the joining looks for.
+const std::string& RtfDocumentHead();
+
+class rtfFile : public baseFile {
+ public:
+  rtfFile();
+  ~rtfFile() override;
+
+  void WriteTextLines(FILE* file, const char* lines) override;
+  void CloseReportFile(DomainStats* domain, FILE* file, const char* path, int logCount) override;
+  void WriteComment(FILE* file, const char* text) override;
+  void WriteCenteredHeading(FILE* file, const char* text) override;
+  void BeginRow(FILE* file, int32_t colour, int cells) override;
+  void EndRow(FILE* file) override;
+  void BeginTable(FILE* file, int width) override;
+  void BeginTableSpacing(FILE* file, int width, int spacing) override;
+  void EndTable(FILE* file) override;
+  void WriteCaption(FILE* file, int columns, int number, const char* text) override;
+  void WriteHeaderCell(FILE* file, const char* text, int columns) override;
+  void WritePageHead(DomainStats* domain, FILE* file, const char* title) override;
+  void WriteGraphImage(DomainStats* domain, FILE* file, const char* fileName,
+                       const char* keyLabel, int graphFlag, int sorting) override;
+  void WriteFooter(DomainStats* domain, FILE* file) override;
+  void WriteReportEnd(DomainStats* domain, FILE* file) override;
+  void WriteLabelLink(FILE* file, const char* text, const char* link, int fontSize) override;
+  void WriteLabelValue(FILE* file, const char* label, const char* value, int32_t colour,
+                       int fontSize) override;
+  void WriteLayoutSubtitle(FILE* file, const char* text) override;
+  void EmbedImageFile(FILE* file, const char* reportPath, const char* name) override;
+  void IncludePartFiles(FILE* file, const char* reportPath) override;
+  void BeginLeftCell(FILE* file) override;
+  void EndCell(FILE* file) override;
+  void WriteTextCell(FILE* file, int span, int32_t colour, const char* text) override;
+  void WriteRightTextCell(FILE* file, int span, int32_t colour, const char* text) override;
+  void WriteLineBreaks(FILE* file, int count) override;
+  void WriteItalicLine(FILE* file, const char* text) override;
+  void WriteBoldLine(FILE* file, const char* text) override;
+  void WriteBoldPairRow(FILE* file, const char* text1, const char* text2) override;
+  void WriteHeaderText(FILE* file, const char* text) override;
+  void WriteSmallCentered(FILE* file, const char* text) override;
+  void WriteNumberCell(FILE* file, int64_t number) override;
+  void WritePairCell(FILE* file, int64_t a, int64_t b) override;
+  void WriteRealCell(FILE* file, double value) override;
+  void WriteExternalLinkCell(FILE* file, int span, int32_t colour, const char* link,
+                             const char* text) override;
+  void WriteInternalLinkCell(FILE* file, int span, int32_t colour, const char* link,
+                             const char* text) override;
+  void WriteAnchorLinkCell(FILE* file, int span, int32_t colour, const char* link,
+                           const char* text) override;
+  void WriteTitledCell(FILE* file, int span, const char* title, const char* text) override;
+  void WriteNumberedLink(FILE* file, int number, const char* link, const char* text) override;
+  void WriteNumberedLinkAlt(FILE* file, int number, const char* link, const char* text) override;
+  void WriteLinkCell(FILE* file, int span, int32_t colour, const char* link,
+                     const char* text) override;
+  void WriteRightLinkCell(FILE* file, int span, int32_t colour, const char* link,
+                          const char* text) override;
+
+  // Operations of the RTF writer only.
+  virtual void WriteRowDefinition(FILE* file, int32_t colour, int cells);
+  virtual void WriteCellText(FILE* file, const char* text);
+
+  // Hyperlinks opened in the current cell.
+  int16_t linkCount = 0;
+
+ protected:
+  void Write(FILE* file, const std::string& text) { WriteText(file, text.c_str()); }
+  // A cell whose content is RTF already.
+  void WriteRawCell(FILE* file, const std::string& rtf);
+};
+
+// Joins the part documents recorded after the report file into it (see
+// rtfFile); `reportPath` names the report file, whose folder holds the
+// parts' images.
+void AssembleRtfReport(baseFile* writer, FILE* file, const char* reportPath);
+// Embeds the PNG named by `name` (up to its first blank, a plain file name
+// in the report's folder) as picture data, then deletes it.
+void EmbedRtfImage(FILE* file, const char* reportPath, const char* name);

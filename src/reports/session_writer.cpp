@@ -1,0 +1,437 @@
+#include "reports/session_writer.h"
+#include "reports/report_utils.h"
+
+#include "graphics/graph_renderer.h"
+
+#include <cinttypes>
+#include <cstdarg>
+#include <cstring>
+
+#include "common/dates.h"
+#include "common/debuglog.h"
+#include "common/paths.h"
+#include "common/url.h"
+#include "engine/classify.h"
+#include "engine/statentry.h"
+#include "engine/statlist.h"
+#include "engine/timerec.h"
+#include "reports/basefile.h"
+#include "reports/html_escape.h"
+#include "reports/report_domain.h"
+#include "reports/report_driver.h"
+#include "reports/value_cells.h"
+#include "settings/lang_strings.h"
+#include "settings/report_flags_access.h"
+#include "settings/settings_record.h"
+#include "shell/written_files.h"
+
+const char* const PlayerControlNames[8] = {"Abort", "Pause",  "Resume", "Forward",
+                                           "Reverse", "Stop", "RECON",  "RECSTOP"};
+
+namespace {
+
+constexpr size_t kListingPathSize = 1024;
+constexpr int32_t kSessionHeadColours[2] = {-1, 0xE0E0E0};
+
+
+std::string Clock(int32_t seconds) {
+  char buf[64];
+  FormatClock(seconds, buf, sizeof buf);
+  return buf;
+}
+
+std::string DateTime(int32_t t) {
+  char buf[64];
+  FormatDateTime(t, buf, sizeof buf);
+  return buf;
+}
+
+std::string Bytes(int64_t v) {
+  char buf[kCellTextSize];
+  FormatValueWithUnits(1, buf, sizeof buf, v);
+  return buf;
+}
+
+// The name of the entry of `list` whose index field is `index`; null when
+// the list has none (the kind bytes of a client hold those indexes).
+const char* NameByIndex(StatList* list, int index) {
+  if (!list || index == kKindUnset) return nullptr;
+  for (int32_t i = 0; i < list->used; ++i) {
+    StatEntry* e = GetStatEntry(list, i);
+    if (e && e->index == index) return GetName(e);
+  }
+  return nullptr;
+}
+
+}  // namespace
+
+void MakeSafeListingName(char* name) {
+  if (!name) return;
+  for (char* p = name; *p; ++p) {
+    unsigned char c = static_cast<unsigned char>(*p);
+    bool ok = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') ||
+              c == '-' || c == '_' || c == '.';
+    if (!ok || (p == name && c == '.')) *p = '_';
+  }
+}
+
+CKSessionWriter::CKSessionWriter(const char* ext, baseFile* ownerWriter)
+    : extension(ext ? ext : ""), owner(ownerWriter) {
+  linkBuffer[0] = '\0';
+  printfBuffer_[0] = '\0';
+}
+
+CKSessionWriter::~CKSessionWriter() = default;
+
+void CKSessionWriter::ResetListingCounters() {
+  linesWritten = 0;
+  listingDownloads = 0;
+  listingDownloadBytes = 0;
+  sessionDownloads = 0;
+  plays = 0;
+  sessionDownloadBytes = 0;
+  failedFlag = 0;
+}
+
+int CKSessionWriter::WriteRaw(FILE* file, const std::string& text) {
+  return WriteOutputChecked(file, text.c_str());
+}
+
+int CKSessionWriter::Printf(FILE* file, const char* format, ...) {
+  va_list args;
+  va_start(args, format);
+  int n = format ? vsnprintf(printfBuffer_, sizeof printfBuffer_, format, args) : 0;
+  va_end(args);
+  if (n < 0) printfBuffer_[0] = '\0';
+  return WriteOutputChecked(file, printfBuffer_);
+}
+
+// ---- Opening ----
+
+int CKSessionWriter::OpenSessionFile(DomainStats* d, FILE** file, char* name, size_t nameSize,
+                                     int32_t index) {
+  if (!file || !name || nameSize == 0) return 0;
+  *file = nullptr;
+  MakeSafeListingName(name);
+  size_t used = strlen(name);
+  snprintf(name + used, nameSize - used, "-%ld%s", static_cast<long>(index), extension);
+
+  char path[kListingPathSize];
+  if (IsMultiDomainRun() && d) {
+    char folder[kListingPathSize];
+    folder[0] = '\0';
+    int overridden = MakeReportDomainPath(d, gSettings.out, folder, sizeof folder);
+    snprintf(path, sizeof path, "%s%s%s", folder, overridden ? "/" : "", name);
+  } else {
+    char folder[kListingPathSize];
+    PathDirPart(gSettings.out, folder);
+    snprintf(path, sizeof path, "%s%s", folder, name);
+  }
+  *file = OpenOutputFile(path, "w+");
+  if (!*file) DebugPrintf("Session listing: cannot open %s", path);
+  return *file ? 1 : 0;
+}
+
+// ---- The walk ----
+
+char* CKSessionWriter::WriteVisitorSessions(DomainStats* d, StatList* list, char* name,
+                                            size_t nameSize, const char* title,
+                                            const char* siteBase, const char* visitor,
+                                            int32_t index) {
+  StatEntry* e = GetStatEntry(list, index);
+  if (!e || !e->session || SessionRecCount(e->session) <= 0) return nullptr;
+  FILE* file = nullptr;
+  // No file, no link: the table keeps a plain cell rather than pointing at
+  // a listing that was never written.
+  if (!OpenSessionFile(d, &file, name, nameSize, index)) return nullptr;
+
+  const char* browser = NameByIndex(GetDomainList(d, kListBrowser), e->kind);
+  const char* os = NameByIndex(GetDomainList(d, kListOperSys), e->kind2);
+
+  WriteListingPageHead(d, file, title);
+  // A visitor without a counted session has no average.
+  std::string average = Clock(e->sessions > 0 ? e->duration / e->sessions : 0);
+  WriteListingHead(file, visitor, average.c_str(), browser, os);
+
+  const SessionRec* rec = e->session;
+  const int32_t count = SessionRecCount(rec);
+  SessionLineLimit = count;
+  ResetListingCounters();
+  if (gSettings.sessionLimit > 0 && gSettings.sessionLimit < SessionLineLimit)
+    SessionLineLimit = gSettings.sessionLimit;
+
+  int sessionNumber = 0, pageNumber = 0, days = 0, hiddenSessions = 0;
+  int32_t lastStart = 0, lastEventTime = 0, hidden = 0, previousCode = 1;
+  const bool debug = GetDebugLevel() != 0;
+
+  for (int32_t i = 0; i < count; ++i) {
+    const int32_t code = SessionRecCode(rec, i);
+    const int32_t value = SessionRecValue(rec, i);
+    currentCode = code;
+    if (debug) {
+      char note[96];
+      snprintf(note, sizeof note, "index=%ld, 0x%08lx, %ld", static_cast<long>(i),
+               static_cast<unsigned long>(static_cast<uint32_t>(code)), static_cast<long>(value));
+      WriteComment(file, note);
+    }
+    const uint32_t ucode = static_cast<uint32_t>(code);
+    switch (code) {
+      case kEventSessionStart:
+        ++sessionNumber;
+        if (value / 86400 > lastStart / 86400) {
+          ++days;
+          if (hiddenSessions == 0) WriteDaySeparator(file);
+        }
+        if (hidden == 0)
+          WriteSessionHead(file, kSessionHeadColours[sessionNumber % 2], sessionNumber,
+                           DateTime(value).c_str());
+        else
+          ++hiddenSessions;
+        lastStart = lastEventTime = value;
+        break;
+      case kEventBytes:
+        if (hiddenSessions == 0) {
+          if (hidden != 0) WriteOmittedPages(file, hidden);
+          int32_t length = lastEventTime ? lastEventTime - lastStart + 30 : 30;
+          if (previousCode == kEventSessionStart && length < 0) {
+            WriteNoteText(file, Lang(454));
+          } else if (length < 1) {
+            char note[96];
+            snprintf(note, sizeof note, "Duration < 0 = %ld, (%08lx)", static_cast<long>(length),
+                     static_cast<unsigned long>(static_cast<uint32_t>(length)));
+            WriteComment(file, note);
+          } else {
+            WriteSessionLength(file, Clock(length).c_str());
+          }
+          WriteSummarySize(file, Lang(441), static_cast<uint32_t>(value));
+          if (sessionDownloads) {
+            std::string text = std::to_string(sessionDownloads) + " (" +
+                               Bytes(sessionDownloadBytes) + ")";
+            WriteDetailText(file, Lang(443), text.c_str());
+            sessionDownloads = 0;
+            sessionDownloadBytes = 0;
+          }
+        }
+        pageNumber = 0;
+        break;
+      case kEventNextSessionTime:
+        EndSessionRow(file);
+        EndSession(file);
+        break;
+      case kEventReferrer:
+        if (hiddenSessions == 0) {
+          StatEntry* ref = nullptr;
+          uint32_t refBytes = 0;
+          const char* refName = GetStatNameBytesByHash(
+              GetDomainList(d, kListReferrer), static_cast<uint32_t>(value), &ref, &refBytes);
+          if (refName && ref) {
+            const std::string copy = refName;
+            WriteSessionLine(file, 0, nullptr, siteBase, copy.c_str(), 0);
+          }
+        }
+        break;
+      case kEventErrorStatus: failedFlag = value; break;
+      default:
+        if (code >= 10 && code <= 17) {
+          WritePlayerControlEvent(file, pageNumber, value, code - 10);
+        } else if (ucode == 0 || ucode > 20) {
+          ++pageNumber;
+          WriteStreamEvent(file, d, code, pageNumber, value, siteBase);
+        }
+        break;
+    }
+    if (code < 1 || code > 6) {
+      lastEventTime = value;
+      // Events past the limit are counted, not listed.
+      if (linesWritten > SessionLineLimit) ++hidden;
+    }
+    previousCode = code;
+  }
+
+  if (hiddenSessions) WriteOmittedSessions(file, hiddenSessions);
+  if (days) {
+    WriteVisitorTotals(file, e->bytes, e->bytesIn, days, hiddenSessions);
+    WriteTimeOnline(file, e->duration, days);
+  }
+  if (linesWritten) {
+    char text[64];
+    float perSession = e->sessions > 0 ? static_cast<float>(linesWritten) / e->sessions : 0.0f;
+    snprintf(text, sizeof text, "%0.2f", static_cast<double>(perSession));
+    WriteDetailText(file, Lang(442), text);
+  }
+  if (listingDownloads) {
+    std::string text =
+        std::to_string(listingDownloads) + " (" + Bytes(listingDownloadBytes) + ")";
+    WriteDetailText(file, Lang(444), text.c_str());
+  }
+  WriteListingPageEnd(d, file);
+  if (!KeepsFileOpen()) CloseOutputFile(file);
+  return name;
+}
+
+void CKSessionWriter::WriteStreamEvent(FILE* file, DomainStats* d, int32_t code, int pageNumber,
+                                       int32_t time, const char* baseUrl) {
+  if (code == 0) return;
+  StatEntry* entry = nullptr;
+  uint32_t bytes = 0;
+  const char* name = GetStatNameBytesByHash(GetDomainList(d, kListUrl),
+                                            static_cast<uint32_t>(code), &entry, &bytes);
+  if (!name || !entry) {
+    if (GetDebugLevel() != 0) {
+      char missing[64];
+      snprintf(missing, sizeof missing, "Can not find HashId[%d]", code);
+      WriteSessionLine(file, pageNumber, DateTime(time).c_str(), baseUrl, missing, 0);
+    }
+    return;
+  }
+  const int kind = entry->kind;
+  if (kind == 3) {
+    ++listingDownloads;
+    ++sessionDownloads;
+    listingDownloadBytes += bytes;
+    sessionDownloadBytes += bytes;
+  }
+  if (linesWritten++ < SessionLineLimit) {
+    std::string text = DateTime(time);
+    if (kind == 3)
+      text += " Download ";
+    else if (kind == 4)
+      text += " Upload ";
+    else if (kind >= 5 && kind <= 8) {
+      text += " Play ";
+      ++plays;
+    }
+    if (failedFlag) text += " Failed ";
+    const int index = gSettings.AnalysisMode == kAnalysisModeFirewall ? entry->kind2 : 0;
+    WriteSessionLine(file, pageNumber, text.c_str(), baseUrl, name, index);
+  }
+  failedFlag = 0;
+}
+
+void CKSessionWriter::WritePlayerControlEvent(FILE* file, int pageNumber, int32_t time,
+                                              int nameIndex) {
+  if (linesWritten++ < SessionLineLimit && nameIndex >= 0 && nameIndex < 8)
+    WriteSessionLine(file, pageNumber, DateTime(time).c_str(), nullptr,
+                     PlayerControlNames[nameIndex], 0);
+}
+
+// ---- Lines of the base ----
+
+// The page line is HTML in the base; names and links from logs are escaped
+// and a link target that is not plainly safe is shown as text only.
+void CKSessionWriter::WriteSessionLine(FILE* file, int number, const char* text,
+                                       const char* baseUrl, const char* name, int index) {
+  if (!name) name = "";
+  JoinUrl(linkBuffer, sizeof linkBuffer, baseUrl ? baseUrl : "", name);
+  const char flag = index == -1 ? '*' : ' ';
+  const std::string nameText = HtmlText(name);
+  const std::string num = std::to_string(number);
+  const std::string time = HtmlText(text ? text : "");
+  auto anchor = [&](const char* target) {
+    if (!IsSafeLinkTarget(target)) return nameText;
+    return "<a href=\"" + HtmlAttribute(target) + "\">" + nameText + "</a>";
+  };
+  std::string line;
+  if (number == 0) {
+    line = std::string("<b> ") + HtmlText(Lang(236)) + ":  " + anchor(name) + flag + " </b> <br>\n";
+  } else if (index > 0) {
+    const char* protocol = index < kProtocolNameCount ? ProtocolNames[index] : ProtocolNames[0];
+    line = num + ". " + time + " <b>" + protocol + "</b> " + anchor(linkBuffer) + flag + "<br>\n";
+  } else if (!baseUrl || !baseUrl[0]) {
+    line = num + ". " + time + " " + nameText + " <br>\n";
+  } else {
+    line = num + ". " + time + " " + anchor(linkBuffer) + flag + "<br>\n";
+  }
+  WriteRaw(file, line);
+}
+
+void CKSessionWriter::WriteListingHead(FILE*, const char*, const char*, const char*,
+                                       const char*) {}
+void CKSessionWriter::WriteNoteLine(FILE*, const char*) {}
+
+void CKSessionWriter::WriteDetailPercent(FILE* file, const char* label, double value) {
+  if (!label) return;
+  char text[512];
+  snprintf(text, sizeof text, "%s %.2f%%", label, value);
+  WriteDetailLine(file, text);
+}
+
+void CKSessionWriter::WriteDetailCount(FILE* file, const char* label, int count) {
+  if (!label) return;
+  char text[512];
+  snprintf(text, sizeof text, "%s %d", label, count);
+  WriteDetailLine(file, text);
+}
+
+void CKSessionWriter::WriteDetailSize(FILE* file, const char* label, int64_t value) {
+  if (value == 0) return;
+  std::string text = std::string(label ? label : "") + " " + Bytes(value);
+  WriteDetailLine(file, text.c_str());
+}
+
+void CKSessionWriter::WriteDetailText(FILE* file, const char* label, const char* text) {
+  std::string line = std::string(label ? label : "") + " " + (text ? text : "");
+  WriteDetailLine(file, line.c_str());
+}
+
+void CKSessionWriter::WriteSummarySize(FILE* file, const char* label, int64_t value) {
+  if (value == 0) return;
+  std::string text = std::string(label ? label : "") + " " + Bytes(value);
+  WriteSummaryLine(file, text.c_str());
+}
+
+void CKSessionWriter::WriteSummaryText(FILE* file, const char* label, const char* text) {
+  std::string line = std::string(label ? label : "") + " " + (text ? text : "");
+  WriteSummaryLine(file, line.c_str());
+}
+
+void CKSessionWriter::WriteOmittedSessions(FILE*, int) {}
+
+void CKSessionWriter::WriteVisitorTotals(FILE* file, int64_t bytesUsed, int64_t bytesSent,
+                                         int days, int omitted) {
+  if (omitted) {
+    WriteDetailText(file, Lang(449), "");
+    WriteDetailText(file, "", "");
+    WriteDetailCount(file, Lang(448), omitted);
+  }
+  WriteDetailCount(file, Lang(433), days);
+  WriteDetailSize(file, Lang(434), bytesUsed);
+  if (gSettings.AnalysisMode == kAnalysisModeStreaming) {
+    // The two halves are counts: lost (a) of sent (b).
+    const int64_t a = static_cast<int64_t>((static_cast<uint64_t>(bytesSent) >> 32) & 0xFFFFFFFFu);
+    const int64_t b = static_cast<int64_t>(static_cast<uint64_t>(bytesSent) & 0xFFFFFFFFu);
+    WriteDetailPercent(file, Lang(326),
+                       b < 1 ? 0.0 : static_cast<double>(b - a) / static_cast<double>(b));
+  } else {
+    WriteDetailSize(file, Lang(435), bytesSent);
+  }
+  if (days >= 2) WriteDetailSize(file, Lang(436), bytesUsed / days);
+}
+
+void CKSessionWriter::WriteTimeOnline(FILE* file, int32_t total, int days) {
+  WriteDetailText(file, Lang(437), Clock(total).c_str());
+  if (days >= 2) WriteDetailText(file, Lang(438), Clock(total / days).c_str());
+}
+
+void CKSessionWriter::WriteOmittedPages(FILE* file, int count) {
+  WriteSummarySize(file, Lang(447), count);
+}
+
+void CKSessionWriter::WriteSessionLength(FILE* file, const char* text) {
+  if (text) WriteDetailText(file, Lang(439), text);
+}
+
+void CKSessionWriter::WriteSessionHead(FILE*, int32_t, int, const char*) {}
+void CKSessionWriter::WriteDaySeparator(FILE*) {}
+void CKSessionWriter::EndSessionRow(FILE*) {}
+void CKSessionWriter::WriteNoteText(FILE* file, const std::string& text) {
+  WriteNoteLine(file, text.c_str());
+}
+void CKSessionWriter::EndSession(FILE*) {}
+void CKSessionWriter::WriteDetailLine(FILE*, const char*) {}
+void CKSessionWriter::WriteSummaryLine(FILE*, const char*) {}
+void CKSessionWriter::WriteComment(FILE*, const char*) {}
+void CKSessionWriter::BeginSessionBody(FILE*) {}
+int CKSessionWriter::KeepsFileOpen() { return 0; }
+void CKSessionWriter::WriteListingPageHead(DomainStats*, FILE*, const char*) {}
+void CKSessionWriter::WriteListingPageEnd(DomainStats*, FILE*) {}

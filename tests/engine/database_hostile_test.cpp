@@ -1,0 +1,164 @@
+// A statistics database is outside input: cut, damaged or hostile files
+// must load nothing and never crash or allocate what the file claims.
+#include <gtest/gtest.h>
+
+#include <zlib.h>
+
+#include <string>
+
+#include "engine/database.h"
+#include "engine/database_layout.h"
+#include "hit_fixture.h"
+#include "support/test_support.h"
+
+using testsupport::TempDir;
+
+namespace {
+
+std::string ReadStream(const std::string& path) {
+  std::string data;
+  gzFile gz = gzopen(path.c_str(), "rb");
+  char buffer[4096];
+  int got;
+  while (gz && (got = gzread(gz, buffer, sizeof buffer)) > 0) data.append(buffer, static_cast<size_t>(got));
+  if (gz) gzclose(gz);
+  return data;
+}
+
+void WriteStream(const std::string& path, const std::string& data) {
+  gzFile gz = gzopen(path.c_str(), "wb");
+  ASSERT_NE(gz, nullptr);
+  if (!data.empty()) gzwrite(gz, data.data(), static_cast<unsigned>(data.size()));
+  gzclose(gz);
+}
+
+class HostileDatabase : public HitTest {
+ protected:
+  void SetUp() override {
+    HitTest::SetUp();
+    Start("access.log");
+    for (int i = 0; i < 12; ++i) {
+      FixtureHit h;
+      char client[32];
+      snprintf(client, sizeof client, i % 2 ? "10.0.0.%d" : "host%d.example.com", i % 4);
+      h.client = client;
+      h.url = i % 3 ? "/a.html" : "/b/c.html";
+      h.referrer = "http://www.google.com/search?q=x";
+      Feed(h);
+    }
+    PostCalculateDomains();
+    path_ = dir_.file("good.vdb");
+    ASSERT_EQ(SaveDatabaseFile(domain, path_.c_str()), 1);
+    good_ = ReadStream(path_);
+    FreeRunDomains();
+    HighestDomainIndex = 0;
+    domain = nullptr;
+  }
+  // Loads the bytes as a database; -1 damaged, else the domains read.
+  int Load(const std::string& bytes) {
+    const std::string file = dir_.file("test.vdb");
+    WriteStream(file, bytes);
+    gzFile stream = gzopen(file.c_str(), "rb");
+    int total = 0;
+    bool damaged = false;
+    const int last = LoadDatabase(stream, 0, &total, &damaged);
+    gzclose(stream);
+    const int result = damaged ? -1 : last + 1;
+    if (damaged) {
+      for (DomainStats* d : DomainTable) EXPECT_EQ(d, nullptr);
+      EXPECT_EQ(total, 0);
+    }
+    FreeRunDomains();
+    HighestDomainIndex = 0;
+    return result;
+  }
+  static std::string Patch32(std::string bytes, size_t offset, int32_t value) {
+    PutBE32(reinterpret_cast<uint8_t*>(bytes.data()) + offset, value);
+    return bytes;
+  }
+  TempDir dir_;
+  std::string path_;
+  std::string good_;
+};
+
+constexpr size_t kFirstHeader = kDatabaseMagicSize + kDatabaseDomainBlockSize + kDatabaseTagSize;
+constexpr size_t kFirstEntry = kFirstHeader + kDatabaseListHeaderSize;
+
+TEST_F(HostileDatabase, EveryCutLoadsWholeDomainsOrNothing) {
+  ASSERT_GT(good_.size(), kFirstEntry);
+  EXPECT_EQ(Load(good_), 1);
+  // Cut in the magic or the domain block: the stream simply ends there.
+  EXPECT_EQ(Load(good_.substr(0, 5)), 0);
+  EXPECT_EQ(Load(good_.substr(0, 600)), 0);
+  // Cut anywhere inside the statistics blocks: damaged, nothing kept.
+  for (size_t cut = kFirstHeader + 3; cut < good_.size(); cut += 53) {
+    const int got = Load(good_.substr(0, cut));
+    // Only a cut between blocks or inside a tag keeps the whole domain.
+    EXPECT_TRUE(got == -1 || got == 1) << cut;
+  }
+}
+
+TEST_F(HostileDatabase, WrongMagicAndUnknownBlocksAreRefused) {
+  std::string bad = good_;
+  bad[0] = 'X';
+  EXPECT_EQ(Load(bad), -1);
+  WriteStream(dir_.file("bad.vdb"), bad);
+  EXPECT_EQ(OpenDatabaseFile(dir_.file("bad.vdb").c_str()), nullptr);
+  EXPECT_EQ(IsDatabaseFile(dir_.file("bad.vdb").c_str()), 0);
+  EXPECT_EQ(IsDatabaseFile(dir_.file("missing.vdb").c_str()), 0);
+  // A bzip2 file is never opened as a database.
+  ASSERT_TRUE(testsupport::WriteFile(dir_.file("x.bz2"), "BZh91AY&SY"));
+  EXPECT_EQ(IsDatabaseFile(dir_.file("x.bz2").c_str()), 0);
+
+  std::string tag = good_;
+  memcpy(tag.data() + kDatabaseMagicSize + kDatabaseDomainBlockSize, "STAT-bogus", 10);
+  EXPECT_EQ(Load(tag), -1);
+  std::string notStat = good_;
+  memcpy(notStat.data() + kDatabaseMagicSize + kDatabaseDomainBlockSize, "XXXX-hour", 9);
+  EXPECT_EQ(Load(notStat), -1);
+}
+
+TEST_F(HostileDatabase, HugeAndNegativeCountsFailWithoutAllocatingThem) {
+  const struct {
+    size_t offset;
+    int32_t value;
+  } cases[] = {
+      {kFirstHeader + 20, 0x7FFFFFFF},   // entries used
+      {kFirstHeader + 20, -5},
+      {kFirstHeader + 24, 0x7FFFFFFF},   // capacity: only a hint
+      {kFirstEntry + 4, static_cast<int32_t>(0xFFFE0000u)},  // name length -2
+  };
+  for (const auto& c : cases) {
+    const int got = Load(Patch32(good_, c.offset, c.value));
+    if (c.offset == kFirstHeader + 24) {
+      EXPECT_EQ(got, 1);
+    } else {
+      EXPECT_EQ(got, -1) << c.offset << " " << c.value;
+    }
+  }
+  // Mode bytes out of range.
+  std::string modes = good_;
+  modes[kFirstHeader + 86] = 9;
+  EXPECT_EQ(Load(modes), -1);
+}
+
+TEST_F(HostileDatabase, MoreDomainsThanTheTableHoldsAreRefused) {
+  std::string many;
+  for (int i = 0; i < kDomainSlots + 1; ++i) many += good_;
+  EXPECT_EQ(Load(many), -1);
+  EXPECT_EQ(Load(good_ + good_), 2);
+}
+
+TEST_F(HostileDatabase, AFailedSaveKeepsThePreviousDatabase) {
+  Start("access.log");
+  Feed(FixtureHit{});
+  // The temporary file cannot be made: its name is a folder.
+  ASSERT_EQ(mkdir((path_ + ".tmp").c_str(), 0700), 0);
+  testing::internal::CaptureStdout();
+  EXPECT_EQ(SaveDatabaseFile(domain, path_.c_str()), 0);
+  EXPECT_NE(testing::internal::GetCapturedStdout().find("Cannot open database"), std::string::npos);
+  EXPECT_EQ(ReadStream(path_), good_);
+  rmdir((path_ + ".tmp").c_str());
+}
+
+}  // namespace

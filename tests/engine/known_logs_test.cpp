@@ -1,0 +1,87 @@
+// The known-log list: probe before add, exact names, the limit, removal and
+// the date sort.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+#include "engine/known_logs.h"
+#include "support/test_support.h"
+
+using testsupport::TempDir;
+using testsupport::WriteFile;
+
+namespace {
+
+std::string Combined(const char* day) {
+  return std::string("10.0.0.1 - - [") + day +
+         "/Nov/2026:10:00:01 +0000] \"GET / HTTP/1.1\" 200 5 \"-\" \"a\"\n";
+}
+
+class KnownLogs : public ::testing::Test {
+ protected:
+  void SetUp() override { ClearLogList(); }
+  void TearDown() override { ClearLogList(); }
+  TempDir dir;
+};
+
+}  // namespace
+
+TEST_F(KnownLogs, AddsProbedLogsOnceByExactName) {
+  const std::string a = dir.file("a.log"), upper = dir.file("A.log");
+  ASSERT_TRUE(WriteFile(a, Combined("05")));
+  ASSERT_TRUE(WriteFile(upper, Combined("03")));
+  EXPECT_EQ(AddLogFile(a.c_str()), 1);
+  EXPECT_EQ(AddLogFile(a.c_str()), 1);
+  EXPECT_EQ(AddLogFile(upper.c_str()), 2);  // case counts
+  EXPECT_EQ(AddLogFile(dir.file("gone.log").c_str()), 2);
+  EXPECT_EQ(AddLogFile(""), 2);
+  EXPECT_EQ(AddLogFile(nullptr), 2);
+  EXPECT_EQ(FindLogListName(upper.c_str()), 1);
+  EXPECT_EQ(FindLogListName(dir.file("a.LOG").c_str()), -1);
+  const KnownLogEntry& e = gKnownLogs.entries[0];
+  EXPECT_EQ(e.size, static_cast<int64_t>(Combined("05").size()));
+  EXPECT_GT(e.format, 0);
+  EXPECT_NE(e.first_date, 0);
+
+  SortLastLogListEntries(2);
+  EXPECT_STREQ(GetLogListName(0), upper.c_str());  // the 3rd before the 5th
+  EXPECT_STREQ(GetLogListName(1), a.c_str());
+  ForgetLogListFormats();
+  EXPECT_EQ(gKnownLogs.entries[0].format, -1);
+  EXPECT_EQ(gKnownLogs.entries[1].format, -1);
+}
+
+TEST_F(KnownLogs, RemoveClearAndLimit) {
+  EXPECT_EQ(GetLogListName(0), nullptr);
+  for (int i = 0; i < kKnownLogLimit; ++i) {
+    std::string name = "log" + std::to_string(i);
+    gKnownLogs.entries[i].name = strdup(name.c_str());
+    gKnownLogs.entries[i].first_date = (i % 2) ? -2147483000 : 2147483000;  // differences overflow
+  }
+  gKnownLogs.count = kKnownLogLimit;
+  const std::string one = dir.file("one.log");
+  ASSERT_TRUE(WriteFile(one, Combined("05")));
+  EXPECT_EQ(AddLogFile(one.c_str()), kKnownLogLimit);  // full
+  SortLastLogListEntries(4);
+  EXPECT_LT(gKnownLogs.entries[996].first_date, 0);
+  EXPECT_LT(gKnownLogs.entries[997].first_date, 0);
+  EXPECT_GT(gKnownLogs.entries[998].first_date, 0);
+  ClearLogList();
+
+  for (const char* n : {"x", "y", "z"}) {
+    gKnownLogs.entries[gKnownLogs.count++].name = strdup(n);
+  }
+  RemoveLogListEntry(3);
+  RemoveLogListEntry(-1);
+  EXPECT_EQ(gKnownLogs.count, 3);
+  RemoveLogListEntry(0);
+  ASSERT_EQ(gKnownLogs.count, 2);
+  EXPECT_STREQ(GetLogListName(0), "y");
+  EXPECT_STREQ(GetLogListName(1), "z");
+  EXPECT_EQ(GetLogListName(2), nullptr);
+  ClearLogList();
+  EXPECT_EQ(FindLogListName("y"), -1);
+  EXPECT_EQ(gKnownLogs.count, 0);
+}

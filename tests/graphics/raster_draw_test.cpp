@@ -1,0 +1,140 @@
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <set>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "graphics/raster/raster_image.h"
+
+namespace {
+
+struct ImageDeleter {
+  void operator()(RasterImage* image) const { ImageDestroy(image); }
+};
+using ImagePtr = std::unique_ptr<RasterImage, ImageDeleter>;
+
+// The set pixels of an image, in drawing order is not kept: sorted by (x, y).
+std::set<std::pair<int, int>> SetPixels(const RasterImage* image) {
+  std::set<std::pair<int, int>> out;
+  for (int y = 0; y < image->height; ++y) {
+    for (int x = 0; x < image->width; ++x) {
+      if (ImageGetPixel(image, x, y)) out.insert({x, y});
+    }
+  }
+  return out;
+}
+
+TEST(RasterDraw, LinesFollowTheWalkDirection) {
+  struct Case {
+    int x1, y1, x2, y2;
+    std::set<std::pair<int, int>> pixels;
+  };
+  const Case cases[] = {
+      {0, 0, 5, 5, {{0, 0}, {1, 1}, {2, 2}, {3, 3}, {4, 4}, {5, 5}}},
+      {0, 0, 4, 1, {{0, 0}, {1, 0}, {2, 1}, {3, 1}, {4, 1}}},
+      {4, 1, 0, 0, {{4, 1}, {3, 1}, {2, 0}, {1, 0}, {0, 0}}},
+      {1, 0, 2, 4, {{1, 0}, {1, 1}, {2, 2}, {2, 3}, {2, 4}}},
+      {3, 3, 3, 3, {{3, 3}}},
+  };
+  for (const Case& c : cases) {
+    ImagePtr image(ImageCreate(8, 8, 0));
+    ImageLine(image.get(), c.x1, c.y1, c.x2, c.y2, 1);
+    EXPECT_EQ(SetPixels(image.get()), c.pixels) << c.x1 << "," << c.y1 << "-" << c.x2 << "," << c.y2;
+  }
+}
+
+TEST(RasterDraw, DashedLineSetsEverySecondPixelAfterTheStart) {
+  ImagePtr image(ImageCreate(8, 8, 0));
+  ImageDashedLine(image.get(), 6, 0, 0, 0, 1);
+  EXPECT_EQ(SetPixels(image.get()), (std::set<std::pair<int, int>>{{1, 0}, {3, 0}, {5, 0}}));
+  ImagePtr vertical(ImageCreate(8, 8, 0));
+  ImageDashedLine(vertical.get(), 2, 0, 2, 4, 1);
+  EXPECT_EQ(SetPixels(vertical.get()), (std::set<std::pair<int, int>>{{2, 1}, {2, 3}}));
+}
+
+TEST(RasterDraw, RectanglesAndClipping) {
+  ImagePtr image(ImageCreate(10, 10, 0));
+  ImageFilledRectangle(image.get(), -5, -5, 2, 1, 1);
+  ImageFilledRectangle(image.get(), 5, 5, 4, 9, 2);  // x1 > x2: nothing
+  EXPECT_EQ(SetPixels(image.get()).size(), 6u);
+  ImageRectangle(image.get(), 4, 4, 8, 6, 3);
+  EXPECT_EQ(ImageGetPixel(image.get(), 8, 5), 3);
+  EXPECT_EQ(ImageGetPixel(image.get(), 6, 5), 0);
+  // Far-away coordinates are clipped, not walked.
+  ImageFilledRectangle(image.get(), -2000000000, 9, 2000000000, 9, 4);
+  EXPECT_EQ(ImageGetPixel(image.get(), 9, 9), 4);
+}
+
+TEST(RasterDraw, FilledPolygonRows) {
+  ImagePtr image(ImageCreate(40, 40, 0));
+  const RasterPoint square[] = {{10, 10}, {20, 10}, {20, 20}, {10, 20}};
+  ImageFilledPolygon(image.get(), square, 4, 1);
+  for (int y = 10; y <= 20; ++y) {
+    for (int x = 10; x <= 20; ++x) EXPECT_EQ(ImageGetPixel(image.get(), x, y), 1) << x << "," << y;
+  }
+  EXPECT_EQ(ImageGetPixel(image.get(), 21, 15), 0);
+  EXPECT_EQ(ImageGetPixel(image.get(), 15, 21), 0);
+
+  ImagePtr triangle(ImageCreate(40, 40, 0));
+  const RasterPoint tri[] = {{5, 10}, {25, 10}, {15, 30}};
+  ImageFilledPolygon(triangle.get(), tri, 3, 1);
+  int row30 = 0, row29 = 0;
+  for (int x = 0; x < 40; ++x) {
+    row30 += ImageGetPixel(triangle.get(), x, 30);
+    row29 += ImageGetPixel(triangle.get(), x, 29);
+  }
+  EXPECT_EQ(row30, 0);
+  EXPECT_GT(row29, 0);
+  EXPECT_EQ(ImageGetPixel(triangle.get(), 15, 20), 1);
+  EXPECT_EQ(ImageGetPixel(triangle.get(), 6, 20), 0);
+
+  // Spans ending past 9998 are dropped; huge polygons end quickly.
+  ImagePtr wide(ImageCreate(10, 10, 0));
+  const RasterPoint far[] = {{0, 0}, {20000, 0}, {20000, 2e9f}, {0, 2e9f}};
+  ImageFilledPolygon(wide.get(), far, 4, 1);
+  EXPECT_EQ(ImageGetPixel(wide.get(), 5, 5), 0);
+  EXPECT_EQ(ImageGetPixel(wide.get(), 5, 0), 1);  // the horizontal top edge
+  ImageFilledPolygon(wide.get(), far, 0, 1);
+  EXPECT_GE(wide->polyAllocated, 4);
+}
+
+TEST(RasterDraw, TrigOffsets) {
+  EXPECT_EQ(TrigSin(90), 100000);
+  EXPECT_EQ(TrigCos(0), 100000);
+  EXPECT_EQ(TrigSin(30), 49999);  // truncated, not rounded
+  EXPECT_EQ(TrigSin(-90), -100000);
+  EXPECT_EQ(ArcCosOffset(0, 101), 50);
+  EXPECT_EQ(ArcSinOffset(90, 100), 50);
+  EXPECT_EQ(ArcCosOffset(180, 100), -50);
+  EXPECT_EQ(ArcSinOffset(390, 200), 49);
+}
+
+TEST(RasterDraw, ArcBandCrossesZeroDegrees) {
+  ImagePtr image(ImageCreate(100, 100, 0));
+  ImageArcBand(image.get(), 50, 50, 80, 80, 350, 10, 1, 1);
+  EXPECT_EQ(ImageGetPixel(image.get(), 90, 50), 1);  // degree 0
+  EXPECT_EQ(ImageGetPixel(image.get(), 10, 50), 0);  // degree 180 untouched
+  int set = static_cast<int>(SetPixels(image.get()).size());
+  EXPECT_GT(set, 10);
+  EXPECT_LT(set, 40);
+}
+
+TEST(RasterDraw, PieSliceSideOnlyOnTheLowerHalf) {
+  // Upper half only: no side band below the face.
+  ImagePtr upper(ImageCreate(200, 200, 0));
+  ImagePieSlice3D(upper.get(), 100, 80, 120, 60, 200, 340, 1, 2);
+  int side = 0;
+  for (auto p : SetPixels(upper.get())) side += ImageGetPixel(upper.get(), p.first, p.second) == 2;
+  EXPECT_EQ(side, 0);
+  EXPECT_EQ(ImageGetPixel(upper.get(), 100, 60), 1);
+  // 300 to 45 wraps: its side covers 0 to 45.
+  ImagePtr wrapped(ImageCreate(200, 200, 0));
+  ImagePieSlice3DWrapped(wrapped.get(), 100, 80, 120, 60, 300, 405, 1, 2);
+  EXPECT_EQ(ImageGetPixel(wrapped.get(), 158, 95), 2);  // below the east rim
+  EXPECT_EQ(ImageGetPixel(wrapped.get(), 42, 95), 0);   // west rim has no side
+  EXPECT_EQ(ImageGetPixel(wrapped.get(), 120, 75), 1);
+}
+
+}  // namespace

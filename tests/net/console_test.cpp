@@ -1,0 +1,278 @@
+// The remote console against a real TCP client on loopback: the server
+// serves one client per call on a thread of its own, on an ephemeral port.
+#include <gtest/gtest.h>
+
+#include <arpa/inet.h>
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <string>
+#include <thread>
+
+#include "common/dates.h"
+#include "common/state.h"
+#include "net/console.h"
+#include "settings/input_logs.h"
+#include "settings/option_dispatch.h"
+#include "settings/settings_record.h"
+#include "support/test_support.h"
+
+using testsupport::FileExists;
+using testsupport::ReadFile;
+using testsupport::TempDir;
+using testsupport::WriteFile;
+
+namespace {
+
+int exit_calls = 0;
+void RecordExit(int) { ++exit_calls; }
+
+class Console : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    InitDateTables();
+    SetDefaultSettings(&gSettings, 0);
+    gSettings.remoteloginon = 1;
+    gConsole.close_pause_ms = 0;
+    gConsole.login_timeout = 5;
+    gConsole.idle_timeout = 5;
+    OutputLevel = 0;
+    ASSERT_EQ(OpenConsoleListener(0), 0);
+    port_ = GetConsoleListenPort();
+    ASSERT_GT(port_, 0);
+  }
+  void TearDown() override {
+    if (server_.joinable()) server_.join();
+    CloseConsoleListener();
+    ConsoleEchoFlag = 0;
+    ConsoleStatusSender = nullptr;
+    gOptionHooks.exit_process = nullptr;
+    gInputLogs.count = 0;
+    OutputLevel = 2;
+  }
+
+  // Starts serving one client and connects to it.
+  int Connect() {
+    if (server_.joinable()) server_.join();
+    server_ = std::thread([] { ServeConsoleClient(); });
+    int fd = socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_port = htons(static_cast<uint16_t>(port_));
+    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    EXPECT_EQ(connect(fd, reinterpret_cast<sockaddr*>(&a), sizeof a), 0);
+    EXPECT_EQ(ReadUntil(fd, "Login: "), "Welcome 127.0.0.1\r\nLogin: ");
+    return fd;
+  }
+
+  static void Send(int fd, const std::string& text) {
+    ASSERT_EQ(send(fd, text.data(), text.size(), MSG_NOSIGNAL), static_cast<ssize_t>(text.size()));
+  }
+
+  // Reads until the text ends with `end`, the peer closes or 10 s pass.
+  static std::string ReadUntil(int fd, const std::string& end, bool* closed = nullptr) {
+    std::string got;
+    if (closed) *closed = false;
+    for (;;) {
+      if (!end.empty() && got.size() >= end.size() &&
+          got.compare(got.size() - end.size(), end.size(), end) == 0)
+        return got;
+      pollfd p{fd, POLLIN, 0};
+      if (poll(&p, 1, 10000) <= 0) return got;
+      char buf[4096];
+      ssize_t n = recv(fd, buf, sizeof buf, 0);
+      if (n <= 0) {
+        if (closed) *closed = true;
+        return got;
+      }
+      got.append(buf, static_cast<size_t>(n));
+    }
+  }
+
+  int port_ = 0;
+  std::thread server_;
+};
+
+}  // namespace
+
+TEST(ConsolePassword, ComparesWholeTextsExactly) {
+  EXPECT_TRUE(ConsolePasswordMatches("vorn", "vorn"));
+  for (const char* wrong : {"vornx", "Vorn", "VORN", "vor", "", "vorn "})
+    EXPECT_FALSE(ConsolePasswordMatches(wrong, "vorn")) << wrong;
+}
+
+TEST_F(Console, SixthWrongPasswordClosesAndANewConnectionStartsAgain) {
+  int fd = Connect();
+  for (const char* wrong : {"vornx", "VORN", "a", "b", "c"}) {
+    Send(fd, std::string(wrong) + "\r\n");
+    EXPECT_EQ(ReadUntil(fd, "\r\n"), "Login incorrect\r\n") << wrong;
+  }
+  Send(fd, "vorn!\r\n");
+  bool closed = false;
+  EXPECT_EQ(ReadUntil(fd, "", &closed), "Login incorrect, Bye!\r\n");
+  EXPECT_TRUE(closed);
+  close(fd);
+
+  fd = Connect();
+  Send(fd, "vorn\r\n");
+  EXPECT_EQ(ReadUntil(fd, "\r\n"), "Granted!\r\n");
+  Send(fd, "logout\r\n");
+  EXPECT_EQ(ReadUntil(fd, "", &closed), "Bye!\r\n");
+  EXPECT_TRUE(closed);
+  close(fd);
+}
+
+TEST_F(Console, ThreeCommandsInOnePacketRunInOrder) {
+  int fd = Connect();
+  Send(fd, "vorn\r\nversion please\r\nLOGOUT\r\n");
+  bool closed = false;
+  EXPECT_EQ(ReadUntil(fd, "", &closed), "Granted!\r\nVeltraxOskel Ver 5.0 (Unix)\r\n\r\nBye!\r\n");
+  EXPECT_TRUE(closed);
+  close(fd);
+}
+
+TEST_F(Console, SilentClientIsTimedOut) {
+  gConsole.login_timeout = 1;
+  int fd = Connect();
+  bool closed = false;
+  EXPECT_EQ(ReadUntil(fd, "", &closed), "Timed out, Bye!\r\n");
+  EXPECT_TRUE(closed);
+  close(fd);
+}
+
+TEST_F(Console, OptionLinesChangeSettingsButFileAndShellLinesAreRefused) {
+  TempDir dir;
+  int fd = Connect();
+  Send(fd, "vorn\r\n");
+  ReadUntil(fd, "Granted!\r\n");
+  std::string out = dir.file("r/index.html");
+  std::string saved = dir.file("saved.vxs");
+  std::string touched = dir.file("touched");
+  Send(fd, "out " + out + "\r\nsaveprefs " + saved + "\r\n!touch " + touched + "\r\n?\r\n");
+  std::string got = ReadUntil(fd, "logout      exit session\r\n");
+  EXPECT_NE(got.find("not available"), std::string::npos) << got;
+  EXPECT_NE(got.find("setprogress set progress stat bar %%\r\n"), std::string::npos);
+  EXPECT_NE(got.find("addlog\t     add log to servers memory\r\n"), std::string::npos);
+  Send(fd, "logout\r\n");
+  ReadUntil(fd, "Bye!\r\n");
+  close(fd);
+  server_.join();
+  EXPECT_EQ(std::string(gSettings.out), out);
+  EXPECT_FALSE(FileExists(saved));
+  EXPECT_FALSE(FileExists(touched));
+}
+
+TEST_F(Console, GetconfigSendsThePrivateSettingsFileOnce) {
+  int fd = Connect();
+  Send(fd, "vorn\r\ngetconfig\r\n");
+  std::string got = ReadUntil(fd, "status 0% Ok\r\n");
+  Send(fd, "logout\r\n");
+  ReadUntil(fd, "Bye!\r\n");
+  close(fd);
+  server_.join();
+  std::string file = ReadFile("netconfig.txt");
+  ASSERT_FALSE(file.empty());
+  EXPECT_EQ(got, "Granted!\r\n" + file + "status 0% Ok\r\n");
+  struct stat st;
+  ASSERT_EQ(stat("netconfig.txt", &st), 0);
+  EXPECT_EQ(st.st_mode & 0777, 0600u);
+  unlink("netconfig.txt");
+}
+
+TEST_F(Console, ProclogPushesTheRunsStatusLines) {
+  TempDir dir;
+  std::string log = dir.file("a.log");
+  ASSERT_TRUE(WriteFile(log,
+                        "127.0.0.1 - - [01/Jan/2026:00:00:00 +0000] \"GET / HTTP/1.0\" 200 10\n"));
+  int fd = Connect();
+  Send(fd, "vorn\r\nclearlog\r\nlog " + log + "\r\nout " + dir.file("r/index.html") +
+               "\r\nproclog\r\n");
+  std::string got = ReadUntil(fd, "status Report Completed.\r\n");
+  EXPECT_EQ(got.rfind("Granted!\r\nProcessing...status ", 0), 0u) << got;
+  EXPECT_NE(got.find("status Report Completed.\r\n"), std::string::npos) << got;
+  EXPECT_TRUE(FileExists(dir.file("r/index.html")));
+  exit_calls = 0;
+  gOptionHooks.exit_process = RecordExit;
+  Send(fd, "quitapp\r\n");
+  bool closed = false;
+  std::string rest = ReadUntil(fd, "", &closed);
+  ASSERT_GE(rest.size(), 5u) << rest;
+  EXPECT_EQ(rest.substr(rest.size() - 5), "Quit.") << rest;
+  EXPECT_TRUE(closed);
+  close(fd);
+  server_.join();
+  EXPECT_EQ(exit_calls, 1);
+}
+
+TEST(ConsoleServer, RefusesToServeWhenOffOrWithoutPassword) {
+  SetDefaultSettings(&gSettings, 0);
+  gSettings.remoteloginon = 0;
+  EXPECT_EQ(RunConsoleServer(0), -1);
+  gSettings.remoteloginon = 1;
+  gSettings.remotelogin_passwd[0] = 0;
+  EXPECT_EQ(RunConsoleServer(0), -1);
+  EXPECT_EQ(GetConsoleListenPort(), 0);
+}
+
+// The program in console mode: "-server" first turns the console on; a
+// client logs in, asks for the version and ends the process.
+TEST(ConsoleProgram, ServesOnTheConfiguredPortUntilQuitapp) {
+  int probe = socket(AF_INET, SOCK_STREAM, 0);
+  sockaddr_in a{};
+  a.sin_family = AF_INET;
+  a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  ASSERT_EQ(bind(probe, reinterpret_cast<sockaddr*>(&a), sizeof a), 0);
+  socklen_t length = sizeof a;
+  getsockname(probe, reinterpret_cast<sockaddr*>(&a), &length);
+  close(probe);
+  std::string port = std::to_string(ntohs(a.sin_port));
+
+  TempDir dir;
+  pid_t child = fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    if (chdir(dir.path().c_str()) != 0) _exit(3);
+    int null_fd = open("/dev/null", O_WRONLY);
+    dup2(null_fd, 1);
+    setenv("VLTXHOME", XVLTX_HOME_DIR, 1);
+    execl(XVLTX_BINARY, XVLTX_BINARY, "-server", "-remotelogin_port", port.c_str(),
+          static_cast<char*>(nullptr));
+    _exit(4);
+  }
+  int fd = -1;
+  for (int i = 0; i < 100 && fd < 0; ++i) {
+    fd = socket(AF_INET, SOCK_STREAM, 0);
+    if (connect(fd, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0) {
+      close(fd);
+      fd = -1;
+      usleep(50000);
+    }
+  }
+  ASSERT_GE(fd, 0);
+  std::string hello = "vorn\r\nver\r\nquitapp\r\n";
+  usleep(100000);
+  send(fd, hello.data(), hello.size(), MSG_NOSIGNAL);
+  std::string got;
+  char buf[1024];
+  for (;;) {
+    pollfd p{fd, POLLIN, 0};
+    if (poll(&p, 1, 10000) <= 0) break;
+    ssize_t n = recv(fd, buf, sizeof buf, 0);
+    if (n <= 0) break;
+    got.append(buf, static_cast<size_t>(n));
+  }
+  close(fd);
+  // A console that did not quit must not outlive the test.
+  if (got.size() < 5 || got.compare(got.size() - 5, 5, "Quit.") != 0) kill(child, SIGKILL);
+  int status = -1;
+  waitpid(child, &status, 0);
+  EXPECT_EQ(got,
+            "Welcome 127.0.0.1\r\nLogin: Granted!\r\nVeltraxOskel Ver 5.0 (Unix)\r\n\r\nQuit.");
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+}

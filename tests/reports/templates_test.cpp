@@ -1,0 +1,109 @@
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "reports/templates.h"
+#include "report_tables_recorder.h"
+#include "settings/report_catalogue.h"
+#include "support/test_support.h"
+
+namespace {
+
+TEST(Templates, DirectivesDropOrKeepBlocksByLogStyle) {
+  TableSettingsScope scope;
+  TableDomain d;
+  const std::string page = "a<!--#if logstyle=web-->WEB<!--#endstyle-->b";
+  d->serverKind = 5;  // a web server
+  std::string text = page;
+  ProcessTemplateDirectives(d.get(), text, 1);
+  EXPECT_EQ(text, "ab");
+  d->serverKind = 52;  // a proxy
+  text = page;
+  ProcessTemplateDirectives(d.get(), text, 1);
+  EXPECT_EQ(text, "a<!-- if logstyle=web-->WEBb");  // the end mark goes
+  // A closing word without its end mark drops nothing.
+  text = "x<!--#if marvek-->y";
+  ProcessTemplateDirectives(d.get(), text, 1);
+  EXPECT_EQ(text, "x<!-- if marvek-->y");
+}
+
+TEST(Templates, LinkFormatsAreFilledSafely) {
+  TableSettingsScope scope;
+  ResetLinkFormats();
+  TableDomain d;
+  std::string text = "<!--#define link3=<b>%s</b>:%s %n %d %%-->";
+  ProcessTemplateDirectives(d.get(), text, 1);
+  EXPECT_STREQ(GetLinkFormat(3), "<b>%s</b>:%s %n %d %%");
+  // Only two names go in; other conversions are text.
+  EXPECT_EQ(FillLinkFormat(GetLinkFormat(3), "Pages", "Pages Report"),
+            "<b>Pages</b>:Pages Report %n %d %");
+  ResetLinkFormats();
+}
+
+TEST(Templates, TokensExpandLeaveUnknownAndTakeTheEncodedForm) {
+  TableSettingsScope scope;
+  TableDomain d;
+  d->hits = 12345;
+  snprintf(d->name, sizeof d->name, "%s", "<b>host</b>");
+  gSettings.headtitle = 1;
+  const std::string out = ExpandTemplateTokens(
+      d.get(), "[$TOTALHITS] href=\"%5B$TOTALHITS%5D\" [$NOSUCHTOKEN] [$DOMAINNAME] [$unclosed",
+      1);
+  EXPECT_EQ(out, "12,345 href=\"12,345\" [$NOSUCHTOKEN] &lt;b&gt;host&lt;/b&gt; [$unclosed");
+}
+
+TEST(Templates, ReportTokenGivesFileAndExtensionOrHash) {
+  TableSettingsScope scope;
+  TableDomain d;
+  ReportFlagWord* w = GetReportFlags(5);  // daily
+  ASSERT_NE(w, nullptr);
+  const ReportFlagWord saved = *w;
+  *w = 1 | 2 | 0x80;
+  EXPECT_EQ(ExpandTemplateTokens(d.get(), "[$report_daily]", 1), "Daily.html");
+  *w = 1 | 2;
+  EXPECT_EQ(ExpandTemplateTokens(d.get(), "[$report_daily]", 1), "#");
+  *w = saved;
+  // An empty link entry takes its line break with it.
+  EXPECT_EQ(ExpandTemplateTokens(d.get(), "[$link_daily]<br>next", 1), "    next");
+}
+
+TEST(Templates, NamesFromTemplatesStayInsideTheTemplatesFolder) {
+  EXPECT_TRUE(IsSafeTemplateName("logo.gif"));
+  EXPECT_TRUE(IsSafeTemplateName("images/logo.gif"));
+  for (const char* bad : {"/etc/passwd", "../secret", "a/../../b", "a\\b", "", "a\nb"})
+    EXPECT_FALSE(IsSafeTemplateName(bad)) << bad;
+  std::string text;
+  EXPECT_EQ(ExpandTemplateToken(nullptr, "include_../VTXSettings.txt", text, 0), -1);
+  EXPECT_EQ(ExpandTemplateToken(nullptr, "include_/etc/passwd", text, 0), -1);
+  EXPECT_TRUE(text.empty());
+}
+
+TEST(Templates, ByteAmountsAndBandwidthClasses) {
+  char out[64];
+  FormatByteAmount(1023, out, sizeof out);
+  EXPECT_STREQ(out, "1023 Bytes");
+  FormatByteAmount(1536, out, sizeof out);
+  EXPECT_STREQ(out, "1.50 KB");
+  FormatByteAmount(3LL << 30, out, sizeof out);
+  EXPECT_STREQ(out, "3.000 GB");
+  EXPECT_EQ(GetBandwidthClass(100000, out, sizeof out), 128000);
+  EXPECT_EQ(GetBandwidthClass(2000000, out, sizeof out), 36864000);
+  EXPECT_STREQ(out, "T3");
+  EXPECT_EQ(GetBandwidthClass(700000000, out, sizeof out), 0);
+  EXPECT_STREQ(out, "");
+}
+
+TEST(Templates, ShippedSummaryTemplateFrontPage) {
+  testsupport::TempDir dir;
+  const std::string front = dir.file("index.html");
+  testsupport::RunResult run = testsupport::RunXvltx(
+      {std::string(XVLTX_FIXTURES_DIR) + "/html_hostile.log", "-o", front}, dir.path());
+  ASSERT_EQ(run.exit_code, 0) << run.out;
+  const std::string page = testsupport::ReadFile(front);
+  EXPECT_EQ(page.find("[$"), std::string::npos) << page;
+  EXPECT_EQ(page.find("<!--#"), std::string::npos);
+  EXPECT_NE(page.find("<td align=\"right\">8</td>"), std::string::npos);  // hits
+  EXPECT_NE(page.find("<a href=\"Pages.html\">Pages</a>"), std::string::npos);
+}
+
+}  // namespace

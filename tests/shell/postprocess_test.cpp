@@ -1,0 +1,223 @@
+#include <gtest/gtest.h>
+#include <minizip/unzip.h>
+#include <sys/stat.h>
+
+#include <map>
+#include <string>
+
+#include "common/state.h"
+#include "engine/diagnostics.h"
+#include "net/net_peers.h"
+#include "net/smtp.h"
+#include "settings/input_logs.h"
+#include "settings/settings_record.h"
+#include "shell/ftp_upload.h"
+#include "shell/postprocess.h"
+#include "shell/written_files.h"
+#include "support/test_support.h"
+
+using testsupport::FileExists;
+using testsupport::ReadFile;
+using testsupport::TempDir;
+using testsupport::WriteFile;
+
+namespace {
+
+// Entry names and contents of a zip archive.
+std::map<std::string, std::string> ZipEntries(const std::string& path) {
+  std::map<std::string, std::string> out;
+  unzFile uf = unzOpen(path.c_str());
+  if (!uf) return out;
+  for (int rc = unzGoToFirstFile(uf); rc == UNZ_OK; rc = unzGoToNextFile(uf)) {
+    char name[1024];
+    unz_file_info info;
+    unzGetCurrentFileInfo(uf, &info, name, sizeof name, nullptr, 0, nullptr, 0);
+    std::string data;
+    if (unzOpenCurrentFile(uf) == UNZ_OK) {
+      char buf[4096];
+      int n;
+      while ((n = unzReadCurrentFile(uf, buf, sizeof buf)) > 0) data.append(buf, static_cast<size_t>(n));
+      unzCloseCurrentFile(uf);
+    }
+    out[name] = data;
+  }
+  unzClose(uf);
+  return out;
+}
+
+class PostProcess : public testing::Test {
+ protected:
+  void SetUp() override {
+    SetDefaultSettings(&gSettings, 0);
+    SetProcessStatus(0);
+    out = dir.file("report.html");
+    std::snprintf(gSettings.out, sizeof gSettings.out, "%s", out.c_str());
+    PreProcessReport();
+  }
+  void TearDown() override {
+    StopWrittenFileList();
+    AddInputLog("", 0);
+    gInputLogs.count = 0;
+    SetDefaultSettings(&gSettings, 0);
+  }
+  void Write(const std::string& name, const std::string& bytes) {
+    FILE* f = OpenOutputFile(dir.file(name).c_str(), "wb");
+    ASSERT_NE(f, nullptr) << name;
+    std::fwrite(bytes.data(), 1, bytes.size(), f);
+    std::fclose(f);
+  }
+  TempDir dir;
+  std::string out;
+};
+
+TEST(ZipName, FromTheOutputPath) {
+  struct Case {
+    const char* out;
+    const char* zip;  // nullptr: no zip name
+  } cases[] = {
+      {"/r/site.com/report.html", "/r/site.com/report.zip"},
+      {"/r/site.com/report", nullptr},  // a '.' of a folder is no extension
+      {"/r/all.zip.html", "/r/all.zip.html"},
+      {"report.csv", "report.zip"},
+  };
+  for (const Case& c : cases) {
+    char name[256];
+    const bool made = MakeZipName(c.out, name, sizeof name);
+    EXPECT_EQ(made, c.zip != nullptr) << c.out;
+    if (made && c.zip) {
+      EXPECT_STREQ(name, c.zip);
+    }
+  }
+}
+
+TEST_F(PostProcess, ZipHoldsEveryWrittenFileUnderItsPath) {
+  Write("report.html", "<html>report</html>");
+  ASSERT_EQ(mkdir(dir.file("img").c_str(), 0700), 0);
+  Write("img/graph.png", std::string("\x89PNG\0\1\2", 7));
+  char zip[1024];
+  ASSERT_EQ(ZipWrittenFiles(out.c_str(), zip, sizeof zip, 0), 0);
+  EXPECT_EQ(std::string(zip), dir.file("report.zip"));
+  const auto entries = ZipEntries(zip);
+  ASSERT_EQ(entries.size(), 2u);
+  EXPECT_EQ(entries.at(dir.file("report.html").substr(1)), "<html>report</html>");
+  EXPECT_EQ(entries.at(dir.file("img/graph.png").substr(1)), std::string("\x89PNG\0\1\2", 7));
+  EXPECT_TRUE(FileExists(dir.file("report.html")));
+
+  // With the delete flag the zipped files go.
+  ASSERT_EQ(ZipWrittenFiles(out.c_str(), zip, sizeof zip, 1), 0);
+  EXPECT_FALSE(FileExists(dir.file("report.html")));
+  EXPECT_FALSE(FileExists(dir.file("img/graph.png")));
+}
+
+TEST_F(PostProcess, CompressedLogsAreNamedByTheirGzipFiles) {
+  WriteFile(dir.file("a.log"), std::string(3000, 'a'));
+  WriteFile(dir.file("b.log.gz"), "already");
+  AddInputLog(dir.file("a.log").c_str(), 0);
+  AddInputLog(dir.file("b.log.gz").c_str(), 1);
+  AddInputLog(dir.file("missing.log").c_str(), 2);
+  gSettings.postproc_larchive = 1;
+  gSettings.postproc_deletelog = 1;
+  PostProcessReport(0);
+  ASSERT_EQ(gInputLogs.count, 3);
+  EXPECT_EQ(std::string(gInputLogs.names[0]), dir.file("a.log.gz"));
+  EXPECT_EQ(std::string(gInputLogs.names[1]), dir.file("b.log.gz"));
+  EXPECT_EQ(std::string(gInputLogs.names[2]), dir.file("missing.log"));  // nothing was made of it
+  EXPECT_TRUE(FileExists(dir.file("a.log.gz")));
+  EXPECT_FALSE(FileExists(dir.file("a.log")));
+  EXPECT_EQ(ReadFile(dir.file("b.log.gz")), "already");
+  EXPECT_EQ(gSettings.postproc_deletelog, 0);
+  EXPECT_EQ(CountWrittenFiles(), 0);
+}
+
+TEST_F(PostProcess, AStoppedRunSkipsEverything) {
+  Write("report.html", "x");
+  gSettings.postproc_rarchive = 1;
+  PostProcessReport(1);
+  EXPECT_FALSE(FileExists(dir.file("report.zip")));
+  EXPECT_EQ(CountWrittenFiles(), 0);
+}
+
+TEST_F(PostProcess, ZipMadeOnlyForTheMailIsAttachedThenDeleted) {
+  REQUIRE_PYTHON_MODULE("aiosmtpd", "python3-aiosmtpd");
+  testpeers::Peer sink("smtp_peer.py", {dir.file("mail")});
+  ASSERT_GT(sink.port(), 0);
+  const int saved = gSmtpPort;
+  gSmtpPort = sink.port();
+  Write("report.html", "<html>report</html>");
+  gSettings.post_emailon = 1;
+  gSettings.post_emailattachreport = 1;
+  std::snprintf(gSettings.post_email, sizeof gSettings.post_email, "a@x.test");
+  std::snprintf(gSettings.post_emailsmtp, sizeof gSettings.post_emailsmtp, "127.0.0.1");
+  gSettings.post_emailmsg[0] = 'o';
+  gSettings.post_emailmsg[1] = 'k';
+  gSettings.post_emailmsg[2] = '\0';
+  PostProcessReport(0);
+  gSmtpPort = saved;
+  const std::string mail = ReadFile(dir.file("mail"));
+  EXPECT_NE(mail.find("\r\n\r\nVeltrax Notification\r\n"), std::string::npos) << mail;
+  EXPECT_NE(mail.find("Content-Type: application/zip; name=\"report.zip\""), std::string::npos);
+  EXPECT_FALSE(FileExists(dir.file("report.zip")));
+  EXPECT_TRUE(FileExists(dir.file("report.html")));
+}
+
+class PostProcessFtp : public PostProcess {
+ protected:
+  void SetUp() override {
+    REQUIRE_PYTHON_MODULE("pyftpdlib", "python3-pyftpdlib");
+    PostProcess::SetUp();
+    ASSERT_EQ(mkdir(server.file("site").c_str(), 0700), 0);
+    ASSERT_EQ(mkdir(server.file("site/img").c_str(), 0700), 0);
+    ASSERT_EQ(mkdir(server.file("logs").c_str(), 0700), 0);
+    peer = std::make_unique<testpeers::Peer>("ftp_peer.py", std::vector<std::string>{server.path()});
+    ASSERT_GT(peer->port(), 0);
+    host = "127.0.0.1:" + std::to_string(peer->port());
+  }
+  TempDir server;
+  std::unique_ptr<testpeers::Peer> peer;
+  std::string host;
+};
+
+TEST_F(PostProcessFtp, ReportAndLogsAreUploaded) {
+  Write("report.html", "<html>report</html>");
+  ASSERT_EQ(mkdir(dir.file("img").c_str(), 0700), 0);
+  Write("img/graph.png", "png");
+  WriteFile(dir.file("access.log"), "127.0.0.1 - - line\n");
+  AddInputLog(dir.file("access.log").c_str(), 0);
+  gSettings.post_upreport = 1;
+  std::snprintf(gSettings.post_reportloc, sizeof gSettings.post_reportloc, "ftp://u:p@ss@%s/site/",
+                host.c_str());
+  gSettings.post_uplog = 1;
+  gSettings.postproc_larchive = 1;
+  std::snprintf(gSettings.post_logloc, sizeof gSettings.post_logloc, "ftp://u:p@ss@%s/logs",
+                host.c_str());
+  DebugLevel = 1;
+  PostProcessReport(0);
+  DebugLevel = 0;
+  EXPECT_EQ(ReadFile(server.file("site/report.html")), "<html>report</html>");
+  EXPECT_EQ(ReadFile(server.file("site/img/graph.png")), "png");
+  EXPECT_TRUE(FileExists(server.file("logs/access.log.gz")));
+  EXPECT_EQ(ReadFile(server.file("logs/access.log.gz")), ReadFile(dir.file("access.log.gz")));
+  const std::string debug = ReadFile(testsupport::ScratchDir() + "/debug_log.txt");
+  EXPECT_NE(debug.find("Your usage report has been uploaded to ftp://u:****@"), std::string::npos);
+  EXPECT_EQ(debug.find("p@ss"), std::string::npos);
+}
+
+TEST_F(PostProcessFtp, ZippedReportIsSentAndFailuresAreCounted) {
+  Write("report.html", "<html>report</html>");
+  const std::string location = "ftp://u:p@ss@" + host + "/site/";
+  ASSERT_EQ(ZipWrittenFiles(out.c_str(), nullptr, 0, 0), 0);
+  EXPECT_EQ(FtpUploadReport(location.c_str(), 1, 1, out.c_str()), 0);
+  EXPECT_FALSE(ZipEntries(server.file("site/report.zip")).empty());
+  EXPECT_FALSE(FileExists(dir.file("report.zip")));  // sent, so deleted
+
+  // Into a folder the server lacks: not sent, and the local file stays.
+  const std::string nowhere = "ftp://u:p@ss@" + host + "/none/";
+  EXPECT_NE(FtpUploadReport(nowhere.c_str(), 1, 0, out.c_str()), 0);
+  EXPECT_TRUE(FileExists(dir.file("report.html")));
+  testing::internal::CaptureStdout();
+  EXPECT_EQ(FtpUploadReport(("ftp://u:wrong@" + host + "/site/").c_str(), 0, 0, out.c_str()), 1);
+  const std::string shown = testing::internal::GetCapturedStdout();
+  EXPECT_NE(shown.find("is unreachable"), std::string::npos) << shown;
+}
+
+}  // namespace
