@@ -2,10 +2,11 @@
 
 #include <cstdio>
 
+#include "net/http_server.h"
 #include "shell/frontend.h"
 
 int StartHttpServer(uint16_t port) {
-  printf("The HTTP server (port %u) is not available yet.\n", static_cast<unsigned>(port));
-  HttpServerPort = 0;
+  if (RunHttpServer(port)) return 1;
+  HttpServerPort = 0;  // nothing to serve: the main thread need not wait
   return 0;
 }

@@ -1,5 +1,5 @@
-// Entry points of the two server modes. The HTTP server is not built yet:
-// its entry reports that and returns. The console lives in net/console.h.
+// Entry points of the two server modes. The HTTP server lives in
+// net/http_server.h, the console in net/console.h.
 #pragma once
 
 #include <cstdint>

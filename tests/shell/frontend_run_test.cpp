@@ -1,7 +1,7 @@
 // End-to-end runs of the real program: start-up, the front end's switches
 // and the batch run around the processing run.
+#include <arpa/inet.h>
 #include <gtest/gtest.h>
-
 #include <netinet/in.h>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -67,12 +67,25 @@ TEST(ProgramStart, OverlongHomeFolderIsRefused) {
   EXPECT_TRUE(Contains(r.out, "Done.")) << r.out;
 }
 
-TEST(ProgramStart, ServerModesSayTheyAreNotAvailable) {
+TEST(ProgramStart, ServerModesEndWhenTheyCannotServe) {
   TempDir dir;
-  auto http = RunXvltx({"-http", "8123"}, dir.path());
-  EXPECT_EQ(http.exit_code, 0);
-  EXPECT_TRUE(Contains(http.out, "HTTP server (port 8123) is not available")) << http.out;
-  EXPECT_TRUE(Contains(http.out, "Done.")) << http.out;
+  // A port that is taken: the HTTP mode says so and ends instead of waiting.
+  {
+    int http_taken = socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    ASSERT_EQ(bind(http_taken, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+    ASSERT_EQ(listen(http_taken, 1), 0);
+    socklen_t size = sizeof address;
+    getsockname(http_taken, reinterpret_cast<sockaddr*>(&address), &size);
+    std::string http_port = std::to_string(ntohs(address.sin_port));
+    auto http = RunXvltx({"-http", http_port}, dir.path());
+    close(http_taken);
+    EXPECT_EQ(http.exit_code, 0);
+    EXPECT_TRUE(Contains(http.out, "HTTP server cannot listen on 127.0.0.1 port " + http_port)) << http.out;
+    EXPECT_TRUE(Contains(http.out, "Done.")) << http.out;
+  }
   // The console's port is taken, so it reports that and the program ends.
   int taken = socket(AF_INET, SOCK_STREAM, 0);
   sockaddr_in a{};

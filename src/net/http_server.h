@@ -1,0 +1,97 @@
+// The embedded HTTP/1.0 server: one listener on 127.0.0.1, one thread per
+// connection, GET requests only. Process-wide state of this unit: the
+// listener, the connection counter (atomic), the run lock that keeps query
+// runs, web runs, settings changes and live reports apart, and the hooks to
+// the known-log list.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <mutex>
+#include <string>
+
+#include "settings/settings_record.h"
+
+// Buffers and limits of a connection.
+inline constexpr int kHttpReceiveSize = 30000;
+inline constexpr int kHttpFirstReceive = 20000;
+// A request larger than this is refused (no answer, the connection closes).
+inline constexpr int kHttpMaxRequest = 20000;
+inline constexpr int kHttpLineSize = 10240;
+inline constexpr int kHttpAgentSize = 512;
+inline constexpr int kHttpAnswerSize = 65365;
+inline constexpr int kHttpSendBlock = 10240;
+inline constexpr int kHttpExpandRoom = 12048;
+// Seconds a connection may take to deliver its request.
+inline constexpr int kHttpRequestSeconds = 10;
+inline constexpr const char* kHttpVersionText = "5.0.1";
+
+// The listener; -1 when there is none.
+extern int HttpListener;
+
+// Runs are not reentrant: query runs, web runs, settings changes and live
+// reports hold this while they touch the analysis state or the settings.
+extern std::mutex HttpRunLock;
+
+// The known-log list (index from 0, nullptr past the end) and its reset;
+// unset hooks give an empty list.
+extern const char* (*HttpKnownLogName)(int index);
+extern void (*HttpClearKnownLogs)();
+
+// Binds 127.0.0.1:port (backlog 25) and starts the first connection thread.
+// 1 when serving; 0 when the port cannot be bound (reported).
+int RunHttpServer(uint16_t port);
+// Shuts the listener down; the waiting thread ends.
+void StopHttpServer();
+void HttpConnectionThread(int n);
+
+// 1 when the request line was a GET (whatever was answered), else 0.
+int HandleHttpRequest(int socket, const char* request_line);
+// Length of the header written (the buffer holds at least 512 bytes).
+// kind < 0: 404; 0 or below text/html; 2 text/plain; else "images/<ext>".
+int BuildHttpHeader(char* buffer, const char* path, int kind);
+
+int SocketSend(int socket, const void* bytes, size_t length);
+int SocketSendString(int socket, const char* text);
+// Sends a whole file in 10,240-byte blocks; 0 when it cannot be opened.
+int SendFileRaw(int socket, const char* path);
+// A new NUL-terminated buffer with the whole file (size 0: the file's size);
+// nullptr when it cannot be read. The caller frees it with free().
+char* ReadFileText(const char* path, int64_t size);
+
+// The path of a page of the home folder's http_config folder ("index.html"
+// for an empty name). 0 when the name is refused: a "..", absolute or
+// backslash path, control characters, or a file that resolves outside the
+// folder.
+int MakeHttpPagePath(const char* name, std::string& path);
+// The same for a file of the output folder; an empty name is the output
+// path itself.
+int MakeReportFilePath(const char* name, std::string& path);
+
+// Header length sent, or 0 when the file is missing or empty.
+int SendPageFile(int socket, const char* path, char* scratch);
+int SendExpandedTemplate(int socket, const char* text, size_t length);
+// Expands the settings placeholders of one chunk into out; the number of
+// replacements of the last row that applied (0: out is not used).
+int ExpandPlaceholders(const char* chunk, std::string& out);
+
+// The whole settings record as XML (string values escaped, passwords in
+// locations masked) appended to out.
+void WriteSettingsXml(std::string& out, const SettingsRecord* settings);
+// The elements of the XML whose text after '<' the query begins.
+void SelectSettingsXml(std::string& out, const std::string& xml, const char* query);
+
+int SendProgressPage(int socket, const char* path, char* scratch);
+int StartWebRun(int socket, const char* path, char* scratch);
+
+// In place: "%XY" becomes its byte (a '%' without two hex digits stays) and
+// '+' a blank.
+void UrlDecodeQueryInPlace(char* text);
+
+// Status line (or debug line) "<prefix> REC: '<line>' <last char in hex>",
+// with password values masked; nothing for an empty or missing line.
+void EchoReceivedLine(const char* prefix, const char* line);
+void LogReceivedLine(const char* prefix, const char* line);
+// A copy of a request line with the values of password parameters and the
+// passwords of URLs replaced by '*'.
+std::string MaskRequestSecrets(const char* line);

@@ -1,0 +1,616 @@
+#include "net/query.h"
+
+#include <strings.h>
+#include <sys/stat.h>
+
+#include <cstdarg>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <ctime>
+#include <memory>
+#include <string>
+
+#include "common/dateranges.h"
+#include "common/strings.h"
+#include "engine/domains.h"
+#include "engine/input_select.h"
+#include "engine/process.h"
+#include "net/http_server.h"
+#include "net/query_tables.h"
+#include "reports/html_escape.h"
+#include "settings/input_logs.h"
+#include "settings/settings_record.h"
+#include "shell/batch.h"
+#include "shell/startup.h"
+
+namespace {
+
+const QueryValue kDateValues[] = {
+    {"user", "Log file processing date range is set by fro, fromraw, to and toraw"},
+    {"all", "Process all entries in all log files"},
+    {"today", "Only process entries for today "},
+    {"yesterday", "Only process entries for yesterday"},
+    {"thisweek", "Only process entries for this week"},
+    {"prevweek", "Only process entries for the previous week"},
+    {"last7", "Only process entries for the last 7 days"},
+    {"last14", "Only process entries for the last 14 days"},
+    {"last21", "Only process entries for the last 21 days"},
+    {"last30", "Only process entries for the last 30 days"},
+    {"thismonth", "Only process entries for this month"},
+    {"prevmonth", "Only process entries for the previous month"},
+    {"thisquart", "Only process entries for this quarter"},
+    {"prevquart", "Only process entries for the previous quarter"},
+    {"this6m", "Only process entries for the current half year"},
+    {"prev6m", "Only process entries for the previous half year"},
+    {"thisyear", "Only process entries for this year"},
+    {"prevyear", "Only process entries for last year"},
+    {nullptr, nullptr},
+};
+
+const QueryValue kWindowValues[] = {
+    {"topcorner", "Relocate the window in the top corner of the screen"},
+    {"minimize", "Minimize the window"},
+    {"maximize", "Maximize the window"},
+    {"normal", "Return the window to its normal state"},
+    {"hide", "Hie the window"},
+    {"close", "Close the window and terminate Riruzero"},
+    {"compact", "Put a small version of the window in the top left corner of the screen"},
+    {nullptr, nullptr},
+};
+
+const QueryValue kStatValues[] = {
+    {"allsessions", "Report the paths for all individual sessions"},
+    {"sessions", "Report unique paths for the sessions, sorted by the most popular path"},
+    {"all", "Report some common statistics about each page"},
+    {"hits", "Report page hits"},
+    {"mostactiveday", "Report the most active day. Use detail=1 to include all the sessions and hits in that day"},
+    {"mostactivehour", "Report the most active hour. Use detail=1 to include all the sessions and hits in that hour"},
+    {"mostactive",
+     "Report the most active minute, hour and day. Use detail=1 to include all the sessions and hits in each period"},
+    {"errors", "Report page errors"},
+    {"entries", "Report page entries"},
+    {"exits", "Report page exits"},
+    {"traversals", "Report traversals from one page to another"},
+    {"paths", "Report the top paths"},
+    {"pages", "Report each pages URL and its internal hash value"},
+    {"domains", "Report each domain covered by the log files"},
+    {"summary", "Report a summary of the traffic information for the site"},
+    {nullptr, nullptr},
+};
+
+// Names the date command reads (last28, where the help text says last30).
+const char* const kDateModeNames[] = {"user",      "all",       "today",     "yesterday", "thisweek", "prevweek",
+                                      "last7",     "last14",    "last21",    "last28",    "thismonth", "prevmonth",
+                                      "thisquart", "prevquart", "this6m",    "prev6m",    "thisyear", "prevyear"};
+
+// Query state of one request.
+struct QueryState {
+  int mode = kModeXml;
+  bool header_sent = false;
+  int count = 100;
+  int slot = 0;
+  int minhits = 0;
+  std::string page = "*";
+  std::string srcpage = "*";
+  std::string destpage = "*";
+  int detail = 0;
+  int maxlength = 0;
+  int minlength = 0;
+  int progress = 0;
+  std::string database;
+  int32_t window_start = 0;
+  int32_t window_end = 0;
+};
+
+std::string gStoredLogs;
+const char* gRowColour = "#eeeeff";
+
+// Progress-callback state of a query run.
+int gProgressSocket = 0;
+int gProgressMode = kModeXml;
+char* gProgressBuffer = nullptr;
+
+bool Prefix(const char* keyword, const char* text) { return strncasecmp(keyword, text, std::strlen(keyword)) == 0; }
+
+void SendText(int socket, char* buffer, const char* format, ...) __attribute__((format(printf, 3, 4)));
+void SendText(int socket, char* buffer, const char* format, ...) {
+  va_list args;
+  va_start(args, format);
+  std::vsnprintf(buffer, kQueryAnswerSize, format, args);
+  va_end(args);
+  SocketSendString(socket, buffer);
+}
+
+void EnsureHeader(int socket, char* buffer, QueryState& q, int mode, const char* logs = nullptr) {
+  if (q.header_sent) return;
+  SendQueryHeader(socket, mode, buffer, logs);
+  q.header_sent = true;
+}
+
+int DateModeOf(const char* value) {
+  for (size_t i = 0; i < sizeof kDateModeNames / sizeof kDateModeNames[0]; ++i)
+    if (strcasecmp(value, kDateModeNames[i]) == 0) return static_cast<int>(i);
+  return std::atoi(value);
+}
+
+void RunStatistic(int socket, char* buffer, QueryState& q, const char* value) {
+  if (!DomainTable[0] || !GetQueryTable(0)) {
+    SendText(socket, buffer, "#!No analysis has yet been run\n");
+    return;
+  }
+  StatList* clients = DomainTable[0]->client;
+  int mode = q.mode;
+  int session_mode = mode == kModeHash ? kModeRaw : mode;
+  const char* page = q.page.c_str();
+  if (Prefix("allsessions", value)) {
+    SendStatSessions(q.slot, clients, buffer, socket, session_mode, 1, 0, q.maxlength, q.minlength, q.window_start,
+                     q.window_end);
+  } else if (Prefix("sessions", value)) {
+    SendStatSessions(q.slot, clients, buffer, socket, session_mode, 0, q.count, q.maxlength, q.minlength,
+                     q.window_start, q.window_end);
+  } else if (Prefix("all", value)) {
+    SendStatAll(q.slot, buffer, socket, page, mode, q.minhits);
+  } else if (Prefix("hits", value)) {
+    SendStatHits(q.slot, buffer, socket, page, mode, q.minhits, 0, 0);
+  } else if (Prefix("mostactiveday", value) || Prefix("mostactivehour", value) || Prefix("mostactive", value)) {
+    int kind = Prefix("mostactiveday", value) ? 8 : Prefix("mostactivehour", value) ? 4 : 1;
+    SendStatMostActive(q.slot, clients, buffer, socket, mode, q.count, q.maxlength, q.minlength, q.minhits, kind,
+                       q.detail, q.window_start, q.window_end);
+  } else if (Prefix("errors", value)) {
+    SendStatErrors(q.slot, buffer, socket, page, mode, q.minhits);
+  } else if (Prefix("entries", value)) {
+    SendStatEntries(q.slot, buffer, socket, page, mode, q.minhits);
+  } else if (Prefix("exits", value)) {
+    SendStatExits(q.slot, buffer, socket, page, mode, q.minhits);
+  } else if (Prefix("traversals", value)) {
+    SendStatTraversals(q.slot, buffer, socket, q.srcpage.c_str(), q.destpage.c_str(), mode, q.minhits);
+  } else if (Prefix("paths", value)) {
+    SendStatPaths(q.slot, clients, buffer, socket, mode);
+  } else if (Prefix("pages", value)) {
+    SendStatPages(q.slot, buffer, socket, q.minhits, mode);
+  } else if (Prefix("domains", value)) {
+    SendStatDomains(buffer, socket, mode);
+  } else if (Prefix("summary", value)) {
+    SendStatSummary(buffer, socket, mode);
+  } else {
+    std::string shown = mode == kModeHtml ? std::string(EscapeQueryText(value)) : std::string(value);
+    SendText(socket, buffer, "#!Unknown statistic '%s'\n", shown.c_str());
+  }
+}
+
+// The outcome and error lines of a query run, in the mode.
+void SendOutcome(int socket, char* buffer, int mode, bool ok) {
+  if (ok) {
+    if (mode == kModeHtml)
+      SendText(socket, buffer, "<h1>Processing Successful</h1>\n");
+    else if (mode == kModeXml)
+      SendText(socket, buffer, "<message text=\"Processing Successful\"/>\n");
+    else
+      SendText(socket, buffer, "#:)Processing Successful\n");
+  } else {
+    if (mode == kModeHtml)
+      SendText(socket, buffer, "<font color=red><h1>Processing Failed</h1></font>\n");
+    else if (mode == kModeXml)
+      SendText(socket, buffer, "<error text=\"Processing Failed\"/>\n");
+    else
+      SendText(socket, buffer, "#!Processing Failed\n");
+  }
+  if (mode == kModeHtml) SendText(socket, buffer, "<br>");
+}
+
+// A text safe to show in the mode's answer.
+std::string Shown(int mode, const char* text) {
+  if (mode == kModeHtml) return HtmlAttribute(text);
+  if (mode == kModeXml) return EscapeQueryText(text);
+  return text;
+}
+
+}  // namespace
+
+const QueryCommand kQueryCommands[] = {
+    {"progress", "Show or do not show progress about the log file processing", "1=true 0=false", nullptr, 3},
+    {"domain", "Specify the domain when log files span multiple sites [UNAVAILABLE]", "integer", nullptr, 4},
+    {"minhits", "Minumum number of hits to report", "integer", nullptr, 5},
+    {"dotop", "Specify number of results to return (ie: top 10, top 20)", "integer", nullptr, 6},
+    {"page", "Limit statistics to the page given", "URL", nullptr, 7},
+    {"srcpage", "When showing traversal statistics nominate a source page (default is any page)", "URL", nullptr, 8},
+    {"destpage", "When showing traversal statistics nominate a destination page (default is any page)", "URL", nullptr,
+     9},
+    {"uniqueurls", "Treat query parameters (characters after a ?) as part of the URL", "1=true 0=false", nullptr, 10},
+    {"reportfile", "If set to a file name, will generate analyzer reports in the directory of that file name",
+     "filename", nullptr, 11},
+    {"reportdir",
+     "If set to a file name, will generate analyzer reports in the directory of that file name [DEPRECATED]",
+     "filename", nullptr, 11},
+    {"format", "Specify the output format. Valid chioces are html, raw and xml", "1=true 0=false", nullptr, 13},
+    {"date", "Specifies a date restriction on log file processing", "Set Value", kDateValues, 15},
+    {"toraw", "All log file entries prior to this time are ignored", "seconds since 1/1/70", nullptr, 16},
+    {"fromraw", "All log file entries after to this time are ignored", "seconds since 1/1/70", nullptr, 17},
+    {"to", "All log file entries prior to this time are ignored", "dd mon yyyy", nullptr, 19},
+    {"from", "All log file entries after to this time are ignored", "dd mon yyyy", nullptr, 18},
+    {"ignoreself", "Ignore traffic traveling directly from a page to itself", "1=true 0=false", nullptr, 20},
+    {"ignorecase", "Ignore the case of URLs", "1=true 0=false", nullptr, 21},
+    {"ignoreusername", "Do not rely on the username field to seperate clients", "1=true 0=false", nullptr, 22},
+    {"ignorezerobytes", "Ignore zero byte transfers recorded in the log file", "1=true 0=false", nullptr, 23},
+    {"database", "Specify a Veltrax Database to process (all commands above must preceed this command)", "string",
+     nullptr, 1},
+    {"file", "Specify a log file or log file directory to process.", "filename", nullptr, 2},
+    {"detail", "Show all session detail in mostactive type queries", "1=true 0=false", nullptr, 12},
+    {"count", "Specify number of results to return (ie: top 10, top 20)", "integer", nullptr, 25},
+    {"maxlength", "Truncate all paths returned by stat=sessions to this length", "integer", nullptr, 26},
+    {"minlength", "Ignore paths returned by stat=sessions that are shorter than this value", "integer", nullptr, 27},
+    {"info", "Return an XML document describing this version of Riruzero and the version of the http interface", "",
+     nullptr, 28},
+    {"setwindow", "Modify the position and size of the window (Win32 only)", "Set Value", kWindowValues, 29},
+    {"stat", "Specifies the statistic of interest", "Set Value", kStatValues, 14},
+    {"help", "Generate this page", "", nullptr, 30},
+    {nullptr, nullptr, nullptr, nullptr, -1},
+};
+
+const char* QueryStoredLogs() { return gStoredLogs.c_str(); }
+
+char* NextQueryItem(char** cursor, char separator) {
+  char* start = *cursor;
+  char* p = start;
+  while (*p && *p != '&' && *p != separator) ++p;
+  if (*p) {
+    *p = 0;
+    *cursor = p + 1;
+  } else {
+    *cursor = p;
+  }
+  return start;
+}
+
+void SendQueryHeader(int socket, int mode, char* buffer, const char* logs) {
+  if (logs) gStoredLogs = logs;
+  const char* type = mode == kModeHtml ? "text/html" : mode == kModeXml ? "text/xml" : "text/plain";
+  SendText(socket, buffer,
+           "HTTP/1.0 200 OK\r\nServer: VeltraxAnalyzer %s(Unix)\r\nAccept-Ranges: bytes\r\nConnection: close\r\n"
+           "Content-Type: %s\r\n\r\n",
+           kHttpVersionText, type);
+  if (mode == kModeXml) {
+    time_t now = std::time(nullptr);
+    char created[32];
+    if (!ctime_r(&now, created)) created[0] = 0;
+    std::string stored = EscapeQueryText(gStoredLogs.c_str());
+    SendText(socket, buffer, "<logfilestats src=\"%s %s\" created=\"%s\" logs=\"%s\">\n", kQueryProductName,
+             kHttpVersionText, created, stored.c_str());
+  }
+}
+
+int QueryProgressCallback(int permille, int flag, const char* text, double start_time) {
+  if (gProgressBuffer) {
+    std::string shown = Shown(gProgressMode, text ? text : "");
+    if (gProgressMode == kModeHtml)
+      SendText(gProgressSocket, gProgressBuffer, "<script>document.title = \"%s - %d %% \"</script>\n", shown.c_str(),
+               permille / 10);
+    else if (gProgressMode == kModeXml)
+      SendText(gProgressSocket, gProgressBuffer, "<progress msg=\"%s\" level=\"%d\"/>\n", shown.c_str(), permille);
+    else
+      SendText(gProgressSocket, gProgressBuffer, "##%s %d\n", shown.c_str(), permille);
+  }
+  return ShowProgress(permille, flag, text, start_time);
+}
+
+int QueryErrorCallback(const char* text) {
+  if (!gProgressBuffer) return 0;
+  std::string shown = Shown(gProgressMode, text ? text : "");
+  if (gProgressMode == kModeHtml)
+    SendText(gProgressSocket, gProgressBuffer, "<font color=red><h1>%s</h1></font>\n", shown.c_str());
+  else if (gProgressMode == kModeXml)
+    SendText(gProgressSocket, gProgressBuffer, "<error text=\"%s\"/>\n", shown.c_str());
+  else
+    SendText(gProgressSocket, gProgressBuffer, "#!%s\n", shown.c_str());
+  return 1;
+}
+
+bool IsQueryLogAllowed(const char* name, char* reason, int reason_size) {
+  struct stat st;
+  if (!name || !*name) {
+    std::snprintf(reason, reason_size, "no log named");
+    return false;
+  }
+  if (std::strstr(name, "://")) {
+    std::snprintf(reason, reason_size, "only local logs can be queried");
+    return false;
+  }
+  if (stat(name, &st) != 0 || !S_ISREG(st.st_mode)) {
+    std::snprintf(reason, reason_size, "not a readable log file");
+    return false;
+  }
+  return true;
+}
+
+bool IsQueryDatabaseAllowed(const char* name) {
+  if (!name || !*name || std::strstr(name, "://")) return false;
+  struct stat st;
+  if (stat(name, &st) == 0) return S_ISREG(st.st_mode) && IsDatabaseFile(name);
+  size_t length = std::strlen(name);
+  if (length < 5 || strcasecmp(name + length - 4, ".vdb") != 0) return false;
+  std::string folder(name);
+  size_t slash = folder.rfind('/');
+  folder = slash == std::string::npos ? "." : slash == 0 ? "/" : folder.substr(0, slash);
+  return stat(folder.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+int QueryProcessLogs(char* buffer, int socket, const char* logs, int mode, int progress, const char* database,
+                     int /*count*/) {
+  if (HttpClearKnownLogs) HttpClearKnownLogs();
+  // Split at ',' and check every name before the list is replaced.
+  std::string names(logs ? logs : "");
+  int added = 0;
+  size_t start = 0;
+  while (start <= names.size() && added < kQueryMaxLogs) {
+    size_t comma = names.find(',', start);
+    std::string name = names.substr(start, comma == std::string::npos ? std::string::npos : comma - start);
+    if (name.size() >= static_cast<size_t>(kQueryLogNameSize)) name.resize(kQueryLogNameSize - 1);
+    char reason[128];
+    if (!name.empty()) {
+      if (IsQueryLogAllowed(name.c_str(), reason, sizeof reason)) {
+        AddInputLogAt(name.c_str(), added++);
+      } else {
+        std::string shown = Shown(mode, name.c_str());
+        SendText(socket, buffer, "#!Log '%s' refused: %s\n", shown.c_str(), reason);
+      }
+    }
+    if (comma == std::string::npos) break;
+    start = comma + 1;
+  }
+
+  ProcessParams params;
+  params.log_names = gInputLogs.names;
+  params.log_count = added;
+  params.query_run = 1;
+  params.answer_socket = socket;
+  params.settings = &gSettings;
+  if (progress) {
+    gProgressSocket = socket;
+    gProgressMode = mode;
+    gProgressBuffer = buffer;
+    params.progress = QueryProgressCallback;
+  } else {
+    params.progress = ShowProgress;
+  }
+  if (database && *database) {
+    std::snprintf(gSettings.database_file, sizeof gSettings.database_file, "%s", database);
+    gSettings.database_active = 1;
+  }
+  if (mode == kModeHtml) {
+    std::string shown = Shown(mode, logs ? logs : "");
+    SendText(socket, buffer, "<h2>Processing logs: %s</h2>", shown.c_str());
+    SendText(socket, buffer, "<br>");
+  }
+  long status = added ? RunProcess(&params) : kStatusCantOpenLog;
+  if (status != 0) {
+    SendText(socket, buffer, "#!Log Processing failed with error code %ld\r\n", status);
+    gProgressBuffer = nullptr;
+    return 0;
+  }
+  ClearQueryTables();
+  int domains = 0;
+  for (int slot = 0; slot <= HighestDomainIndex && slot < kDomainSlots; ++slot) {
+    DomainStats* d = DomainTable[slot];
+    if (!d) continue;
+    if (mode == kModeHtml) {
+      std::string shown = Shown(mode, d->name);
+      SendText(socket, buffer, "<h2>Processing Virtual Domain:%s</h2><br>", shown.c_str());
+    }
+    if (EnsureQueryTable(slot)) BuildQueryTables(slot, d->client, &params);
+    ++domains;
+  }
+  SendOutcome(socket, buffer, mode, domains > 0);
+  gProgressBuffer = nullptr;
+  return domains > 0;
+}
+
+void WriteQueryHelpTable(int socket, char* buffer, const QueryCommand* table) {
+  SocketSendString(socket, "<TABLE BORDER=0>");
+  SocketSendString(socket, "<TR>");
+  SocketSendString(socket, "<TD bgcolor=#444444 width=10%%><font color=white size=2><b>Command</b></font></TD>");
+  SocketSendString(socket, "<TD bgcolor=#444444 width=10%%><font color=white size=2><b>Value Type</b></font></TD>");
+  SocketSendString(socket, "<TD bgcolor=#444444 ><font color=white size=2><b>Description</b></font></TD>");
+  SocketSendString(socket, "</TR>");
+  for (const QueryCommand* row = table; row->name; ++row) {
+    SocketSendString(socket, "<TR>");
+    SendText(socket, buffer, "<TD bgcolor=%s width=10%% valign=top><font size=2>%s</font></TD>", gRowColour, row->name);
+    SendText(socket, buffer, "<TD bgcolor=%s width=10%% valign=top><font size=2>%s</font></TD>", gRowColour,
+             row->value_type);
+    SendText(socket, buffer, "<TD bgcolor=%s valign=top><font size=2>%s</font>", gRowColour, row->description);
+    if (row->values) {
+      SocketSendString(socket, "<BR>");
+      // The value tables have two columns: name and description.
+      SocketSendString(socket, "<TABLE BORDER=0>");
+      for (const QueryValue* value = row->values; value->name; ++value) {
+        SocketSendString(socket, "<TR>");
+        SendText(socket, buffer, "<TD bgcolor=%s width=10%% valign=top><font size=2>%s</font></TD>", gRowColour,
+                 value->name);
+        SendText(socket, buffer, "<TD bgcolor=%s valign=top><font size=2>%s</font></TD>", gRowColour,
+                 value->description);
+        SocketSendString(socket, "</TR>");
+        gRowColour = std::strcmp(gRowColour, "#eeeeff") == 0 ? "#ddddee" : "#eeeeff";
+      }
+      SocketSendString(socket, "</TABLE>");
+    }
+    SocketSendString(socket, "</TD>");
+    SocketSendString(socket, "</TR>");
+    gRowColour = std::strcmp(gRowColour, "#eeeeff") == 0 ? "#ddddee" : "#eeeeff";
+  }
+  SocketSendString(socket, "</TABLE>");
+}
+
+void SendQueryHelpPage(int socket, char* buffer) {
+  SendText(socket, buffer, "<HTML><BODY><font size=2><b>%s %s HTTP Interface Help</b></font>", kQueryProductName,
+           kHttpVersionText);
+  SendText(socket, buffer, "<font size=1>(interface version %s)</font>", kQueryInterfaceVersion);
+  WriteQueryHelpTable(socket, buffer, kQueryCommands);
+  SocketSendString(socket, "<HR height=1><FONT size=2>");
+  SendText(socket, buffer, "<A HREF=http://127.0.0.1:800/query?setwindow=close>Shut down %s<A><BR>",
+           kQueryProductName);
+  SocketSendString(socket, "<HR height=1>Commands are name=value pairs joined by '&amp;'.</FONT>");
+  SocketSendString(socket, "</BODY></HTML>");
+}
+
+void HandleQuery(int socket, char* text) {
+  std::lock_guard<std::mutex> lock(HttpRunLock);
+  char* buffer = static_cast<char*>(std::malloc(kQueryAnswerSize));
+  auto* saved = static_cast<SettingsRecord*>(std::calloc(1, sizeof(SettingsRecord)));
+  if (!buffer || !saved) {
+    std::free(buffer);
+    std::free(saved);
+    return;
+  }
+  ProfileName[0] = 0;
+  CopySettings(saved, &gSettings);
+  gSettings.dnr = 0;
+  UrlDecodeQueryInPlace(text);
+
+  QueryState q;
+  char* cursor = text;
+  while (*cursor) {
+    const QueryCommand* row = kQueryCommands;
+    for (; row->name; ++row)
+      if (Prefix(row->name, cursor)) break;
+    if (row->name) {
+      cursor += std::strlen(row->name);
+      if (*cursor == '=') ++cursor;
+    }
+    int code = row->code;
+    const char* value = "";
+    if (code != 28 && code != 30 && code != -1) value = NextQueryItem(&cursor, 0);
+    switch (code) {
+      case 1:
+        q.database = value;
+        break;
+      case 2: {
+        EnsureHeader(socket, buffer, q, q.mode, value);
+        gStoredLogs = value;  // the last file= names the logs of later headers
+        const char* database = nullptr;
+        if (!q.database.empty()) {
+          if (IsQueryDatabaseAllowed(q.database.c_str())) {
+            database = q.database.c_str();
+          } else {
+            std::string shown = Shown(q.mode, q.database.c_str());
+            SendText(socket, buffer, "#!Database '%s' refused: not a statistics database\n", shown.c_str());
+          }
+        }
+        if (BusyFlag) {
+          SendText(socket, buffer, "#!Log Processing failed with error code %ld\r\n", static_cast<long>(kStatusRefusedBusy));
+          break;
+        }
+        BusyFlag = 1;
+        QueryProcessLogs(buffer, socket, value, q.mode, q.progress, database, q.count);
+        BusyFlag = 0;
+        break;
+      }
+      case 3:
+        q.progress = static_cast<uint8_t>(std::atoi(value));
+        break;
+      case 4:
+        q.slot = std::atoi(value);
+        break;
+      case 5:
+        q.minhits = std::atoi(value);
+        break;
+      case 6:
+      case 25:
+        q.count = std::atoi(value);
+        break;
+      case 7:
+        q.page = value;
+        break;
+      case 8:
+        q.srcpage = value;
+        break;
+      case 9:
+        q.destpage = value;
+        break;
+      case 10:
+        gSettings.usecgi = static_cast<uint8_t>(std::atoi(value));
+        break;
+      case 11:
+      case 29:
+        break;
+      case 12:
+        q.detail = std::atoi(value);
+        break;
+      case 13:
+        q.mode = Prefix("raw", value) ? kModeRaw : Prefix("xml", value) ? kModeXml : Prefix("hash", value) ? kModeHash : kModeHtml;
+        EnsureHeader(socket, buffer, q, q.mode);
+        break;
+      case 14:
+        EnsureHeader(socket, buffer, q, q.mode);
+        RunStatistic(socket, buffer, q, value);
+        break;
+      case 15: {
+        int date_mode = DateModeOf(value);
+        gSettings.date = static_cast<int8_t>(date_mode);
+        ResolveDateRangeIndex(date_mode, &q.window_start, &q.window_end);
+        break;
+      }
+      case 16:
+        q.window_end = static_cast<int32_t>(std::atol(value));
+        gSettings.end_date = q.window_end;
+        break;
+      case 17:
+        q.window_start = static_cast<int32_t>(std::atol(value));
+        gSettings.start_date = q.window_start;
+        break;
+      case 18:
+      case 19: {
+        char date[20];
+        std::snprintf(date, sizeof date, "%s", value);
+        int32_t t = 0;
+        ResolveDateName(date, &t);
+        if (code == 18) {
+          q.window_start = t;
+          gSettings.start_date = t;
+        } else {
+          q.window_end = t;
+          gSettings.end_date = t;
+        }
+        break;
+      }
+      case 20:
+        gSettings.ignoreself = static_cast<uint8_t>(std::atoi(value));
+        break;
+      case 21:
+        gSettings.ignorecase = static_cast<uint8_t>(std::atoi(value));
+        break;
+      case 22:
+        gSettings.ignoreusernames = static_cast<uint8_t>(std::atoi(value));
+        break;
+      case 23:
+        gSettings.ignorezerobyte = static_cast<uint8_t>(std::atoi(value));
+        break;
+      case 26:
+        q.maxlength = std::atoi(value);
+        break;
+      case 27:
+        q.minlength = std::atoi(value);
+        break;
+      case 28:
+        EnsureHeader(socket, buffer, q, kModeXml);
+        SendText(socket, buffer, "<info interfaceversion=\"%s\" name=\"%s\" build=\"%s\" />", kQueryInterfaceVersion,
+                 kQueryProductName, kHttpVersionText);
+        break;
+      case 30:
+        EnsureHeader(socket, buffer, q, kModeHtml);
+        SendQueryHelpPage(socket, buffer);
+        break;
+      default: {
+        EnsureHeader(socket, buffer, q, q.mode);
+        std::string shown = Shown(q.mode, cursor);
+        SendText(socket, buffer, "#!Invalid Veltrax Query '%s'\n", shown.c_str());
+        cursor += std::strlen(cursor);
+        break;
+      }
+    }
+  }
+  if (q.mode == kModeXml) SocketSendString(socket, "</logfilestats>\n");
+  CopySettings(&gSettings, saved);
+  FreeSettingsLists(saved);
+  std::free(saved);
+  std::free(buffer);
+}

@@ -1,0 +1,60 @@
+// The /query? interface: name=value commands that set query parameters,
+// change a few analysis settings for the length of the request, run an
+// analysis of given logs on the connection's thread and ask for statistics.
+// Process-wide state of this unit: the stored logs text, the help table's
+// row colour and the progress-callback state of a query run. Requests are
+// serialised through HttpRunLock.
+#pragma once
+
+#include <cstdint>
+
+#include "net/query_writers.h"
+
+struct QueryCommand;
+
+struct QueryValue {
+  const char* name;
+  const char* description;
+};
+
+struct QueryCommand {
+  const char* name;
+  const char* description;
+  const char* value_type;
+  const QueryValue* values;  // help-page sub-table, ended by a null name
+  int code;
+};
+
+extern const QueryCommand kQueryCommands[];
+inline constexpr const char* kQueryProductName = "Veltrax Riruzero Ambrel";
+inline constexpr const char* kQueryInterfaceVersion = "106";
+// The longest log list a file= command takes.
+inline constexpr int kQueryMaxLogs = 512;
+inline constexpr int kQueryLogNameSize = 8192;
+
+// Answers one query; text is the request path after "/query?" (changed in
+// place).
+void HandleQuery(int socket, char* text);
+
+// The text from *cursor up to the next '&' (or separator); a separator met
+// is overwritten with NUL and the cursor moves behind it.
+char* NextQueryItem(char** cursor, char separator);
+
+void SendQueryHeader(int socket, int mode, char* buffer, const char* logs);
+// 1 when at least one domain was processed.
+int QueryProcessLogs(char* buffer, int socket, const char* logs, int mode, int progress, const char* database,
+                     int count);
+int QueryProgressCallback(int permille, int flag, const char* text, double start_time);
+int QueryErrorCallback(const char* text);
+void SendQueryHelpPage(int socket, char* buffer);
+void WriteQueryHelpTable(int socket, char* buffer, const QueryCommand* table);
+
+// Whether a log named by file= may be read: a local, existing regular file
+// or folder (no URL of any kind). The reason is written for a refusal.
+bool IsQueryLogAllowed(const char* name, char* reason, int reason_size);
+// Whether database= may name the file: an existing statistics database, or
+// a new file whose name ends in ".vdb" in an existing folder.
+bool IsQueryDatabaseAllowed(const char* name);
+
+// The stored logs text of the last file= command.
+const char* QueryStoredLogs();

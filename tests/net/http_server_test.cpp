@@ -1,0 +1,223 @@
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <cstring>
+#include <string>
+
+#include "net/http_server.h"
+#include "http_support.h"
+#include "settings/settings_record.h"
+#include "support/test_support.h"
+
+using httptest::Body;
+using httptest::Curl;
+using httptest::Get;
+using httptest::RawRequest;
+
+namespace {
+
+class HttpServerTest : public ::testing::Test {
+ protected:
+  void SetUp() override { ASSERT_NE(httptest::ServerPort(), 0); }
+};
+
+TEST_F(HttpServerTest, RootSendsTheIndexPageWithPlaceholdersFilled) {
+  gSettings.dnr = 1;
+  gSettings.ignorecase = 0;
+  std::snprintf(gSettings.siteurl, sizeof gSettings.siteurl, "%s", "http://x/\"><script>");
+  std::string answer = Curl("/");
+  EXPECT_EQ(answer.rfind("HTTP/1.0 200 OK\r\n", 0), 0u) << answer;
+  EXPECT_NE(answer.find("Content-Type: text/html\r\n\r\n"), std::string::npos);
+  // The radio of the current value is checked, the others stay unchecked;
+  // the placeholder stays in its line.
+  EXPECT_NE(answer.find("<!--[DNR]--><INPUT TYPE=radio NAME=dnr value=\"1\"   checked>"), std::string::npos) << answer;
+  EXPECT_NE(answer.find("NAME=dnr value=\"0\" unchecked>"), std::string::npos);
+  EXPECT_NE(answer.find("NAME=ignorecase value=\"1\" unchecked>"), std::string::npos);
+  // A setting text is escaped where it lands.
+  EXPECT_EQ(answer.find("<script>"), std::string::npos);
+  EXPECT_NE(answer.find("http://x/&quot;&gt;&lt;script&gt;"), std::string::npos);
+  gSettings.siteurl[0] = 0;
+}
+
+TEST_F(HttpServerTest, MissingPageAndRefusedPathsGetThe404Page) {
+  std::string answer = Curl("/nosuch<b>.html");
+  EXPECT_EQ(answer.rfind("HTTP/1.0 404 ERR\r\n", 0), 0u) << answer;
+  EXPECT_NE(answer.find("<H3>Error 404, file not found</H3><HR><BR>/nosuch&lt;b&gt;.html"), std::string::npos);
+
+  // A file that exists one level above the page folder, asked for in every
+  // spelling of leaving the folder.
+  for (const char* path : {"/../VTXSettings.txt", "/..%2fVTXSettings.txt", "/%2e%2e/VTXSettings.txt",
+                           "/http_config/../../VTXSettings.txt", "//etc/passwd", "/..%5cVTXSettings.txt",
+                           "/index.html%00.txt"}) {
+    std::string refused = Get(path);
+    EXPECT_EQ(refused.rfind("HTTP/1.0 404 ERR\r\n", 0), 0u) << path << "\n" << refused;
+    EXPECT_EQ(refused.find("Search Engines"), std::string::npos) << path;
+  }
+}
+
+TEST_F(HttpServerTest, QueryPartOfAPageNameIsNotPartOfTheFile) {
+  std::string answer = Get("/nolive.html?x=../../VTXSettings.txt");
+  EXPECT_EQ(answer.rfind("HTTP/1.0 200 OK\r\n", 0), 0u);
+  EXPECT_NE(answer.find("No live report"), std::string::npos);
+}
+
+TEST_F(HttpServerTest, ReportFilesComeOnlyFromTheOutputFolder) {
+  testsupport::TempDir dir;
+  std::string outside_dir = dir.file("outside");
+  std::string report_dir = dir.file("report");
+  mkdir(outside_dir.c_str(), 0700);
+  mkdir(report_dir.c_str(), 0700);
+  ASSERT_TRUE(testsupport::WriteFile(report_dir + "/a.gif", "GIF89a-bytes"));
+  ASSERT_TRUE(testsupport::WriteFile(report_dir + "/index.html", "<p>[OUT] report</p>\n"));
+  ASSERT_TRUE(testsupport::WriteFile(outside_dir + "/secret.txt", "top secret"));
+  ASSERT_EQ(symlink((outside_dir + "/secret.txt").c_str(), (report_dir + "/link.txt").c_str()), 0);
+  std::snprintf(gSettings.out, sizeof gSettings.out, "%s/index.html", report_dir.c_str());
+
+  std::string gif = Curl("/report/a.gif");
+  EXPECT_NE(gif.find("Content-Type: images/gif\r\n\r\n"), std::string::npos) << gif;
+  EXPECT_EQ(Body(gif), "GIF89a-bytes");
+  // Report pages are sent unchanged.
+  EXPECT_EQ(Body(Curl("/report/index.html")), "<p>[OUT] report</p>\n");
+  EXPECT_EQ(Body(Curl("/report/")), "<p>[OUT] report</p>\n");
+
+  for (const char* path : {"/report/../outside/secret.txt", "/report/..%2Foutside%2Fsecret.txt", "/report/link.txt",
+                           "/report//etc/passwd", "/report/missing.gif"}) {
+    std::string answer = Get(path);
+    EXPECT_EQ(answer.rfind("HTTP/1.0 404 ERR\r\n", 0), 0u) << path;
+    EXPECT_EQ(answer.find("top secret"), std::string::npos) << path;
+  }
+  gSettings.out[0] = 0;
+}
+
+TEST_F(HttpServerTest, MalformedRequestsGetNoAnswer) {
+  EXPECT_EQ(RawRequest("GET / HTTP/1.0"), "");  // no line feed
+  EXPECT_EQ(RawRequest("POST / HTTP/1.0\r\n\r\n"), "");
+  EXPECT_EQ(RawRequest("PUT / HTTP/1.0\r\n\r\n"), "");
+  // Larger than a request may be, though it ends in a line feed.
+  std::string big = "GET /ver HTTP/1.0\r\nX-Fill: " + std::string(25000, 'a') + "\r\n\r\n";
+  EXPECT_EQ(RawRequest(big), "");
+}
+
+TEST_F(HttpServerTest, RequestArrivingInPiecesIsAnswered) {
+  int s = httptest::Connect(httptest::ServerPort());
+  ASSERT_GE(s, 0);
+  send(s, "G", 1, 0);
+  usleep(50000);
+  std::string rest = "ET /ver HTTP/1.0\r\nUser-Agent: Profiler 2\r\n\r\n";
+  send(s, rest.data(), rest.size(), 0);
+  std::string answer = httptest::ReadAll(s);
+  close(s);
+  EXPECT_NE(answer.find("<H3>Version information</H3><HR><BR>4.5 Compatible (5.0.1) (socket="), std::string::npos)
+      << answer;
+}
+
+TEST_F(HttpServerTest, SettingsXmlEscapesTextsAndMasksPasswords) {
+  std::snprintf(gSettings.preproc_location, sizeof gSettings.preproc_location, "%s",
+                "ftp://joe:hunter2@logs.example/in");
+  std::snprintf(gSettings.post_reportloc, sizeof gSettings.post_reportloc, "%s", "ftp://ann:pw9876@up.example/");
+  std::snprintf(gSettings.report_title, sizeof gSettings.report_title, "%s", "A \"b\" <c> & d");
+  std::string answer = Curl("/SETTINGS.XML");
+  EXPECT_EQ(answer.rfind("HTTP/1.0 200 OK\r\n", 0), 0u);
+  std::string xml = Body(answer);
+  EXPECT_EQ(xml.rfind("<settings>\n<setting name=\"stat_style\" type=\"int\" value=", 0), 0u) << xml.substr(0, 200);
+  EXPECT_EQ(xml.find("hunter2"), std::string::npos);
+  EXPECT_EQ(xml.find("pw9876"), std::string::npos);
+  EXPECT_NE(xml.find("value=\"ftp://joe:*******@logs.example/in\""), std::string::npos);
+  EXPECT_NE(xml.find("<setting name=\"report_title\" type=\"string\" value=\"A &quot;b&quot; &lt;c&gt; &amp; d\"/>"),
+            std::string::npos);
+  EXPECT_NE(xml.find("<setting name=\"filterIn\">"), std::string::npos);
+  EXPECT_EQ(xml.substr(xml.size() - 12), "</settings>\n");
+  // The settings themselves are unchanged.
+  EXPECT_STREQ(gSettings.preproc_location, "ftp://joe:hunter2@logs.example/in");
+
+  // The query is not decoded and ends at the first blank: "settings"
+  // picks the document's opening tag only, "setting" every element.
+  EXPECT_EQ(Body(Get("/settings.xml?SETTINGS")), "<settings");
+  std::string selected = Body(Get("/settings.xml?setting"));
+  EXPECT_EQ(selected.rfind("<settings<setting name=\"stat_style\"", 0), 0u) << selected.substr(0, 100);
+  EXPECT_EQ(selected.find('>'), std::string::npos);
+  EXPECT_EQ(Body(Get("/settings.xml?nothing")), "");
+  gSettings.preproc_location[0] = gSettings.post_reportloc[0] = 0;
+}
+
+TEST_F(HttpServerTest, SaveSettingsChangesSettingsButRefusesFileOptions) {
+  gSettings.ignorecase = 0;
+  gSettings.sort = 0;
+  testsupport::TempDir dir;
+  std::string target = dir.file("saved.vxs");
+  std::string answer = Curl("/savesettings.cgi?ignorecase&sort=2&saveprefs=" + target +
+                            "&report_title=50%25%20off%2B");
+  EXPECT_EQ(answer.rfind("HTTP/1.0 200 OK\r\n", 0), 0u);
+  EXPECT_NE(answer.find("<TITLE>Veltrax</TITLE>"), std::string::npos);
+  EXPECT_EQ(gSettings.ignorecase, 1);
+  EXPECT_EQ(gSettings.sort, 2);
+  EXPECT_FALSE(testsupport::FileExists(target));
+  // Names and values are decoded once.
+  EXPECT_STREQ(gSettings.report_title, "50% off+");
+  gSettings.ignorecase = 0;
+  gSettings.sort = 0;
+}
+
+TEST_F(HttpServerTest, LiveReportWithoutRealTimeSendsTheNoLivePage) {
+  gSettings.realtimeinterval = 0;
+  std::string answer = Curl("/livereport/");
+  EXPECT_EQ(answer.rfind("HTTP/1.0 200 OK\r\n", 0), 0u);
+  EXPECT_NE(answer.find("<H3>No live report</H3>"), std::string::npos);
+  gSettings.realtimeinterval = 5;
+  gSettings.reportformat = 2;
+  EXPECT_EQ(Get("/livereport/").rfind("HTTP/1.0 404 ERR\r\n", 0), 0u);
+  gSettings.realtimeinterval = 0;
+  gSettings.reportformat = 0;
+}
+
+TEST_F(HttpServerTest, ProgressPageShowsTheLastPercentage) {
+  std::string body = Body(Curl("/showprogress.cgi"));
+  EXPECT_NE(body.find("CONTENT=\"2; URL=/report/\""), std::string::npos) << body;
+  EXPECT_NE(body.find(" % Processed..."), std::string::npos);
+}
+
+TEST(HttpHelpers, UrlDecodeQueryInPlace) {
+  struct Case {
+    const char* in;
+    const char* out;
+  } cases[] = {{"a%20b+c", "a b c"}, {"%41%4a%4A", "AJJ"}, {"50%", "50%"}, {"x%4", "x%4"}, {"%zz", "%zz"}};
+  for (const Case& c : cases) {
+    char text[32];
+    std::snprintf(text, sizeof text, "%s", c.in);
+    UrlDecodeQueryInPlace(text);
+    EXPECT_STREQ(text, c.out) << c.in;
+  }
+}
+
+TEST(HttpHelpers, EchoedRequestLinesHideSecrets) {
+  EXPECT_EQ(MaskRequestSecrets("GET /savesettings.cgi?remotelogin_passwd=abc&sort=2 HTTP/1.0"),
+            "GET /savesettings.cgi?remotelogin_passwd=***&sort=2 HTTP/1.0");
+  EXPECT_EQ(MaskRequestSecrets("GET /savesettings.cgi?post_reportloc=ftp://u:pw@h/x HTTP/1.0"),
+            "GET /savesettings.cgi?post_reportloc=ftp://u:**@h/x HTTP/1.0");
+}
+
+TEST(HttpHelpers, HeaderKinds) {
+  char header[600];
+  BuildHttpHeader(header, "x.png", 1);
+  EXPECT_STREQ(header,
+               "HTTP/1.0 200 OK\r\nServer: VeltraxOskel (3.5)  (Windows)\r\nAccept-Ranges: bytes\r\n"
+               "Connection: close\r\nContent-Type: images/png\r\n\r\n");
+  BuildHttpHeader(header, "x", 2);
+  EXPECT_NE(std::strstr(header, "Content-Type: text/plain\r\n\r\n"), nullptr);
+  BuildHttpHeader(header, "x", -1);
+  EXPECT_EQ(std::strncmp(header, "HTTP/1.0 404 ERR\r\n", 18), 0);
+}
+
+TEST(HttpHelpers, PlaceholderRowsWorkFromTheUnchangedChunk) {
+  gSettings.dnr = 2;
+  std::string out;
+  EXPECT_EQ(ExpandPlaceholders("[DNR]<input value=\"2\" unchecked>", out), 1);
+  EXPECT_EQ(out, "[DNR]<input value=\"2\"   checked>");
+  EXPECT_EQ(ExpandPlaceholders("[DNR]<input value=1 unchecked>", out), 0);
+  gSettings.dnsAmount = 42;
+  EXPECT_EQ(ExpandPlaceholders("n=[DNSNUM];", out), 1);
+  EXPECT_EQ(out, "n=42;");
+  gSettings.dnr = 0;
+}
+
+}  // namespace

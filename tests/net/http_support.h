@@ -1,0 +1,88 @@
+// A real HTTP server of ours on a free loopback port, and raw and curl
+// clients for it.
+#pragma once
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <cstdint>
+#include <string>
+
+#include "net/http_server.h"
+#include "settings/settings_record.h"
+#include "support/test_support.h"
+
+namespace httptest {
+
+inline uint16_t FreePort() {
+  int s = socket(AF_INET, SOCK_STREAM, 0);
+  sockaddr_in a{};
+  a.sin_family = AF_INET;
+  a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  bind(s, reinterpret_cast<sockaddr*>(&a), sizeof a);
+  socklen_t n = sizeof a;
+  getsockname(s, reinterpret_cast<sockaddr*>(&a), &n);
+  close(s);
+  return ntohs(a.sin_port);
+}
+
+// Starts the server once per test process, with the built-in defaults.
+inline uint16_t ServerPort() {
+  static uint16_t port = [] {
+    SetDefaultSettings(&gSettings, 1);
+    uint16_t p = FreePort();
+    return RunHttpServer(p) ? p : uint16_t{0};
+  }();
+  return port;
+}
+
+inline int Connect(uint16_t port) {
+  int s = socket(AF_INET, SOCK_STREAM, 0);
+  sockaddr_in a{};
+  a.sin_family = AF_INET;
+  a.sin_port = htons(port);
+  a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  if (connect(s, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0) {
+    close(s);
+    return -1;
+  }
+  timeval wait{30, 0};
+  setsockopt(s, SOL_SOCKET, SO_RCVTIMEO, &wait, sizeof wait);
+  return s;
+}
+
+inline std::string ReadAll(int s) {
+  std::string answer;
+  char block[4096];
+  ssize_t got;
+  while ((got = recv(s, block, sizeof block, 0)) > 0) answer.append(block, static_cast<size_t>(got));
+  return answer;
+}
+
+// Sends the bytes (then closes the sending side) and reads the answer.
+inline std::string RawRequest(const std::string& bytes, bool close_write = true) {
+  int s = Connect(ServerPort());
+  if (s < 0) return "<no connection>";
+  send(s, bytes.data(), bytes.size(), MSG_NOSIGNAL);
+  if (close_write) shutdown(s, SHUT_WR);
+  std::string answer = ReadAll(s);
+  close(s);
+  return answer;
+}
+
+inline std::string Get(const std::string& path) { return RawRequest("GET " + path + " HTTP/1.0\r\n\r\n"); }
+
+// The answer of curl (headers included) for a path.
+inline std::string Curl(const std::string& path) {
+  std::string url = "http://127.0.0.1:" + std::to_string(ServerPort()) + path;
+  return testsupport::RunProgram({"curl", "-s", "-i", "--path-as-is", "--max-time", "60", url}).out;
+}
+
+inline std::string Body(const std::string& answer) {
+  size_t end = answer.find("\r\n\r\n");
+  return end == std::string::npos ? answer : answer.substr(end + 4);
+}
+
+}  // namespace httptest
