@@ -1,5 +1,7 @@
 #include "net/http_server.h"
 
+#include "engine/known_logs.h"
+
 #include <arpa/inet.h>
 #include <netinet/in.h>
 #include <strings.h>
@@ -41,8 +43,8 @@
 
 int HttpListener = -1;
 std::mutex HttpRunLock;
-const char* (*HttpKnownLogName)(int index) = nullptr;
-void (*HttpClearKnownLogs)() = nullptr;
+const char* (*HttpKnownLogName)(int index) = GetLogListName;
+void (*HttpClearKnownLogs)() = ClearLogList;
 
 namespace {
 
@@ -831,28 +833,86 @@ bool ReceiveRequest(int socket, int n, char* buffer, int* total, int* count) {
   }
 }
 
+// The value of a header line "Name: value" when the line is that header.
+bool HeaderValue(const std::string& line, const char* name, std::string* value) {
+  const size_t n = std::strlen(name);
+  if (line.size() <= n || strncasecmp(line.c_str(), name, n) != 0 || line[n] != ':') return false;
+  size_t start = n + 1;
+  while (start < line.size() && line[start] == ' ') ++start;
+  *value = line.substr(start);
+  return true;
+}
+
+// The host part of "host[:port]" or of "scheme://host[:port]/...".
+std::string HostOf(std::string text) {
+  size_t scheme = text.find("://");
+  if (scheme != std::string::npos) text = text.substr(scheme + 3);
+  size_t end = text.find_first_of(":/");
+  return end == std::string::npos ? text : text.substr(0, end);
+}
+
+bool IsLoopbackHost(const std::string& host) {
+  return strcasecmp(host.c_str(), "127.0.0.1") == 0 || strcasecmp(host.c_str(), "localhost") == 0;
+}
+
 void ServeRequest(int socket, int n, char* buffer) {
   std::string request_line;
+  std::string host, origin, referer, fetch_site;
   char prefix[32];
   std::snprintf(prefix, sizeof prefix, "HTTPD%d", n);
   char* p = buffer;
+  bool first = true;
   while (*p) {
     char* end = p;
     while (*end && *end != '\r' && *end != '\n') ++end;
     std::string line(p, static_cast<size_t>(end - p));
-    if (line.find("GET ") != std::string::npos || line.find("POST ") != std::string::npos) {
+    // Only the first line is the request: a header that holds "GET " must
+    // never be taken for it.
+    if (first) {
       request_line = line.substr(0, kHttpLineSize - 1);
+      first = false;
     } else if (line.find("User-Agent") != std::string::npos) {
       std::snprintf(tAgent, sizeof tAgent, "%s", line.c_str());
       DebugPrintf("Agent is (%s)", tAgent);
     }
+    std::string value;
+    if (HeaderValue(line, "Host", &value)) host = value;
+    if (HeaderValue(line, "Origin", &value)) origin = value;
+    if (HeaderValue(line, "Referer", &value)) referer = value;
+    if (HeaderValue(line, "Sec-Fetch-Site", &value)) fetch_site = value;
     EchoReceivedLine(prefix, line.substr(0, 256).c_str());
     p = *end ? end + 1 : end;
+    if (*p == '\n' && end[0] == '\r') ++p;
+  }
+  if (!IsRequestFromThisServer(request_line.c_str(), host.c_str(), origin.c_str(), referer.c_str(),
+                               fetch_site.c_str())) {
+    ShowStatus(Format("%s: request from another site refused", prefix).c_str());
+    Send404(socket, "");
+    return;
   }
   HandleHttpRequest(socket, request_line.c_str());
 }
 
 }  // namespace
+
+int IsRequestFromThisServer(const char* request_line, const char* host, const char* origin,
+                            const char* referer, const char* fetch_site) {
+  // A name that is not the loopback address is a page of another site that
+  // had its name pointed at us: nothing is served to it.
+  if (host && *host && !IsLoopbackHost(HostOf(host))) return 0;
+  std::string line = request_line ? request_line : "";
+  const bool changes = line.find("/savesettings.cgi") != std::string::npos ||
+                       line.find("/process.cgi") != std::string::npos ||
+                       line.find("/query?") != std::string::npos;
+  if (!changes) return 1;
+  // Settings changes and runs only from our own pages (or typed by the user).
+  if (fetch_site && *fetch_site && strcasecmp(fetch_site, "same-origin") != 0 &&
+      strcasecmp(fetch_site, "none") != 0)
+    return 0;
+  if (origin && *origin && !IsLoopbackHost(HostOf(origin))) return 0;
+  if (referer && *referer && !IsLoopbackHost(HostOf(referer))) return 0;
+  return 1;
+}
 
 void HttpConnectionThread(int n) {
   if (n != 0) {

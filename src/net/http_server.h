@@ -36,6 +36,11 @@ extern std::mutex HttpRunLock;
 // The known-log list (index from 0, nullptr past the end) and its reset;
 // unset hooks give an empty list.
 extern const char* (*HttpKnownLogName)(int index);
+// 0 for a request another web site made the browser send: a Host that is
+// not the loopback address, or a settings change, run or query whose
+// Origin, Referer or Sec-Fetch-Site names another site.
+int IsRequestFromThisServer(const char* request_line, const char* host, const char* origin,
+                            const char* referer, const char* fetch_site);
 extern void (*HttpClearKnownLogs)();
 
 // Binds 127.0.0.1:port (backlog 25) and starts the first connection thread.

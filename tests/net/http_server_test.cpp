@@ -221,3 +221,39 @@ TEST(HttpHelpers, PlaceholderRowsWorkFromTheUnchangedChunk) {
 }
 
 }  // namespace
+
+// A page of another web site can make the browser send requests here; it
+// must not change settings, start runs or read through a rebound name.
+TEST(HttpHelpers, RequestsFromOtherSitesAreRefused) {
+  struct Case {
+    const char* line;
+    const char* host;
+    const char* origin;
+    const char* referer;
+    const char* fetch_site;
+    int allowed;
+  } cases[] = {
+      {"GET /savesettings.cgi?sort=2 HTTP/1.0", "", "", "", "", 1},  // typed or curl
+      {"GET /savesettings.cgi?sort=2 HTTP/1.1", "127.0.0.1:800", "", "http://127.0.0.1:800/", "same-origin", 1},
+      {"GET /savesettings.cgi?sort=2 HTTP/1.1", "localhost:800", "", "", "none", 1},
+      {"GET /savesettings.cgi?sort=2 HTTP/1.1", "127.0.0.1:800", "", "https://evil.example/x", "", 0},
+      {"GET /process.cgi?log=a.log HTTP/1.1", "127.0.0.1:800", "https://evil.example", "", "", 0},
+      {"GET /query?file=a.log HTTP/1.1", "127.0.0.1:800", "", "", "cross-site", 0},
+      {"GET /report/index.html HTTP/1.1", "127.0.0.1:800", "", "https://evil.example/", "cross-site", 1},
+      {"GET /report/index.html HTTP/1.1", "evil.example:800", "", "", "", 0},  // rebound name
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(IsRequestFromThisServer(c.line, c.host, c.origin, c.referer, c.fetch_site), c.allowed)
+        << c.line << " host=" << c.host << " origin=" << c.origin << " referer=" << c.referer;
+}
+
+TEST_F(HttpServerTest, ACrossSiteSettingsChangeIsNotApplied) {
+  gSettings.sort = 0;
+  std::string answer = RawRequest(
+      "GET /savesettings.cgi?sort=2 HTTP/1.1\r\nHost: 127.0.0.1\r\nSec-Fetch-Site: cross-site\r\n\r\n");
+  EXPECT_EQ(gSettings.sort, 0);
+  EXPECT_EQ(answer.find("200 OK"), std::string::npos) << answer;
+  // A header holding "GET " is not taken for the request line.
+  RawRequest("GET /ver HTTP/1.0\r\nX-Note: GET /savesettings.cgi?sort=2 HTTP/1.0\r\n\r\n");
+  EXPECT_EQ(gSettings.sort, 0);
+}
