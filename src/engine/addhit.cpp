@@ -188,6 +188,12 @@ void AddHit(DomainStats* d, LogEntry* e, const std::tm* when, int status, int in
   const int32_t t = e->hit_time;
   int mask = 0;
 
+  // The client's entry is wanted only at the end of the hit: its lookup is
+  // started now, so that its cache misses overlap those of the URL lists.
+  StatList* const clients = ClientKey[0] ? d->client : nullptr;
+  const uint32_t clientHash = clients ? HashitName(ClientKey, nullptr) : 0;
+  PrefetchStatSlot(clients, clientHash);
+
   // 1. Time range of the domain and of the run.
   if (d->firstDay == 0) {
     d->firstDay = t;
@@ -289,10 +295,15 @@ void AddHit(DomainStats* d, LogEntry* e, const std::tm* when, int status, int in
 
     // The URL and its extension are each hashed once for every list they go to.
     const uint32_t urlHash = HashitName(url, nullptr);
+    PrefetchStatSlot(d->pages, urlHash);
+    PrefetchStatEntry(clients, clientHash);
     urlEntry = AddStatHitWithHash(d->url, bytes, bytesIn, url, urlHash, t, mask, status);
     if (urlEntry) {
+      PrefetchStatEntry(d->pages, urlHash);
+      PrefetchStatRecords(clients, clientHash);
       const char* urlName = GetName(urlEntry);
       const uint32_t urlNameHash = strcmp(urlName, url) == 0 ? urlHash : HashitName(urlName, nullptr);
+      PrefetchStatRecords(d->pages, urlNameHash);
       const uint32_t extensionHash = extension[0] ? ExtensionListHash(extension) : 0;
       auto listed = [&](int table) {
         return MatchExtensionListHash(extension, extensionHash, &ExtensionLookupTables[table]) == 0;
@@ -476,12 +487,11 @@ void AddHit(DomainStats* d, LogEntry* e, const std::tm* when, int status, int in
   // 6. Client and session.
   StatEntry* clientEntry = nullptr;
   bool newSession = false;
-  if (d->client && ClientKey[0]) {
-    StatList* clients = d->client;
+  if (clients) {
     const int32_t before = clients->used;
-    clientEntry = AddStatHitSession(clients, bytes, bytesIn, ClientKey, t,
-                                    mask | kCountTrackSession | kCountSessionReferrer | 4, -1, pageCode,
-                                    isError ? status : 0);
+    clientEntry = AddStatHitSessionWithHash(clients, bytes, bytesIn, ClientKey, clientHash, t,
+                                            mask | kCountTrackSession | kCountSessionReferrer | 4, -1, pageCode,
+                                            isError ? status : 0);
     if (clientEntry) {
       if (clients->used > before) clientEntry->visitors = -1;
       if (streaming && isMedia && pageEntry) {
