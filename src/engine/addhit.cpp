@@ -79,6 +79,48 @@ bool ApplyTimeLists(DomainStats* d, LogEntry* e, const std::tm* when, int64_t by
   return true;
 }
 
+// How the referrer lists name a hit's referrer. It is worked out as the hit
+// starts, so that the referrer list's lookup can begin before the URL's.
+struct ReferrerName {
+  const char* referrer;  // after the referral map
+  NameBuffer text;       // the referrer, cut at '?' unless CGI parameters are kept
+  const char* name;      // what the referrer list counts: the text, or its path
+  uint32_t hash;         // HashitName of name when counted and not a bookmark
+  bool internal;
+  bool counted;
+  bool bookmark;
+};
+
+void NameReferrer(const LogEntry* e, const char* ownHost, bool referralsCounted, ReferrerName* r) {
+  const SettingsRecord& s = gSettings;
+  const char* referrer = e->referrer;
+  if (referrer && s.referralmap.count > 0)
+    if (const char* mapped = MapByPattern(referrer, s.referralmap.slot, s.referralmap.count, 1)) referrer = mapped;
+  r->referrer = referrer;
+  r->name = nullptr;
+  r->hash = 0;
+  r->internal = false;
+  r->counted = false;
+  r->bookmark = false;
+  if (!referralsCounted || !referrer || !referrer[0]) return;
+  CopyPiece(r->text.text, sizeof r->text.text, referrer, strlen(referrer));
+  if (!s.usecgi) CutAtNthChar(r->text.text, '?', 1);
+  const char* own = ownHost ? ownHost : "";
+  if (s.multireport_mode >= 1 && s.multireport_mode <= 5 && e->vhost) own = e->vhost;
+  r->counted = true;
+  r->name = r->text.text;
+  if (own[0] && StrFindNoCase(r->text.text, own)) {
+    r->internal = true;
+    if (s.ignoreself) r->counted = false;
+    const char* scheme = strstr(r->text.text, "//");
+    const char* path = scheme ? strchr(scheme + 2, '/') : strchr(r->text.text, '/');
+    if (path) r->name = path;
+  }
+  r->bookmark = StrFind(r->text.text, "file:") != nullptr;
+  if (r->bookmark && s.ignorebookmark) r->counted = false;
+  if (r->counted && !r->bookmark) r->hash = HashitName(r->name, nullptr);
+}
+
 }  // namespace
 
 // ---- Extension lists ----
@@ -193,6 +235,10 @@ void AddHit(DomainStats* d, LogEntry* e, const std::tm* when, int status, int in
   StatList* const clients = ClientKey[0] ? d->client : nullptr;
   const uint32_t clientHash = clients ? HashitName(ClientKey, nullptr) : 0;
   PrefetchStatSlot(clients, clientHash);
+  const bool referralsCounted = LogFormatCode < 64 || LogFormatCode == 77 || LogFormatCode == 300;
+  ReferrerName ref;
+  NameReferrer(e, ownHost, referralsCounted, &ref);
+  if (ref.hash) PrefetchStatSlot(d->refer, ref.hash);
 
   // 1. Time range of the domain and of the run.
   if (d->firstDay == 0) {
@@ -297,6 +343,7 @@ void AddHit(DomainStats* d, LogEntry* e, const std::tm* when, int status, int in
     const uint32_t urlHash = HashitName(url, nullptr);
     PrefetchStatSlot(d->pages, urlHash);
     PrefetchStatEntry(clients, clientHash);
+    if (ref.hash) PrefetchStatEntry(d->refer, ref.hash);
     urlEntry = AddStatHitWithHash(d->url, bytes, bytesIn, url, urlHash, t, mask, status);
     if (urlEntry) {
       PrefetchStatEntry(d->pages, urlHash);
@@ -429,45 +476,27 @@ void AddHit(DomainStats* d, LogEntry* e, const std::tm* when, int status, int in
           AddStatHit(d->searchsite, bytes, bytesIn, host.text, t, mask, -1);
       }
     }
-    if (s.referralmap.count > 0)
-      if (const char* mapped = MapByPattern(referrer, s.referralmap.slot, s.referralmap.count, 1)) referrer = mapped;
   }
-  const bool referralsCounted = LogFormatCode < 64 || LogFormatCode == 77 || LogFormatCode == 300;
+  referrer = ref.referrer;
   if (referralsCounted) {
     bool missing = !referrer;
     if (referrer && !referrer[0]) missing = !s.ignorebookmark;
     if (referrer && referrer[0]) {
-      NameBuffer text;
-      CopyPiece(text.text, sizeof text.text, referrer, strlen(referrer));
-      if (!s.usecgi) CutAtNthChar(text.text, '?', 1);
-      const char* own = ownHost ? ownHost : "";
-      if (s.multireport_mode >= 1 && s.multireport_mode <= 5 && e->vhost) own = e->vhost;
-      bool internal = false, counted = true;
-      const char* name = text.text;
-      if (own[0] && StrFindNoCase(text.text, own)) {
-        internal = true;
-        if (s.ignoreself) counted = false;
-        const char* scheme = strstr(text.text, "//");
-        const char* path = scheme ? strchr(scheme + 2, '/') : strchr(text.text, '/');
-        if (path) name = path;
-      }
-      const bool bookmark = StrFind(text.text, "file:") != nullptr;
-      if (bookmark && s.ignorebookmark) counted = false;
-      if (counted) {
-        external = !internal;
-        if (bookmark) {
+      if (ref.counted) {
+        external = !ref.internal;
+        if (ref.bookmark) {
           referEntry = AddStat(d->refer, bytes, bytesIn, "[BOOKMARKED]", t, mask);
           rsiteEntry = AddStatHit(d->rsite, bytes, bytesIn, "[BOOKMARKED]", t, mask, -1);
         } else {
-          referEntry = AddStat(d->refer, bytes, bytesIn, name, t, mask);
+          referEntry = AddStatWithHash(d->refer, bytes, bytesIn, ref.name, ref.hash, t, mask);
           if (d->rsite) {
             NameBuffer site;
-            CopyUntilNthChar(site.text, text.text, '/', 3);
+            CopyUntilNthChar(site.text, ref.text.text, '/', 3);
             rsiteEntry = AddStatHit(d->rsite, bytes, bytesIn, site.text, t, mask, -1);
           }
         }
         if (referEntry && status == 404 && urlEntry)
-          AddStat(internal ? d->intbroklnk : d->broklnk, bytes, bytesIn, GetName(referEntry), t,
+          AddStat(ref.internal ? d->intbroklnk : d->broklnk, bytes, bytesIn, GetName(referEntry), t,
                   mask | kCountError);
         if (referEntry && d->client) d->client->cursor = static_cast<int32_t>(referEntry->hash);
       }
