@@ -6,10 +6,12 @@
 
 #include "common/hash.h"
 #include "common/paths.h"
+#include "common/settings_access.h"
 #include "common/strings.h"
 #include "common/wildcard.h"
 #include "engine/classify_seams.h"
 #include "engine/domains.h"
+#include "engine/engine_state.h"
 #include "engine/logentry.h"
 #include "engine/logformat.h"
 #include "engine/process.h"
@@ -51,29 +53,45 @@ void TrimBackslashes(char* url) {
   }
 }
 
+// The name's HashitName, from the memo slot while it holds the same text
+// under the same ignore-case setting.
+uint32_t MemoNameHash(HitNameMemoSlot slot, const char* name) {
+  HitNameMemo& m = HitNameMemos[slot];
+  const int32_t ignoreCase = SettingIgnoreCase();
+  const size_t n = strnlen(name, sizeof m.text);
+  if (n == sizeof m.text) return HashitName(name, nullptr);
+  if (m.filled && m.ignoreCase == ignoreCase && memcmp(m.text, name, n + 1) == 0) return m.hash;
+  memcpy(m.text, name, n + 1);
+  m.ignoreCase = ignoreCase;
+  m.hash = HashitName(name, nullptr);
+  m.filled = true;
+  return m.hash;
+}
+
 // False when the hour is out of range, which ends the hit.
 bool ApplyTimeLists(DomainStats* d, LogEntry* e, const std::tm* when, int64_t bytes, int64_t bytesIn,
                     int32_t t, int mask) {
   mask &= ~kCountNewSession;
   const int hour = when ? when->tm_hour : -1;
   if (hour < 0 || hour > 23) return false;
-  const uint32_t hourHash = HashitName(HourNames[hour], nullptr);
+  const uint32_t hourHash = MemoNameHash(kMemoHour, HourNames[hour]);
   AddStatHitWithHash(d->hour, bytes, bytesIn, HourNames[hour], hourHash, t, mask, -1);
   const int wday = when->tm_wday;
   if (wday >= 0 && wday <= 6) {
-    AddStat(d->wkday, bytes, bytesIn, WeekdayNames[wday], t, mask);
+    AddStatWithHash(d->wkday, bytes, bytesIn, WeekdayNames[wday], MemoNameHash(kMemoWeekday, WeekdayNames[wday]), t,
+                    mask);
     const int list = (wday - gSettings.weekstartday % 7 + 7) % 7;
     AddStatWithHash(d->wdays[list], bytes, bytesIn, HourNames[hour], hourHash, t, mask);
   }
   if (e->date) {
-    AddStat(d->date, bytes, bytesIn, e->date, t, mask);
+    AddStatWithHash(d->date, bytes, bytesIn, e->date, MemoNameHash(kMemoDate, e->date), t, mask);
     if (d->month && strlen(e->date) >= 10) {
       char month[8];
       memcpy(month, e->date, 2);
       month[2] = '/';
       memcpy(month + 3, e->date + 6, 4);
       month[7] = 0;
-      AddStat(d->month, bytes, bytesIn, month, t, mask);
+      AddStatWithHash(d->month, bytes, bytesIn, month, MemoNameHash(kMemoMonth, month), t, mask);
     }
   }
   return true;
@@ -502,7 +520,8 @@ void AddHit(DomainStats* d, LogEntry* e, const std::tm* when, int status, int in
       }
     }
     if (missing) {
-      referEntry = AddStat(d->refer, bytes, bytesIn, "[NO REFERRAL]", t, mask);
+      referEntry = AddStatWithHash(d->refer, bytes, bytesIn, "[NO REFERRAL]",
+                                   MemoNameHash(kMemoNoReferral, "[NO REFERRAL]"), t, mask);
       if (referEntry && d->client) d->client->cursor = static_cast<int32_t>(referEntry->hash);
       external = true;
     }
