@@ -6,10 +6,12 @@
 
 #include "common/hash.h"
 #include "common/paths.h"
+#include "common/settings_access.h"
 #include "common/strings.h"
 #include "common/wildcard.h"
 #include "engine/classify_seams.h"
 #include "engine/domains.h"
+#include "engine/engine_state.h"
 #include "engine/logentry.h"
 #include "engine/logformat.h"
 #include "engine/process.h"
@@ -51,32 +53,90 @@ void TrimBackslashes(char* url) {
   }
 }
 
+// The name's HashitName, from the memo slot while it holds the same text
+// under the same ignore-case setting.
+uint32_t MemoNameHash(HitNameMemoSlot slot, const char* name) {
+  HitNameMemo& m = HitNameMemos[slot];
+  const int32_t ignoreCase = SettingIgnoreCase();
+  const size_t n = strnlen(name, sizeof m.text);
+  if (n == sizeof m.text) return HashitName(name, nullptr);
+  if (m.filled && m.ignoreCase == ignoreCase && memcmp(m.text, name, n + 1) == 0) return m.hash;
+  memcpy(m.text, name, n + 1);
+  m.ignoreCase = ignoreCase;
+  m.hash = HashitName(name, nullptr);
+  m.filled = true;
+  return m.hash;
+}
+
 // False when the hour is out of range, which ends the hit.
 bool ApplyTimeLists(DomainStats* d, LogEntry* e, const std::tm* when, int64_t bytes, int64_t bytesIn,
                     int32_t t, int mask) {
   mask &= ~kCountNewSession;
   const int hour = when ? when->tm_hour : -1;
   if (hour < 0 || hour > 23) return false;
-  const uint32_t hourHash = HashitName(HourNames[hour], nullptr);
+  const uint32_t hourHash = MemoNameHash(kMemoHour, HourNames[hour]);
   AddStatHitWithHash(d->hour, bytes, bytesIn, HourNames[hour], hourHash, t, mask, -1);
   const int wday = when->tm_wday;
   if (wday >= 0 && wday <= 6) {
-    AddStat(d->wkday, bytes, bytesIn, WeekdayNames[wday], t, mask);
+    AddStatWithHash(d->wkday, bytes, bytesIn, WeekdayNames[wday], MemoNameHash(kMemoWeekday, WeekdayNames[wday]), t,
+                    mask);
     const int list = (wday - gSettings.weekstartday % 7 + 7) % 7;
     AddStatWithHash(d->wdays[list], bytes, bytesIn, HourNames[hour], hourHash, t, mask);
   }
   if (e->date) {
-    AddStat(d->date, bytes, bytesIn, e->date, t, mask);
+    AddStatWithHash(d->date, bytes, bytesIn, e->date, MemoNameHash(kMemoDate, e->date), t, mask);
     if (d->month && strlen(e->date) >= 10) {
       char month[8];
       memcpy(month, e->date, 2);
       month[2] = '/';
       memcpy(month + 3, e->date + 6, 4);
       month[7] = 0;
-      AddStat(d->month, bytes, bytesIn, month, t, mask);
+      AddStatWithHash(d->month, bytes, bytesIn, month, MemoNameHash(kMemoMonth, month), t, mask);
     }
   }
   return true;
+}
+
+// How the referrer lists name a hit's referrer. It is worked out as the hit
+// starts, so that the referrer list's lookup can begin before the URL's.
+struct ReferrerName {
+  const char* referrer;  // after the referral map
+  NameBuffer text;       // the referrer, cut at '?' unless CGI parameters are kept
+  const char* name;      // what the referrer list counts: the text, or its path
+  uint32_t hash;         // HashitName of name when counted and not a bookmark
+  bool internal;
+  bool counted;
+  bool bookmark;
+};
+
+void NameReferrer(const LogEntry* e, const char* ownHost, bool referralsCounted, ReferrerName* r) {
+  const SettingsRecord& s = gSettings;
+  const char* referrer = e->referrer;
+  if (referrer && s.referralmap.count > 0)
+    if (const char* mapped = MapByPattern(referrer, s.referralmap.slot, s.referralmap.count, 1)) referrer = mapped;
+  r->referrer = referrer;
+  r->name = nullptr;
+  r->hash = 0;
+  r->internal = false;
+  r->counted = false;
+  r->bookmark = false;
+  if (!referralsCounted || !referrer || !referrer[0]) return;
+  CopyPiece(r->text.text, sizeof r->text.text, referrer, strlen(referrer));
+  if (!s.usecgi) CutAtNthChar(r->text.text, '?', 1);
+  const char* own = ownHost ? ownHost : "";
+  if (s.multireport_mode >= 1 && s.multireport_mode <= 5 && e->vhost) own = e->vhost;
+  r->counted = true;
+  r->name = r->text.text;
+  if (own[0] && StrFindNoCase(r->text.text, own)) {
+    r->internal = true;
+    if (s.ignoreself) r->counted = false;
+    const char* scheme = strstr(r->text.text, "//");
+    const char* path = scheme ? strchr(scheme + 2, '/') : strchr(r->text.text, '/');
+    if (path) r->name = path;
+  }
+  r->bookmark = StrFind(r->text.text, "file:") != nullptr;
+  if (r->bookmark && s.ignorebookmark) r->counted = false;
+  if (r->counted && !r->bookmark) r->hash = HashitName(r->name, nullptr);
 }
 
 }  // namespace
@@ -188,6 +248,16 @@ void AddHit(DomainStats* d, LogEntry* e, const std::tm* when, int status, int in
   const int32_t t = e->hit_time;
   int mask = 0;
 
+  // The client's entry is wanted only at the end of the hit: its lookup is
+  // started now, so that its cache misses overlap those of the URL lists.
+  StatList* const clients = ClientKey[0] ? d->client : nullptr;
+  const uint32_t clientHash = clients ? HashitName(ClientKey, nullptr) : 0;
+  PrefetchStatSlot(clients, clientHash);
+  const bool referralsCounted = LogFormatCode < 64 || LogFormatCode == 77 || LogFormatCode == 300;
+  ReferrerName ref;
+  NameReferrer(e, ownHost, referralsCounted, &ref);
+  if (ref.hash) PrefetchStatSlot(d->refer, ref.hash);
+
   // 1. Time range of the domain and of the run.
   if (d->firstDay == 0) {
     d->firstDay = t;
@@ -289,10 +359,16 @@ void AddHit(DomainStats* d, LogEntry* e, const std::tm* when, int status, int in
 
     // The URL and its extension are each hashed once for every list they go to.
     const uint32_t urlHash = HashitName(url, nullptr);
+    PrefetchStatSlot(d->pages, urlHash);
+    PrefetchStatEntry(clients, clientHash);
+    if (ref.hash) PrefetchStatEntry(d->refer, ref.hash);
     urlEntry = AddStatHitWithHash(d->url, bytes, bytesIn, url, urlHash, t, mask, status);
     if (urlEntry) {
+      PrefetchStatEntry(d->pages, urlHash);
+      PrefetchStatRecords(clients, clientHash);
       const char* urlName = GetName(urlEntry);
       const uint32_t urlNameHash = strcmp(urlName, url) == 0 ? urlHash : HashitName(urlName, nullptr);
+      PrefetchStatRecords(d->pages, urlNameHash);
       const uint32_t extensionHash = extension[0] ? ExtensionListHash(extension) : 0;
       auto listed = [&](int table) {
         return MatchExtensionListHash(extension, extensionHash, &ExtensionLookupTables[table]) == 0;
@@ -418,51 +494,34 @@ void AddHit(DomainStats* d, LogEntry* e, const std::tm* when, int status, int in
           AddStatHit(d->searchsite, bytes, bytesIn, host.text, t, mask, -1);
       }
     }
-    if (s.referralmap.count > 0)
-      if (const char* mapped = MapByPattern(referrer, s.referralmap.slot, s.referralmap.count, 1)) referrer = mapped;
   }
-  const bool referralsCounted = LogFormatCode < 64 || LogFormatCode == 77 || LogFormatCode == 300;
+  referrer = ref.referrer;
   if (referralsCounted) {
     bool missing = !referrer;
     if (referrer && !referrer[0]) missing = !s.ignorebookmark;
     if (referrer && referrer[0]) {
-      NameBuffer text;
-      CopyPiece(text.text, sizeof text.text, referrer, strlen(referrer));
-      if (!s.usecgi) CutAtNthChar(text.text, '?', 1);
-      const char* own = ownHost ? ownHost : "";
-      if (s.multireport_mode >= 1 && s.multireport_mode <= 5 && e->vhost) own = e->vhost;
-      bool internal = false, counted = true;
-      const char* name = text.text;
-      if (own[0] && StrFindNoCase(text.text, own)) {
-        internal = true;
-        if (s.ignoreself) counted = false;
-        const char* scheme = strstr(text.text, "//");
-        const char* path = scheme ? strchr(scheme + 2, '/') : strchr(text.text, '/');
-        if (path) name = path;
-      }
-      const bool bookmark = StrFind(text.text, "file:") != nullptr;
-      if (bookmark && s.ignorebookmark) counted = false;
-      if (counted) {
-        external = !internal;
-        if (bookmark) {
+      if (ref.counted) {
+        external = !ref.internal;
+        if (ref.bookmark) {
           referEntry = AddStat(d->refer, bytes, bytesIn, "[BOOKMARKED]", t, mask);
           rsiteEntry = AddStatHit(d->rsite, bytes, bytesIn, "[BOOKMARKED]", t, mask, -1);
         } else {
-          referEntry = AddStat(d->refer, bytes, bytesIn, name, t, mask);
+          referEntry = AddStatWithHash(d->refer, bytes, bytesIn, ref.name, ref.hash, t, mask);
           if (d->rsite) {
             NameBuffer site;
-            CopyUntilNthChar(site.text, text.text, '/', 3);
+            CopyUntilNthChar(site.text, ref.text.text, '/', 3);
             rsiteEntry = AddStatHit(d->rsite, bytes, bytesIn, site.text, t, mask, -1);
           }
         }
         if (referEntry && status == 404 && urlEntry)
-          AddStat(internal ? d->intbroklnk : d->broklnk, bytes, bytesIn, GetName(referEntry), t,
+          AddStat(ref.internal ? d->intbroklnk : d->broklnk, bytes, bytesIn, GetName(referEntry), t,
                   mask | kCountError);
         if (referEntry && d->client) d->client->cursor = static_cast<int32_t>(referEntry->hash);
       }
     }
     if (missing) {
-      referEntry = AddStat(d->refer, bytes, bytesIn, "[NO REFERRAL]", t, mask);
+      referEntry = AddStatWithHash(d->refer, bytes, bytesIn, "[NO REFERRAL]",
+                                   MemoNameHash(kMemoNoReferral, "[NO REFERRAL]"), t, mask);
       if (referEntry && d->client) d->client->cursor = static_cast<int32_t>(referEntry->hash);
       external = true;
     }
@@ -476,12 +535,11 @@ void AddHit(DomainStats* d, LogEntry* e, const std::tm* when, int status, int in
   // 6. Client and session.
   StatEntry* clientEntry = nullptr;
   bool newSession = false;
-  if (d->client && ClientKey[0]) {
-    StatList* clients = d->client;
+  if (clients) {
     const int32_t before = clients->used;
-    clientEntry = AddStatHitSession(clients, bytes, bytesIn, ClientKey, t,
-                                    mask | kCountTrackSession | kCountSessionReferrer | 4, -1, pageCode,
-                                    isError ? status : 0);
+    clientEntry = AddStatHitSessionWithHash(clients, bytes, bytesIn, ClientKey, clientHash, t,
+                                            mask | kCountTrackSession | kCountSessionReferrer | 4, -1, pageCode,
+                                            isError ? status : 0);
     if (clientEntry) {
       if (clients->used > before) clientEntry->visitors = -1;
       if (streaming && isMedia && pageEntry) {

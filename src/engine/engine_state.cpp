@@ -15,5 +15,6 @@ int32_t NoClientLines = 0;
 int32_t OverflowDomainHits = 0;
 ExtensionLookupTable ExtensionLookupTables[4];
 char HitNameBuffer[kHitNameBufferSize];
+HitNameMemo HitNameMemos[kHitNameMemoSlots];
 HitPreparationState HitPrep;
 CompiledGroupPatterns OrgPatterns;

@@ -96,6 +96,21 @@ extern ExtensionLookupTable ExtensionLookupTables[4];
 constexpr int kHitNameBufferSize = 10240;
 extern char HitNameBuffer[kHitNameBufferSize];
 
+// Hashes of names AddHit counts on nearly every hit (hour, weekday, date,
+// month, "[NO REFERRAL]"): each slot keeps the last text hashed for its use
+// and the ignore-case setting it was hashed under, and is reused while both
+// are the same. Written only by AddHit; needs no reset, since a slot is
+// reused only for the very text and setting it was made from.
+constexpr int kHitNameMemoText = 32;
+struct HitNameMemo {
+  char text[kHitNameMemoText];
+  int32_t ignoreCase;
+  uint32_t hash;
+  bool filled;
+};
+enum HitNameMemoSlot { kMemoHour, kMemoWeekday, kMemoDate, kMemoMonth, kMemoNoReferral, kHitNameMemoSlots };
+extern HitNameMemo HitNameMemos[kHitNameMemoSlots];
+
 // What the hit preparation keeps for a whole run; reset by
 // StartHitPreparation at the start of every run.
 struct HitPreparationState {

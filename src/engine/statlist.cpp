@@ -75,6 +75,17 @@ StatEntry* IndexFind(StatList* list, uint32_t hash) {
   }
 }
 
+// The entry of `hash` without making it current; null when the index is
+// absent or stale, or the hash is not there.
+const StatEntry* PeekEntry(const StatList* list, uint32_t hash) {
+  if (!list || !list->index || list->rebuild || !list->entries) return nullptr;
+  for (uint32_t s = SlotOf(hash, list->indexSize);; s = (s + 1) & (list->indexSize - 1)) {
+    const StatIndexSlot& slot = list->index[s];
+    if (slot.position == 0) return nullptr;
+    if (slot.hash == hash) return slot.position <= list->used ? &list->entries[slot.position - 1] : nullptr;
+  }
+}
+
 StatEntry* EntryAt(StatList* list, int32_t index) {
   if (!list || !list->entries || index < 0 || index >= list->used) return nullptr;
   list->current = index;
@@ -201,6 +212,28 @@ const char* GetStatNameBytesByHash(StatList* list, uint32_t hash, StatEntry** en
   if (entry) *entry = e;
   *bytes = e ? static_cast<uint32_t>(static_cast<uint64_t>(e->bytes) & 0xFFFFFFFFu) : 0;
   return e ? GetName(e) : nullptr;
+}
+
+// ---- Prefetching ----
+
+void PrefetchStatSlot(const StatList* list, uint32_t hash) {
+  if (list && list->index && !list->rebuild) __builtin_prefetch(&list->index[SlotOf(hash, list->indexSize)], 0);
+}
+
+void PrefetchStatEntry(const StatList* list, uint32_t hash) {
+  if (const StatEntry* e = PeekEntry(list, hash)) {
+    // An entry spans two cache lines.
+    __builtin_prefetch(e, 1);
+    __builtin_prefetch(reinterpret_cast<const char*>(e) + sizeof *e - 1, 1);
+  }
+}
+
+void PrefetchStatRecords(const StatList* list, uint32_t hash) {
+  const StatEntry* e = PeekEntry(list, hash);
+  if (!e) return;
+  if (e->nameLength > 0) __builtin_prefetch(e->name, 0);
+  if (e->history) __builtin_prefetch(e->history, 1);
+  if (e->session) __builtin_prefetch(e->session, 1);
 }
 
 // ---- Adding ----
@@ -337,7 +370,15 @@ StatEntry* AddStatHitWithHash(StatList* list, int64_t bytes, int64_t bytesIn, co
 
 StatEntry* AddStatHitSession(StatList* list, int64_t bytes, int64_t bytesIn, const char* name,
                              int32_t time, int32_t mask, int32_t key, int32_t pageCode, int32_t status) {
-  StatEntry* e = AddStatHit(list, bytes, bytesIn, name, time, mask, key);
+  if (!list || !name || !list->entries) return nullptr;
+  return AddStatHitSessionWithHash(list, bytes, bytesIn, name, HashitName(name, nullptr), time, mask, key, pageCode,
+                                   status);
+}
+
+StatEntry* AddStatHitSessionWithHash(StatList* list, int64_t bytes, int64_t bytesIn, const char* name,
+                                     uint32_t hash, int32_t time, int32_t mask, int32_t key, int32_t pageCode,
+                                     int32_t status) {
+  StatEntry* e = AddStatHitWithHash(list, bytes, bytesIn, name, hash, time, mask, key);
   if (e && (mask & kCountTrackSession)) {
     list->lastPageCode = TrackStatSession(list, e, static_cast<uint32_t>(static_cast<uint64_t>(bytes)), time,
                                           list->previousHitTime, mask, pageCode, status);

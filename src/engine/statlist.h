@@ -97,6 +97,16 @@ int32_t FindStatIndexByHash(StatList* list, uint32_t hash);
 StatEntry* GetStatEntry(StatList* list, int32_t index);
 const char* GetStatNameBytesByHash(StatList* list, uint32_t hash, StatEntry** entry, uint32_t* bytes);
 
+// ---- Prefetching ----
+// Hints for a lookup of `hash` coming soon: each starts loading one step of
+// what the lookup touches (the index slot; the entry; the entry's name and
+// records), so the misses of several lists overlap. Each step is cheap once
+// the step before it has arrived. They change nothing: no current entry, no
+// index rebuild, no allocation.
+void PrefetchStatSlot(const StatList* list, uint32_t hash);
+void PrefetchStatEntry(const StatList* list, uint32_t hash);
+void PrefetchStatRecords(const StatList* list, uint32_t hash);
+
 // ---- Adding and counting ----
 StatEntry* FindOrAddStat(StatList* list, const char* name);
 StatEntry* AddStat(StatList* list, int64_t bytes, int64_t bytesIn, const char* name, int32_t time,
@@ -112,6 +122,9 @@ StatEntry* AddStatHitWithHash(StatList* list, int64_t bytes, int64_t bytesIn, co
                               int32_t time, int32_t mask, int32_t key);
 StatEntry* AddStatHitSession(StatList* list, int64_t bytes, int64_t bytesIn, const char* name,
                              int32_t time, int32_t mask, int32_t key, int32_t pageCode, int32_t status);
+StatEntry* AddStatHitSessionWithHash(StatList* list, int64_t bytes, int64_t bytesIn, const char* name,
+                                     uint32_t hash, int32_t time, int32_t mask, int32_t key, int32_t pageCode,
+                                     int32_t status);
 void CountStatHit(StatList* list, int64_t bytes, int64_t bytesIn, StatEntry* entry, int32_t time,
                   int32_t mask);
 int32_t TrackStatSession(StatList* list, StatEntry* entry, uint32_t bytes, int32_t time,

@@ -2,6 +2,7 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <type_traits>
 
 #include "engine/diagnostics.h"
 #include "engine/engine_state.h"
@@ -12,6 +13,20 @@ namespace {
 constexpr int kTimeRecStep = 4;
 constexpr int kNodeStep = 23;
 constexpr int kTimeRecAttempts = 1001;
+constexpr int kInlineItems = 4;
+
+// A record from NewTimeRec and the room for its first items.
+struct TimeRecBlock {
+  TimeRec rec;
+  TimeRecItem first[kInlineItems];
+};
+
+static_assert(std::is_standard_layout_v<TimeRecBlock>);
+
+TimeRecItem* InlineItems(TimeRec* rec) { return reinterpret_cast<TimeRecBlock*>(rec)->first; }
+
+// True while the items are those inside the record's own block.
+bool ItemsInline(TimeRec* rec) { return rec->inlineSlots > 0 && rec->items == InlineItems(rec); }
 
 // Makes room for one more item: the logical slot count grows by `step`, the
 // array itself geometrically, so long histories are not copied per item.
@@ -22,11 +37,20 @@ bool ReserveTimeRecItem(TimeRec* rec, int step, const char* failMessage, int att
     rec->slots = newSlots;
     return true;
   }
+  if (!rec->items && rec->inlineSlots > 0) {
+    rec->items = InlineItems(rec);
+    rec->allocated = rec->inlineSlots;
+    rec->slots = newSlots;
+    return true;
+  }
   int32_t newAllocated = rec->allocated < 4 ? 8 : rec->allocated * 2;
   if (newAllocated < newSlots) newAllocated = newSlots;
+  const bool moving = ItemsInline(rec);
   for (int attempt = 0; attempt < attempts; ++attempt) {
-    void* grown = EngineRealloc(rec->items, static_cast<size_t>(newAllocated) * sizeof(TimeRecItem));
+    void* grown =
+        EngineRealloc(moving ? nullptr : rec->items, static_cast<size_t>(newAllocated) * sizeof(TimeRecItem));
     if (grown) {
+      if (moving) memcpy(grown, rec->items, static_cast<size_t>(rec->allocated) * sizeof(TimeRecItem));
       rec->items = static_cast<TimeRecItem*>(grown);
       memset(rec->items + rec->allocated, 0,
              static_cast<size_t>(newAllocated - rec->allocated) * sizeof(TimeRecItem));
@@ -65,15 +89,19 @@ void InitTimeRec(TimeRec* rec) {
 }
 
 TimeRec* NewTimeRec() {
-  auto* rec = static_cast<TimeRec*>(EngineCalloc(1, sizeof(TimeRec)));
-  if (!rec) ReportOutOfMemory("TimeRec Failed to Add", 1);
-  return rec;
+  auto* block = static_cast<TimeRecBlock*>(EngineCalloc(1, sizeof(TimeRecBlock)));
+  if (!block) {
+    ReportOutOfMemory("TimeRec Failed to Add", 1);
+    return nullptr;
+  }
+  block->rec.inlineSlots = kInlineItems;
+  return &block->rec;
 }
 
 void FreeTimeRec(TimeRec* rec) {
   if (!rec) return;
   FreeTimeRec(rec->second);
-  free(rec->items);
+  if (!ItemsInline(rec)) free(rec->items);
   free(rec);
 }
 

@@ -14,14 +14,18 @@ struct TimeRecItem {
 
 struct TimeRec {
   TimeRecItem* items;
-  int32_t count;      // items in use
-  int32_t slots;      // logical slot count (grows by 4, or 23 for intervals)
-  TimeRec* second;    // second history, owned; null for one history only
-  int32_t allocated;  // items the array really holds (grows geometrically)
+  int32_t count;        // items in use
+  int32_t slots;        // logical slot count (grows by 4, or 23 for intervals)
+  TimeRec* second;      // second history, owned; null for one history only
+  int32_t allocated;    // items the array really holds (grows geometrically)
+  int32_t inlineSlots;  // items held right behind a record made by NewTimeRec; 0 none
 };
 
 void InitTimeRec(TimeRec* rec);
-TimeRec* NewTimeRec();            // allocated and empty; null (reported) on failure
+// Allocated and empty; null (reported) on failure. Its first items live in
+// the same block (a hit then reaches them without another cache miss); the
+// array moves to its own allocation only when it outgrows them.
+TimeRec* NewTimeRec();
 void FreeTimeRec(TimeRec* rec);   // frees the arrays, the second record and the record
 int32_t TimeRecCount(const TimeRec* rec);
 int32_t TimeRecCapacity(const TimeRec* rec);
