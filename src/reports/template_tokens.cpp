@@ -59,6 +59,9 @@ std::string LinkToken(int n, const std::string& key, bool thumb) {
   const char* format = thumb ? GetThumbLinkFormat(n) : GetLinkFormat(n);
   const char* file = GetReportFileNameByRow(row);
   const char* title = GetReportTitleByRow(row);
+  // Rows without a title of their own (the weekday pages) have no page of
+  // that name: no link to a missing file.
+  if (!title || !*title) return std::string();
   return FillLinkFormat(format, file, title);
 }
 

@@ -128,4 +128,6 @@ TEST(HtmlEndToEnd, HostileLogGivesAFrontPageAndInertPages) {
   EXPECT_NE(referrals.find("&lt;script&gt;alert(10)&lt;/script&gt;"), std::string::npos);
 
   EXPECT_NE(page.find("<a href=\"Hourly.html\">Hourly</a>"), std::string::npos);
+  // Every link of the front page names a page that was written.
+  EXPECT_EQ(page.find("\"></a>"), std::string::npos) << page;
 }
