@@ -1,5 +1,6 @@
 #include "engine/streaming_parsers.h"
 
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <ctime>
@@ -269,7 +270,8 @@ int32_t ShiftToStartTime(LogEntry* entry, int32_t seconds) {
       entry->hit_time = TmToSeconds(&when);
     }
     if (seconds > 0) {
-      entry->hit_time -= seconds;
+      // A date before the range is held at its start; stay there.
+      entry->hit_time = entry->hit_time >= INT32_MIN + seconds ? entry->hit_time - seconds : INT32_MIN;
       WriteDateTime(entry, entry->hit_time);
     }
   }

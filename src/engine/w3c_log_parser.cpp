@@ -107,6 +107,8 @@ int ParseW3CLine(char* line, LogEntry* entry) {
     const char* text = LogTokens[agent];
     if (text && text[0] && !IsDash(text)) {
       const int extra = n - names;
+      // A map that disagrees with the field count may name no last piece.
+      if (agent + extra >= kLogTokenCount || !LogTokens[agent + extra]) return 0;
       char* last = LogTokens[agent + extra];
       char* stop = last + std::strlen(last);
       for (char* p = LogTokens[agent]; p < stop; ++p) {

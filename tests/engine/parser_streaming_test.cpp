@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -183,4 +184,13 @@ TEST(StreamingParsers, ShiftToStartTimeRewritesOwnBuffers) {
   LogEntry copy;
   CopyLogEntry(&copy, &entry);
   EXPECT_EQ(copy.time, copy.time_buffer);
+}
+
+TEST(StreamingParsers, ShiftBeforeTheEarliestDateStaysInRange) {
+  LogEntry entry;
+  std::snprintf(entry.date_buffer, sizeof entry.date_buffer, "11/02/1034");
+  entry.date = entry.date_buffer;
+  char time[] = "08:00:30";
+  entry.time = time;
+  EXPECT_EQ(ShiftToStartTime(&entry, 1000), INT32_MIN);
 }

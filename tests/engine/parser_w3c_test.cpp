@@ -184,3 +184,17 @@ TEST(W3CLogParser, SampleLogParsesWhole) {
             "Pixel+8)+AppleWebKit/537.36+(KHTML,+like+Gecko)+Chrome/120.0.6099.43+Mobile+Safari/537.36|"
             "32794|0|https://forum.example.net/thread/76|<none>|192.0.2.10|<none>");
 }
+
+// A common-layout header followed by a W3C software line leaves an agent
+// column with no field count: the agent join must not reach past the fields.
+TEST(W3CLogParser, AgentJoinStaysInsideTheLine) {
+  std::string many;
+  for (int i = 0; i < 61; ++i) many += "x ";
+  for (const std::string& line : {std::string("a b c d e f g h i j"), many}) {
+    FormatState state;
+    const Parsed parsed = ParseAfter(
+        {"!!LOG_FORMAT COMMON_LOG_FORMAT", "#Software: Microsoft Internet Information Server"}, line);
+    EXPECT_EQ(LogFormatCode, kFormatW3C);
+    EXPECT_EQ(parsed.result, 0) << line;
+  }
+}
