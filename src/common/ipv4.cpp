@@ -1,6 +1,6 @@
 #include "common/ipv4.h"
 
-#include <cstdio>
+#include <array>
 #include <cstring>
 
 namespace {
@@ -58,18 +58,56 @@ uint32_t ParseIPv4Loose(const char* text) {
   return address;
 }
 
+namespace {
+
+// Decimal text of every octet value: length then up to three digits.
+struct OctetText {
+  unsigned char length;
+  char digits[3];
+};
+
+constexpr std::array<OctetText, 256> MakeOctetTexts() {
+  std::array<OctetText, 256> table{};
+  for (unsigned v = 0; v < 256; ++v) {
+    OctetText& t = table[v];
+    if (v >= 100) t.digits[t.length++] = static_cast<char>('0' + v / 100);
+    if (v >= 10) t.digits[t.length++] = static_cast<char>('0' + v / 10 % 10);
+    t.digits[t.length++] = static_cast<char>('0' + v % 10);
+  }
+  return table;
+}
+
+constexpr std::array<OctetText, 256> kOctetTexts = MakeOctetTexts();
+
+// "a.b.c.d" of four octets, first one first, without formatted output:
+// reports and the session pass ask for client names often.
+char* FormatOctets(const unsigned char octets[4], char* buffer) {
+  char* out = buffer;
+  for (int k = 0; k < 4; ++k) {
+    const OctetText& t = kOctetTexts[octets[k]];
+    for (int i = 0; i < t.length; ++i) *out++ = t.digits[i];
+    if (k < 3) *out++ = '.';
+  }
+  *out = '\0';
+  return buffer;
+}
+
+}  // namespace
+
 char* FormatIPv4(uint32_t address, char* buffer) {
   if (!buffer) return nullptr;
-  std::snprintf(buffer, kIPv4TextSize, "%u.%u.%u.%u", (address >> 24) & 0xFFu,
-                (address >> 16) & 0xFFu, (address >> 8) & 0xFFu, address & 0xFFu);
-  return buffer;
+  const unsigned char octets[4] = {static_cast<unsigned char>(address >> 24),
+                                   static_cast<unsigned char>(address >> 16),
+                                   static_cast<unsigned char>(address >> 8),
+                                   static_cast<unsigned char>(address)};
+  return FormatOctets(octets, buffer);
 }
 
 uint32_t FormatInAddr(uint32_t networkOrderAddress, char* buffer) {
   if (buffer) {
     unsigned char b[4];
     std::memcpy(b, &networkOrderAddress, 4);  // network order: first octet first
-    std::snprintf(buffer, kIPv4TextSize, "%u.%u.%u.%u", b[0], b[1], b[2], b[3]);
+    FormatOctets(b, buffer);
   }
   return networkOrderAddress;
 }

@@ -15,28 +15,9 @@
 
 // ---- Names ----
 
-namespace {
-
-// "a.b.c.d" of a packed address, as FormatIPv4 writes it, without the cost
-// of formatted output: reports and the session pass ask for client names often.
-char* FormatPackedAddress(uint32_t address, char buffer[16]) {
-  char* out = buffer;
-  for (int shift = 24; shift >= 0; shift -= 8) {
-    const unsigned octet = (address >> shift) & 0xFFu;
-    if (octet >= 100) *out++ = static_cast<char>('0' + octet / 100);
-    if (octet >= 10) *out++ = static_cast<char>('0' + octet / 10 % 10);
-    *out++ = static_cast<char>('0' + octet % 10);
-    if (shift) *out++ = '.';
-  }
-  *out = 0;
-  return buffer;
-}
-
-}  // namespace
-
 const char* GetNameInto(const StatEntry* entry, char buffer[16]) {
   if (!entry) return "";
-  if (entry->nameLength == kNamePackedAddress) return FormatPackedAddress(entry->address, buffer);
+  if (entry->nameLength == kNamePackedAddress) return FormatIPv4(entry->address, buffer);
   return entry->name ? entry->name : "";
 }
 

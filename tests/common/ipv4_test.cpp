@@ -3,6 +3,8 @@
 #include <arpa/inet.h>
 #include <gtest/gtest.h>
 
+#include <cstdio>
+
 namespace {
 
 constexpr uint32_t Bytes(uint32_t a, uint32_t b, uint32_t c, uint32_t d) {
@@ -49,6 +51,22 @@ TEST(IPv4, Format) {
   in_addr_t sock = inet_addr("192.168.1.2");
   EXPECT_EQ(FormatInAddr(sock, buf), sock);
   EXPECT_STREQ(buf, "192.168.1.2");
+}
+
+TEST(IPv4, FormatMatchesPrintfForEveryOctetWidth) {
+  const uint32_t octets[] = {0, 1, 9, 10, 42, 99, 100, 109, 199, 200, 255};
+  char buf[kIPv4TextSize];
+  char sockBuf[kIPv4TextSize];
+  char expected[32];
+  for (uint32_t a : octets)
+    for (uint32_t b : octets)
+      for (uint32_t c : octets)
+        for (uint32_t d : octets) {
+          std::snprintf(expected, sizeof expected, "%u.%u.%u.%u", a, b, c, d);
+          ASSERT_STREQ(FormatIPv4(Bytes(a, b, c, d), buf), expected);
+          FormatInAddr(htonl(Bytes(a, b, c, d)), sockBuf);
+          ASSERT_STREQ(sockBuf, expected);
+        }
 }
 
 }  // namespace

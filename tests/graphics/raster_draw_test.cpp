@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
+#include <random>
 #include <set>
 #include <string>
 #include <utility>
@@ -65,6 +67,45 @@ TEST(RasterDraw, RectanglesAndClipping) {
   // Far-away coordinates are clipped, not walked.
   ImageFilledRectangle(image.get(), -2000000000, 9, 2000000000, 9, 4);
   EXPECT_EQ(ImageGetPixel(image.get(), 9, 9), 4);
+}
+
+// Rectangles and straight lines fill whole clipped spans; they must set
+// exactly the pixels a per-pixel walk sets, on both image kinds.
+TEST(RasterDraw, SpansMatchPerPixelDrawing) {
+  std::mt19937 random(11);
+  auto coord = [&](int limit) { return static_cast<int>(random() % (limit + 40)) - 20; };
+  for (int trueColor = 0; trueColor <= 1; ++trueColor) {
+    const int w = 37, h = 23;
+    ImagePtr fast(trueColor ? ImageCreateTrueColor(w, h) : ImageCreate(w, h, 0));
+    ImagePtr slow(trueColor ? ImageCreateTrueColor(w, h) : ImageCreate(w, h, 0));
+    for (int round = 0; round < 600; ++round) {
+      const int kind = round % 3;
+      int x1 = coord(w), y1 = coord(h), x2 = coord(w), y2 = coord(h);
+      if (kind == 1) y2 = y1;
+      if (kind == 2) x2 = x1;
+      const int color = round % 5 == 0 ? -1 : static_cast<int>(random() % 300);
+      if (kind == 0) {
+        ImageFilledRectangle(fast.get(), x1, y1, x2, y2, color);
+        for (int y = y1; y <= y2; ++y)
+          for (int x = x1; x <= x2; ++x) ImageSetPixelRaw(slow.get(), x, y, color);
+      } else {
+        ImageLine(fast.get(), x1, y1, x2, y2, color);
+        for (int y = std::min(y1, y2); y <= std::max(y1, y2); ++y)
+          for (int x = std::min(x1, x2); x <= std::max(x1, x2); ++x)
+            ImageSetPixelRaw(slow.get(), x, y, color);
+      }
+      for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x)
+          ASSERT_EQ(ImageGetPixel(fast.get(), x, y), ImageGetPixel(slow.get(), x, y))
+              << "round " << round << " at " << x << "," << y;
+    }
+  }
+  // A line far outside on both ends still draws its visible part.
+  ImagePtr image(ImageCreate(10, 10, 0));
+  ImageLine(image.get(), 2000000000, 4, -2000000000, 4, 7);
+  ImageLine(image.get(), 3, -2000000000, 3, 2000000000, 8);
+  for (int x = 0; x < 10; ++x) EXPECT_EQ(ImageGetPixel(image.get(), x, 4), x == 3 ? 8 : 7);
+  for (int y = 0; y < 10; ++y) EXPECT_EQ(ImageGetPixel(image.get(), 3, y), 8);
 }
 
 TEST(RasterDraw, FilledPolygonRows) {

@@ -1,8 +1,9 @@
-// Lines, rectangles, polygons, arcs and pie slices. Every pixel is clipped
-// through the pixel setters, so any coordinate is accepted.
+// Lines, rectangles, polygons, arcs and pie slices. Everything is clipped to
+// the image, so any coordinate is accepted.
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <cstring>
 
 #include "graphics/raster/raster_image.h"
 
@@ -51,8 +52,58 @@ int ArcSinOffset(int angle, int size) {
   return static_cast<int>(static_cast<long long>(size / 2) * TrigSin(angle) / 100000);
 }
 
+namespace {
+
+// Row span [left, right] of row y, already clipped to the image.
+void FillSpan(RasterImage* image, int y, int left, int right, int color) {
+  if (image->trueColor) {
+    int* row = image->trueRows[y];
+    std::fill(row + left, row + right + 1, color);
+  } else {
+    std::memset(image->rows[y] + left, static_cast<unsigned char>(color),
+                static_cast<size_t>(right - left + 1));
+  }
+}
+
+// Clips a span from a to b (either order) to [0, limit - 1]; false when
+// nothing is left.
+bool ClipSpan(int a, int b, int limit, int* lo, int* hi) {
+  *lo = std::max(std::min(a, b), 0);
+  *hi = std::min(std::max(a, b), limit - 1);
+  return *lo <= *hi;
+}
+
+}  // namespace
+
 void ImageLine(RasterImage* image, int x1, int y1, int x2, int y2, int color) {
   if (!image) return;
+  const int w = image->width;
+  const int h = image->height;
+  // Straight lines set every pixel between their ends; clipped once.
+  if (y1 == y2) {
+    int lo, hi;
+    if (y1 >= 0 && y1 < h && ClipSpan(x1, x2, w, &lo, &hi)) FillSpan(image, y1, lo, hi, color);
+    return;
+  }
+  if (x1 == x2) {
+    int lo, hi;
+    if (x1 < 0 || x1 >= w || !ClipSpan(y1, y2, h, &lo, &hi)) return;
+    if (image->trueColor) {
+      for (int y = lo; y <= hi; ++y) image->trueRows[y][x1] = color;
+    } else {
+      const unsigned char value = static_cast<unsigned char>(color);
+      for (int y = lo; y <= hi; ++y) image->rows[y][x1] = value;
+    }
+    return;
+  }
+  auto put = [image, w, h, color](int x, int y) {
+    if (x < 0 || y < 0 || x >= w || y >= h) return;
+    if (image->trueColor) {
+      image->trueRows[y][x] = color;
+    } else {
+      image->rows[y][x] = static_cast<unsigned char>(color);
+    }
+  };
   const long dx = std::labs(static_cast<long>(x2) - x1);
   const long dy = std::labs(static_cast<long>(y2) - y1);
   const int sx = Sign(x2 > x1 ? 1 : x2 < x1 ? -1 : 0);
@@ -62,7 +113,7 @@ void ImageLine(RasterImage* image, int x1, int y1, int x2, int y2, int color) {
   if (dx < dy) {
     long d = 2 * dx - dy;
     for (;;) {
-      ImageSetPixelRaw(image, x, y, color);
+      put(x, y);
       if (y == y2) break;
       y += sy;
       if (d >= 0) {
@@ -74,7 +125,7 @@ void ImageLine(RasterImage* image, int x1, int y1, int x2, int y2, int color) {
   } else {
     long d = 2 * dy - dx;
     for (;;) {
-      ImageSetPixelRaw(image, x, y, color);
+      put(x, y);
       if (x == x2) break;
       if (d >= 0) {
         y += sy;
@@ -150,9 +201,8 @@ void ImageFilledRectangle(RasterImage* image, int x1, int y1, int x2, int y2, in
   const int right = std::min(x2, image->width - 1);
   const int top = std::max(y1, 0);
   const int bottom = std::min(y2, image->height - 1);
-  for (int y = top; y <= bottom; ++y) {
-    for (int x = left; x <= right; ++x) ImageSetPixelRaw(image, x, y, color);
-  }
+  if (left > right) return;
+  for (int y = top; y <= bottom; ++y) FillSpan(image, y, left, right, color);
 }
 
 void ImagePolygon(RasterImage* image, const RasterPoint* points, int count, int color) {

@@ -19,6 +19,7 @@ struct GifEncoderState {
   int curY = 0;
   int pass = 0;
   long countDown = 0;
+  const unsigned char* row = nullptr;  // pixels of row curY
   // Bit buffer and sub-block.
   unsigned long bitBuffer = 0;
   int bitCount = 0;
@@ -48,33 +49,47 @@ void PutWord(int w, FILE* file) {
 
 // ---- Pixel order ----
 
+// The row the walk is on; null past the image (reads as 0) or for a
+// true-colour image, which goes through ImageGetPixel.
+const unsigned char* WalkRow(const RasterImage* image, int y) {
+  if (image->trueColor || !image->rows || y < 0 || y >= image->height) return nullptr;
+  return image->rows[y];
+}
+
 void ResetPixelWalk(RasterImage* image) {
   g_enc.image = image;
   g_enc.curX = 0;
   g_enc.curY = 0;
   g_enc.pass = 0;
   g_enc.countDown = static_cast<long>(image->width) * image->height;
+  g_enc.row = WalkRow(image, 0);
+}
+
+// Moves the walk to the start of the next row in file order.
+void NextWalkRow() {
+  RasterImage* image = g_enc.image;
+  g_enc.curX = 0;
+  if (!image->interlace) {
+    ++g_enc.curY;
+  } else {
+    static const int kStep[4] = {8, 8, 4, 2};
+    static const int kStart[4] = {0, 4, 2, 1};
+    g_enc.curY += kStep[g_enc.pass];
+    while (g_enc.curY >= image->height && g_enc.pass < 3) {
+      ++g_enc.pass;
+      g_enc.curY = kStart[g_enc.pass];
+    }
+  }
+  g_enc.row = WalkRow(image, g_enc.curY);
 }
 
 int GifNextPixel() {
   if (g_enc.countDown <= 0) return -1;
   RasterImage* image = g_enc.image;
-  const int value = ImageGetPixel(image, g_enc.curX, g_enc.curY) & 0xFF;
+  const int x = g_enc.curX;
+  const int value = g_enc.row ? g_enc.row[x] : ImageGetPixel(image, x, g_enc.curY) & 0xFF;
   --g_enc.countDown;
-  if (++g_enc.curX == image->width) {
-    g_enc.curX = 0;
-    if (!image->interlace) {
-      ++g_enc.curY;
-    } else {
-      static const int kStep[4] = {8, 8, 4, 2};
-      static const int kStart[4] = {0, 4, 2, 1};
-      g_enc.curY += kStep[g_enc.pass];
-      while (g_enc.curY >= image->height && g_enc.pass < 3) {
-        ++g_enc.pass;
-        g_enc.curY = kStart[g_enc.pass];
-      }
-    }
-  }
+  if (++g_enc.curX == image->width) NextWalkRow();
   return value;
 }
 
@@ -138,41 +153,54 @@ void GifCompressLZW(int initBits) {
   LzwOutput(g_enc.clearCode);
   int ent = GifNextPixel();
   if (ent < 0) ent = 0;
-  int c;
-  while ((c = GifNextPixel()) >= 0) {
+  int* const hashKey = g_enc.hashKey;
+  int* const hashCode = g_enc.hashCode;
+  // Extends the current string by c, or writes it and starts a new one.
+  auto step = [&](int c) {
     const int key = (c << 12) + ent;
     int i = (c << 4) ^ ent;
-    if (g_enc.hashKey[i] == key) {
-      ent = g_enc.hashCode[i];
-      continue;
+    if (hashKey[i] == key) {
+      ent = hashCode[i];
+      return;
     }
-    bool found = false;
-    if (g_enc.hashKey[i] >= 0) {
-      const int step = i == 0 ? 1 : kHashSize - i;
+    if (hashKey[i] >= 0) {
+      const int probe = i == 0 ? 1 : kHashSize - i;
       do {
-        i -= step;
+        i -= probe;
         if (i < 0) i += kHashSize;
-        if (g_enc.hashKey[i] == key) {
-          found = true;
-          break;
+        if (hashKey[i] == key) {
+          ent = hashCode[i];
+          return;
         }
-      } while (g_enc.hashKey[i] > 0);
-    }
-    if (found) {
-      ent = g_enc.hashCode[i];
-      continue;
+      } while (hashKey[i] > 0);
     }
     LzwOutput(ent);
     ent = c;
     if (g_enc.nextCode < kMaxCodes) {
-      g_enc.hashCode[i] = g_enc.nextCode++;
-      g_enc.hashKey[i] = key;
+      hashCode[i] = g_enc.nextCode++;
+      hashKey[i] = key;
     } else {
-      for (int k = 0; k < kHashSize; ++k) g_enc.hashKey[k] = -1;
+      for (int k = 0; k < kHashSize; ++k) hashKey[k] = -1;
       g_enc.nextCode = g_enc.clearCode + 2;
       g_enc.clearFlag = true;
       LzwOutput(g_enc.clearCode);
     }
+  };
+  const int width = g_enc.image->width;
+  while (g_enc.countDown > 0) {
+    const unsigned char* row = g_enc.row;
+    if (!row) {
+      step(GifNextPixel());
+      continue;
+    }
+    // The rest of this row straight from memory.
+    const int from = g_enc.curX;
+    const long left = g_enc.countDown;
+    const int to = left < width - from ? from + static_cast<int>(left) : width;
+    for (int x = from; x < to; ++x) step(row[x]);
+    g_enc.countDown -= to - from;
+    g_enc.curX = to;
+    if (to == width) NextWalkRow();
   }
   LzwOutput(ent);
   LzwOutput(g_enc.eofCode);
