@@ -1037,59 +1037,55 @@ static TimeRec* SecondHistoryAt(StatList* list, int32_t index) {
   return e && e->history ? e->history->second : nullptr;
 }
 
-int SortStatHistory(StatList* list, int32_t index, int order) {
-  TimeRec* h = FirstHistoryAt(list, index);
-  if (!h) return 0;
+// Readers of one history record; an entry without that history reads 0.
+static int SortHistory(TimeRec* h, int order, int missing) {
+  if (!h) return missing;
   TimeRecSort(h, order);
   return 1;
 }
+static int32_t KeyOf(const TimeRec* h, int32_t item) { return h ? TimeRecKeyAt(h, item) : 0; }
+static int32_t CountOf(const TimeRec* h, int32_t item) { return h ? TimeRecCountAt(h, item) : 0; }
+static int64_t ValueOf(const TimeRec* h, int32_t item) { return h ? TimeRecValueAt(h, item) : 0; }
+static int32_t CountFor(const TimeRec* h, int32_t key) { return h ? TimeRecFindCount(h, key) : 0; }
+static int64_t ValueFor(const TimeRec* h, int32_t key) { return h ? TimeRecFindValue(h, key) : 0; }
+
+int SortStatHistory(StatList* list, int32_t index, int order) {
+  return SortHistory(FirstHistoryAt(list, index), order, 0);
+}
 int32_t GetStatHistoryItemKey(StatList* list, int32_t index, int32_t item) {
-  TimeRec* h = FirstHistoryAt(list, index);
-  return h ? TimeRecKeyAt(h, item) : 0;
+  return KeyOf(FirstHistoryAt(list, index), item);
 }
 int32_t GetStatHistoryItemCount(StatList* list, int32_t index, int32_t item) {
-  TimeRec* h = FirstHistoryAt(list, index);
-  return h ? TimeRecCountAt(h, item) : 0;
+  return CountOf(FirstHistoryAt(list, index), item);
 }
 int64_t GetStatHistoryItemValue(StatList* list, int32_t index, int32_t item) {
-  TimeRec* h = FirstHistoryAt(list, index);
-  return h ? TimeRecValueAt(h, item) : 0;
+  return ValueOf(FirstHistoryAt(list, index), item);
 }
 int32_t GetStatHistoryCount(StatList* list, int32_t index, int32_t key) {
-  TimeRec* h = FirstHistoryAt(list, index);
-  return h ? TimeRecFindCount(h, key) : 0;
+  return CountFor(FirstHistoryAt(list, index), key);
 }
 int64_t GetStatHistoryValue(StatList* list, int32_t index, int32_t key) {
-  TimeRec* h = FirstHistoryAt(list, index);
-  return h ? TimeRecFindValue(h, key) : 0;
+  return ValueFor(FirstHistoryAt(list, index), key);
 }
 int32_t GetStatHistorySize(StatList* list, int32_t index) { return TimeRecCount(FirstHistoryAt(list, index)); }
 
 int SortStatHistory2(StatList* list, int32_t index, int order) {
-  TimeRec* h = SecondHistoryAt(list, index);
-  if (!h) return -1;
-  TimeRecSort(h, order);
-  return 1;
+  return SortHistory(SecondHistoryAt(list, index), order, -1);
 }
 int32_t GetStatHistory2Key(StatList* list, int32_t index, int32_t item) {
-  TimeRec* h = SecondHistoryAt(list, index);
-  return h ? TimeRecKeyAt(h, item) : 0;
+  return KeyOf(SecondHistoryAt(list, index), item);
 }
 int32_t GetStatHistory2Count(StatList* list, int32_t index, int32_t item) {
-  TimeRec* h = SecondHistoryAt(list, index);
-  return h ? TimeRecCountAt(h, item) : 0;
+  return CountOf(SecondHistoryAt(list, index), item);
 }
 int64_t GetStatHistory2Value(StatList* list, int32_t index, int32_t item) {
-  TimeRec* h = SecondHistoryAt(list, index);
-  return h ? TimeRecValueAt(h, item) : 0;
+  return ValueOf(SecondHistoryAt(list, index), item);
 }
 int32_t GetStatHistory2CountByKey(StatList* list, int32_t index, int32_t key) {
-  TimeRec* h = SecondHistoryAt(list, index);
-  return h ? TimeRecFindCount(h, key) : 0;
+  return CountFor(SecondHistoryAt(list, index), key);
 }
 int64_t GetStatHistory2ValueByKey(StatList* list, int32_t index, int32_t key) {
-  TimeRec* h = SecondHistoryAt(list, index);
-  return h ? TimeRecFindValue(h, key) : 0;
+  return ValueFor(SecondHistoryAt(list, index), key);
 }
 int32_t GetStatHistory2Size(StatList* list, int32_t index) { return TimeRecCount(SecondHistoryAt(list, index)); }
 
