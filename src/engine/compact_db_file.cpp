@@ -319,7 +319,8 @@ int CKV5Database::EndDay() {
   // fail on it.
   if (ok) {
     index_.push_back({day_time_, day_offset_, day_records_, day_payload_});
-    total_bytes_ += day_payload_;
+    // The total comes from the file and may be anything: hold it at the top.
+    total_bytes_ = day_payload_ > INT64_MAX - total_bytes_ ? INT64_MAX : total_bytes_ + day_payload_;
   }
   day_time_ = 0;
   day_offset_ = 0;

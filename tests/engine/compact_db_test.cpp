@@ -346,6 +346,20 @@ TEST_F(CompactDbTest, DamagedFilesFailCleanly) {
     EXPECT_EQ(db.WriteRecord(&e), 0);  // refused once failed
   }
 
+  // A header total at the top of its range stays there when a day is added.
+  ASSERT_TRUE(WriteFile(path_, put64(good, 20, INT64_MAX)));
+  {
+    CKV5Database db;
+    ASSERT_EQ(db.Open(path_.c_str(), 0), 1);
+    Hit h = MakeHit("a.log", "06/06/2022", 1);
+    LogEntry e = h.Entry();
+    ASSERT_EQ(db.WriteRecord(&e), 1);
+    db.Close();
+    int64_t total = 0;
+    ASSERT_EQ(ProbeCompactDatabase(path_.c_str(), nullptr, &total, nullptr), 1);
+    EXPECT_EQ(total, INT64_MAX);
+  }
+
   // Every single-byte change anywhere must end in a clean result.
   for (size_t at = 0; at < good.size(); at += (at < 120 ? 1 : 97)) {
     std::string bad = good;
