@@ -260,6 +260,24 @@ TEST_F(CompactDbTest, ElevenHitsMakeTwoFramesAndUndatedHitsJoinTheOpenDay) {
   }
 }
 
+TEST_F(CompactDbTest, TextsTooLongForTheFormatAreRefusedWhole) {
+  CKV5Database db;
+  ASSERT_EQ(db.Open(path_.c_str(), 0), 1);
+  Hit h = MakeHit("a.log", "05/05/2021", 1);
+  h.url.assign(70000, 'u');
+  LogEntry e = h.Entry();
+  EXPECT_EQ(db.WriteRecord(&e), 0);
+  EXPECT_EQ(db.State(), 1);
+  Hit ok = MakeHit("a.log", "05/05/2021", 2);
+  e = ok.Entry();
+  EXPECT_EQ(db.WriteRecord(&e), 1);
+  db.Close();
+  ASSERT_EQ(db.Open(path_.c_str(), 0), 1);
+  std::vector<Got> got = ReadAllRecords(&db);
+  ASSERT_EQ(got.size(), 1u);
+  ExpectSame(ok, got[0]);
+}
+
 TEST_F(CompactDbTest, ManyDaysContinueTheIndexInASecondBlock) {
   const int days = kCompactDbBlockEntries + 20;
   CKV5Database db;
