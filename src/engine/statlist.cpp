@@ -881,6 +881,19 @@ void AddStatBytesInAt(StatList* list, int32_t index, int64_t n) {
     list->bytesIn += n;
   }
 }
+// An entry's counter and its list's total move together.
+static int32_t IncCounter(StatList* list, StatEntry* e, int32_t StatEntry::*field, int32_t StatList::*total) {
+  if (!e) return 0;
+  ++(e->*field);
+  return ++(list->*total);
+}
+static void AddCounter(StatList* list, StatEntry* e, int32_t StatEntry::*field, int32_t StatList::*total,
+                       int32_t n) {
+  if (!e) return;
+  e->*field += n;
+  list->*total += n;
+}
+
 int32_t GetStatVisitors(StatList* list, int32_t index) {
   StatEntry* e = EntryAt(list, index);
   return e ? e->visitors : 0;
@@ -889,16 +902,10 @@ void SetStatVisitors(StatList* list, int32_t index, int32_t n) {
   if (StatEntry* e = EntryAt(list, index)) e->visitors = n;
 }
 void AddStatVisitors(StatList* list, int32_t index, int32_t n) {
-  if (StatEntry* e = EntryAt(list, index)) {
-    e->visitors += n;
-    list->visitors += n;
-  }
+  AddCounter(list, EntryAt(list, index), &StatEntry::visitors, &StatList::visitors, n);
 }
 int32_t IncStatVisitors(StatList* list, int32_t index) {
-  StatEntry* e = EntryAt(list, index);
-  if (!e) return 0;
-  ++e->visitors;
-  return ++list->visitors;
+  return IncCounter(list, EntryAt(list, index), &StatEntry::visitors, &StatList::visitors);
 }
 int32_t GetCurrentVisitors(StatList* list) {
   StatEntry* e = Current(list);
@@ -908,10 +915,7 @@ void SetCurrentVisitors(StatList* list, int32_t n) {
   if (StatEntry* e = Current(list)) e->visitors = n;
 }
 int32_t IncCurrentVisitors(StatList* list) {
-  StatEntry* e = Current(list);
-  if (!e) return 0;
-  ++e->visitors;
-  return ++list->visitors;
+  return IncCounter(list, Current(list), &StatEntry::visitors, &StatList::visitors);
 }
 int32_t GetStatPages(StatList* list, int32_t index) {
   StatEntry* e = EntryAt(list, index);
@@ -921,9 +925,7 @@ void SetStatPages(StatList* list, int32_t index, int32_t n) {
   if (StatEntry* e = EntryAt(list, index)) e->pages = n;
 }
 void AddStatPages(StatList* list, StatEntry* entry, int32_t n) {
-  if (!list || !entry) return;
-  entry->pages += n;
-  list->pages += n;
+  if (list) AddCounter(list, entry, &StatEntry::pages, &StatList::pages, n);
 }
 void AddStatPagesAt(StatList* list, int32_t index, int32_t n) {
   if (StatEntry* e = EntryAt(list, index)) AddStatPages(list, e, n);
@@ -932,10 +934,7 @@ void SetCurrentPages(StatList* list, int32_t n) {
   if (StatEntry* e = Current(list)) e->pages = n;
 }
 int32_t IncCurrentPages(StatList* list) {
-  StatEntry* e = Current(list);
-  if (!e) return 0;
-  ++e->pages;
-  return ++list->pages;
+  return IncCounter(list, Current(list), &StatEntry::pages, &StatList::pages);
 }
 int32_t GetStatSessions(StatList* list, int32_t index) {
   StatEntry* e = EntryAt(list, index);
@@ -945,22 +944,13 @@ void SetStatSessions(StatList* list, int32_t index, int32_t n) {
   if (StatEntry* e = EntryAt(list, index)) e->sessions = n;
 }
 void AddStatSessions(StatList* list, int32_t index, int32_t n) {
-  if (StatEntry* e = EntryAt(list, index)) {
-    e->sessions += n;
-    list->sessions += n;
-  }
+  AddCounter(list, EntryAt(list, index), &StatEntry::sessions, &StatList::sessions, n);
 }
 int32_t IncStatSessions(StatList* list, int32_t index) {
-  StatEntry* e = EntryAt(list, index);
-  if (!e) return 0;
-  ++e->sessions;
-  return ++list->sessions;
+  return IncCounter(list, EntryAt(list, index), &StatEntry::sessions, &StatList::sessions);
 }
 int32_t IncCurrentSessions(StatList* list) {
-  StatEntry* e = Current(list);
-  if (!e) return 0;
-  ++e->sessions;
-  return ++list->sessions;
+  return IncCounter(list, Current(list), &StatEntry::sessions, &StatList::sessions);
 }
 int32_t GetStatErrors(StatList* list, int32_t index) {
   StatEntry* e = EntryAt(list, index);
