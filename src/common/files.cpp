@@ -1,6 +1,6 @@
 #include "common/files.h"
 
-#include "shell/written_files.h"
+#include "common/written_files.h"
 
 #include <sys/types.h>
 

@@ -9,6 +9,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <new>
 #include <string>
 #include <vector>
 
@@ -92,3 +93,35 @@ int GetLoginName(char* buffer, int* size) {
 int GetOSName(char* buffer, int* size) { return CopyNameOut("Unix", buffer, size); }
 
 const char* GetPlatformTag() { return "[UNIX]"; }
+
+namespace {
+
+struct ThreadStart {
+  ThreadFunc fn;
+  int arg;
+};
+
+void* ThreadEntry(void* raw) {
+  ThreadStart start = *static_cast<ThreadStart*>(raw);
+  delete static_cast<ThreadStart*>(raw);
+  start.fn(start.arg);
+  return nullptr;
+}
+
+pthread_t LastThreadId{};
+
+}  // namespace
+
+int StartThread(ThreadFunc fn, int arg, pthread_t* thread_id) {
+  auto* start = new (std::nothrow) ThreadStart{fn, arg};
+  if (!start) return 0;
+  pthread_t id;
+  if (pthread_create(&id, nullptr, ThreadEntry, start) != 0) {
+    delete start;
+    return 0;
+  }
+  pthread_detach(id);
+  LastThreadId = id;
+  if (thread_id) *thread_id = id;
+  return 1;
+}

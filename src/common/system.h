@@ -2,6 +2,8 @@
 // user and platform texts.
 #pragma once
 
+#include <pthread.h>
+
 // Writes the BEL character to standard output.
 void Beep();
 
@@ -28,3 +30,7 @@ int GetOSName(char* buffer, int* size);
 
 // "[UNIX]".
 const char* GetPlatformTag();
+
+using ThreadFunc = void (*)(int);
+// Starts a detached thread running fn(arg). Returns 1 on success.
+int StartThread(ThreadFunc fn, int arg, pthread_t* thread_id);

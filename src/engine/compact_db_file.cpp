@@ -14,7 +14,7 @@
 #include "common/pathtokens.h"
 #include "engine/compact_db.h"
 #include "engine/database_layout.h"
-#include "shell/written_files.h"
+#include "common/written_files.h"
 
 namespace {
 

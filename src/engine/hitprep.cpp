@@ -21,7 +21,7 @@
 #include "engine/logentry.h"
 #include "engine/logformat.h"
 #include "engine/process.h"
-#include "engine/vhost_map.h"
+#include "settings/vhost_map.h"
 #include "engine/w3c_export.h"
 #include "settings/settings_record.h"
 

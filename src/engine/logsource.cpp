@@ -15,7 +15,7 @@
 #include "common/pathtokens.h"
 #include "common/status.h"
 #include "common/url.h"
-#include "net/http_client.h"
+#include "netclient/http_client.h"
 
 namespace {
 

@@ -16,7 +16,7 @@
 #include "engine/statentry.h"
 #include "engine/statlist.h"
 #include "settings/settings_record.h"
-#include "shell/written_files.h"
+#include "common/written_files.h"
 
 const char* const NotifyListNames[kNotifyListCount] = {
     "Hour",         "Weekday",     "Month",          "Date",          "User",

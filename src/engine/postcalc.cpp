@@ -16,7 +16,6 @@
 #include "engine/engine_state.h"
 #include "engine/filters.h"
 #include "engine/statlist.h"
-#include "reports/report_services.h"
 #include "settings/lang_strings.h"
 #include "settings/report_catalogue.h"
 #include "settings/settings_record.h"
@@ -682,3 +681,31 @@ void PostCalcSessions(DomainStats* d, StatEntry* client, int32_t clientIndex) {
   if (LoyaltyListOf(d)) AddClientToLoyalty(d, client);
   if (TimeOnlineListOf(d)) AddClientToTimeOnline(d, client);
 }
+
+namespace {
+
+constexpr const char* kTimeOnlineLabels[7] = {"1 ",     "2-4 ",   "5-9 ", "10-29 ",
+                                              "30-44 ", "45-59 ", "60+ "};
+constexpr const char* kVisitCountLabels[7] = {"1 ",     "2-4 ",   "5-9 ", "10-24 ",
+                                              "25-49 ", "50-99 ", "100+ "};
+
+char TimeOnlineNames[7][16];
+
+}  // namespace
+
+const char* GetTimeOnlineBucketLabel(int index) {
+  return index >= 0 && index < 7 ? kTimeOnlineLabels[index] : "";
+}
+
+const char* GetVisitCountBucketLabel(int index) {
+  return index >= 0 && index < 7 ? kVisitCountLabels[index] : "";
+}
+
+const char* GetTimeOnlineName(int index) {
+  if (index < 0 || index >= 7) return "";
+  const char* unit = GetLangString(index == 0 ? 405 : 427);
+  snprintf(TimeOnlineNames[index], sizeof TimeOnlineNames[index], "%s%s",
+           kTimeOnlineLabels[index], unit ? unit : "");
+  return TimeOnlineNames[index];
+}
+

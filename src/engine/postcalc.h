@@ -75,3 +75,11 @@ int TimeSlotMinutes();
 void SecondLevelGroupName(const char* key, char* out, size_t outSize);
 // 1 when the client entry is named by an address (not resolved).
 int IsAddressClient(const StatEntry* client);
+
+// Bucket labels of the time-online and visit-count lists (index 0 to 6;
+// "" outside).
+const char* GetTimeOnlineBucketLabel(int index);
+const char* GetVisitCountBucketLabel(int index);
+// The time-online label followed by "min"/"mins", cut to 15 characters;
+// one slot per bucket, rewritten on every call.
+const char* GetTimeOnlineName(int index);

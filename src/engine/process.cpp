@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "engine/log_walk.h"
-#include "net/http_client.h"
+#include "netclient/http_client.h"
 #include "engine/database.h"
 #include "engine/classify.h"
 #include "engine/hitprep.h"
@@ -23,7 +23,7 @@
 #include "engine/logentry.h"
 #include "engine/logformat.h"
 #include "engine/logsource.h"
-#include "reports/report_services.h"
+#include "engine/report_domain.h"
 #include "settings/lang_strings.h"
 #include "common/debuglog.h"
 #include "common/status.h"
@@ -40,6 +40,13 @@
 #include "engine/w3c_export.h"
 #include "engine/notify_rules.h"
 #include "engine/cluster_reader.h"
+
+namespace {
+// Set once at start-up, before any run.
+ReportWriterFunc gReportWriter = nullptr;
+}  // namespace
+
+void SetReportWriterFunc(ReportWriterFunc fn) { gReportWriter = fn; }
 
 RunTotals gRunTotals;
 RunCounters gRunCounters;
@@ -295,7 +302,7 @@ int Process(ProcessParams* params, const char* database_path, int write_report) 
       if (GetProcessStatus() == 0 && write_report) {
         DebugLog("DEBUG: Writing report");
         if (!params->query_run && !params->w3c_export)
-          RunReportWriter(ServerKind, count);
+          if (gReportWriter) gReportWriter(ServerKind, count);
       }
     } else {
       ShowNoDataMessage();

@@ -93,6 +93,11 @@ extern int RangeEnd;
 double TimeOfDaySeconds();
 
 // One run over params.log_names. Returns the final process status (0 done).
+// The report run that follows reading, handed in at start-up by the layer
+// that owns the report writers; without one a run writes no report.
+using ReportWriterFunc = int (*)(int16_t server_kind, int log_count);
+void SetReportWriterFunc(ReportWriterFunc fn);
+
 int RunProcess(ProcessParams* params);
 int Process(ProcessParams* params, const char* database_path, int write_report);
 

@@ -9,7 +9,7 @@
 #include "common/status.h"
 #include "engine/diagnostics.h"
 #include "engine/logentry.h"
-#include "shell/written_files.h"
+#include "common/written_files.h"
 
 namespace {
 

@@ -8,7 +8,7 @@
 #include "engine/statlist.h"
 #include "graphics/graph_renderer.h"
 #include "graphics/standard_plot.h"
-#include "reports/report_domain.h"
+#include "engine/report_domain.h"
 #include "settings/settings_record.h"
 
 namespace {

@@ -16,7 +16,7 @@
 #include "engine/statlist.h"
 #include "graphics/graph_renderer.h"
 #include "graphics/raster_plot.h"
-#include "reports/report_utils.h"
+#include "settings/lang_strings.h"
 #include "settings/settings_record.h"
 
 namespace {

@@ -8,13 +8,13 @@
 #include <strings.h>
 
 #include "common/numbers.h"
-#include "engine/vhost_map.h"
+#include "settings/vhost_map.h"
 #include "graphics/graph_layout.h"
 #include "graphics/graph_renderer.h"
 #include "graphics/raster_plot.h"
-#include "reports/report_domain.h"
+#include "engine/report_domain.h"
 #include "settings/settings_record.h"
-#include "shell/written_files.h"
+#include "common/written_files.h"
 
 int ShadeImageSize = 24;
 

@@ -9,7 +9,7 @@
 #include "engine/statlist.h"
 #include "graphics/graph_renderer.h"
 #include "graphics/world_map.h"
-#include "reports/report_domain.h"
+#include "engine/report_domain.h"
 #include "settings/colours.h"
 #include "settings/report_catalogue.h"
 

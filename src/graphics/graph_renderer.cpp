@@ -11,8 +11,8 @@
 #include "engine/statlist.h"
 #include "graphics/graph_files.h"
 #include "graphics/standard_plot.h"
-#include "reports/report_domain.h"
-#include "reports/report_utils.h"
+#include "engine/report_domain.h"
+#include "settings/lang_strings.h"
 #include "settings/lang_strings.h"
 #include "settings/settings_record.h"
 

@@ -24,7 +24,8 @@
 #include "settings/settings_files.h"
 #include "settings/settings_record.h"
 #include "settings/usage_text.h"
-#include "shell/batch.h"
+#include "engine/run_progress.h"
+#include "net/run_hook.h"
 
 ConsoleState gConsole;
 
@@ -329,7 +330,7 @@ int ExecuteConsoleCommand(int socket, const char* line) {
   } else if (Is("proclog", line)) {
     ConsoleSend(socket, "Processing...");
     ConsoleStatusSender = SendConsoleStatus;
-    StartReportRun(1);
+    StartServerReportRun(1);
   } else if (Is("stoplog", line)) {
     ConsoleSend(socket, "Stopping...");
   } else if (Is("quitapp", line)) {

@@ -38,8 +38,9 @@
 #include "settings/home_folder_access.h"
 #include "settings/input_logs.h"
 #include "settings/option_dispatch.h"
-#include "shell/batch.h"
-#include "shell/frontend.h"
+#include "engine/run_progress.h"
+#include "net/run_hook.h"
+#include "common/system.h"
 
 int HttpListener = -1;
 std::mutex HttpRunLock;
@@ -595,7 +596,7 @@ int StartWebRun(int socket, const char* path, char* scratch) {
         ok = false;
       }
     }
-    if (ok && StartReportRun(0)) {
+    if (ok && StartServerReportRun(0)) {
       PrintCatalogMessage(897);
     } else {
       Beep();

@@ -21,8 +21,8 @@
 #include "reports/html_escape.h"
 #include "settings/input_logs.h"
 #include "settings/settings_record.h"
-#include "shell/batch.h"
-#include "shell/startup.h"
+#include "engine/run_progress.h"
+#include "settings/settings_files.h"
 
 namespace {
 

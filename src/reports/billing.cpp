@@ -17,7 +17,7 @@
 #include "reports/excel_file.h"
 #include "settings/lang_strings.h"
 #include "settings/settings_record.h"
-#include "shell/written_files.h"
+#include "common/written_files.h"
 
 namespace {
 

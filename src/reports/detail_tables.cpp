@@ -21,7 +21,7 @@
 #include "reports/domain_record.h"
 #include "reports/help_cards.h"
 #include "reports/html_escape.h"
-#include "reports/report_domain.h"
+#include "engine/report_domain.h"
 #include "reports/report_utils.h"
 #include "reports/report_walker.h"
 #include "reports/value_cells.h"

@@ -12,18 +12,18 @@
 #include "common/paths.h"
 #include "common/strings.h"
 #include "engine/logprobe.h"
-#include "engine/vhost_map.h"
+#include "settings/vhost_map.h"
 #include "reports/domain_record.h"
 #include "reports/html_escape.h"
 #include "reports/html_images.h"
-#include "reports/report_domain.h"
+#include "engine/report_domain.h"
 #include "reports/report_driver.h"
 #include "reports/report_state.h"
 #include "reports/session_html.h"
 #include "reports/templates.h"
 #include "settings/analysis_options.h"
 #include "settings/settings_record.h"
-#include "shell/written_files.h"
+#include "common/written_files.h"
 
 namespace {
 

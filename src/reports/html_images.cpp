@@ -4,7 +4,7 @@
 #include <cstdlib>
 #include <unordered_map>
 
-#include "shell/written_files.h"
+#include "common/written_files.h"
 
 namespace {
 

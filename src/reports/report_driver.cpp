@@ -12,12 +12,12 @@
 #include "reports/basefile.h"
 #include "reports/domain_record.h"
 #include "reports/live_output.h"
-#include "reports/report_domain.h"
+#include "engine/report_domain.h"
 #include "reports/report_state.h"
 #include "settings/lang_strings.h"
 #include "settings/report_catalogue.h"
 #include "settings/settings_record.h"
-#include "shell/written_files.h"
+#include "common/written_files.h"
 
 baseFile* (*ReportWriterFactory)(int output_type) = nullptr;
 

@@ -10,13 +10,13 @@
 #include "common/pathtokens.h"
 #include "common/status.h"
 #include "engine/statlist.h"
-#include "engine/vhost_map.h"
+#include "settings/vhost_map.h"
 #include "graphics/standard_plot.h"
-#include "graphics/text_graph.h"
+#include "reports/text_graph.h"
 #include "reports/basefile.h"
 #include "reports/billing.h"
 #include "reports/domain_record.h"
-#include "reports/report_domain.h"
+#include "engine/report_domain.h"
 #include "reports/report_driver.h"
 #include "reports/report_state.h"
 #include "reports/report_utils.h"
@@ -25,7 +25,7 @@
 #include "settings/report_catalogue.h"
 #include "settings/report_definitions.h"
 #include "settings/settings_record.h"
-#include "shell/written_files.h"
+#include "common/written_files.h"
 
 namespace {
 

@@ -3,6 +3,5 @@
 int ReportsTotal = 0;
 int ReportsDone = 0;
 FILE* CurrentReportFile = nullptr;
-int ReportDomainCount = 0;
 int32_t GraphTableFirstRow = 0;
 DomainStats* VDListOrder[kMaxReportDomains] = {};

@@ -5,6 +5,8 @@
 #include <cstdint>
 #include <cstdio>
 
+#include "engine/report_domain.h"
+
 struct DomainStats;
 
 // Reports expected and written for the current domain; set by
@@ -16,9 +18,6 @@ extern int ReportsDone;
 // write every report into it. Written by WriteDomains only.
 extern FILE* CurrentReportFile;
 
-// The run's domain output count: the highest domain index, stored by
-// WriteDomains; the processing run resets it.
-extern int ReportDomainCount;
 
 // First-row flag of the graph tables, cleared after every report file.
 extern int32_t GraphTableFirstRow;

@@ -22,7 +22,7 @@
 #include "reports/basefile.h"
 #include "reports/billing.h"
 #include "reports/domain_record.h"
-#include "reports/report_domain.h"
+#include "engine/report_domain.h"
 #include "reports/report_utils.h"
 #include "reports/session_writer.h"
 #include "reports/value_cells.h"

@@ -9,7 +9,7 @@
 #include "engine/statlist.h"
 #include "reports/country_pages.h"
 #include "reports/domain_record.h"
-#include "reports/report_domain.h"
+#include "engine/report_domain.h"
 #include "settings/lang_strings.h"
 #include "settings/report_definitions.h"
 #include "settings/settings_record.h"
@@ -18,12 +18,6 @@ const char* CountryFactSheetSite = "https://www.cia.gov/library/publications/the
 
 namespace {
 
-constexpr const char* kTimeOnlineLabels[7] = {"1 ",     "2-4 ",   "5-9 ", "10-29 ",
-                                              "30-44 ", "45-59 ", "60+ "};
-constexpr const char* kVisitCountLabels[7] = {"1 ",     "2-4 ",   "5-9 ", "10-24 ",
-                                              "25-49 ", "50-99 ", "100+ "};
-
-char TimeOnlineNames[7][16];
 
 const std::string& CountryPageText() {
   static const std::string text = [] {
@@ -108,22 +102,6 @@ int CountEntriesWithPages(StatList* list) {
   return n;
 }
 
-const char* GetTimeOnlineBucketLabel(int index) {
-  return index >= 0 && index < 7 ? kTimeOnlineLabels[index] : "";
-}
-
-const char* GetVisitCountBucketLabel(int index) {
-  return index >= 0 && index < 7 ? kVisitCountLabels[index] : "";
-}
-
-const char* GetTimeOnlineName(int index) {
-  if (index < 0 || index >= 7) return "";
-  const char* unit = GetLangString(index == 0 ? 405 : 427);
-  snprintf(TimeOnlineNames[index], sizeof TimeOnlineNames[index], "%s%s",
-           kTimeOnlineLabels[index], unit ? unit : "");
-  return TimeOnlineNames[index];
-}
-
 int IsColumnKindInLayout(int kind, int id) {
   if (kind == 0) return 1;
   const ReportDefinition* def = FindReportDef(id);
@@ -155,31 +133,6 @@ int IsColumnKindInLayout(int kind, int id) {
   return 0;
 }
 
-const char* GetColumnTypeTitle(int kind) {
-  int id;
-  switch (kind) {
-    case 1: case 10: case 18: id = 230; break;
-    case 2: id = 207; break;
-    case 3: id = 232; break;
-    case 4: id = 213; break;
-    case 5: case 13: id = 228; break;
-    case 6: id = 229; break;
-    case 11: case 14: id = 410; break;
-    case 17: id = 320; break;
-    case 19: id = 319; break;
-    case 20: id = 325; break;
-    case 21: id = 322; break;
-    case 22: id = 333; break;
-    case 23: id = 326; break;
-    case 24: id = 344; break;
-    case 25: id = 327; break;
-    case 26: id = 342; break;
-    case 27: id = 343; break;
-    case 28: id = 348; break;
-    default: return nullptr;
-  }
-  return GetLangString(id);
-}
 
 // ---- Domain order ----
 
@@ -259,7 +212,3 @@ void SortDomains(DomainStats** domains, int count, int vdsortby) {
             DomainComparatorForSetting(vdsortby), 1);
 }
 
-const char* Lang(int n) {
-  const char* text = GetLangString(n);
-  return text ? text : "";
-}

@@ -4,7 +4,9 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "engine/postcalc.h"
 #include "engine/statentry.h"
+#include "settings/lang_strings.h"
 
 struct DomainStats;
 struct StatList;
@@ -25,19 +27,9 @@ int CheckExtensionList(const char* text, const char* list);
 int CountEntriesWithLastHit(StatList* list);
 int CountEntriesWithPages(StatList* list);
 
-// Bucket labels of the time-online and visit-count lists (index 0 to 6;
-// "" outside).
-const char* GetTimeOnlineBucketLabel(int index);
-const char* GetVisitCountBucketLabel(int index);
-// The time-online label followed by "min"/"mins", cut to 15 characters;
-// one slot per bucket, rewritten on every call.
-const char* GetTimeOnlineName(int index);
-
 // 1 when the report's column layout holds a column of the value kind (kind
 // 0 always), else 0.
 int IsColumnKindInLayout(int kind, int id);
-// The language text naming a value kind, nullptr for an unknown kind.
-const char* GetColumnTypeTitle(int kind);
 
 // Domain comparators of the virtual-domain index: the order goes to
 // `result` (negative: the first record goes first). Missing records are
@@ -59,8 +51,6 @@ DomainCompare DomainComparatorForSetting(int vdsortby);
 // Sorts `count` domain pointers in place by a vdsortby value.
 void SortDomains(DomainStats** domains, int count, int vdsortby);
 
-// A language string by number; "" for an empty slot, so it can be printed.
-const char* Lang(int n);
 
 // A four-character code (column, layout or report kind) as the tables compare it.
 constexpr uint32_t Code(const char (&s)[5]) { return static_cast<uint32_t>(FourCC(s)); }

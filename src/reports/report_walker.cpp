@@ -12,13 +12,13 @@
 #include "reports/basefile.h"
 #include "reports/billing.h"
 #include "reports/domain_record.h"
-#include "reports/report_domain.h"
+#include "engine/report_domain.h"
 #include "reports/report_state.h"
 #include "settings/lang_strings.h"
 #include "settings/report_catalogue.h"
 #include "settings/report_definitions.h"
 #include "settings/settings_record.h"
-#include "shell/batch.h"
+#include "engine/run_progress.h"
 
 namespace {
 

@@ -15,7 +15,7 @@
 #include "reports/session_rtf.h"
 #include "settings/entities.h"
 #include "settings/settings_record.h"
-#include "shell/written_files.h"
+#include "common/written_files.h"
 
 namespace {
 

@@ -13,7 +13,7 @@
 #include "graphics/graph_renderer.h"
 #include "reports/basefile.h"
 #include "reports/domain_record.h"
-#include "reports/report_domain.h"
+#include "engine/report_domain.h"
 #include "reports/detail_tables.h"
 #include "reports/value_cells.h"
 #include "settings/definitions.h"

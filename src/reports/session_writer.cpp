@@ -17,13 +17,13 @@
 #include "engine/timerec.h"
 #include "reports/basefile.h"
 #include "reports/html_escape.h"
-#include "reports/report_domain.h"
+#include "engine/report_domain.h"
 #include "reports/report_driver.h"
 #include "reports/value_cells.h"
 #include "settings/lang_strings.h"
 #include "settings/report_flags_access.h"
 #include "settings/settings_record.h"
-#include "shell/written_files.h"
+#include "common/written_files.h"
 
 const char* const PlayerControlNames[8] = {"Abort", "Pause",  "Resume", "Forward",
                                            "Reverse", "Stop", "RECON",  "RECSTOP"};

@@ -9,7 +9,7 @@
 #include "engine/statlist.h"
 #include "reports/basefile.h"
 #include "reports/domain_record.h"
-#include "reports/report_domain.h"
+#include "engine/report_domain.h"
 #include "settings/lang_strings.h"
 #include "settings/settings_record.h"
 

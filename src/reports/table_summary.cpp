@@ -8,7 +8,7 @@
 #include "engine/statlist.h"
 #include "reports/basefile.h"
 #include "reports/billing.h"
-#include "reports/report_domain.h"
+#include "engine/report_domain.h"
 #include "reports/report_tables.h"
 #include "settings/lang_strings.h"
 

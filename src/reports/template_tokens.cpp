@@ -16,7 +16,7 @@
 #include "reports/domain_record.h"
 #include "reports/html_escape.h"
 #include "reports/report_driver.h"
-#include "reports/report_domain.h"
+#include "engine/report_domain.h"
 #include "reports/templates.h"
 #include "settings/lang_strings.h"
 #include "settings/report_catalogue.h"

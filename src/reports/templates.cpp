@@ -16,13 +16,13 @@
 #include "engine/statlist.h"
 #include "reports/domain_record.h"
 #include "reports/html_escape.h"
-#include "reports/report_domain.h"
+#include "engine/report_domain.h"
 #include "settings/home_folder_access.h"
 #include "settings/lang_strings.h"
 #include "settings/report_catalogue.h"
 #include "settings/report_definitions.h"
 #include "settings/settings_record.h"
-#include "shell/written_files.h"
+#include "common/written_files.h"
 
 namespace {
 

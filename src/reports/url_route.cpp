@@ -16,7 +16,7 @@
 #include "reports/basefile.h"
 #include "reports/domain_record.h"
 #include "reports/help_cards.h"
-#include "reports/report_domain.h"
+#include "engine/report_domain.h"
 #include "reports/report_utils.h"
 #include "reports/detail_tables.h"
 #include "reports/value_cells.h"

@@ -11,7 +11,7 @@
 #include "engine/statentry.h"
 #include "engine/statlist.h"
 #include "reports/basefile.h"
-#include "reports/report_domain.h"
+#include "engine/report_domain.h"
 #include "settings/lang_strings.h"
 #include "settings/settings_record.h"
 

@@ -9,7 +9,7 @@
 #include "graphics/graph_renderer.h"
 #include "reports/basefile.h"
 #include "reports/domain_record.h"
-#include "reports/report_domain.h"
+#include "engine/report_domain.h"
 #include "reports/report_state.h"
 #include "reports/value_cells.h"
 #include "settings/lang_strings.h"

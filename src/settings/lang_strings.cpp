@@ -350,3 +350,34 @@ int WriteTemplateLine(FILE* file, int n) {
   }
   return 0;
 }
+
+const char* Lang(int n) {
+  const char* text = GetLangString(n);
+  return text ? text : "";
+}
+
+const char* GetColumnTypeTitle(int kind) {
+  int id;
+  switch (kind) {
+    case 1: case 10: case 18: id = 230; break;
+    case 2: id = 207; break;
+    case 3: id = 232; break;
+    case 4: id = 213; break;
+    case 5: case 13: id = 228; break;
+    case 6: id = 229; break;
+    case 11: case 14: id = 410; break;
+    case 17: id = 320; break;
+    case 19: id = 319; break;
+    case 20: id = 325; break;
+    case 21: id = 322; break;
+    case 22: id = 333; break;
+    case 23: id = 326; break;
+    case 24: id = 344; break;
+    case 25: id = 327; break;
+    case 26: id = 342; break;
+    case 27: id = 343; break;
+    case 28: id = 348; break;
+    default: return nullptr;
+  }
+  return GetLangString(id);
+}

@@ -77,3 +77,8 @@ const char* GetLangGroupTitle(int n);
 const char* GetLangGroupCode(int n);
 void SetLangTemplateText(int n, const char* text);  // nullptr frees it
 int WriteTemplateLine(FILE* file, int n);
+
+// A language string by number; "" for an empty slot, so it can be printed.
+const char* Lang(int n);
+// The language text naming a statistics value kind, nullptr for an unknown kind.
+const char* GetColumnTypeTitle(int kind);

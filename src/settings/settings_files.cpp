@@ -19,6 +19,8 @@
 #include "settings/option_dispatch.h"
 #include "settings/option_table.h"
 
+char ProfileName[kProfileNameSize] = "";
+
 int SettingsFileFailures = 0;
 
 namespace {

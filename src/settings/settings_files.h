@@ -3,6 +3,10 @@
 // Process-wide state of this unit: SettingsFileFailures.
 #pragma once
 
+// The name of the profile (settings file) in use; "Untitled.vxs" from start-up.
+inline constexpr int kProfileNameSize = 512;
+extern char ProfileName[kProfileNameSize];
+
 #include <cstddef>
 #include <cstdio>
 #include <string>

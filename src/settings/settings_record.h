@@ -13,8 +13,8 @@
 #include <vector>
 
 #include "common/dates.h"
-#include "engine/vhost_map.h"
-#include "pdf/pdf_settings.h"
+#include "settings/vhost_map.h"
+#include "settings/pdf_settings.h"
 #include "settings/report_flags_access.h"
 
 inline constexpr int kPatternSlotSize = 160;

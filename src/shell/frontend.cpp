@@ -20,7 +20,7 @@
 #include "settings/settings_files.h"
 #include "settings/settings_record.h"
 #include "shell/shell_seams.h"
-#include "shell/written_files.h"
+#include "common/written_files.h"
 #include "shell/convert.h"
 #include "shell/crontab.h"
 
@@ -150,19 +150,6 @@ bool ScanWildcardFolder(const char* pattern, Opened opened, Visit visit) {
   return true;
 }
 
-struct ThreadStart {
-  ThreadFunc fn;
-  int arg;
-};
-
-void* ThreadEntry(void* raw) {
-  ThreadStart start = *static_cast<ThreadStart*>(raw);
-  delete static_cast<ThreadStart*>(raw);
-  start.fn(start.arg);
-  return nullptr;
-}
-
-pthread_t LastThreadId{};
 
 }  // namespace
 
@@ -199,20 +186,6 @@ void AddWildcardWrittenFiles(const char* pattern) {
         StartWrittenFileList();
       },
       [](const char* path) { AddWrittenFile(path); });
-}
-
-int StartThread(ThreadFunc fn, int arg, pthread_t* thread_id) {
-  auto* start = new (std::nothrow) ThreadStart{fn, arg};
-  if (!start) return 0;
-  pthread_t id;
-  if (pthread_create(&id, nullptr, ThreadEntry, start) != 0) {
-    delete start;
-    return 0;
-  }
-  pthread_detach(id);
-  LastThreadId = id;
-  if (thread_id) *thread_id = id;
-  return 1;
 }
 
 void MacPathToUnixPath(char* path) {

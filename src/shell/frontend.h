@@ -4,6 +4,8 @@
 
 #include <pthread.h>
 
+#include "common/system.h"
+
 #include <cstdint>
 
 inline constexpr int kDnsServerNameSize = 256;
@@ -25,9 +27,6 @@ int AddWildcardDirList(const char* pattern, int index);
 // Restarts the written-files list with the files that match the pattern.
 void AddWildcardWrittenFiles(const char* pattern);
 
-using ThreadFunc = void (*)(int);
-// Starts a thread running fn(arg). Returns 1 on success.
-int StartThread(ThreadFunc fn, int arg, pthread_t* thread_id);
 
 // ":Disk:logs:a.log" becomes "/logs/a.log"; other paths stay. In place.
 void MacPathToUnixPath(char* path);

@@ -13,10 +13,10 @@
 #include "engine/diagnostics.h"
 #include "common/status.h"
 #include "common/url.h"
-#include "net/ftp_client.h"
-#include "net/net_socket.h"
+#include "netclient/ftp_client.h"
+#include "netclient/net_socket.h"
 #include "shell/postprocess.h"
-#include "shell/written_files.h"
+#include "common/written_files.h"
 
 namespace {
 

@@ -15,14 +15,14 @@
 #include "common/status.h"
 #include "common/url.h"
 #include "engine/diagnostics.h"
-#include "net/smtp.h"
+#include "netclient/smtp.h"
 #include "settings/input_logs.h"
 #include "settings/settings_record.h"
 #include "shell/batch.h"
 #include "shell/frontend.h"
 #include "shell/ftp_upload.h"
 #include "shell/log_compress.h"
-#include "shell/written_files.h"
+#include "common/written_files.h"
 
 namespace {
 

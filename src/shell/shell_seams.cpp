@@ -7,12 +7,12 @@
 #include "common/debuglog.h"
 #include "common/status.h"
 #include "engine/classify.h"
-#include "net/http_client.h"
+#include "netclient/http_client.h"
 #include "settings/definitions.h"
 #include "settings/input_logs.h"
 #include "settings/option_dispatch.h"
 #include "settings/settings_record.h"
-#include "shell/written_files.h"
+#include "common/written_files.h"
 
 void SetProxyServer(const char* value) { SetHttpProxy(value, nullptr, nullptr); }
 void SetProxyUsername(const char* value) { SetHttpProxy(nullptr, value, nullptr); }

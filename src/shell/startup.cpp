@@ -13,9 +13,12 @@
 #include "settings/option_dispatch.h"
 #include "settings/settings_record.h"
 #include "shell/shell_seams.h"
+#include "engine/process.h"
+#include "net/run_hook.h"
+#include "reports/report_driver.h"
+#include "shell/batch.h"
 
 char HomeFolder[kHomeFolderSize] = "";
-char ProfileName[kProfileNameSize] = "";
 
 namespace {
 
@@ -96,3 +99,8 @@ void PrintVersionBanner() {
 }
 
 void PrintVersionInfo() { PrintVersionBanner(); }
+
+void InstallLayerHooks() {
+  SetReportWriterFunc(RunReportWriter);
+  SetReportRunStarter(StartReportRun);
+}

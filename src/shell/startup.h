@@ -2,10 +2,10 @@
 // untitled profile.
 #pragma once
 
+#include "settings/settings_files.h"
+
 inline constexpr int kHomeFolderSize = 256;
-inline constexpr int kProfileNameSize = 512;
 extern char HomeFolder[kHomeFolderSize];
-extern char ProfileName[kProfileNameSize];
 
 inline constexpr const char* kDefaultHomeFolder = "/Applications/VX Riruzero Ambrel 5.0/";
 
@@ -25,3 +25,8 @@ int InitUntitledProfile();
 // The version banner, for the options `ver` and `-version`.
 void PrintVersionBanner();
 void PrintVersionInfo();
+
+// Hands the lower layers what they call upward: the report run that follows
+// reading, and the batch run the console and the HTTP server start. Called
+// first thing by main (and by the test entry).
+void InstallLayerHooks();

@@ -3,7 +3,7 @@
 #include <cstdio>
 #include <string>
 
-#include "engine/vhost_map.h"
+#include "settings/vhost_map.h"
 #include "support/test_support.h"
 
 namespace {

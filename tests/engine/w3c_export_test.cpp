@@ -13,7 +13,7 @@
 #include "engine/diagnostics.h"
 #include "engine/w3c_export.h"
 #include "settings/settings_record.h"
-#include "shell/written_files.h"
+#include "common/written_files.h"
 #include "support/test_support.h"
 
 using testsupport::ReadFile;

@@ -10,7 +10,7 @@
 #include "graphics/raster/gif_reader.h"
 #include "graphics/raster/gif_writer.h"
 #include "graphics/raster/raster_image.h"
-#include "shell/written_files.h"
+#include "common/written_files.h"
 #include "support/test_support.h"
 
 namespace {

@@ -12,7 +12,7 @@
 
 #include "graphics/raster/image_writers.h"
 #include "graphics/raster/raster_image.h"
-#include "shell/written_files.h"
+#include "common/written_files.h"
 #include "support/test_support.h"
 
 namespace {

@@ -3,9 +3,9 @@
 #include <string>
 
 #include "common/state.h"
-#include "net/http_client.h"
+#include "netclient/http_client.h"
 #include "net/net_peers.h"
-#include "net/net_socket.h"
+#include "netclient/net_socket.h"
 #include "support/test_support.h"
 
 using testsupport::ReadFile;

@@ -5,7 +5,7 @@
 
 #include "common/base64.h"
 #include "net/net_peers.h"
-#include "net/smtp.h"
+#include "netclient/smtp.h"
 #include "support/test_support.h"
 
 using testsupport::ReadFile;

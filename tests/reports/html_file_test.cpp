@@ -7,7 +7,7 @@
 
 #include "reports/help_cards.h"
 #include "settings/settings_record.h"
-#include "shell/written_files.h"
+#include "common/written_files.h"
 #include "support/test_support.h"
 
 namespace {

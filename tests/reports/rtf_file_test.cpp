@@ -8,7 +8,7 @@
 #include <string>
 
 #include "settings/settings_record.h"
-#include "shell/written_files.h"
+#include "common/written_files.h"
 #include "support/test_support.h"
 
 namespace {

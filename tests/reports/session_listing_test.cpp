@@ -13,7 +13,7 @@
 #include "reports/html_file.h"
 #include "reports/rtf_file.h"
 #include "reports/session_writer.h"
-#include "shell/written_files.h"
+#include "common/written_files.h"
 #include "support/test_support.h"
 
 namespace {

@@ -8,12 +8,12 @@
 #include "common/state.h"
 #include "engine/diagnostics.h"
 #include "net/net_peers.h"
-#include "net/smtp.h"
+#include "netclient/smtp.h"
 #include "settings/input_logs.h"
 #include "settings/settings_record.h"
 #include "shell/ftp_upload.h"
 #include "shell/postprocess.h"
-#include "shell/written_files.h"
+#include "common/written_files.h"
 #include "support/test_support.h"
 
 using testsupport::FileExists;

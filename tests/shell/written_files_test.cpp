@@ -3,7 +3,7 @@
 #include <ctime>
 #include <string>
 
-#include "shell/written_files.h"
+#include "common/written_files.h"
 #include "support/test_support.h"
 
 using testsupport::FileExists;

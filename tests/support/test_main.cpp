@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "shell/startup.h"
 #include "support/test_support.h"
 
 namespace testsupport {
@@ -24,6 +25,7 @@ int main(int argc, char** argv) {
   setenv("HOME", scratch.c_str(), 1);
   if (chdir(scratch.c_str()) != 0) return 2;
 
+  InstallLayerHooks();
   ::testing::InitGoogleTest(&argc, argv);
   int rc = RUN_ALL_TESTS();
 

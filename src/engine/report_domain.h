@@ -114,6 +114,10 @@ const char* ReportDomainDisplayName(const DomainStats* domain);
 // entry for the display name gave the folder instead, else 0.
 int MakeReportDomainPath(DomainStats* domain, const char* path, char* out, size_t outSize);
 
+// The run's domain output count: the highest domain index, stored by the
+// report driver; the processing run resets it.
+extern int ReportDomainCount;
+
 // Domain table of the run.
 int GetHighestDomainIndex();
 DomainStats* GetRunDomain(int index);

@@ -1,4 +1,4 @@
-#include "engine/vhost_map.h"
+#include "settings/vhost_map.h"
 
 #include <cstring>
 

@@ -6,7 +6,7 @@
 #include <sstream>
 #include <string>
 
-#include "pdf/pdf_settings.h"
+#include "settings/pdf_settings.h"
 #include "support/test_support.h"
 
 namespace {

@@ -1,4 +1,4 @@
-#include "net/http_client.h"
+#include "netclient/http_client.h"
 
 #include <strings.h>
 
@@ -15,8 +15,8 @@
 #include "common/debuglog.h"
 #include "common/status.h"
 #include "common/url.h"
-#include "net/ftp_client.h"
-#include "net/net_socket.h"
+#include "netclient/ftp_client.h"
+#include "netclient/net_socket.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "pdf/pdf_settings.h"
+#include "settings/pdf_settings.h"
 
 #include <cctype>
 #include <cstddef>

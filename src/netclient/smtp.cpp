@@ -1,4 +1,4 @@
-#include "net/smtp.h"
+#include "netclient/smtp.h"
 
 #include <strings.h>
 #include <sys/stat.h>
@@ -15,7 +15,7 @@
 #include "common/debuglog.h"
 #include "common/status.h"
 #include "common/system.h"
-#include "net/net_socket.h"
+#include "netclient/net_socket.h"
 
 int gSmtpPort = 25;
 

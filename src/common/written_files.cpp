@@ -1,4 +1,4 @@
-#include "shell/written_files.h"
+#include "common/written_files.h"
 
 #include <cctype>
 #include <cerrno>

@@ -1,7 +1,7 @@
 // One line per item: the name cut to 22 characters and a bar of '='
 // characters, '+' at every fifth position. Names are log data, so they are
 // escaped for the page.
-#include "graphics/text_graph.h"
+#include "reports/text_graph.h"
 
 #include <cinttypes>
 #include <algorithm>

@@ -1,4 +1,4 @@
-#include "reports/report_domain.h"
+#include "engine/report_domain.h"
 
 #include <cstdio>
 #include <cstring>
@@ -8,9 +8,11 @@
 #include "common/pathtokens.h"
 #include "common/system.h"
 #include "engine/statlist.h"
-#include "engine/vhost_map.h"
-#include "reports/domain_record.h"
+#include "settings/vhost_map.h"
+#include "engine/domains.h"
 #include "settings/settings_record.h"
+
+int ReportDomainCount = 0;
 
 namespace {
 

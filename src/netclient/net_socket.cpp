@@ -1,4 +1,4 @@
-#include "net/net_socket.h"
+#include "netclient/net_socket.h"
 
 #include <arpa/inet.h>
 #include <fcntl.h>

@@ -1,4 +1,4 @@
-#include "net/ftp_client.h"
+#include "netclient/ftp_client.h"
 
 #include <cctype>
 #include <cerrno>
@@ -11,7 +11,7 @@
 #include "common/pathtokens.h"
 #include "common/status.h"
 #include "common/url.h"
-#include "net/net_socket.h"
+#include "netclient/net_socket.h"
 #include "settings/input_logs.h"
 
 namespace {
