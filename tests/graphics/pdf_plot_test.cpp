@@ -5,8 +5,10 @@
 #include <vector>
 
 #include "graphics/pdf_plot.h"
+#include "pdf/pdf_file.h"
 #include "pdf/pdf_font.h"
 #include "pdf/pdf_records.h"
+#include "support/test_support.h"
 
 namespace {
 
@@ -218,4 +220,61 @@ TEST(PDFPlot, CommentsOnlyWhenAskedFor) {
     else
       EXPECT_EQ(comments_found, 0u) << d;
   }
+}
+
+// A graph's operators placed on a real page: the PDF readers accept them and
+// the shapes come out where and in the colours they were drawn.
+TEST(PDFPlotPage, ReadersRenderTheOperators) {
+  testsupport::TempDir dir;
+  const std::string path = dir.file("plot.pdf");
+  PDFPageSetup setup = DefaultPDFPageSetup();
+  PDFFile doc(setup, PDFTableStyle());
+  ASSERT_EQ(doc.Open(path.c_str()), 1);
+  doc.NewPage();
+  PDFGraphStyle style(6, 8, 11, 14, 1, 2);
+  {
+    PDFPlot plot(nullptr, setup, doc.font.get(), &style, doc.GetColumnLeft(), doc.currentY,
+                 static_cast<float>(doc.GetColumnWidth()));
+    plot.CreateImage(600, 420, 0);
+    plot.AllocateBasicColours();
+    const int red = plot.ColourResolve(255, 0, 0), dark = plot.ColourResolve(128, 0, 0);
+    const int blue = plot.ColourResolve(0, 0, 255), navy = plot.ColourResolve(0, 0, 128);
+    const int green = plot.ColourResolve(0, 200, 0);
+    plot.DrawRect(0, 0, StandardColours[kColourBlack], 599, 419);
+    plot.DrawText(2, 20, 10, "Title (with) \\ back", StandardColours[kColourBlack]);
+    plot.DrawVerticalBar(40, 200, 30, 200, green, green, green, 5);  // bars at the left
+    plot.DrawFilledArc(400, 200, 120, 0, 250, red, dark);             // a pie at the right
+    plot.DrawFilledArc(400, 200, 120, 250, 360, blue, navy);
+    plot.DrawDashedLine(0, 410, StandardColours[kColourBlack], 599, 410);
+    plot.DrawRightText(1, 590, 380, "right", red);
+    doc.columnText[0] += plot.GetGraphData();
+  }
+  ASSERT_EQ(doc.Close(), 1);
+  testsupport::RunResult check = testsupport::RunProgram({"qpdf", "--check", path});
+  EXPECT_EQ(check.exit_code, 0) << check.out;
+  testsupport::RunResult text = testsupport::RunProgram({"pdftotext", path, "-"});
+  EXPECT_NE(text.out.find("Title (with) \\ back"), std::string::npos) << text.out;
+  // Rendered at 72 dpi: one pixel a point.
+  testsupport::RunResult render =
+      testsupport::RunProgram({"pdftoppm", "-r", "72", "-aa", "no", "-aaVector", "no", path, dir.file("p")});
+  ASSERT_EQ(render.exit_code, 0) << render.out;
+  EXPECT_EQ(render.out, "");  // no syntax complaints
+  const std::string ppm = testsupport::ReadFile(dir.file("p-1.ppm"));
+  ASSERT_EQ(ppm.rfind("P6\n612 792\n255\n", 0), 0u);
+  const size_t header = std::string("P6\n612 792\n255\n").size();
+  auto pixel = [&](int x, int y) {
+    const size_t at = header + (static_cast<size_t>(y) * 612 + x) * 3;
+    return std::vector<int>{static_cast<unsigned char>(ppm[at]),
+                            static_cast<unsigned char>(ppm[at + 1]),
+                            static_cast<unsigned char>(ppm[at + 2])};
+  };
+  // Graph units are 512/600 points; the graph's top is the top margin (40).
+  auto at = [&](double gx, double gy) {
+    return pixel(static_cast<int>(60 + gx * 512 / 600), static_cast<int>(40 + gy * 512 / 600));
+  };
+  EXPECT_EQ(at(55, 300), (std::vector<int>{0, 200, 0}));   // inside the bar
+  EXPECT_EQ(at(450, 220), (std::vector<int>{255, 0, 0}));  // red slice, front right
+  EXPECT_EQ(at(420, 170), (std::vector<int>{0, 0, 255}));  // blue slice, back right
+  EXPECT_EQ(at(400, 268), (std::vector<int>{128, 0, 0}));  // the red slice's side
+  EXPECT_EQ(at(300, 300), (std::vector<int>{255, 255, 255}));
 }
