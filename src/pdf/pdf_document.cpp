@@ -21,6 +21,7 @@ PDFFile::PDFFile(PDFPageSetup setup, PDFTableStyle style)
   else
     font = std::make_unique<PDFTimesNewRomanFont>("TNRoman", dataSize, 4);
   tableStyle.cell_margin = font->GetLeadingForSize(dataSize) / 2.0f;
+  InitTableLayout();
   Reset();
 }
 
@@ -34,6 +35,7 @@ PDFFile::~PDFFile() {
 }
 
 void PDFFile::Reset() {
+  ResetTextFlow();
   pageBreakPending = 0;
   file = nullptr;
   writeFailed = false;

@@ -13,6 +13,10 @@
 #include "pdf/pdf_font.h"
 #include "pdf/pdf_objects.h"
 #include "pdf/pdf_records.h"
+#include "pdf/pdf_table_layout.h"
+#include "pdf/pdf_text_block.h"
+
+struct PDFHelpCardText;
 
 // An image placed on pages: its objects and how it is drawn.
 struct PDFImageSet {
@@ -71,6 +75,33 @@ class PDFFile {
   // Page decorations of the text flow and page images.
   void WritePageNumber();
   void PlaceBanner(float x, float y);
+
+  // Text flow, images, tables and help cards.
+  void AppendContent(const std::string& text, int column = 0);
+  const std::string& GetColumnText(int column) const;
+  void ClearColumn(int column);
+  int GetColumnTextLength(int column) const;
+  void AddHeadingLine(const std::string& text);
+  void AddLabelValueLine(const std::string& label, const std::string* value);
+  void AddSubHeadingLine(const std::string& text);
+  void WriteTextLines(PDFTextLineList& lines, int startY, int16_t centre);
+  void AddPageTitleLines(const std::string& title);
+  void WriteTextSection(const PDFHelpCardText& card, int tableWanted, int graphWanted);
+  void MoveToNextColumn();
+  void ResetTextFlow();
+  PDFImageSet* CreateIconImage(const std::string& path);
+  PDFImageSet& CreateGraphImage(const std::string& path);
+  PDFImageSet& CreateBannerImage(const std::string& name);
+  int LoadJpegIntoImage(const std::string& path, PDFImageSet* set);
+  void WriteImagePlacement(std::string& text, float x, float y, float width, float height);
+  void AddBuiltInBanner();
+  int PlaceGraphImage(const std::string& path);
+  void InitTableLayout();
+  void WriteTable(int rowCount, const std::string& continuedBelow, const std::string& continuedAbove,
+                  const std::string& reportTitle, int outlineLevel);
+  void ResetTableLayout();
+  void PlacePlotGraphics(const std::string& operators, int height);
+  double MeasureDataText(const std::string& text);
 
   // Steps of the document writer.
   void WriteHeader();
@@ -164,4 +195,10 @@ class PDFFile {
   float currentX = 0;
   float currentY = 0;
   int currentColumn = 1;
+  PDFTextLineList textQueue;
+  std::string pageNumberText[2];  // each column's page-number line
+  std::unique_ptr<PDFTableLayout> tableLayout;
 };
+
+// The part of a path after its last '/'.
+std::string BaseName(const std::string& path);

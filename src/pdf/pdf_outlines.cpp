@@ -42,16 +42,14 @@ void PDFOutlinesObject::MarkLinkText(std::string& text, int n) {
 }
 
 std::string& PDFOutlinesObject::ResolveLinkMarkers(std::string& text, int page) {
-  // A marker is "<LINK", digits and ">"; other text that merely holds
-  // "<LINK" is left alone.
-  for (size_t at = text.find("<LINK"); at != std::string::npos; at = text.find("<LINK", at + 1)) {
-    size_t end = at + 5;
-    while (end < text.size() && std::isdigit(static_cast<unsigned char>(text[end]))) ++end;
-    if (end == at + 5 || end >= text.size() || text[end] != '>') continue;
-    SetPendingLinksPage(page);
-    text.erase(at, end - at + 1);
-    break;
-  }
+  // Only a marker that starts the text is ours: "<LINK", digits and ">".
+  // A visitor name or title holding "<LINK" or ">" elsewhere stays whole.
+  if (text.compare(0, 5, "<LINK") != 0) return text;
+  size_t end = 5;
+  while (end < text.size() && std::isdigit(static_cast<unsigned char>(text[end]))) ++end;
+  if (end == 5 || end >= text.size() || text[end] != '>') return text;
+  SetPendingLinksPage(page);
+  text.erase(0, end + 1);
   return text;
 }
 

@@ -66,6 +66,7 @@ void PDFFile::WriteContent() {
   if (!currentContent) return;
   std::string& content = currentContent->content;
   for (int c = 1; c <= currentColumn; ++c) {
+    content += pageNumberText[c - 1];  // before the column's banner
     const std::string& banner = bannerPlacement[c - 1];
     if (!banner.empty() && !bannerDrawText.empty()) {
       content += banner;
