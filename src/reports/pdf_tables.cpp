@@ -115,8 +115,9 @@ void pdfFile::FlushPdfTable(int level) {
       if (PDFFile::AddOutlineEntry(tableLayout->title, entryLevel, false) > 0)
         reportEntryText = title;
     }
-    if (!reportEntryText.empty() && title == reportEntryText) {
-      // The table is the report's bookmark already: no entry of its own.
+    if (tableOutlineOff || (!reportEntryText.empty() && title == reportEntryText)) {
+      // The report's graph has the bookmark, or the table is the report's
+      // bookmark already: no entry of its own.
       tableLevel = 1;
       levelOneOutlineFlag = 1;
     }

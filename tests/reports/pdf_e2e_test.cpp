@@ -8,7 +8,6 @@
 #include <sys/stat.h>
 
 #include <algorithm>
-#include <map>
 #include <memory>
 #include <set>
 #include <sstream>
@@ -173,7 +172,7 @@ TEST_F(PdfReport, OutlineListsSummaryGroupsReportsAndVisitors) {
   EXPECT_EQ(outline[0].title, "Summary");
   EXPECT_EQ(outline[0].level, 0);
   int levels[3] = {};
-  std::map<std::string, int> seen;
+  std::string parent;
   for (const OutlineItem& item : outline) {
     ASSERT_LE(item.level, 2) << item.title;
     ++levels[item.level];
@@ -182,7 +181,11 @@ TEST_F(PdfReport, OutlineListsSummaryGroupsReportsAndVisitors) {
     EXPECT_FALSE(item.title.empty());
     EXPECT_FALSE(Has(item.title, "<LINK")) << item.title;
     EXPECT_FALSE(Has(item.title, "Summary") && &item != &outline[0]) << item.title;
-    ++seen[std::to_string(item.level) + item.title];
+    // A report's table adds no second bookmark under its graph's.
+    if (item.level == 1) parent = item.title;
+    if (item.level == 2) {
+      EXPECT_NE(item.title, parent);
+    }
   }
   EXPECT_GE(levels[0], 3);   // Summary and the report groups
   EXPECT_GE(levels[1], 10);  // the reports
