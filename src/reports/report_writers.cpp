@@ -4,11 +4,13 @@
 #include "reports/comma_file.h"
 #include "reports/excel_file.h"
 #include "reports/html_file.h"
+#include "reports/pdf_file.h"
 #include "reports/report_driver.h"
 #include "reports/rtf_file.h"
 
 baseFile* NewReportWriter(int output_type) {
   if (output_type < 2 || output_type > 5) return new htmlFile();
+  if (output_type == kOutputPdf) return NewPdfReportWriter();
   if (output_type == kOutputRtf) return new rtfFile();
   if (output_type == kOutputComma) return new commaFile();
   if (output_type == kOutputExcel) return new excelFile();

@@ -5,38 +5,7 @@
 #include <cstdint>
 #include <cstdio>
 
-// Graph text sizes and dash pattern of PDF graphs.
-struct PDFGraphStyle {
-  int32_t PDFTinyFontSize;
-  int32_t PDFSmallFontSize;
-  int32_t PDFNormalFontSize;
-  int32_t PDFLargeFontSize;
-  int32_t PDFDottedLineStokeSize;
-  int32_t PDFDottedLineNonStokeSize;
-};
-
-// Page size, margins, columns and page options.
-struct PDFPageSetup {
-  int32_t PDFPageWidth;
-  int32_t PDFPageHeight;
-  int32_t column_count;  // not a settings key: follows the page size names
-  int32_t PDFLeftMargin;
-  int32_t PDFRightMargin;
-  int32_t PDFTopMargin;
-  int32_t PDFBottomMargin;
-  int32_t PDFBannerTrailSpace;
-  int32_t PDFGraphTrailSpace;
-  int32_t PDFTableTrailSpace;
-  int32_t PDFShowBanner;
-  char PDFBannerFile[128];
-  int32_t PDFMinimumTableSizeAtPageEnd;
-  int32_t PDFCommentsOn;
-  int32_t PDFTruncateTextLeftOrRight;
-  int32_t PDFPageNumberingPosition;
-  int32_t PDFLinks;
-  int32_t PDFFont;
-  int32_t PDFCurvedTables;
-};
+#include "settings/pdf_records.h"
 
 struct PDFSettings {
   // Table block.

@@ -1,0 +1,140 @@
+// PDFFile: image sets (JPEG images and the built-in banner), their
+// placement transforms, graph images and the page banner.
+#include <sys/stat.h>
+
+#include <cstdio>
+
+#include "pdf/builtin_banner.h"
+#include "pdf/jpeg_loader.h"
+#include "pdf/pdf_file.h"
+#include "pdf/pdf_numbers.h"
+
+std::string BaseName(const std::string& path) {
+  const size_t slash = path.rfind('/');
+  return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+namespace {
+
+// Image, palette stream and colour space, numbered in that order.
+PDFImageSet MakeImageSet(PDFFile& doc, const std::string& resourceName, int column) {
+  PDFImageSet set;
+  set.image = doc.CreateObject<PDFImageObject>(resourceName);
+  set.palette = doc.CreateObject<PDFASCII85DecodeObject>();
+  set.colourSpace = doc.CreateObject<PDFColorSpaceObject>(set.palette->objectNumber);
+  set.column = column;
+  return set;
+}
+
+}  // namespace
+
+PDFImageSet* PDFFile::CreateIconImage(const std::string& path) {
+  return new PDFImageSet(MakeImageSet(*this, BaseName(path), currentColumn));
+}
+
+PDFImageSet& PDFFile::CreateGraphImage(const std::string& path) {
+  pagePlacements.push_back(MakeImageSet(*this, BaseName(path), currentColumn));
+  return pagePlacements.back();
+}
+
+PDFImageSet& PDFFile::CreateBannerImage(const std::string& name) {
+  bannerSet = MakeImageSet(*this, BaseName(name), currentColumn);
+  pagePlacements.push_back(bannerSet);
+  return pagePlacements.back();
+}
+
+int PDFFile::LoadJpegIntoImage(const std::string& path, PDFImageSet* set) {
+  if (!set || !set->image || path.empty()) return 0;
+  JpegPixelBuffer pixels;
+  if (DecodeJpegFile(path.c_str(), &pixels) != 0) return 0;
+  PDFImageObject* image = set->image;
+  image->rawBytes = std::move(pixels.data);
+  image->rawLength = static_cast<int64_t>(pixels.dataSize);
+  image->width = pixels.width;
+  image->height = pixels.height;
+  image->bitsPerComponent = 8;
+  image->colourSpaceNumber = -1;
+  image->filter.clear();
+  return 1;
+}
+
+void PDFFile::WriteImagePlacement(std::string& text, float x, float y, float width,
+                                  float height) {
+  if (!text.empty()) return;
+  const float bottom = static_cast<float>(pageSetup.PDFPageHeight) - y - height;
+  text = "q\r";
+  AppendPDFNumber(text, width);
+  text += " 0 0 ";
+  AppendPDFNumber(text, height);
+  text += ' ';
+  AppendPDFNumber(text, x);
+  text += ' ';
+  AppendPDFNumber(text, bottom);
+  text += " cm\r";
+}
+
+void PDFFile::AddBuiltInBanner() {
+  if (!bannerSet.image) return;
+  bannerHeight = static_cast<int>(GetColumnWidth() * 42 * (1 / 431.04));
+  BuiltInBannerSamples samples;
+  BuiltInBannerPixelText(&samples);
+  PDFImageObject* image = bannerSet.image;
+  image->rawBytes.reset();
+  image->rawLength = 0;
+  image->samples = samples.text;
+  image->width = kBuiltInBannerWidth;
+  image->height = kBuiltInBannerHeight;
+  image->bitsPerComponent = 8;
+  image->colourSpaceNumber = bannerSet.colourSpace ? bannerSet.colourSpace->objectNumber : -1;
+  image->filter = "[/ASCII85Decode /LZWDecode]";
+  if (bannerSet.palette) bannerSet.palette->data = kBuiltInBannerPaletteText;
+}
+
+int PDFFile::PlaceGraphImage(const std::string& path) {
+  PDFImageSet& set = CreateGraphImage(path);
+  if (!LoadJpegIntoImage(path, &set)) {
+    pagePlacements.pop_back();
+    return 0;
+  }
+  PDFImageSet& placed = pagePlacements.back();
+  const int width = GetColumnWidth();
+  const int height =
+      static_cast<int>(static_cast<float>(placed.image->height) *
+                       (static_cast<float>(width) / static_cast<float>(placed.image->width)));
+  const float left = GetColumnLeft();
+  WriteImagePlacement(placed.placement, left, currentY, static_cast<float>(width),
+                      static_cast<float>(height));
+  placed.draw = "/" + placed.image->resourceName + " Do\rQ\r";
+  currentY += static_cast<float>(height + pageSetup.PDFGraphTrailSpace);
+  currentX = left;
+  return 1;
+}
+
+void PDFFile::PlaceBanner(float x, float y) {
+  if (!pageSetup.PDFShowBanner || pageSetup.PDFBannerFile[0] == '\0') return;
+  struct stat info;
+  if (stat(pageSetup.PDFBannerFile, &info) != 0 || info.st_size == 0) return;
+  if (!bannerSet.image) {
+    std::string name = pageSetup.PDFBannerFile;
+    for (char& c : name)
+      if (c == ' ') c = '_';
+    CreateBannerImage(name);
+    if (!LoadJpegIntoImage(pageSetup.PDFBannerFile, &bannerSet)) {
+      // The built-in banner takes over from the next placement on.
+      AddBuiltInBanner();
+      pagePlacements.pop_back();
+      return;
+    }
+    const long width = GetColumnWidth();
+    long height = bannerSet.image->width > 0 ? width * bannerSet.image->height / bannerSet.image->width : 0;
+    if (height > 200) height = 200;
+    bannerHeight = static_cast<int>(height);
+    pagePlacements.pop_back();
+  }
+  const int column = currentColumn > 1 ? 1 : 0;
+  WriteImagePlacement(bannerPlacement[column], x, y, static_cast<float>(GetColumnWidth()),
+                      static_cast<float>(bannerHeight));
+  if (bannerDrawText.empty()) bannerDrawText = "/" + bannerSet.image->resourceName + " Do\rQ\r";
+  currentY += static_cast<float>(bannerHeight + pageSetup.PDFBannerTrailSpace);
+  currentX = GetColumnLeft();
+}

@@ -1,0 +1,366 @@
+#include "pdf/pdf_objects.h"
+
+#include <cinttypes>
+#include <cstdio>
+#include <ctime>
+
+#include "common/status.h"
+#include "common/system.h"
+#include "pdf/pdf_font.h"
+
+namespace {
+
+void AppendInt(std::string& out, int64_t v) { out += std::to_string(v); }
+
+void AppendRef(std::string& out, const char* key, int number) {
+  out += key;
+  AppendInt(out, number);
+  out += " 0 R\r";
+}
+
+// Streams start with CR LF after the keyword and end with an end-of-line
+// that /Length does not count.
+const char kStreamStart[] = "stream\r\n";
+const char kStreamEnd[] = "\rendstream\r";
+
+}  // namespace
+
+std::string PDFXrefLine(int64_t offset, int generation, char type) {
+  char line[32];
+  std::snprintf(line, sizeof line, "%010" PRId64 " %05d %c \r", offset, generation, type);
+  return line;
+}
+
+PDFBodyObject::PDFBodyObject(int number, int gen, char type)
+    : objectNumber(number), generation(gen), xrefType(type) {
+  finished.reserve(5120);
+}
+
+PDFBodyObject::~PDFBodyObject() = default;
+
+std::string PDFBodyObject::Write() {
+  if (finished.empty()) {
+    AppendInt(finished, objectNumber);
+    finished += ' ';
+    AppendInt(finished, generation);
+    finished += " obj\r";
+  }
+  AppendBody(finished);
+  finished += "endobj\r";
+  if (suppressed) return "";
+  return finished;
+}
+
+std::string PDFBodyObject::WriteXrefEntry() {
+  if (byteOffset < 0) return PDFXrefLine(0, 1, 'f');
+  return PDFXrefLine(byteOffset, generation, xrefType);
+}
+
+const char* PDFBodyObject::GetClassName() const { return "PDFBodyObject"; }
+
+void PDFBodyObject::AppendBody(std::string& out) { out += dictionary; }
+
+PDFDataContentObject::PDFDataContentObject(int number, int comments, int page)
+    : PDFBodyObject(number, 0, 'n'), commentsOn(comments), physicalPage(page) {}
+
+void PDFDataContentObject::BuildStream(const std::string& column1, const std::string& column2) {
+  dictionary = "<<\r";
+  if (commentsOn) {
+    dictionary += "% Contents Page Num: ";
+    AppendInt(dictionary, physicalPage);
+    dictionary += "\r";
+  }
+  dictionary += "/Length ";
+  AppendInt(dictionary, static_cast<int64_t>(content.size() + column1.size() + column2.size()));
+  dictionary += "\r>>\r";
+  dictionary += kStreamStart;
+  dictionary += content;
+  dictionary += column1;
+  dictionary += column2;
+  dictionary += kStreamEnd;
+}
+
+void PDFDataContentObject::AppendBody(std::string& out) { out += dictionary; }
+
+void PDFResourcesObject::AppendBody(std::string& out) {
+  out += "<<\r";
+  out += images.empty() ? "/ProcSet [/PDF /Text ]\r" : "/ProcSet [/PDF /Text /ImageC /ImageI]\r";
+  out += "/Font <<";
+  for (const PDFFontRef& f : fonts) {
+    out += " /" + f.name + " ";
+    AppendInt(out, f.number);
+    out += " 0 R";
+  }
+  out += " >>\r";
+  if (!images.empty()) {
+    out += "/XObject <<\r";
+    for (const PDFImageRef& i : images) {
+      out += "/" + i.name + " ";
+      AppendInt(out, i.imageNumber);
+      out += " 0 R\r";
+    }
+    out += ">>\r";
+  }
+  if (graphicsStateNumber >= 0) {
+    out += "/ExtGState <<\r";
+    AppendRef(out, "/GS1 ", graphicsStateNumber);
+    out += ">>\r";
+  }
+  // One dictionary, one distinct name per indexed colour space.
+  std::string spaces;
+  int n = 0;
+  for (const PDFImageRef& i : images) {
+    if (i.colourSpaceNumber < 0) continue;
+    std::string key = "/CS" + std::to_string(++n) + " ";
+    AppendRef(spaces, key.c_str(), i.colourSpaceNumber);
+  }
+  if (!spaces.empty()) out += "/ColorSpace <<\r" + spaces + ">>\r";
+  out += ">>\r";
+}
+
+PDFPageObject::PDFPageObject(int number, int comments, int page)
+    : PDFBodyObject(number, 0, 'n'), commentsOn(comments), physicalPage(page) {}
+
+void PDFPageObject::AddAnnotation(PDFAnnotObject* annotation) {
+  if (annotation) annotations.push_back(annotation);
+}
+
+std::string PDFPageObject::WriteAnnotsArray() {
+  std::string out = "[ ";
+  for (size_t i = 0; i < annotations.size(); ++i) {
+    AppendInt(out, annotations[i]->objectNumber);
+    out += " 0 R ";
+    if (i + 1 == 11 || (i + 1 > 11 && (i + 1 - 11) % 10 == 0)) out += "\r";
+  }
+  out += "]\n";
+  annotations.clear();
+  return out;
+}
+
+void PDFPageObject::AppendBody(std::string& out) {
+  out += "<<\r";
+  if (commentsOn) {
+    out += "% Phys Page Num: ";
+    AppendInt(out, physicalPage);
+    out += "\r";
+  }
+  out += "/Type /Page\r";
+  AppendRef(out, "/Parent ", parentNumber);
+  AppendRef(out, "/Resources ", resourcesNumber);
+  AppendRef(out, "/Contents ", contentsNumber);
+  if (!annotations.empty()) out += "/Annots " + WriteAnnotsArray();
+  out += ">>\r";
+}
+
+PDFPagesListObject::PDFPagesListObject(int number, int width, int height)
+    : PDFBodyObject(number, 0, 'n'), mediaWidth(width), mediaHeight(height) {}
+
+std::string PDFPagesListObject::WriteKids() const {
+  std::string out = "/Kids [";
+  for (size_t i = 0; i < kids.size(); ++i) {
+    if (i > 0) {
+      if (i == 11 || (i > 11 && (i - 11) % 10 == 0)) out += "\r";
+      out += " ";
+    }
+    AppendInt(out, kids[i]->objectNumber);
+    out += " 0 R";
+  }
+  out += "]\r";
+  return out;
+}
+
+void PDFPagesListObject::AppendBody(std::string& out) {
+  out += "<<\r/Type /Pages\r";
+  out += WriteKids();
+  out += "/Count ";
+  AppendInt(out, static_cast<int64_t>(kids.size()));
+  out += "\r/MediaBox [0 0 ";
+  AppendInt(out, mediaWidth);
+  out += " ";
+  AppendInt(out, mediaHeight);
+  out += "]\r>>\r";
+}
+
+PDFFontObject::PDFFontObject(int number, const std::string& name, const std::string& fam, int st)
+    : PDFBodyObject(number, 0, 'n'), resourceName(name), family(fam), style(st) {}
+
+void PDFFontObject::AppendBody(std::string& out) {
+  static const char* const kTimes[] = {"-Roman", "-Bold", "-Italic", "-BoldItalic"};
+  static const char* const kHelvetica[] = {"", "-Bold", "-Oblique", "-BoldOblique"};
+  int s = style & 3;
+  out += "<<\r/Type /Font\r/Subtype /Type1\r/Name /" + resourceName + "\r";
+  AppendRef(out, "/Encoding ", encodingNumber);
+  out += "/BaseFont /" + family + (family == "Helvetica" ? kHelvetica[s] : kTimes[s]) + "\r>>\r";
+}
+
+void PDFExtGState::AppendBody(std::string& out) {
+  out += "<<\r/Type /ExtGState\r/SA false\r/OP false\r/HT /Default\r>>\r";
+}
+
+void PDFEncodingObject::AppendBody(std::string& out) {
+  out += "<<\r/Type /Encoding\r/BaseEncoding /WinAnsiEncoding\r>>\r";
+}
+
+void PDFHalftone::AppendBody(std::string& out) {
+  out +=
+      "<<\r/Type /Halftone\r/HalftoneType 1\r/HalftoneName (Default)\r/Frequency 60\r"
+      "/Angle 45\r/SpotFunction /Round\r>>\r";
+}
+
+PDFCatelogObject::PDFCatelogObject(int number, int pages, int outlines)
+    : PDFBodyObject(number, 0, 'n'), pagesNumber(pages), outlinesNumber(outlines) {}
+
+void PDFCatelogObject::AppendBody(std::string& out) {
+  out += "<<\r/Type /Catalog\r";
+  if (pagesNumber >= 0) AppendRef(out, "/Pages ", pagesNumber);
+  if (outlinesNumber >= 0) {
+    AppendRef(out, "/Outlines ", outlinesNumber);
+    out += "/PageMode /UseOutlines\r";
+  }
+  out += "/ViewerPreferences << /CenterWindow true >>\r>>\r";
+}
+
+PDFInfoObject::PDFInfoObject(int number, const std::string& t)
+    : PDFBodyObject(number, 0, 'n'), title(t) {}
+
+std::string PDFDateNow() {
+  std::time_t now = std::time(nullptr);
+  std::tm local{};
+  localtime_r(&now, &local);
+  char buf[64];
+  std::snprintf(buf, sizeof buf, "D:%04d%02d%02d%02d%02d%02d", local.tm_year + 1900, local.tm_mon + 1,
+                local.tm_mday, local.tm_hour, local.tm_min, local.tm_sec);
+  return buf;
+}
+
+void PDFInfoObject::AppendBody(std::string& out) {
+  char login[256] = "";
+  int loginSize = sizeof login;
+  if (GetLoginName(login, &loginSize) <= 0) login[0] = '\0';
+  char version[512] = "";
+  if (FormatVersionLine(version, sizeof version) <= 0) version[0] = '\0';
+  char os[128] = "";
+  int osSize = sizeof os;
+  if (GetOSName(os, &osSize) <= 0) os[0] = '\0';
+  out += "<<\r/CreationDate (" + PDFDateNow() + ")\r";
+  out += "/Author (" + PDFFont::EscapeText(login) + ")\r";
+  out += "/Creator (" + PDFFont::EscapeText(version) + ")\r";
+  out += "/Producer (" + PDFFont::EscapeText(std::string("OS - ") + os) + ")\r";
+  out += "/Title (" + PDFFont::EscapeText(title) + ")\r";
+  out += "/Subject (Web Server log file analysis.)\r>>\r";
+}
+
+void PDFLinkToPageObject::AppendBody(std::string& out) {
+  out += "<<\r/S /GoTo\r/D [ ";
+  AppendInt(out, pageNumber);
+  out += " 0 R /Fit ]\r>>\r";
+}
+
+PDFLinkObject::PDFLinkObject(int number, PDFLinkToPageObject* a, const std::string& t)
+    : PDFBodyObject(number, 0, 'n'), action(a), title(t) {}
+
+void PDFLinkObject::SetTargetPage(PDFLinkObject* item, int page) {
+  if (item && item->action) item->action->pageNumber = page;
+}
+
+void PDFLinkObject::AppendBody(std::string& out) {
+  out += "<<\r/Title (" + title + ")\r";
+  if (!destination.empty()) out += "/Dest " + destination + "\r";
+  if (action && action->pageNumber >= 0) AppendRef(out, "/A ", action->objectNumber);
+  AppendRef(out, "/Parent ", parentNumber);
+  if (previousNumber >= 0) AppendRef(out, "/Prev ", previousNumber);
+  if (nextNumber >= 0) AppendRef(out, "/Next ", nextNumber);
+  if (!children.empty()) {
+    AppendRef(out, "/First ", children.front()->objectNumber);
+    AppendRef(out, "/Last ", children.back()->objectNumber);
+    out += "/Count -";
+    AppendInt(out, static_cast<int64_t>(children.size()));
+    out += "\r";
+  }
+  out += ">>\r";
+}
+
+std::string PDFAnnotObject::Write() { return ""; }
+
+PDFAnnotInternalLinkObject::PDFAnnotInternalLinkObject(int number, const std::string& text,
+                                                       const std::string& target)
+    : PDFAnnotObject(number), linkText(text), targetName(target) {}
+
+void PDFAnnotInternalLinkObject::AppendBody(std::string& out) {
+  out += "<<\r/Type /Annot\r/Subtype /Link\r";
+  // A link whose target was never drawn leads nowhere rather than to a
+  // missing object.
+  if (!destination.empty()) out += "/Dest " + destination + "\r";
+  out += "/Rect " + rect + "\r/Border [ 0 0 0 ]\r>>\r";
+}
+
+PDFURIObject::PDFURIObject(int number, const std::string& text, const std::string& address)
+    : PDFBodyObject(number, 0, 'n'), linkText(text), uri(address) {}
+
+void PDFURIObject::AppendBody(std::string& out) {
+  out += "<<\r/Type /Action\r/S /URI\r/URI (" + PDFFont::EscapeText(uri) + ")\r>>\r";
+}
+
+PDFAnnotURILinkObject::PDFAnnotURILinkObject(int number, PDFURIObject* action)
+    : PDFAnnotObject(number) {
+  uri = action;
+}
+
+void PDFAnnotURILinkObject::AppendBody(std::string& out) {
+  out += "<<\r/Type /Annot\r/Subtype /Link\r/Rect " + (uri ? uri->rect : std::string()) + "\r";
+  if (uri) AppendRef(out, "/A ", uri->objectNumber);
+  out += "/Border [ 0 0 0 ]\r/F 0\r>>\r";
+}
+
+PDFImageObject::PDFImageObject(int number, const std::string& name)
+    : PDFBodyObject(number, 0, 'n'), resourceName(name) {}
+
+std::string PDFImageObject::Write() {
+  if (!rawBytes) return PDFBodyObject::Write();
+  // The writer adds the samples and the end of the stream and object.
+  if (finished.empty()) {
+    AppendInt(finished, objectNumber);
+    finished += ' ';
+    AppendInt(finished, generation);
+    finished += " obj\r";
+  }
+  AppendBody(finished);
+  return finished;
+}
+
+void PDFImageObject::AppendBody(std::string& out) {
+  out += "<<\r/Type /XObject\r/Subtype /Image\r/Name /" + resourceName + "\r/Width ";
+  AppendInt(out, width);
+  out += "\r/Height ";
+  AppendInt(out, height);
+  out += "\r/BitsPerComponent ";
+  AppendInt(out, bitsPerComponent);
+  out += "\r/ColorSpace ";
+  if (colourSpaceNumber < 0)
+    out += "/DeviceRGB\r";
+  else
+    AppendRef(out, "", colourSpaceNumber);
+  if (!filter.empty()) out += "/Filter " + filter + "\r";
+  out += "/Length ";
+  AppendInt(out, rawBytes ? rawLength : static_cast<int64_t>(samples.size()));
+  out += "\r>>\r";
+  out += kStreamStart;
+  if (rawBytes) return;
+  out += samples;
+  out += kStreamEnd;
+}
+
+void PDFASCII85DecodeObject::AppendBody(std::string& out) {
+  out += "<<\r/Filter /ASCII85Decode\r/Length ";
+  AppendInt(out, static_cast<int64_t>(data.size()));
+  out += "\r>>\r";
+  out += kStreamStart;
+  out += data;
+  out += kStreamEnd;
+}
+
+void PDFColorSpaceObject::AppendBody(std::string& out) {
+  out += "[/Indexed /DeviceRGB 255 ";
+  AppendInt(out, paletteNumber);
+  out += " 0 R]\r";
+}

@@ -1,0 +1,302 @@
+#include "pdf/pdf_text_block.h"
+
+#include <cmath>
+
+#include "pdf/pdf_fit.h"
+#include "pdf/pdf_font.h"
+#include "pdf/pdf_numbers.h"
+
+float gPDFTextY = 0;
+
+namespace {
+
+bool IsMarker(const std::string& text) {
+  return text == kPDFLineMarker || text == kPDFBlankLineMarker;
+}
+
+int ColumnLeft(const PDFPageSetup& page, int column) {
+  if (column <= 1 || page.column_count < 2) return page.PDFLeftMargin;
+  return page.PDFLeftMargin + (column - 1) * (page.PDFRightMargin + page.GetColumnWidth());
+}
+
+void AppendNumber3(std::string& out, double value) { AppendPDFNumber(out, value, 3); }
+
+}  // namespace
+
+int TextBlockHeight(const PDFTextBlock& block, const PDFTextLineList& lines) {
+  int height = 0;
+  for (const PDFTextLine& line : lines) {
+    if (line.text == kPDFBlankLineMarker) {
+      height += line.advance;
+    } else if (line.text == kPDFLineMarker) {
+      height += block.font ? block.font->defaultSize : 0;
+    } else if (line.align == -2) {
+      height += 2 * line.size;
+    } else if (line.align != kAlignValue) {
+      height += line.size;
+    }
+  }
+  return height;
+}
+
+int TextLineWidthLimit(const PDFTextBlock& block, int align) {
+  const int width = block.page.GetColumnWidth();
+  const int subs = block.subColumns > 0 ? block.subColumns : 1;
+  if (align >= 0) return width - align;
+  if (align == kAlignSubColumn) return (width - block.gap * (subs - 1)) / subs;
+  if (align == kAlignValue || align == kAlignLabel)
+    return block.gap + (width - block.gap * (subs - 1)) / subs;
+  return width;
+}
+
+std::string CutTextLine(PDFTextBlock& block, std::string& text, int width, int size, int flags,
+                        int style) {
+  std::string piece = (flags & FitKeepHead) ? PDFFitHead(*block.font, text, width, size, flags, style)
+                                            : block.font->FitTextToWidth(text, width, size, flags, style);
+  // Every cut takes at least one character, whatever the width.
+  if (piece.empty() || piece.size() > text.size()) piece = text.substr(0, 1);
+  text.erase(0, piece.size());
+  return piece;
+}
+
+void WrapTextLines(PDFTextBlock& block, PDFTextLineList& lines, int indentContinuations) {
+  if (block.wrapped) return;
+  block.wrapped = 1;
+  for (size_t i = 0; i < lines.size(); ++i) {
+    if (lines[i].align != kAlignSubColumn || IsMarker(lines[i].text)) continue;
+    const int limit = TextLineWidthLimit(block, lines[i].align) - block.gap;
+    while (PDFTextWiderThan(*block.font, lines[i].text, limit, lines[i].size, lines[i].style) &&
+           lines[i].text.size() > 1) {
+      PDFTextLine head = lines[i];
+      head.text = CutTextLine(block, lines[i].text, limit, lines[i].size,
+                              FitKeepHead | FitWordBreak, lines[i].style);
+      if (indentContinuations) {
+        std::string indented = "   " + lines[i].text;
+        const bool tooWide =
+            block.font->TextWidth(indented, lines[i].size, lines[i].style) > limit;
+        const bool canBreak = lines[i].text.find_first_of(block.font->breakChars) != std::string::npos;
+        if (!tooWide || canBreak) lines[i].text = indented;
+      }
+      lines.insert(lines.begin() + static_cast<long>(i), head);
+      ++i;
+    }
+  }
+}
+
+void GroupSubColumnLines(const PDFTextBlock& block, const PDFTextLineList& lines,
+                         std::vector<PDFSubColumnGroup>& out) {
+  const int subs = block.subColumns > 0 ? block.subColumns : 1;
+  size_t i = 0;
+  while (i < lines.size()) {
+    if (lines[i].align != kAlignSubColumn || IsMarker(lines[i].text)) {
+      ++i;
+      continue;
+    }
+    int count = 0;
+    while (i < lines.size() && lines[i].align == kAlignSubColumn && !IsMarker(lines[i].text)) {
+      ++count;
+      ++i;
+    }
+    out.push_back({count, (count + subs - 1) / subs});
+  }
+}
+
+void DrawTextRule(PDFTextBlock& block, double x1, double y1, double x2, double y2) {
+  std::string& r = block.rules;
+  AppendNumber3(r, x1);
+  r += ' ';
+  AppendNumber3(r, y1);
+  r += " m\r";
+  AppendNumber3(r, x2);
+  r += ' ';
+  AppendNumber3(r, y2);
+  r += " l\rS\r";
+}
+
+std::string WritePDFTextBlock(PDFTextBlock& block, PDFTextLineList& lines, int startY,
+                              int16_t centre, int pageNumber) {
+  PDFFont& font = *block.font;
+  const PDFPageSetup& page = block.page;
+  const int left = ColumnLeft(page, block.textColumn);
+  const int width = page.GetColumnWidth();
+  const int subs = block.subColumns > 0 ? block.subColumns : 1;
+  block.subColumnPitch = block.gap + (width - block.gap * (subs - 1)) / subs;
+  const float pageHeight = static_cast<float>(page.PDFPageHeight);
+  const float bottomLimit = pageHeight - page.PDFBottomMargin;
+  block.placed = 0;
+
+  const int savedColour = font.GetColor();
+  font.ResetStrokeColor();
+  font.ResetFillColor();
+  font.currentStyle = -1;
+  font.currentSize = -1;
+  block.content = "BT\r";
+  block.rules.clear();
+
+  if (startY >= 1) gPDFTextY = static_cast<float>(startY);
+  if (centre) {
+    gPDFTextY = static_cast<float>(startY) +
+                static_cast<float>(page.PDFPageHeight - page.PDFTopMargin - page.PDFBottomMargin - startY) / 2 -
+                static_cast<float>(TextBlockHeight(block, lines) / 2);
+  }
+  WrapTextLines(block, lines, 1);
+  std::vector<PDFSubColumnGroup> groups;
+  GroupSubColumnLines(block, lines, groups);
+  size_t nextGroup = 0;
+
+  float y = gPDFTextY;       // baseline of the previous line, from the top
+  float pending = 0;         // space of blank-line markers
+  float lineStart = static_cast<float>(left);
+  float prevX = 0, prevPdfY = 0;  // start of the previous line in PDF units
+  bool first = true;
+  float lastX = static_cast<float>(left);
+  // The -6 group being written.
+  int groupLeft = 0, groupPerSub = 0, groupInSub = 0, groupSub = 0;
+  float groupTop = 0, groupLowest = 0;
+  bool forced = false;
+  bool resumeAtTop = false;  // a sub-column switch after an overflow
+
+  while (!lines.empty()) {
+    PDFTextLine& line = lines.front();
+    if (line.text == kPDFBlankLineMarker) {
+      pending += line.advance >= 1 ? static_cast<float>(line.advance)
+                                   : static_cast<float>(font.defaultSize);
+      lines.pop_front();
+      ++block.placed;
+      continue;
+    }
+    if (line.text == kPDFLineMarker) {
+      const float ry = pageHeight - (y + pending + static_cast<float>(font.defaultSize));
+      DrawTextRule(block, left + line.align, ry, left + width - line.align, ry);
+      lines.pop_front();
+      ++block.placed;
+      continue;
+    }
+    // Vertical position.
+    const bool inGroup = line.align == kAlignSubColumn;
+    if (inGroup && groupLeft == 0 && nextGroup < groups.size()) {
+      groupLeft = groups[nextGroup].lines;
+      groupPerSub = groups[nextGroup].linesPerSubColumn;
+      ++nextGroup;
+      groupInSub = 0;
+      groupSub = 0;
+      groupTop = -1;
+      groupLowest = y;
+    }
+    float newY;
+    if (line.advance >= 0) {
+      newY = line.align == kAlignValue ? y : y + static_cast<float>(line.advance);
+    } else if (line.advance == -2) {
+      newY = y + 2.0f * static_cast<float>(line.size);
+    } else {
+      newY = y + static_cast<float>(line.size);
+    }
+    newY += pending;
+    if (inGroup && groupLeft > 0) {
+      if (groupTop < 0) groupTop = newY;
+      if (resumeAtTop) {
+        newY = groupTop;
+        resumeAtTop = false;
+      } else if (groupInSub >= groupPerSub && groupSub + 1 < subs) {
+        ++groupSub;
+        groupInSub = 0;
+        newY = groupTop;
+      }
+    }
+    // Horizontal position and the piece to write.
+    const int limit = TextLineWidthLimit(block, line.align);
+    std::string text;
+    bool whole = true;
+    std::string rest = line.text;
+    if (PDFTextWiderThan(font, line.text, limit + 1.0, line.size, line.style)) {
+      text = CutTextLine(block, rest, limit, line.size, FitKeepHead | FitWordBreak, line.style);
+      whole = rest.empty();
+    } else {
+      text.swap(rest);
+      rest.clear();
+    }
+    const double textWidth = std::trunc(font.TextWidth(text, line.size, line.style));
+    float x;
+    switch (line.align) {
+      case kAlignCentre:
+        x = static_cast<float>(left + width / 2 - static_cast<int>(textWidth) / 2);
+        break;
+      case kAlignRight:
+        x = static_cast<float>(left + width - static_cast<int>(textWidth));
+        break;
+      case kAlignSubColumn:
+        x = static_cast<float>(left + groupSub * block.subColumnPitch);
+        break;
+      case kAlignValue:
+        x = lastX + static_cast<float>(block.subColumnPitch);
+        if (x >= static_cast<float>(left + width)) {
+          x = lineStart;
+          newY += static_cast<float>(line.size);
+        }
+        break;
+      default:
+        x = line.align >= 0 ? static_cast<float>(left + line.align) : lineStart;
+        if (line.align >= 0) lineStart = x;
+        break;
+    }
+    // Room below.
+    if (!pageNumber && newY > bottomLimit) {
+      if (inGroup && groupLeft > 0 && groupSub + 1 < subs && groupTop >= 0 && groupTop <= bottomLimit &&
+          groupInSub > 0) {
+        ++groupSub;
+        groupInSub = 0;
+        resumeAtTop = true;
+        continue;  // the same line again, at the top of the next sub-column
+      }
+      if (!(block.force && block.placed == 0 && !forced)) break;
+      // A line taller than an empty column: placed at the bottom, clipped.
+      forced = true;
+      newY = bottomLimit;
+    }
+    pending = 0;
+    float after = newY;
+    if (inGroup && groupLeft > 0) {
+      ++groupInSub;
+      if (newY > groupLowest) groupLowest = newY;
+      // After the group the text goes on below its longest sub-column.
+      if (--groupLeft == 0) after = groupLowest;
+    }
+    block.content += font.SelectFont(line.style, line.size, line.colour);
+    const float pdfY = pageHeight - newY;
+    if (first) {
+      AppendNumber3(block.content, x);
+      block.content += ' ';
+      AppendNumber3(block.content, pdfY);
+      first = false;
+    } else {
+      AppendNumber3(block.content, x - prevX);
+      block.content += ' ';
+      AppendNumber3(block.content, pdfY - prevPdfY);
+    }
+    block.content += " Td\r(";
+    block.content += PDFFont::EscapeText(text);
+    block.content += ")Tj\r";
+    prevX = x;
+    prevPdfY = pdfY;
+    lastX = x;
+    y = after;
+    ++block.placed;
+    if (whole) {
+      lines.pop_front();
+    } else {
+      line.text = rest;
+    }
+  }
+  if (pending > 0) {
+    block.content += "0 ";
+    AppendNumber3(block.content, pending);
+    block.content += " Td\r()Tj\r";
+    y += pending;
+  }
+  block.content += "ET\r0 G\r0 J 0 j 0.005 w 10 M []0 d\r";
+  block.content += block.rules;
+  block.content += font.SetColor(savedColour, false);
+  gPDFTextY = y;
+  block.yReached = static_cast<int>(y);
+  return block.content;
+}

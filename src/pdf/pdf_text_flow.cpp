@@ -1,0 +1,175 @@
+// PDFFile: column texts, queued report lines poured over columns and pages,
+// page-number lines and title pages.
+#include <cstdio>
+
+#include "pdf/pdf_file.h"
+#include "pdf/pdf_help_section.h"
+#include "pdf/pdf_table_draw.h"
+#include "pdf/pdf_table_layout.h"
+#include "pdf/pdf_text_block.h"
+
+namespace {
+
+int ColumnIndex(int column) { return column > 1 ? 1 : 0; }
+
+}  // namespace
+
+void PDFFile::AppendContent(const std::string& text, int) {
+  columnText[ColumnIndex(currentColumn)] += text;
+}
+
+const std::string& PDFFile::GetColumnText(int column) const {
+  if (column == 1 || column == 2) return columnText[column - 1];
+  return columnText[ColumnIndex(currentColumn)];
+}
+
+void PDFFile::ClearColumn(int column) {
+  if (column == 1 || column == 2) columnText[column - 1].clear();
+  columnText[ColumnIndex(currentColumn)].clear();
+}
+
+int PDFFile::GetColumnTextLength(int column) const {
+  return static_cast<int>(GetColumnText(column).size());
+}
+
+void PDFFile::AddHeadingLine(const std::string& text) {
+  const int size = ScaledTitleSize();
+  textQueue.push_back({text, kAlignCentre, size, 1, size, 0});
+  const int spacer = static_cast<int>(size * 1.5);
+  textQueue.push_back({"", kAlignCentre, spacer, 1, spacer, 0});
+}
+
+void PDFFile::AddLabelValueLine(const std::string& label, const std::string* value) {
+  const int size = ScaledDataSize();
+  textQueue.push_back({label, kAlignLabel, -1, 0, size, 0});
+  if (value) textQueue.push_back({*value, kAlignValue, 0, 0, size, 0});
+  textQueue.push_back({"", kAlignCentre, 1, 1, 1, 0});
+}
+
+void PDFFile::AddSubHeadingLine(const std::string& text) {
+  const int size = ScaledHeadingSize();
+  textQueue.push_back({kPDFLineMarker, 0, 0, 1, 9, 0});
+  textQueue.push_back({text, 0, -2, 1, size, 0});
+  textQueue.push_back({"", kAlignCentre, size / 2, 1, size / 2, 0});
+}
+
+namespace {
+
+PDFTextBlock MakeBlock(PDFFile& doc) {
+  PDFTextBlock block;
+  block.page = doc.pageSetup;
+  block.font = doc.font.get();
+  block.content.reserve(10240);
+  block.textColumn = doc.currentColumn;
+  return block;
+}
+
+}  // namespace
+
+void PDFFile::MoveToNextColumn() {
+  if (currentColumn < pageSetup.column_count) {
+    SetColumn(currentColumn + 1);
+    currentX = GetColumnLeft();
+    currentY = static_cast<float>(pageSetup.PDFTopMargin);
+    WritePageNumber();
+    PlaceBanner(currentX, currentY);
+  } else {
+    EndPage();
+    NewPage();
+  }
+}
+
+void PDFFile::WriteTextLines(PDFTextLineList& lines, int startY, int16_t centre) {
+  if (pageBreakPending) {
+    pageBreakPending = 0;
+    EndPage();
+  }
+  if (!currentPage) NewPage();
+  PDFTextBlock block = MakeBlock(*this);
+  std::string outlineTitle;
+  bool outlinePending = false;
+  if (!lines.empty() && lines.front().advance == kAdvanceOutlineTitle) {
+    outlineTitle = lines.front().text;
+    lines.pop_front();
+    outlinePending = true;
+  }
+  const size_t count = lines.size();
+  auto addOutline = [&]() {
+    AddOutlineEntry(outlineTitle, 2, false);
+    if (outlineRoot && currentPage) outlineRoot->ResolveLinkMarkers(outlineTitle, currentPage->objectNumber);
+    outlinePending = false;
+  };
+  bool fresh = false;
+  while (!lines.empty()) {
+    block.textColumn = currentColumn;
+    // In a fresh column a line that does not fit will fit nowhere: place it.
+    block.force = fresh ? 1 : 0;
+    std::string piece =
+        WritePDFTextBlock(block, lines, startY != 0 ? startY : static_cast<int>(currentY), centre, 0);
+    if (block.placed > 0) AppendContent(piece, 0);
+    currentY = static_cast<float>(block.yReached);
+    if (outlinePending && lines.size() != count) addOutline();
+    if (!lines.empty()) {
+      MoveToNextColumn();
+      fresh = true;
+      if (outlinePending && lines.size() == count) addOutline();
+    }
+  }
+}
+
+void PDFFile::AddPageTitleLines(const std::string& title) {
+  const int size = ScaledTitleSize();
+  PDFTextLineList lines = {{title.empty() ? documentTitle : title, kAlignCentre, size, 1, size, 0}};
+  NewPage();
+  WriteTextLines(lines, static_cast<int>(currentY), 0);
+  EndPage();
+}
+
+void PDFFile::WritePageNumber() {
+  const int position = pageSetup.PDFPageNumberingPosition;
+  if (position == 0 || pageCount == 1 || !font) return;
+  const int columns = pageSetup.column_count < 1 ? 1 : pageSetup.column_count;
+  const int16_t n = static_cast<int16_t>((pageCount - 1) * columns + currentColumn);
+  char centred[48], right[48];
+  std::snprintf(centred, sizeof centred, "--- Page %d ---", n);
+  std::snprintf(right, sizeof right, "Page %d", n);
+  const int size = ScaledDataSize();
+  const unsigned top = static_cast<unsigned>(size + pageSetup.PDFTopMargin) / 2;
+  const int T = static_cast<int>(top);
+  const int B = pageSetup.PDFPageHeight - pageSetup.PDFBottomMargin +
+                static_cast<int>(static_cast<unsigned>(size + pageSetup.PDFBottomMargin) / 2) - T;
+  PDFTextLineList lines;
+  switch (position) {
+    case 1:
+      lines.push_back({centred, kAlignCentre, T, 0, size, 0});
+      lines.push_back({centred, kAlignCentre, B, 0, size, 0});
+      break;
+    case 2:
+      lines.push_back({right, kAlignRight, T, 0, size, 0});
+      lines.push_back({right, kAlignRight, B, 0, size, 0});
+      break;
+    case 3: lines.push_back({centred, kAlignCentre, T, 0, size, 0}); break;
+    case 4: lines.push_back({right, kAlignRight, T, 0, size, 0}); break;
+    case 5: lines.push_back({centred, kAlignCentre, T + B, 0, size, 0}); break;
+    case 6: lines.push_back({right, kAlignRight, T + B, 0, size, 0}); break;
+    default: break;
+  }
+  PDFTextBlock block = MakeBlock(*this);
+  pageNumberText[ColumnIndex(currentColumn)] = WritePDFTextBlock(block, lines, 1, 0, 1);
+}
+
+void PDFFile::WriteTextSection(const PDFHelpCardText& card, int tableWanted, int graphWanted) {
+  if (!currentPage) NewPage();
+  PDFTextContext context(tableLayout.get(), tableLayout->RowCount(), "", "", pageSetup, tableStyle,
+                         font.get(), static_cast<int>(currentY), currentColumn);
+  WritePDFSection(context, *this, card,
+                  pageSetup.PDFPageWidth - pageSetup.PDFLeftMargin - pageSetup.PDFRightMargin,
+                  tableWanted, graphWanted);
+}
+
+void PDFFile::ResetTextFlow() {
+  textQueue.clear();
+  // A page-number line never carries over into the next document.
+  pageNumberText[0].clear();
+  pageNumberText[1].clear();
+}

@@ -1,0 +1,165 @@
+// The PDF report writer (output type 2): a domain's whole report set as one
+// PDF document. The report logic of baseFile calls the output primitives
+// below; each becomes a document operation of PDFFile (the private second
+// base): text lines go into the text-flow queue, table cells into the
+// document's table layout (pdf_tables.cpp), graphs are drawn as vector
+// operators by a PDFPlot on a page of their own, and bookmarks and links
+// are added along the way. Session listings come from a CKPDFSessionWriter
+// and are poured into the same document after their report.
+//
+// Log text reaches the document only through the font's escaping (names,
+// URLs and titles are never decoded as entities or markup).
+#pragma once
+
+#include <cstdint>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "pdf/pdf_file.h"
+#include "settings/pdf_settings.h"
+#include "reports/basefile.h"
+
+class CKPDFSessionWriter;
+
+class pdfFile : public baseFile, private PDFFile {
+ public:
+  explicit pdfFile(PDFSettings settings);
+  ~pdfFile() override;
+
+  // ---- Document and text (pdf_file.cpp) ----
+  int BeginDocument(const std::string& title, FILE* file) override;
+  void AddOutlineText(const std::string& text, int level, int flag) override;
+  const char* ConvertText(const char* text) override;
+  void WriteTextLines(FILE* file, const char* lines) override;
+  void CloseReportFile(DomainStats* domain, FILE* file, const char* path, int logCount) override;
+  int HasHelpCards() override;
+  void StyledRunsToMarkup(const StyledRuns& runs, std::string& result) override;
+  void WriteIconFiles(DomainStats* domain) override;
+  void RemoveIconFiles(DomainStats* domain) override;
+  void BeginCentered(FILE* file) override;
+  void EndCentered(FILE* file) override;
+  void WriteHelpCardBlock(FILE* file, CKHelpCard* card, int tableWanted, int graphWanted) override;
+  void WriteCaption(FILE* file, int columns, int number, const char* text) override;
+  void WritePageHead(DomainStats* domain, FILE* file, const char* title) override;
+  void BeginGraphFrame(FILE* file) override;
+  void EndGraphFrameFull(FILE* file) override;
+  void EndGraphFrame(FILE* file, int width, int height) override;
+  void WriteGraphImage(DomainStats* domain, FILE* file, const char* fileName,
+                       const char* keyLabel, int graphFlag, int sorting) override;
+  void WriteFooter(DomainStats* domain, FILE* file) override;
+  void WriteQuickLinkMenu(FILE* file, const char* text, const char* link, int mode) override;
+  void BeginSpacedTable(FILE* file, int width, int height) override;
+  void ReservedHook() override;
+  void WriteTitledCell(FILE* file, int span, const char* title, const char* text) override;
+  void WriteRunTimeLine(DomainStats* domain, FILE* file) override;
+  void WriteLabelValue(FILE* file, const char* label, const char* value, int32_t colour,
+                       int fontSize) override;
+  void WriteLayoutTitle(FILE* file, const char* title, int32_t colour) override;
+  void WriteLayoutSubtitle(FILE* file, const char* text) override;
+  void WriteReportPage(DomainStats* domain, FILE* file, const char* path, int logCount) override;
+  void WriteLogFilesLine(FILE* file, int logCount, const char* name) override;
+  int DrawReportGraphHook(DomainStats* domain, StatList* list, int id, uint32_t kind,
+                          const char* fileName, const char* keyLabel, const char* title,
+                          int sortKey, int rowLimit, int graphTitleId) override;
+  void SetTableFlag(int value) override;
+  void PlaceHeaderLogo() override;
+  void WriteLineBreaks(FILE* file, int count) override;
+  void WriteItalicLine(FILE* file, const char* text) override;
+  void WriteBoldLine(FILE* file, const char* text) override;
+  void WriteBoldPairRow(FILE* file, const char* text1, const char* text2) override;
+  void WriteHeaderText(FILE* file, const char* text) override;
+  void WriteSmallCentered(FILE* file, const char* text) override;
+  void WriteExternalLinkCell(FILE* file, int span, int32_t colour, const char* link,
+                             const char* text) override;
+  int WritesSingleFile() override;
+  double GetTextWidth(const std::string& text) override;
+  void SetReportStarted(int value) override;
+  void SetTableOutlineOff(int value) override;
+  void FlushSessionListings() override;
+
+  // ---- Tables (pdf_tables.cpp) ----
+  int WriteText(FILE* file, const char* text) override;
+  void BeginRow(FILE* file, int32_t colour, int cells) override;
+  void EndRow(FILE* file) override;
+  void BeginTable(FILE* file, int width) override;
+  void WriteIconCell(FILE* file, const char* text, const char* icon, const char* altText) override;
+  void WriteHeadTextCell(FILE* file, const char* text, int columns) override;
+  void WriteHeaderCell(FILE* file, const char* text, int columns) override;
+  void WriteHeaderCellPair(FILE* file, const char* text1, const char* text2) override;
+  void WriteMeanPathsTable(DomainStats* domain, FILE* file, int rowLimit) override;
+  void WriteSearchEnginesTables(DomainStats* domain, FILE* file, StatList* engines,
+                                int engineCount, int rowLimit, int sortKey) override;
+  void WriteReportTable(DomainStats* domain, StatList* list, FILE* file, const char* fileName,
+                        const char* title, const char* keyLabel, int16_t id, uint32_t kind,
+                        int startIndex, int n, int graphFlag) override;
+  void WriteTextCell(FILE* file, int span, int32_t colour, const char* text) override;
+  void WriteNumberCell(FILE* file, int64_t number) override;
+  void WritePairCell(FILE* file, int64_t a, int64_t b) override;
+  void WriteRealCell(FILE* file, double value) override;
+  void WriteNumberedLink(FILE* file, int number, const char* link, const char* text) override;
+  void WriteLinkCell(FILE* file, int span, int32_t colour, const char* link,
+                     const char* text) override;
+  void WriteRightLinkCell(FILE* file, int span, int32_t colour, const char* link,
+                          const char* text) override;
+  void WriteInternalLinkCell(FILE* file, int span, int32_t colour, const char* link,
+                             const char* text) override;
+  void WriteAnchorLinkCell(FILE* file, int span, int32_t colour, const char* link,
+                           const char* text) override;
+  void WriteRightTextCell(FILE* file, int span, int32_t colour, const char* text) override;
+  void WriteRightTextCellAlt(FILE* file, int span, int32_t colour, const char* text) override;
+  void WriteRightValueText(FILE* file, int span, int32_t colour, const char* text) override;
+  void WriteSplitCell(FILE* file, const char* text1, const char* text2) override;
+  void AddCellRuns(const StyledRuns& runs, int flags) override;
+  void EndTableBlock() override;
+  void SetTextWrap(int flag) override;
+
+  // Debug-log line "Time: hh:mm:ss.t, <label>: <value>" with the time since
+  // the domain started.
+  void LogElapsedTime(DomainStats* domain, const char* label, int64_t value);
+
+  // Table state: reset after every flush.
+  void ResetPdfTable();
+  void AddPdfRowCells(std::vector<PDFCellLine> lines, int flags);
+  void AddPdfTableCell(const std::string& text, int flags);
+  void FlushPdfTable(int level);
+
+  // For tests: the document part of the writer.
+  PDFFile& Document() { return *this; }
+  CKPDFSessionWriter* SessionWriter();
+
+  // Table state of the current table.
+  int rowsBegun = 0;
+  int headerColumns = 0;
+  int cellColumn = 0;
+  std::vector<int> rowKinds;
+  std::vector<int> rowLinks;
+  int lastLinkValue = 0;
+  int tableOutlineOff = 0;
+  std::map<int, int> rowMap;
+  // The id of the report whose table is being written (-1 outside one).
+  int tableReportId = -1;
+
+ private:
+  // Outline entry of the writer: the text converted, the entry added at
+  // `level`; the text's link marker is kept in `entry` for the caller.
+  int AddEntry(std::string& entry, const std::string& text, int level, bool force);
+  // A group heading waits until its first report has a page to point at.
+  void FlushGroupHeading();
+  // Page break of a report that has started and placed nothing yet.
+  void BreakForNewReport();
+  // The page set-up's links setting.
+  bool LinksOn() const;
+
+  PDFSettings settings;
+  std::string groupHeading;
+  // The text of the current report's own bookmark (empty until it has one).
+  std::string reportEntryText;
+  int reportStarted = 0;
+  int savedTextWrap = 0;
+  std::string iconPaths[3];
+  // The caption of the table being collected (its title in the PDF).
+  std::string tableCaption;
+};
+
+baseFile* NewPdfReportWriter();

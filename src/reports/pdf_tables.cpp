@@ -1,0 +1,315 @@
+// pdfFile: the table side. The generic and special table writers emit rows
+// and cells; here they are measured and collected into the document's table
+// layout, and a complete table is flushed: laid out and written across as
+// many columns and pages as it needs, with its bookmark.
+#include <cstdio>
+#include <cstring>
+
+#include "common/numbers.h"
+#include "engine/statlist.h"
+#include "pdf/pdf_table_layout.h"
+#include "reports/help_cards.h"
+#include "reports/pdf_file.h"
+#include "reports/report_utils.h"
+#include "settings/settings_record.h"
+
+namespace {
+
+// Cell flags handed to the layout.
+constexpr int kCellLeft = 1;
+constexpr int kCellRight = 4;
+constexpr int kCellHeading = 8;
+constexpr int kCellLinkOnce = 16;  // a link cell whose annotation is placed once
+constexpr int kCellLink = 32;  // a link cell
+
+// Style of PDFFont::SplitStyledRuns for texts with inline tags.
+constexpr int kMarkupStyle = 4;
+
+bool IsWeekdayReport(int id) { return id >= 9 && id <= 15; }
+
+// A link that a PDF viewer can follow: an absolute address. Relative names
+// (the HTML listing files) have no file behind them in a PDF report.
+bool IsAbsoluteLink(const char* link) {
+  return link && (std::strstr(link, "://") || std::strncmp(link, "mailto:", 7) == 0);
+}
+
+std::string Grouped(int64_t n) {
+  char text[kNumberTextSize];
+  FormatInt64Grouped(n, text);
+  return text;
+}
+
+// The order of a search engine's terms for a report sort key: bytes, term
+// or hits (as the base writer sorts them).
+int TermOrder(int sortKey) {
+  if (sortKey == 1) return 1;
+  if (sortKey == 0) return 2;
+  return 0;
+}
+
+}  // namespace
+
+void pdfFile::ResetPdfTable() {
+  PDFFile::ResetTableLayout();
+  headerColumns = 0;
+  cellColumn = 0;
+  rowsBegun = 0;
+  rowKinds.clear();
+  rowLinks.clear();
+  rowMap.clear();
+  if (outlineRoot) outlineRoot->ClearPendingLinks();
+}
+
+void pdfFile::AddPdfRowCells(std::vector<PDFCellLine> lines, int flags) {
+  if (cellColumn == headerColumns) cellColumn = 0;
+  const PDFTableFont& data = tableLayout->dataFont;
+  const int style = (flags & kCellHeading) ? tableLayout->headingFont.style : data.style;
+  for (PDFCellLine& line : lines)
+    line.width = font->StringWidth(line.text, data.size, style);
+  // A table begins with its caption and heading rows: the third row begun
+  // is data row 0.
+  tableLayout->SetCellLines(cellColumn, rowsBegun - 3, lines, flags);
+  ++cellColumn;
+}
+
+void pdfFile::AddPdfTableCell(const std::string& text, int flags) {
+  StyledRuns runs(1);
+  runs[0].text = text;
+  // Through AddCellRuns, so that a subclass sees every cell there.
+  AddCellRuns(runs, flags);
+}
+
+void pdfFile::AddCellRuns(const StyledRuns& runs, int flags) {
+  std::vector<PDFCellLine> lines;
+  for (const StyledTextRun& run : runs) {
+    PDFCellLine line;
+    line.text = run.text;
+    while (!line.text.empty() && (line.text.back() == '\n' || line.text.back() == '\r'))
+      line.text.pop_back();
+    lines.push_back(line);
+  }
+  AddPdfRowCells(std::move(lines), flags);
+}
+
+void pdfFile::FlushPdfTable(int level) {
+  if (tableLayout->RowCount() > 0 && !tableLayout->rows.begin()->second.cells.empty()) {
+    // A report's first block starts its page before its bookmark is made,
+    // so that the bookmark points at the page the table starts on.
+    BreakForNewReport();
+    const int room = PDFFile::ScaledTitleSize() + PDFFile::ScaledHeadingSize() +
+                     (pageSetup.PDFMinimumTableSizeAtPageEnd - 2) * PDFFile::ScaledDataSize() +
+                     pageSetup.PDFBottomMargin;
+    if (!PDFFile::FitsOnPage(room)) {
+      PDFFile::EndPage();
+      PDFFile::NewPage();
+    }
+    FlushGroupHeading();
+
+    const std::string caption = ConvertText(tableCaption.c_str());
+    tableLayout->title += caption;
+    const std::string title = tableLayout->title;
+    int tableLevel = level;
+    if (!tableOutlineOff && reportEntryText.empty()) {
+      // The report's own bookmark.
+      const int entryLevel = IsWeekdayReport(tableReportId) ? 2 : 1;
+      if (PDFFile::AddOutlineEntry(tableLayout->title, entryLevel, false) > 0)
+        reportEntryText = title;
+    }
+    if (tableOutlineOff || (!reportEntryText.empty() && title == reportEntryText)) {
+      // The report's graph has the bookmark, or the table is the report's
+      // bookmark already: no entry of its own.
+      tableLevel = 1;
+      levelOneOutlineFlag = 1;
+    }
+    PDFFile::WriteTable(rowsBegun - 1, ConvertText(Lang(466)), ConvertText(Lang(467)), caption,
+                        tableLevel);
+  }
+  ResetPdfTable();
+}
+
+// ---- Rows and cells ----
+
+int pdfFile::WriteText(FILE*, const char* text) {
+  AddPdfTableCell(text ? text : "", kCellLeft);
+  return 1;
+}
+
+void pdfFile::BeginRow(FILE*, int32_t kind, int) {
+  rowKinds.push_back(kind);
+  ++rowsBegun;
+}
+
+void pdfFile::EndRow(FILE*) {}
+
+void pdfFile::BeginTable(FILE*, int) { rowsBegun = 0; }
+
+void pdfFile::WriteCaption(FILE*, int, int, const char* text) {
+  // Nothing is shown: the table's title in the PDF is this text.
+  tableCaption = text ? text : "";
+}
+
+void pdfFile::WriteIconCell(FILE*, const char* text, const char*, const char*) {
+  const std::string t = text ? text : "";
+  const PDFTableFont& data = tableLayout->dataFont;
+  std::vector<PDFCellLine> lines;
+  font->SplitStyledRuns(t, data.size, PDFFont::CheckMarkupText(t) ? kMarkupStyle : data.style,
+                        lines);
+  StyledRuns runs;
+  for (const PDFCellLine& line : lines) {
+    StyledTextRun run;
+    run.text = line.text;
+    runs.push_back(run);
+  }
+  AddCellRuns(runs, kCellLeft);
+}
+
+void pdfFile::WriteHeadTextCell(FILE*, const char* text, int) {
+  AddPdfTableCell(ConvertText(text), 10);
+}
+
+void pdfFile::WriteHeaderCell(FILE*, const char* text, int) {
+  const std::string t = ConvertText(text);
+  const PDFTableFont& heading = tableLayout->headingFont;
+  const double width = font->StringWidth(t, heading.size, heading.style);
+  tableLayout->headings[headerColumns] = PDFTableColumn(t, width, 2);
+  ++headerColumns;
+}
+
+void pdfFile::WriteHeaderCellPair(FILE* file, const char* text1, const char* text2) {
+  WriteHeaderCell(file, text1, 1);
+  WriteHeaderCell(file, text2, 1);
+}
+
+void pdfFile::WriteTextCell(FILE* file, int, int32_t, const char* text) {
+  WriteText(file, ConvertText(text));
+}
+
+void pdfFile::WriteNumberCell(FILE*, int64_t number) {
+  AddPdfTableCell(ConvertText(Grouped(number).c_str()), kCellRight);
+}
+
+void pdfFile::WritePairCell(FILE*, int64_t a, int64_t b) {
+  std::string text = Grouped(a);
+  if (b != a) text += " " + std::string(ConvertText(Lang(314))) + " " + Grouped(b);
+  AddPdfTableCell(text, kCellRight);
+}
+
+void pdfFile::WriteRealCell(FILE*, double value) {
+  char text[kNumberTextSize];
+  FormatRealGrouped(value, text);
+  AddPdfTableCell(text, kCellRight);
+}
+
+bool pdfFile::LinksOn() const { return pageSetup.PDFLinks != 0; }
+
+void pdfFile::WriteNumberedLink(FILE*, int, const char* link, const char* text) {
+  const std::string t = text ? text : "";
+  if (LinksOn() && IsAbsoluteLink(link)) {
+    PDFFile::AddURILink(t, link);
+    AddPdfTableCell(t, kCellLink | kCellLeft);
+  } else {
+    AddPdfTableCell(t, kCellLeft);
+  }
+}
+
+void pdfFile::WriteLinkCell(FILE*, int, int32_t, const char* link, const char* text) {
+  const std::string t = text ? text : "";
+  if (IsAbsoluteLink(link)) {
+    PDFFile::AddURILink(t, link);
+    AddPdfTableCell(t, kCellLinkOnce | kCellLeft);
+  } else {
+    AddPdfTableCell(t, kCellLeft);
+  }
+}
+
+void pdfFile::WriteRightLinkCell(FILE*, int, int32_t, const char* link, const char* text) {
+  const std::string t = text ? text : "";
+  if (LinksOn() && IsAbsoluteLink(link)) {
+    PDFFile::AddURILink(t, link);
+    AddPdfTableCell(t, kCellLinkOnce | kCellRight);
+  } else {
+    AddPdfTableCell(t, kCellRight);
+  }
+}
+
+void pdfFile::WriteInternalLinkCell(FILE*, int, int32_t, const char* link, const char* text) {
+  const std::string t = text ? text : "";
+  if (LinksOn()) {
+    PDFFile::AddInternalLink(t, link ? link : "");
+    AddPdfTableCell(t, kCellLink | kCellLeft);
+  } else {
+    AddPdfTableCell(t, kCellLeft);
+  }
+}
+
+void pdfFile::WriteAnchorLinkCell(FILE* file, int span, int32_t colour, const char*,
+                                  const char* text) {
+  WriteInternalLinkCell(file, span, colour, text, text);
+}
+
+void pdfFile::WriteRightTextCell(FILE*, int, int32_t, const char* text) {
+  AddPdfTableCell(text ? text : "", kCellRight);
+}
+
+void pdfFile::WriteRightTextCellAlt(FILE* file, int span, int32_t colour, const char* text) {
+  WriteRightTextCell(file, span, colour, ConvertText(text));
+}
+
+void pdfFile::WriteRightValueText(FILE* file, int span, int32_t colour, const char* text) {
+  WriteRightTextCell(file, span, colour, text);
+}
+
+void pdfFile::WriteSplitCell(FILE*, const char* text1, const char* text2) {
+  AddPdfTableCell(text1 ? text1 : "", kCellRight);
+  AddPdfTableCell(text2 ? text2 : "", kCellRight);
+}
+
+void pdfFile::EndTableBlock() { FlushPdfTable(2); }
+
+void pdfFile::SetTextWrap(int flag) {
+  if (flag) {
+    savedTextWrap = tableStyle.PDFTextWrap;
+    tableStyle.PDFTextWrap = 1;
+  } else {
+    tableStyle.PDFTextWrap = savedTextWrap;
+  }
+}
+
+// ---- Whole tables ----
+
+void pdfFile::WriteReportTable(DomainStats* d, StatList* list, FILE* file, const char* fileName,
+                               const char* title, const char* keyLabel, int16_t id,
+                               uint32_t kind, int startIndex, int n, int graphFlag) {
+  if (!list) return;
+  tableReportId = id;
+  baseFile::WriteReportTable(d, list, file, fileName, title, keyLabel, id, kind, startIndex, n,
+                             graphFlag);
+  LogElapsedTime(d, "PDF Table Info: Number of Data Columns",
+                 tableLayout->RowCount() ? static_cast<int64_t>(
+                                              tableLayout->rows.begin()->second.cells.size())
+                                        : 0);
+  LogElapsedTime(d, "PDF Table Info: Number of Data    Rows", tableLayout->RowCount());
+  FlushPdfTable(IsWeekdayReport(id) || id == -1 ? 2 : 1);
+  tableReportId = -1;
+}
+
+void pdfFile::WriteMeanPathsTable(DomainStats* d, FILE* file, int rowLimit) {
+  baseFile::WriteMeanPathsTable(d, file, rowLimit);
+  LogElapsedTime(d, "PDF Table Info - Number of Data Columns:",
+                 tableLayout->RowCount() ? static_cast<int64_t>(
+                                              tableLayout->rows.begin()->second.cells.size())
+                                        : 0);
+  LogElapsedTime(d, "PDF Table Info - Number of Data Rows   :", tableLayout->RowCount());
+  FlushPdfTable(1);
+}
+
+void pdfFile::WriteSearchEnginesTables(DomainStats* d, FILE* file, StatList* engines,
+                                       int engineCount, int rowLimit, int sortKey) {
+  WriteLineBreaks(file, 2);
+  for (int i = 0; i < engineCount && i < GetStatCount(engines); ++i) {
+    WriteAnchorNumber(file, i);
+    WriteSearchTermsTable(d, file, engines, i, rowLimit, TermOrder(sortKey));
+    WriteLineBreaks(file, 2);
+    FlushPdfTable(2);
+  }
+}

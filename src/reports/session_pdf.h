@@ -1,0 +1,53 @@
+// The session listings of PDF reports: instead of a file per visitor, each
+// listing becomes a block of PDF text lines that the PDF writer pours into
+// the document after the report's table (pdfFile::FlushSessionListings).
+// A block's first line carries the visitor as a level-2 outline title.
+#pragma once
+
+#include <deque>
+#include <string>
+
+#include "settings/pdf_records.h"
+#include "pdf/pdf_text_block.h"
+#include "reports/session_writer.h"
+
+class CKPDFSessionWriter : public CKSessionWriter {
+ public:
+  CKPDFSessionWriter(const char* ext, baseFile* owner, const PDFTableStyle& style);
+  ~CKPDFSessionWriter() override;
+
+  // Block helpers. Lines sent while there is no block are dropped.
+  void StartSessionBlock(const std::string& text);
+  void AddSessionHeading(const std::string& text);
+  void AddSessionLine(const std::string& text, int size, int code, int style);
+
+  int OpenSessionFile(DomainStats* domain, FILE** file, char* name, size_t nameSize,
+                      int32_t index) override;
+  void WriteSessionLine(FILE* file, int number, const char* text, const char* baseUrl,
+                        const char* name, int index) override;
+  void WriteListingHead(FILE* file, const char* visitor, const char* averageLength,
+                        const char* browser, const char* os) override;
+  void WriteNoteLine(FILE* file, const char* text) override;
+  void WriteOmittedSessions(FILE* file, int count) override;
+  void WriteVisitorTotals(FILE* file, int64_t bytesUsed, int64_t bytesSent, int days,
+                          int omittedSessions) override;
+  void WriteTimeOnline(FILE* file, int32_t totalSeconds, int days) override;
+  void WriteSessionLength(FILE* file, const char* text) override;
+  void WriteSessionHead(FILE* file, int32_t colour, int number, const char* date) override;
+  void WriteNoteText(FILE* file, const std::string& text) override;
+  void EndSession(FILE* file) override;
+  void WriteDetailLine(FILE* file, const char* text) override;
+  void WriteSummaryLine(FILE* file, const char* text) override;
+  int KeepsFileOpen() override;
+  void WriteListingPageHead(DomainStats* domain, FILE* file, const char* title) override;
+
+  // Text sizes of the lines: the table style's, scaled as the engine scales
+  // table text.
+  int TitleSize() const;
+  int HeadingSize() const;
+  int DataSize() const;
+
+  // One block per listed visitor, oldest first.
+  std::deque<PDFTextLineList> pendingBlocks;
+  PDFTableStyle tableStyle;
+};

@@ -1,0 +1,248 @@
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "pdf/pdf_font.h"
+#include "settings/pdf_records.h"
+#include "pdf/pdf_table_draw.h"
+#include "pdf/pdf_table_layout.h"
+
+namespace {
+
+struct TableFixture {
+  PDFHelveticaFont font{"Helvetica", 9, 4};
+  PDFTableLayout layout;
+  explicit TableFixture(int wrap = 0, float keep = 0.25f, int minChars = 3)
+      : layout(minChars, keep, wrap, 2) {
+    layout.font = &font;
+    layout.titleFont = {14, 1, 0};
+    layout.headingFont = {12, 1, 0};
+    layout.dataFont = {9, 0, 0};
+  }
+  std::vector<PDFCellLine> Lines(const std::string& text) {
+    std::vector<PDFCellLine> out;
+    font.SplitStyledRuns(text, 9, 0, out);
+    return out;
+  }
+  void Heading(int column, const std::string& text) {
+    layout.headings[column] = PDFTableColumn(text, font.StringWidth(text, 12, 1), 2);
+  }
+  void Cell(int column, int row, const std::string& text, int kind = 0) {
+    layout.SetCellLines(column, row, Lines(text), kind);
+  }
+  int Sum() {
+    int sum = 0;
+    for (auto& c : layout.columnWidths) sum += c.width;
+    return sum;
+  }
+};
+
+}  // namespace
+
+TEST(PDFTableLayout, CellsAndDefaults) {
+  TableFixture t;
+  t.Cell(0, 0, "first");
+  EXPECT_EQ(t.layout.SetCell(0, 0, t.Lines("second"), 0), 0);
+  EXPECT_EQ(GetCellLineText(t.layout.GetCell(0, 0), 0), "first");
+  EXPECT_EQ(GetCellLineText(t.layout.GetCell(5, 5), 0), "PDFError");
+  EXPECT_EQ(t.layout.GetCellWidth(5, 5), 0);
+  t.layout.SetCell(1, 0, t.Lines("a<br>b<br>c"), 0);
+  EXPECT_EQ(PDFTableLayout::RowLineCount(t.layout.rows[0]), 3);
+}
+
+TEST(PDFTableLayout, NarrowTableSharesTheSlack) {
+  TableFixture t;
+  // Column 0 is 30 wide (a narrow first column keeps its width).
+  t.layout.headings[0] = PDFTableColumn("#", 30, 2);
+  t.Heading(1, "Hits");
+  t.Heading(2, "A long heading text");
+  for (int r = 0; r < 3; ++r) {
+    t.layout.SetCellLines(0, r, {PDFCellLine{"1", 30, "", 0}}, 0);
+    t.Cell(1, r, "12345");
+    t.Cell(2, r, "x");
+  }
+  MeasureTableColumns(t.layout, t.font);
+  std::vector<int> before;
+  for (auto& c : t.layout.columnWidths) before.push_back(c.width);
+  t.layout.stats.clear();
+  t.layout.sumExcess = t.layout.maxExcess = 0;
+  t.layout.maxExcessColumn = 0;
+  FitTableColumns(t.layout, t.font, 400);
+  ASSERT_EQ(t.layout.columnWidths.size(), 3u);
+  EXPECT_EQ(t.layout.columnWidths[0].width, before[0]);
+  const int slack = 400 - (before[0] + before[1] + before[2]);
+  EXPECT_EQ(t.layout.columnWidths[1].width, before[1] + slack / 2);
+  // The rest of the division goes to the column with the largest heading excess.
+  EXPECT_EQ(t.layout.columnWidths[2].width, before[2] + slack / 2 + slack % 2);
+  EXPECT_EQ(t.Sum(), 400);
+}
+
+TEST(PDFTableLayout, WrapModeSplitsHeadingsAndCells) {
+  TableFixture t(1);
+  t.Heading(0, "Visits per day");
+  t.Heading(1, "URL");
+  t.Cell(0, 0, "1");
+  t.Cell(1, 0, "/a/very/long/path/name/that/does/not/fit-in-the-column/at-all index.html");
+  FitTableColumns(t.layout, t.font, 150);
+  const PDFTableColumn& heading = t.layout.headings[0];
+  ASSERT_EQ(heading.lines.size(), 2u);
+  EXPECT_EQ(heading.lines[0].text, "Visits");
+  EXPECT_EQ(heading.lines[1].text, "per day");
+  EXPECT_EQ(t.Sum(), 150);
+  const PDFTableColumn& cell = t.layout.GetCell(1, 0);
+  ASSERT_GT(cell.lines.size(), 1u);
+  std::string joined;
+  const int limit = t.layout.columnWidths[1].width - 2 * 2 - 1;
+  for (const PDFCellLine& line : cell.lines) {
+    EXPECT_LE(static_cast<int>(t.font.TextWidth(line.text, 9, 0)), limit) << line.text;
+    joined += line.text;
+    const char last = line.text.back();
+    if (&line != &cell.lines.back()) {
+      EXPECT_TRUE(last == '/' || last == '-' || last == 'l') << line.text;
+    }
+  }
+  // Lines break after slashes and hyphens or at a blank, which is dropped.
+  std::string original = "/a/very/long/path/name/that/does/not/fit-in-the-column/at-all index.html";
+  std::erase(joined, ' ');
+  std::erase(original, ' ');
+  EXPECT_EQ(joined, original);
+}
+
+TEST(PDFTableLayout, WidestColumnKeepRatioIsComputedInReals) {
+  // Widest 100 wide, 50 too wide, 75 % reduce: a quarter may go (25), so the
+  // excess / width test (0.5) must fail and 25 is left for the headings.
+  TableFixture t(0, 0.25f);
+  t.layout.columnWidths = {{100, 100}, {40, 40}};
+  FindWidestColumn(t.layout);
+  int excess = 50;
+  ShrinkWidestColumn(t.layout, excess);
+  EXPECT_EQ(t.layout.columnWidths[0].width, 75);
+  EXPECT_EQ(excess, 25);
+  excess = 10;
+  t.layout.columnWidths = {{100, 100}, {40, 40}};
+  ShrinkWidestColumn(t.layout, excess);
+  EXPECT_EQ(t.layout.columnWidths[0].width, 90);
+  EXPECT_EQ(excess, 0);
+}
+
+TEST(PDFTableLayout, TruncatedHeadingsKeepTheMinimumCharacters) {
+  TableFixture t(0, 0.0f, 3);
+  t.Heading(0, "Requested pages of the site");
+  t.Cell(0, 0, "ab");
+  t.Heading(1, "Hits");
+  t.Cell(1, 0, "12");
+  FitTableColumns(t.layout, t.font, 30);
+  EXPECT_EQ(t.layout.headings[0].lines[0].text, "Req");
+  // The widest column took what the heading could not give.
+  EXPECT_EQ(t.Sum(), 30);
+}
+
+TEST(PDFTableLayout, HugeCellWrapAlwaysAdvances) {
+  TableFixture t(1);
+  std::string url = "http://example.test/";
+  while (url.size() < 20000) url += "abcdefghij";
+  t.Heading(0, "URL");
+  t.Cell(0, 0, url);
+  FitTableColumns(t.layout, t.font, 6);  // a limit below 0
+  const PDFTableColumn& cell = t.layout.GetCell(0, 0);
+  std::string joined;
+  for (const PDFCellLine& line : cell.lines) {
+    EXPECT_FALSE(line.text.empty());
+    joined += line.text;
+  }
+  EXPECT_EQ(joined, url);
+}
+
+namespace {
+
+struct DrawFixture : TableFixture {
+  PDFPageSetup page = DefaultPDFPageSetup();
+  PDFTableStyle style;
+  void Fill(int rows, int columns = 2) {
+    layout.title = "Top (pages)";
+    for (int c = 0; c < columns; ++c) Heading(c, "Head" + std::to_string(c));
+    for (int r = 0; r < rows; ++r)
+      for (int c = 0; c < columns; ++c) Cell(c, r, "r" + std::to_string(r) + "c" + std::to_string(c));
+    FitTableColumns(layout, font, page.GetColumnWidth());
+  }
+};
+
+}  // namespace
+
+TEST(PDFTableDraw, PassesRepeatHeadingsAndContinuationTexts) {
+  DrawFixture d;
+  d.Fill(80);
+  PDFTextContext ctx(&d.layout, 80, "Continued below", "Continued above", d.page, d.style, &d.font,
+                     400, 1);
+  std::vector<std::string> pieces;
+  float y = 400;
+  int passes = 0;
+  while (ctx.nextRow < ctx.rowCount && passes < 10) {
+    ctx.content.clear();
+    DrawPDFTableFrame(ctx, y);
+    pieces.push_back(WritePDFTableText(ctx, y, d.layout.title, nullptr, ""));
+    y = 40;
+    ++passes;
+  }
+  ASSERT_GE(pieces.size(), 2u);
+  EXPECT_EQ(pieces[0].find("(Continued above)"), std::string::npos);
+  EXPECT_NE(pieces[0].find("(Continued below)"), std::string::npos);
+  EXPECT_NE(pieces[1].find("(Continued above)"), std::string::npos);
+  for (const std::string& p : pieces) {
+    EXPECT_NE(p.find("(Head0)Tj"), std::string::npos);
+    EXPECT_NE(p.find("(Top \\(pages\\))Tj"), std::string::npos);
+    EXPECT_EQ(p.find("% Veltrax Table"), std::string::npos);
+    EXPECT_EQ(p.find("% Filled Rect"), std::string::npos);
+  }
+  EXPECT_NE(pieces.back().find("(r79c1)Tj"), std::string::npos);
+  EXPECT_EQ(pieces.back().find("(Continued below)"), std::string::npos);
+  // No colours queued: the title row is blue, no row fills.
+  EXPECT_NE(pieces[0].find("0 0 1 rg\r"), std::string::npos);
+  EXPECT_EQ(pieces[0].find("re\rf\r", pieces[0].find("re\rf\r") + 1), std::string::npos);
+}
+
+TEST(PDFTableDraw, CurvedCornersCommentsAndColours) {
+  DrawFixture d;
+  d.page.PDFCurvedTables = 1;
+  d.page.PDFCommentsOn = 1;
+  d.Fill(3);
+  d.layout.rowColours = {0xFF0000, 0x808080, 0x00FF00, 0x0000FF, 0x00FF00};
+  PDFTextContext ctx(&d.layout, 3, "", "", d.page, d.style, &d.font, 100, 1);
+  float y = 100;
+  std::string frame = DrawPDFTableFrame(ctx, y);
+  EXPECT_NE(frame.find("% Veltrax Table\r"), std::string::npos);
+  EXPECT_NE(frame.find("% Filled Rect\r1 0 0 rg\r"), std::string::npos);
+  EXPECT_NE(frame.find("0.5019608 g\r"), std::string::npos);  // heading row
+  EXPECT_NE(frame.find("% Arc 90 180\r"), std::string::npos);
+  EXPECT_NE(frame.find("% Arc 270 360\r"), std::string::npos);
+  EXPECT_TRUE(d.layout.rowColours.empty());
+}
+
+TEST(PDFTableDraw, LinkCellsAreBlueWithTheirRectangle) {
+  DrawFixture d;
+  d.layout.title = "Links";
+  d.Heading(0, "URL");
+  d.Cell(0, 0, "http://a.test/", 0x10);
+  FitTableColumns(d.layout, d.font, 512);
+  PDFTextContext ctx(&d.layout, 1, "", "", d.page, d.style, &d.font, 100, 1);
+  std::string placedText, placedRect, resolved;
+  bool leave = false;
+  PDFTableLinks links;
+  links.placeCell = [&](const std::string& text, const std::string& rect, bool l) {
+    placedText = text;
+    placedRect = rect;
+    leave = l;
+  };
+  links.resolveTarget = [&](const std::string& key, const std::string&) { resolved = key; };
+  float y = 100;
+  DrawPDFTableFrame(ctx, y);
+  std::string text = WritePDFTableText(ctx, y, "Links", &links, "Report key");
+  EXPECT_EQ(placedText, "http://a.test/");
+  EXPECT_TRUE(leave);
+  EXPECT_EQ(resolved, "Report key");
+  EXPECT_EQ(placedRect.rfind("[ 60 ", 0), 0u) << placedRect;
+  const size_t blue = text.find("0 0 1 rg\r");
+  ASSERT_NE(blue, std::string::npos);
+  EXPECT_LT(blue, text.find("(http://a.test/)Tj"));
+}
