@@ -67,13 +67,16 @@ void DrawVerticalBarItem(double xStep, StandardPlot* plot, GraphLayout* layout, 
   if (plot->GetStringWidth(text.c_str(), 1) > room) {
     const size_t blank = text.find(' ');
     text.resize(std::min(text.size(), blank != std::string::npos ? blank : size_t{2}));
-    if (plot->GetStringWidth(text.c_str(), 1) > room) {
-      text.resize(std::min<size_t>(text.size(), 3));
-      if (plot->GetStringWidth(text.c_str(), 1) > room) text.resize(std::min<size_t>(text.size(), 1));
-    }
+    if (plot->GetStringWidth(text.c_str(), 1) > room) text.resize(std::min<size_t>(text.size(), 3));
   }
   const std::string shown = plot->ConvertText(text.c_str());
   const int w = static_cast<int>(plot->GetStringWidth(shown.c_str(), 1));
+  // Labels that would still touch their neighbours: every second (third,
+  // ...) one is drawn, never one over another or a cut-off digit.
+  if (w + 2 > xStep) {
+    const int stride = static_cast<int>(std::ceil((w + 2) / std::max(xStep, 1.0)));
+    if (stride > 1 && position % stride != 0) return;
+  }
   plot->DrawString(1, x + (static_cast<int>(xStep - 11) - w) / 2, bottom + 5, text.c_str(),
                    GraphColours[kGraphLabel], 0, 0, 1);
 }
@@ -174,7 +177,7 @@ void DrawLineItem(double xStep, StandardPlot* plot, DomainStats*, GraphLayout* l
   int xOffset;
   if (id == 5 || id == 6) {
     const int32_t t = GetStatLastDay(layout->statList, index);
-    if (t <= 315360000 || t > 1261440000) return;
+    if (t <= 315360000) return;  // no date: nothing to place
     xOffset = static_cast<int>((t / 86400 - layout->baseTime / 86400) * xStep);
     if (xOffset < 1) firstPoint = true;
   } else {

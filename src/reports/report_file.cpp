@@ -16,6 +16,7 @@
 #include "reports/basefile.h"
 #include "reports/billing.h"
 #include "reports/domain_record.h"
+#include "reports/html_images.h"
 #include "reports/report_domain.h"
 #include "reports/report_driver.h"
 #include "reports/report_state.h"
@@ -86,14 +87,9 @@ void baseFile::WriteReportFile(DomainStats* d, StatList* list, int id) {
 
   char path[kPathSize];
   PathJoin(path, gSettings.out, fileName);
-  if (IsMultiDomainRun()) {
-    char* prefix = textBuffer + kReportScratchOffset;
-    snprintf(prefix, kReportTextBufferSize - kReportScratchOffset, "%s/", DisplayNameOf(d));
-    if (kind != Code("norm") && kind != Code("virt")) {
-      PrefixFileName(path, prefix);
-      GetVirtualHostPath(DisplayNameOf(d), path, sizeof path);
-    }
-  }
+  // Reports of a domain go into the folder the driver made for it.
+  if (IsMultiDomainRun() && d && kind != Code("norm") && kind != Code("virt"))
+    MakeDomainFilePath(d, fileName, path, sizeof path - 8);
 
   // The virtual-host index is always an HTML page.
   const char* ext = (id == 0 && outputType != 0 && outputType != 1) ? ".html" : extension;
@@ -352,7 +348,12 @@ int baseFile::WriteReportVDList(int) {
   snprintf(out, sizeof out, "%s", gSettings.out);
   char path[kPathSize];
   if (!ExpandPathTokens(out, path, sizeof path)) snprintf(path, sizeof path, "%s", out);
-  MakeDirs(path);
+  {
+    // The folder of the front page, never a folder named like the page.
+    char folder[kPathSize];
+    PathDirPart(path, folder);
+    if (folder[0]) MakeDirs(folder);
+  }
   if (outputType > 1) {
     extension = ".html";
     ReplaceExtension(path, ".html");
@@ -361,6 +362,9 @@ int baseFile::WriteReportVDList(int) {
   if (FILE* frames = OpenOutputFile(path, "w")) {
     WriteVDListFrameset(frames);
     CloseOutputFile(frames);
+    char banner[kPathSize];
+    PathJoin(banner, path, "VirtualBanner.gif");
+    WriteVirtualBanner(banner);
   } else {
     ShowMessage("WriteReportVDList(): Can't open %s\nbecause ", path);
   }
@@ -414,9 +418,7 @@ int baseFile::WriteReportVDList(int) {
     }
     // A virtual-host path entry gives the domain a folder of its own.
     char folder[kPathSize];
-    snprintf(folder, sizeof folder, "%s", outputName);
-    if (GetVirtualHostPath(DisplayNameOf(d), folder, sizeof folder)) {
-      PathDirPart(folder);
+    if (MakeReportDomainPath(d, path, folder, sizeof folder)) {
       StripTrailingSlash(folder);
       if (folder[1] != ':' && (folder[0] == '\0' || folder[1] == '\0' || folder[2] != '/'))
         ToForwardSlashes(folder);
@@ -425,7 +427,9 @@ int baseFile::WriteReportVDList(int) {
       if (outLength && strncasecmp(folder, folderOfOut, outLength) == 0) relative += outLength;
       WriteVDListEntry(file, listed, relative, outputName, d, VDEntryFlagFolder());
     } else {
-      WriteVDListEntry(file, listed, DisplayNameOf(d), outputName, d, VDEntryFlagPlain());
+      // The folder the driver makes for the domain, relative to this page.
+      MakeDomainFolderName(d, folder, sizeof folder);
+      WriteVDListEntry(file, listed, folder, outputName, d, VDEntryFlagPlain());
     }
   }
   WriteVDListEnd(file);

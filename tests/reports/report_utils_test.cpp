@@ -165,15 +165,17 @@ TEST(ReportUtilsTest, WriterOwnsAndDeletesItsSessionWriter) {
 namespace {
 
 // A domain's folder joins the configured output folder (tokens expanded
-// there) and the domain's name as it stands: a name from a log is never
-// read as a path token.
+// there) and the domain's name: a name from a log is never read as a path
+// token.
 TEST_F(UtilsTest, DomainFolderExpandsTokensOnlyInTheConfiguredFolder) {
   FixtureDomain d("{YYYY}.example");
   char out[512];
   EXPECT_EQ(MakeReportDomainPath(d.get(), "/srv/{YYYY}/index.html", out, sizeof out), 0);
   std::string got = out;
   EXPECT_EQ(got.find("/srv/{YYYY}"), std::string::npos) << got;
-  EXPECT_NE(got.find("/{YYYY}.example/"), std::string::npos) << got;
+  // The name's braces go, so opening a file there expands nothing more.
+  EXPECT_NE(got.find("/_YYYY_.example/"), std::string::npos) << got;
+  EXPECT_EQ(got.find('{'), std::string::npos) << got;
   EXPECT_EQ(got.rfind("/srv/", 0), 0u) << got;
   // A name that would climb out of the folder stays one component inside it.
   snprintf(d->name, sizeof d->name, "../../etc");
