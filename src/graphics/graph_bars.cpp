@@ -10,6 +10,7 @@
 
 #include "common/dates.h"
 #include "common/paths.h"
+#include "common/url.h"
 #include "common/wildcard.h"
 #include "common/settings_access.h"
 #include "engine/client_key.h"
@@ -113,6 +114,7 @@ void DrawHorizontalBarItem(double yStep, StandardPlot* plot, GraphLayout* layout
   if (layout->yLabels && value >= 0 && list) {
     std::string name = EntryName(list, index);
     const int id = layout->reportId;
+    bool titled = false;
     if (id == 20 || id == 22 || id == 78 || id == 79 || id == 81 || id == 89 || id == 106) {
       if (!name.empty() && name.back() != '/' && name.back() != '\\') {
         std::vector<char> buf(name.begin(), name.end());
@@ -122,9 +124,16 @@ void DrawHorizontalBarItem(double yStep, StandardPlot* plot, GraphLayout* layout
         name = cut == std::string::npos ? buf.data() : std::string(buf.data() + cut + 1);
       }
     } else if (id == 70 || id == 71 || id == 72 || id == 73 || id == 75 || id == 83 || id == 84) {
-      // Page titles fetched from the site are not read here; the label
-      // keeps the page name and its start.
-      if (gSettings.remotetitle) truncateMode = 1;
+      if (gSettings.remotetitle) {
+        // The page's title from the site, its start kept when cut.
+        char host[1024], link[2048], title[512];
+        JoinUrl(link, sizeof link, MakeHostLink(layout->domain, host, sizeof host), name.c_str());
+        if (RemotePageTitle(link, title, sizeof title)) {
+          name = title;
+          titled = true;
+        }
+        truncateMode = 1;
+      }
     } else if (id == 97 || id == 98 || id == 103 || id == 104 || id == 108) {
       if (!name.empty() && !std::isdigit(static_cast<unsigned char>(name[0]))) {
         std::vector<char> out(name.size() + 2);
@@ -132,11 +141,13 @@ void DrawHorizontalBarItem(double yStep, StandardPlot* plot, GraphLayout* layout
         name = out.data();
       }
     }
-    const size_t http = name.find("http://");
-    if (http != std::string::npos) name.erase(0, 7);
-    std::vector<char> decoded(name.size() + 1);
-    UrlDecode(name.c_str(), decoded.data(), decoded.size());
-    name = decoded.data();
+    if (!titled) {
+      const size_t http = name.find("http://");
+      if (http != std::string::npos) name.erase(0, 7);
+      std::vector<char> decoded(name.size() + 1);
+      UrlDecode(name.c_str(), decoded.data(), decoded.size());
+      name = decoded.data();
+    }
     const double room = layout->leftMargin - plot->MapY(25);
     if (list->nameCallback) {
       if (plot->GetStringWidth(name.c_str(), 1) > room)

@@ -16,6 +16,7 @@
 #include "reports/basefile.h"
 #include "reports/billing.h"
 #include "reports/domain_record.h"
+#include "reports/help_cards.h"
 #include "reports/html_images.h"
 #include "reports/report_domain.h"
 #include "reports/report_driver.h"
@@ -221,6 +222,16 @@ void baseFile::WriteReportBody(DomainStats* d, StatList* list, FILE* file, const
       WriteTextGraph(d, file, list, kind, n);
   }
 
+  WriteReportTablePart(d, list, file, fileName, title, keyLabel, id, kind, start, n, graphFlag,
+                       tableFlag, rowLimit, key);
+  // Every page whose Help icon points at it carries the card.
+  CKHelpCard::Write(d, file, this, id);
+}
+
+void baseFile::WriteReportTablePart(DomainStats* d, StatList* list, FILE* file,
+                                    const char* fileName, const char* title,
+                                    const char* keyLabel, int id, uint32_t kind, int start, int n,
+                                    int graphFlag, int tableFlag, int rowLimit, int key) {
   if (kind == Code("none")) return;
   if (kind == Code("mean")) {
     WriteMeanPathsTable(d, file, rowLimit);
