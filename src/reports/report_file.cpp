@@ -36,11 +36,6 @@ namespace {
 constexpr size_t kPathSize = 1024;
 constexpr size_t kNameSize = 256;
 
-const char* DisplayNameOf(const DomainStats* d) {
-  if (!d) return "";
-  return d->displayName[0] ? d->displayName : d->name;
-}
-
 void Append(char* text, size_t size, const char* tail) {
   const size_t used = strlen(text);
   if (used + 1 < size) snprintf(text + used, size - used, "%s", tail ? tail : "");

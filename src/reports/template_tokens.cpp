@@ -60,6 +60,9 @@ bool Written(const std::string& key) {
 std::string LinkToken(int n, const std::string& key, bool thumb) {
   const int row = ReportRow(key);
   if (row < 0 || !Written(key)) return std::string();
+  // "Weekdays" shares its flag word with the seven day pages and has no
+  // page of its own.
+  if (GetReportIdByRow(row) == 8) return std::string();
   const char* format = thumb ? GetThumbLinkFormat(n) : GetLinkFormat(n);
   const char* file = GetReportFileNameByRow(row);
   const char* title = GetReportTitleByRow(row);
@@ -389,8 +392,8 @@ int ExpandTemplateToken(DomainStats* d, const std::string& name, std::string& ou
   if (Whole(name, "DAILYSESSIONS")) return put(Real2(GetTotalSessions(clients) / days));
   if (Whole(name, "AVGVISITLEN")) {
     const int64_t sessions = GetTotalSessions(clients);
-    FormatClock(sessions > 0 ? static_cast<int32_t>(GetTotalDuration(clients) / sessions) : 0, text,
-                sizeof text);
+    if (sessions <= 0) return put("00:00:00");
+    FormatClock(static_cast<int32_t>(GetTotalDuration(clients) / sessions), text, sizeof text);
     return put(text);
   }
   // Page and download list totals.

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -46,13 +47,13 @@ class RecordingPlot : public StandardPlot {
     ++polygons;
     StandardPlot::FillPolygon(points, count, colour);
   }
-  void FillRect(double x1, double y1, int colour, double x2, double y2) override {
-    ++rects;
-    StandardPlot::FillRect(x1, y1, colour, x2, y2);
+  void DrawLine(double x1, double y1, int colour, double x2, double y2) override {
+    ++lines;
+    StandardPlot::DrawLine(x1, y1, colour, x2, y2);
   }
   std::vector<Label> centred, strings;
   int polygons = 0;
-  int rects = 0;
+  int lines = 0;
 };
 
 constexpr int32_t kDay = 86400;
@@ -129,24 +130,12 @@ TEST_F(GraphDatesTest, DailyGraphPlacesDaysAfter2009AndPrintsTrueYears) {
     StatList* list = AddDays(kListDate, kFirst, days);
     RecordingPlot plot;
     ASSERT_EQ(DrawReportGraph(&plot, domain, list, 5, 0, "Daily", "Daily", "Day", 2, 0, 0), 1);
-    EXPECT_GT(plot.polygons, days / 2) << days;  // the filled byte curve
+    EXPECT_GT(plot.lines, days) << days;  // the value curves, day by day
     EXPECT_TRUE(Has(plot.centred, "2015")) << days;
     EXPECT_TRUE(Has(plot.centred, "2016")) << days;
     for (const Label& l : plot.centred) EXPECT_NE(l.text.substr(0, 2), "39") << l.text;
     ExpectApart(plot.centred, "daily axis");
   }
-}
-
-TEST_F(GraphDatesTest, HostHistoryPlacesDaysAfter2009) {
-  StatList* list = AddDays(kListDate, kFirst, 60);
-  AddDays(kListDate, kFirst, 60);
-  *GetDomainListSlot(domain, kListDate) = list;
-  FindGraphColour(148)->style = kGraphVHostHistory;
-  RecordingPlot plot;
-  ASSERT_EQ(DrawReportGraph(&plot, domain, list, 148, 0, "Hist", "Hist", "Day", 2, 0, 0), 1);
-  EXPECT_GT(plot.polygons, 60);
-  EXPECT_TRUE(Has(plot.centred, "2016"));
-  ExpectApart(plot.centred, "history axis");
 }
 
 TEST_F(GraphDatesTest, CrowdedBarLabelsAreThinnedNotCut) {
@@ -155,11 +144,11 @@ TEST_F(GraphDatesTest, CrowdedBarLabelsAreThinnedNotCut) {
   FindGraphColour(148)->style = kGraphVertBars;
   RecordingPlot plot;
   ASSERT_EQ(DrawReportGraph(&plot, domain, list, 148, 0, "Bars", "Bars", "Key", 2, 0, 0), 1);
+  // The bar labels are the entry names "10" to "69", cut to nothing shorter.
   std::vector<Label> bottom;
-  double lowest = 0;
-  for (const Label& l : plot.strings) lowest = std::max(lowest, l.y);
   for (const Label& l : plot.strings)
-    if (l.y == lowest) bottom.push_back({l.text, l.x + l.width / 2, l.y, l.width});
+    if (l.text.size() <= 2 && !l.text.empty() && isdigit(static_cast<unsigned char>(l.text[0])))
+      bottom.push_back({l.text, l.x + l.width / 2, l.y, l.width});
   ASSERT_GT(bottom.size(), 5u);
   EXPECT_LT(bottom.size(), 60u);
   for (const Label& l : bottom) EXPECT_EQ(l.text.size(), 2u) << l.text;

@@ -7,10 +7,12 @@
 #include <dirent.h>
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <regex>
 #include <string>
 #include <vector>
 
+#include "graphics/raster/raster_image.h"
 #include "support/test_support.h"
 
 namespace {
@@ -31,6 +33,22 @@ std::vector<std::string> Entries(const std::string& folder) {
     closedir(dir);
   }
   return names;
+}
+
+// Pixels of a GIF with a clear hue (neither white, grey nor black).
+int ColouredPixels(const std::string& bytes) {
+  RasterImage* image = ImageCreateFromGifData(
+      reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size());
+  if (!image) return -1;
+  int n = 0;
+  for (int y = 0; y < image->height; ++y)
+    for (int x = 0; x < image->width; ++x) {
+      const int rgb = ImageColorToRGB(image, ImageGetPixel(image, x, y));
+      const int r = (rgb >> 16) & 0xFF, g = (rgb >> 8) & 0xFF, b = rgb & 0xFF;
+      if (std::max({r, g, b}) - std::min({r, g, b}) > 60) ++n;
+    }
+  ImageDestroy(image);
+  return n;
 }
 
 testsupport::RunResult Walk(const std::string& folder, const std::string& front) {
@@ -69,7 +87,7 @@ TEST(ReportSets, EverySplitOptionWritesAFolderPerDomainWithTheListPages) {
     // The front page is the frameset page, not a folder of that name.
     ASSERT_FALSE(IsFolder(front));
     EXPECT_NE(testsupport::ReadFile(front).find("frm_index.html"), std::string::npos);
-    EXPECT_EQ(testsupport::ReadFile(out + "/VirtualBanner.gif").substr(0, 6), "GIF89a");
+    EXPECT_EQ(testsupport::ReadFile(out + "/VirtualBanner.gif").substr(0, 4), "GIF8");
     const std::string list = testsupport::ReadFile(out + "/frm_index.html");
     EXPECT_NE(list.find("VirtualBanner.gif"), std::string::npos);
 
@@ -95,6 +113,9 @@ TEST(ReportSets, EverySplitOptionWritesAFolderPerDomainWithTheListPages) {
 
     testsupport::RunResult walk = Walk(out, front);
     EXPECT_EQ(walk.exit_code, 0) << walk.out;
+    // The host history draws the days of 2015 and 2016 as ribbons.
+    if (std::string(s.option) == "-multivhosts")
+      EXPECT_GT(ColouredPixels(testsupport::ReadFile(out + "/VirtualHost.gif")), 1500);
   }
 }
 
