@@ -234,10 +234,48 @@ StatList* GetStatListByKeyword(DomainStats* d, const char* keyword) {
   if (strncasecmp(keyword, "circulation", 11) == 0) return d->loyalty[0];
   if (strncasecmp(keyword, "loyalty", 7) == 0) return d->loyalty[1];
   if (strncasecmp(keyword, "timeonline", 10) == 0) return d->loyalty[2];
+  // Clip and live-clip keywords: the page list seen through a clip filter.
+  if (d->pages && (strncasecmp(keyword, "clips", 5) == 0 || strncasecmp(keyword, "live", 4) == 0)) {
+    static const struct {
+      const char* key;
+      StatFilter filter;
+    } kClipFilters[] = {{"clipslossvsrate", FilterClipLossVsRate},
+                        {"clipsvideo", FilterClipVideo},
+                        {"clipsaudio", FilterClipAudio},
+                        {"clipspercent", FilterClipsPlayed},
+                        {"clipsmaxconcurrent", FilterClipsPlayed},
+                        {"clipsfirst", FilterClipsWithSessionStart},
+                        {"livevideo", FilterLiveVideo},
+                        {"liveaudio", FilterLiveAudio},
+                        {"live", FilterLiveClips},
+                        {"clips", FilterClips}};
+    for (const auto& c : kClipFilters)
+      if (strncasecmp(keyword, c.key, std::strlen(c.key)) == 0) {
+        d->pages->filter = c.filter;
+        return d->pages;
+      }
+  }
   return nullptr;
 }
 
+namespace {
+
+// A clip keyword sets the page list's filter for one token only.
+struct PageFilterRestore {
+  explicit PageFilterRestore(DomainStats* d) : list(d ? d->pages : nullptr) {
+    if (list) saved = list->filter;
+  }
+  ~PageFilterRestore() {
+    if (list) list->filter = saved;
+  }
+  StatList* list;
+  StatFilter saved = nullptr;
+};
+
+}  // namespace
+
 int ExpandTemplateToken(DomainStats* d, const std::string& name, std::string& out, int logCount) {
+  PageFilterRestore restore(d);
   const size_t before = out.size();
   auto put = [&](const std::string& s) {
     out += s;

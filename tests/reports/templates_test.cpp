@@ -123,8 +123,11 @@ TEST(Templates, TokenFamiliesExpandFromTheCounts) {
       {"[$TOTALVALUE(HITS,nosuchlist)]", "N/A"},
   };
   for (const auto& c : kCases) EXPECT_EQ(ExpandTemplateTokens(d.get(), c.token, 1), c.expected) << c.token;
-  for (const char* token : {"[$TOTALTIME]", "[$BUILDDETAILS]", "[$BYTESIN_SPEED]"})
+  const StatFilter own = pages->filter;
+  for (const char* token : {"[$TOTALTIME]", "[$BUILDDETAILS]", "[$BYTESIN_SPEED]",
+                            "[$TOTAL_clipsvideo]", "[$TOPHITS_liveaudio]"})
     EXPECT_EQ(ExpandTemplateTokens(d.get(), token, 1).find("[$"), std::string::npos) << token;
+  EXPECT_EQ(pages->filter, own);  // a clip keyword filters for its token only
 
   // PROCESSTIME gives nothing before the run has a processing time.
   EXPECT_EQ(ExpandTemplateTokens(d.get(), "a[$PROCESSTIME]<BR>b", 1), "a    b");
