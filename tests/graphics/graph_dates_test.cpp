@@ -14,6 +14,7 @@
 #include "graphics/graph_renderer.h"
 #include "graphics/standard_plot.h"
 #include "reports/report_domain.h"
+#include "reports/report_utils.h"
 #include "settings/colours.h"
 #include "settings/report_catalogue.h"
 #include "settings/settings_record.h"
@@ -47,11 +48,22 @@ class RecordingPlot : public StandardPlot {
     ++polygons;
     StandardPlot::FillPolygon(points, count, colour);
   }
+  void DrawRightString(int size, double x, double y, const char* text, int colour,
+                       int convert) override {
+    right.push_back(text);
+    StandardPlot::DrawRightString(size, x, y, text, colour, convert);
+  }
+  void DrawRightUrlText(int size, double x, double y, const char* text, int colour,
+                        int convert) override {
+    right.push_back(text);
+    StandardPlot::DrawRightUrlText(size, x, y, text, colour, convert);
+  }
   void DrawLine(double x1, double y1, int colour, double x2, double y2) override {
     ++lines;
     StandardPlot::DrawLine(x1, y1, colour, x2, y2);
   }
   std::vector<Label> centred, strings;
+  std::vector<std::string> right;
   int polygons = 0;
   int lines = 0;
 };
@@ -153,6 +165,29 @@ TEST_F(GraphDatesTest, CrowdedBarLabelsAreThinnedNotCut) {
   EXPECT_LT(bottom.size(), 60u);
   for (const Label& l : bottom) EXPECT_EQ(l.text.size(), 2u) << l.text;
   ExpectApart(bottom, "bar labels");
+}
+
+const char* FakeTitle(const char* url, char* out, size_t size) {
+  if (std::string(url) != "http://site.example/11") return nullptr;
+  std::snprintf(out, size, "%s", "Eleven\tTitle");
+  return out;
+}
+
+TEST_F(GraphDatesTest, PageGraphLabelsShowFetchedTitles) {
+  StatList* list = AddDays(kListPage, kFirst, 4);  // pages named "10" to "13"
+  std::snprintf(gSettings.siteurl, sizeof gSettings.siteurl, "%s", "http://site.example/");
+  PageTitleFetcher = FakeTitle;
+  for (int remote : {0, 1}) {
+    gSettings.remotetitle = static_cast<uint8_t>(remote);
+    RecordingPlot plot;
+    ASSERT_EQ(DrawReportGraph(&plot, domain, list, 70, 0, "Pages", "Pages", "Page", 2, 0, 0), 1);
+    const bool titled = std::find(plot.right.begin(), plot.right.end(), "Eleven Title") !=
+                        plot.right.end();
+    EXPECT_EQ(titled, remote == 1);
+    // Pages without a title keep their names.
+    EXPECT_NE(std::find(plot.right.begin(), plot.right.end(), "12"), plot.right.end());
+  }
+  PageTitleFetcher = nullptr;
 }
 
 }  // namespace

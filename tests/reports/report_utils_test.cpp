@@ -7,6 +7,8 @@
 #include "reports/country_pages.h"
 #include "support/test_support.h"
 #include "reports/report_utils.h"
+#include "reports/report_domain.h"
+#include "engine/vhost_map.h"
 #include "reports/session_writer.h"
 #include "settings/report_definitions.h"
 
@@ -184,6 +186,25 @@ TEST_F(UtilsTest, DomainFolderExpandsTokensOnlyInTheConfiguredFolder) {
   EXPECT_EQ(got.rfind("/srv/out/", 0), 0u) << got;
   EXPECT_EQ(got.find("/../"), std::string::npos) << got;
   EXPECT_EQ(got.find('/', strlen("/srv/out/")), got.size() - 1) << got;
+}
+
+// A virtual-host path entry names the domain's folder itself, its tokens
+// expanded; the report files, images and front page all go there.
+TEST_F(UtilsTest, VirtualHostPathEntryGivesTheFolderWithTokensExpanded) {
+  FixtureDomain d("www.alpha.com");
+  char pattern[] = "www.alpha.com";
+  char path[] = "/srv/{YYYY}/alpha/index.html";
+  AddVhostPath(&gSettings.vhostpath, pattern, path);
+  char out[512];
+  EXPECT_EQ(MakeReportDomainPath(d.get(), "/srv/out/index.html", out, sizeof out), 1);
+  std::string got = out;
+  EXPECT_EQ(got.find('{'), std::string::npos) << got;
+  EXPECT_EQ(got.rfind("/srv/", 0), 0u) << got;
+  EXPECT_EQ(got.substr(got.size() - 6), "/alpha") << got;
+  snprintf(gSettings.out, sizeof gSettings.out, "%s", "/srv/out/index.html");
+  ASSERT_EQ(MakeDomainFilePath(d.get(), "Hourly.html", out, sizeof out), 1);
+  EXPECT_EQ(std::string(out), got + "/Hourly.html");
+  FreeVhostPathList(&gSettings.vhostpath);
 }
 
 }  // namespace
