@@ -118,13 +118,31 @@ const char* ReportDomainDisplayName(const DomainStats* d) {
   return d->displayName[0] ? d->displayName : d->name;
 }
 
+bool IsMultiDomainSplit() {
+  return gSettings.multidomains != 0 || gSettings.multiwebcasts != 0 ||
+         (gSettings.multireport_mode & 0x0F) != 0 || gSettings.multi_period != 0;
+}
+
+void MakeDomainFolderName(const DomainStats* d, char* out, size_t outSize) {
+  if (!out || outSize == 0) return;
+  MakeSafeDomainName(ReportDomainDisplayName(d), out, outSize);
+  // Every written path has its tokens expanded once more when it is opened:
+  // a brace from a host name must not move the file out of its folder.
+  for (char* p = out; *p; ++p)
+    if (*p == '{' || *p == '}') *p = '_';
+}
+
 int MakeReportDomainPath(DomainStats* d, const char* path, char* out, size_t outSize) {
   if (!out || outSize == 0) return 0;
   const char* shown = ReportDomainDisplayName(d);
+  // A virtual-host path entry names the folder itself (a configured text,
+  // so its tokens are expanded).
   char mapped[kPathTokenBufferSize];
-  snprintf(mapped, sizeof mapped, "%s", shown);
+  mapped[0] = '\0';
   if (GetVirtualHostPath(shown, mapped, sizeof mapped)) {
-    snprintf(out, outSize, "%s", mapped);
+    char expanded[kPathTokenBufferSize];
+    ExpandPathTokens(mapped, expanded, sizeof expanded);
+    snprintf(out, outSize, "%s", expanded);
     return 1;
   }
   // Tokens are expanded in the configured folder only: the domain's name may
@@ -133,12 +151,23 @@ int MakeReportDomainPath(DomainStats* d, const char* path, char* out, size_t out
   PathDirPart(path ? path : "", folder);
   char expanded[kPathTokenBufferSize];
   ExpandPathTokens(folder, expanded, sizeof expanded);
-  // One path component, so the domain's folder stays inside the output folder.
   char safe[kDomainNameSize];
-  MakeSafeDomainName(shown, safe, sizeof safe);
+  MakeDomainFolderName(d, safe, sizeof safe);
   if (snprintf(out, outSize, "%s%s/", expanded, safe) >= static_cast<int>(outSize))
     out[outSize - 1] = '\0';
   return 0;
+}
+
+int MakeDomainFilePath(DomainStats* d, const char* name, char* out, size_t outSize) {
+  if (!out || outSize == 0) return 0;
+  char folder[kPathTokenBufferSize];
+  const int overridden = MakeReportDomainPath(d, gSettings.out, folder, sizeof folder);
+  if (snprintf(out, outSize, "%s%s%s", folder, overridden ? "/" : "", name ? name : "") >=
+      static_cast<int>(outSize)) {
+    out[0] = '\0';
+    return 0;
+  }
+  return 1;
 }
 
 void PrepareDomainForReport(DomainStats* d) {

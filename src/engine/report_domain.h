@@ -113,6 +113,15 @@ const char* ReportDomainDisplayName(const DomainStats* domain);
 // '/', path tokens expanded, into `out`. Returns 1 when a virtual-host path
 // entry for the display name gave the folder instead, else 0.
 int MakeReportDomainPath(DomainStats* domain, const char* path, char* out, size_t outSize);
+// The path of a file `name` in the domain's report folder (the output path
+// setting's folder); 0 when it does not fit.
+int MakeDomainFilePath(DomainStats* domain, const char* name, char* out, size_t outSize);
+// The domain's folder name below the output folder: one path component.
+void MakeDomainFolderName(const DomainStats* domain, char* out, size_t outSize);
+// True when the run writes one report folder per domain: every option that
+// splits a run into domains (log files, webcasts, virtual hosts, folders,
+// clients, periods).
+bool IsMultiDomainSplit();
 
 // The run's domain output count: the highest domain index, stored by the
 // report driver; the processing run resets it.

@@ -15,21 +15,34 @@ namespace {
 
 constexpr int kSecondsPerDay = 86400;
 
-// Day, month and year labels of one day of a date axis. `labelled` tells
-// whether the day number was drawn.
+// Day, month and year labels of one day of a date axis. Each row of labels
+// remembers where its last label ended, so no label is drawn over another.
 struct DateAxisState {
   int lastLabelX = -100000;
   int lastMonth = -1;
   int lastYear = -1;
+  int dayStride = 1;  // every n-th day is numbered
+  int monthEnd = -100000;
+  int yearEnd = -100000;
 };
 
-void DrawDateLabels(StandardPlot* plot, DateAxisState& st, double step, int x, int tickTop,
-                    int y, int gap, int32_t t, int label) {
+// The day numbers are evenly spaced: when two would touch, every second
+// (third, ...) one is drawn.
+int DayLabelStride(StandardPlot* plot, double step, int gap) {
+  const double room = step > 0 ? step : 1;
+  const int wide = static_cast<int>(plot->GetTextWidth("28", 3)) + 2;
+  int stride = 1;
+  while (stride < 31 && (stride * room <= gap || stride * room < wide)) ++stride;
+  return stride;
+}
+
+void DrawDateLabels(StandardPlot* plot, DateAxisState& st, double step, int index, int x,
+                    int tickTop, int y, int32_t t, int label) {
   std::tm tm{};
-  SecondsToTm(t, &tm, 0);
+  SecondsToTm(t, &tm, 0);  // full year
   char text[32];
   bool labelled = false;
-  if (x > st.lastLabelX + gap) {
+  if (index % st.dayStride == 0) {
     std::snprintf(text, sizeof text, "%d", tm.tm_mday);
     plot->DrawCentredText(3, x, y, text, label);
     st.lastLabelX = x;
@@ -37,19 +50,27 @@ void DrawDateLabels(StandardPlot* plot, DateAxisState& st, double step, int x, i
     y += 8;
   }
   if (step > 18.0 / 31 && tm.tm_mon != st.lastMonth) {
-    if (!labelled) {
-      plot->StrokeLine(x, tickTop, label, x, y + 2);
-      y += 3;
-    }
     std::snprintf(text, sizeof text, "%.16s", GetMonthName(tm.tm_mon));
-    plot->DrawCentredString(3, x, y, text, label);
+    const int w = static_cast<int>(plot->GetStringWidth(text, 3));
+    if (x - w / 2 > st.monthEnd + 2) {
+      if (!labelled) {
+        plot->StrokeLine(x, tickTop, label, x, y + 2);
+        y += 3;
+      }
+      plot->DrawCentredString(3, x, y, text, label);
+      st.monthEnd = x + w - w / 2;
+    }
     y += 9;
   }
   st.lastMonth = tm.tm_mon;
   if (step > 24.0 / 365 && tm.tm_year != st.lastYear) {
     if (!labelled) y += 2;
-    std::snprintf(text, sizeof text, "%d", tm.tm_year + 1900);
-    plot->DrawCentredText(3, x, y, text, label);
+    std::snprintf(text, sizeof text, "%d", tm.tm_year);
+    const int w = static_cast<int>(plot->GetTextWidth(text, 3));
+    if (x - w / 2 > st.yearEnd + 2) {
+      plot->DrawCentredText(3, x, y, text, label);
+      st.yearEnd = x + w - w / 2;
+    }
   }
   st.lastYear = tm.tm_year;
 }
@@ -71,21 +92,24 @@ void DrawGraphAxes(StandardPlot* plot, DomainStats* domain, GraphLayout* layout,
         layout->xDivisions > 0) {
       const double step = static_cast<double>(plotWidth) / layout->xDivisions;
       DateAxisState st;
+      st.dayStride = DayLabelStride(plot, step, 12);
       for (int i = 0; i < layout->xDivisions; ++i) {
         const int x = static_cast<int>(L + i * step);
         if (step > 1) plot->StrokeLine(x, bottom, label, x, bottom + 2);
-        DrawDateLabels(plot, st, step, x, bottom, bottom + 2, 12,
+        DrawDateLabels(plot, st, step, i, x, bottom, bottom + 2,
                        layout->baseTime + i * kSecondsPerDay, label);
       }
     } else if ((style == kGraphHistory || style == kGraphVHostHistory) && layout->xDivisions > 0) {
       const double step = static_cast<double>(plotWidth) / layout->xDivisions;
       DateAxisState st;
+      // Labels of this axis stand half a step apart.
+      st.dayStride = DayLabelStride(plot, step / 2, 10);
       for (int i = 0; i <= layout->xDivisions; ++i) {
         const double a = i * step / 2;
         const int x = static_cast<int>(L + a);
         const int y = static_cast<int>(T + plotWidth / 4.0 + a / 2);
         if (step > 1) plot->StrokeLine(x, y, label, x, y + 2);
-        DrawDateLabels(plot, st, step, x, y, y + 3, 10, layout->baseTime + i * kSecondsPerDay,
+        DrawDateLabels(plot, st, step, i, x, y, y + 3, layout->baseTime + i * kSecondsPerDay,
                        label);
       }
     } else if (style == kGraphSessions) {

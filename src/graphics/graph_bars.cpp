@@ -10,6 +10,7 @@
 
 #include "common/dates.h"
 #include "common/paths.h"
+#include "common/url.h"
 #include "common/wildcard.h"
 #include "common/settings_access.h"
 #include "engine/client_key.h"
@@ -67,13 +68,16 @@ void DrawVerticalBarItem(double xStep, StandardPlot* plot, GraphLayout* layout, 
   if (plot->GetStringWidth(text.c_str(), 1) > room) {
     const size_t blank = text.find(' ');
     text.resize(std::min(text.size(), blank != std::string::npos ? blank : size_t{2}));
-    if (plot->GetStringWidth(text.c_str(), 1) > room) {
-      text.resize(std::min<size_t>(text.size(), 3));
-      if (plot->GetStringWidth(text.c_str(), 1) > room) text.resize(std::min<size_t>(text.size(), 1));
-    }
+    if (plot->GetStringWidth(text.c_str(), 1) > room) text.resize(std::min<size_t>(text.size(), 3));
   }
   const std::string shown = plot->ConvertText(text.c_str());
   const int w = static_cast<int>(plot->GetStringWidth(shown.c_str(), 1));
+  // Labels that would still touch their neighbours: every second (third,
+  // ...) one is drawn, never one over another or a cut-off digit.
+  if (w + 2 > xStep) {
+    const int stride = static_cast<int>(std::ceil((w + 2) / std::max(xStep, 1.0)));
+    if (stride > 1 && position % stride != 0) return;
+  }
   plot->DrawString(1, x + (static_cast<int>(xStep - 11) - w) / 2, bottom + 5, text.c_str(),
                    GraphColours[kGraphLabel], 0, 0, 1);
 }
@@ -110,6 +114,7 @@ void DrawHorizontalBarItem(double yStep, StandardPlot* plot, GraphLayout* layout
   if (layout->yLabels && value >= 0 && list) {
     std::string name = EntryName(list, index);
     const int id = layout->reportId;
+    bool titled = false;
     if (id == 20 || id == 22 || id == 78 || id == 79 || id == 81 || id == 89 || id == 106) {
       if (!name.empty() && name.back() != '/' && name.back() != '\\') {
         std::vector<char> buf(name.begin(), name.end());
@@ -119,9 +124,16 @@ void DrawHorizontalBarItem(double yStep, StandardPlot* plot, GraphLayout* layout
         name = cut == std::string::npos ? buf.data() : std::string(buf.data() + cut + 1);
       }
     } else if (id == 70 || id == 71 || id == 72 || id == 73 || id == 75 || id == 83 || id == 84) {
-      // Page titles fetched from the site are not read here; the label
-      // keeps the page name and its start.
-      if (gSettings.remotetitle) truncateMode = 1;
+      if (gSettings.remotetitle) {
+        // The page's title from the site, its start kept when cut.
+        char host[1024], link[2048], title[512];
+        JoinUrl(link, sizeof link, MakeHostLink(layout->domain, host, sizeof host), name.c_str());
+        if (RemotePageTitle(link, title, sizeof title)) {
+          name = title;
+          titled = true;
+        }
+        truncateMode = 1;
+      }
     } else if (id == 97 || id == 98 || id == 103 || id == 104 || id == 108) {
       if (!name.empty() && !std::isdigit(static_cast<unsigned char>(name[0]))) {
         std::vector<char> out(name.size() + 2);
@@ -129,11 +141,13 @@ void DrawHorizontalBarItem(double yStep, StandardPlot* plot, GraphLayout* layout
         name = out.data();
       }
     }
-    const size_t http = name.find("http://");
-    if (http != std::string::npos) name.erase(0, 7);
-    std::vector<char> decoded(name.size() + 1);
-    UrlDecode(name.c_str(), decoded.data(), decoded.size());
-    name = decoded.data();
+    if (!titled) {
+      const size_t http = name.find("http://");
+      if (http != std::string::npos) name.erase(0, 7);
+      std::vector<char> decoded(name.size() + 1);
+      UrlDecode(name.c_str(), decoded.data(), decoded.size());
+      name = decoded.data();
+    }
     const double room = layout->leftMargin - plot->MapY(25);
     if (list->nameCallback) {
       if (plot->GetStringWidth(name.c_str(), 1) > room)
@@ -174,7 +188,7 @@ void DrawLineItem(double xStep, StandardPlot* plot, DomainStats*, GraphLayout* l
   int xOffset;
   if (id == 5 || id == 6) {
     const int32_t t = GetStatLastDay(layout->statList, index);
-    if (t <= 315360000 || t > 1261440000) return;
+    if (t <= 315360000) return;  // no date: nothing to place
     xOffset = static_cast<int>((t / 86400 - layout->baseTime / 86400) * xStep);
     if (xOffset < 1) firstPoint = true;
   } else {

@@ -24,7 +24,7 @@ namespace {
 
 constexpr size_t kImagePathSize = 1024;
 
-bool MultiDomainRun() { return gSettings.multidomains != 0 || gSettings.multiwebcasts != 0; }
+bool MultiDomainRun() { return IsMultiDomainSplit(); }
 
 // Writes the image in a type; 1 when a writer ran.
 void WriteImageAs(RasterImage* image, FILE* file, int type, int gifRunLength, int jpegQuality) {
@@ -62,9 +62,9 @@ int MakeGraphImagePath(DomainStats* domain, const char* name, int style, char* o
   if (!name) return 0;
   char relative[kImagePathSize];
   const bool perDomain = domain && MultiDomainRun() && style != kGraphVHostHistory;
-  int n = perDomain ? std::snprintf(relative, sizeof relative, "%s%c%s",
-                                    ReportDomainDisplayName(domain), '/', name)
-                    : std::snprintf(relative, sizeof relative, "%s", name);
+  // A domain's images sit beside its pages, in the folder made for it.
+  if (perDomain) return MakeDomainFilePath(domain, name, out, size);
+  int n = std::snprintf(relative, sizeof relative, "%s", name);
   if (n < 0 || static_cast<size_t>(n) >= sizeof relative) return 0;
   // The folder of the output path, then the name.
   const char* outPath = gSettings.out;
@@ -75,7 +75,6 @@ int MakeGraphImagePath(DomainStats* domain, const char* name, int style, char* o
     out[0] = '\0';
     return 0;
   }
-  if (perDomain) GetVirtualHostPath(ReportDomainDisplayName(domain), out, size);
   return 1;
 }
 

@@ -78,7 +78,7 @@ void DrawHistoryItem(double xStep, StandardPlot* plot, DomainStats* domain, Grap
   const int front = plot->seriesColours[std::min(8 + c, 17)];
   if (layout->style == kGraphVHostHistory) {
     const int32_t t = GetStatLastDay(GetDomainList(domain, kListDate), day);
-    if (t <= 315360000 || t > 1261440000) return;
+    if (t <= 315360000) return;  // no date: nothing to place
     day = t / 86400 - layout->baseTime / 86400;
   }
   const double dayOffset = day * xStep / 2;

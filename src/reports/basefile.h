@@ -220,6 +220,10 @@ class baseFile {
                                const char* fileName, int id, uint32_t kind, const char* title,
                                const char* keyLabel, const char* fileName2, int16_t rowLimit,
                                int16_t sortKey, int16_t graphFlag, int16_t tableFlag);
+  // The table part of a report body, by the report's kind code.
+  void WriteReportTablePart(DomainStats* domain, StatList* list, FILE* file, const char* fileName,
+                            const char* title, const char* keyLabel, int id, uint32_t kind,
+                            int start, int n, int graphFlag, int tableFlag, int rowLimit, int key);
   // Returns 1 when a graph was drawn.
   virtual int DrawReportGraphHook(DomainStats* domain, StatList* list, int id, uint32_t kind,
                                   const char* fileName, const char* keyLabel, const char* title,

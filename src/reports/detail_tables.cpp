@@ -147,6 +147,9 @@ void baseFile::WriteClickStreamRow(DomainStats* d, FILE* file, uint32_t clientHa
       const char* name = GetNameInto(page, packed);
       JoinUrl(link, sizeof link, base, name);
       UrlDecode(name, decoded, sizeof decoded);
+      char title[512];
+      if (RemotePageTitle(link, title, sizeof title))
+        snprintf(decoded, sizeof decoded, "%s", title);
       ++number;
       if (outputType == kOutputPdf) {
         StyledTextRun run;
@@ -318,7 +321,14 @@ void baseFile::WriteMeanTimeTable(DomainStats* d, FILE* file, StatList* visitors
     BeginRow(file, ShadeColor(level, gSettings.rgb[3]), columns);
     WriteNumberCell(file, i + 1);
     UrlDecode(r.name ? r.name : "", decoded, sizeof decoded);
-    WriteTextCell(file, 1, -1, decoded);
+    char host[kLinkSize];
+    char link[kLinkSize];
+    char title[512];
+    JoinUrl(link, sizeof link, MakeHostLink(d, host, sizeof host), r.name ? r.name : "");
+    if (RemotePageTitle(link, title, sizeof title))
+      WriteLinkCell(file, 1, -1, link, title);
+    else
+      WriteTextCell(file, 1, -1, decoded);
     WriteCountShareCell(file, r.visits, views);
     WriteNumberCell(file, r.sessions);
     WriteAverageTimeCell(file, r.time, r.visits);

@@ -132,6 +132,8 @@ void CKHelpCard::Write(DomainStats*, FILE* file, baseFile* writer, int id) {
   }
   if (!helpWanted) return;
   int row = FindReportRowById(id, gSettings.AnalysisMode);
+  // The single-weekday pages have hidden rows of their own.
+  if (row < 0) row = FindReportRowById(id, kAnalysisModeHidden);
   const char* base = row >= 0 ? GetReportBaseNameByRow(row) : nullptr;
   if (!base) return;
 

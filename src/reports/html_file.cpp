@@ -29,8 +29,10 @@ namespace {
 
 const char* const kImageExtensions[] = {".gif", ".jpg", ".png", ".bmp", ".svg"};
 
+// The extension of the graph files as they are written: HTML pages get GIF
+// in place of the formats a page cannot show.
 const char* GraphImageExtension() {
-  unsigned f = gSettings.imageformat;
+  unsigned f = static_cast<unsigned>(GetEffectiveImageFormat(&gSettings));
   return f < sizeof kImageExtensions / sizeof kImageExtensions[0] ? kImageExtensions[f] : ".gif";
 }
 
@@ -42,14 +44,8 @@ long RefreshSeconds(int code) { return code <= 15 ? code * 60L : code; }
 // in runs that write them, passed through the virtual-host path mapping.
 std::string PicturePath(DomainStats* domain, const char* name) {
   char joined[2048];
-  if (ReportDomainCount > 0 && domain) {
-    char relative[1024];
-    snprintf(relative, sizeof relative, "%s%c%s", ReportDomainDisplayName(domain), '/', name);
-    PathJoin(joined, gSettings.out, relative);
-    char mapped[2048];
-    snprintf(mapped, sizeof mapped, "%s", joined);
-    if (GetVirtualHostPath(ReportDomainDisplayName(domain), mapped, sizeof mapped))
-      return mapped;
+  if (IsMultiDomainRun() && domain) {
+    MakeDomainFilePath(domain, name, joined, sizeof joined);
     return joined;
   }
   PathJoin(joined, gSettings.out, name);

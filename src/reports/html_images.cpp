@@ -4,6 +4,8 @@
 #include <cstdlib>
 #include <unordered_map>
 
+#include "graphics/raster/raster_image.h"
+#include "settings/settings_record.h"
 #include "common/written_files.h"
 
 namespace {
@@ -222,4 +224,48 @@ int WriteReportPicture(const std::string& name, const char* path) {
   size_t written = fwrite(bytes.data(), 1, bytes.size(), file);
   int closed = fclose(file);
   return written == bytes.size() && closed == 0 ? 1 : 0;
+}
+
+int VirtualBannerKind() {
+  if (gSettings.multidomains > 0 || (gSettings.multireport_mode & 0x0F) == 1) return 0;
+  if (gSettings.multi_period >= 1 && gSettings.multi_period <= 3) return gSettings.multi_period;
+  if (gSettings.multiwebcasts) return 4;
+  return 0;  // folders and clients: the domains banner too, so the list page has its picture
+}
+
+int WriteVirtualBanner(const char* path) {
+  if (!path) return 0;
+  static const char* const kTitles[] = {"Domains", "Months", "Weeks", "Periods", "Webcasts"};
+  static const int kColours[] = {0x2050A0, 0x20806A, 0x6A5AA0, 0x806A20, 0xA04020};
+  const int kind = VirtualBannerKind();
+  RasterImage* image = ImageCreate(200, 60, 0);
+  if (!image) return 0;
+  const int white = ImageColorResolveRGB(image, 0xFFFFFF);
+  const int ink = ImageColorResolveRGB(image, kColours[kind]);
+  const int light = ImageColorResolveRGB(image, 0xD8E0F0);
+  ImageFilledRectangle(image, 0, 0, 199, 59, white);
+  ImageFilledRectangle(image, 0, 0, 199, 8, light);
+  ImageFilledRectangle(image, 0, 51, 199, 59, light);
+  ImageRectangle(image, 0, 0, 199, 59, ink);
+  // A stack of pages: one report set per domain.
+  for (int i = 0; i < 3; ++i) {
+    const int x = 10 + i * 6, y = 14 + i * 5;
+    ImageFilledRectangle(image, x, y, x + 22, y + 26, white);
+    ImageRectangle(image, x, y, x + 22, y + 26, ink);
+  }
+  for (int line = 0; line < 4; ++line)
+    ImageFilledRectangle(image, 26, 30 + line * 5, 38, 31 + line * 5, ink);
+  if (BitmapFont* font = GetBitmapFont(1)) {
+    const char* title = kTitles[kind];
+    const int w = ImageStringWidth(font, title);
+    ImageString(image, font, 48 + (148 - w) / 2, 22, title, ink);
+  }
+  FILE* file = OpenOutputFile(path, "wb");
+  if (!file) {
+    ImageDestroy(image);
+    return 0;
+  }
+  ImageGif(image, file, 0);
+  ImageDestroy(image);
+  return fclose(file) == 0 ? 1 : 0;
 }

@@ -27,3 +27,7 @@ PalettePicture DrawReportPicture(const std::string& name);
 // Writes one built-in picture to `path` through OpenOutputFile; 1 done,
 // 0 when the file cannot be opened or written.
 int WriteReportPicture(const std::string& name, const char* path);
+
+// The banner of the virtual-domain list page (200 x 60 GIF): its picture
+// names the kind of split (domains, months, weeks, webcasts). 1 done.
+int WriteVirtualBanner(const char* path);

@@ -222,6 +222,9 @@ void htmlFile::WriteContentsList(DomainStats*, FILE* file, int, int width, int m
                           ReportTable[r].title[0] != '>';
          ++r) {
       if (!IsReportKindInMode(ReportTable[r].kind, analysisMode)) continue;
+      // "Weekdays" shares its flag word with the seven day pages and has no
+      // page of its own.
+      if (ReportTable[r].report_id == 8) continue;
       if (IsReportWritten(ReportTable[r].report_id)) ids.push_back(ReportTable[r].report_id);
     }
     if (ids.empty()) continue;

@@ -32,7 +32,7 @@ baseFile* BuildWriter(int output_type) {
 
 }  // namespace
 
-bool IsMultiDomainRun() { return gSettings.multidomains != 0 || gSettings.multiwebcasts != 0; }
+bool IsMultiDomainRun() { return IsMultiDomainSplit(); }
 
 int WriteOutput(const char* text, FILE* file) {
   if (!text || !file) return 1;
@@ -127,8 +127,11 @@ int baseFile::WriteDomains(int16_t value, int logCount) {
       folder[0] = '\0';
       int overridden = MakeReportDomainPath(d, gSettings.out, folder, sizeof folder);
       MakeDirs(folder);
-      snprintf(path, sizeof path, "%s%s%s", folder, overridden ? "/" : "",
-               PathFileName(gSettings.out));
+      char raw[kReportPathSize];
+      char name[kReportPathSize];
+      snprintf(raw, sizeof raw, "%s", PathFileName(gSettings.out));
+      ExpandPathTokens(raw, name, sizeof name);
+      snprintf(path, sizeof path, "%s%s%s", folder, overridden ? "/" : "", name);
     } else if (strchr(gSettings.out, '{')) {
       char folder[kReportPathSize];
       char expanded[kReportPathSize];

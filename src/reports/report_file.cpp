@@ -16,6 +16,8 @@
 #include "reports/basefile.h"
 #include "reports/billing.h"
 #include "reports/domain_record.h"
+#include "reports/help_cards.h"
+#include "reports/html_images.h"
 #include "engine/report_domain.h"
 #include "reports/report_driver.h"
 #include "reports/report_state.h"
@@ -33,11 +35,6 @@ namespace {
 
 constexpr size_t kPathSize = 1024;
 constexpr size_t kNameSize = 256;
-
-const char* DisplayNameOf(const DomainStats* d) {
-  if (!d) return "";
-  return d->displayName[0] ? d->displayName : d->name;
-}
 
 void Append(char* text, size_t size, const char* tail) {
   const size_t used = strlen(text);
@@ -86,14 +83,9 @@ void baseFile::WriteReportFile(DomainStats* d, StatList* list, int id) {
 
   char path[kPathSize];
   PathJoin(path, gSettings.out, fileName);
-  if (IsMultiDomainRun()) {
-    char* prefix = textBuffer + kReportScratchOffset;
-    snprintf(prefix, kReportTextBufferSize - kReportScratchOffset, "%s/", DisplayNameOf(d));
-    if (kind != Code("norm") && kind != Code("virt")) {
-      PrefixFileName(path, prefix);
-      GetVirtualHostPath(DisplayNameOf(d), path, sizeof path);
-    }
-  }
+  // Reports of a domain go into the folder the driver made for it.
+  if (IsMultiDomainRun() && d && kind != Code("norm") && kind != Code("virt"))
+    MakeDomainFilePath(d, fileName, path, sizeof path - 8);
 
   // The virtual-host index is always an HTML page.
   const char* ext = (id == 0 && outputType != 0 && outputType != 1) ? ".html" : extension;
@@ -225,6 +217,16 @@ void baseFile::WriteReportBody(DomainStats* d, StatList* list, FILE* file, const
       WriteTextGraph(d, file, list, kind, n);
   }
 
+  WriteReportTablePart(d, list, file, fileName, title, keyLabel, id, kind, start, n, graphFlag,
+                       tableFlag, rowLimit, key);
+  // Every page whose Help icon points at it carries the card.
+  CKHelpCard::Write(d, file, this, id);
+}
+
+void baseFile::WriteReportTablePart(DomainStats* d, StatList* list, FILE* file,
+                                    const char* fileName, const char* title,
+                                    const char* keyLabel, int id, uint32_t kind, int start, int n,
+                                    int graphFlag, int tableFlag, int rowLimit, int key) {
   if (kind == Code("none")) return;
   if (kind == Code("mean")) {
     WriteMeanPathsTable(d, file, rowLimit);
@@ -352,7 +354,12 @@ int baseFile::WriteReportVDList(int) {
   snprintf(out, sizeof out, "%s", gSettings.out);
   char path[kPathSize];
   if (!ExpandPathTokens(out, path, sizeof path)) snprintf(path, sizeof path, "%s", out);
-  MakeDirs(path);
+  {
+    // The folder of the front page, never a folder named like the page.
+    char folder[kPathSize];
+    PathDirPart(path, folder);
+    if (folder[0]) MakeDirs(folder);
+  }
   if (outputType > 1) {
     extension = ".html";
     ReplaceExtension(path, ".html");
@@ -361,6 +368,9 @@ int baseFile::WriteReportVDList(int) {
   if (FILE* frames = OpenOutputFile(path, "w")) {
     WriteVDListFrameset(frames);
     CloseOutputFile(frames);
+    char banner[kPathSize];
+    PathJoin(banner, path, "VirtualBanner.gif");
+    WriteVirtualBanner(banner);
   } else {
     ShowMessage("WriteReportVDList(): Can't open %s\nbecause ", path);
   }
@@ -414,9 +424,7 @@ int baseFile::WriteReportVDList(int) {
     }
     // A virtual-host path entry gives the domain a folder of its own.
     char folder[kPathSize];
-    snprintf(folder, sizeof folder, "%s", outputName);
-    if (GetVirtualHostPath(DisplayNameOf(d), folder, sizeof folder)) {
-      PathDirPart(folder);
+    if (MakeReportDomainPath(d, path, folder, sizeof folder)) {
       StripTrailingSlash(folder);
       if (folder[1] != ':' && (folder[0] == '\0' || folder[1] == '\0' || folder[2] != '/'))
         ToForwardSlashes(folder);
@@ -425,7 +433,9 @@ int baseFile::WriteReportVDList(int) {
       if (outLength && strncasecmp(folder, folderOfOut, outLength) == 0) relative += outLength;
       WriteVDListEntry(file, listed, relative, outputName, d, VDEntryFlagFolder());
     } else {
-      WriteVDListEntry(file, listed, DisplayNameOf(d), outputName, d, VDEntryFlagPlain());
+      // The folder the driver makes for the domain, relative to this page.
+      MakeDomainFolderName(d, folder, sizeof folder);
+      WriteVDListEntry(file, listed, folder, outputName, d, VDEntryFlagPlain());
     }
   }
   WriteVDListEnd(file);

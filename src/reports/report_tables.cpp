@@ -441,7 +441,10 @@ void baseFile::WriteTableRows(DomainStats* d, StatList* list, FILE* file, const 
           char* target = textBuffer + kReportScratchOffset;
           JoinUrl(target, kReportTextBufferSize - kReportScratchOffset, base, name);
           UrlDecode(name, decoded, sizeof decoded);
-          WriteLinkCell(file, 1, -1, target, decoded);
+          char title[512];
+          const char* shown = code == Code("urlp") ? RemotePageTitle(target, title, sizeof title)
+                                                   : nullptr;
+          WriteLinkCell(file, 1, -1, target, shown ? shown : decoded);
           break;
         }
         case Code("engi"):

@@ -324,7 +324,9 @@ void CKSessionWriter::WriteSessionLine(FILE* file, int number, const char* text,
   if (!name) name = "";
   JoinUrl(linkBuffer, sizeof linkBuffer, baseUrl ? baseUrl : "", name);
   const char flag = index == -1 ? '*' : ' ';
-  const std::string nameText = HtmlText(name);
+  char title[512];
+  const char* fetched = number > 0 ? RemotePageTitle(linkBuffer, title, sizeof title) : nullptr;
+  const std::string nameText = HtmlText(fetched ? fetched : name);
   const std::string num = std::to_string(number);
   const std::string time = HtmlText(text ? text : "");
   auto anchor = [&](const char* target) {

@@ -3,13 +3,16 @@
 #include <cctype>
 #include "reports/report_utils.h"
 #include <cinttypes>
+#include <cstdlib>
 #include <cstring>
+#include <vector>
 #include <strings.h>
 
 #include "common/dates.h"
 #include "common/numbers.h"
 #include "common/paths.h"
 #include "common/status.h"
+#include "common/wildcard.h"
 #include "engine/client_key.h"
 #include "engine/statentry.h"
 #include "engine/statlist.h"
@@ -17,6 +20,7 @@
 #include "reports/html_escape.h"
 #include "reports/report_driver.h"
 #include "engine/report_domain.h"
+#include "reports/summary_blocks.h"
 #include "reports/templates.h"
 #include "settings/lang_strings.h"
 #include "settings/report_catalogue.h"
@@ -56,6 +60,9 @@ bool Written(const std::string& key) {
 std::string LinkToken(int n, const std::string& key, bool thumb) {
   const int row = ReportRow(key);
   if (row < 0 || !Written(key)) return std::string();
+  // "Weekdays" shares its flag word with the seven day pages and has no
+  // page of its own.
+  if (GetReportIdByRow(row) == 8) return std::string();
   const char* format = thumb ? GetThumbLinkFormat(n) : GetLinkFormat(n);
   const char* file = GetReportFileNameByRow(row);
   const char* title = GetReportTitleByRow(row);
@@ -88,7 +95,105 @@ std::string Readable(StatList* list, const StatEntry* e) {
   return HtmlText(name);
 }
 
+std::string Real2(double v) {
+  char text[kNumberTextSize];
+  FormatRealGrouped(v, text);
+  return text;
+}
+
+std::string Printf1(const char* format, double v) {
+  char text[64];
+  snprintf(text, sizeof text, format, v);
+  return text;
+}
+
+// The comma-separated parameters inside the parentheses of a name, at most 16.
+std::vector<std::string> Params(const std::string& name) {
+  std::vector<std::string> out;
+  const size_t open = name.find('(');
+  if (open == std::string::npos) return out;
+  size_t close = name.find(')', open);
+  if (close == std::string::npos) close = name.size();
+  std::string inner = name.substr(open + 1, close - open - 1);
+  size_t start = 0;
+  while (out.size() < 16) {
+    const size_t comma = inner.find(',', start);
+    std::string part = inner.substr(start, comma == std::string::npos ? std::string::npos : comma - start);
+    while (!part.empty() && part.front() == ' ') part.erase(part.begin());
+    while (!part.empty() && part.back() == ' ') part.pop_back();
+    out.push_back(part);
+    if (comma == std::string::npos) break;
+    start = comma + 1;
+  }
+  return out;
+}
+
+// The name of the entry at the extreme of a column (mode 1 highest, 0
+// lowest) or at position N (mode 2, N in value); its value comes back in
+// value.
+std::string FindExtremeStat(DomainStats* d, const std::string& listKey, const char* pattern,
+                            int code, int mode, int64_t& value) {
+  StatList* list = GetStatListByKeyword(d, listKey.c_str());
+  if (!list) return "Unknown Entry";
+  const StatEntry* best = nullptr;
+  int64_t bestValue = 0;
+  int64_t position = 0;
+  for (StatEntry* e = FirstStat(list); e; e = NextStat(list, e)) {
+    if (pattern) {
+      char packed[16];
+      if (!WildcardMatch(GetNameInto(e, packed), pattern, 1)) continue;
+    }
+    const int64_t v = GetStatValue(e, code);
+    if (mode == 2) {
+      if (position++ == value) {
+        best = e;
+        bestValue = v;
+        break;
+      }
+      continue;
+    }
+    if (!best || (mode == 1 ? v > bestValue : v < bestValue)) {
+      best = e;
+      bestValue = v;
+    }
+  }
+  if (!best) return "N/A";
+  value = bestValue;
+  return Readable(list, best);
+}
+
+const WebcastEntry* FindWebcast(const DomainStats* d, int* position) {
+  if (!d || !gSettings.webcast) return nullptr;
+  int n = 0;
+  for (const WebcastEntry& w : *gSettings.webcast) {
+    ++n;
+    if (strcasecmp(w.name.c_str(), d->name) == 0) {
+      if (position) *position = n;
+      return &w;
+    }
+  }
+  return nullptr;
+}
+
 }  // namespace
+
+int GetColumnCodeByKeyword(const char* keyword) {
+  if (!keyword) return 0;
+  static const struct {
+    const char* key;
+    int code;
+  } kColumns[] = {{"HITS", 2},           {"BYTESIN", 10},         {"BYTES", 1},
+                  {"PAGES", 3},          {"ERRORS", 4},           {"SESSIONS", 5},
+                  {"VISITORS", 6},       {"LASTDAY", 14},         {"DURATION", 15},
+                  {"MAXCONNECTIONS", 22}, {"CLIPDURATION", 17},   {"CLIPSIZE", 18},
+                  {"CLIPVIEWTIME", 19},  {"PERCENTAGEPLAYED", 29}, {"PERCENTAGEVIEWED", 29},
+                  {"PERCENTAGESTREAMED", 21}, {"PACKETLOSS", 23}, {"TRANSFERRATE", 20},
+                  {"CLIPQUALITY", 24},   {"SECONDSBUFFERED", 25}, {"FF_COUNT", 26},
+                  {"RW_COUNT", 27},      {"UNINTERRUPTEDPLAYS", 28}};
+  for (const auto& c : kColumns)
+    if (strncasecmp(keyword, c.key, std::strlen(c.key)) == 0) return c.code;
+  return 0;
+}
 
 StatList* GetStatListByKeyword(DomainStats* d, const char* keyword) {
   if (!d || !keyword) return nullptr;
@@ -129,10 +234,48 @@ StatList* GetStatListByKeyword(DomainStats* d, const char* keyword) {
   if (strncasecmp(keyword, "circulation", 11) == 0) return d->loyalty[0];
   if (strncasecmp(keyword, "loyalty", 7) == 0) return d->loyalty[1];
   if (strncasecmp(keyword, "timeonline", 10) == 0) return d->loyalty[2];
+  // Clip and live-clip keywords: the page list seen through a clip filter.
+  if (d->pages && (strncasecmp(keyword, "clips", 5) == 0 || strncasecmp(keyword, "live", 4) == 0)) {
+    static const struct {
+      const char* key;
+      StatFilter filter;
+    } kClipFilters[] = {{"clipslossvsrate", FilterClipLossVsRate},
+                        {"clipsvideo", FilterClipVideo},
+                        {"clipsaudio", FilterClipAudio},
+                        {"clipspercent", FilterClipsPlayed},
+                        {"clipsmaxconcurrent", FilterClipsPlayed},
+                        {"clipsfirst", FilterClipsWithSessionStart},
+                        {"livevideo", FilterLiveVideo},
+                        {"liveaudio", FilterLiveAudio},
+                        {"live", FilterLiveClips},
+                        {"clips", FilterClips}};
+    for (const auto& c : kClipFilters)
+      if (strncasecmp(keyword, c.key, std::strlen(c.key)) == 0) {
+        d->pages->filter = c.filter;
+        return d->pages;
+      }
+  }
   return nullptr;
 }
 
+namespace {
+
+// A clip keyword sets the page list's filter for one token only.
+struct PageFilterRestore {
+  explicit PageFilterRestore(DomainStats* d) : list(d ? d->pages : nullptr) {
+    if (list) saved = list->filter;
+  }
+  ~PageFilterRestore() {
+    if (list) list->filter = saved;
+  }
+  StatList* list;
+  StatFilter saved = nullptr;
+};
+
+}  // namespace
+
 int ExpandTemplateToken(DomainStats* d, const std::string& name, std::string& out, int logCount) {
+  PageFilterRestore restore(d);
   const size_t before = out.size();
   auto put = [&](const std::string& s) {
     out += s;
@@ -230,13 +373,114 @@ int ExpandTemplateToken(DomainStats* d, const std::string& name, std::string& ou
              Lang(d->days > 1 ? 409 : 408));
     return put(text);
   }
+  if (Prefix(name, "WEBCAST_")) {
+    int position = 0;
+    if (const WebcastEntry* w = FindWebcast(d, &position)) {
+      const std::string field = name.substr(8);
+      if (Whole(field, "NAME")) return put(HtmlText(w->name.c_str()));
+      if (Whole(field, "INDEX")) return put(std::to_string(position));
+      if (Whole(field, "TOTAL")) return put(std::to_string(gSettings.webcast->size()));
+      if (Whole(field, "STARTTIME") || Whole(field, "ENDTIME")) {
+        FormatDateTimeNamed(Whole(field, "STARTTIME") ? w->start : w->end, text, sizeof text);
+        return put(text);
+      }
+      if (Whole(field, "URL")) return put(HtmlText(w->url_pattern.c_str()));
+      if (Whole(field, "EXPECTEDVISITORS")) return put(std::to_string(w->expected));
+      if (Whole(field, "SUCCESSRATING")) {
+        if (w->expected == 0) return put("N/A");
+        return put(Printf1("%.2f%%", GetStatCount(clients) * 100.0 / w->expected));
+      }
+    }
+  }
   if (Whole(name, "TOTALHITS")) return put(Grouped(d->hits));
   if (Whole(name, "TOTALCACHE")) return put(Grouped(d->cachedHits));
   if (Whole(name, "TOTALFAILED")) return put(Grouped(d->errors));
+  if (Whole(name, "TOTALINVALID")) return put(Grouped(d->badLines));
+  if (Whole(name, "TOTALFILTEREDHITS")) return put(Grouped(d->ignoredHits));
   if (Whole(name, "TOTALSESSIONS")) return put(Grouped(GetTotalSessions(clients)));
   if (Whole(name, "TOTALVISITORS")) return put(Grouped(GetStatCount(clients)));
   const double span = d->lastDay > d->firstDay ? d->lastDay - d->firstDay : 1.0;
   const double days = span / 86400.0, hours = span / 3600.0;
+  if (Whole(name, "PROCESSTIME")) {
+    const double x = d->processingTime;
+    if (x <= 0.0) return -1;
+    const long whole = static_cast<long>(x);
+    snprintf(text, sizeof text, "%s: %02ld:%02ld:%02ld.%ld, %.0f %s, %.2f %s/%s", Lang(38),
+             whole / 3600, (whole / 60) % 60, whole % 60, static_cast<long>(x * 10.0) % 10,
+             d->hits * 60.0 / x, Lang(39), d->bytesRead * 60.0 / x / 1048576.0, Lang(286),
+             Lang(405));
+    return put(text);
+  }
+  if (Whole(name, "TOTALTIME")) {
+    FormatClock(static_cast<int32_t>(span), text, sizeof text);
+    return put(text);
+  }
+  if (Whole(name, "BUILDDETAILS")) {
+    char date[64];
+    GetBuildDateText(date, sizeof date);
+    snprintf(text, sizeof text, "Release build %d (%s)", GetBuildNumber(), date);
+    return put(text);
+  }
+  if (Whole(name, "REPEATVISITORS") || Whole(name, "ONCEVISITORS")) {
+    if (!clients) return put("N/A");
+    const int64_t repeat = CountRepeatVisitors(clients);
+    return put(Grouped(Whole(name, "REPEATVISITORS") ? repeat : GetStatCount(clients) - repeat));
+  }
+  if (Whole(name, "VISITORSPERHOUR")) return put(Real2(GetStatCount(clients) / hours));
+  if (Whole(name, "DAILYSESSIONS")) return put(Real2(GetTotalSessions(clients) / days));
+  if (Whole(name, "AVGVISITLEN")) {
+    const int64_t sessions = GetTotalSessions(clients);
+    if (sessions <= 0) return put("00:00:00");
+    FormatClock(static_cast<int32_t>(GetTotalDuration(clients) / sessions), text, sizeof text);
+    return put(text);
+  }
+  // Page and download list totals.
+  static const struct {
+    const char* stem;
+    ReportList list;
+  } kListTotals[] = {{"TOTALPAGE", kListPage}, {"TOTALDLOAD", kListDownload}};
+  for (const auto& t : kListTotals) {
+    if (!Prefix(name, t.stem)) continue;
+    const std::string tail = name.substr(std::strlen(t.stem));
+    StatList* list = GetDomainList(d, t.list);
+    if (Whole(tail, "HITS")) return put(list ? Grouped(GetTotalHits(list)) : "N/A");
+    if (Whole(tail, "ERRORS")) return put(list ? Grouped(GetTotalErrors(list)) : "N/A");
+    if (Whole(tail, "BYTES")) return put(list ? Grouped(GetTotalBytes(list)) : "N/A");
+    if (Whole(tail, "MB")) return put(list ? Real2(GetTotalBytes(list) / 1048576.0) : "N/A");
+    if (Whole(tail, "HITSPERDAY")) {
+      if (!list) return put("N/A");
+      return put(Real2(d->days > 0 ? static_cast<double>(GetTotalHits(list)) / d->days : -1.0));
+    }
+  }
+  // Byte amounts of the domain, sent and received.
+  for (int in = 0; in < 2; ++in) {
+    const char* stem = in ? "BYTESIN_" : "BYTES_";
+    if (!Prefix(name, stem)) continue;
+    const std::string tail = name.substr(std::strlen(stem));
+    const int64_t bytes = in ? d->bytesIn : d->bytes;
+    if (Whole(tail, "TOTALKB")) return put(Real2(bytes / 1024.0));
+    if (Whole(tail, "TOTALMB")) return put(Real2(bytes / 1048576.0));
+    if (Whole(tail, "TOTALGB")) return put(Real2(bytes / 1073741824.0));
+    if (Whole(tail, "TOTALCOST"))
+      return put(Grouped(static_cast<int64_t>(bytes / 1048576.0 * gSettings.dollar)));
+    if (Whole(tail, "BPS")) return put(Grouped(static_cast<int64_t>(bytes * 8.0 / span)));
+    if (!in) continue;  // the sent forms follow below
+    if (Whole(tail, "TOTAL")) {
+      FormatByteAmount(bytes, text, sizeof text);
+      return put(text);
+    }
+    if (Whole(tail, "DAILY")) {
+      FormatByteAmount(static_cast<int64_t>(bytes / days), text, sizeof text);
+      return put(text);
+    }
+    if (Whole(tail, "SPEED") || Whole(tail, "PERCENT")) {
+      const double bps = static_cast<double>(bytes) * 8.0 / span;
+      const double capacity = GetBandwidthClass(bps, text, sizeof text);
+      if (Whole(tail, "SPEED")) return put(text);
+      if (capacity <= 0.0) return -1;
+      return put(Printf1(" %.2f%%", bps * 100.0 / capacity));
+    }
+  }
   if (Whole(name, "AVGDAILYHITS")) return put(Grouped(static_cast<int64_t>(d->hits / days)));
   if (Whole(name, "AVGHOURLYHITS")) return put(Grouped(static_cast<int64_t>(d->hits / hours)));
   if (Whole(name, "AVGHITSVISIT") || Whole(name, "AVGPAGESVISIT")) {
@@ -246,8 +490,8 @@ int ExpandTemplateToken(DomainStats* d, const std::string& name, std::string& ou
     snprintf(text, sizeof text, "%.2f", v / s);
     return put(text);
   }
-  if (Whole(name, "BYTES_TOTAL") || Whole(name, "BYTESIN_TOTAL")) {
-    FormatByteAmount(Whole(name, "BYTES_TOTAL") ? d->bytes : d->bytesIn, text, sizeof text);
+  if (Whole(name, "BYTES_TOTAL")) {
+    FormatByteAmount(d->bytes, text, sizeof text);
     return put(text);
   }
   if (Whole(name, "BYTES_DAILY")) {
@@ -305,6 +549,12 @@ int ExpandTemplateToken(DomainStats* d, const std::string& name, std::string& ou
     const char* prefix;
     int code;
   };
+  if (Prefix(name, "TOTALHITSPERDAY_")) {
+    StatList* list = GetStatListByKeyword(d, key.c_str());
+    if (!list) return put("N/A");
+    const int64_t total = SumStatColumnFiltered(list, 2);
+    return put(Grouped(d->days > 0 ? total / d->days : total));
+  }
   static const Total kTotals[] = {{"TOTALHITS_", 2}, {"TOTALSESSIONS_", 5}, {"TOTALVISITORS_", 6},
                                   {"TOTALPAGES_", 3}, {"TOTALERRORS_", 4}};
   for (const Total& t : kTotals) {
@@ -317,6 +567,88 @@ int ExpandTemplateToken(DomainStats* d, const std::string& name, std::string& ou
     if (!list) return put("N/A");
     FormatByteAmount(GetTotalBytes(list), text, sizeof text);
     return put(text);
+  }
+  if (Prefix(name, "TOTALMB_") || Prefix(name, "TOTALGB_")) {
+    StatList* list = GetStatListByKeyword(d, key.c_str());
+    if (!list) return put("N/A");
+    return put(Real2(GetTotalBytes(list) / (Prefix(name, "TOTALMB_") ? 1048576.0 : 1073741824.0)));
+  }
+  if (Prefix(name, "TOPHITSPERCENT_")) {
+    StatList* list = GetStatListByKeyword(d, key.c_str());
+    if (!list) return put("N/A");
+    int64_t top = 0;
+    FindExtremeStat(d, key, nullptr, 2, 1, top);
+    const int64_t all = SumStatColumnFiltered(list, 2);
+    return put(Printf1("%.2f%%", all > 0 ? top * 100.0 / all : 0.0));
+  }
+  if (Prefix(name, "ERRORITEMS_")) {
+    StatList* list = GetStatListByKeyword(d, key.c_str());
+    if (!list) return put("N/A");
+    int64_t n = 0;
+    for (StatEntry* e = FirstStat(list); e; e = NextStat(list, e))
+      if (GetStatValue(e, 4) > 0) ++n;
+    return put(Grouped(n));
+  }
+  // Column tokens: NAME(P1,P2,...).
+  const std::vector<std::string> p = Params(name);
+  const std::string head = name.substr(0, name.find('('));
+  if (name.find('(') != std::string::npos) {
+    if (Whole(head, "CLIENTPERCENT")) {
+      if (p.empty()) return 0;
+      StatList* list = GetStatListByKeyword(d, "client");
+      if (!list) return put("N/A");
+      int64_t top = 0;
+      if (FindExtremeStat(d, "client", p[0].c_str(), 2, 1, top) == "N/A") top = 0;
+      const int64_t all = SumStatColumnFiltered(list, 2);
+      return put(Printf1("%.2f%%", all > 0 ? top * 100.0 / all : 0.0));
+    }
+    const bool item = Whole(head, "ITEMXNAME") || Whole(head, "ITEMXVALUE");
+    if (p.size() < (item ? 3u : 2u)) return 0;
+    const std::string& col = p[item ? 1 : 0];
+    const std::string& listKey = p[item ? 2 : 1];
+    const int code = GetColumnCodeByKeyword(col.c_str());
+    StatList* list = GetStatListByKeyword(d, listKey.c_str());
+    if (item) {
+      int64_t v = atoll(p[0].c_str());
+      if (v < 0) return put("N/A");
+      const std::string found = FindExtremeStat(d, listKey, nullptr, code, 2, v);
+      if (Whole(head, "ITEMXNAME")) return put(found);
+      return put(found == "N/A" || found == "Unknown Entry" ? "N/A" : Grouped(v));
+    }
+    if (Whole(head, "HIGHESTITEM") || Whole(head, "LOWESTITEM")) {
+      int64_t v = 0;
+      return put(FindExtremeStat(d, listKey, nullptr, code, Whole(head, "HIGHESTITEM") ? 1 : 0, v));
+    }
+    if (!list) return put("N/A");
+    const int64_t total = SumStatColumnFiltered(list, code);
+    if (Whole(head, "TOTALVALUE")) return put(Grouped(total));
+    if (Whole(head, "TOTALVALUEPERDAY"))
+      return put(Grouped(d->days > 0 ? total / d->days : total));
+    if (Whole(head, "AVERAGEVALUE")) {
+      const int64_t n = CountStatsFiltered(list, nullptr);
+      return put(Grouped(n > 0 ? total / n : 0));
+    }
+    if (Whole(head, "HIGHESTVALUE") || Whole(head, "LOWESTVALUE") ||
+        Whole(head, "HIGHESTPERCENT")) {
+      int64_t v = 0;
+      const bool low = Whole(head, "LOWESTVALUE");
+      if (FindExtremeStat(d, listKey, nullptr, code, low ? 0 : 1, v) == "N/A") v = 0;
+      if (Whole(head, "HIGHESTPERCENT"))
+        return put(Printf1("%.2f%%", total > 0 ? v * 100.0 / total : 0.0));
+      return put(std::to_string(v));
+    }
+  }
+  if (Whole(name, "addhostheader")) {
+    // The file is named by the domain: one safe name in the current folder.
+    char safe[kDomainNameSize];
+    MakeDomainFolderName(d, safe, sizeof safe);
+    std::string path = std::string(safe) + kExtension;
+    FILE* f = fopen(path.c_str(), "rb");
+    if (!f) return -1;
+    std::string content(64000, '\0');
+    content.resize(fread(&content[0], 1, content.size(), f));
+    fclose(f);
+    return put(content);
   }
   return 0;
 }
@@ -356,12 +688,11 @@ std::string ExpandTemplateTokens(DomainStats* d, const std::string& text, int lo
     }
     i = tokenEnd;
     if (result == -1) {
-      // An empty list entry leaves no empty line.
-      const size_t lt = text.find('<', i);
-      if (lt != std::string::npos && strncasecmp(text.c_str() + lt, "<br>", 4) == 0) {
-        out.append(text, i, lt - i);
+      // An empty list entry leaves no empty line: a "<br>" right after the
+      // token goes, and nothing else.
+      if (strncasecmp(text.c_str() + i, "<br>", 4) == 0) {
         out += "    ";
-        i = lt + 4;
+        i += 4;
       }
     }
   }

@@ -47,6 +47,8 @@ int ExpandTemplateToken(DomainStats* domain, const std::string& name, std::strin
 // The statistics list a template keyword names (case-insensitive prefix
 // match, first row wins), nullptr for none.
 StatList* GetStatListByKeyword(DomainStats* domain, const char* keyword);
+// The value code of a column keyword ("HITS" 2, "BYTES" 1, ...), 0 for none.
+int GetColumnCodeByKeyword(const char* keyword);
 
 // Directives, images and tokens of a loaded template, written to the file.
 size_t ExpandTemplateText(DomainStats* domain, FILE* file, const char* outputPath, int logCount,

@@ -219,6 +219,9 @@ void WriteRouteTree(DomainStats* domain, FILE* file, baseFile* w, const RouteMap
         if (!name) name = "";
         JoinUrl(link, sizeof link, site, name);
         UrlDecode(name, decoded, sizeof decoded);
+        char title[512];
+        if (RemotePageTitle(link, title, sizeof title))
+          snprintf(decoded, sizeof decoded, "%s", title);
         if (pdf) {
           StyledTextRun run;
           run.text = std::to_string(number) + ".  " + decoded;

@@ -7,6 +7,8 @@
 #include "reports/country_pages.h"
 #include "support/test_support.h"
 #include "reports/report_utils.h"
+#include "engine/report_domain.h"
+#include "settings/vhost_map.h"
 #include "reports/session_writer.h"
 #include "settings/report_definitions.h"
 
@@ -165,15 +167,17 @@ TEST(ReportUtilsTest, WriterOwnsAndDeletesItsSessionWriter) {
 namespace {
 
 // A domain's folder joins the configured output folder (tokens expanded
-// there) and the domain's name as it stands: a name from a log is never
-// read as a path token.
+// there) and the domain's name: a name from a log is never read as a path
+// token.
 TEST_F(UtilsTest, DomainFolderExpandsTokensOnlyInTheConfiguredFolder) {
   FixtureDomain d("{YYYY}.example");
   char out[512];
   EXPECT_EQ(MakeReportDomainPath(d.get(), "/srv/{YYYY}/index.html", out, sizeof out), 0);
   std::string got = out;
   EXPECT_EQ(got.find("/srv/{YYYY}"), std::string::npos) << got;
-  EXPECT_NE(got.find("/{YYYY}.example/"), std::string::npos) << got;
+  // The name's braces go, so opening a file there expands nothing more.
+  EXPECT_NE(got.find("/_YYYY_.example/"), std::string::npos) << got;
+  EXPECT_EQ(got.find('{'), std::string::npos) << got;
   EXPECT_EQ(got.rfind("/srv/", 0), 0u) << got;
   // A name that would climb out of the folder stays one component inside it.
   snprintf(d->name, sizeof d->name, "../../etc");
@@ -182,6 +186,25 @@ TEST_F(UtilsTest, DomainFolderExpandsTokensOnlyInTheConfiguredFolder) {
   EXPECT_EQ(got.rfind("/srv/out/", 0), 0u) << got;
   EXPECT_EQ(got.find("/../"), std::string::npos) << got;
   EXPECT_EQ(got.find('/', strlen("/srv/out/")), got.size() - 1) << got;
+}
+
+// A virtual-host path entry names the domain's folder itself, its tokens
+// expanded; the report files, images and front page all go there.
+TEST_F(UtilsTest, VirtualHostPathEntryGivesTheFolderWithTokensExpanded) {
+  FixtureDomain d("www.alpha.com");
+  char pattern[] = "www.alpha.com";
+  char path[] = "/srv/{YYYY}/alpha/index.html";
+  AddVhostPath(&gSettings.vhostpath, pattern, path);
+  char out[512];
+  EXPECT_EQ(MakeReportDomainPath(d.get(), "/srv/out/index.html", out, sizeof out), 1);
+  std::string got = out;
+  EXPECT_EQ(got.find('{'), std::string::npos) << got;
+  EXPECT_EQ(got.rfind("/srv/", 0), 0u) << got;
+  EXPECT_EQ(got.substr(got.size() - 6), "/alpha") << got;
+  snprintf(gSettings.out, sizeof gSettings.out, "%s", "/srv/out/index.html");
+  ASSERT_EQ(MakeDomainFilePath(d.get(), "Hourly.html", out, sizeof out), 1);
+  EXPECT_EQ(std::string(out), got + "/Hourly.html");
+  FreeVhostPathList(&gSettings.vhostpath);
 }
 
 }  // namespace

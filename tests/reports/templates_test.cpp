@@ -67,6 +67,76 @@ TEST(Templates, ReportTokenGivesFileAndExtensionOrHash) {
   EXPECT_EQ(ExpandTemplateTokens(d.get(), "[$link_daily]<br>next", 1), "    next");
 }
 
+// The domain, list and column token families expand from the domain's
+// counts; a token that gives nothing takes only a "<br>" right after it.
+TEST(Templates, TokenFamiliesExpandFromTheCounts) {
+  TableSettingsScope scope;
+  TableDomain d;
+  d->hits = 1000;
+  d->bytes = 3 * 1048576LL;
+  d->bytesIn = 1048576;
+  d->firstDay = 1450000000;  // December 2015
+  d->lastDay = d->firstDay + 2 * 86400;
+  d->days = 3;
+  d->badLines = 7;
+  d->ignoredHits = 5;
+  d->processingTime = 0;
+  gSettings.dollar = 2;
+  StatList* pages = d.AddList(kListPage, 4);  // hits 4, 3, 2, 1; bytes 1,000 a hit
+  GetStatEntry(pages, 1)->errors = 2;
+  const struct {
+    const char* token;
+    const char* expected;
+  } kCases[] = {
+      {"[$TOTALINVALID]", "7"},
+      {"[$TOTALFILTEREDHITS]", "5"},
+      {"[$TOTALPAGEHITS]", "10"},
+      {"[$TOTALPAGEBYTES]", "10,000"},
+      {"[$TOTALPAGEMB]", "0.01"},
+      {"[$TOTALPAGEHITSPERDAY]", "3.33"},
+      {"[$TOTALDLOADHITS]", "N/A"},
+      {"[$BYTES_TOTALKB]", "3,072.00"},
+      {"[$BYTES_TOTALMB]", "3.00"},
+      {"[$BYTES_TOTALCOST]", "6"},
+      {"[$BYTES_BPS]", "145"},
+      {"[$BYTESIN_TOTAL]", "1.00 MB"},
+      {"[$BYTESIN_TOTALMB]", "1.00"},
+      {"[$VISITORSPERHOUR]", "0.00"},
+      {"[$DAILYSESSIONS]", "0.00"},
+      {"[$AVGVISITLEN]", "00:00:00"},
+      {"[$REPEATVISITORS]", "N/A"},
+      {"[$TOTALMB_pages]", "0.01"},
+      {"[$TOPHITSPERCENT_pages]", "40.00%"},
+      {"[$ERRORITEMS_pages]", "1"},
+      {"[$TOTALHITSPERDAY_pages]", "3"},
+      {"[$TOTALVALUE(HITS,pages)]", "10"},
+      {"[$AVERAGEVALUE(HITS,pages)]", "2"},
+      {"[$TOTALVALUEPERDAY(BYTES,pages)]", "3,333"},
+      {"[$HIGHESTVALUE(BYTES,pages)]", "4000"},
+      {"[$LOWESTVALUE(HITS,pages)]", "1"},
+      {"[$HIGHESTPERCENT(HITS,pages)]", "40.00%"},
+      {"[$HIGHESTITEM(HITS,pages)]", "e0"},
+      {"[$LOWESTITEM(HITS,pages)]", "e3"},
+      {"[$ITEMXNAME(1,HITS,pages)]", "e1"},
+      {"[$ITEMXVALUE(1,BYTES,pages)]", "3,000"},
+      {"[$ITEMXNAME(9,HITS,pages)]", "N/A"},
+      {"[$TOTALVALUE(HITS,nosuchlist)]", "N/A"},
+  };
+  for (const auto& c : kCases) EXPECT_EQ(ExpandTemplateTokens(d.get(), c.token, 1), c.expected) << c.token;
+  const StatFilter own = pages->filter;
+  for (const char* token : {"[$TOTALTIME]", "[$BUILDDETAILS]", "[$BYTESIN_SPEED]",
+                            "[$TOTAL_clipsvideo]", "[$TOPHITS_liveaudio]"})
+    EXPECT_EQ(ExpandTemplateTokens(d.get(), token, 1).find("[$"), std::string::npos) << token;
+  EXPECT_EQ(pages->filter, own);  // a clip keyword filters for its token only
+
+  // PROCESSTIME gives nothing before the run has a processing time.
+  EXPECT_EQ(ExpandTemplateTokens(d.get(), "a[$PROCESSTIME]<BR>b", 1), "a    b");
+  EXPECT_EQ(ExpandTemplateTokens(d.get(), "a[$PROCESSTIME] kept<br>b", 1), "a kept<br>b");
+  EXPECT_EQ(ExpandTemplateTokens(d.get(), "[$PROCESSTIME]\n<br>", 1), "\n<br>");
+  d->processingTime = 2.5;
+  EXPECT_NE(ExpandTemplateTokens(d.get(), "[$PROCESSTIME]", 1).find("00:00:02.5"), std::string::npos);
+}
+
 TEST(Templates, NamesFromTemplatesStayInsideTheTemplatesFolder) {
   EXPECT_TRUE(IsSafeTemplateName("logo.gif"));
   EXPECT_TRUE(IsSafeTemplateName("images/logo.gif"));

@@ -1,0 +1,193 @@
+// Date graphs of recent years: every day is placed, years read true and no
+// axis label is drawn over another.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cctype>
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "engine/domains.h"
+#include "engine/statlist.h"
+#include "graphics/graph_layout.h"
+#include "graphics/graph_renderer.h"
+#include "graphics/standard_plot.h"
+#include "engine/report_domain.h"
+#include "reports/report_utils.h"
+#include "settings/colours.h"
+#include "settings/report_catalogue.h"
+#include "settings/settings_record.h"
+#include "support/test_support.h"
+
+namespace {
+
+struct Label {
+  std::string text;
+  double x, y, width;
+};
+
+// Keeps what the graph draws besides drawing it.
+class RecordingPlot : public StandardPlot {
+ public:
+  void DrawCentredText(int size, double x, double y, const char* text, int colour) override {
+    centred.push_back({text, x, y, GetTextWidth(text, size)});
+    StandardPlot::DrawCentredText(size, x, y, text, colour);
+  }
+  void DrawCentredString(int size, double x, double y, const char* text, int colour,
+                         int convert) override {
+    centred.push_back({text, x, y, GetStringWidth(text, size)});
+    StandardPlot::DrawCentredString(size, x, y, text, colour, convert);
+  }
+  void DrawString(int size, double x, double y, const char* text, int colour, double angle,
+                  int bold, int convert) override {
+    strings.push_back({text, x, y, GetStringWidth(text, size)});
+    StandardPlot::DrawString(size, x, y, text, colour, angle, bold, convert);
+  }
+  void FillPolygon(const PlotPoint* points, int count, int colour) override {
+    ++polygons;
+    StandardPlot::FillPolygon(points, count, colour);
+  }
+  void DrawRightString(int size, double x, double y, const char* text, int colour,
+                       int convert) override {
+    right.push_back(text);
+    StandardPlot::DrawRightString(size, x, y, text, colour, convert);
+  }
+  void DrawRightUrlText(int size, double x, double y, const char* text, int colour,
+                        int convert) override {
+    right.push_back(text);
+    StandardPlot::DrawRightUrlText(size, x, y, text, colour, convert);
+  }
+  void DrawLine(double x1, double y1, int colour, double x2, double y2) override {
+    ++lines;
+    StandardPlot::DrawLine(x1, y1, colour, x2, y2);
+  }
+  std::vector<Label> centred, strings;
+  std::vector<std::string> right;
+  int polygons = 0;
+  int lines = 0;
+};
+
+constexpr int32_t kDay = 86400;
+constexpr int32_t kFirst = 1449273600;  // 2015-12-05, the run crosses into 2016
+
+class GraphDatesTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    SetDefaultSettings(&gSettings, 0);
+    ResetGraphColourTable();
+    std::snprintf(gSettings.out, sizeof gSettings.out, "%s/index.html", dir.path().c_str());
+    domain = new DomainStats{};
+    std::snprintf(domain->name, sizeof domain->name, "%s", "example.com");
+  }
+  void TearDown() override {
+    for (StatList* l : lists) {
+      DestroyStatList(l);
+      delete l;
+    }
+    delete domain;
+    SetDefaultSettings(&gSettings, 0);
+    ResetGraphColourTable();
+  }
+  // One entry per day from `first`, named as the date list names them.
+  StatList* AddDays(ReportList role, int32_t first, int days) {
+    StatList* list = new StatList{};
+    InitStatList(list, domain, days);
+    for (int i = 0; i < days; ++i) {
+      StatEntry* e = FindOrAddStat(list, std::to_string(i + 10).c_str());
+      e->hits = static_cast<uint32_t>(50 + (i * 37) % 90);
+      e->bytes = 4000 + 100 * i;
+      e->pages = 10 + i % 7;
+      e->lastHit = first + i * kDay + 3600;
+      list->hits += e->hits;
+      list->bytes += e->bytes;
+      list->pages += e->pages;
+    }
+    *GetDomainListSlot(domain, role) = list;
+    lists.push_back(list);
+    domain->firstDay = first;
+    domain->lastDay = first + (days - 1) * kDay + 7200;
+    domain->days = days;
+    return list;
+  }
+
+  testsupport::TempDir dir;
+  DomainStats* domain = nullptr;
+  std::vector<StatList*> lists;
+};
+
+// Labels of one row (same y) must not touch.
+void ExpectApart(std::vector<Label> labels, const char* what) {
+  for (size_t i = 0; i < labels.size(); ++i)
+    for (size_t j = i + 1; j < labels.size(); ++j) {
+      const Label& a = labels[i];
+      const Label& b = labels[j];
+      if (a.y != b.y) continue;
+      const double gap = a.x < b.x ? (b.x - b.width / 2) - (a.x + a.width / 2)
+                                   : (a.x - a.width / 2) - (b.x + b.width / 2);
+      EXPECT_GT(gap, 0) << what << ": '" << a.text << "' at " << a.x << " and '" << b.text
+                        << "' at " << b.x;
+    }
+}
+
+bool Has(const std::vector<Label>& labels, const std::string& text) {
+  for (const Label& l : labels)
+    if (l.text == text) return true;
+  return false;
+}
+
+TEST_F(GraphDatesTest, DailyGraphPlacesDaysAfter2009AndPrintsTrueYears) {
+  // A short and a long run: day numbers thin out on the long one.
+  for (int days : {40, 400}) {
+    StatList* list = AddDays(kListDate, kFirst, days);
+    RecordingPlot plot;
+    ASSERT_EQ(DrawReportGraph(&plot, domain, list, 5, 0, "Daily", "Daily", "Day", 2, 0, 0), 1);
+    EXPECT_GT(plot.lines, days) << days;  // the value curves, day by day
+    EXPECT_TRUE(Has(plot.centred, "2015")) << days;
+    EXPECT_TRUE(Has(plot.centred, "2016")) << days;
+    for (const Label& l : plot.centred) EXPECT_NE(l.text.substr(0, 2), "39") << l.text;
+    ExpectApart(plot.centred, "daily axis");
+  }
+}
+
+TEST_F(GraphDatesTest, CrowdedBarLabelsAreThinnedNotCut) {
+  // Sixty bars: two-digit labels do not fit under every bar.
+  StatList* list = AddDays(kListUrl, kFirst, 60);
+  FindGraphColour(148)->style = kGraphVertBars;
+  RecordingPlot plot;
+  ASSERT_EQ(DrawReportGraph(&plot, domain, list, 148, 0, "Bars", "Bars", "Key", 2, 0, 0), 1);
+  // The bar labels are the entry names "10" to "69", cut to nothing shorter.
+  std::vector<Label> bottom;
+  for (const Label& l : plot.strings)
+    if (l.text.size() <= 2 && !l.text.empty() && isdigit(static_cast<unsigned char>(l.text[0])))
+      bottom.push_back({l.text, l.x + l.width / 2, l.y, l.width});
+  ASSERT_GT(bottom.size(), 5u);
+  EXPECT_LT(bottom.size(), 60u);
+  for (const Label& l : bottom) EXPECT_EQ(l.text.size(), 2u) << l.text;
+  ExpectApart(bottom, "bar labels");
+}
+
+const char* FakeTitle(const char* url, char* out, size_t size) {
+  if (std::string(url) != "http://site.example/11") return nullptr;
+  std::snprintf(out, size, "%s", "Eleven\tTitle");
+  return out;
+}
+
+TEST_F(GraphDatesTest, PageGraphLabelsShowFetchedTitles) {
+  StatList* list = AddDays(kListPage, kFirst, 4);  // pages named "10" to "13"
+  std::snprintf(gSettings.siteurl, sizeof gSettings.siteurl, "%s", "http://site.example/");
+  PageTitleFetcher = FakeTitle;
+  for (int remote : {0, 1}) {
+    gSettings.remotetitle = static_cast<uint8_t>(remote);
+    RecordingPlot plot;
+    ASSERT_EQ(DrawReportGraph(&plot, domain, list, 70, 0, "Pages", "Pages", "Page", 2, 0, 0), 1);
+    const bool titled = std::find(plot.right.begin(), plot.right.end(), "Eleven Title") !=
+                        plot.right.end();
+    EXPECT_EQ(titled, remote == 1);
+    // Pages without a title keep their names.
+    EXPECT_NE(std::find(plot.right.begin(), plot.right.end(), "12"), plot.right.end());
+  }
+  PageTitleFetcher = nullptr;
+}
+
+}  // namespace
