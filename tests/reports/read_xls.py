@@ -3,8 +3,9 @@
 Prints one line per non-empty cell as xlrd reads it ("cell ROW COL VALUE",
 numbers with %g, texts as they stand), then one line per FORMULA record found
 by walking the raw records ("formula ROW COL FIRST LAST COLUMN SUM|AVERAGE
-VALUE"). Then "codepage N" as xlrd found it (opened without an encoding
-override), "control ROW COL" for a text holding a control character, and
+VALUE"). The file is opened without an encoding override; faults show as
+"codepage missing" (no CODEPAGE record), "control ROW COL" for a text
+holding a control character, and
 "mismatch ROW COL CACHED COMPUTED" for a formula whose cached value is not
 what it computes over the sheet. Exits 1 when the file is not a readable
 worksheet.
@@ -18,7 +19,8 @@ import xlrd
 def main(path):
     book = xlrd.open_workbook(path, logfile=open("/dev/null", "w"))
     sheet = book.sheet_by_index(0)
-    print("codepage %s" % book.codepage)
+    if book.codepage is None:
+        print("codepage missing")
     numbers = {}
     for r in range(sheet.nrows):
         for c in range(sheet.ncols):

@@ -142,7 +142,9 @@ TEST(TrafficEndToEnd, ExcelOpensWithoutOverrideAndFormulasHoldTheirValues) {
   ASSERT_EQ(run.exit_code, 0) << run.out;
   testsupport::RunResult read = testsupport::RunProgram({"/usr/bin/python3", kReader, out});
   ASSERT_EQ(read.exit_code, 0) << read.out;
-  EXPECT_NE(read.out.find("codepage 1252\n"), std::string::npos);
+  EXPECT_EQ(read.out.find("codepage missing"), std::string::npos);
+  // CODEPAGE 1252 right after BOF: the report set's ISO-8859-1.
+  EXPECT_EQ(testsupport::ReadFile(out).substr(8, 6), std::string("\x42\x00\x02\x00\xE4\x04", 6));
   EXPECT_EQ(read.out.find("\ncontrol "), std::string::npos) << read.out;
   EXPECT_EQ(read.out.find("\nmismatch "), std::string::npos) << read.out;
   EXPECT_NE(read.out.find("\nformula "), std::string::npos);
