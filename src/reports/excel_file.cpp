@@ -52,6 +52,8 @@ double CappedPercent(double percent) {
 
 bool SameName(const char* a, const char* b) { return strcasecmp(a, b) == 0; }
 
+bool SameValue(double a, double b) { return std::fabs(a - b) <= 1e-9 * std::fmax(1.0, std::fabs(b)); }
+
 }  // namespace
 
 int ExcelCodePage(const char* charset) {
@@ -309,6 +311,7 @@ int excelFile::IsReportEnabled(int id) {
 }
 
 void excelFile::CloseReportFile(DomainStats*, FILE* file, const char*, int) {
+  FlushAverages(file, -1, false);
   WriteRecord(file, kXlsEof, nullptr, 0);
   CloseReportOutput(file);
 }
@@ -414,12 +417,14 @@ void excelFile::BeginRow(FILE*, int32_t, int) {
 void excelFile::EndRow(FILE*) { RowStep(); }
 
 void excelFile::EndTable(FILE* file) {
+  FlushAverages(file, -1, false);
   memcpy(cellAttributes, kTopRule, 3);
   for (column = 1; column < rememberedColumn; ++column) WriteLabel(file, "");
   RowStep();
 }
 
 void excelFile::BeginTableData(int, int) {
+  pendingAverages.clear();  // a table without an end leaves none behind
   firstDataRow = row;
   dataNumbers.clear();
 }
@@ -436,17 +441,57 @@ void excelFile::WriteBoxedText(FILE* file, const char* text) {
 
 void excelFile::WriteValueCell(FILE* file, double value) {
   memcpy(cellAttributes, kBoxedRight, 3);
-  // A total or average is a live formula only where it is what the formula
-  // gives over the rows shown; visitors, rows cut by the row limit and
-  // averages over every entry are not, and go in as numbers.
+  // A total is a live SUM only where it is the sum of the rows shown;
+  // visitors, sessions of a week day and rows cut by the row limit are not,
+  // and go in as numbers. The average of the column follows its total.
   double computed = 0;
-  if ((totalsMode == kTotalsModeTotals || totalsMode == kTotalsModeAverage) && tableRowCount > 0 &&
-      FormulaValue(totalsMode, &computed) &&
-      std::fabs(computed - value) <= 1e-9 * std::fmax(1.0, std::fabs(value)))
-    WriteFormulaRecord(file, computed, totalsMode);
-  else
+  const bool summary = totalsMode == kTotalsModeTotals || totalsMode == kTotalsModeAverage;
+  if (!summary || tableRowCount <= 0 || !FormulaValue(totalsMode, &computed)) {
     WriteNumberRecord(file, value);
+  } else if (totalsMode == kTotalsModeAverage) {
+    if (CellInSheet())
+      pendingAverages.push_back({row, column, {cellAttributes[0], cellAttributes[1], cellAttributes[2]},
+                                 value, computed});
+  } else {
+    const bool sum = SameValue(computed, value);
+    if (sum)
+      WriteFormulaRecord(file, computed, totalsMode);
+    else
+      WriteNumberRecord(file, value);
+    FlushAverages(file, column, sum);
+  }
   ColumnStep();
+}
+
+void excelFile::FlushAverages(FILE* file, int which, bool asFormula) {
+  const int16_t savedRow = row, savedColumn = column;
+  uint8_t savedAttributes[3];
+  memcpy(savedAttributes, cellAttributes, 3);
+  const int32_t savedMode = totalsMode;
+  for (size_t i = 0; i < pendingAverages.size();) {
+    const PendingAverage p = pendingAverages[i];
+    if (which >= 0 && p.column != which) {
+      ++i;
+      continue;
+    }
+    pendingAverages.erase(pendingAverages.begin() + static_cast<long>(i));
+    row = p.row;
+    column = p.column;
+    memcpy(cellAttributes, p.attributes, 3);
+    // The program's average is the total over the rows divided in whole
+    // numbers; the formula's value is the exact one.
+    totalsMode = kTotalsModeAverage;
+    if (asFormula && std::fabs(p.value - p.computed) < 1.0)
+      WriteFormulaRecord(file, p.computed, kTotalsModeAverage);
+    else if (which < 0 && SameValue(p.value, p.computed))
+      WriteFormulaRecord(file, p.computed, kTotalsModeAverage);
+    else
+      WriteNumberRecord(file, p.value);
+  }
+  row = savedRow;
+  column = savedColumn;
+  memcpy(cellAttributes, savedAttributes, 3);
+  totalsMode = savedMode;
 }
 
 void excelFile::WriteCountPercentCell(FILE* file, int64_t count, double percent) {

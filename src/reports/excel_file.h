@@ -149,5 +149,18 @@ class excelFile : public baseFile {
   };
   // The numbers written since the table's data began, for FormulaValue.
   std::vector<DataNumber> dataNumbers;
+  // An average cell waits for the totals cell of its column: it is a live
+  // AVERAGE only when that total is the sum of the rows shown.
+  struct PendingAverage {
+    int16_t row;
+    int16_t column;
+    uint8_t attributes[3];
+    double value;
+    double computed;
+  };
+  std::vector<PendingAverage> pendingAverages;
+  // Writes the column's waiting average (every one when column < 0) as a
+  // formula when `asFormula`, else as its number.
+  void FlushAverages(FILE* file, int column, bool asFormula);
   int codePage = 1252;
 };

@@ -158,11 +158,12 @@ TEST(ExcelRecords, TotalsAndAveragesBecomeFormulasOverTheDataRows) {
     w.row = 17;
     w.column = 3;
     w.tableRowCount = 5;
-    w.totalsMode = kTotalsModeTotals;
-    w.WriteValueCell(f, 1.0);
-    w.column = 3;
+    // The average waits for the column's total, then follows it.
     w.totalsMode = kTotalsModeAverage;
     w.WriteValueCell(f, 1.0 / 3.0);
+    w.column = 3;
+    w.totalsMode = kTotalsModeTotals;
+    w.WriteValueCell(f, 1.0);
     w.totalsMode = kTotalsModeNormal;
     w.WriteCountPercentCell(f, 7, 250.0);
     w.WriteBytesShareCell(f, 50, 0);
@@ -196,27 +197,38 @@ TEST(ExcelRecords, TotalsThatAreNotTheSumOfTheRowsAreNumbers) {
   std::vector<Record> r = WriteSheet([](excelFile& w, FILE* f) {
     w.row = 4;
     w.BeginTableData(0, 0);
-    for (double v : {6.0, 1.0}) {  // visitors of two days: one visitor came on both
+    // Two days: visitors 6 and 1 (one visitor came on both), hits 6 and 1.
+    for (double v : {6.0, 1.0}) {
       w.column = 2;
+      w.WriteValueCell(f, v);
       w.WriteValueCell(f, v);
       ++w.row;
     }
     w.tableRowCount = 2;
-    w.column = 2;
-    w.totalsMode = kTotalsModeTotals;
-    w.WriteValueCell(f, 6.0);
-    w.column = 3;  // a column without numbers above
-    w.WriteValueCell(f, 5.0);
+    // Averages in whole numbers: 6 / 2 visitors, 7 / 2 hits.
     w.column = 2;
     w.totalsMode = kTotalsModeAverage;
     w.WriteValueCell(f, 3.0);
+    w.WriteValueCell(f, 3.0);
+    ++w.row;
+    w.column = 2;
+    w.totalsMode = kTotalsModeTotals;
+    w.WriteValueCell(f, 6.0);
+    w.WriteValueCell(f, 7.0);
+    w.WriteValueCell(f, 5.0);  // a column without numbers above
     w.totalsMode = kTotalsModeNormal;
   });
-  ASSERT_EQ(r.size(), 6u);
-  EXPECT_EQ(r[2].number, kXlsNumber);
-  EXPECT_EQ(Hex(r[2].body), "06 00 02 00 00 00 1B 00 00 00 00 00 00 18 40 ");
-  EXPECT_EQ(r[3].number, kXlsNumber);
-  EXPECT_EQ(r[4].number, kXlsNumber);  // 3 is not the average 3.5 of the rows
+  ASSERT_EQ(r.size(), 10u);
+  // Visitors: the total 6 is no sum of the rows, so both it and the average are numbers.
+  EXPECT_EQ(r[4].number, kXlsNumber);
+  EXPECT_EQ(Hex(r[4].body), "07 00 02 00 00 00 1B 00 00 00 00 00 00 18 40 ");
+  EXPECT_EQ(r[5].number, kXlsNumber);
+  EXPECT_EQ(Hex(r[5].body), "06 00 02 00 00 00 1B 00 00 00 00 00 00 08 40 ");
+  // Hits: the total is the sum, so both are formulas; the average caches 3.5.
+  EXPECT_EQ(r[6].number, kXlsFormula);
+  EXPECT_EQ(r[7].number, kXlsFormula);
+  EXPECT_EQ(Hex(r[7].body.substr(0, 15)), "06 00 03 00 00 00 1B 00 00 00 00 00 00 0C 40 ");
+  EXPECT_EQ(r[8].number, kXlsNumber);
 }
 
 TEST(ExcelRecords, LabelsShowControlCharactersAndSuitTheirCodePage) {
@@ -283,7 +295,9 @@ TEST(ExcelEndToEnd, RealRunReadsBackWithFormulas) {
   EXPECT_EQ(rowText(daily + 2), "|Date|Hits|%|Bytes|%|Sessions|Visitors|Pages|Errors|");
   EXPECT_EQ(rowText(daily + 3), "1|Mon 11/02/2026|7|87.5|7000|87.5|6|6|7|1|");
   EXPECT_EQ(rowText(daily + 4), "2|Tue 11/03/2026|1|12.5|1000|12.5|1|1|1|0|");
-  EXPECT_EQ(rowText(daily + 5), "|Average|4|50|4000|50|3|3|4|0|");
+  // Sessions 6 + 1 and errors 1 + 0: the average formulas give 3.5 and 0.5; visitors
+  // (6, not 6 + 1) stay numbers.
+  EXPECT_EQ(rowText(daily + 5), "|Average|4|50|4000|50|3.5|3|4|0.5|");
   EXPECT_EQ(rowText(daily + 6), "|Totals|8|100|8000|100|7|6|8|1|");
   const int first = daily + 3, last = daily + 4;
   char expected[128];
