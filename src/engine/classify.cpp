@@ -116,8 +116,10 @@ const char* ClassifyOperatingSystemUncached(const char* agent, int* family, int*
   return OsNames[c];
 }
 
-int ClassifyBrowserUncached(char* out, size_t outSize, const char* agent) {
-  if (!agent) return 0;
+namespace {
+
+// The browser names of an agent that no robot pattern claims.
+int MatchBrowser(char* out, size_t outSize, const char* agent) {
   for (const NamePatternDef& b : GetDefinitions()->browsers) {
     if (b.pattern.empty()) continue;  // an empty pattern would match every agent
     const char* at = StrFindNoCase(agent, b.pattern.c_str());
@@ -132,6 +134,20 @@ int ClassifyBrowserUncached(char* out, size_t outSize, const char* agent) {
     return 1;
   }
   return 0;
+}
+
+}  // namespace
+
+int ClassifyBrowserUncached(char* out, size_t outSize, const char* agent) {
+  if (!agent) return 0;
+  // Crawlers name a browser too ("... (compatible; Googlebot/2.1) ... Safari/537.36"):
+  // a robot pattern wins.
+  if (FindRobotAgentUncached(agent, nullptr)) return 0;
+  return MatchBrowser(out, outSize, agent);
+}
+
+int ClassifyBrowserOfNonRobot(char* out, size_t outSize, const char* agent) {
+  return agent ? MatchBrowser(out, outSize, agent) : 0;
 }
 
 const char* FindRobotAgentUncached(const char* agent, int* number) {
@@ -256,16 +272,22 @@ const char* StatusCodeMessageId(int status) {
       {450, 496}, {451, 497}, {452, 498}, {453, 507}, {500, 486}, {501, 487}, {502, 488},
       {503, 489}, {504, 499}, {530, 500}, {532, 501}, {550, 502}, {551, 503}, {552, 504},
       {553, 505}};
-  int id = 470;
+  int id = status == 0 ? 470 : 0;
   for (const auto& row : kStatusStrings) {
     if (row[0] == status) {
       id = row[1];
       break;
     }
   }
-  const char* text = GetLangString(id);
-  if (!text) text = GetLangString(470);
-  return text ? text : "";
+  if (const char* text = id ? GetLangString(id) : nullptr) return text;
+  if (status == 0) return "";
+  // A code without a name keeps a row of its own under its number. The
+  // texts stay valid for the run, as list entries and restores point at them.
+  static char kNumbered[1000][12];
+  static char kOther[12];
+  char* out = status > 0 && status < 1000 ? kNumbered[status] : kOther;
+  if (!out[0] || out == kOther) snprintf(out, sizeof kOther, "Status %d", status);
+  return out;
 }
 
 int GetProtocolCode(const char* protocol) {

@@ -39,7 +39,7 @@ extern const CountryRow CountryTable[kCountryRows + 1];
 const char* ClassifyOperatingSystem(const char* agent, int* family, int* code);
 // 1 with the name of the first definitions-file browser whose pattern occurs
 // in the agent (case-insensitive), a blank and the version behind the
-// pattern when there is one; 0 when none occurs.
+// pattern when there is one; 0 when none occurs or a robot pattern does.
 int ClassifyBrowser(char* out, size_t outSize, const char* agent);
 // The first definitions-file robot whose pattern occurs in the agent and
 // its 1-based number; null and 0 when none does.
@@ -50,6 +50,8 @@ int ClassifyMediaPlayer(char* out, size_t outSize, const char* agent);
 const char* ClassifyOperatingSystemUncached(const char* agent, int* family, int* code);
 int ClassifyBrowserUncached(char* out, size_t outSize, const char* agent);
 const char* FindRobotAgentUncached(const char* agent, int* number);
+// The browser match alone, for an agent already known to be no robot.
+int ClassifyBrowserOfNonRobot(char* out, size_t outSize, const char* agent);
 int ClassifyMediaPlayerUncached(char* out, size_t outSize, const char* agent);
 
 // ---- Referrers ----

@@ -61,8 +61,8 @@ void CopyName(char* out, size_t outSize, const char* text) {
 void ClassifyAgent(const char* agent, AgentClass* out) {
   out->osName = ClassifyOperatingSystemUncached(agent, &out->osFamily, &out->osCode);
   out->browser[0] = '\0';
-  out->isBrowser = ClassifyBrowserUncached(out->browser, sizeof out->browser, agent) != 0;
   out->robot = FindRobotAgentUncached(agent, &out->robotNumber);
+  out->isBrowser = !out->robot && ClassifyBrowserOfNonRobot(out->browser, sizeof out->browser, agent) != 0;
   out->player[0] = '\0';
   out->isPlayer = ClassifyMediaPlayerUncached(out->player, sizeof out->player, agent) != 0;
 }

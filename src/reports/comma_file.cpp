@@ -3,6 +3,7 @@
 #include <cinttypes>
 #include <cstring>
 
+#include "reports/html_escape.h"
 #include "settings/entities.h"
 
 namespace {
@@ -26,9 +27,23 @@ bool IsPlainNumber(const std::string& s) {
 
 }  // namespace
 
-std::string CsvField(const char* text) {
+std::string CsvField(const char* text, bool keepTabs) {
   std::string s = text ? text : "";
   DecodeEntitiesInString(s);
+  // Control characters from logs are shown, never passed on raw; the label
+  // and value of a summary line keep the tab of our own between them.
+  if (HasControlChars(s.c_str())) {
+    std::string visible;
+    size_t from = 0;
+    for (;;) {
+      const size_t tab = keepTabs ? s.find('\t', from) : std::string::npos;
+      AppendVisibleText(visible, s.substr(from, tab == std::string::npos ? tab : tab - from).c_str());
+      if (tab == std::string::npos) break;
+      visible += '\t';
+      from = tab + 1;
+    }
+    s.swap(visible);
+  }
   if (s.size() > 1 && strchr("=+-@", s[0]) && !IsPlainNumber(s)) s.insert(0, 1, '\'');
   if (s.find_first_of(",\"\r\n") == std::string::npos) return s;
   std::string quoted = "\"";
@@ -110,10 +125,10 @@ void commaFile::WriteFooter(DomainStats*, FILE*) {
 
 void commaFile::WriteLabelValue(FILE* file, const char* label, const char* value, int32_t, int) {
   // Label and value share one field, so a comma in either cannot split it.
-  std::string line = label ? label : "";
-  if (value) line.append("\t").append(value);
+  std::string line = VisibleText(label);
+  if (value) line.append("\t").append(VisibleText(value));
   WriteText(file, "\n");
-  WriteField(file, line.c_str());
+  WriteText(file, CsvField(line.c_str(), true).c_str());
 }
 
 void commaFile::BeginLayoutTable(FILE* file, int, int) { WriteText(file, "\n"); }

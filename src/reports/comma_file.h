@@ -33,8 +33,9 @@ class CKCommaSessionWriter : public CKSessionWriter {
 // One text as a CSV field: entities decoded; "'" put before a leading '=',
 // '+', '-' or '@' unless the text is a plain number or
 // that one character; quoted with doubled quotes when it holds ',', '"',
-// '\r' or '\n'.
-std::string CsvField(const char* text);
+// '\r' or '\n'. Control characters are shown as "\xhh" (tabs kept when
+// `keepTabs`).
+std::string CsvField(const char* text, bool keepTabs = false);
 
 class commaFile : public baseFile {
  public:

@@ -1,12 +1,17 @@
 #include "reports/excel_file.h"
 
+#include <strings.h>
+
 #include <cmath>
+#include <cstdlib>
 #include <cstring>
 
 #include "common/numbers.h"
+#include "reports/html_escape.h"
 #include "reports/live_output.h"
 #include "reports/report_driver.h"
 #include "settings/entities.h"
+#include "settings/lang_strings.h"
 
 namespace {
 
@@ -45,7 +50,32 @@ double CappedPercent(double percent) {
   return percent >= 100.0 ? 100.0 : percent;
 }
 
+bool SameName(const char* a, const char* b) { return strcasecmp(a, b) == 0; }
+
+bool SameValue(double a, double b) { return std::fabs(a - b) <= 1e-9 * std::fmax(1.0, std::fabs(b)); }
+
 }  // namespace
+
+int ExcelCodePage(const char* charset) {
+  if (!charset || !charset[0]) return 1252;
+  if (strncasecmp(charset, "windows-", 8) == 0 || strncasecmp(charset, "cp", 2) == 0) {
+    const char* digits = charset + (charset[0] == 'w' || charset[0] == 'W' ? 8 : 2);
+    const int page = atoi(digits);
+    if (page >= 874 && page <= 1258) return page;
+  }
+  struct Known {
+    const char* name;
+    int page;
+  };
+  static const Known kKnown[] = {
+      {"UTF-8", 65001},     {"Shift_JIS", 932}, {"GB2312", 936},      {"GBK", 936},
+      {"Big5", 950},        {"EUC-KR", 949},    {"KOI8-R", 20866},    {"ISO-8859-2", 1250},
+      {"ISO-8859-5", 1251}, {"ISO-8859-7", 1253}, {"ISO-8859-9", 1254}, {"ISO-8859-8", 1255},
+  };
+  for (const Known& k : kKnown)
+    if (SameName(charset, k.name)) return k.page;
+  return 1252;  // ISO-8859-1, US-ASCII and anything unknown
+}
 
 void EncodeIeeeDouble(double value, uint8_t* digits, uint8_t* bits, uint8_t out[8]) {
   memset(digits, 0, kXlsDigitCount);
@@ -163,8 +193,16 @@ void excelFile::WriteLabel(FILE* file, const char* text) {
   char copy[kXlsMaxLabel + 1];
   std::string decoded = text ? text : "";
   DecodeEntitiesInString(decoded);
+  if (HasControlChars(decoded.c_str())) decoded = VisibleText(decoded.c_str());
   const size_t n = decoded.size() < kXlsMaxLabel ? decoded.size() : kXlsMaxLabel;
   memcpy(copy, decoded.data(), n);
+  if (codePage == 1252) {
+    // Five bytes have no character in code page 1252; a reader refuses them.
+    for (size_t i = 0; i < n; ++i) {
+      const unsigned char c = static_cast<unsigned char>(copy[i]);
+      if (c == 0x81 || c == 0x8D || c == 0x8F || c == 0x90 || c == 0x9D) copy[i] = '?';
+    }
+  }
   uint8_t body[8 + kXlsMaxLabel];
   Put16(body, static_cast<uint16_t>(row));
   Put16(body + 2, static_cast<uint16_t>(column));
@@ -180,6 +218,7 @@ void excelFile::EncodeNumber(double value) {
 
 void excelFile::WriteNumberRecord(FILE* file, double value) {
   if (!CellInSheet()) return;
+  if (totalsMode == kTotalsModeNormal) dataNumbers.push_back({row, column, value});
   EncodeNumber(value);
   uint8_t body[15];
   Put16(body, static_cast<uint16_t>(row));
@@ -187,6 +226,20 @@ void excelFile::WriteNumberRecord(FILE* file, double value) {
   memcpy(body + 4, cellAttributes, 3);
   PutDouble(body + 7, encodedNumber);
   WriteRecord(file, kXlsNumber, body, sizeof body);
+}
+
+bool excelFile::FormulaValue(int mode, double* value) const {
+  const int last = firstDataRow + tableRowCount - 1;
+  double sum = 0;
+  int count = 0;
+  for (const DataNumber& n : dataNumbers) {
+    if (n.column != column || n.row < firstDataRow || n.row > last) continue;
+    sum += n.value;
+    ++count;
+  }
+  if (count == 0) return false;
+  *value = mode == kTotalsModeTotals ? sum : sum / count;
+  return true;
 }
 
 void excelFile::WriteFormulaRecord(FILE* file, double value, int mode) {
@@ -225,6 +278,11 @@ int excelFile::BeginDocument(const std::string&, FILE* file) {
   if (!file) return 0;
   const uint8_t bof[4] = {0x02, 0x00, 0x10, 0x00};
   WriteRecord(file, kXlsBof, bof, sizeof bof);
+  // The code page of the label bytes, so that a reader needs no guess.
+  codePage = ExcelCodePage(GetLangString(510));
+  uint8_t page[2];
+  Put16(page, static_cast<uint16_t>(codePage));
+  WriteRecord(file, kXlsCodePage, page, sizeof page);
   const uint8_t footer[7] = {6, 'R', 'e', 'p', 'o', 'r', 't'};
   WriteRecord(file, kXlsFooter, footer, sizeof footer);
   const uint8_t wide[4] = {0, 2, 0xFF, 0x16};
@@ -253,6 +311,7 @@ int excelFile::IsReportEnabled(int id) {
 }
 
 void excelFile::CloseReportFile(DomainStats*, FILE* file, const char*, int) {
+  FlushAverages(file, -1, false);
   WriteRecord(file, kXlsEof, nullptr, 0);
   CloseReportOutput(file);
 }
@@ -358,12 +417,17 @@ void excelFile::BeginRow(FILE*, int32_t, int) {
 void excelFile::EndRow(FILE*) { RowStep(); }
 
 void excelFile::EndTable(FILE* file) {
+  FlushAverages(file, -1, false);
   memcpy(cellAttributes, kTopRule, 3);
   for (column = 1; column < rememberedColumn; ++column) WriteLabel(file, "");
   RowStep();
 }
 
-void excelFile::BeginTableData(int, int) { firstDataRow = row; }
+void excelFile::BeginTableData(int, int) {
+  pendingAverages.clear();  // a table without an end leaves none behind
+  firstDataRow = row;
+  dataNumbers.clear();
+}
 void excelFile::BeginRowCells() { column = 1; }
 void excelFile::SkipCell() { ColumnStep(); }
 
@@ -377,11 +441,57 @@ void excelFile::WriteBoxedText(FILE* file, const char* text) {
 
 void excelFile::WriteValueCell(FILE* file, double value) {
   memcpy(cellAttributes, kBoxedRight, 3);
-  if ((totalsMode == kTotalsModeTotals || totalsMode == kTotalsModeAverage) && tableRowCount > 0)
-    WriteFormulaRecord(file, value, totalsMode);
-  else
+  // A total is a live SUM only where it is the sum of the rows shown;
+  // visitors, sessions of a week day and rows cut by the row limit are not,
+  // and go in as numbers. The average of the column follows its total.
+  double computed = 0;
+  const bool summary = totalsMode == kTotalsModeTotals || totalsMode == kTotalsModeAverage;
+  if (!summary || tableRowCount <= 0 || !FormulaValue(totalsMode, &computed)) {
     WriteNumberRecord(file, value);
+  } else if (totalsMode == kTotalsModeAverage) {
+    if (CellInSheet())
+      pendingAverages.push_back({row, column, {cellAttributes[0], cellAttributes[1], cellAttributes[2]},
+                                 value, computed});
+  } else {
+    const bool sum = SameValue(computed, value);
+    if (sum)
+      WriteFormulaRecord(file, computed, totalsMode);
+    else
+      WriteNumberRecord(file, value);
+    FlushAverages(file, column, sum);
+  }
   ColumnStep();
+}
+
+void excelFile::FlushAverages(FILE* file, int which, bool asFormula) {
+  const int16_t savedRow = row, savedColumn = column;
+  uint8_t savedAttributes[3];
+  memcpy(savedAttributes, cellAttributes, 3);
+  const int32_t savedMode = totalsMode;
+  for (size_t i = 0; i < pendingAverages.size();) {
+    const PendingAverage p = pendingAverages[i];
+    if (which >= 0 && p.column != which) {
+      ++i;
+      continue;
+    }
+    pendingAverages.erase(pendingAverages.begin() + static_cast<long>(i));
+    row = p.row;
+    column = p.column;
+    memcpy(cellAttributes, p.attributes, 3);
+    // The program's average is the total over the rows divided in whole
+    // numbers; the formula's value is the exact one.
+    totalsMode = kTotalsModeAverage;
+    if (asFormula && std::fabs(p.value - p.computed) < 1.0)
+      WriteFormulaRecord(file, p.computed, kTotalsModeAverage);
+    else if (which < 0 && SameValue(p.value, p.computed))
+      WriteFormulaRecord(file, p.computed, kTotalsModeAverage);
+    else
+      WriteNumberRecord(file, p.value);
+  }
+  row = savedRow;
+  column = savedColumn;
+  memcpy(cellAttributes, savedAttributes, 3);
+  totalsMode = savedMode;
 }
 
 void excelFile::WriteCountPercentCell(FILE* file, int64_t count, double percent) {

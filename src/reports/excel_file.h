@@ -13,6 +13,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <string>
+#include <vector>
 
 #include "reports/basefile.h"
 #include "reports/session_writer.h"
@@ -43,7 +44,13 @@ enum ExcelRecord : uint16_t {
   kXlsFooter = 0x0015,
   kXlsColWidth = 0x0024,
   kXlsFont = 0x0031,
+  kXlsCodePage = 0x0042,
 };
+
+// The Windows code page that names the report set's character set (language
+// string 510, "ISO-8859-1" by default) for the CODEPAGE record; 1252 when the
+// set is none of those known.
+int ExcelCodePage(const char* charset);
 
 constexpr int kXlsMaxRows = 16384;
 constexpr int kXlsMaxColumns = 256;
@@ -131,4 +138,29 @@ class excelFile : public baseFile {
   void WriteRecord(FILE* file, uint16_t number, const uint8_t* body, size_t length);
   bool CellInSheet() const;
   void EncodeNumber(double value);
+  // What a SUM (totals) or AVERAGE formula over the data rows of the
+  // current column computes; false when the range holds no number.
+  bool FormulaValue(int mode, double* value) const;
+
+  struct DataNumber {
+    int16_t row;
+    int16_t column;
+    double value;
+  };
+  // The numbers written since the table's data began, for FormulaValue.
+  std::vector<DataNumber> dataNumbers;
+  // An average cell waits for the totals cell of its column: it is a live
+  // AVERAGE only when that total is the sum of the rows shown.
+  struct PendingAverage {
+    int16_t row;
+    int16_t column;
+    uint8_t attributes[3];
+    double value;
+    double computed;
+  };
+  std::vector<PendingAverage> pendingAverages;
+  // Writes the column's waiting average (every one when column < 0) as a
+  // formula when `asFormula`, else as its number.
+  void FlushAverages(FILE* file, int column, bool asFormula);
+  int codePage = 1252;
 };

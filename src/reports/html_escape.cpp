@@ -27,9 +27,28 @@ size_t EntityLength(const char* p) {
   return p[i] == ';' ? i + 1 : 0;
 }
 
+bool IsControl(char c) {
+  const unsigned char u = static_cast<unsigned char>(c);
+  return u < 32 || u == 127;
+}
+
+void AppendHex(std::string& out, const char* lead, char c) {
+  static const char kDigits[] = "0123456789abcdef";
+  const unsigned char u = static_cast<unsigned char>(c);
+  out += lead;
+  out += kDigits[u >> 4];
+  out += kDigits[u & 15];
+}
+
 void AppendEscaped(std::string& out, const char* text, bool keepEntities) {
   if (!text) return;
   for (const char* p = text; *p; ++p) {
+    if (IsControl(*p)) {
+      // Shown, never passed on: as the \xhh a log writer would use in text,
+      // %-coded in attributes, where the text may be a link.
+      AppendHex(out, keepEntities ? "\\x" : "%", *p);
+      continue;
+    }
     switch (*p) {
       case '&': {
         size_t n = keepEntities ? EntityLength(p) : 0;
@@ -90,10 +109,34 @@ bool IsSafeLinkTarget(const char* url) {
   return false;
 }
 
+void AppendVisibleText(std::string& out, const char* text) {
+  if (!text) return;
+  for (const char* p = text; *p; ++p) {
+    if (IsControl(*p))
+      AppendHex(out, "\\x", *p);
+    else
+      out += *p;
+  }
+}
+
+std::string VisibleText(const char* text) {
+  std::string out;
+  AppendVisibleText(out, text);
+  return out;
+}
+
+bool HasControlChars(const char* text) {
+  for (const char* p = text; p && *p; ++p)
+    if (IsControl(*p)) return true;
+  return false;
+}
+
 void AppendCommentText(std::string& out, const char* text) {
   if (!text) return;
   for (const char* p = text; *p; ++p) {
-    if (*p == '<') {
+    if (IsControl(*p)) {
+      AppendHex(out, "\\x", *p);
+    } else if (*p == '<') {
       out += "&lt;";
     } else if (*p == '>') {
       out += "&gt;";

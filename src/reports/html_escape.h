@@ -4,6 +4,9 @@
 #include <cstddef>
 #include <string>
 
+// Control characters (bytes below 32 and 127) from logs never reach a page
+// raw: texts show them as "\x1b", attribute values (often links) %-code them.
+//
 // Appends `text` with & < > " escaped. An '&' that already opens a character
 // entity ("&lt;", "&#39;", "&#x41;") stays, so texts that carry entities of
 // our own show as intended.
@@ -23,3 +26,10 @@ bool IsSafeLinkTarget(const char* url);
 // Appends `text` for the inside of an HTML comment: "--" never survives and
 // no '<' or '>' can close or open a comment.
 void AppendCommentText(std::string& out, const char* text);
+
+// Appends `text` with every control character shown as "\xhh" and nothing
+// else changed: for the formats other than HTML and for text whose width is
+// counted before it is escaped.
+void AppendVisibleText(std::string& out, const char* text);
+std::string VisibleText(const char* text);
+bool HasControlChars(const char* text);

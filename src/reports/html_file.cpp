@@ -133,6 +133,7 @@ void htmlFile::WritePageHead(DomainStats*, FILE* file, const char* title) {
     WriteText(file, gSettings.htmlhead);
   else
     WriteBodyTag(file);
+  OpenQuickLinkColumn(file);
 }
 
 void htmlFile::WriteFooter(DomainStats*, FILE* file) { WriteText(file, gSettings.htmlfoot); }

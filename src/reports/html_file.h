@@ -123,9 +123,13 @@ class htmlFile : public baseFile {
   // Puts the report list into every page of this run that holds the
   // quick-link marker, and makes the list page point at the front page.
   void SpliceQuickLinks(DomainStats* domain, const char* path, const char* ext);
+  // Opens the quick-link layout when a report asked for it; after the body tag.
+  void OpenQuickLinkColumn(FILE* file);
 
   // Tables opened and not yet closed (nothing reads it).
   int16_t openTables = 0;
+  // The quick-link column waits for the page's body; 2 once it is open.
+  int16_t quickLinkState = 0;
 
  protected:
   // The font tag of the report font, "" when no font is set.

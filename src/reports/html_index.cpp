@@ -129,8 +129,15 @@ void htmlFile::WriteQuickLinkMenu(FILE* file, const char* text, const char* link
   }
 }
 
+// The quick-link column opens inside the body, so the page head writes it
+// (OpenQuickLinkColumn) once it has opened the body.
 void htmlFile::WriteQuickLinkPlaceholder(DomainStats*, FILE* file, const char*) {
-  if (!file) return;
+  if (file) quickLinkState = 1;
+}
+
+void htmlFile::OpenQuickLinkColumn(FILE* file) {
+  if (!file || quickLinkState != 1) return;
+  quickLinkState = 2;
   BeginSpacedTable(file, 0, 0);
   BeginLayoutColumn(file, 20);
   WriteText(file, "<INCLUDE_QUICKLINKS>\n");
@@ -139,7 +146,9 @@ void htmlFile::WriteQuickLinkPlaceholder(DomainStats*, FILE* file, const char*) 
 }
 
 void htmlFile::EndQuickLinkLayout(FILE* file) {
-  if (!file) return;
+  const bool open = quickLinkState == 2;
+  quickLinkState = 0;
+  if (!file || !open) return;
   EndLayoutRow(file);
   EndLayoutTable(file);
 }

@@ -33,6 +33,9 @@
 
 namespace {
 
+// What a URL table shows for a request whose URL was empty.
+constexpr char kEmptyUrlLabel[] = "(empty URL)";
+
 
 
 // The bar colours of the graphs: the index cells of history reports.
@@ -441,6 +444,7 @@ void baseFile::WriteTableRows(DomainStats* d, StatList* list, FILE* file, const 
           char* target = textBuffer + kReportScratchOffset;
           JoinUrl(target, kReportTextBufferSize - kReportScratchOffset, base, name);
           UrlDecode(name, decoded, sizeof decoded);
+          if (!decoded[0]) snprintf(decoded, sizeof decoded, "%s", kEmptyUrlLabel);
           char title[512];
           const char* shown = code == Code("urlp") ? RemotePageTitle(target, title, sizeof title)
                                                    : nullptr;

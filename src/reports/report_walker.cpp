@@ -229,7 +229,7 @@ int baseFile::WriteReport(StatList* list, int id) {
              title ? title : "");
     ShowProgress(ReportProgressPermille(), 0, text, 0.0);
   } else {
-    ShowProgress(ReportProgressPermille(), 1, nullptr, 0.0);
+    ShowProgress(ReportProgressPermille(), 0, text, 0.0);  // the report, not "1 lines ..."
     --ReportsTotal;
   }
   return 1;

@@ -130,6 +130,12 @@ std::string RtfText(const char* text) {
       out += '\\';
       out += static_cast<char>(c);
     } else if (c < 0x20 || c == 0x7F) {
+      // A control character from a log is shown, never passed on.
+      char hex[8];
+      snprintf(hex, sizeof hex, "\\\\x%02x", c);
+      out += hex;
+    } else if (c > 0x7F) {
+      // RTF is 7-bit: other bytes go as \'hh of the document's code page.
       char hex[8];
       snprintf(hex, sizeof hex, "\\'%02x", c);
       out += hex;
@@ -527,7 +533,8 @@ void AssembleRtfReport(baseFile* writer, FILE* file, const char* reportPath) {
 
   fputs(" \r\n", file);
   if (writer) writer->WriteComment(file, "END OF REPORT");
-  fputs("{ \\par \\pagebb {\\b \\par }} \\par {\\comment ! THE END !}\n}}\n", file);
+  // One brace closes the document: the page head's group is closed in the head.
+  fputs("{ \\par \\pagebb {\\b \\par }} \\par {\\comment ! THE END !}\n}\n", file);
   DebugPrintf("RTF: writing footer");
   StartWrittenFileList();
 }

@@ -1,6 +1,6 @@
 // One line per item: the name cut to 22 characters and a bar of '='
 // characters, '+' at every fifth position. Names are log data, so they are
-// escaped for the page.
+// escaped for the page and their control characters shown.
 #include "reports/text_graph.h"
 
 #include <cinttypes>
@@ -40,9 +40,15 @@ void WriteTextGraph(DomainStats*, FILE* file, StatList* list, uint32_t, int maxI
     const int64_t pct = max > 0 ? static_cast<int64_t>(hits / (max * 0.01)) : 0;
     const int64_t n = pct * barWidth / 100;
     const char* name = GetStatNameByIndex(list, i);
-    std::string label(name ? name : "");
-    if (label.size() > 511) label.resize(511);
-    if (label.size() > 22) label.resize(22);
+    // Control characters are shown ("\x1b") and never cut in half; the
+    // label is measured as shown, so the bars stay aligned.
+    std::string label;
+    for (const char* p = name ? name : ""; *p; ++p) {
+      const char one[2] = {*p, '\0'};
+      const std::string shown = VisibleText(one);
+      if (label.size() + shown.size() > 22) break;
+      label += shown;
+    }
     AppendHtmlText(out, label.c_str());
     out.append(22 - label.size(), ' ');
     out += " |";

@@ -62,6 +62,16 @@ const AgentCase kAgents[] = {
      "Windows NT", "Opera 105.0", ""},
     {"Mozilla/5.0 (X11; Linux x86_64; rv:109.0) Gecko/20100101 Firefox/115.0", "Linux", "Firefox 115.0", ""},
     {"Mozilla/5.0 (compatible; Googlebot/2.1; +http://www.google.com/bot.html)", "Unknown", "", "Googlebot"},
+    // Crawlers that also name a browser are robots, not that browser.
+    {"Mozilla/5.0 AppleWebKit/537.36 (KHTML, like Gecko; compatible; Googlebot/2.1; "
+     "+http://www.google.com/bot.html) Chrome/120.0.6099.216 Safari/537.36",
+     "Unknown", "", "Googlebot"},
+    {"Mozilla/5.0 (iPhone; CPU iPhone OS 14_0 like Mac OS X) AppleWebKit/605.1.15 (KHTML, like Gecko) "
+     "Version/14.0 Mobile/15E148 Safari/604.1 (compatible; AdsBot-Google-Mobile; "
+     "+http://www.google.com/mobile/adsbot.html)",
+     "Mac OS", "", "Google AdsBot"},
+    {"Mozilla/5.0 (compatible; bingbot/2.0; +http://www.bing.com/bingbot.htm) Chrome/116.0.1938.76 Safari/537.36",
+     "Unknown", "", "Bingbot"},
     {"Mozilla/5.0 (compatible; YandexBot/3.0; +http://yandex.com/bots)", "Unknown", "", "YandexBot"},
     {"Mozilla/5.0 (compatible; AhrefsBot/7.0; +http://ahrefs.com/robot/)", "Unknown", "", "Ahrefs"},
     {"Mozilla/5.0 (compatible; Baiduspider/2.0; +http://www.baidu.com/search/spider.html)", "Unknown", "",
@@ -224,9 +234,15 @@ TEST_F(ShippedDefinitions, CachedEqualsUncached) {
 TEST_F(ShippedDefinitions, StatusTexts) {
   EXPECT_STREQ("File Not Found (404)", StatusCodeMessageId(404));
   EXPECT_STREQ("Internal Server Error (500)", StatusCodeMessageId(500));
-  EXPECT_STREQ("Action aborted (451)", StatusCodeMessageId(551));
-  EXPECT_STREQ("Incomplete/Undefined (0)", StatusCodeMessageId(418));
+  EXPECT_STREQ("Action aborted (551)", StatusCodeMessageId(551));
+  EXPECT_STREQ("Gateway Timeout (504)", StatusCodeMessageId(504));
   EXPECT_STREQ("Incomplete/Undefined (0)", StatusCodeMessageId(0));
+  // A code without a name keeps a row of its own under its number.
+  EXPECT_STREQ("Status 418", StatusCodeMessageId(418));
+  EXPECT_STREQ("Status 429", StatusCodeMessageId(429));
+  EXPECT_STREQ("Status 599", StatusCodeMessageId(599));
+  EXPECT_STREQ("Status 1234", StatusCodeMessageId(1234));
+  EXPECT_STRNE(StatusCodeMessageId(429), StatusCodeMessageId(418));
 }
 
 TEST(Codes, ProtocolsAndRefreshIntervals) {

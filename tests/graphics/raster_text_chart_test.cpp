@@ -1,8 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <memory>
 
+#include "graphics/raster/font_glyphs.h"
 #include "graphics/raster/raster_image.h"
 
 namespace {
@@ -31,6 +33,56 @@ TEST(RasterText, FontsHaveTheirCellsAndInkInEveryPrintableGlyph) {
       for (int c = 161; c < 256; ++c) EXPECT_GT(font->glyphs[c].width, 0) << c;
     }
   }
+}
+
+// The glyph data made from the typefaces: every printable glyph has ink,
+// starts at the left edge and fits its cell, and the letters of a font stand
+// on one baseline with room for descenders.
+TEST(RasterText, EveryPrintableGlyphHasInkAndFitsItsCell) {
+  struct Font {
+    const uint32_t* rows;
+    int first, count, w, h;
+  };
+  const Font fonts[] = {{kGlyphs6x12, 32, 96, 6, 12},
+                        {kGlyphs15x13, 32, 224, 15, 13},
+                        {kGlyphs26x23, 32, 224, 26, 23},
+                        {kGlyphs5x8, 0, 128, 5, 8}};
+  for (const Font& f : fonts) {
+    auto glyph = [&](int code) { return f.rows + static_cast<size_t>(code - f.first) * f.h; };
+    auto lastInkRow = [&](int code) {
+      int last = -1;
+      for (int r = 0; r < f.h; ++r)
+        if (glyph(code)[r]) last = r;
+      return last;
+    };
+    for (int code = std::max(f.first, 33); code < f.first + f.count; ++code) {
+      if (code >= 127 && code <= 160) continue;  // DEL, C1 controls and the no-break space
+      uint32_t ink = 0;
+      for (int r = 0; r < f.h; ++r) ink |= glyph(code)[r];
+      EXPECT_NE(ink, 0u) << f.w << "x" << f.h << " glyph " << code << " has no ink";
+      EXPECT_EQ(ink >> f.w, 0u) << f.w << "x" << f.h << " glyph " << code << " leaves its cell";
+      EXPECT_EQ(ink & 1u, 1u) << f.w << "x" << f.h << " glyph " << code << " not at the left edge";
+    }
+    EXPECT_EQ(lastInkRow('H'), lastInkRow('x')) << f.w << "x" << f.h;
+    EXPECT_GT(lastInkRow('g'), lastInkRow('H')) << f.w << "x" << f.h;
+    EXPECT_LT(lastInkRow('g'), f.h) << f.w << "x" << f.h;
+  }
+  // The fonts are drawn at their own sizes, not one design scaled: capitals
+  // of the large fonts are taller than those of the small ones.
+  auto capHeight = [](BitmapFont* font) {
+    int top = -1, bottom = -1;
+    const unsigned char* cell = font->data + static_cast<size_t>('H' - font->offset) * font->w * font->h;
+    for (int r = 0; r < font->h; ++r)
+      for (int c = 0; c < font->w; ++c)
+        if (cell[r * font->w + c]) {
+          if (top < 0) top = r;
+          bottom = r;
+        }
+    return bottom - top + 1;
+  };
+  EXPECT_LT(capHeight(GetBitmapFont(3)), capHeight(GetBitmapFont(0)));
+  EXPECT_LT(capHeight(GetBitmapFont(0)), capHeight(GetBitmapFont(1)));
+  EXPECT_LT(capHeight(GetBitmapFont(1)), capHeight(GetBitmapFont(2)));
 }
 
 TEST(RasterText, ProportionalWidthsAndPen) {
@@ -72,9 +124,9 @@ TEST(RasterText, UpwardTextTurnsTheCell) {
   BitmapFont* tiny = GetBitmapFont(3);
   ImagePtr image(ImageCreate(20, 20, 0));
   ImageCharUp(image.get(), tiny, 2, 15, '-', 1);
-  // "-" is the middle row (3) of columns 0-4: x = 2 + 3, y from 15 up to 11.
-  for (int i = 0; i < 5; ++i) EXPECT_EQ(ImageGetPixel(image.get(), 5, 15 - i), 1) << i;
-  EXPECT_EQ(ImageGetPixel(image.get(), 5, 10), 0);
+  // "-" is row 4 of columns 0-3: x = 2 + 4, y from 15 up to 12.
+  for (int i = 0; i < 4; ++i) EXPECT_EQ(ImageGetPixel(image.get(), 6, 15 - i), 1) << i;
+  EXPECT_EQ(ImageGetPixel(image.get(), 6, 11), 0);
 }
 
 TEST(RasterChart, GradientBarBands) {

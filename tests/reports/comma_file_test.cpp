@@ -80,7 +80,7 @@ TEST(CommaCells, LogTextsStayOneFieldAndInert) {
   const Case cases[] = {
       {"/a,b", "/a,b"},
       {"say \"hi\"", "say \"hi\""},
-      {"line\nbreak\r", "line\nbreak\r"},
+      {"line\nbreak\r\x1b", "line\\x0abreak\\x0d\\x1b"},  // control characters shown
       {"&quot;,&quot;", "\",\""},  // entities decoded before quoting
       {"=HYPERLINK(\"http://x\",\"y\")", "'=HYPERLINK(\"http://x\",\"y\")"},
       {"+1+2", "'+1+2"},

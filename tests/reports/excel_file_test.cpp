@@ -80,8 +80,8 @@ std::vector<Record> WriteSheet(F write) {
     w.CloseReportFile(nullptr, file, path.c_str(), 0);
   }
   std::vector<Record> all = Records(testsupport::ReadFile(path));
-  EXPECT_GE(all.size(), 8u);
-  return std::vector<Record>(all.begin() + 7, all.end());
+  EXPECT_GE(all.size(), 9u);
+  return std::vector<Record>(all.begin() + 8, all.end());
 }
 
 }  // namespace
@@ -111,6 +111,7 @@ TEST(ExcelRecords, FileHeadAndEndAreExact) {
   const std::string font = std::string("\x0F") + "Times New Roman";
   const std::string expected =
       std::string("\x09\x00\x04\x00\x02\x00\x10\x00", 8) +
+      std::string("\x42\x00\x02\x00\xE4\x04", 6) +  // CODEPAGE 1252 for ISO-8859-1
       std::string("\x15\x00\x07\x00\x06Report", 11) +
       std::string("\x24\x00\x04\x00\x00\x02\xFF\x16", 8) +
       std::string("\x24\x00\x04\x00\x03\x0A\xFF\x0B", 8) +
@@ -148,14 +149,21 @@ TEST(ExcelRecords, TotalsAndAveragesBecomeFormulasOverTheDataRows) {
   std::vector<Record> r = WriteSheet([](excelFile& w, FILE* f) {
     w.row = 12;
     w.BeginTableData(0, 0);
+    // Data rows 12-16 of column 3: 3, -1.25, -0.75 (and two rows of text).
+    for (double v : {3.0, -1.25, -0.75}) {
+      w.column = 3;
+      w.WriteValueCell(f, v);
+      ++w.row;
+    }
     w.row = 17;
     w.column = 3;
     w.tableRowCount = 5;
+    // The average waits for the column's total, then follows it.
+    w.totalsMode = kTotalsModeAverage;
+    w.WriteValueCell(f, 1.0 / 3.0);
+    w.column = 3;
     w.totalsMode = kTotalsModeTotals;
     w.WriteValueCell(f, 1.0);
-    w.column = 3;
-    w.totalsMode = kTotalsModeAverage;
-    w.WriteValueCell(f, -2.5);
     w.totalsMode = kTotalsModeNormal;
     w.WriteCountPercentCell(f, 7, 250.0);
     w.WriteBytesShareCell(f, 50, 0);
@@ -164,14 +172,18 @@ TEST(ExcelRecords, TotalsAndAveragesBecomeFormulasOverTheDataRows) {
     w.totalsMode = kTotalsModeTotals;
     w.WriteNumberCell(f, 9);
   });
-  ASSERT_EQ(r.size(), 8u);
+  ASSERT_EQ(r.size(), 11u);
+  r.erase(r.begin(), r.begin() + 3);
   EXPECT_EQ(r[0].number, kXlsFormula);
   EXPECT_EQ(Hex(r[0].body),
             "11 00 03 00 00 00 1B 00 00 00 00 00 00 F0 3F 01 0A "
             "25 0C 00 10 00 03 03 19 10 00 ");
-  EXPECT_EQ(Hex(r[1].body),
-            "11 00 03 00 00 00 1B 00 00 00 00 00 00 04 C0 01 0A "
-            "25 0C 00 10 00 03 03 22 01 05 ");
+  EXPECT_EQ(r[1].number, kXlsFormula);
+  EXPECT_EQ(Hex(r[1].body.substr(15)), "01 0A 25 0C 00 10 00 03 03 22 01 05 ");
+  double cached = 0;
+  std::string bytes = r[1].body.substr(7, 8);
+  memcpy(&cached, bytes.data(), 8);
+  EXPECT_EQ(cached, (3.0 - 1.25 - 0.75) / 3);  // exactly what AVERAGE gives
   // Count 7 and a share capped at 100, in columns 4 and 5.
   EXPECT_EQ(r[2].number, kXlsNumber);
   EXPECT_EQ(Hex(r[2].body), "11 00 04 00 00 00 1B 00 00 00 00 00 00 1C 40 ");
@@ -179,6 +191,59 @@ TEST(ExcelRecords, TotalsAndAveragesBecomeFormulasOverTheDataRows) {
   EXPECT_EQ(Hex(r[5].body.substr(7)), "00 00 00 00 00 00 00 00 ");  // share of a 0 total
   EXPECT_EQ(r[6].number, kXlsNumber);
   EXPECT_EQ(Hex(r[6].body.substr(0, 4)), "11 00 08 00 ");
+}
+
+TEST(ExcelRecords, TotalsThatAreNotTheSumOfTheRowsAreNumbers) {
+  std::vector<Record> r = WriteSheet([](excelFile& w, FILE* f) {
+    w.row = 4;
+    w.BeginTableData(0, 0);
+    // Two days: visitors 6 and 1 (one visitor came on both), hits 6 and 1.
+    for (double v : {6.0, 1.0}) {
+      w.column = 2;
+      w.WriteValueCell(f, v);
+      w.WriteValueCell(f, v);
+      ++w.row;
+    }
+    w.tableRowCount = 2;
+    // Averages in whole numbers: 6 / 2 visitors, 7 / 2 hits.
+    w.column = 2;
+    w.totalsMode = kTotalsModeAverage;
+    w.WriteValueCell(f, 3.0);
+    w.WriteValueCell(f, 3.0);
+    ++w.row;
+    w.column = 2;
+    w.totalsMode = kTotalsModeTotals;
+    w.WriteValueCell(f, 6.0);
+    w.WriteValueCell(f, 7.0);
+    w.WriteValueCell(f, 5.0);  // a column without numbers above
+    w.totalsMode = kTotalsModeNormal;
+  });
+  ASSERT_EQ(r.size(), 10u);
+  // Visitors: the total 6 is no sum of the rows, so both it and the average are numbers.
+  EXPECT_EQ(r[4].number, kXlsNumber);
+  EXPECT_EQ(Hex(r[4].body), "07 00 02 00 00 00 1B 00 00 00 00 00 00 18 40 ");
+  EXPECT_EQ(r[5].number, kXlsNumber);
+  EXPECT_EQ(Hex(r[5].body), "06 00 02 00 00 00 1B 00 00 00 00 00 00 08 40 ");
+  // Hits: the total is the sum, so both are formulas; the average caches 3.5.
+  EXPECT_EQ(r[6].number, kXlsFormula);
+  EXPECT_EQ(r[7].number, kXlsFormula);
+  EXPECT_EQ(Hex(r[7].body.substr(0, 15)), "06 00 03 00 00 00 1B 00 00 00 00 00 00 0C 40 ");
+  EXPECT_EQ(r[8].number, kXlsNumber);
+}
+
+TEST(ExcelRecords, LabelsShowControlCharactersAndSuitTheirCodePage) {
+  EXPECT_EQ(ExcelCodePage("ISO-8859-1"), 1252);
+  EXPECT_EQ(ExcelCodePage("windows-1251"), 1251);
+  EXPECT_EQ(ExcelCodePage("utf-8"), 65001);
+  EXPECT_EQ(ExcelCodePage(nullptr), 1252);
+  std::vector<Record> r = WriteSheet([](excelFile& w, FILE* f) {
+    w.WriteTextCell(f, 1, -1, "a\tb\x1b[31m\x7f");
+    w.WriteTextCell(f, 1, -1, "caf\xC3\xA9 \xC3\x81");
+  });
+  ASSERT_EQ(r.size(), 3u);
+  EXPECT_EQ(r[0].body.substr(8), "a\\x09b\\x1b[31m\\x7f");
+  // 0x81 has no character in code page 1252.
+  EXPECT_EQ(r[1].body.substr(8), "caf\xC3\xA9 \xC3?");
 }
 
 TEST(ExcelRecords, CellsPastTheSheetAreDroppedNotWrapped) {
@@ -230,7 +295,9 @@ TEST(ExcelEndToEnd, RealRunReadsBackWithFormulas) {
   EXPECT_EQ(rowText(daily + 2), "|Date|Hits|%|Bytes|%|Sessions|Visitors|Pages|Errors|");
   EXPECT_EQ(rowText(daily + 3), "1|Mon 11/02/2026|7|87.5|7000|87.5|6|6|7|1|");
   EXPECT_EQ(rowText(daily + 4), "2|Tue 11/03/2026|1|12.5|1000|12.5|1|1|1|0|");
-  EXPECT_EQ(rowText(daily + 5), "|Average|4|50|4000|50|3|3|4|0|");
+  // Sessions 6 + 1 and errors 1 + 0: the average formulas give 3.5 and 0.5; visitors
+  // (6, not 6 + 1) stay numbers.
+  EXPECT_EQ(rowText(daily + 5), "|Average|4|50|4000|50|3.5|3|4|0.5|");
   EXPECT_EQ(rowText(daily + 6), "|Totals|8|100|8000|100|7|6|8|1|");
   const int first = daily + 3, last = daily + 4;
   char expected[128];

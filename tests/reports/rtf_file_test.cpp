@@ -56,9 +56,9 @@ TEST(RtfText, EscapesEverythingThatCouldSpellRtf) {
       {"plain text", "plain text"},
       {"a\\par b", "a\\\\par b"},
       {"}{\\rtf1", "\\}\\{\\\\rtf1"},
-      {"tab\there\n", "tab\\'09here\\'0a"},
-      {"caf&eacute; &quot;x&quot; &#123;", "caf\xE9 \"x\" &#123;"},  // language entities
-      {"caf\xE9", "caf\xE9"},
+      {"tab\there\n", "tab\\\\x09here\\\\x0a"},  // shown as \x09, never raw
+      {"caf&eacute; &quot;x&quot; &#123;", "caf\\'e9 \"x\" &#123;"},  // language entities
+      {"caf\xE9 \xC3\xA9", "caf\\'e9 \\'c3\\'a9"},  // 7-bit RTF
       {nullptr, ""},
   };
   for (const auto& c : cases) EXPECT_EQ(RtfText(c.in), c.out) << (c.in ? c.in : "(null)");
@@ -232,8 +232,23 @@ TEST(RtfJoining, PartsJoinIntoOneDocumentAndAreDeleted) {
   EXPECT_NE(doc.find("}" + hex + "}\n"), std::string::npos);
   const std::string end =
       " \r\n\n{\\comment !!!! END OF REPORT }\n"
-      "{ \\par \\pagebb {\\b \\par }} \\par {\\comment ! THE END !}\n}}\n";
+      "{ \\par \\pagebb {\\b \\par }} \\par {\\comment ! THE END !}\n}\n";
   EXPECT_EQ(doc.substr(doc.size() - end.size()), end);
+  // Every group closes, the document's own last of all.
+  int depth = 0;
+  size_t closedAt = std::string::npos;
+  for (size_t i = 0; i < doc.size(); ++i) {
+    if (doc[i] == '\\') {
+      ++i;
+    } else if (doc[i] == '{') {
+      ++depth;
+    } else if (doc[i] == '}' && --depth == 0 && closedAt == std::string::npos) {
+      closedAt = i;
+    }
+    ASSERT_GE(depth, 0) << i;
+  }
+  EXPECT_EQ(depth, 0);
+  EXPECT_EQ(closedAt, doc.size() - 2);
   // The front page footer lost its closing "  }}\n\n", and so did the parts.
   EXPECT_EQ(Count(doc, "{ \\par \\pagebb{\\b \\par }}     "), 4u);
   EXPECT_EQ(Count(doc, "       }}"), 0u);

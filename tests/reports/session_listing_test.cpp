@@ -237,3 +237,29 @@ TEST_F(SessionListingTest, RtfListingIsAPartWithEscapedText) {
   EXPECT_EQ(body.substr(0, expected.size()), expected) << body;
   EXPECT_NE(body.find("{ \\par \\pagebb{\\b \\par }}       }}\n\n"), std::string::npos);
 }
+
+TEST_F(SessionListingTest, ControlCharactersInListingsAreShownNotRaw) {
+  const uint32_t page = Url("/a\x01" "b\n.html", 1, 10);
+  const uint32_t ref = FindOrAddStat(referrers_, "http://r\x1b[0m.example/")->hash;
+  client_->sessions = 1;
+  Event(1, kStart);
+  Event(4, static_cast<int32_t>(ref));
+  Event(page, kStart);
+  Event(2, 10);
+  Event(3, 0);
+  {
+    htmlFile writer;
+    const std::string text = Listing(writer, "v\x07x");
+    for (char c : text) EXPECT_TRUE(c == '\n' || c == '\t' || static_cast<unsigned char>(c) >= 32) << text;
+    EXPECT_NE(text.find("/a\\x01b\\x0a.html"), std::string::npos) << text;
+    EXPECT_NE(text.find("http://r\\x1b[0m.example/"), std::string::npos) << text;
+    EXPECT_NE(text.find("v\\x07x"), std::string::npos) << text;
+  }
+  rtfFile writer;
+  StartWrittenFileList();
+  const std::string text = Listing(writer, "v\x07x");
+  StopWrittenFileList();
+  for (char c : text) EXPECT_TRUE(c == '\n' || static_cast<unsigned char>(c) >= 32) << text;
+  EXPECT_NE(text.find("/a\\\\x01b\\\\x0a.html"), std::string::npos) << text;
+  EXPECT_NE(text.find("{\\b v\\\\x07x}"), std::string::npos) << text;
+}
