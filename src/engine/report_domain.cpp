@@ -177,3 +177,20 @@ void PrepareDomainForReport(DomainStats* d) {
   if (d->date) RenameStats(d->date, MonthNameDateName);
   d->days = d->lastDay / 86400 - d->firstDay / 86400 + 1;
 }
+
+char* MakeHostLink(DomainStats* d, char* out, size_t outSize) {
+  if (!out || outSize == 0) return out;
+  const char* site = gSettings.siteurl;
+  const char* name = d ? d->name : "";
+  bool useName = gSettings.multireport_mode == 1 && name[0] != '-';
+  if (useName && d && d->formatCode == 4)
+    useName = site[0] == '\0' || site[0] == '/' || site[0] == ':';
+  if (!useName) {
+    snprintf(out, outSize, "%s", site);
+  } else if (!strstr(name, "http")) {
+    snprintf(out, outSize, "http://%s", name);
+  } else {
+    snprintf(out, outSize, "%s", name);
+  }
+  return out;
+}

@@ -134,3 +134,7 @@ DomainStats* GetRunDomain(int index);
 // Before a domain's reports: its elapsed time when still 0, the month and
 // day entries renamed to dates with month names, and its day count.
 void PrepareDomainForReport(DomainStats* domain);
+
+// The site's base address into `out` (`outSize` bytes).
+char* MakeHostLink(DomainStats* domain, char* out, size_t outSize);
+

@@ -14,9 +14,11 @@
 #include "common/wildcard.h"
 #include "common/settings_access.h"
 #include "engine/client_key.h"
+#include "engine/report_domain.h"
 #include "engine/statlist.h"
 #include "graphics/graph_renderer.h"
 #include "graphics/raster_plot.h"
+#include "netclient/http_client.h"
 #include "settings/lang_strings.h"
 #include "settings/settings_record.h"
 

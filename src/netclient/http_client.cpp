@@ -15,6 +15,7 @@
 #include "common/debuglog.h"
 #include "common/status.h"
 #include "common/url.h"
+#include "settings/settings_record.h"
 #include "netclient/ftp_client.h"
 #include "netclient/net_socket.h"
 
@@ -318,4 +319,27 @@ const char* GetPageTitle(const char* url, char* output, size_t size) {
 void ClearPageTitleCache() {
   std::lock_guard<std::mutex> lock(title_mutex);
   title_cache.clear();
+}
+
+const char* (*PageTitleFetcher)(const char* url, char* out, size_t size) = GetPageTitle;
+
+const char* RemotePageTitle(const char* url, char* out, size_t size) {
+  if (!gSettings.remotetitle || !PageTitleFetcher || !url || !*url || !out || size == 0)
+    return nullptr;
+  char raw[1024];
+  raw[0] = '\0';
+  if (!PageTitleFetcher(url, raw, sizeof raw)) return nullptr;
+  // A title is text from another site: one line of printable text.
+  size_t n = 0;
+  bool blank = true;
+  for (const char* p = raw; *p && n + 1 < size; ++p) {
+    unsigned char c = static_cast<unsigned char>(*p);
+    if (c < 32 || c == 127) c = ' ';
+    if (c == ' ' && blank) continue;
+    blank = c == ' ';
+    out[n++] = static_cast<char>(c);
+  }
+  while (n > 0 && out[n - 1] == ' ') --n;
+  out[n] = '\0';
+  return n > 0 ? out : nullptr;
 }

@@ -37,45 +37,7 @@ int64_t ClientPages(DomainStats* d) { return GetTotalPages(GetDomainList(d, kLis
 
 }  // namespace
 
-const char* (*PageTitleFetcher)(const char* url, char* out, size_t size) = nullptr;
 
-const char* RemotePageTitle(const char* url, char* out, size_t size) {
-  if (!gSettings.remotetitle || !PageTitleFetcher || !url || !*url || !out || size == 0)
-    return nullptr;
-  char raw[1024];
-  raw[0] = '\0';
-  if (!PageTitleFetcher(url, raw, sizeof raw)) return nullptr;
-  // A title is text from another site: one line of printable text.
-  size_t n = 0;
-  bool blank = true;
-  for (const char* p = raw; *p && n + 1 < size; ++p) {
-    unsigned char c = static_cast<unsigned char>(*p);
-    if (c < 32 || c == 127) c = ' ';
-    if (c == ' ' && blank) continue;
-    blank = c == ' ';
-    out[n++] = static_cast<char>(c);
-  }
-  while (n > 0 && out[n - 1] == ' ') --n;
-  out[n] = '\0';
-  return n > 0 ? out : nullptr;
-}
-
-char* MakeHostLink(DomainStats* d, char* out, size_t outSize) {
-  if (!out || outSize == 0) return out;
-  const char* site = gSettings.siteurl;
-  const char* name = d ? d->name : "";
-  bool useName = gSettings.multireport_mode == 1 && name[0] != '-';
-  if (useName && d && d->formatCode == 4)
-    useName = site[0] == '\0' || site[0] == '/' || site[0] == ':';
-  if (!useName) {
-    snprintf(out, outSize, "%s", site);
-  } else if (!strstr(name, "http")) {
-    snprintf(out, outSize, "http://%s", name);
-  } else {
-    snprintf(out, outSize, "%s", name);
-  }
-  return out;
-}
 
 const char* GetCountryFactSheetLink(const char* name, char* out, size_t outSize) {
   if (!name || !name[0] || !out || outSize == 0) return nullptr;

@@ -5,23 +5,14 @@
 #include <cstdint>
 
 #include "engine/postcalc.h"
+#include "engine/report_domain.h"
+#include "netclient/http_client.h"
 #include "engine/statentry.h"
 #include "settings/lang_strings.h"
 
 struct DomainStats;
 struct StatList;
 
-// The site's base address into `out` (`outSize` bytes).
-char* MakeHostLink(DomainStats* domain, char* out, size_t outSize);
-
-// Fetches the HTML title of a page; handed in at start-up by the program,
-// whose network client sits above the reports. None in tests that run
-// without it.
-extern const char* (*PageTitleFetcher)(const char* url, char* out, size_t size);
-// With the `remotetitle` setting on, the title of the page at `url` into
-// `out` (control characters and surrounding blanks removed); nullptr when
-// the setting is off, no fetcher is set or the page has no title.
-const char* RemotePageTitle(const char* url, char* out, size_t size);
 
 // The fact-sheet address of a country into `out`; nullptr (and `out`
 // untouched) when the name is not in the country list.

@@ -13,7 +13,7 @@
 #include "common/strings.h"
 #include "common/debuglog.h"
 #include "common/status.h"
-#include "netclient/http_client.h"
+
 #include "reports/report_utils.h"
 #include "settings/input_logs.h"
 #include "settings/option_dispatch.h"
@@ -33,7 +33,6 @@ int main(int argc, char** argv) {
   gOptionHooks.print_version = PrintVersionInfo;
   gOptionHooks.request_w3c_export = RequestW3CExport;
   gOptionHooks.exit_process = ExitConsoleProcess;
-  PageTitleFetcher = GetPageTitle;
   InstallScheduleHooks();
   if (argc <= 1) printf("try %s -h\n", argc > 0 ? argv[0] : "xvltx");
   OutputLevel = 2;

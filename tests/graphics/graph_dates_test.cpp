@@ -14,6 +14,7 @@
 #include "graphics/graph_renderer.h"
 #include "graphics/standard_plot.h"
 #include "engine/report_domain.h"
+#include "netclient/http_client.h"
 #include "reports/report_utils.h"
 #include "settings/colours.h"
 #include "settings/report_catalogue.h"
@@ -187,7 +188,7 @@ TEST_F(GraphDatesTest, PageGraphLabelsShowFetchedTitles) {
     // Pages without a title keep their names.
     EXPECT_NE(std::find(plot.right.begin(), plot.right.end(), "12"), plot.right.end());
   }
-  PageTitleFetcher = nullptr;
+  PageTitleFetcher = GetPageTitle;
 }
 
 }  // namespace
