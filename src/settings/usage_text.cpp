@@ -155,7 +155,13 @@ const char* const UsageText[kUsageEntries] = {
     "-post_emailmsg X     Text of the mail (\\n for a new line)\n",
     "\n"
      "Many options are best placed in a settings file, one option per line,\n"
-     "whose first line is \"#Veltrax\"; load it with -r FILE.\n",
+     "whose first line is \"#Veltrax\"; load it with -r FILE.\n"
+     "\n"
+     "Exit status: 0 every log read and every file written; 1 bad option value,\n"
+     "settings file not read or home folder not found; 2 a log missing, unreadable,\n"
+     "damaged or not recognised, or no log given; 3 an output folder or report file\n"
+     "not written; 4 statistics database not loaded, saved or locked; 5 crontab\n"
+     "program failed; 6 run stopped otherwise (out of memory).\n",
     "\n",
     "\n",
     "\n",

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "common/pathtokens.h"
+#include "shell/checked_output.h"
 #include "common/wildcard.h"
 
 namespace {
@@ -100,7 +101,9 @@ FILE* OpenOutputFile(const char* path, const char* mode) {
     char* slash = std::strrchr(expanded, '/');
     UrlDecodeToFileName(slash ? slash + 1 : expanded);
   }
-  FILE* file = std::fopen(expanded, mode);
+  // Pages are written under a temporary name and every write is checked;
+  // appends and updates of existing files are plain opens.
+  FILE* file = (std::strchr(mode, 'w') ? OpenCheckedOutput(expanded, mode) : std::fopen(expanded, mode));
   if (!file) return nullptr;
   if (std::strchr(mode, 'w') || std::strchr(mode, 'a') || std::strchr(mode, '+')) {
     AddWrittenFile(expanded);

@@ -27,3 +27,8 @@ int CountWrittenFiles();
 // when the path is absent, its expansion too long, or the file cannot be
 // opened.
 FILE* OpenOutputFile(const char* path, const char* mode);
+
+// Empties a file that OpenOutputFile opened (the stream is flushed first);
+// 0 on success. Report files are not plain descriptors: use this, never
+// ftruncate(fileno(file)).
+int TruncateOutputFile(FILE* file);
