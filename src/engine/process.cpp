@@ -5,6 +5,7 @@
 
 #include <cstdio>
 #include <cstring>
+#include <string>
 #include <vector>
 
 #include "engine/diagnostics.h"
@@ -42,6 +43,7 @@
 #include "engine/w3c_export.h"
 #include "engine/notify_rules.h"
 #include "engine/cluster_reader.h"
+#include "shell/written_files.h"
 
 RunTotals gRunTotals;
 RunCounters gRunCounters;
@@ -227,7 +229,7 @@ int Process(ProcessParams* params, const char* database_path, int write_report) 
     if (params->log_names[i]) names.push_back(params->log_names[i]);
   int count = FilterInputLogs(names.data(), static_cast<int>(names.size()), database_path);
   if (count <= 0) {
-    ShowNotice("No more valid files left to process!");
+    ShowNotice("No more valid files left to process!\n");
     // Refused logs were told one by one already.
     if (RunExitStatus() == kExitOk) ReportFailure(kExitInput, "no log left to process", nullptr, nullptr);
     // No input is a failure of the run, never a quiet success.
@@ -322,8 +324,17 @@ int Process(ProcessParams* params, const char* database_path, int write_report) 
       if (GetProcessStatus() == 0 && database_path && database_path[0]) SaveRunDatabase(database_path);
       if (GetProcessStatus() == 0 && write_report) {
         DebugLog("DEBUG: Writing report");
-        if (!params->query_run && !params->w3c_export)
-          RunReportWriter(ServerKind, count);
+        if (!params->query_run && !params->w3c_export) {
+          const int written = CountWrittenFiles();
+          const int ran = RunReportWriter(ServerKind, count);
+          // A report format that writes nothing is no report.
+          if (GetProcessStatus() == 0 && RunExitStatus() != kExitOutput &&
+              (!ran || (IsRecordingWrittenFiles() && CountWrittenFiles() == written)))
+            ReportFailure(kExitOutput,
+                          ("report format " + std::to_string(gSettings.reportformat) +
+                           " wrote nothing").c_str(),
+                          gSettings.out, nullptr);
+        }
       }
     } else {
       ShowNoDataMessage();

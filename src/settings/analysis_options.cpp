@@ -682,15 +682,20 @@ int OptReportFormat(OptionContext& ctx) {
       const char* word;
       int format;
     } kWords[] = {{"html", 0}, {"htmlframed", 1}, {"pdf", 2}, {"rtf", 3}, {"comma", 4}, {"excel", 5}};
+    bool known = false;
     if (StartsWithDigit(value)) {
-      r->reportformat = static_cast<uint8_t>(OptionNumber(value));
+      const long n = OptionNumber(value);
+      known = n >= kFormatHtml && n <= kFormatExcel;
+      if (known) r->reportformat = static_cast<uint8_t>(n);
     } else {
       for (const auto& w : kWords)
         if (Is(value, w.word)) {
+          known = true;
           r->reportformat = static_cast<uint8_t>(w.format);
           if (w.format == kFormatHtmlFramed) r->html_frames = 1;
         }
     }
+    if (!known) RefuseOptionValue(ctx.option, value, "html, htmlframed, pdf, rtf, comma, excel or 0-5");
   }
   FitOutputExtension(r);
   return 1;

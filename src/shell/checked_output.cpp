@@ -189,6 +189,8 @@ FILE* OpenCheckedOutput(const char* path, const char* mode) {
   }
   if (f->fd < 0) {
     int error = errno;
+    // Told once; the pages after it would fail the same way.
+    Fail(*f, error);
     delete f;
     errno = error;
     return nullptr;

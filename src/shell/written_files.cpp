@@ -80,6 +80,8 @@ const char* GetWrittenFile(int n) {
 
 int CountWrittenFiles() { return static_cast<int>(List().paths.size()); }
 
+int IsRecordingWrittenFiles() { return List().recording ? 1 : 0; }
+
 FILE* OpenOutputFile(const char* path, const char* mode) {
   if (!path || !mode) return nullptr;
   char expanded[kExpandedPathSize];

@@ -20,6 +20,8 @@ int RemoveWrittenFile(const char* path);
 const char* GetWrittenFile(int n);
 
 int CountWrittenFiles();
+// 1 while the list records (a batch run between its pre- and post-processing).
+int IsRecordingWrittenFiles();
 
 // Opens a file that a run writes: path tokens expanded, the file-name part
 // cleaned of %-escapes and unsafe characters when the mode writes ('w'), and

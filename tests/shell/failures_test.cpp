@@ -74,6 +74,22 @@ size_t Count(const std::string& text, const std::string& what) {
 
 }  // namespace
 
+namespace {
+
+// Every file of a folder by name, hidden ones included.
+std::vector<std::string> FolderNames(const std::string& folder) {
+  std::vector<std::string> names;
+  RunResult r = RunProgram({"/bin/ls", "-A", folder}, folder);
+  size_t start = 0;
+  for (size_t end = r.out.find('\n'); end != std::string::npos; end = r.out.find('\n', start)) {
+    names.push_back(r.out.substr(start, end - start));
+    start = end + 1;
+  }
+  return names;
+}
+
+}  // namespace
+
 TEST(ExitStatus, EachFailureHasItsStatusAndOneMessage) {
   TempDir dir;
   ASSERT_TRUE(WriteFile(dir.file("good.log"), Lines(20)));
@@ -98,6 +114,9 @@ TEST(ExitStatus, EachFailureHasItsStatusAndOneMessage) {
       {{"-r", "bad.vxs", "good.log"}, 1, "cannot read settings file: bad.vxs"},
       {{"-r", "none.vxs", "good.log"}, 1, "none.vxs: No such file or directory"},
       {{"-sort", "bogus", "-o", "r7/index.html", "good.log"}, 1, "bad value for option -sort: bogus"},
+      {{"-reportformat", "bogus", "-o", "r8/index.html", "good.log"}, 1,
+       "bad value for option -reportformat: bogus"},
+      {{"-sdate", "13/45/2026", "-o", "r9/index.html", "good.log"}, 1, "bad value for option -sdate"},
   };
   for (const Case& c : cases) {
     std::string shown;
@@ -115,13 +134,48 @@ TEST(ExitStatus, EachFailureHasItsStatusAndOneMessage) {
   }
 }
 
-TEST(ExitStatus, HelpAndNoArgumentsMakeNoFolder) {
+TEST(ExitStatus, HelpAndScheduleCheckMakeNoFolder) {
   TempDir dir;
   RunResult help = RunCli({"-h"}, dir.path());
   EXPECT_EQ(help.exit_code, 0) << help.out;
+  EXPECT_NE(help.out.find("Exit status: 0 every log read"), std::string::npos) << help.out;
+  RunResult check = RunCli({"-checkschedule"}, dir.path());
+  EXPECT_EQ(check.exit_code, 0) << check.out;
   RunResult none = RunCli({}, dir.path());
   EXPECT_EQ(none.exit_code, 2) << none.out;
-  EXPECT_FALSE(FileExists(dir.file("report")));
+  // No report folder made (the scheduler keeps its transcript in HOME).
+  for (const std::string& name : FolderNames(dir.path()))
+    EXPECT_TRUE(name == "debug_log.txt" || name == "Library") << name;
+}
+
+TEST(ExitStatus, AReportFormatThatWritesNothingFails) {
+  TempDir dir;
+  ASSERT_TRUE(WriteFile(dir.file("good.log"), Lines(5)));
+  RunResult r = RunCli({"-reportformat", "pdf", "-o", "out/report.pdf", "good.log"}, dir.path());
+  if (r.exit_code == 0) {
+    EXPECT_TRUE(FileExists(dir.file("out/report.pdf"))) << r.out;  // a writer for it exists
+  } else {
+    EXPECT_EQ(r.exit_code, 3) << r.out;
+    EXPECT_NE(r.out.find("xvltx: report format 2 wrote nothing: out/report.pdf"), std::string::npos) << r.out;
+    EXPECT_EQ(r.out.find("Report Completed."), std::string::npos) << r.out;
+  }
+}
+
+TEST(ExitStatus, InstalledProgramFindsItsHomeFolder) {
+  TempDir dir;
+  ASSERT_TRUE(WriteFile(dir.file("good.log"), Lines(5)));
+  std::string build = XVLTX_BINARY;
+  build.resize(build.rfind('/'));
+  RunResult installed = RunProgram({"/usr/bin/cmake", "--install", build, "--prefix", "/opt/x"}, dir.path(),
+                                   {"DESTDIR=" + dir.file("root")});
+  ASSERT_EQ(installed.exit_code, 0) << installed.out;
+  ASSERT_TRUE(FileExists(dir.file("root/opt/x/share/xvltx/VTXSettings.txt")));
+  // No VLTXHOME: the program looks beside itself first.
+  RunResult r = RunProgram({"/usr/bin/env", "-u", "VLTXHOME", dir.file("root/opt/x/bin/xvltx"), "-o",
+                            "out/index.html", "good.log"},
+                           dir.path(), {"HOME=" + dir.path()});
+  EXPECT_EQ(r.exit_code, 0) << r.out;
+  EXPECT_TRUE(FileExists(dir.file("out/index.html")));
 }
 
 TEST(ExitStatus, ReportFoldersFollowTheUmask) {
@@ -196,21 +250,6 @@ TEST(DamagedInput, ByteOrderMarkBeforeTheFirstLineIsSkipped) {
   EXPECT_NE(r.out.find("Report Completed."), std::string::npos) << r.out;
 }
 
-namespace {
-
-// Every file of a folder by name, hidden ones included.
-std::vector<std::string> FolderNames(const std::string& folder) {
-  std::vector<std::string> names;
-  RunResult r = RunProgram({"/bin/ls", "-A", folder}, folder);
-  size_t start = 0;
-  for (size_t end = r.out.find('\n'); end != std::string::npos; end = r.out.find('\n', start)) {
-    names.push_back(r.out.substr(start, end - start));
-    start = end + 1;
-  }
-  return names;
-}
-
-}  // namespace
 
 TEST(ReportWriting, AWriteErrorStopsTheRunAndNamesTheFile) {
   TempDir dir;
