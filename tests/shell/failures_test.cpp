@@ -364,9 +364,13 @@ TEST(StatisticsDatabase, TwoRunsOnOneDatabaseDoNotInterleave) {
   EXPECT_FALSE(FileExists(dir.file("stats.vdb.tmp")));
 
   // A run that finds the database locked says so and waits its turn.
-  const std::string held = std::string("( flock -x 9; sleep 3 ) 9>stats.vdb.lock & sleep 1; exec ") +
-                           XVLTX_BINARY + " -database_active -database_no_report -database_file stats "
-                           "-o out/index.html c.log";
+  // The holder lets go only once the run has said that it waits.
+  const std::string held =
+      std::string("( flock -x 9; touch held; i=0; while [ $i -lt 600 ] && ! grep -q Waiting run.txt; "
+                  "do sleep 0.1; i=$((i+1)); done ) 9>stats.vdb.lock & "
+                  "while [ ! -f held ]; do sleep 0.1; done; ") +
+      XVLTX_BINARY + " -database_active -database_no_report -database_file stats "
+                     "-o out/index.html c.log > run.txt 2>&1; s=$?; wait; cat run.txt; exit $s";
   RunResult waited = RunProgram({"/bin/sh", "-c", held}, dir.path(),
                                 {std::string("VLTXHOME=") + XVLTX_HOME_DIR, "HOME=" + dir.path()});
   EXPECT_EQ(waited.exit_code, 0) << waited.out;
