@@ -63,8 +63,8 @@ const char* const UsageText[kUsageEntries] = {
     "-foot FILE           Put the HTML of FILE after every page\n",
     "\n"
      "--------- Analysis Options\n",
-    "-sdate X             Start date of the analysed period (any log date form)\n",
-    "-edate X             End date of the analysed period (any log date form)\n",
+    "-sdate X             Start date of the analysed period (MM/DD/YYYY, YYYY/MM/DD, 1/Mar/2026)\n",
+    "-edate X             End date of the analysed period, read as -sdate whatever the logs use\n",
     "-start_date X        Start date as YYYY/MM/DD\n",
     "-end_date X          End date as YYYY/MM/DD\n",
     "-alldates            Analyse every date\n",
