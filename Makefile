@@ -6,7 +6,7 @@ DEB_PACKAGES := zlib1g-dev libminizip-dev libbz2-dev libc-ares-dev libpng-dev \
                 libjpeg62-turbo-dev libgtest-dev cmake ninja-build pkg-config g++ \
                 bzip2 gzip libbenchmark-dev time python3-html5lib dnsmasq python3-xlrd unrtf giflib-tools pngcheck python3-pyftpdlib python3-aiosmtpd curl qpdf poppler-utils
 
-.PHONY: deps build test demo bench clean
+.PHONY: deps build test demo bench clean install
 
 deps:
 	@./scripts/install-deps.sh $(DEB_PACKAGES)
@@ -21,6 +21,13 @@ test: deps
 	@cd build-test && ASAN_OPTIONS=halt_on_error=1:detect_leaks=1 \
 	  UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1 \
 	  ctest --output-on-failure -j $(JOBS)
+
+# PREFIX (default /usr/local) and DESTDIR as usual: the binary goes to
+# $(DESTDIR)$(PREFIX)/bin, the home folder to $(DESTDIR)$(PREFIX)/share/xvltx,
+# where the program finds it without VLTXHOME.
+PREFIX ?= /usr/local
+install: build
+	@DESTDIR="$(DESTDIR)" cmake --install build --prefix "$(PREFIX)"
 
 demo: build
 	@./scripts/demo.sh

@@ -2,6 +2,7 @@
 
 #include <cstdio>
 #include <cstring>
+#include <initializer_list>
 
 #include "common/dates.h"
 #include "common/state.h"
@@ -11,6 +12,7 @@ namespace {
 bool IsDigit(char c) { return c >= '0' && c <= '9'; }
 
 constexpr int kFieldCap = 100000000;
+constexpr int kYearZero = -1;  // a field of three or more zeros
 
 struct LogDateField {
   int value;
@@ -42,7 +44,8 @@ int ReadLogDateFields(const char* p, LogDateField fields[3]) {
     f.firstChar = *start;
     f.isName = !digits;
     if (digits) {
-      f.value = n;
+      // "0000" is a year 0, not the year 2000 that "00" means.
+      f.value = (n == 0 && p - start >= 3) ? kYearZero : n;
     } else {
       char name[4] = {0, 0, 0, 0};
       for (int i = 0; i < 3 && start + i < p; ++i) name[i] = start[i];
@@ -54,15 +57,19 @@ int ReadLogDateFields(const char* p, LogDateField fields[3]) {
 }
 
 int NormalizeLogYear(int year) {
+  if (year == kYearZero) return 0;
   if (year <= 69) return year + 2000;
   if (year <= 999) return year + 1900;
   return year;
 }
 
-// Writes "MM/DD/YYYY"; nullptr when a part does not fit its digits.
+// Writes "MM/DD/YYYY"; nullptr for a day the calendar does not have (Feb
+// 30, day 0 or 32, month 13, year 0): such a line is invalid, never moved
+// to another day.
 char* WriteCanonical(char* buf, size_t size, int month, int day, int year) {
   if (buf == nullptr || size < kLogDateSize) return nullptr;
-  if (month < 0 || month > 99 || day < 0 || day > 99 || year < 0 || year > 9999) return nullptr;
+  if (month < 1 || month > 12 || day < 1 || year < 1 || year > 9999) return nullptr;
+  if (day > DaysInMonth(month, year)) return nullptr;
   const char* mm = TwoDigitText(month);
   const char* dd = TwoDigitText(day);
   const char* yyyy = FourDigitText(year);
@@ -78,6 +85,24 @@ char* WriteCanonical(char* buf, size_t size, int month, int day, int year) {
 }
 
 }  // namespace
+
+int ValidClockText(const char* text) {
+  if (!text) return 1;
+  // "h:mm" or "hh:mm[:ss]" with hours to 23, minutes to 59, seconds to 60.
+  const char* p = text;
+  int h = 0, digits = 0;
+  while (IsDigit(*p) && digits < 3) h = h * 10 + (*p++ - '0'), ++digits;
+  if (digits == 0) return 1;  // no clock here: nothing to check
+  if (digits > 2 || h > 23) return 0;
+  for (int limit : {59, 60}) {
+    if (*p != ':') break;
+    ++p;
+    if (!IsDigit(p[0]) || !IsDigit(p[1])) return 0;
+    if ((p[0] - '0') * 10 + (p[1] - '0') > limit) return 0;
+    p += 2;
+  }
+  return 1;
+}
 
 char* NormalizeLogDateByOrder(const char* text, char* buf, size_t size, int logDateOrder) {
   if (text == nullptr) {

@@ -21,6 +21,10 @@ char* NormalizeLogDateByOrder(const char* text, char* buf, size_t size, int logD
 // nullptr when the first two numbers are both 0.
 char* NormalizeLogDate(const char* text, char* buf, size_t size);
 
+// 0 for a clock a day does not have ("25:00:00", "99:99:99"); 1 for a good
+// one or a text that starts with no digit.
+int ValidClockText(const char* text);
+
 // "Thu Aug  1 10:32:18 1996" rewritten in place to "08/01/1996". Returns
 // text, or nullptr (text untouched) when it is shorter than 24 characters.
 char* ConvertCtimeDate(char* text);

@@ -525,8 +525,14 @@ char* FormatStoredDateTime(TimeValue t, char* buf, size_t size, int withTime) {
   SecondsToTm(t, &tm, 1);
   WriteYMD(out, tm.tm_year + 1900, tm.tm_mon + 1, tm.tm_mday);
   if (withTime) {
+    // The time of day, also for times before 1997, which WriteClock would
+    // write as a duration since 1970 (that reads back days later).
     out.Put(',');
-    WriteClock(out, t);
+    out.Puts(DateTables.twoDigit[tm.tm_hour]);
+    out.Put(':');
+    out.Puts(DateTables.twoDigit[tm.tm_min]);
+    out.Put(':');
+    out.Puts(DateTables.twoDigit[tm.tm_sec]);
   }
   return buf;
 }
@@ -625,7 +631,7 @@ int ParseDateText(const char* text, std::tm* out, int order) {
   } else if (year > 1000) {
     year -= 1900;
   }
-  if (month < 1 || month > 12 || day < 1 || day > 31) return 0;
+  if (month < 1 || month > 12 || day < 1 || day > DaysInMonth(month, year + 1900)) return 0;
   out->tm_year = year;
   out->tm_mon = month - 1;
   out->tm_mday = day;

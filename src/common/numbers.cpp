@@ -1,6 +1,7 @@
 #include "common/numbers.h"
 
 #include <cstdio>
+#include <cstdint>
 #include <cstring>
 
 namespace {
@@ -50,6 +51,27 @@ int ParseDecimalCount(const char* text, int* count) {
 }
 
 int ParseDecimal(const char* text) { return ParseDecimalCount(text, nullptr); }
+
+int64_t ParseByteCount(const char* text, bool* bad) {
+  if (!text) return 0;
+  uint64_t value = 0;
+  int digits = 0;
+  const char* p = text;
+  for (; *p; ++p) {
+    if (*p == ' ') continue;
+    if (*p < '0' || *p > '9') break;
+    const uint64_t d = static_cast<uint64_t>(*p - '0');
+    if (value > (static_cast<uint64_t>(INT64_MAX) - d) / 10u) {
+      if (bad) *bad = true;  // does not fit: never wrapped
+      return 0;
+    }
+    value = value * 10u + d;
+    ++digits;
+  }
+  // "-" and an empty field mean no count; any other text is no number.
+  if (digits == 0 && *p && !(p[0] == '-' && (p[1] == 0 || p[1] == ' ')) && bad) *bad = true;
+  return static_cast<int64_t>(value);
+}
 
 uint32_t ParseHex(const char* text) {
   if (!text) return 0;

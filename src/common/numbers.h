@@ -12,6 +12,11 @@
 int ParseDecimalCount(const char* text, int* count);
 int ParseDecimal(const char* text);
 
+// A byte count of a log line, in 64 bits: blanks skipped, digits up to the
+// first other character. 0 for "-", an empty field or NULL; a count that is
+// no number or does not fit gives 0 and sets *bad.
+int64_t ParseByteCount(const char* text, bool* bad);
+
 // At most eight hexadecimal digits of either case; 0 for NULL.
 uint32_t ParseHex(const char* text);
 uint32_t ParseHexText(const char* text);

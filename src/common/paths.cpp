@@ -116,7 +116,8 @@ int MakeDir(const char* path) {
   std::memcpy(dir, path, n);
   dir[n] = 0;
   if (n > 0 && dir[n - 1] == '/') dir[n - 1] = 0;
-  return mkdir(dir, 01700);
+  // The user's umask decides who may read the reports (0755 by default).
+  return mkdir(dir, 0777);
 }
 
 int MakeDirs(const char* path) {

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "common/pathtokens.h"
+#include "common/checked_output.h"
 #include "common/wildcard.h"
 
 namespace {
@@ -79,6 +80,8 @@ const char* GetWrittenFile(int n) {
 
 int CountWrittenFiles() { return static_cast<int>(List().paths.size()); }
 
+int IsRecordingWrittenFiles() { return List().recording ? 1 : 0; }
+
 FILE* OpenOutputFile(const char* path, const char* mode) {
   if (!path || !mode) return nullptr;
   char expanded[kExpandedPathSize];
@@ -100,7 +103,9 @@ FILE* OpenOutputFile(const char* path, const char* mode) {
     char* slash = std::strrchr(expanded, '/');
     UrlDecodeToFileName(slash ? slash + 1 : expanded);
   }
-  FILE* file = std::fopen(expanded, mode);
+  // Pages are written under a temporary name and every write is checked;
+  // appends and updates of existing files are plain opens.
+  FILE* file = (std::strchr(mode, 'w') ? OpenCheckedOutput(expanded, mode) : std::fopen(expanded, mode));
   if (!file) return nullptr;
   if (std::strchr(mode, 'w') || std::strchr(mode, 'a') || std::strchr(mode, '+')) {
     AddWrittenFile(expanded);

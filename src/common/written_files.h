@@ -20,6 +20,8 @@ int RemoveWrittenFile(const char* path);
 const char* GetWrittenFile(int n);
 
 int CountWrittenFiles();
+// 1 while the list records (a batch run between its pre- and post-processing).
+int IsRecordingWrittenFiles();
 
 // Opens a file that a run writes: path tokens expanded, the file-name part
 // cleaned of %-escapes and unsafe characters when the mode writes ('w'), and
@@ -27,3 +29,8 @@ int CountWrittenFiles();
 // when the path is absent, its expansion too long, or the file cannot be
 // opened.
 FILE* OpenOutputFile(const char* path, const char* mode);
+
+// Empties a file that OpenOutputFile opened (the stream is flushed first);
+// 0 on success. Report files are not plain descriptors: use this, never
+// ftruncate(fileno(file)).
+int TruncateOutputFile(FILE* file);

@@ -1,3 +1,4 @@
+#include "engine/diagnostics.h"
 #include "engine/common_log_parser.h"
 
 #include <cstring>
@@ -210,7 +211,7 @@ int ParseCommonLogLine(char* line, LogEntry* entry) {
   }
 
   entry->status = f[6];
-  entry->bytes = ParseDecimal(f[7]);
+  entry->bytes = LineByteCount(f[7]);
 
   int referrer_at = 8, agent_at = 9;
   if (angle) {

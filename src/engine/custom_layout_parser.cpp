@@ -1,3 +1,4 @@
+#include "engine/diagnostics.h"
 #include "engine/custom_layout_parser.h"
 
 #include <cstdio>
@@ -155,8 +156,8 @@ int ParseCustomLogLine(char* line, LogEntry* entry) {
   entry->client = Column(kCustomClient);
   entry->destination = Column(kCustomDestination);
   entry->agent = DashAbsent(Column(kCustomAgent));
-  entry->bytes = ParseDecimal(Column(kCustomBytes));
-  entry->bytes_in = static_cast<uint32_t>(ParseDecimal(Column(kCustomBytesIn)));
+  entry->bytes = LineByteCount(Column(kCustomBytes));
+  entry->bytes_in = static_cast<uint64_t>(LineByteCount(Column(kCustomBytesIn)));
   entry->duration = ParseDecimal(Column(kCustomDuration));
   entry->referrer = DashAbsent(Column(kCustomReferrer));
   entry->user = DashAbsent(Column(kCustomUser));

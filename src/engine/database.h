@@ -31,6 +31,7 @@ struct DatabaseOutputState {
   char finalName[1024] = "";
   char tempName[1040] = "";
   bool failed = false;      // a write of this save failed: the final file is kept
+  int error = 0;            // errno of the first failure, 0 when unknown
   int blocksWritten = 0;    // for the progress display
 };
 extern DatabaseOutputState DatabaseOutput;
@@ -38,6 +39,9 @@ extern DatabaseOutputState DatabaseOutput;
 // The file a database path names: its folder, then its file name with
 // ".vdb" unless the name holds it (any case). Saving and loading both use it.
 void MakeDatabaseFileName(const char* path, char* out, size_t size);
+
+// 1 when something is at the (token-expanded) path.
+int DatabaseFileExists(const char* path);
 
 // ---- Writing ----
 // Saves one domain (all domains 0..highest) into the database named by

@@ -2,6 +2,8 @@
 // outside input: every count, length and flag is checked before use, memory
 // grows only with the records actually read, and a damaged file loads
 // nothing rather than part of its statistics.
+#include <sys/stat.h>
+
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -437,6 +439,15 @@ gzFile OpenDatabaseFile(const char* path) {
     return nullptr;
   }
   return stream;
+}
+
+int DatabaseFileExists(const char* path) {
+  if (!path || !path[0] || strlen(path) >= kPathTokenBufferSize) return 0;
+  char name[kPathTokenBufferSize];
+  snprintf(name, sizeof name, "%s", path);
+  ExpandPathTokens(name, nullptr, sizeof name);
+  struct stat st;
+  return stat(name, &st) == 0 ? 1 : 0;
 }
 
 int IsDatabaseFile(const char* path) {

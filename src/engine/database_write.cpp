@@ -1,5 +1,9 @@
 // Writing the statistics database: the magic, the domain block and one
 // block per statistics list, every number byte by byte, big-endian.
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <map>
@@ -22,8 +26,10 @@ namespace {
 // The write of one block; a short write marks the whole save as failed.
 void WriteBytes(gzFile stream, const void* data, size_t size) {
   if (size == 0) return;
-  if (gzwrite(stream, data, static_cast<unsigned>(size)) != static_cast<int>(size))
+  if (gzwrite(stream, data, static_cast<unsigned>(size)) != static_cast<int>(size)) {
+    if (!DatabaseOutput.failed) DatabaseOutput.error = errno;
     DatabaseOutput.failed = true;
+  }
 }
 
 void WriteInt32(gzFile stream, int32_t value) {
@@ -240,9 +246,12 @@ int SaveHostDatabase(DomainStats* domain, const char* path) {
     }
     snprintf(out.tempName, sizeof out.tempName, "%s.tmp", out.finalName);
     out.failed = false;
+    out.error = 0;
     out.blocksWritten = 0;
+    // A temporary file left by a killed run is simply written over.
     out.stream = gzopen(out.tempName, "wb");
     if (!out.stream) {
+      out.error = errno;
       ShowMessage("Cannot open database %s", out.tempName);
       return 0;
     }
@@ -270,13 +279,27 @@ int CloseDatabase(int rename) {
     DebugLog("? not open");
     return 0;
   }
-  if (gzclose(out.stream) != Z_OK) out.failed = true;
+  if (gzclose(out.stream) != Z_OK) {
+    if (!out.failed) out.error = errno;
+    out.failed = true;
+  }
   out.stream = nullptr;
   DebugLog("Database closed");
   int replaced = 0;
+  // On disk before it replaces the old file, which stays until the rename:
+  // a crash leaves the one or the other, whole.
   if (rename && !out.failed) {
-    remove(out.finalName);
-    if (std::rename(out.tempName, out.finalName) == 0) {
+    int fd = ::open(out.tempName, O_RDONLY | O_CLOEXEC);
+    if (fd < 0 || ::fsync(fd) != 0) {
+      out.error = errno;
+      out.failed = true;
+    }
+    if (fd >= 0) ::close(fd);
+  }
+  if (rename && !out.failed) {
+    if (std::rename(out.tempName, out.finalName) != 0) {
+      out.error = errno;
+    } else {
       DebugPrintf("renaming %s to %s", out.tempName, out.finalName);
       replaced = 1;
     }

@@ -1,5 +1,6 @@
 #include "engine/diagnostics.h"
 
+#include <atomic>
 #include <cstdlib>
 #include <ctime>
 #include <limits>
@@ -17,6 +18,14 @@ int32_t SetProcessStatus(int32_t code) {
   ProcessStatus.store(code, std::memory_order_relaxed);
   return code;
 }
+
+namespace {
+std::atomic<int64_t> BadByteCounts{0};  // any parsing thread adds to it
+}  // namespace
+
+void NoteBadByteCount() { BadByteCounts.fetch_add(1, std::memory_order_relaxed); }
+int64_t BadByteCountLines() { return BadByteCounts.load(std::memory_order_relaxed); }
+void ResetBadByteCounts() { BadByteCounts.store(0, std::memory_order_relaxed); }
 
 int32_t GetProcessStatus() { return ProcessStatus.load(std::memory_order_relaxed); }
 

@@ -7,7 +7,23 @@
 #include <cstdint>
 #include <cstdio>
 
+#include "common/numbers.h"
+
 int32_t SetProcessStatus(int32_t code);
+
+// Lines whose byte count was no number or too large for 64 bits (they
+// count 0 bytes); told at the end of the run.
+void NoteBadByteCount();
+int64_t BadByteCountLines();
+void ResetBadByteCounts();
+
+// A log line's byte count through ParseByteCount, noting a bad one.
+inline int64_t LineByteCount(const char* text) {
+  bool bad = false;
+  const int64_t value = ParseByteCount(text, &bad);
+  if (bad) NoteBadByteCount();
+  return value;
+}
 int32_t GetProcessStatus();
 
 // Shows "<message>, needed <size>" (or catalogue text 797 without a message),

@@ -1,3 +1,4 @@
+#include "engine/diagnostics.h"
 #include "engine/fieldmap_parsers.h"
 
 #include <cstring>
@@ -230,7 +231,7 @@ int ParseWebstarLine(char* line, LogEntry* entry) {
   entry->url = NonEmpty(Column(kSlotUrl));
   entry->agent = Unquote(Column(kSlotAgent));
   entry->referrer = Unquote(Column(kSlotReferrer));
-  entry->bytes = ParseDecimal(Column(kSlotBytes));
+  entry->bytes = LineByteCount(Column(kSlotBytes));
   entry->user = Column(kSlotUser);
 
   // A quoted host header may run on into the User-Agent header's name.
@@ -283,7 +284,7 @@ int ParseNetscapeLine(char* line, LogEntry* entry) {
   entry->url = url;
   entry->client = Column(2);
   entry->status = Column(3);
-  entry->bytes = ParseDecimal(Column(4));
+  entry->bytes = LineByteCount(Column(4));
   entry->referrer = NoLeadingDash(Column(5));
   entry->agent = NoLeadingDash(Column(6));
   entry->user = NoLeadingDash(Column(8));
@@ -322,7 +323,7 @@ int ParsePurveyerLine(char* line, LogEntry* entry) {
   if (!CutRequestWords(Column(4), kMaxFields, 1, &method, &url)) return 0;
   entry->method = method;
   entry->url = url;
-  entry->bytes = ParseDecimal(Column(5));
+  entry->bytes = LineByteCount(Column(5));
   entry->agent = NoLeadingDash(Column(6));
   entry->referrer = NoLeadingDash(Column(8));
   return 1;
@@ -362,7 +363,7 @@ int ParseNetCacheLine(char* line, LogEntry* entry) {
   entry->client = Column(kSlotClient);
   CutRequestLine(Column(kSlotUrl), &entry->method, &entry->url);
   entry->agent = NoLeadingDash(Column(kSlotAgent));
-  entry->bytes = ParseDecimal(Column(kSlotBytes));
+  entry->bytes = LineByteCount(Column(kSlotBytes));
   entry->referrer = NoLeadingDash(Column(kSlotReferrer));
   entry->user = NoLeadingDash(Column(kSlotUser));
   entry->vhost = NoLeadingDash(Column(kSlotServer));
@@ -421,7 +422,7 @@ int ParseOracleWrbLine(char* line, LogEntry* entry) {
   if (method && method[0] == '"') ++method;
   entry->method = method;
   entry->agent = NoLeadingDash(Column(kSlotAgent));
-  entry->bytes = ParseDecimal(Column(kSlotBytes));
+  entry->bytes = LineByteCount(Column(kSlotBytes));
   entry->referrer = NoLeadingDash(Column(kSlotReferrer));
   entry->user = NoLeadingDash(Column(kSlotUser));
   entry->vhost = NoLeadingDash(Column(kSlotServer));

@@ -1,3 +1,4 @@
+#include "engine/diagnostics.h"
 #include "engine/fixed_parsers.h"
 
 #include <cstring>
@@ -96,8 +97,8 @@ int ParseIisLine(char* line, LogEntry* entry) {
   entry->user = LogTokens[2];
   entry->vhost = LogTokens[7];
   entry->duration = ParseDecimal(LogTokens[8]);
-  entry->bytes_in = static_cast<uint32_t>(ParseDecimal(LogTokens[9]));
-  entry->bytes = ParseDecimal(LogTokens[10]);
+  entry->bytes_in = static_cast<uint64_t>(LineByteCount(LogTokens[9]));
+  entry->bytes = LineByteCount(LogTokens[10]);
   entry->status = LogTokens[11];
 
   entry->url = Usable(LogTokens[14]);
@@ -144,7 +145,7 @@ int ParseWebsiteLine(char* line, LogEntry* entry) {
   entry->referrer = IsDash(LogTokens[8]) ? nullptr : LogTokens[8];
   entry->agent = LogTokens[10];
   entry->status = Field(11);
-  entry->bytes = ParseDecimal(Field(12));
+  entry->bytes = LineByteCount(Field(12));
   return 1;
 }
 
@@ -176,7 +177,7 @@ int ParseZeusLine(char* line, LogEntry* entry) {
   }
   const int at = IsDigit(Field(5) ? Field(5)[0] : '\0') ? 5 : 6;
   entry->status = Field(at);
-  entry->bytes = ParseDecimal(Field(at + 2));
+  entry->bytes = LineByteCount(Field(at + 2));
   entry->referrer = Usable(Field(at + 4));
   entry->agent = Usable(Field(at + 5));
   return 1;

@@ -6,6 +6,8 @@
 #include <vector>
 
 #include "common/pathtokens.h"
+#include "common/run_failures.h"
+#include "engine/logsource.h"
 #include "common/status.h"
 #include "common/strings.h"
 #include "common/url.h"
@@ -34,6 +36,27 @@ void IgnoreDatabase(const char* name, const char* reason) {
 
 }  // namespace
 
+namespace {
+// The database the run is loading, for the messages about it.
+char LoadingDatabase[kPathTokenBufferSize] = "";
+}  // namespace
+
+void NoteDatabaseName(const char* path) {
+  std::snprintf(LoadingDatabase, sizeof LoadingDatabase, "%s", path ? path : "");
+}
+
+void RefuseDatabase(const char* path, const char* reason) {
+  if (path) NoteDatabaseName(path);
+  const char* last = LoadingDatabase;
+  ShowMessage("The statistics database %s cannot be loaded (%s).\nIt is left as it is; move it "
+              "away to start a new database.\n",
+              last, reason ? reason : "");
+  char why[300];
+  std::snprintf(why, sizeof why, "%s; move the file away to start afresh", reason ? reason : "");
+  ReportFailure(kExitDatabase, "cannot load statistics database", last, why);
+  SetProcessStatus(kStatusDatabaseFailed);
+}
+
 int FilterInputLogs(const char** names, int count, const char* database_path) {
   ResetZeroByteOverride();  // a new run starts with the user's setting
   if (!names || count <= 0) return 0;
@@ -43,6 +66,13 @@ int FilterInputLogs(const char** names, int count, const char* database_path) {
   for (int i = 0; i < count; ++i) {
     const char* name = names[i];
     if (!name) continue;
+    if (const char* refusal = LogPathRefusal(name)) {
+      // Never opened: a directory gives nothing to read and a FIFO would
+      // be consumed by the format probe.
+      ShowMessage("Cannot use log file '%s'\n%s\n", name, refusal);
+      ReportFailure(kExitInput, "cannot use log", name, refusal);
+      continue;
+    }
     int format = 0;
     int first_date = 0;
     int compact = 0;
@@ -80,8 +110,8 @@ DomainStats* LoadDatabaseDomains(gzFile stream) {
   const int last = LoadDatabase(stream, first, &gRunCounters.db_loaded_hits, &damaged);
   CloseDatabaseStream(stream);
   if (damaged) {
-    // Run on without it: nothing of a damaged database is counted or saved.
-    ShowNotice("%s", "The statistics database is damaged and was not loaded.\n");
+    // Never saved over: the run stops and the file stays as it is.
+    RefuseDatabase(nullptr, "damaged or cut short");
     return nullptr;
   }
   if (last < first) return DomainTable[0];

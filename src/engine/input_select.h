@@ -23,3 +23,9 @@ int FilterInputLogs(const char** names, int count, const char* database_path);
 // A damaged database loads nothing: a notice names it and the result is
 // none.
 DomainStats* LoadDatabaseDomains(gzFile stream);
+
+// Stops the run because the statistics database cannot be loaded: tells so
+// (the file is never saved over; the user moves it away to start afresh).
+// A null path names the database given to NoteDatabaseName.
+void RefuseDatabase(const char* path, const char* reason);
+void NoteDatabaseName(const char* path);

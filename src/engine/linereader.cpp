@@ -70,6 +70,20 @@ void SkipLineEnds(LogReader& r, LogSource* source, const char* name) {
   }
 }
 
+// A UTF-8 byte-order mark before the first line is no part of it.
+void SkipByteOrderMark(LogReader& r, LogSource* source, const char* name) {
+  while (r.valid - r.offset < 3) {
+    // Look-ahead keeps what it has; otherwise keep the few bytes by hand.
+    if (!r.look_ahead && r.offset < r.valid) return;  // a log shorter than a mark
+    if (Refill(r, source, name) <= 0) return;
+  }
+  const unsigned char* p = reinterpret_cast<const unsigned char*>(r.block.get() + r.offset);
+  if (p[0] == 0xEF && p[1] == 0xBB && p[2] == 0xBF) {
+    r.offset += 3;
+    r.position += 3;
+  }
+}
+
 }  // namespace
 
 void PrimeLogReader(LogReader& reader) {
@@ -92,6 +106,7 @@ int ReadLogLine(LogReader& r, char* line, LogSource* source, const char* name) {
     PrimeLogReader(r);
     return 0;
   }
+  if (r.position == 0) SkipByteOrderMark(r, source, name);
   size_t stored = 0;
   bool consumed = false;
   for (;;) {

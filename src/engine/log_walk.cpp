@@ -6,6 +6,7 @@
 #include "common/debuglog.h"
 #include "common/numbers.h"
 #include "common/paths.h"
+#include "common/run_failures.h"
 #include "common/url.h"
 #include "common/system.h"
 #include "engine/domains.h"
@@ -26,6 +27,29 @@ namespace {
 // The current log's file name without its folder; the entry points here.
 char CurrentLogFileName[1024] = "";
 
+// The run's line counts when the current log was opened.
+int64_t LogStartLines = 0;
+int64_t LogStartUnrecognised = 0;
+
+// A log that ended early or in which no line was recognised fails the run.
+void CheckFinishedLog(const LogSource* source, const char* name) {
+  char shown[1024];
+  snprintf(shown, sizeof shown, "%s", name ? name : "");
+  MaskUrlPassword(shown);
+  const int64_t lines = gRunCounters.lines_read - LogStartLines;
+  if (source && source->damage[0]) {
+    char reason[320];
+    snprintf(reason, sizeof reason, "%s after %lld lines", source->damage,
+             static_cast<long long>(lines));
+    ShowMessage("Log file '%s' is damaged: %s\n", shown, reason);
+    ReportFailure(kExitInput, "damaged log", shown, reason);
+  } else if (lines > 0 && (LogFormatCode == 0 ||
+                           gRunCounters.unrecognised_lines - LogStartUnrecognised >= lines)) {
+    ReportFailure(kExitInput, "No valid data processed, because the log file is not recognized",
+                  shown, nullptr);
+  }
+}
+
 }  // namespace
 
 DomainStats* ReadNextLogLine(DomainStats* domain, const char* const* names, int count,
@@ -41,6 +65,7 @@ DomainStats* ReadNextLogLine(DomainStats* domain, const char* const* names, int 
     }
     // The current log ended. A real-time run keeps it open at its end so
     // that the next pass reads what is appended to it.
+    CheckFinishedLog(current, names[LogIndex]);
     if (gSettings.realtimeinterval <= 0) {
       CloseLogSource(current, names[LogIndex]);
       LogSourceTable[LogIndex] = nullptr;
@@ -64,7 +89,16 @@ DomainStats* ReadNextLogLine(DomainStats* domain, const char* const* names, int 
       MakeDatabaseFileName(database_path, file, sizeof file);
       database = OpenDatabaseFile(file);
       if (!database) DebugPrintf("database not opened : %s", database_path);
+      // A missing database starts afresh; one that is there but unreadable
+      // stops the run rather than be saved over.
+      if (!database && DatabaseFileExists(file)) {
+        RefuseDatabase(file, "not a statistics database, or unreadable");
+        ReadingDone = 1;
+        return domain;
+      }
+      if (database) NoteDatabaseName(file);
     } else if ((database = OpenDatabaseFile(names[0])) != nullptr) {
+      NoteDatabaseName(names[0]);
       ++LogIndex;
     }
     if (database) domain = LoadDatabaseDomains(database);
@@ -92,6 +126,8 @@ DomainStats* ReadNextLogLine(DomainStats* domain, const char* const* names, int 
     }
     LogSourceTable[LogIndex] = source;
     ++gRunCounters.logs_opened;
+    LogStartLines = gRunCounters.lines_read;
+    LogStartUnrecognised = gRunCounters.unrecognised_lines;
     HitTime = ParseSixDigitDate(PathFileName(name));
     LogFormatCode = 0;
     DetectLogFormat(source, entry, name);

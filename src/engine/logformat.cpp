@@ -276,6 +276,9 @@ int ParseLogLine(char* line, LogEntry* entry) {
   if (entry) {
     result = ParseDataLine(line, entry);
     SavedFieldCount = ExpectedFieldCount;
+    // A time the day does not have makes the line invalid, never a hit of
+    // another day (impossible dates fail in the date normalisation).
+    if (result > 0 && entry->time && !ValidClockText(entry->time)) result = 0;
   }
   DeriveServerKind();
   return result;

@@ -67,7 +67,8 @@ int64_t ProbeLogFile(const char* name, int* format, int* first_date, int* field_
   }
   if (compact) *compact = 0;
   int64_t size = 0;
-  LogSource* source = OpenLogSource(name, &size);
+  // Silent: the run tells about a log it cannot open when it reads it.
+  LogSource* source = TryOpenLogSource(name, &size);
   if (!source) return -1;
   LogEntry entry;
   DetectLogFormat(source, &entry, name);

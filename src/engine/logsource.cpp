@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 #include <zlib.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -13,6 +14,7 @@
 #include "common/catalogue.h"
 #include "common/files.h"
 #include "common/pathtokens.h"
+#include "common/run_failures.h"
 #include "common/status.h"
 #include "common/url.h"
 #include "netclient/http_client.h"
@@ -20,6 +22,9 @@
 namespace {
 
 constexpr size_t kLogNameSize = 1024;  // room for an expanded log name
+// Compressed logs are read this much at a time, so that the bytes before
+// damage reach the reader (a call that meets damage gives none of its own).
+constexpr int kCompressedChunk = 16384;
 
 // Catalogue ids used here.
 constexpr int kMsgRemoteLog = 911;   // "Processing remote Log %s"
@@ -60,7 +65,35 @@ int64_t ZipDataSize(const char* path) {
 struct ZipLog {
   unzFile file = nullptr;
   bool member_open = false;
+  char damage[200] = {};  // the first fault met while reading
 };
+
+namespace {
+
+void NoteZipDamage(ZipLog* zip, const char* what) {
+  if (zip->damage[0]) return;
+  char member[256] = "";
+  unz_file_info64 info;
+  unzGetCurrentFileInfo64(zip->file, &info, member, sizeof member, nullptr, 0, nullptr, 0);
+  std::snprintf(zip->damage, sizeof zip->damage, "%.30s in member %.150s", what, member);
+}
+
+// The refusal text of the last TryOpenLogSource, when errno alone says too little.
+thread_local const char* OpenRefusal = nullptr;
+
+}  // namespace
+
+const char* LogPathRefusal(const char* name) {
+  if (!name || !*name || IsUrl(name)) return nullptr;
+  char path[kLogNameSize];
+  std::snprintf(path, sizeof(path), "%s", name);
+  ExpandPathTokens(path, nullptr, sizeof(path));
+  struct stat st;
+  if (stat(path, &st) != 0 || S_ISREG(st.st_mode)) return nullptr;
+  if (S_ISDIR(st.st_mode)) return "is a directory, not a log file";
+  if (S_ISFIFO(st.st_mode)) return "is a FIFO, not a log file";
+  return "is not a regular file";
+}
 
 ZipLog* OpenZipLog(const char* path) {
   if (!path) return nullptr;
@@ -80,7 +113,14 @@ int ReadZipLog(ZipLog* zip, char* buffer, int size) {
   while (zip->member_open) {
     const int got = unzReadCurrentFile(zip->file, buffer, static_cast<unsigned>(size));
     if (got > 0) return got;
-    unzCloseCurrentFile(zip->file);
+    if (got < 0) NoteZipDamage(zip, "damaged data");
+    // The CRC is checked when a member read to its end is closed.
+    else if (unzCloseCurrentFile(zip->file) == UNZ_CRCERROR) NoteZipDamage(zip, "CRC error");
+    if (got < 0) {
+      unzCloseCurrentFile(zip->file);
+      zip->member_open = false;
+      return 0;
+    }
     zip->member_open =
         unzGoToNextFile(zip->file) == UNZ_OK && unzOpenCurrentFile(zip->file) == UNZ_OK;
   }
@@ -126,6 +166,14 @@ LogSource* TryOpenLogSource(const char* name, int64_t* size) {
     return source;
   }
 
+  OpenRefusal = LogPathRefusal(path);
+  if (OpenRefusal) {
+    errno = EINVAL;
+    return nullptr;
+  }
+  struct stat st;
+  if (stat(path, &st) != 0) return nullptr;  // errno says why
+
   char kind_name[kArchiveTypeSize];
   if (DescribeArchiveType(path, kind_name)) {
     errno = EINVAL;  // an archive, program or sound file, not a log
@@ -138,7 +186,10 @@ LogSource* TryOpenLogSource(const char* name, int64_t* size) {
     errno = 0;
     source->handle = OpenZipLog(path);
     if (source->handle && size) *size = ZipDataSize(path);
-    if (!source->handle && errno == 0) errno = EINVAL;  // not a readable archive
+    if (!source->handle && errno == 0) {
+      errno = EINVAL;
+      OpenRefusal = "not a readable zip archive (damaged or cut short)";
+    }
   } else if (IsBzip2File(path)) {
     source->kind = LogSourceKind::kBzip2;
     source->handle = BZ2_bzopen(path, "rb");
@@ -155,9 +206,11 @@ LogSource* TryOpenLogSource(const char* name, int64_t* size) {
 }
 
 LogSource* OpenLogSource(const char* name, int64_t* size) {
+  OpenRefusal = nullptr;
   LogSource* source = TryOpenLogSource(name, size);
   if (source) return source;
   const int err = errno;
+  const char* reason = OpenRefusal ? OpenRefusal : std::strerror(err);
   char shown[kLogNameSize];
   std::snprintf(shown, sizeof(shown), "%s", name ? name : "");
   MaskUrlPassword(shown);
@@ -166,9 +219,10 @@ LogSource* OpenLogSource(const char* name, int64_t* size) {
   int n = std::snprintf(text, sizeof(text), format ? format : "%s", shown);
   if (n < 0) n = 0;
   if (static_cast<size_t>(n) < sizeof(text)) {
-    std::snprintf(text + n, sizeof(text) - n, "\n%s", std::strerror(err));
+    std::snprintf(text + n, sizeof(text) - n, "\n%s\n", reason);
   }
   ShowMessageText(text);
+  ReportFailure(kExitInput, "cannot open log", shown, reason);
   errno = err;
   return nullptr;
 }
@@ -177,12 +231,64 @@ int ReadLogSource(LogSource* source, const char* name, char* buffer, int size) {
   (void)name;
   if (!source || !source->handle || !buffer || size <= 0) return 0;
   switch (source->kind) {
-    case LogSourceKind::kZip:
-      return ReadZipLog(static_cast<ZipLog*>(source->handle), buffer, size);
-    case LogSourceKind::kBzip2:
-      return BZ2_bzread(static_cast<BZFILE*>(source->handle), buffer, size);
-    case LogSourceKind::kGzip:
-      return gzread(static_cast<gzFile>(source->handle), buffer, static_cast<unsigned>(size));
+    case LogSourceKind::kZip: {
+      auto* zip = static_cast<ZipLog*>(source->handle);
+      const int got = ReadZipLog(zip, buffer, size);
+      if (got <= 0 && zip->damage[0] && !source->damage[0])
+        std::snprintf(source->damage, sizeof source->damage, "%s", zip->damage);
+      return got;
+    }
+    case LogSourceKind::kBzip2: {
+      if (source->damage[0]) return 0;
+      auto* bz = static_cast<BZFILE*>(source->handle);
+      // A failing call gives none of its bytes: small calls keep the lines
+      // before the damage.
+      int got = 0;
+      int last = 0;
+      while (got < size &&
+             (last = BZ2_bzread(bz, buffer + got, std::min(size - got, kCompressedChunk))) > 0)
+        got += last;
+      if (last < 0) {
+        int code = 0;
+        const char* text = BZ2_bzerror(bz, &code);
+        std::snprintf(source->damage, sizeof source->damage, "%s",
+                      code == BZ_UNEXPECTED_EOF ? "compressed data cut short"
+                      : code == BZ_IO_ERROR   ? std::strerror(errno)
+                                              : (text ? text : "damaged compressed data"));
+      }
+      return got;
+    }
+    case LogSourceKind::kGzip: {
+      if (source->damage[0]) return 0;
+      auto gz = static_cast<gzFile>(source->handle);
+      int got = 0;
+      int last = 0;
+      if (gzdirect(gz)) {  // a plain log: one call
+        last = got = gzread(gz, buffer, static_cast<unsigned>(size));
+        if (got < 0) got = 0;
+      } else {
+        while (got < size &&
+               (last = gzread(gz, buffer + got,
+                              static_cast<unsigned>(std::min(size - got, kCompressedChunk)))) > 0)
+          got += last;
+      }
+      if (last > 0) return got;
+      int code = Z_OK;
+      const char* text = gzerror(gz, &code);
+      if (code == Z_OK) return got;
+      if (code == Z_BUF_ERROR)
+        std::snprintf(source->damage, sizeof source->damage, "%s", "compressed data cut short");
+      else if (code == Z_ERRNO)
+        std::snprintf(source->damage, sizeof source->damage, "%s", std::strerror(errno));
+      else {
+        // zlib puts the path before its text; the caller names the log.
+        const char* colon = text ? std::strrchr(text, ':') : nullptr;
+        const char* why = colon && colon[1] == ' ' ? colon + 2 : text;
+        std::snprintf(source->damage, sizeof source->damage, "%s",
+                      why && *why ? why : "damaged compressed data");
+      }
+      return got;
+    }
     case LogSourceKind::kNetwork:
       return NetRead(static_cast<NetStream*>(source->handle), buffer, size);
   }

@@ -12,7 +12,15 @@ struct ZipLog;
 struct LogSource {
   LogSourceKind kind = LogSourceKind::kGzip;
   void* handle = nullptr;  // gzFile, BZFILE*, ZipLog* or the network stream
+  // Why reading stopped early (damaged or cut-short compressed data, a read
+  // error, a zip member whose CRC fails); empty when the log read whole.
+  char damage[200] = {};
 };
+
+// Why a local log path cannot be a log at all (a directory, a FIFO, a
+// device), or null when it is a regular file, a network name or missing.
+// Such paths are never opened: a FIFO would be consumed by the first look.
+const char* LogPathRefusal(const char* name);
 
 // Opens the log (path tokens expanded first). With size wanted, gives the
 // uncompressed data size (0 for a network log). Null when it cannot be
@@ -23,7 +31,8 @@ LogSource* TryOpenLogSource(const char* name, int64_t* size);
 // (password-masked) name and the system's error text on failure.
 LogSource* OpenLogSource(const char* name, int64_t* size);
 
-// Bytes read, 0 at the end, negative on a read error; a null source reads 0.
+// Bytes read, 0 at the end (also after damage, which `damage` then names),
+// negative on a read error; a null source reads 0.
 int ReadLogSource(LogSource* source, const char* name, char* buffer, int size);
 
 // Closes and frees the source; nothing for a null source.

@@ -5,8 +5,10 @@
 
 #include <cstdio>
 #include <cstring>
+#include <string>
 #include <vector>
 
+#include "engine/diagnostics.h"
 #include "engine/log_walk.h"
 #include "netclient/http_client.h"
 #include "engine/database.h"
@@ -18,6 +20,7 @@
 #include "common/catalogue.h"
 #include "common/dates.h"
 #include "common/numbers.h"
+#include "common/run_failures.h"
 #include "common/state.h"
 #include "engine/linereader.h"
 #include "engine/logentry.h"
@@ -40,6 +43,7 @@
 #include "engine/w3c_export.h"
 #include "engine/notify_rules.h"
 #include "engine/cluster_reader.h"
+#include "common/written_files.h"
 
 namespace {
 // Set once at start-up, before any run.
@@ -120,7 +124,11 @@ void SaveRunDatabase(const char* database_path) {
     PrintCatalogMessage(928);
     int saved = HighestDomainIndex > 0 ? SaveDatabaseFiles(DomainTable, HighestDomainIndex, database_path)
                                        : SaveDatabaseFile(DomainTable[0], database_path);
-    if (!saved) ShowMessage("Cannot save database %s", database_path);
+    if (!saved) {
+      ShowMessage("Cannot save database %s", database_path);
+      ReportFailure(kExitDatabase, "cannot save statistics database", DatabaseOutput.finalName,
+                    DatabaseOutput.error ? std::strerror(DatabaseOutput.error) : "write failed");
+    }
   } else {
     if (gRunCounters.db_range_skips != 0) {
       char first[64], last[64], log_first[64], log_last[64], text[600];
@@ -136,6 +144,23 @@ void SaveRunDatabase(const char* database_path) {
     }
     DebugLog("DBASE: No new data added, so we dont need to save.");
   }
+}
+
+// A stop that no earlier message gave an exit status (out of memory, a
+// domain that could not be made) still fails the process.
+void NoteRunStop(int status) {
+  if (status == kStatusCantOpenLog) NoteFailure(kExitInput);
+  else if (status == kStatusDatabaseFailed) NoteFailure(kExitDatabase);
+  else if (status == kStatusCantWriteExport) NoteFailure(kExitOutput);
+  else if (status != kStatusRunning) NoteFailure(kExitStopped);
+}
+
+// Byte counts that were no number or too large counted 0: said once.
+void ShowBadByteCounts() {
+  const int64_t bad = BadByteCountLines();
+  if (bad > 0)
+    ShowMessage("\n%lld lines had a byte count that is not a number or too large; they count 0 bytes.\n",
+                static_cast<long long>(bad));
 }
 
 // The line that closes the reading: how many lines came from how many logs.
@@ -211,7 +236,9 @@ int Process(ProcessParams* params, const char* database_path, int write_report) 
     if (params->log_names[i]) names.push_back(params->log_names[i]);
   int count = FilterInputLogs(names.data(), static_cast<int>(names.size()), database_path);
   if (count <= 0) {
-    ShowNotice("No more valid files left to process!");
+    ShowNotice("No more valid files left to process!\n");
+    // Refused logs were told one by one already.
+    if (RunExitStatus() == kExitOk) ReportFailure(kExitInput, "no log left to process", nullptr, nullptr);
     // No input is a failure of the run, never a quiet success.
     SetProcessStatus(kStatusCantOpenLog);
     if (params->progress) params->progress(-10, 0, nullptr, 0);
@@ -229,6 +256,7 @@ int Process(ProcessParams* params, const char* database_path, int write_report) 
   RealTimePass = 0;
   gRunTotals = RunTotals{};
   gRunCounters = RunCounters{};
+  ResetBadByteCounts();
   gRunCounters.log_first_time = 1073741824;
   gRunCounters.log_last_time = 1;
   gRunCounters.db_range_active = database_path && database_path[0];
@@ -288,9 +316,11 @@ int Process(ProcessParams* params, const char* database_path, int write_report) 
     int status = GetProcessStatus();
     if (status != 0) {
       ShowEndOfRunMessage(status);
+      NoteRunStop(status);
       break;
     }
     ShowLinesRead(count);
+    ShowBadByteCounts();
     if (gRunTotals.hits != 0) {
       PostCalculateDomains();
       FinishRunDNS();
@@ -301,8 +331,17 @@ int Process(ProcessParams* params, const char* database_path, int write_report) 
       if (GetProcessStatus() == 0 && database_path && database_path[0]) SaveRunDatabase(database_path);
       if (GetProcessStatus() == 0 && write_report) {
         DebugLog("DEBUG: Writing report");
-        if (!params->query_run && !params->w3c_export)
-          if (gReportWriter) gReportWriter(ServerKind, count);
+        if (!params->query_run && !params->w3c_export) {
+          const int written = CountWrittenFiles();
+          const int ran = gReportWriter ? gReportWriter(ServerKind, count) : 0;
+          // A report format that writes nothing is no report.
+          if (GetProcessStatus() == 0 && RunExitStatus() != kExitOutput &&
+              (!ran || (IsRecordingWrittenFiles() && CountWrittenFiles() == written)))
+            ReportFailure(kExitOutput,
+                          ("report format " + std::to_string(gSettings.reportformat) +
+                           " wrote nothing").c_str(),
+                          gSettings.out, nullptr);
+        }
       }
     } else {
       ShowNoDataMessage();

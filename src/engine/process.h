@@ -35,6 +35,7 @@ enum : int {
   kStatusPostCalc = 3,
   kStatusCantInitDomain = 4,
   kStatusCantOpenLog = 5,
+  kStatusDatabaseFailed = 8,  // the statistics database could not be loaded
 };
 
 // The status word itself (SetProcessStatus, GetProcessStatus) lives with the

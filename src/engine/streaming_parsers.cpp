@@ -1,3 +1,4 @@
+#include "engine/diagnostics.h"
 #include "engine/streaming_parsers.h"
 
 #include <cstdint>
@@ -383,7 +384,7 @@ int ParseRealServerLine(char* line, LogEntry* entry) {
 
   entry->client = Field(1);
   entry->status = Field(6);
-  entry->bytes = ParseDecimal(Field(7));
+  entry->bytes = LineByteCount(Field(7));
   char* request = Field(5);
   if (IsDash(request)) return -1;
   if (char* first = std::strchr(request, ' ')) {

@@ -1,3 +1,4 @@
+#include "engine/diagnostics.h"
 #include "engine/w3c_log_parser.h"
 
 #include <cstring>
@@ -141,8 +142,8 @@ int ParseW3CLine(char* line, LogEntry* entry) {
   entry->status = column(kSlotStatus);
   entry->url = DashAbsent(column(kSlotUrl));
   entry->agent = DashAbsent(column(kSlotAgent));
-  entry->bytes = ParseDecimal(column(kSlotBytes));
-  if (m[kSlotBytesIn] > 0) entry->bytes_in = static_cast<uint32_t>(ParseDecimal(column(kSlotBytesIn)));
+  entry->bytes = LineByteCount(column(kSlotBytes));
+  if (m[kSlotBytesIn] > 0) entry->bytes_in = static_cast<uint64_t>(LineByteCount(column(kSlotBytesIn)));
   entry->referrer = DashAbsent(column(kSlotReferrer));
   entry->user = DashAbsent(column(kSlotUser));
   entry->vhost = DashAbsent(column(kSlotServer));

@@ -195,7 +195,7 @@ void htmlFile::CloseReportFile(DomainStats* domain, FILE* file, const char* path
   // no tail of the waiting page is left behind.
   if (file && file != kLiveReportHandle) {
     fflush(file);
-    if (fseek(file, 0, SEEK_SET) == 0 && ftruncate(fileno(file), 0) != 0)
+    if (fseek(file, 0, SEEK_SET) == 0 && TruncateOutputFile(file) != 0)
       DebugPrintf("Front page: cannot empty %s", path ? path : "");
   }
   WriteReportPage(domain, file, path, logCount);

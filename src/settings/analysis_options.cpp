@@ -173,7 +173,7 @@ int SetLooseDate(OptionContext& ctx, TimeValue* field) {
   int ok = ParseLooseDate(value, &t);
   DateTables.dayFirstFlag = saved;
   if (!ok) {
-    DebugPrintf("unreadable date (%s)", value);
+    RefuseOptionValue(ctx.option, value, "a date such as 12/31/2026 (month, day, year)");
     return 2;
   }
   *field = t;
@@ -188,7 +188,10 @@ int SetStoredDate(OptionContext& ctx, TimeValue* field) {
   const char* value = ctx.Value();
   if (!value) return 2;
   ctx.UseValue();
-  if (ParseStoredDateTime(value, field)) ctx.record->date = 0;
+  if (ParseStoredDateTime(value, field))
+    ctx.record->date = 0;
+  else
+    RefuseOptionValue(ctx.option, value, "a date as YYYY/MM/DD");
   return 2;
 }
 
@@ -355,12 +358,20 @@ int OptSort(OptionContext& ctx) {
       const char* word;
       int code;
     } kWords[] = {{"name", 0}, {"none", 0}, {"byte", 1}, {"reqs", 2}, {"hits", 2}, {"page", 3}, {"clips", 3}};
+    bool known = false;
     for (const auto& w : kWords)
       if (Is(value, w.word)) {
         r->sort = static_cast<int16_t>(w.code);
         ctx.UseValue();
+        known = true;
         break;
       }
+    // A word that is no sort order is a mistake, not the next argument,
+    // unless it is an option or names a log.
+    if (!known && value[0] != '-' && value[0] != '+' && !std::strchr(value, '.')) {
+      RefuseOptionValue(ctx.option, value, "name, byte, hits or page");
+      ctx.UseValue();
+    }
   }
   SetAllReportSorting(*r, r->sort);
   return 1;
@@ -444,9 +455,22 @@ int AddFilter(OptionContext& ctx, bool exclude) {
   } kTypes[] = {{"url", '0'},      {"visitor", '1'}, {"client", '1'},   {"agent", '2'},
                 {"referral", '3'}, {"stat", '4'},    {"vhost", '5'},    {"cookie", '6'},
                 {"username", '7'}, {"method", '8'},  {"sessionreferral", '9'}};
-  char digit = '0';
+  char digit = 0;
   for (const auto& t : kTypes)
     if (Is(type.c_str(), t.word)) digit = t.digit;
+  // A key with a lone quote or nothing to match would become a filter
+  // that drops every hit: the line is refused instead.
+  size_t quotes = 0;
+  for (char c : key) quotes += c == '"';
+  const bool empty_key = key.find_first_not_of(" \t\"") == std::string::npos;
+  if (!digit || empty_key || quotes % 2 != 0) {
+    std::string line = std::string(ctx.option) + " " + whole;
+    if (!ctx.raw_line) line += " " + key;
+    RefuseOptionValue(ctx.option, line.c_str(),
+                      !digit ? "a filter type (url, visitor, agent, referral, ...)"
+                             : "a filter key, with its quotes paired");
+    return 2;
+  }
   const char* k = key.c_str();
   if (!exclude && *k == '-') {
     exclude = true;
@@ -658,15 +682,20 @@ int OptReportFormat(OptionContext& ctx) {
       const char* word;
       int format;
     } kWords[] = {{"html", 0}, {"htmlframed", 1}, {"pdf", 2}, {"rtf", 3}, {"comma", 4}, {"excel", 5}};
+    bool known = false;
     if (StartsWithDigit(value)) {
-      r->reportformat = static_cast<uint8_t>(OptionNumber(value));
+      const long n = OptionNumber(value);
+      known = n >= kFormatHtml && n <= kFormatExcel;
+      if (known) r->reportformat = static_cast<uint8_t>(n);
     } else {
       for (const auto& w : kWords)
         if (Is(value, w.word)) {
+          known = true;
           r->reportformat = static_cast<uint8_t>(w.format);
           if (w.format == kFormatHtmlFramed) r->html_frames = 1;
         }
     }
+    if (!known) RefuseOptionValue(ctx.option, value, "html, htmlframed, pdf, rtf, comma, excel or 0-5");
   }
   FitOutputExtension(r);
   return 1;

@@ -191,7 +191,8 @@ void SetDefaultColours(SettingsRecord* r) {
   static const int32_t kStreaming[6] = {0x0294FF, 0xC4C4C4, 0xF4F4F4, 0xF9CCFF, 0xC9FCFF, 0xCCDDEE};
   const int32_t* cells = r->AnalysisMode == 3 ? kStreaming : kWeb;
   for (int i = 0; i < 6; ++i) r->rgb[1 + i] = cells[i];
-  static const int32_t kPage[5] = {0xFFFFFF, 0x000000, 0x0000FF, 0xFF0000, 0xFF0088};
+  // Active (10) and visited (11) links as the default page header has them.
+  static const int32_t kPage[5] = {0xFFFFFF, 0x000000, 0x0000FF, 0xFF0088, 0xFF0000};
   for (int i = 0; i < 5; ++i) r->rgb[7 + i] = kPage[i];
   static const int32_t kGraph[10] = {0xFF0033, 0xFF8C00, 0xFFCC33, 0x00CC33, 0x339999,
                                      0x00FFFF, 0x008CFF, 0x9999FF, 0xCC66CC, 0xFF99CC};

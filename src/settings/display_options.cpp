@@ -135,6 +135,19 @@ int OptEmailMsg(OptionContext& ctx) {
     if (const char* text = ctx.RestOfLine()) SetOptionText(ctx.record->post_emailmsg, UnescapeText(text).c_str());
     return 2;
   }
+  // Its line breaks are kept as CR LF, the form the settings file writes
+  // escaped and reads back.
+  const char* value = ctx.Value();
+  if (value && std::strchr(value, '\n')) {
+    std::string text;
+    for (const char* p = value; *p; ++p) {
+      if (*p == '\n' && (text.empty() || text.back() != '\r')) text += '\r';
+      text += *p;
+    }
+    ctx.UseValue();
+    SetOptionText(ctx.record->post_emailmsg, text.c_str());
+    return 2;
+  }
   return SetTokenText(ctx, ctx.record->post_emailmsg, 2);
 }
 

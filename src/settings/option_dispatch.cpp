@@ -5,11 +5,15 @@
 #include <cstdlib>
 #include <cstring>
 #include <strings.h>
+#include <sys/stat.h>
 #include <algorithm>
 #include <string>
 
+#include <cerrno>
+
 #include "common/debuglog.h"
 #include "common/numbers.h"
+#include "common/run_failures.h"
 #include "common/status.h"
 #include "settings/input_logs.h"
 #include "settings/option_table.h"
@@ -18,6 +22,16 @@
 #include "settings/usage_text.h"
 
 OptionHooks gOptionHooks;
+int ActionOptionGiven = 0;
+int LastOptionUnknown = 0;
+
+void RefuseOptionValue(const char* option, const char* value, const char* expected) {
+  char what[160];
+  std::snprintf(what, sizeof what, "bad value for option %s", option ? option : "");
+  char reason[200];
+  std::snprintf(reason, sizeof reason, "expected %s", expected ? expected : "another value");
+  ReportFailure(kExitSettings, what, value ? value : "(none)", reason);
+}
 
 namespace {
 
@@ -65,6 +79,7 @@ void SetText(char (&field)[N], const char* text) {
 // ---- Options that act at once -------------------------------------------
 
 int OptUsage(OptionContext&) {
+  ActionOptionGiven = 1;
   PrintUsageText();
   return 1;
 }
@@ -76,6 +91,7 @@ int OptDebugArg(OptionContext&) {
 }
 
 int OptCheckSchedule(OptionContext&) {
+  ActionOptionGiven = 1;
   if (gOptionHooks.check_schedules) gOptionHooks.check_schedules();
   return 1;
 }
@@ -116,8 +132,14 @@ int RunFileService(OptionContext& ctx, SettingsFileService hook, SettingsFileSer
   const char* value = ctx.Value();
   if (value) {
     ctx.UseValue();
+    errno = 0;
     int result = (hook ? hook : standard)(value, ctx.record);
-    if (is_writer ? result != 0 : result == 0) ++SettingsFileFailures;
+    if (is_writer ? result != 0 : result == 0) {
+      ++SettingsFileFailures;
+      const int error = errno;
+      ReportFailure(kExitSettings, is_writer ? "cannot write settings file" : "cannot read settings file",
+                    value, error ? std::strerror(error) : "not a settings file");
+    }
   }
   return 2;
 }
@@ -210,8 +232,13 @@ int OptConvertToStreaming(OptionContext& ctx) {
   r->AnalysisMode = 3;
   SetDefaultReportSelection(*r);
   SetSummaryTemplate(r, "Streaming");
+  errno = 0;
   int failed = (gOptionHooks.save_settings ? gOptionHooks.save_settings : SaveSettingsFile)(file, r);
-  if (failed) ++SettingsFileFailures;
+  if (failed) {
+    ++SettingsFileFailures;
+    const int error = errno;
+    ReportFailure(kExitSettings, "cannot write settings file", file, error ? std::strerror(error) : nullptr);
+  }
   return 1;
 }
 
@@ -381,9 +408,14 @@ bool ApplyBlocks(int argc, const char* const* argv, const char* raw_line, Settin
   return false;
 }
 
+bool PathIsThere(const char* word) {
+  struct stat st;
+  return ::stat(word, &st) == 0;
+}
+
 bool HasLogMarker(const char* word) {
   return std::strstr(word, ".log") || std::strstr(word, "_log") || std::strstr(word, ".gz") ||
-         std::strstr(word, ".bz2");
+         std::strstr(word, ".bz2") || strcasestr(word, ".zip");
 }
 
 }  // namespace
@@ -408,6 +440,7 @@ void ResetOptionBlocks() { blocks = OptionBlockState{}; }
 
 int ParseSettingOption(int argc, const char* const* argv, const char* raw_line, int index,
                        SettingsRecord* record, OptionCaller caller) {
+  LastOptionUnknown = 0;
   if (!record || !argv) return 1;
   if (raw_line && ApplyBlocks(argc, argv, raw_line, record)) return 1;
 
@@ -422,6 +455,16 @@ int ParseSettingOption(int argc, const char* const* argv, const char* raw_line, 
 
   if (ArgEchoFlag) DebugPrintf("Checking arg (%s)\n", argv[0]);
 
+  // A value with a line break would add lines to a saved settings file: it
+  // is refused (the mail text alone is written with its breaks escaped).
+  if (!raw_line && !OptionNameIs(name, "post_emailmsg")) {
+    const char* value = index + 1 < argc ? argv[index + 1] : nullptr;
+    if (std::strpbrk(option, "\r\n") || (value && std::strpbrk(value, "\r\n"))) {
+      RefuseOptionValue(option, "(a value with a line break)", "a value on one line");
+      return value ? 2 : 1;
+    }
+  }
+
   OptionContext ctx{argc, argv, raw_line, index, record, caller, option, name, prefix, 0, false, {}};
   int count = 1;
   bool known = RunChain(kFirstChain, ctx, &count);
@@ -433,13 +476,17 @@ int ParseSettingOption(int argc, const char* const* argv, const char* raw_line, 
     }
   }
   if (known) return count;
+  LastOptionUnknown = 1;
 
   if (prefix) {
-    if (OutputLevel != 0) {
+    // A settings-file reader names the file and line itself.
+    if (OutputLevel != 0 && !raw_line) {
       std::printf("please try '%s -h' for a command syntax overview\n", argc > 0 && argv[0] ? argv[0] : "");
       std::printf("unknown option (%s)\n", option);
     }
-  } else if (HasLogMarker(name)) {
+  } else if (HasLogMarker(name) || (!raw_line && PathIsThere(name))) {
+    // A bare word on the command line that names something on disk is a
+    // log too; a folder or FIFO among them is refused when the run starts.
     AddInputLogPattern(name);
   }
   return 1;

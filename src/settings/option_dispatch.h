@@ -20,6 +20,16 @@ enum OptionCaller {
 int ParseSettingOption(int argc, const char* const* argv, const char* raw_line, int index,
                        SettingsRecord* record, OptionCaller caller);
 
+// Set by -h and -checkschedule, which ask for that and not for a report run
+// (the program runs none without logs); LastOptionUnknown when the last
+// ParseSettingOption met an option it does not know.
+extern int ActionOptionGiven;
+extern int LastOptionUnknown;
+
+// Tells that an option was given a value it cannot take ("expected" says
+// what it takes) and makes the exit status 1; the option keeps its value.
+void RefuseOptionValue(const char* option, const char* value, const char* expected);
+
 // Closes the header, footer and path blocks; every reader calls it when it
 // starts and when it ends.
 void ResetOptionBlocks();

@@ -48,7 +48,9 @@ int ReadOpenSettingsFile(FILE* file, const char* path, SettingsRecord* record) {
   std::vector<char> raw(kSettingsLineLength + 1);
   char* tokens[kMaxOptionTokens + 1];
   int count = 0;
+  int line_number = 0;
   while (ReadTextLine(line.data(), kSettingsLineLength, file) >= 0) {
+    ++line_number;
     RemoveTrailingBlanks(line.data());
     if (!line[0]) continue;
     if (count == 0 && std::strncmp(line.data(), "#Vel", 4) != 0) {
@@ -61,6 +63,8 @@ int ReadOpenSettingsFile(FILE* file, const char* path, SettingsRecord* record) {
     int n = SplitOptionLine(line.data(), tokens, kMaxOptionTokens);
     tokens[n] = nullptr;
     ParseSettingOption(n, tokens, raw.data(), 0, record, kCallerLocal);
+    if (LastOptionUnknown && n > 0 && tokens[0][0] != '#' && OutputLevel != 0)
+      std::printf("%s:%d: unknown option (%s)\n", path ? path : "", line_number, tokens[0]);
     ++count;
   }
   ResetOptionBlocks();

@@ -63,8 +63,8 @@ const char* const UsageText[kUsageEntries] = {
     "-foot FILE           Put the HTML of FILE after every page\n",
     "\n"
      "--------- Analysis Options\n",
-    "-sdate X             Start date of the analysed period (any log date form)\n",
-    "-edate X             End date of the analysed period (any log date form)\n",
+    "-sdate X             Start date of the analysed period (MM/DD/YYYY, YYYY/MM/DD, 1/Mar/2026)\n",
+    "-edate X             End date of the analysed period, read as -sdate whatever the logs use\n",
     "-start_date X        Start date as YYYY/MM/DD\n",
     "-end_date X          End date as YYYY/MM/DD\n",
     "-alldates            Analyse every date\n",
@@ -155,7 +155,13 @@ const char* const UsageText[kUsageEntries] = {
     "-post_emailmsg X     Text of the mail (\\n for a new line)\n",
     "\n"
      "Many options are best placed in a settings file, one option per line,\n"
-     "whose first line is \"#Veltrax\"; load it with -r FILE.\n",
+     "whose first line is \"#Veltrax\"; load it with -r FILE.\n"
+     "\n"
+     "Exit status: 0 every log read and every file written; 1 bad option value,\n"
+     "settings file not read or home folder not found; 2 a log missing, unreadable,\n"
+     "damaged or not recognised, or no log given; 3 an output folder or report file\n"
+     "not written; 4 statistics database not loaded, saved or locked; 5 crontab\n"
+     "program failed; 6 run stopped otherwise (out of memory).\n",
     "\n",
     "\n",
     "\n",

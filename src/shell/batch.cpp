@@ -8,12 +8,16 @@
 #include <cstring>
 
 #include "common/numbers.h"
+#include "common/run_failures.h"
 #include "common/paths.h"
 #include "common/pathtokens.h"
 #include "common/strings.h"
 #include "common/system.h"
 #include "common/url.h"
 #include "engine/logsource.h"
+#include "engine/database.h"
+#include "common/checked_output.h"
+#include "shell/run_locks.h"
 #include "shell/frontend.h"
 #include "common/catalogue.h"
 #include "common/debuglog.h"
@@ -26,6 +30,28 @@
 int ScheduledRunFlag = 0;
 int W3CExportFlag = 0;
 ProgressFunc ProgressCallback = ShowProgress;
+
+namespace {
+
+// Locks the run's output folder and statistics database against another
+// run; 0 when a lock cannot be had (told already).
+int LockRunFiles(const SettingsRecord* settings) {
+  char folder[kMaxPathText];
+  snprintf(folder, sizeof folder, "%s", settings->out);
+  PathDirPart(folder, nullptr);
+  char expanded_folder[kMaxPathText];
+  ExpandPathTokens(folder, expanded_folder, sizeof expanded_folder);
+  if (!expanded_folder[0]) snprintf(expanded_folder, sizeof expanded_folder, "./");
+  char database[kMaxPathText] = "";
+  if (settings->database_active && settings->database_file[0]) {
+    char name[kMaxPathText];
+    MakeDatabaseFileName(settings->database_file, name, sizeof name);
+    ExpandPathTokens(name, database, sizeof database);
+  }
+  return LockRun(expanded_folder, database);
+}
+
+}  // namespace
 
 int RunBatchReport(int console_echo) {
   if (BusyFlag || ScheduledRunFlag) {
@@ -48,6 +74,12 @@ int StartReportRun(int console_echo) {
   SettingsRecord* settings = &gSettings;
   const char* out = settings->out;
   errno = 0;
+  // No log, no run: and no output folder made for it either.
+  if (gInputLogs.count <= 0) {
+    ShowStatus("There are no logs to be processed...\n");
+    ReportFailure(kExitInput, "no log given", nullptr, nullptr);
+    return 0;
+  }
   if (StatLogPath(out) != 0) {
     char folder[kMaxPathText];
     snprintf(folder, sizeof folder, "%s", out);
@@ -56,17 +88,17 @@ int StartReportRun(int console_echo) {
     char expanded[kMaxPathText];
     ExpandPathTokens(folder, expanded, sizeof expanded);
     MakeDirs(expanded);
+    const int made_error = errno;
     StatusPrintf("Making dir '%s'\n", expanded);
     if (StatLogPath(out) != 0) {
       ShowMessage("Output path/file\n%s\ncannot be written!\n", out);
+      ReportFailure(kExitOutput, "cannot make the output folder", expanded,
+                    made_error ? strerror(made_error) : nullptr);
+      errno = 0;
       return 0;
     }
   }
   errno = 0;
-  if (gInputLogs.count <= 0) {
-    ShowStatus("There are no logs to be processed...\n");
-    return 0;
-  }
   if (OutputLevel > 0) {
     StatusPrintf("Report output is '%s'\n", out);
     for (int i = 0; i < gInputLogs.count; ++i) {
@@ -76,14 +108,17 @@ int StartReportRun(int console_echo) {
       StatusPrintf("Processing Log %d. '%s'\n", i + 1, shown);
     }
   }
+  if (!LockRunFiles(settings)) return 0;
   ConsoleEchoFlag = console_echo;
   RunAnalysis();
   ConsoleEchoFlag = 0;
+  UnlockRun();
   return 1;
 }
 
 void RunAnalysis() {
   BusyFlag = 1;
+  ClearOutputFailure();
   ProcessParams params;
   int status = PreProcessReport();
   if (status == 0) {
@@ -102,15 +137,19 @@ void RunAnalysis() {
     status = RunProcess(&params);
   }
   FinishRun(status, &params);
-  ShowProgressStatus(0, status == 0 ? "Report Completed." : "Report Stopped.");
+  if (status != 0) ShowProgressStatus(0, "Report Stopped.");
   BusyFlag = 0;
 }
 
 void FinishRun(int status, ProcessParams* /*params*/) {
+  // A page a writer left open is completed before anything is zipped or sent.
+  CloseCheckedOutputs();
   PostProcessReport(status);
-  if (status == 0) {
+  if (status == 0 && RunExitStatus() == kExitOk) {
     const char* done = GetCatalogString(975);
     ShowStatus(done ? done : "Report Completed.");
+  } else if (status == 0) {
+    ShowStatus("Report finished with errors.");
   } else {
     ShowStatus("Processing stopped...");
   }

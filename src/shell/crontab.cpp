@@ -16,6 +16,17 @@ char CrontabProgram[kCrontabProgramSize] = "/usr/bin/crontab";
 
 namespace {
 
+// Why the last InstallCronEntry failed.
+std::string CrontabFailure;
+
+// The first line the program wrote on its error stream, or its exit status.
+std::string ChildReason(int exit_code, const std::string& err) {
+  std::string line = err.substr(0, err.find('\n'));
+  if (!line.empty()) return line;
+  if (exit_code < 0) return "did not finish";
+  return "ended with status " + std::to_string(exit_code);
+}
+
 struct ChildResult {
   int exit_code = -1;  // -1: could not run or did not exit normally
   std::string out;
@@ -106,7 +117,10 @@ bool InstallTable(const std::string& table) {
   char folder[512];
   int n = snprintf(folder, sizeof folder, "%s/xvltx-cron-XXXXXX", tmp);
   if (n <= 0 || n >= static_cast<int>(sizeof folder)) return false;
-  if (!mkdtemp(folder)) return false;  // mkdtemp makes it 0700
+  if (!mkdtemp(folder)) {  // mkdtemp makes it 0700
+    CrontabFailure = std::string("cannot make a temporary folder: ") + std::strerror(errno);
+    return false;
+  }
   chmod(folder, 0700);
   char file[600];
   snprintf(file, sizeof file, "%s/crontab-XXXXXX", folder);
@@ -115,7 +129,12 @@ bool InstallTable(const std::string& table) {
   if (fd >= 0) {
     ok = WriteAll(fd, table);
     if (close(fd) != 0) ok = false;
-    if (ok) ok = RunCrontab(file).exit_code == 0;
+    if (!ok) CrontabFailure = std::string("cannot write a temporary file: ") + std::strerror(errno);
+    if (ok) {
+      ChildResult installed = RunCrontab(file);
+      ok = installed.exit_code == 0;
+      if (!ok) CrontabFailure = ChildReason(installed.exit_code, installed.err);
+    }
     unlink(file);
   }
   rmdir(folder);
@@ -124,8 +143,15 @@ bool InstallTable(const std::string& table) {
 
 }  // namespace
 
+const char* LastCrontabFailure() { return CrontabFailure.c_str(); }
+
 int InstallCronEntry(int enable) {
   if (!enable) return 0;
+  CrontabFailure.clear();
+  if (access(CrontabProgram, X_OK) != 0) {
+    CrontabFailure = std::strerror(errno);
+    return 0;
+  }
   ChildResult current = RunCrontab("-l");
   std::string table;
   if (current.exit_code == 0) {
@@ -133,7 +159,9 @@ int InstallCronEntry(int enable) {
   } else if (current.exit_code > 0 && current.err.find("no crontab") != std::string::npos) {
     // No table yet: start an empty one.
   } else {
-    return 0;  // the current table is unknown; never overwrite it
+    // The current table is unknown; never overwrite it.
+    CrontabFailure = ChildReason(current.exit_code, current.err);
+    return 0;
   }
   if (table.find("-checkschedule") != std::string::npos) return 1;
   if (!table.empty() && table.back() != '\n') table += '\n';

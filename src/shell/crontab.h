@@ -14,3 +14,6 @@ inline constexpr const char* kCronProgramName = "xvltx";
 // worked or said there is no crontab yet. Returns 1 when the line is present
 // afterwards (installed now or already there), 0 when nothing could be done.
 int InstallCronEntry(int enable);
+
+// Why the last InstallCronEntry gave 0 (the system's or the program's text).
+const char* LastCrontabFailure();

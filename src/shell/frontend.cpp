@@ -10,6 +10,7 @@
 #include <new>
 
 #include "common/paths.h"
+#include "common/run_failures.h"
 #include "common/pathtokens.h"
 #include "common/strings.h"
 #include "common/wildcard.h"
@@ -28,6 +29,7 @@ char DnsServerName[kDnsServerNameSize] = "";
 int DnsTimeout = 0;
 int DnsRetries = 0;
 int HttpServerOn = 0;
+int CronRequested = 0;
 uint16_t HttpServerPort = 800;
 
 namespace {
@@ -91,7 +93,10 @@ void ApplySwitch(SwitchId id, const char* value) {
       if (value) snprintf(CrontabProgram, sizeof CrontabProgram, "%s", value);
       break;
     case kEnableCron:
-      InstallCronEntry(1);
+      CronRequested = 1;
+      if (!InstallCronEntry(1))
+        ReportFailure(kExitCrontab, "cannot install the crontab line with", CrontabProgram,
+                      LastCrontabFailure());
       break;
     case kProxyServer:
       if (value) SetProxyServer(value);
@@ -112,6 +117,24 @@ void ApplySwitch(SwitchId id, const char* value) {
       putchar('\n');
       fflush(stdout);
       exit(0);
+  }
+}
+
+// Switches whose next argument is their value (-http only when a port).
+bool TakesValue(SwitchId id, const char* value) {
+  switch (id) {
+    case kDnsServer:
+    case kDnsTimeout:
+    case kDnsRetries:
+    case kCrontabProgram:
+    case kProxyServer:
+    case kProxyUser:
+    case kProxyPassword:
+      return true;
+    case kHttp:
+      return value[0] >= '0' && value[0] <= '9';
+    default:
+      return false;
   }
 }
 
@@ -164,6 +187,8 @@ int ParseFrontEndOptions(int argc, char** argv) {
         const char* value = (i + 1 < argc) ? argv[i + 1] : nullptr;
         ApplySwitch(sw.id, value);
         arg[0] = '#';
+        // The value a switch took is no log or option of its own.
+        if (value && value[0] && TakesValue(sw.id, value)) argv[i + 1][0] = '#';
         break;
       }
     }

@@ -12,6 +12,8 @@ inline constexpr int kDnsServerNameSize = 256;
 extern char DnsServerName[kDnsServerNameSize];
 extern int DnsTimeout;
 extern int DnsRetries;
+// Set by -enablecron: like -h, a request that makes no run without logs.
+extern int CronRequested;
 extern int HttpServerOn;
 extern uint16_t HttpServerPort;
 

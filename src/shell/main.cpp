@@ -12,6 +12,7 @@
 #include "common/state.h"
 #include "common/strings.h"
 #include "common/debuglog.h"
+#include "common/run_failures.h"
 #include "common/status.h"
 
 #include "reports/report_utils.h"
@@ -55,11 +56,14 @@ int main(int argc, char** argv) {
     int port = ConsolePortSetting();
     DebugPrintf("Daemon mode activated on port %d\n", port);
     RunConsoleServer(port != 0 ? port : 911);
-  } else if (SettingsFileFailures != 0) {
-    // A settings file that could not be read must not turn into a run with
-    // the defaults as if it had been.
-    ShowStatus("Settings file not read; no report made.");
-    exit_code = 1;
+  } else if (SettingsFileFailures != 0 || RunExitStatus() == kExitSettings) {
+    // A settings file that could not be read, or an option given a value it
+    // cannot take, must not turn into a run with other settings.
+    ShowStatus(SettingsFileFailures != 0 ? "Settings file not read; no report made."
+                                         : "No report made.");
+    NoteFailure(kExitSettings);
+  } else if ((ActionOptionGiven || CronRequested) && gInputLogs.count == 0) {
+    // -h or -enablecron alone asks for that, not for a run.
   } else {
     RunBatchReport(0);
   }
@@ -68,5 +72,6 @@ int main(int argc, char** argv) {
   putchar('\n');
   fflush(stdout);
   FreeSettingsLists(&gSettings);
+  if (exit_code == 0) exit_code = RunExitStatus();
   return exit_code;
 }

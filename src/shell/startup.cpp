@@ -3,8 +3,13 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <string>
+#include <vector>
+
+#include <unistd.h>
 
 #include "common/files.h"
+#include "common/run_failures.h"
 #include "common/strings.h"
 #include "settings/home_folder_access.h"
 #include "common/debuglog.h"
@@ -13,6 +18,8 @@
 #include "settings/option_dispatch.h"
 #include "settings/settings_record.h"
 #include "shell/shell_seams.h"
+#include "common/checked_output.h"
+#include "engine/diagnostics.h"
 #include "engine/process.h"
 #include "net/run_hook.h"
 #include "reports/report_driver.h"
@@ -41,6 +48,28 @@ void SetHome(const char* folder) {
 
 }  // namespace
 
+// Where the home folder is looked for without VLTXHOME, in this order: the
+// installed share folder beside the program's own folder, then the home/
+// folder of the source tree the program was built from.
+std::vector<std::string> HomeFolderCandidates() {
+  std::vector<std::string> places;
+  char self[kHomeFolderSize];
+  ssize_t n = readlink("/proc/self/exe", self, sizeof self - 1);
+  if (n > 0) {
+    self[n] = '\0';
+    std::string dir(self);
+    size_t slash = dir.rfind('/');
+    if (slash != std::string::npos) {
+      dir.resize(slash);
+      places.push_back(dir + "/../share/xvltx/");
+    }
+  }
+#ifdef XVLTX_BUILD_HOME
+  places.push_back(XVLTX_BUILD_HOME);
+#endif
+  return places;
+}
+
 int SetHomeFolderFromEnvironment() {
   const char* env = getenv("VLTXHOME");
   if (env) {
@@ -54,6 +83,13 @@ int SetHomeFolderFromEnvironment() {
     }
     ShowMessage("\nVLTXHOME is too long (%d characters, at most %d); it is ignored.\n",
                 static_cast<int>(len), kHomeFolderSize - 2);
+  }
+  for (const std::string& place : HomeFolderCandidates()) {
+    if (place.size() + 16 >= sizeof HomeFolder) continue;
+    if (GetLogDataSize((place + "VTXSettings.txt").c_str()) != 0) {
+      SetHome(place.c_str());
+      return 0;
+    }
   }
   SetHome(kDefaultHomeFolder);
   return 0;
@@ -73,6 +109,14 @@ int FindDefinitionsFile() {
       "\nCould not find the global settings file '%s'\nYou may need to set your VLTXHOME "
       "environment variable\nto the correct path where veltrax is installed\n\n",
       candidate);
+  std::string tried;
+  if (getenv("VLTXHOME")) {
+    tried = candidate;
+  } else {
+    for (const std::string& place : HomeFolderCandidates()) tried += (tried.empty() ? "" : ", ") + place;
+  }
+  ReportFailure(kExitSettings, "cannot find VTXSettings.txt; tried", tried.c_str(),
+                "set VLTXHOME to the home folder");
   return 0;
 }
 
@@ -103,4 +147,7 @@ void PrintVersionInfo() { PrintVersionBanner(); }
 void InstallLayerHooks() {
   SetReportWriterFunc(RunReportWriter);
   SetReportRunStarter(StartReportRun);
+  SetOutputFailureHandler([] {
+    if (GetProcessStatus() == 0) SetProcessStatus(kStatusCantWriteReport);
+  });
 }

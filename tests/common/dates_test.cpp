@@ -276,10 +276,10 @@ TEST_F(DatesTest, StoredDatesRoundTrip) {
   char buf[64];
   EXPECT_STREQ(FormatStoredDateTime(kJune26, buf, sizeof buf, 1), "2003/06/26,17:29:50");
   EXPECT_STREQ(FormatStoredDateTime(kJune26, buf, sizeof buf, 0), "2003/06/26");
-  // Before 18 May 1997 the clock part reads as a duration.
+  // Before 18 May 1997 too the clock part is the time of day.
   EXPECT_STREQ(FormatStoredDateTime(MakeTimeValue(1996, 1, 1), buf, sizeof buf, 1),
-               "1996/01/01,227904:00:00");
-  for (TimeValue t : {kJune26, MakeTimeValue(2000, 2, 29, 23, 59, 59),
+               "1996/01/01,00:00:00");
+  for (TimeValue t : {kJune26, MakeTimeValue(1996, 1, 1, 7, 8, 9), MakeTimeValue(2000, 2, 29, 23, 59, 59),
                       MakeTimeValue(2037, 12, 31, 1, 2, 3)}) {
     FormatStoredDateTime(t, buf, sizeof buf, 1);
     TimeValue back = 0;

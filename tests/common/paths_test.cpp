@@ -90,15 +90,17 @@ bool IsDir(const std::string& path) {
   return stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
 }
 
-TEST(Dirs, MakeDirCreatesOneLevelWithOwnerMode) {
+TEST(Dirs, MakeDirCreatesOneLevelWithTheUmaskMode) {
   TempDir dir;
   std::string one = dir.file("one");
+  const mode_t mask = umask(022);
   EXPECT_EQ(MakeDir((one + "/").c_str()), 0);  // one trailing '/' is dropped
+  umask(mask);
   ASSERT_TRUE(IsDir(one));
   struct stat st;
   ASSERT_EQ(stat(one.c_str(), &st), 0);
-  EXPECT_TRUE(st.st_mode & S_ISVTX);
-  EXPECT_EQ(st.st_mode & 0777, 0700u);
+  EXPECT_FALSE(st.st_mode & S_ISVTX);
+  EXPECT_EQ(st.st_mode & 0777, 0755u);
   EXPECT_EQ(MakeDir(one.c_str()), -1);  // exists
   EXPECT_EQ(MakeDir(dir.file("x/y").c_str()), -1);  // parent missing
 }

@@ -77,7 +77,8 @@ TEST(InputSelection, LogsWithoutDatesComeFirstInListOrder) {
   const Filtered f = Filter({dated, "http://logs.example/b.log", missing, "ftp://logs.example/a.log"});
   EXPECT_EQ(f.names, (std::vector<std::string>{"http://logs.example/b.log", missing,
                                                "ftp://logs.example/a.log", dated}));
-  EXPECT_NE(f.output.find("Cannot open log file"), std::string::npos);
+  // Told once, by the reading, not by the probe as well.
+  EXPECT_EQ(f.output.find("Cannot open log file"), std::string::npos);
   EXPECT_EQ(Filter({"http://x.example/2.log", "http://x.example/1.log"}).names,
             (std::vector<std::string>{"http://x.example/2.log", "http://x.example/1.log"}));
   EXPECT_TRUE(Filter({}).names.empty());

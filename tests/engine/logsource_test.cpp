@@ -161,7 +161,8 @@ TEST(LogProbe, SizeFormatAndFailures) {
 
   testing::internal::CaptureStdout();
   EXPECT_EQ(ProbeLogFile(dir.file("none.log").c_str(), &format, nullptr, nullptr, nullptr), -1);
-  EXPECT_NE(testing::internal::GetCapturedStdout().find("Cannot open log file"),
+  // The probe is silent: the run tells about the log when it reads it.
+  EXPECT_EQ(testing::internal::GetCapturedStdout().find("Cannot open log file"),
             std::string::npos);
 }
 

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "engine/common_log_parser.h"
+#include "engine/diagnostics.h"
 #include "engine/linereader.h"
 #include "engine/logentry.h"
 #include "engine/logformat.h"
@@ -275,4 +276,45 @@ TEST(CommonLogParser, GzipAndPlainCopiesGiveTheSameEntries) {
   EXPECT_EQ(from_plain, from_packed);
   EXPECT_EQ(plain_results, packed_results);
   EXPECT_EQ(plain_results, (std::vector<int>{1, 1, 1, 0, 1}));
+}
+
+TEST(CommonLogParser, ByteCountsAre64BitAndBadOnesCountZero) {
+  FormatState state;
+  TempDir dir;
+  const std::string path = dir.file("big.log");
+  const char* kCounts[] = {"2147483648", "3000000000", "4294967296", "-",
+                           "abc", "99999999999999999999", "12"};
+  std::string text;
+  for (const char* count : kCounts)
+    text += Line("10.0.0.1 - -", std::string("\"GET / HTTP/1.0\" 200 ") + count) + "\n";
+  ASSERT_TRUE(WriteFile(path, text));
+  ResetBadByteCounts();
+  std::vector<int> results;
+  std::vector<std::string> entries = ParseLog(path, &results);
+  ASSERT_EQ(entries.size(), 7u);
+  std::vector<int64_t> bytes;
+  for (const std::string& e : entries) bytes.push_back(std::stoll(e.substr(e.rfind("200|") + 4)));
+  EXPECT_EQ(bytes, (std::vector<int64_t>{2147483648LL, 3000000000LL, 4294967296LL, 0, 0, 0, 12}));
+  int64_t sum = 0;
+  for (int64_t b : bytes) sum += b;
+  EXPECT_EQ(sum, 2147483648LL + 3000000000LL + 4294967296LL + 12);
+  EXPECT_EQ(BadByteCountLines(), 2);  // "abc" and the 20 digits; "-" is no count
+}
+
+TEST(CommonLogParser, ImpossibleDatesAndTimesMakeTheLineInvalid) {
+  FormatState state;
+  TempDir dir;
+  const std::string path = dir.file("dates.log");
+  const char* kStamps[] = {"[10/Oct/2023:13:55:36 +0000]", "[30/Feb/2023:10:00:00 +0000]",
+                           "[00/Oct/2023:10:00:00 +0000]", "[32/Oct/2023:10:00:00 +0000]",
+                           "[10/Oct/0000:10:00:00 +0000]", "[10/Oct/2023:25:00:00 +0000]",
+                           "[10/Oct/2023:99:99:99 +0000]", "[29/Feb/2024:23:59:60 +0000]",
+                           "[29/Feb/2023:12:00:00 +0000]"};
+  std::string text;
+  for (const char* stamp : kStamps)
+    text += std::string("10.0.0.1 - - ") + stamp + " \"GET / HTTP/1.0\" 200 5\n";
+  ASSERT_TRUE(WriteFile(path, text));
+  std::vector<int> results;
+  ParseLog(path, &results);
+  EXPECT_EQ(results, (std::vector<int>{1, 0, 0, 0, 0, 0, 0, 1, 0}));
 }

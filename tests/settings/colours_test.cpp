@@ -17,8 +17,8 @@ TEST(Colours, DefaultsAndShades) {
   EXPECT_EQ(r->rgb[7], 0xFFFFFF);
   EXPECT_EQ(r->rgb[8], 0x000000);
   EXPECT_EQ(r->rgb[9], 0x0000FF);
-  EXPECT_EQ(r->rgb[10], 0xFF0000);
-  EXPECT_EQ(r->rgb[11], 0xFF0088);
+  EXPECT_EQ(r->rgb[10], 0xFF0088);  // as alink and vlink of the default page header
+  EXPECT_EQ(r->rgb[11], 0xFF0000);
   EXPECT_EQ(r->graphrgb[0], 0xFF0033);
   EXPECT_EQ(r->graphrgb_shade[0], 0x7F0019);
   EXPECT_EQ(r->graphtypecolor[1].grid, 0xDDDDDD);

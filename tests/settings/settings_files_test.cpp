@@ -529,3 +529,82 @@ TEST_F(SettingsFiles, FtpUrlPasswords) {
   EXPECT_EQ(EncodeFtpUrlPassword("ftp://host/logs/"), "ftp://host/logs/");
   EXPECT_EQ(EncodeFtpUrlPassword("/local/path"), "/local/path");
 }
+
+TEST_F(SettingsFiles, DefaultsSaveLoadAndSaveAgainIdentically) {
+  // The page header's alink and vlink read back into the colours they
+  // came from, so no load swaps the two link colours.
+  RecordHolder a;
+  const std::string first = dir.file("d1.vxs"), second = dir.file("d2.vxs"), third = dir.file("d3.vxs");
+  ASSERT_EQ(SaveSettingsFile(first.c_str(), a.get()), 0);
+  RecordHolder b;
+  ASSERT_GT(LoadSettingsFile(first.c_str(), b.get()), 0);
+  ASSERT_EQ(SaveSettingsFile(second.c_str(), b.get()), 0);
+  RecordHolder c;
+  ASSERT_GT(LoadSettingsFile(second.c_str(), c.get()), 0);
+  ASSERT_EQ(SaveSettingsFile(third.c_str(), c.get()), 0);
+  EXPECT_EQ(testsupport::ReadFile(first), testsupport::ReadFile(second));
+  EXPECT_EQ(testsupport::ReadFile(second), testsupport::ReadFile(third));
+  EXPECT_EQ(c->rgb[10], a->rgb[10]);
+  EXPECT_EQ(c->rgb[11], a->rgb[11]);
+}
+
+TEST_F(SettingsFiles, DateTimesBefore1997ReadBackToTheSameTime) {
+  for (TimeValue t : {MakeTimeValue(1990, 5, 17, 13, 45, 10), MakeTimeValue(1996, 12, 31, 23, 59, 59),
+                      MakeTimeValue(2024, 2, 29, 23, 59, 59)}) {
+    RecordHolder a;
+    a->date = 0;
+    a->start_date = MakeTimeValue(1985, 1, 1);
+    a->end_date = t;
+    const std::string path = dir.file("dates.vxs");
+    ASSERT_EQ(SaveSettingsFile(path.c_str(), a.get()), 0);
+    RecordHolder b;
+    ASSERT_GT(LoadSettingsFile(path.c_str(), b.get()), 0);
+    EXPECT_EQ(b->end_date, t) << testsupport::ReadFile(path);
+    EXPECT_EQ(b->start_date, a->start_date);
+  }
+}
+
+TEST_F(SettingsFiles, UnknownOptionsAreNamedWithFileAndLine) {
+  const std::string path = dir.file("odd.vxs");
+  ASSERT_TRUE(testsupport::WriteFile(path, "#Veltrax settings\n\nsort 2\nnosuchthing 5\n# a comment\n"));
+  RecordHolder r;
+  testing::internal::CaptureStdout();
+  EXPECT_GT(LoadSettingsFile(path.c_str(), r.get()), 0);
+  const std::string out = testing::internal::GetCapturedStdout();
+  EXPECT_NE(out.find(path + ":4: unknown option (nosuchthing)"), std::string::npos) << out;
+  EXPECT_EQ(out.find("sort"), std::string::npos) << out;
+  EXPECT_EQ(out.find("comment"), std::string::npos) << out;
+}
+
+TEST_F(SettingsFiles, LineBreaksCannotAddLinesToASavedFile) {
+  RecordHolder r;
+  testing::internal::CaptureStderr();
+  ApplyArgs(r.get(), {"-report_title", "Sales\nsettingsfile /etc/evil", "-headtitle", "ok\r"});
+  const std::string err = testing::internal::GetCapturedStderr();
+  EXPECT_NE(err.find("a value with a line break"), std::string::npos) << err;
+  const std::string path = dir.file("breaks.vxs");
+  ASSERT_EQ(SaveSettingsFile(path.c_str(), r.get()), 0);
+  const std::string text = testsupport::ReadFile(path);
+  EXPECT_EQ(text.find("evil"), std::string::npos) << text;
+  EXPECT_EQ(text.find("ok\r"), std::string::npos);
+  // The mail text keeps its breaks, written escaped and read back whole.
+  ApplyArgs(r.get(), {"-post_emailmsg", "two\nlines"});
+  ASSERT_EQ(SaveSettingsFile(path.c_str(), r.get()), 0);
+  RecordHolder back;
+  ASSERT_GT(LoadSettingsFile(path.c_str(), back.get()), 0);
+  EXPECT_STREQ(back->post_emailmsg, r->post_emailmsg);
+}
+
+TEST_F(SettingsFiles, MalformedFilterLinesAreRefused) {
+  RecordHolder r;
+  const int before = r->filterIn.count;
+  testing::internal::CaptureStderr();
+  for (const char* line : {"filterIn url \"", "filterIn url", "filterIn nosuchtype /x", "filterExIn url \"\""})
+    ApplyLine(r.get(), line);
+  const std::string err = testing::internal::GetCapturedStderr();
+  EXPECT_EQ(r->filterIn.count, before) << err;
+  EXPECT_NE(err.find("filterIn url \""), std::string::npos) << err;
+  ApplyLine(r.get(), "filterIn url \"/a b/\"");
+  ApplyLine(r.get(), "filterIn url /x");
+  EXPECT_EQ(r->filterIn.count, before + 2);
+}

@@ -41,7 +41,8 @@ bool Contains(const std::string& text, const std::string& part) {
 TEST(ProgramStart, NoArgumentsTriesThenReportsNoLogs) {
   TempDir dir;
   auto r = RunXvltx({}, dir.path());
-  EXPECT_EQ(r.exit_code, 0);
+  EXPECT_EQ(r.exit_code, 2);  // no log given
+  EXPECT_TRUE(Contains(r.out, "xvltx: no log given\n")) << r.out;
   EXPECT_TRUE(Contains(r.out, "try ")) << r.out;
   EXPECT_TRUE(Contains(r.out, " -h\n")) << r.out;
   EXPECT_TRUE(Contains(r.out, "There are no logs to be processed...")) << r.out;
@@ -51,7 +52,10 @@ TEST(ProgramStart, NoArgumentsTriesThenReportsNoLogs) {
 TEST(ProgramStart, MissingHomeFolderWarns) {
   TempDir dir;
   auto r = RunXvltx({}, dir.path(), {"VLTXHOME=" + dir.path() + "/nowhere"});
-  EXPECT_EQ(r.exit_code, 0);
+  EXPECT_EQ(r.exit_code, 1);
+  EXPECT_TRUE(Contains(r.out, "xvltx: cannot find VTXSettings.txt; tried: " + dir.path() +
+                                  "/nowhere//VTXSettings.txt: set VLTXHOME to the home folder\n"))
+      << r.out;
   EXPECT_TRUE(Contains(r.out, "Could not find the global settings file '" + dir.path() +
                                   "/nowhere//VTXSettings.txt'\nYou may need to set your VLTXHOME"))
       << r.out;
@@ -61,7 +65,7 @@ TEST(ProgramStart, MissingHomeFolderWarns) {
 TEST(ProgramStart, OverlongHomeFolderIsRefused) {
   TempDir dir;
   auto r = RunXvltx({}, dir.path(), {"VLTXHOME=/" + std::string(400, 'h')});
-  EXPECT_EQ(r.exit_code, 0);
+  EXPECT_EQ(r.exit_code, 2);  // the home folder is then searched for; no log given
   EXPECT_TRUE(Contains(r.out, "VLTXHOME is too long")) << r.out;
   EXPECT_FALSE(Contains(r.out, std::string(300, 'h'))) << r.out;
   EXPECT_TRUE(Contains(r.out, "Done.")) << r.out;
@@ -143,7 +147,10 @@ TEST(BatchRun, UnopenableLogsAreSkippedWherever) {
     auto r = RunXvltx(c.logs, dir.path());
     EXPECT_TRUE(Contains(r.out, "Cannot open log file 'missing")) << r.out;
     EXPECT_TRUE(Contains(r.out, c.read_line)) << r.out;
-    EXPECT_TRUE(Contains(r.out, "Report Completed.")) << r.out;
+    // The report is made from the others, but the run is no success.
+    EXPECT_TRUE(Contains(r.out, "Report finished with errors.")) << r.out;
+    EXPECT_FALSE(Contains(r.out, "Report Completed.")) << r.out;
+    EXPECT_EQ(r.exit_code, 2) << r.out;
     EXPECT_FALSE(Contains(r.out, "cant open log")) << r.out;
   }
   auto none = RunXvltx({"gone1.log", "gone2.log"}, dir.path());
@@ -156,7 +163,7 @@ TEST(BatchRun, UnopenableLogsAreSkippedWherever) {
 TEST(BatchRun, LogNamesAreShownWithoutPassword) {
   TempDir dir;
   auto r = RunXvltx({"ftp://user:secret@127.0.0.1:1/x.log"}, dir.path());
-  EXPECT_EQ(r.exit_code, 0);
+  EXPECT_EQ(r.exit_code, 2);  // the log cannot be fetched
   EXPECT_TRUE(Contains(r.out, "Processing Log 1.")) << r.out;
   EXPECT_FALSE(Contains(r.out, "secret")) << r.out;
 }

@@ -6,7 +6,7 @@ using testsupport::RunXvltx;
 
 TEST(ProgramEntry, EndsWithDone) {
   auto r = RunXvltx({});
-  EXPECT_EQ(r.exit_code, 0);
+  EXPECT_EQ(r.exit_code, 2);  // no log given
   EXPECT_NE(r.out.find("Done."), std::string::npos) << r.out;
 }
 

@@ -1,0 +1,252 @@
+#include "common/checked_output.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <mutex>
+#include <string>
+#include <unordered_map>
+
+#include "common/run_failures.h"
+#include "common/written_files.h"
+
+namespace {
+
+// Status word that stops the report writers after a failed write.
+constexpr int kStatusCantWriteReport = 7;
+
+struct CheckedFile {
+  int fd = -1;
+  std::string final_path;  // where the file belongs
+  std::string temp_path;   // empty when written in place
+  int error = 0;           // first write error
+  FILE* stream = nullptr;  // the stream over this cookie
+};
+
+// Open checked files by stream, for truncation and the end-of-run sweep.
+// Written by the report writers' thread(s); guarded by the mutex.
+struct CheckedRegister {
+  std::mutex lock;
+  std::unordered_map<FILE*, CheckedFile*> open;
+  std::atomic<int> failed{0};
+  std::atomic<int> first_error{0};
+  long seam_bytes = -1;
+  int seam_error = 0;
+};
+
+// Set once at start-up by the layer that owns the run.
+void (*gOutputFailureHandler)() = nullptr;
+
+CheckedRegister& Register() {
+  static CheckedRegister r;
+  return r;
+}
+
+void Fail(const CheckedFile& f, int error) {
+  CheckedRegister& r = Register();
+  int expected = 0;
+  if (r.failed.compare_exchange_strong(expected, 1)) {
+    r.first_error = error;
+    ReportFailure(kExitOutput, "cannot write report file", f.final_path.c_str(),
+                  std::strerror(error));
+    // Stops the report writers: the pages after this one would fail too.
+    if (gOutputFailureHandler) gOutputFailureHandler();
+  } else {
+    NoteFailure(kExitOutput);
+  }
+}
+
+ssize_t WriteChecked(void* cookie, const char* data, size_t size) {
+  auto* f = static_cast<CheckedFile*>(cookie);
+  if (f->error) {
+    errno = f->error;
+    return 0;
+  }
+  size_t done = 0;
+  while (done < size) {
+    size_t want = size - done;
+    CheckedRegister& r = Register();
+    if (r.seam_bytes >= 0) {
+      if (r.seam_bytes == 0) {
+        f->error = r.seam_error;
+        errno = f->error;
+        return 0;
+      }
+      if (static_cast<long>(want) > r.seam_bytes) want = static_cast<size_t>(r.seam_bytes);
+      r.seam_bytes -= static_cast<long>(want);
+    }
+    ssize_t n = ::write(f->fd, data + done, want);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) {
+      f->error = n < 0 ? errno : ENOSPC;
+      errno = f->error;
+      return 0;
+    }
+    done += static_cast<size_t>(n);
+  }
+  return static_cast<ssize_t>(done);
+}
+
+ssize_t ReadChecked(void* cookie, char* data, size_t size) {
+  auto* f = static_cast<CheckedFile*>(cookie);
+  for (;;) {
+    ssize_t n = ::read(f->fd, data, size);
+    if (n < 0 && errno == EINTR) continue;
+    return n;
+  }
+}
+
+int SeekChecked(void* cookie, off64_t* offset, int whence) {
+  auto* f = static_cast<CheckedFile*>(cookie);
+  off_t at = ::lseek(f->fd, static_cast<off_t>(*offset), whence);
+  if (at < 0) return -1;
+  *offset = at;
+  return 0;
+}
+
+int CloseChecked(void* cookie) {
+  auto* f = static_cast<CheckedFile*>(cookie);
+  {
+    CheckedRegister& r = Register();
+    std::lock_guard<std::mutex> guard(r.lock);
+    r.open.erase(f->stream);
+  }
+  int error = f->error;
+  if (::close(f->fd) != 0 && !error) error = errno;
+  // After a failed page the run is stopped: what is still open is not
+  // complete and never replaces the page of an earlier run.
+  const bool stopped = !error && Register().failed.load() != 0;
+  if (stopped) {
+    if (!f->temp_path.empty()) ::unlink(f->temp_path.c_str());
+    delete f;
+    errno = Register().first_error.load() ? Register().first_error.load() : EIO;
+    return -1;
+  }
+  if (!error && !f->temp_path.empty() &&
+      std::rename(f->temp_path.c_str(), f->final_path.c_str()) != 0)
+    error = errno;
+  if (error) {
+    // The earlier page, if any, stays as it was.
+    if (!f->temp_path.empty()) ::unlink(f->temp_path.c_str());
+    Fail(*f, error);
+  }
+  delete f;
+  if (error) {
+    errno = error;
+    return -1;
+  }
+  return 0;
+}
+
+// The permissions a new file gets from the user's umask.
+mode_t NewFileMode() {
+  static const mode_t mode = [] {
+    mode_t mask = ::umask(0);
+    ::umask(mask);
+    return static_cast<mode_t>(0666 & ~mask);
+  }();
+  return mode;
+}
+
+}  // namespace
+
+FILE* OpenCheckedOutput(const char* path, const char* mode) {
+  CheckedRegister& r = Register();
+  if (!path || !mode) {
+    errno = EINVAL;
+    return nullptr;
+  }
+  if (r.failed) {
+    errno = r.first_error ? r.first_error.load() : EIO;
+    return nullptr;
+  }
+  const bool update = std::strchr(mode, '+') != nullptr;
+  auto* f = new CheckedFile;
+  f->final_path = path;
+  struct stat st;
+  const bool in_place = ::stat(path, &st) == 0 && !S_ISREG(st.st_mode);
+  if (in_place) {
+    f->fd = ::open(path, (update ? O_RDWR : O_WRONLY) | O_TRUNC | O_CLOEXEC);
+  } else {
+    // ".<name>.XXXXXX" beside the page: the rename stays on one file system.
+    std::string dir, name;
+    const char* slash = std::strrchr(path, '/');
+    if (slash) {
+      dir.assign(path, static_cast<size_t>(slash - path) + 1);
+      name = slash + 1;
+    } else {
+      name = path;
+    }
+    std::string temp = dir + "." + name + ".XXXXXX";
+    f->fd = ::mkostemp(temp.data(), O_CLOEXEC);
+    if (f->fd >= 0) {
+      f->temp_path = temp;
+      ::fchmod(f->fd, NewFileMode());
+    }
+  }
+  if (f->fd < 0) {
+    int error = errno;
+    // Told once; the pages after it would fail the same way.
+    Fail(*f, error);
+    delete f;
+    errno = error;
+    return nullptr;
+  }
+  cookie_io_functions_t io{ReadChecked, WriteChecked, SeekChecked, CloseChecked};
+  FILE* file = fopencookie(f, update ? "w+" : "w", io);
+  if (!file) {
+    int error = errno;
+    ::close(f->fd);
+    if (!f->temp_path.empty()) ::unlink(f->temp_path.c_str());
+    delete f;
+    errno = error;
+    return nullptr;
+  }
+  f->stream = file;
+  std::lock_guard<std::mutex> guard(r.lock);
+  r.open[file] = f;
+  return file;
+}
+
+int TruncateOutputFile(FILE* file) {
+  if (!file) return -1;
+  std::fflush(file);
+  CheckedRegister& r = Register();
+  {
+    std::lock_guard<std::mutex> guard(r.lock);
+    auto it = r.open.find(file);
+    if (it != r.open.end()) return ::ftruncate(it->second->fd, 0);
+  }
+  int fd = fileno(file);
+  return fd >= 0 ? ::ftruncate(fd, 0) : -1;
+}
+
+int CloseCheckedOutputs() {
+  CheckedRegister& r = Register();
+  std::unordered_map<FILE*, CheckedFile*> left;
+  {
+    std::lock_guard<std::mutex> guard(r.lock);
+    left.swap(r.open);
+  }
+  for (auto& entry : left) std::fclose(entry.first);
+  return static_cast<int>(left.size());
+}
+
+int OutputFailed() { return Register().failed.load(); }
+
+void ClearOutputFailure() {
+  Register().failed = 0;
+  Register().first_error = 0;
+}
+
+void SetOutputFailureSeam(long bytes, int error) {
+  Register().seam_bytes = bytes;
+  Register().seam_error = error;
+}
+
+void SetOutputFailureHandler(void (*handler)()) { gOutputFailureHandler = handler; }

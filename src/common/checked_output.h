@@ -1,0 +1,31 @@
+// Report files written safely: every write and the close are checked, and a
+// file opened with "w" is written under a temporary name in its folder and
+// renamed into place only once it is complete, so a full disk never leaves
+// a page of an earlier run half-replaced. The first failure is told (file
+// and reason), ends the run's report writing and makes the exit status 3.
+#pragma once
+
+#include <cstdio>
+
+// Opens `path` (already expanded) for a "w" mode ("w", "wb", "w+", "wb+").
+// A path that exists and is not a regular file (a device, a FIFO) is
+// written in place. Null with errno set when it cannot be opened or an
+// earlier output failure stopped the writing.
+FILE* OpenCheckedOutput(const char* path, const char* mode);
+
+// Closes every checked file still open (a writer that forgot one must not
+// lose it); returns how many were closed.
+int CloseCheckedOutputs();
+
+// 1 once a report file failed to be written in this run.
+int OutputFailed();
+// Forgets an earlier failure (a new run).
+void ClearOutputFailure();
+
+// Test seam: the next writes fail with `error` once `bytes` more bytes have
+// gone out; a negative `bytes` switches it off.
+void SetOutputFailureSeam(long bytes, int error);
+
+// What stops the run at the first failure; the layer that owns the run
+// hands it in at start-up.
+void SetOutputFailureHandler(void (*handler)());

@@ -1,0 +1,29 @@
+// What went wrong in this process, for the exit status: every failure that
+// loses or skips data is told once on standard error (what failed, for which
+// file, and the system's reason) and leaves its exit status behind. The
+// first failure of a process decides the status.
+#pragma once
+
+// The exit statuses of the program (also listed in README and `-h`).
+enum ExitStatus : int {
+  kExitOk = 0,
+  kExitSettings = 1,  // bad option value, unreadable settings file, no home folder
+  kExitInput = 2,     // a log missing, unreadable, damaged or not recognised; no log
+  kExitOutput = 3,    // an output folder or report file cannot be written
+  kExitDatabase = 4,  // the statistics database cannot be loaded, saved or locked
+  kExitCrontab = 5,   // the crontab program failed or is missing
+  kExitStopped = 6,   // the run stopped for another reason (out of memory, ...)
+};
+
+// Records the status (the first one stays) and writes "xvltx: <what>: <file>:
+// <reason>" on standard error; a null or empty file or reason is left out.
+void ReportFailure(int status, const char* what, const char* file, const char* reason);
+
+// Records the status without a message (the message was told already).
+void NoteFailure(int status);
+
+// The status the process ends with: 0 when nothing failed.
+int RunExitStatus();
+
+// Forgets what failed (tests, and each console-started run).
+void ClearRunFailures();

@@ -1,0 +1,379 @@
+// Failures told through the command line: each makes its documented exit
+// status and one message on standard error that names the file and why.
+#include <gtest/gtest.h>
+
+#include <bzlib.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <zlib.h>
+
+#include <string>
+#include <vector>
+
+#include "support/test_support.h"
+
+using testsupport::FileExists;
+using testsupport::ReadFile;
+using testsupport::RunProgram;
+using testsupport::RunResult;
+using testsupport::RunXvltx;
+using testsupport::TempDir;
+using testsupport::WriteFile;
+
+namespace {
+
+std::string Lines(int n, int first_day = 1) {
+  std::string text;
+  for (int i = 0; i < n; ++i) {
+    char line[200];
+    snprintf(line, sizeof line,
+             "10.0.%d.%d - - [%02d/Mar/2026:10:%02d:%02d +0000] \"GET /p%d.html HTTP/1.0\" 200 %d\n",
+             i / 250, i % 250 + 1, first_day + (i / 3600) % 20, (i / 60) % 60, i % 60, i % 7, 100 + i);
+    text += line;
+  }
+  return text;
+}
+
+std::string Gzip(const std::string& text) {
+  uLongf size = compressBound(text.size()) + 64;
+  std::string out(size, '\0');
+  z_stream z{};
+  deflateInit2(&z, 9, Z_DEFLATED, 15 + 16, 8, Z_DEFAULT_STRATEGY);
+  z.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(text.data()));
+  z.avail_in = static_cast<uInt>(text.size());
+  z.next_out = reinterpret_cast<Bytef*>(out.data());
+  z.avail_out = static_cast<uInt>(out.size());
+  deflate(&z, Z_FINISH);
+  out.resize(z.total_out);
+  deflateEnd(&z);
+  return out;
+}
+
+std::string Bzip2(const std::string& text) {
+  unsigned size = static_cast<unsigned>(text.size() + text.size() / 100 + 700);
+  std::string out(size, '\0');
+  BZ2_bzBuffToBuffCompress(out.data(), &size, const_cast<char*>(text.data()),
+                           static_cast<unsigned>(text.size()), 1, 0, 0);  // 100k blocks
+  out.resize(size);
+  return out;
+}
+
+// xvltx with a time limit: a log that blocks (a FIFO) must not hang the tests.
+RunResult RunCli(const std::vector<std::string>& args, const std::string& cwd) {
+  std::vector<std::string> argv{"/usr/bin/timeout", "60", XVLTX_BINARY};
+  argv.insert(argv.end(), args.begin(), args.end());
+  return RunProgram(argv, cwd,
+                    {std::string("VLTXHOME=") + XVLTX_HOME_DIR, "HOME=" + cwd});
+}
+
+size_t Count(const std::string& text, const std::string& what) {
+  size_t n = 0;
+  for (size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1)) ++n;
+  return n;
+}
+
+}  // namespace
+
+namespace {
+
+// Every file of a folder by name, hidden ones included.
+std::vector<std::string> FolderNames(const std::string& folder) {
+  std::vector<std::string> names;
+  RunResult r = RunProgram({"/bin/ls", "-A", folder}, folder);
+  size_t start = 0;
+  for (size_t end = r.out.find('\n'); end != std::string::npos; end = r.out.find('\n', start)) {
+    names.push_back(r.out.substr(start, end - start));
+    start = end + 1;
+  }
+  return names;
+}
+
+}  // namespace
+
+TEST(ExitStatus, EachFailureHasItsStatusAndOneMessage) {
+  TempDir dir;
+  ASSERT_TRUE(WriteFile(dir.file("good.log"), Lines(20)));
+  ASSERT_TRUE(WriteFile(dir.file("garbage.log"), "this is no log line\nnor is this\n"));
+  ASSERT_EQ(mkdir(dir.file("logdir").c_str(), 0755), 0);
+  ASSERT_EQ(mkfifo(dir.file("pipe.log").c_str(), 0644), 0);
+  ASSERT_TRUE(WriteFile(dir.file("plainfile"), "x"));
+  ASSERT_TRUE(WriteFile(dir.file("bad.vxs"), "not a settings file\n"));
+  struct Case {
+    std::vector<std::string> args;
+    int status;
+    std::string message;  // expected on standard error, with the file's name
+  } cases[] = {
+      {{"-o", "r1/index.html", "good.log"}, 0, ""},
+      {{}, 2, "no log given"},
+      {{"-o", "r2/index.html", "missing.log"}, 2, "cannot open log: missing.log: No such file or directory"},
+      {{"-o", "r3/index.html", "logdir"}, 2, "logdir: is a directory"},
+      {{"-o", "r4/index.html", "pipe.log"}, 2, "pipe.log: is a FIFO"},
+      {{"-o", "r5/index.html", "garbage.log"}, 2, "not recognized: garbage.log"},
+      {{"-o", "r6/index.html", "good.log", "missing.log"}, 2, "missing.log"},
+      {{"-o", "plainfile/sub/index.html", "good.log"}, 3, "cannot make the output folder: plainfile/sub"},
+      {{"-r", "bad.vxs", "good.log"}, 1, "cannot read settings file: bad.vxs"},
+      {{"-r", "none.vxs", "good.log"}, 1, "none.vxs: No such file or directory"},
+      {{"-sort", "bogus", "-o", "r7/index.html", "good.log"}, 1, "bad value for option -sort: bogus"},
+      {{"-reportformat", "bogus", "-o", "r8/index.html", "good.log"}, 1,
+       "bad value for option -reportformat: bogus"},
+      {{"-sdate", "13/45/2026", "-o", "r9/index.html", "good.log"}, 1, "bad value for option -sdate"},
+  };
+  for (const Case& c : cases) {
+    std::string shown;
+    for (const std::string& a : c.args) shown += a + " ";
+    RunResult r = RunCli(c.args, dir.path());
+    EXPECT_EQ(r.exit_code, c.status) << shown << "\n" << r.out;
+    if (c.status == 0) {
+      EXPECT_EQ(Count(r.out, "Report Completed."), 1u) << shown << r.out;
+      EXPECT_EQ(r.out.find("xvltx: "), std::string::npos) << shown << r.out;
+    } else {
+      EXPECT_EQ(r.out.find("Report Completed."), std::string::npos) << shown << r.out;
+      EXPECT_EQ(Count(r.out, "xvltx: "), 1u) << shown << r.out;
+      EXPECT_NE(r.out.find(c.message), std::string::npos) << shown << "\n" << r.out;
+    }
+  }
+}
+
+TEST(ExitStatus, HelpAndScheduleCheckMakeNoFolder) {
+  TempDir dir;
+  RunResult help = RunCli({"-h"}, dir.path());
+  EXPECT_EQ(help.exit_code, 0) << help.out;
+  EXPECT_NE(help.out.find("Exit status: 0 every log read"), std::string::npos) << help.out;
+  RunResult check = RunCli({"-checkschedule"}, dir.path());
+  EXPECT_EQ(check.exit_code, 0) << check.out;
+  RunResult none = RunCli({}, dir.path());
+  EXPECT_EQ(none.exit_code, 2) << none.out;
+  // No report folder made (the scheduler keeps its transcript in HOME).
+  for (const std::string& name : FolderNames(dir.path()))
+    EXPECT_TRUE(name == "debug_log.txt" || name == "Library") << name;
+}
+
+TEST(ExitStatus, AReportFormatThatWritesNothingFails) {
+  TempDir dir;
+  ASSERT_TRUE(WriteFile(dir.file("good.log"), Lines(5)));
+  RunResult r = RunCli({"-reportformat", "pdf", "-o", "out/report.pdf", "good.log"}, dir.path());
+  if (r.exit_code == 0) {
+    EXPECT_TRUE(FileExists(dir.file("out/report.pdf"))) << r.out;  // a writer for it exists
+  } else {
+    EXPECT_EQ(r.exit_code, 3) << r.out;
+    EXPECT_NE(r.out.find("xvltx: report format 2 wrote nothing: out/report.pdf"), std::string::npos) << r.out;
+    EXPECT_EQ(r.out.find("Report Completed."), std::string::npos) << r.out;
+  }
+}
+
+TEST(ExitStatus, InstalledProgramFindsItsHomeFolder) {
+  TempDir dir;
+  ASSERT_TRUE(WriteFile(dir.file("good.log"), Lines(5)));
+  std::string build = XVLTX_BINARY;
+  build.resize(build.rfind('/'));
+  RunResult installed = RunProgram({"/usr/bin/cmake", "--install", build, "--prefix", "/opt/x"}, dir.path(),
+                                   {"DESTDIR=" + dir.file("root")});
+  ASSERT_EQ(installed.exit_code, 0) << installed.out;
+  ASSERT_TRUE(FileExists(dir.file("root/opt/x/share/xvltx/VTXSettings.txt")));
+  // No VLTXHOME: the program looks beside itself first.
+  RunResult r = RunProgram({"/usr/bin/env", "-u", "VLTXHOME", dir.file("root/opt/x/bin/xvltx"), "-o",
+                            "out/index.html", "good.log"},
+                           dir.path(), {"HOME=" + dir.path()});
+  EXPECT_EQ(r.exit_code, 0) << r.out;
+  EXPECT_TRUE(FileExists(dir.file("out/index.html")));
+}
+
+TEST(ExitStatus, ReportFoldersFollowTheUmask) {
+  TempDir dir;
+  ASSERT_TRUE(WriteFile(dir.file("good.log"), Lines(5)));
+  RunResult r = RunProgram({"/bin/sh", "-c", std::string("umask 022; exec ") + XVLTX_BINARY +
+                                                 " -o out/a/index.html good.log"},
+                           dir.path(), {std::string("VLTXHOME=") + XVLTX_HOME_DIR, "HOME=" + dir.path()});
+  ASSERT_EQ(r.exit_code, 0) << r.out;
+  for (const char* folder : {"out", "out/a"}) {
+    struct stat st;
+    ASSERT_EQ(stat(dir.file(folder).c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, 0755u) << folder;
+  }
+}
+
+TEST(DamagedInput, CompressedLogsCutShortAreToldWithTheLinesRead) {
+  TempDir dir;
+  const std::string text = Lines(6000);
+  const std::string gz = Gzip(text);
+  const std::string bz = Bzip2(text);
+  ASSERT_TRUE(WriteFile(dir.file("whole.gz"), gz));
+  ASSERT_TRUE(WriteFile(dir.file("cut.gz"), gz.substr(0, gz.size() / 2)));
+  ASSERT_TRUE(WriteFile(dir.file("cut.bz2"), bz.substr(0, bz.size() / 2)));
+  std::string broken = gz;
+  broken[gz.size() / 2] = static_cast<char>(broken[gz.size() / 2] ^ 0x55);
+  ASSERT_TRUE(WriteFile(dir.file("broken.gz"), broken));
+  ASSERT_TRUE(WriteFile(dir.file("access.log"), text));
+  // A stored member whose bytes changed after the CRC was taken.
+  RunResult made = RunProgram(
+      {"/usr/bin/python3", "-c",
+       "import zipfile,sys\n"
+       "zipfile.ZipFile('crc.zip','w',zipfile.ZIP_STORED).write('access.log')\n"
+       "zipfile.ZipFile('whole.zip','w',zipfile.ZIP_DEFLATED).write('access.log')\n"
+       "b=bytearray(open('crc.zip','rb').read()); i=b.find(b'GET /p3'); b[i+5]=ord('9')\n"
+       "open('crc.zip','wb').write(b)\n"},
+      dir.path());
+  ASSERT_EQ(made.exit_code, 0) << made.out;
+
+  for (const char* whole : {"whole.gz", "whole.zip"}) {
+    RunResult r = RunCli({"-o", std::string("w_") + whole + "/index.html", whole}, dir.path());
+    EXPECT_EQ(r.exit_code, 0) << whole << r.out;
+    EXPECT_NE(r.out.find("Read 6,000 lines"), std::string::npos) << whole << r.out;
+  }
+  struct Case {
+    const char* log;
+    const char* reason;
+  } cases[] = {{"cut.gz", "cut short after "},
+               {"cut.bz2", "cut short after "},
+               {"broken.gz", " after "},
+               {"crc.zip", "CRC error in member access.log after 6000 lines"}};
+  for (const Case& c : cases) {
+    RunResult r = RunCli({"-o", std::string("o_") + c.log + "/index.html", c.log}, dir.path());
+    EXPECT_EQ(r.exit_code, 2) << c.log << r.out;
+    const std::string told = std::string("xvltx: damaged log: ") + c.log + ": ";
+    const size_t at = r.out.find(told);
+    ASSERT_NE(at, std::string::npos) << c.log << r.out;
+    EXPECT_NE(r.out.find(c.reason, at), std::string::npos) << c.log << r.out;
+    // The lines read before the damage stay counted.
+    const size_t after = r.out.find(" after ", at);
+    const long told_lines = std::atol(r.out.c_str() + after + 7);
+    EXPECT_GT(told_lines, 0) << c.log << r.out;
+    EXPECT_EQ(r.out.find("Report Completed."), std::string::npos) << c.log;
+  }
+}
+
+TEST(DamagedInput, ByteOrderMarkBeforeTheFirstLineIsSkipped) {
+  TempDir dir;
+  ASSERT_TRUE(WriteFile(dir.file("bom.log"), "\xEF\xBB\xBF" + Lines(1)));
+  RunResult r = RunCli({"-o", "r/index.html", "bom.log"}, dir.path());
+  EXPECT_EQ(r.exit_code, 0) << r.out;
+  EXPECT_NE(r.out.find("Report Completed."), std::string::npos) << r.out;
+}
+
+
+TEST(ReportWriting, AWriteErrorStopsTheRunAndNamesTheFile) {
+  TempDir dir;
+  ASSERT_TRUE(WriteFile(dir.file("good.log"), Lines(50)));
+  ASSERT_EQ(mkdir(dir.file("full").c_str(), 0755), 0);
+  ASSERT_EQ(symlink("/dev/full", dir.file("full/index.html").c_str()), 0);
+  RunResult r = RunCli({"-o", "full/index.html", "good.log"}, dir.path());
+  EXPECT_EQ(r.exit_code, 3) << r.out;
+  EXPECT_NE(r.out.find("xvltx: cannot write report file: full/index.html: No space left on device"),
+            std::string::npos)
+      << r.out;
+  EXPECT_EQ(Count(r.out, "xvltx: "), 1u) << r.out;
+  EXPECT_EQ(r.out.find("Report Completed."), std::string::npos) << r.out;
+}
+
+TEST(ReportWriting, PagesOfAnEarlierRunAreNeverHalfReplaced) {
+  TempDir dir;
+  ASSERT_TRUE(WriteFile(dir.file("old.log"), Lines(40)));
+  ASSERT_TRUE(WriteFile(dir.file("new.log"), Lines(400, 3)));
+  ASSERT_EQ(RunCli({"-o", "out/index.html", "old.log"}, dir.path()).exit_code, 0);
+  ASSERT_EQ(RunCli({"-o", "ref/index.html", "new.log"}, dir.path()).exit_code, 0);
+  std::vector<std::string> before = FolderNames(dir.file("out"));
+  std::vector<std::string> old_pages;
+  for (const std::string& name : before) old_pages.push_back(ReadFile(dir.file("out/" + name)));
+
+  // A file-size limit makes the first large page fail part-way through.
+  RunResult r = RunProgram({"/bin/sh", "-c", std::string("trap '' XFSZ; ulimit -f 24; exec ") +
+                                                 XVLTX_BINARY + " -o out/index.html new.log"},
+                           dir.path(), {std::string("VLTXHOME=") + XVLTX_HOME_DIR, "HOME=" + dir.path()});
+  EXPECT_EQ(r.exit_code, 3) << r.out;
+  EXPECT_NE(r.out.find("xvltx: cannot write report file: out/"), std::string::npos) << r.out;
+  EXPECT_NE(r.out.find("File too large"), std::string::npos) << r.out;
+
+  // Each page is the old one or the new one whole; no temporary file is left.
+  int replaced = 0, kept = 0;
+  for (const std::string& name : FolderNames(dir.file("out"))) {
+    if (name == ".xvltx.lock") continue;
+    const std::string now = ReadFile(dir.file("out/" + name));
+    bool is_old = false;
+    for (size_t i = 0; i < before.size(); ++i)
+      if (before[i] == name && old_pages[i] == now) is_old = true;
+    const bool is_new = FileExists(dir.file("ref/" + name)) && ReadFile(dir.file("ref/" + name)) == now;
+    EXPECT_TRUE(is_old || is_new) << name;
+    kept += is_old && !is_new;
+    replaced += is_new && !is_old;
+  }
+  EXPECT_GT(kept, 0);
+}
+
+namespace {
+
+const std::vector<std::string> kDatabaseArgs = {"-database_active", "-database_no_report",
+                                                "-database_file", "stats"};
+
+std::vector<std::string> WithDatabase(const std::string& log) {
+  std::vector<std::string> args = kDatabaseArgs;
+  args.push_back("-o");
+  args.push_back("out/index.html");
+  args.push_back(log);
+  return args;
+}
+
+// The hit total of the first domain block of a statistics database.
+long StoredHits(const std::string& path) {
+  gzFile stream = gzopen(path.c_str(), "rb");
+  if (!stream) return -1;
+  unsigned char head[8 + 400];
+  const int got = gzread(stream, head, sizeof head);
+  gzclose(stream);
+  if (got != static_cast<int>(sizeof head)) return -1;
+  const unsigned char* p = head + 8 + 364;
+  return (long{p[0]} << 24) | (long{p[1]} << 16) | (long{p[2]} << 8) | long{p[3]};
+}
+
+}  // namespace
+
+TEST(StatisticsDatabase, OneThatFailsToLoadIsNeverSavedOver) {
+  TempDir dir;
+  ASSERT_TRUE(WriteFile(dir.file("a.log"), Lines(30)));
+  ASSERT_TRUE(WriteFile(dir.file("b.log"), Lines(30, 5)));
+  ASSERT_EQ(RunCli(WithDatabase("a.log"), dir.path()).exit_code, 0);
+  const std::string good = ReadFile(dir.file("stats.vdb"));
+  ASSERT_EQ(StoredHits(dir.file("stats.vdb")), 30);
+  for (const std::string& bad : {good.substr(0, good.size() / 2), std::string("not a database\n")}) {
+    ASSERT_TRUE(WriteFile(dir.file("stats.vdb"), bad));
+    RunResult r = RunCli(WithDatabase("b.log"), dir.path());
+    EXPECT_EQ(r.exit_code, 4) << r.out;
+    EXPECT_NE(r.out.find("xvltx: cannot load statistics database: stats.vdb: "), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("move the file away"), std::string::npos) << r.out;
+    EXPECT_EQ(ReadFile(dir.file("stats.vdb")), bad);
+  }
+}
+
+TEST(StatisticsDatabase, TwoRunsOnOneDatabaseDoNotInterleave) {
+  TempDir dir;
+  ASSERT_TRUE(WriteFile(dir.file("a.log"), Lines(300)));
+  ASSERT_TRUE(WriteFile(dir.file("b.log"), Lines(200, 8)));
+  ASSERT_TRUE(WriteFile(dir.file("c.log"), Lines(100, 15)));
+  // A temporary file left by a killed save is no obstacle.
+  ASSERT_TRUE(WriteFile(dir.file("stats.vdb.tmp"), "half a database"));
+  std::string both;
+  for (const char* log : {"a.log", "b.log"}) {
+    both += std::string(XVLTX_BINARY);
+    for (const std::string& a : WithDatabase(log)) both += " " + a;
+    both += " > " + std::string(log) + ".out 2>&1 & ";
+  }
+  RunResult r = RunProgram({"/bin/sh", "-c", both + "wait"}, dir.path(),
+                           {std::string("VLTXHOME=") + XVLTX_HOME_DIR, "HOME=" + dir.path()});
+  ASSERT_EQ(r.exit_code, 0) << r.out;
+  EXPECT_EQ(StoredHits(dir.file("stats.vdb")), 500)
+      << ReadFile(dir.file("a.log.out")) << ReadFile(dir.file("b.log.out"));
+  EXPECT_FALSE(FileExists(dir.file("stats.vdb.tmp")));
+
+  // A run that finds the database locked says so and waits its turn.
+  // The holder lets go only once the run has said that it waits.
+  const std::string held =
+      std::string("( flock -x 9; touch held; i=0; while [ $i -lt 600 ] && ! grep -q Waiting run.txt; "
+                  "do sleep 0.1; i=$((i+1)); done ) 9>stats.vdb.lock & "
+                  "while [ ! -f held ]; do sleep 0.1; done; ") +
+      XVLTX_BINARY + " -database_active -database_no_report -database_file stats "
+                     "-o out/index.html c.log > run.txt 2>&1; s=$?; wait; cat run.txt; exit $s";
+  RunResult waited = RunProgram({"/bin/sh", "-c", held}, dir.path(),
+                                {std::string("VLTXHOME=") + XVLTX_HOME_DIR, "HOME=" + dir.path()});
+  EXPECT_EQ(waited.exit_code, 0) << waited.out;
+  EXPECT_NE(waited.out.find("Waiting for another run to finish with "), std::string::npos) << waited.out;
+  EXPECT_EQ(StoredHits(dir.file("stats.vdb")), 600);
+}
