@@ -17,9 +17,6 @@
 
 namespace {
 
-// Status word that stops the report writers after a failed write.
-constexpr int kStatusCantWriteReport = 7;
-
 struct CheckedFile {
   int fd = -1;
   std::string final_path;  // where the file belongs

@@ -35,6 +35,7 @@ enum : int {
   kStatusPostCalc = 3,
   kStatusCantInitDomain = 4,
   kStatusCantOpenLog = 5,
+  kStatusCantWriteReport = 7,  // a report file could not be written
   kStatusDatabaseFailed = 8,  // the statistics database could not be loaded
 };
 
