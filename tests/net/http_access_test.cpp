@@ -6,6 +6,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <cstdlib>
 #include <cstring>
 #include <mutex>
 #include <string>
@@ -252,6 +253,36 @@ TEST_F(HttpAccessTest, AQueryNeitherUndoesSettingsChangesNorLeavesItsLogs) {
   EXPECT_STREQ(gInputLogs.names[0], "/kept/one.log");
   gInputLogs.count = 0;
   gSettings.sort = 0;
+}
+
+int ThreadCount() {
+  std::string status = testsupport::ReadFile("/proc/self/status");
+  size_t at = status.find("Threads:");
+  return at == std::string::npos ? -1 : std::atoi(status.c_str() + at + 8);
+}
+
+// While every connection thread waits (here on the run lock), further
+// requests wait for one instead of each getting a thread of its own.
+TEST_F(HttpAccessTest, ConnectionThreadsAreCapped) {
+  Get("/ver");
+  const int before = ThreadCount();
+  const int kClients = 100;
+  std::atomic<int> answered{0};
+  std::vector<std::thread> clients;
+  {
+    std::unique_lock<std::recursive_mutex> lock(HttpRunLock);
+    for (int i = 0; i < kClients; ++i)
+      clients.emplace_back([&] {
+        if (Get("/settings.xml").rfind("HTTP/1.0 200 OK\r\n", 0) == 0) ++answered;
+      });
+    std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+    const int workers = ThreadCount() - before - kClients;
+    EXPECT_LE(workers, kHttpMaxWorkers);
+    EXPECT_GE(workers, kHttpMaxWorkers - 4);
+    EXPECT_EQ(answered.load(), 0);
+  }
+  for (std::thread& t : clients) t.join();
+  EXPECT_EQ(answered.load(), kClients);
 }
 
 // 50 clients send settings changes, queries with runs, settings reads and

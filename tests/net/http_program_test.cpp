@@ -69,6 +69,19 @@ class ServerProcess {
     if (out_ >= 0) close(out_);
   }
   uint16_t port() const { return port_; }
+  // What the server has written after its first line, once it has been
+  // quiet for half a second.
+  std::string LaterOutput() {
+    std::string text;
+    for (;;) {
+      pollfd p{out_, POLLIN, 0};
+      if (poll(&p, 1, 500) <= 0) return text;
+      char c[4096];
+      ssize_t n = read(out_, c, sizeof c);
+      if (n <= 0) return text;
+      text.append(c, static_cast<size_t>(n));
+    }
+  }
   const std::string& first_line() const { return first_line_; }
   // Resident memory of the server in kB.
   long RssKb() const {
@@ -127,6 +140,10 @@ TEST(HttpProgram, PrintsTheAddressWithARandomTokenThatOpensThePages) {
   // The browser's later requests carry the cookie only.
   std::string later = testsupport::RunProgram({"curl", "-s", "-i", "-b", cookies, url + "/settings.xml"}).out;
   EXPECT_EQ(later.rfind("HTTP/1.0 200 OK\r\n", 0), 0u) << later;
+  // The start-up line is the only place the token shows.
+  std::string output = server.LaterOutput();
+  EXPECT_NE(output.find("REC: 'GET /?token=*"), std::string::npos) << output.substr(0, 2000);
+  EXPECT_EQ(output.find(token), std::string::npos);
 }
 
 TEST(HttpProgram, IdleConnectionsKeepMemoryBoundedAndRequestsAnswered) {
