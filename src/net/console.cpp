@@ -9,7 +9,9 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -54,6 +56,66 @@ constexpr int kShowLogsMaxDepth = 64;
 
 void PauseMs(int ms) {
   if (ms > 0) usleep(static_cast<useconds_t>(ms) * 1000u);
+}
+
+int64_t NowMs() {
+  return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now().time_since_epoch())
+      .count();
+}
+
+constexpr size_t kMaxPeerRecords = 256;
+
+// Counts a wrong password of the peer; the delay before its next try.
+int64_t NoteFailedLogin(uint32_t peer) {
+  auto& table = gConsole.peer_failures;
+  if (table.size() >= kMaxPeerRecords && !table.count(peer)) {
+    auto oldest = std::min_element(table.begin(), table.end(),
+                                   [](const auto& a, const auto& b) { return a.second.last_ms < b.second.last_ms; });
+    table.erase(oldest);
+  }
+  ConsolePeerFailures& f = table[peer];
+  const int64_t now = NowMs();
+  // Failures long past no longer count.
+  if (f.count > 0 && now - f.last_ms > static_cast<int64_t>(gConsole.lockout_seconds) * 1000) f.count = 0;
+  ++f.count;
+  f.last_ms = now;
+  int64_t delay = gConsole.retry_delay_ms;
+  for (int i = 1; i < f.count && delay < gConsole.retry_delay_max_ms; ++i) delay *= 2;
+  return std::min<int64_t>(delay, gConsole.retry_delay_max_ms);
+}
+
+bool IsLockedOut(uint32_t peer) {
+  auto it = gConsole.peer_failures.find(peer);
+  if (it == gConsole.peer_failures.end()) return false;
+  const ConsolePeerFailures& f = it->second;
+  return f.count >= gConsole.lockout_failures &&
+         NowMs() - f.last_ms < static_cast<int64_t>(gConsole.lockout_seconds) * 1000;
+}
+
+// Accepts one connection; -1 when there was none or it was refused.
+int AcceptClient(uint32_t* peer_out) {
+  sockaddr_in address{};
+  socklen_t length = sizeof address;
+  int fd = accept(gConsole.listener, reinterpret_cast<sockaddr*>(&address), &length);
+  if (fd < 0) return -1;
+  timeval send_limit{gConsole.send_timeout, 0};
+  setsockopt(fd, SOL_SOCKET, SO_SNDTIMEO, &send_limit, sizeof send_limit);
+  char peer[20];
+  FormatInAddr(address.sin_addr.s_addr, peer);
+  if (IsLockedOut(address.sin_addr.s_addr)) {
+    StatusPrintf("Refusing %s: too many failed logins", peer);
+    const char* text = "Too many failed logins, try again later\r\n";
+    send(fd, text, strlen(text), MSG_NOSIGNAL);
+    shutdown(fd, SHUT_RDWR);
+    close(fd);
+    return -1;
+  }
+  *peer_out = address.sin_addr.s_addr;
+  StatusPrintf("Accepting %s ...", peer);
+  char welcome[64];
+  snprintf(welcome, sizeof welcome, "Welcome %s\r\nLogin: ", peer);
+  send(fd, welcome, strlen(welcome), MSG_NOSIGNAL);
+  return fd;
 }
 
 bool Is(const char* keyword, const char* line) { return StrPrefixCompareNoCase(keyword, line) == 0; }
@@ -191,16 +253,19 @@ int HandlePassword(int socket, const char* line) {
   if (gSettings.remotelogin_passwd[0] && ConsolePasswordMatches(line, gSettings.remotelogin_passwd)) {
     gConsole.logged_in = 1;
     gConsole.failed_logins = 0;
+    gConsole.peer_failures.erase(gConsole.peer);
     ConsoleSend(socket, "Granted!\r\n");
     return 0;
   }
-  if (gConsole.failed_logins < kConsoleMaxFailedLogins) {
+  // The peer's next try waits; the wait grows with its failures.
+  gConsole.retry_at_ms = NowMs() + NoteFailedLogin(gConsole.peer);
+  if (gConsole.failed_logins < kConsoleMaxFailedLogins && !IsLockedOut(gConsole.peer)) {
     ++gConsole.failed_logins;
     ConsoleSend(socket, "Login incorrect\r\n");
     return 0;
   }
   ConsoleSend(socket, "Login incorrect, Bye!\r\n");
-  PauseMs(gConsole.close_pause_ms);
+  if (!gConsole.serving_sessions) PauseMs(gConsole.close_pause_ms);
   CloseConsoleClient();
   gConsole.failed_logins = 0;
   return 1;
@@ -228,6 +293,20 @@ int ConsolePasswordMatches(const char* line, const char* password) {
   return diff == 0;
 }
 
+std::string ConsoleListenAddress() {
+  std::string wanted = gSettings.remotelogin_address[0] ? gSettings.remotelogin_address : "127.0.0.1";
+  in_addr parsed{};
+  if (inet_pton(AF_INET, wanted.c_str(), &parsed) != 1) return "";
+  const bool loopback = (ntohl(parsed.s_addr) >> 24) == 127;
+  if (!loopback && strcmp(gSettings.remotelogin_passwd, "vorn") == 0) {
+    ShowMessage("The remote console listens on 127.0.0.1 only: its password is still the built-in one "
+                "(set remotelogin_passwd to serve %s)\n",
+                wanted.c_str());
+    return "127.0.0.1";
+  }
+  return wanted;
+}
+
 int OpenConsoleListener(int port) {
   if (gConsole.listener >= 0) return -1;
   int fd = socket(AF_INET, SOCK_STREAM, 0);
@@ -239,7 +318,12 @@ int OpenConsoleListener(int port) {
   setsockopt(fd, SOL_SOCKET, SO_REUSEADDR, &one, sizeof one);
   sockaddr_in address{};
   address.sin_family = AF_INET;
-  address.sin_addr.s_addr = htonl(INADDR_ANY);
+  std::string host = ConsoleListenAddress();
+  if (host.empty() || inet_pton(AF_INET, host.c_str(), &address.sin_addr) != 1) {
+    ShowMessage("The remote console address (%s) is not an IPv4 address\n", gSettings.remotelogin_address);
+    close(fd);
+    return -1;
+  }
   address.sin_port = htons(static_cast<uint16_t>(port));
   int result = bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address);
   if (result != 0) {
@@ -269,7 +353,8 @@ void CloseConsoleClient() {
   if (gConsole.client < 0) return;
   CloseSocket(&gConsole.client);
   gConsole.peer = 0;
-  PauseMs(gConsole.close_pause_ms);
+  // Side by side, a pause would hold up every other client.
+  if (!gConsole.serving_sessions) PauseMs(gConsole.close_pause_ms);
 }
 
 int GetConsoleListenPort() {
@@ -361,23 +446,15 @@ int ExecuteConsoleCommand(int socket, const char* line) {
 
 int PollConsoleClient(int steps, int socket) {
   if (steps & kConsoleAccept) {
-    sockaddr_in address{};
-    socklen_t length = sizeof address;
-    int fd = accept(gConsole.listener, reinterpret_cast<sockaddr*>(&address), &length);
+    uint32_t peer = 0;
+    int fd = AcceptClient(&peer);
     if (fd < 0) return gConsole.line_count;
-    timeval send_limit{gConsole.send_timeout, 0};
-    setsockopt(fd, SOL_SOCKET, SO_SNDTIMEO, &send_limit, sizeof send_limit);
     gConsole.client = fd;
-    gConsole.peer = address.sin_addr.s_addr;
-    char peer[20];
-    FormatInAddr(gConsole.peer, peer);
-    StatusPrintf("Accepting %s ...", peer);
-    char welcome[64];
-    snprintf(welcome, sizeof welcome, "Welcome %s\r\nLogin: ", peer);
-    ConsoleSend(fd, welcome);
+    gConsole.peer = peer;
     gConsole.line_count = 1;
     gConsole.logged_in = 0;
     gConsole.failed_logins = 0;
+    gConsole.retry_at_ms = 0;
   }
   if (steps & kConsoleReceive) {
     if (socket < 0 || socket != gConsole.client) return gConsole.line_count;
@@ -403,6 +480,9 @@ int PollConsoleClient(int steps, int socket) {
       char line[kConsoleLineSize + 1];
       next = CopyNextLine(line, sizeof line, next);
       if (!line[0]) continue;
+      // A client that gave a wrong password waits before its next try.
+      int64_t wait = gConsole.logged_in ? 0 : gConsole.retry_at_ms - NowMs();
+      if (wait > 0) PauseMs(static_cast<int>(wait));
       printf("rec:");
       ShowReceivedLine(line);
       if (ExecuteConsoleCommand(socket, line) == 1) {
@@ -417,6 +497,124 @@ int PollConsoleClient(int steps, int socket) {
     gConsole.line_count = 0;
   }
   return gConsole.line_count;
+}
+
+namespace {
+
+// Loads a session into the served-client fields that the commands use, and
+// stores them back.
+void EnterSession(const ConsoleSession& s) {
+  gConsole.client = s.fd;
+  gConsole.peer = s.peer;
+  gConsole.logged_in = s.logged_in;
+  gConsole.failed_logins = s.failed_logins;
+  gConsole.line_count = s.line_count;
+  gConsole.retry_at_ms = s.retry_at_ms;
+}
+
+void LeaveSession(ConsoleSession& s) {
+  s.fd = gConsole.client;
+  s.logged_in = gConsole.logged_in;
+  s.failed_logins = gConsole.failed_logins;
+  s.line_count = gConsole.line_count;
+  s.retry_at_ms = gConsole.retry_at_ms;
+  gConsole.client = -1;
+  gConsole.peer = 0;
+}
+
+// Executes the session's received lines until it must wait or is closed.
+void RunSessionLines(ConsoleSession& s) {
+  EnterSession(s);
+  size_t at = 0;
+  while (at < s.inbox.size() && gConsole.client >= 0) {
+    if (!gConsole.logged_in && gConsole.retry_at_ms > NowMs()) break;
+    size_t end = s.inbox.find_first_of("\r\n", at);
+    if (end == std::string::npos) end = s.inbox.size();
+    std::string line = s.inbox.substr(at, std::min<size_t>(end - at, kConsoleLineSize));
+    at = end;
+    while (at < s.inbox.size() && (s.inbox[at] == '\r' || s.inbox[at] == '\n')) ++at;
+    if (line.empty()) continue;
+    printf("rec:");
+    ShowReceivedLine(line.c_str());
+    s.active_ms = NowMs();
+    if (ExecuteConsoleCommand(gConsole.client, line.c_str()) == 1) {
+      gConsole.line_count = 0;
+      break;
+    }
+    ++gConsole.line_count;
+  }
+  s.inbox.erase(0, at);
+  LeaveSession(s);
+}
+
+void CloseSession(ConsoleSession& s, const char* text) {
+  if (s.fd < 0) return;
+  if (text) send(s.fd, text, strlen(text), MSG_NOSIGNAL);
+  CloseSocket(&s.fd);
+}
+
+}  // namespace
+
+void ServeConsoleSessions(const std::atomic<bool>* stop) {
+  gConsole.serving_sessions = true;
+  std::vector<ConsoleSession>& sessions = gConsole.sessions;
+  std::vector<pollfd> waiting;
+  while (gConsole.listener >= 0 && !(stop && *stop)) {
+    const int64_t now = NowMs();
+    waiting.clear();
+    int timeout = 250;
+    const bool room = static_cast<int>(sessions.size()) < kConsoleMaxSessions;
+    waiting.push_back({room ? gConsole.listener : -1, POLLIN, 0});
+    for (const ConsoleSession& s : sessions) {
+      const bool held = !s.logged_in && s.retry_at_ms > now;
+      if (held) timeout = static_cast<int>(std::min<int64_t>(timeout, std::max<int64_t>(s.retry_at_ms - now, 1)));
+      waiting.push_back({held ? -1 : s.fd, POLLIN, 0});
+    }
+    int ready = poll(waiting.data(), waiting.size(), timeout);
+    if (ready < 0 && errno != EINTR) break;
+    for (size_t i = 0; ready > 0 && i < sessions.size(); ++i) {
+      ConsoleSession& s = sessions[i];
+      if (!(waiting[i + 1].revents & (POLLIN | POLLHUP | POLLERR))) continue;
+      char block[kConsoleReceiveSize];
+      ssize_t n = recv(s.fd, block, sizeof block, 0);
+      if (n <= 0) {
+        CloseSession(s, nullptr);
+        continue;
+      }
+      // A client that sends without end is cut, not buffered without end.
+      if (s.inbox.size() + static_cast<size_t>(n) > 4 * kConsoleReceiveSize) {
+        CloseSession(s, "Too much input, Bye!\r\n");
+        continue;
+      }
+      s.inbox.append(block, static_cast<size_t>(n));
+    }
+    for (ConsoleSession& s : sessions)
+      if (s.fd >= 0 && !s.inbox.empty()) RunSessionLines(s);
+    const int64_t later = NowMs();
+    for (ConsoleSession& s : sessions) {
+      if (s.fd < 0) continue;
+      // Not logged in: the login time counts from the connection, so a
+      // slow sender cannot stretch it.
+      const bool expired = s.logged_in ? gConsole.idle_timeout > 0 && later - s.active_ms >= gConsole.idle_timeout * 1000LL
+                                       : gConsole.login_timeout > 0 &&
+                                             later - s.connected_ms >= gConsole.login_timeout * 1000LL;
+      if (expired) CloseSession(s, "Timed out, Bye!\r\n");
+    }
+    sessions.erase(std::remove_if(sessions.begin(), sessions.end(), [](const ConsoleSession& s) { return s.fd < 0; }),
+                   sessions.end());
+    if (ready > 0 && room && (waiting[0].revents & POLLIN)) {
+      ConsoleSession s;
+      s.fd = AcceptClient(&s.peer);
+      if (s.fd >= 0) {
+        s.connected_ms = s.active_ms = NowMs();
+        s.line_count = 1;
+        sessions.push_back(std::move(s));
+      }
+    }
+  }
+  for (ConsoleSession& s : sessions) CloseSession(s, nullptr);
+  sessions.clear();
+  gConsole.serving_sessions = false;
 }
 
 void ServeConsoleClient() {
@@ -437,10 +635,8 @@ int RunConsoleServer(int port) {
   int result = OpenConsoleListener(port);
   if (result != 0) return result;
   ConsoleStatusSender = SendConsoleStatus;
-  for (;;) {
-    ServeConsoleClient();
-    PauseMs(gConsole.close_pause_ms);
-  }
+  ServeConsoleSessions(nullptr);
+  return -1;
 }
 
 void ExitConsoleProcess(int status) {

@@ -1,10 +1,15 @@
-// The remote console: one TCP client at a time logs in with the console
-// password and sends text commands and option lines.
+// The remote console: TCP clients log in with the console password and send
+// text commands and option lines. It listens on 127.0.0.1 unless a setting
+// names another address; wrong passwords slow their peer address down.
 // Process-wide state of this unit: gConsole (main thread only; the test of a
 // run's status lines reads it from the same thread).
 #pragma once
 
+#include <atomic>
 #include <cstdint>
+#include <map>
+#include <string>
+#include <vector>
 
 inline constexpr int kConsoleReceiveSize = 2000;
 inline constexpr int kConsoleLineSize = 287;
@@ -15,6 +20,25 @@ enum ConsoleStep {
   kConsoleAccept = 8,
   kConsoleReceive = 16,
   kConsoleClose = 32,
+};
+
+// One connected client of the console.
+struct ConsoleSession {
+  int fd = -1;
+  uint32_t peer = 0;
+  int logged_in = 0;
+  int failed_logins = 0;
+  int line_count = 0;
+  int64_t connected_ms = 0;  // when it connected (monotonic)
+  int64_t active_ms = 0;     // its last line
+  int64_t retry_at_ms = 0;   // no line of it is read before this
+  std::string inbox;         // received, not yet executed
+};
+
+// Wrong passwords of one peer address.
+struct ConsolePeerFailures {
+  int count = 0;
+  int64_t last_ms = 0;
 };
 
 struct ConsoleState {
@@ -28,11 +52,23 @@ struct ConsoleState {
   char status[kConsoleReceiveSize + 64] = {};
   // Caps on a connection: seconds to give the password, and seconds a
   // logged-in client may stay silent; seconds a send may block.
-  int login_timeout = 60;
+  int login_timeout = 10;
   int idle_timeout = 1800;
   int send_timeout = 10;
   // Pause after a closed connection (one second; tests shorten it).
   int close_pause_ms = 1000;
+  // After a wrong password the peer's next line waits this long, doubled for
+  // every further failure of that address up to the cap; an address with
+  // lockout_failures failures is refused for lockout_seconds.
+  int retry_delay_ms = 1000;
+  int retry_delay_max_ms = 30000;
+  int lockout_failures = 10;
+  int lockout_seconds = 300;
+  int64_t retry_at_ms = 0;  // of the client being served
+  // Clients served side by side by ServeConsoleSessions.
+  std::vector<ConsoleSession> sessions;
+  std::map<uint32_t, ConsolePeerFailures> peer_failures;
+  bool serving_sessions = false;
 };
 extern ConsoleState gConsole;
 
@@ -50,6 +86,14 @@ int GetConsoleListenPort();
 int PollConsoleClient(int steps, int socket);
 // One client from accept to close.
 void ServeConsoleClient();
+// Serves every client that connects (up to kConsoleMaxSessions at once), a
+// line at a time on this thread, until *stop is set (nullptr: for ever).
+void ServeConsoleSessions(const std::atomic<bool>* stop);
+inline constexpr int kConsoleMaxSessions = 8;
+// The address the listener binds: the remotelogin_address setting, but only
+// the loopback address while the password is the built-in one (the reason
+// is shown). Empty when the setting is no IPv4 address.
+std::string ConsoleListenAddress();
 // 1 when the connection is to end, else 0.
 int ExecuteConsoleCommand(int socket, const char* line);
 // Sends while the listener is open; -1 otherwise or when the send fails.

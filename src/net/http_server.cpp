@@ -7,7 +7,7 @@
 #include <strings.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
-#include <sys/time.h>
+
 #include <unistd.h>
 
 #include <atomic>
@@ -42,16 +42,16 @@
 #include "net/run_hook.h"
 #include "common/system.h"
 
-int HttpListener = -1;
-std::mutex HttpRunLock;
+std::recursive_mutex HttpRunLock;
 const char* (*HttpKnownLogName)(int index) = GetLogListName;
 void (*HttpClearKnownLogs)() = ClearLogList;
 
 namespace {
 
-std::atomic<int> gConnectionCounter{1};
 // The User-Agent text belongs to the connection its thread serves.
 thread_local char tAgent[kHttpAgentSize];
+// The cookie the answers of this connection set (empty: none).
+thread_local std::string tAnswerCookie;
 
 constexpr const char* kPageHead =
     "<HTML><HEAD>   <TITLE>Veltrax</TITLE></HEAD><BODY TEXT=0 BGCOLOR=white><P><BR>\r\n";
@@ -116,34 +116,11 @@ int ResolveUnder(const std::string& folder, const char* name, std::string& path)
   return 1;
 }
 
-// The path of a request route: the text after the route's prefix, without
-// its query part, %-decoded.
-std::string RouteName(const char* path, size_t skip) {
-  std::string name(path + std::min(skip, std::strlen(path)));
-  size_t question = name.find('?');
-  if (question != std::string::npos) name.resize(question);
-  std::vector<char> text(name.begin(), name.end());
-  text.push_back(0);
-  // Only %-escapes: a '+' stays, as in any path.
-  char* out = text.data();
-  for (const char* p = text.data(); *p;) {
-    if (p[0] == '%' && std::isxdigit(static_cast<unsigned char>(p[1])) &&
-        std::isxdigit(static_cast<unsigned char>(p[2]))) {
-      char hex[3] = {p[1], p[2], 0};
-      char byte = static_cast<char>(std::strtol(hex, nullptr, 16));
-      *out++ = byte == 0 ? '\x01' : byte;  // an encoded NUL is refused as a control byte
-      p += 3;
-    } else {
-      *out++ = *p++;
-    }
-  }
-  *out = 0;
-  return text.data();
-}
-
 bool IsSecretName(const char* name, size_t length) {
   for (size_t i = 0; i + 4 <= length; ++i)
     if (strncasecmp(name + i, "pass", 4) == 0) return true;
+  for (size_t i = 0; i + 5 <= length; ++i)
+    if (strncasecmp(name + i, "token", 5) == 0) return true;
   return false;
 }
 
@@ -318,8 +295,11 @@ int BuildHttpHeader(char* buffer, const char* path, int kind) {
     if (clean.size() > 32) clean.resize(32);
     type = "Content-Type: images/" + clean + "\r\n\r\n";
   }
-  return std::snprintf(buffer, 600, "%sServer: VeltraxOskel (3.5)  (Windows)\r\nAccept-Ranges: bytes\r\nConnection: close\r\n%s",
-                       status, type.c_str());
+  std::string cookie;
+  if (!tAnswerCookie.empty()) cookie = "Set-Cookie: " + tAnswerCookie + "\r\n";
+  return std::snprintf(buffer, 600,
+                       "%sServer: VeltraxOskel (3.5)  (Windows)\r\nAccept-Ranges: bytes\r\nConnection: close\r\n%s%s",
+                       status, cookie.c_str(), type.c_str());
 }
 
 // ---- Files and pages ----
@@ -529,7 +509,7 @@ void WriteSettingsXml(std::string& out, const SettingsRecord* r) {
   x.Bool("clustering_enabled", r->clustering_enabled);
   x.Int("clusters", r->clusters);
   x.Entries("defineCluster", r->defineCluster);
-  x.Bool("post_compresslog", r->postproc_lcompressor);
+  x.Bool("post_compresslog", r->postproc_larchive);
   x.Bool("post_zipreport", r->postproc_rarchive);
   x.Bool("post_upreport", r->post_upreport);
   x.Bool("post_delreport", r->post_delreport);
@@ -577,7 +557,7 @@ int SendProgressPage(int socket, const char* /*path*/, char* /*scratch*/) {
 }
 
 int StartWebRun(int socket, const char* path, char* scratch) {
-  std::unique_lock<std::mutex> lock(HttpRunLock, std::try_to_lock);
+  std::unique_lock<std::recursive_mutex> lock(HttpRunLock, std::try_to_lock);
   if (lock.owns_lock() && !BusyFlag) {
     const char* log = std::strstr(path, "log=");
     bool ok = true;
@@ -662,8 +642,6 @@ void LogReceivedLine(const char* prefix, const char* line) {
 
 namespace {
 
-bool RouteIs(const char* route, const char* path) { return strncasecmp(route, path, std::strlen(route)) == 0; }
-
 void SendVersionPage(int socket) {
   DebugPrintf("Recieved /ver");
   std::string page = kPageHead;
@@ -699,11 +677,10 @@ void SendLogListPage(int socket) {
   SocketSendString(socket, page.c_str());
 }
 
-// name=value pairs after the first '?', each applied as a web option.
-void SaveSettings(const char* path) {
-  const char* question = std::strchr(path, '?');
-  if (question) {
-    std::string pairs(question + 1);
+// The name=value pairs of the query part, each applied as a web option.
+void SaveSettings(const char* query) {
+  {
+    std::string pairs(query);
     size_t start = 0;
     while (start <= pairs.size()) {
       size_t amp = pairs.find('&', start);
@@ -731,258 +708,101 @@ void SaveSettings(const char* path) {
 
 }  // namespace
 
+void SetHttpAnswerCookie(const std::string& cookie) { tAnswerCookie = cookie; }
+
+void ClearHttpAgent() { tAgent[0] = 0; }
+
+void SetHttpAgent(const char* line) {
+  std::snprintf(tAgent, sizeof tAgent, "%s", line);
+  DebugPrintf("Agent is (%s)", tAgent);
+}
+
 int HandleHttpRequest(int socket, const char* request_line) {
   if (!request_line || strncasecmp(request_line, "GET", 3) != 0) return 0;
-  std::string path(std::strlen(request_line) > 4 ? request_line + 4 : "");
-  size_t blank = path.find(' ');
-  if (blank != std::string::npos) path.resize(blank);
-  if (path.size() >= static_cast<size_t>(kHttpLineSize)) path.resize(kHttpLineSize - 1);
-  const char* p = path.c_str();
+  std::string raw(std::strlen(request_line) > 4 ? request_line + 4 : "");
+  size_t blank = raw.find(' ');
+  if (blank != std::string::npos) raw.resize(blank);
+  if (raw.size() >= static_cast<size_t>(kHttpLineSize)) raw.resize(kHttpLineSize - 1);
+  HandleHttpRoute(socket, ParseHttpRoute(raw.c_str()));
+  return 1;
+}
+
+void HandleHttpRoute(int socket, const HttpRoute& route) {
+  const char* p = route.path.c_str();
   std::vector<char> scratch(kHttpAnswerSize);
   bool sent = true;
+  // One lock for everything that reads or changes the settings, the input
+  // logs or the analysis state; the progress page and the version page only
+  // read flags, so they answer while a run holds the lock.
+  std::unique_lock<std::recursive_mutex> lock(HttpRunLock, std::defer_lock);
+  if (route.kind != kRouteProgress && route.kind != kRouteVersion && !route.static_image) lock.lock();
 
-  if (RouteIs("/query?", p)) {
-    std::vector<char> text(path.begin() + 7, path.end());
-    text.push_back(0);
-    HandleQuery(socket, text.data());
-  } else if (RouteIs("/settings.xml?", p)) {
-    std::string xml, selected;
-    WriteSettingsXml(xml, &gSettings);
-    SelectSettingsXml(selected, xml, p + 14);
-    SendHeader(socket, p, 0);
-    SocketSendString(socket, selected.c_str());
-  } else if (RouteIs("/settings.xml", p)) {
-    std::string xml;
-    WriteSettingsXml(xml, &gSettings);
-    SendHeader(socket, p, 0);
-    SocketSendString(socket, xml.c_str());
-  } else if (RouteIs("/ver", p)) {
-    SendVersionPage(socket);
-  } else if (RouteIs("/logs", p)) {
-    SendLogListPage(socket);
-  } else if (RouteIs("/savesettings.cgi", p)) {
-    SaveSettings(p);
-    SendHeader(socket, p, 0);
-    SocketSendString(socket, kPageHead);
-  } else if (RouteIs("/livereport/", p)) {
-    if (gSettings.realtimeinterval > 0) {
-      if (gSettings.reportformat == 2)
-        sent = false;
-      else
-        RunLiveReportWriter(nullptr, socket);
-    } else {
+  switch (route.kind) {
+    case kRouteQuery: {
+      std::vector<char> text(route.query.begin(), route.query.end());
+      text.push_back(0);
+      HandleQuery(socket, text.data());
+      break;
+    }
+    case kRouteSettingsXmlSelect: {
+      std::string xml, selected;
+      WriteSettingsXml(xml, &gSettings);
+      SelectSettingsXml(selected, xml, route.query.c_str());
+      SendHeader(socket, p, 0);
+      SocketSendString(socket, selected.c_str());
+      break;
+    }
+    case kRouteSettingsXml: {
+      std::string xml;
+      WriteSettingsXml(xml, &gSettings);
+      SendHeader(socket, p, 0);
+      SocketSendString(socket, xml.c_str());
+      break;
+    }
+    case kRouteVersion:
+      SendVersionPage(socket);
+      break;
+    case kRouteLogs:
+      SendLogListPage(socket);
+      break;
+    case kRouteSaveSettings:
+      SaveSettings(route.query.c_str());
+      SendHeader(socket, p, 0);
+      SocketSendString(socket, kPageHead);
+      break;
+    case kRouteLiveReport:
+      if (gSettings.realtimeinterval > 0) {
+        if (gSettings.reportformat == 2)
+          sent = false;
+        else
+          RunLiveReportWriter(nullptr, socket);
+      } else {
+        std::string page;
+        sent = MakeHttpPagePath("nolive.html", page) && SendPageFile(socket, page.c_str(), scratch.data()) > 0;
+      }
+      break;
+    case kRouteReport: {
+      std::string file;
+      struct stat st;
+      sent = MakeReportFilePath(route.name.c_str(), file) && stat(file.c_str(), &st) == 0 && S_ISREG(st.st_mode) &&
+             st.st_size > 0;
+      if (sent) {
+        SendHeader(socket, file.c_str(), route.name.find(".htm") != std::string::npos || route.name.empty() ? 0 : 1);
+        SendFileRaw(socket, file.c_str());
+      }
+      break;
+    }
+    case kRouteProcess:
+      StartWebRun(socket, p, scratch.data());
+      break;
+    case kRouteProgress:
+      SendProgressPage(socket, p, scratch.data());
+      break;
+    case kRoutePage: {
       std::string page;
-      sent = MakeHttpPagePath("nolive.html", page) && SendPageFile(socket, page.c_str(), scratch.data()) > 0;
+      sent = MakeHttpPagePath(route.name.c_str(), page) && SendPageFile(socket, page.c_str(), scratch.data()) > 0;
+      break;
     }
-  } else if (RouteIs("/report/", p)) {
-    std::string name = RouteName(p, 8);
-    std::string file;
-    struct stat st;
-    sent = MakeReportFilePath(name.c_str(), file) && stat(file.c_str(), &st) == 0 && S_ISREG(st.st_mode) &&
-           st.st_size > 0;
-    if (sent) {
-      SendHeader(socket, file.c_str(), name.find(".htm") != std::string::npos || name.empty() ? 0 : 1);
-      SendFileRaw(socket, file.c_str());
-    }
-  } else if (RouteIs("/process.cgi", p)) {
-    StartWebRun(socket, p, scratch.data());
-  } else if (RouteIs("/showprogress.cgi", p)) {
-    SendProgressPage(socket, p, scratch.data());
-  } else {
-    std::string name = RouteName(p, p[0] == '/' ? 1 : 0);
-    std::string page;
-    sent = MakeHttpPagePath(name.c_str(), page) && SendPageFile(socket, page.c_str(), scratch.data()) > 0;
   }
   if (!sent) Send404(socket, p);
-  return 1;
-}
-
-// ---- Listener and connections ----
-
-namespace {
-
-// Reads until the bytes end in a line feed; false for a closed, failed,
-// oversize or too slow request. count holds the last receive's result.
-bool ReceiveRequest(int socket, int n, char* buffer, int* total, int* count) {
-  timeval deadline;
-  gettimeofday(&deadline, nullptr);
-  deadline.tv_sec += kHttpRequestSeconds;
-  *total = 0;
-  for (;;) {
-    timeval now;
-    gettimeofday(&now, nullptr);
-    long left_us = (deadline.tv_sec - now.tv_sec) * 1000000L + (deadline.tv_usec - now.tv_usec);
-    if (left_us <= 0) return false;
-    timeval wait{left_us / 1000000L, left_us % 1000000L};
-    setsockopt(socket, SOL_SOCKET, SO_RCVTIMEO, &wait, sizeof wait);
-    int room = (*total == 0 ? kHttpFirstReceive : kHttpMaxRequest + 1) - *total;
-    if (room <= 0) {
-      ShowStatus(Format("HTTPD%d: request too large, refused", n).c_str());
-      return false;
-    }
-    *count = static_cast<int>(recv(socket, buffer + *total, static_cast<size_t>(room), 0));
-    if (*count < 0 && errno == EINTR) continue;
-    if (*count <= 0) return false;
-    ShowStatus(Format("HTTPD%d: recieved request (%d bytes)", n, *count).c_str());
-    *total += *count;
-    if (*total > kHttpMaxRequest) {
-      ShowStatus(Format("HTTPD%d: request too large, refused", n).c_str());
-      return false;
-    }
-    buffer[*total] = 0;
-    if (buffer[*total - 1] == '\n') return true;
-  }
-}
-
-// The value of a header line "Name: value" when the line is that header.
-bool HeaderValue(const std::string& line, const char* name, std::string* value) {
-  const size_t n = std::strlen(name);
-  if (line.size() <= n || strncasecmp(line.c_str(), name, n) != 0 || line[n] != ':') return false;
-  size_t start = n + 1;
-  while (start < line.size() && line[start] == ' ') ++start;
-  *value = line.substr(start);
-  return true;
-}
-
-// The host part of "host[:port]" or of "scheme://host[:port]/...".
-std::string HostOf(std::string text) {
-  size_t scheme = text.find("://");
-  if (scheme != std::string::npos) text = text.substr(scheme + 3);
-  size_t end = text.find_first_of(":/");
-  return end == std::string::npos ? text : text.substr(0, end);
-}
-
-bool IsLoopbackHost(const std::string& host) {
-  return strcasecmp(host.c_str(), "127.0.0.1") == 0 || strcasecmp(host.c_str(), "localhost") == 0;
-}
-
-void ServeRequest(int socket, int n, char* buffer) {
-  std::string request_line;
-  std::string host, origin, referer, fetch_site;
-  char prefix[32];
-  std::snprintf(prefix, sizeof prefix, "HTTPD%d", n);
-  char* p = buffer;
-  bool first = true;
-  while (*p) {
-    char* end = p;
-    while (*end && *end != '\r' && *end != '\n') ++end;
-    std::string line(p, static_cast<size_t>(end - p));
-    // Only the first line is the request: a header that holds "GET " must
-    // never be taken for it.
-    if (first) {
-      request_line = line.substr(0, kHttpLineSize - 1);
-      first = false;
-    } else if (line.find("User-Agent") != std::string::npos) {
-      std::snprintf(tAgent, sizeof tAgent, "%s", line.c_str());
-      DebugPrintf("Agent is (%s)", tAgent);
-    }
-    std::string value;
-    if (HeaderValue(line, "Host", &value)) host = value;
-    if (HeaderValue(line, "Origin", &value)) origin = value;
-    if (HeaderValue(line, "Referer", &value)) referer = value;
-    if (HeaderValue(line, "Sec-Fetch-Site", &value)) fetch_site = value;
-    EchoReceivedLine(prefix, line.substr(0, 256).c_str());
-    p = *end ? end + 1 : end;
-    if (*p == '\n' && end[0] == '\r') ++p;
-  }
-  if (!IsRequestFromThisServer(request_line.c_str(), host.c_str(), origin.c_str(), referer.c_str(),
-                               fetch_site.c_str())) {
-    ShowStatus(Format("%s: request from another site refused", prefix).c_str());
-    Send404(socket, "");
-    return;
-  }
-  HandleHttpRequest(socket, request_line.c_str());
-}
-
-}  // namespace
-
-int IsRequestFromThisServer(const char* request_line, const char* host, const char* origin,
-                            const char* referer, const char* fetch_site) {
-  // A name that is not the loopback address is a page of another site that
-  // had its name pointed at us: nothing is served to it.
-  if (host && *host && !IsLoopbackHost(HostOf(host))) return 0;
-  std::string line = request_line ? request_line : "";
-  const bool changes = line.find("/savesettings.cgi") != std::string::npos ||
-                       line.find("/process.cgi") != std::string::npos ||
-                       line.find("/query?") != std::string::npos;
-  if (!changes) return 1;
-  // Settings changes and runs only from our own pages (or typed by the user).
-  if (fetch_site && *fetch_site && strcasecmp(fetch_site, "same-origin") != 0 &&
-      strcasecmp(fetch_site, "none") != 0)
-    return 0;
-  if (origin && *origin && !IsLoopbackHost(HostOf(origin))) return 0;
-  if (referer && *referer && !IsLoopbackHost(HostOf(referer))) return 0;
-  return 1;
-}
-
-void HttpConnectionThread(int n) {
-  if (n != 0) {
-    gConnectionCounter.fetch_add(1);
-    sockaddr_in peer{};
-    socklen_t peer_size = sizeof peer;
-    int listener = HttpListener;
-    int socket = listener >= 0 ? accept(listener, reinterpret_cast<sockaddr*>(&peer), &peer_size) : -1;
-    bool listening = HttpListener >= 0;
-    if (listening) StartThread(HttpConnectionThread, gConnectionCounter.load(), nullptr);
-    if (socket < 0) {
-      if (listening) PrintCatalogMessage(692);
-    } else {
-      linger lg{1, 60};
-      setsockopt(socket, SOL_SOCKET, SO_LINGER, &lg, sizeof lg);
-      int size = 64000;
-      setsockopt(socket, SOL_SOCKET, SO_RCVBUF, &size, sizeof size);
-      int on = 1;
-      setsockopt(socket, SOL_SOCKET, SO_KEEPALIVE, &on, sizeof on);
-      char address[INET_ADDRSTRLEN] = "";
-      inet_ntop(AF_INET, &peer.sin_addr, address, sizeof address);
-      ShowStatus(Format("HTTPD%d: Accepting connection from %s ...", n, address).c_str());
-      tAgent[0] = 0;
-      usleep(100);
-      std::vector<char> buffer(kHttpReceiveSize + 1);
-      int total = 0, count = 0;
-      if (ReceiveRequest(socket, n, buffer.data(), &total, &count)) ServeRequest(socket, n, buffer.data());
-      if (count < 0) {
-        ShowStatus(Format("ret=%d, errno=%d", count, errno).c_str());
-        if (count == -1) ShowStatus(Format("HTTPD%d: socket recv error", n).c_str());
-      }
-      shutdown(socket, SHUT_RDWR);
-      close(socket);
-      ShowStatus(Format("HTTPD%d: closing socket", n).c_str());
-    }
-  }
-  gConnectionCounter.fetch_sub(1);
-  ShowStatus("Ready");
-}
-
-int RunHttpServer(uint16_t port) {
-  int listener = socket(AF_INET, SOCK_STREAM, 0);
-  if (listener < 0) return 0;
-  int on = 1;
-  setsockopt(listener, SOL_SOCKET, SO_REUSEADDR, &on, sizeof on);
-  sockaddr_in address{};
-  address.sin_family = AF_INET;
-  address.sin_port = htons(port);
-  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  if (bind(listener, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 || listen(listener, 25) != 0) {
-    std::printf("The HTTP server cannot listen on 127.0.0.1 port %u.\n", static_cast<unsigned>(port));
-    close(listener);
-    return 0;
-  }
-  HttpListener = listener;
-  SetLiveReportSender([](int connection, const char* text, size_t length) {
-    return SendExpandedTemplate(connection, text, length);
-  });
-  if (!StartThread(HttpConnectionThread, gConnectionCounter.load(), nullptr)) {
-    StopHttpServer();
-    return 0;
-  }
-  return 1;
-}
-
-void StopHttpServer() {
-  int listener = HttpListener;
-  if (listener < 0) return;
-  HttpListener = -1;
-  shutdown(listener, SHUT_RDWR);
-  close(listener);
 }

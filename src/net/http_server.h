@@ -1,8 +1,7 @@
 // The embedded HTTP/1.0 server: one listener on 127.0.0.1, one thread per
 // connection, GET requests only. Process-wide state of this unit: the
-// listener, the connection counter (atomic), the run lock that keeps query
-// runs, web runs, settings changes and live reports apart, and the hooks to
-// the known-log list.
+// listener, the connection counter (atomic), the one run lock, and the
+// hooks to the known-log list.
 #pragma once
 
 #include <cstddef>
@@ -10,6 +9,7 @@
 #include <mutex>
 #include <string>
 
+#include "net/http_access.h"
 #include "settings/settings_record.h"
 
 // Buffers and limits of a connection.
@@ -29,29 +29,46 @@ inline constexpr const char* kHttpVersionText = "5.0.1";
 // The listener; -1 when there is none.
 extern int HttpListener;
 
-// Runs are not reentrant: query runs, web runs, settings changes and live
-// reports hold this while they touch the analysis state or the settings.
-extern std::mutex HttpRunLock;
+// The one lock of the server: every request that reads or changes the
+// settings, the input logs or the analysis state holds it for its whole
+// answer (queries and web runs included).
+extern std::recursive_mutex HttpRunLock;
 
 // The known-log list (index from 0, nullptr past the end) and its reset;
 // unset hooks give an empty list.
 extern const char* (*HttpKnownLogName)(int index);
-// 0 for a request another web site made the browser send: a Host that is
-// not the loopback address, or a settings change, run or query whose
-// Origin, Referer or Sec-Fetch-Site names another site.
-int IsRequestFromThisServer(const char* request_line, const char* host, const char* origin,
-                            const char* referer, const char* fetch_site);
 extern void (*HttpClearKnownLogs)();
 
-// Binds 127.0.0.1:port (backlog 25) and starts the first connection thread.
-// 1 when serving; 0 when the port cannot be bound (reported).
+// At most this many connection threads answer requests at once; a request
+// that finds them all busy and the queue full gets 503.
+inline constexpr int kHttpMaxWorkers = 64;
+inline constexpr int kHttpMaxQueued = 256;
+// Connections still sending their request, held without a thread; past
+// this the longest waiting one is closed.
+inline constexpr int kHttpMaxPending = 1024;
+// The listen queue: connections opened faster than the listener thread
+// takes them wait here instead of being dropped and retried.
+inline constexpr int kHttpListenBacklog = 512;
+
+// Binds 127.0.0.1:port, makes the access token (the
+// access_token setting, or a random one), prints the address to open and
+// starts the connection threads. 1 when serving; 0 when the port cannot be
+// bound or no token can be made (reported).
 int RunHttpServer(uint16_t port);
-// Shuts the listener down; the waiting thread ends.
+// Shuts the listener down; the waiting threads end.
 void StopHttpServer();
+// Serves connections handed over by the listener until it stops.
 void HttpConnectionThread(int n);
 
-// 1 when the request line was a GET (whatever was answered), else 0.
+// Routes a request that has been let in: 1 when the request line was a GET
+// (whatever was answered), else 0.
 int HandleHttpRequest(int socket, const char* request_line);
+void HandleHttpRoute(int socket, const HttpRoute& route);
+// The Set-Cookie value the headers of this thread's answers carry (empty:
+// none), and the User-Agent text of its connection.
+void SetHttpAnswerCookie(const std::string& cookie);
+void ClearHttpAgent();
+void SetHttpAgent(const char* line);
 // Length of the header written (the buffer holds at least 512 bytes).
 // kind < 0: 404; 0 or below text/html; 2 text/plain; else "images/<ext>".
 int BuildHttpHeader(char* buffer, const char* path, int kind);

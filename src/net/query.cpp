@@ -10,6 +10,7 @@
 #include <ctime>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "common/dateranges.h"
 #include "common/strings.h"
@@ -338,6 +339,16 @@ bool IsQueryDatabaseAllowed(const char* name) {
 int QueryProcessLogs(char* buffer, int socket, const char* logs, int mode, int progress, const char* database,
                      int /*count*/) {
   if (HttpClearKnownLogs) HttpClearKnownLogs();
+  // The query's logs replace the input list only for its own run.
+  std::vector<std::string> kept_logs;
+  for (int i = 0; i < gInputLogs.count; ++i) kept_logs.emplace_back(gInputLogs.names[i] ? gInputLogs.names[i] : "");
+  struct RestoreLogs {
+    std::vector<std::string>& names;
+    ~RestoreLogs() {
+      gInputLogs.count = 0;
+      for (size_t i = 0; i < names.size(); ++i) AddInputLogAt(names[i].c_str(), static_cast<int>(i));
+    }
+  } restore{kept_logs};
   // Split at ',' and check every name before the list is replaced.
   std::string names(logs ? logs : "");
   int added = 0;
@@ -453,7 +464,7 @@ void SendQueryHelpPage(int socket, char* buffer) {
 }
 
 void HandleQuery(int socket, char* text) {
-  std::lock_guard<std::mutex> lock(HttpRunLock);
+  std::lock_guard<std::recursive_mutex> lock(HttpRunLock);
   char* buffer = static_cast<char*>(std::malloc(kQueryAnswerSize));
   auto* saved = static_cast<SettingsRecord*>(std::calloc(1, sizeof(SettingsRecord)));
   if (!buffer || !saved) {

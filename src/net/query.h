@@ -3,7 +3,8 @@
 // analysis of given logs on the connection's thread and ask for statistics.
 // Process-wide state of this unit: the stored logs text, the help table's
 // row colour and the progress-callback state of a query run. Requests are
-// serialised through HttpRunLock.
+// serialised through HttpRunLock; a query run leaves the input log list as
+// it found it.
 #pragma once
 
 #include <cstdint>

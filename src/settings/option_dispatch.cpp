@@ -166,12 +166,51 @@ int OptConvertToW3C(OptionContext& ctx) {
   return 2;
 }
 
+// A log named from the web is one existing local file, never a pattern,
+// URL or folder.
+void AddLogName(const char* name, OptionCaller caller) {
+  if (caller != kCallerWeb) {
+    AddInputLogPattern(name);
+  } else if (gOptionHooks.web_log_allowed && gOptionHooks.web_log_allowed(name)) {
+    AddInputLog(name, gInputLogs.count);
+  } else {
+    ShowMessage("log (%s) refused: not a local log file\n", name);
+  }
+}
+
 int OptLog(OptionContext& ctx) {
   if (const char* name = ctx.RestOfLine()) {
-    AddInputLogPattern(name);
+    AddLogName(name, ctx.caller);
     ctx.UseValue();
   }
   return 2;
+}
+
+// The front end has applied these switches and marked them with '#'; their
+// values are values, never logs or options.
+int OptFrontEndValue(OptionContext& ctx) {
+  if (ctx.Value()) ctx.UseValue();
+  return 1;
+}
+int OptFrontEndPort(OptionContext& ctx) {
+  if (StartsWithDigit(ctx.Value())) ctx.UseValue();
+  return 1;
+}
+
+int OptHttpToken(OptionContext& ctx) {
+  if (const char* value = ctx.Value()) {
+    SetOptionText(ctx.record->http_token, value);
+    ctx.UseValue();
+  }
+  return 1;
+}
+
+int OptRemoteLoginAddress(OptionContext& ctx) {
+  if (const char* value = ctx.Value()) {
+    SetOptionText(ctx.record->remotelogin_address, value);
+    ctx.UseValue();
+  }
+  return 1;
 }
 
 // Every "PDF..." option; the dispatch ends here.
@@ -303,9 +342,19 @@ const OptionEntry kFirstChain[] = {
 
 // Processing, layout and display options.
 const OptionEntry kSecondChain[] = {
-    GROUP("preproc_", kPreprocOptions),
-    GROUP("postproc_", kPostprocOptions),
-    GROUP("post_", kPostOptions),
+    NOT_WEB_GROUP("preproc_", kPreprocOptions),
+    NOT_WEB_GROUP("postproc_", kPostprocOptions),
+    NOT_WEB_GROUP("post_", kPostOptions),
+    LOCAL_ROW("access_token", OptHttpToken),
+    ROW("remotelogin_address", OptRemoteLoginAddress),
+    ROW("#dns_server", OptFrontEndValue),
+    ROW("#dns_timeout", OptFrontEndValue),
+    ROW("#dns_retries", OptFrontEndValue),
+    ROW("#http", OptFrontEndPort),
+    ROW("#crontab_program", OptFrontEndValue),
+    ROW("#proxy_server", OptFrontEndValue),
+    ROW("#proxy_username", OptFrontEndValue),
+    ROW("#proxy_password", OptFrontEndValue),
     INCLUDE(kDisplayOptions),
     LOCAL_ROW("convert_to_streaming", OptConvertToStreaming),
     ROW("PATH", OptPath),
@@ -335,8 +384,9 @@ bool PrefixMatches(const char* name, const OptionEntry& group) {
 
 // Options that read or write files or end the process stay with the
 // local caller: the console and the web may not use them.
-int RunRow(const OptionEntry& row, OptionContext& ctx) {
-  if (row.local_only && ctx.caller != kCallerLocal) {
+int RunRow(const OptionEntry& row, OptionContext& ctx, bool web_refused = false) {
+  if ((row.local_only && ctx.caller != kCallerLocal) ||
+      ((row.web_refused || web_refused) && ctx.caller == kCallerWeb)) {
     ShowMessage("option (%s) is not allowed from the %s\n", ctx.option,
                 ctx.caller == kCallerConsole ? "remote console" : "web");
     return 1;
@@ -365,7 +415,7 @@ bool RunChain(const OptionEntry* chain, OptionContext& ctx, int* count) {
     *count = 1;
     for (const OptionEntry* row = entry->members; row && row->name; ++row)
       if (OptionNameIs(ctx.name, row->name)) {
-        *count = RunRow(*row, ctx);
+        *count = RunRow(*row, ctx, entry->web_refused);
         break;
       }
     return true;
@@ -487,7 +537,7 @@ int ParseSettingOption(int argc, const char* const* argv, const char* raw_line, 
   } else if (HasLogMarker(name) || (!raw_line && PathIsThere(name))) {
     // A bare word on the command line that names something on disk is a
     // log too; a folder or FIFO among them is refused when the run starts.
-    AddInputLogPattern(name);
+    AddLogName(name, caller);
   }
   return 1;
 }

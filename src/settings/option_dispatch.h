@@ -50,5 +50,8 @@ struct OptionHooks {
   int (*include_settings)(const char* path, SettingsRecord* record) = nullptr;
   int (*save_settings)(const char* path, SettingsRecord* record) = nullptr;
   void (*exit_process)(int status) = nullptr;  // default: std::exit
+  // Whether a log named from the web may be read (an existing local
+  // regular file); unset: no log is taken from the web.
+  bool (*web_log_allowed)(const char* name) = nullptr;
 };
 extern OptionHooks gOptionHooks;

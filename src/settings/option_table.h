@@ -46,12 +46,16 @@ struct OptionEntry {
   size_t prefix_length;           // 0 for a row
   bool case_sensitive;            // only the "PDF" group
   bool local_only = false;        // refused from the console and the web
+  bool web_refused = false;       // refused from the web (a group: all its rows)
 };
 
 #define ROW(n, h) {n, h, nullptr, 0, false, false}
 // Rows that read or write files or end the process.
 #define LOCAL_ROW(n, h) {n, h, nullptr, 0, false, true}
 #define GROUP(p, members) {p, nullptr, members, sizeof(p) - 1, false, false}
+// Groups whose options delete, compress, upload or mail files around a run:
+// a web request never sets them.
+#define NOT_WEB_GROUP(p, members) {p, nullptr, members, sizeof(p) - 1, false, false, true}
 // The rows of another table, tried in place.
 #define INCLUDE(members) {"", nullptr, members, 0, false, false}
 #define END_ROWS {nullptr, nullptr, nullptr, 0, false, false}

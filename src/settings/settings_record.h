@@ -251,6 +251,8 @@ struct SettingsRecord : ReportFlagSettings {
   char remotelogin_passwd[32];  // never shown or logged
   int16_t remoteloginon;
   uint16_t remotelogin_port;
+  char remotelogin_address[64];  // console listen address; empty: 127.0.0.1
+  char http_token[80];           // option access_token: HTTP server token; empty: random; never shown
   int16_t notify_type;
   char notify_dest[256];
   char dnrfile[256];

@@ -1,5 +1,6 @@
 #include "shell/scheduler.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -261,6 +262,22 @@ void TranscriptPath(char* out, int size) {
            HomeDir());
 }
 
+void MaskTranscriptPasswords(std::string& text) {
+  size_t from = 0;
+  while ((from = text.find("://", from)) != std::string::npos) {
+    const size_t start = from + 3;
+    size_t end = text.find_first_of("/ ,'()\t", start);
+    if (end == std::string::npos) end = text.size();
+    const size_t at = text.rfind('@', end);
+    if (at != std::string::npos && at >= start) {
+      const size_t colon = text.find(':', start);
+      if (colon != std::string::npos && colon < at)
+        for (size_t i = colon + 1; i < at; ++i) text[i] = '*';
+    }
+    from = start;
+  }
+}
+
 void AppendTranscript(const char* text) {
   char path[kPathSize];
   TranscriptPath(path, sizeof path);
@@ -269,7 +286,15 @@ void AppendTranscript(const char* text) {
   PathDirPart(folder, nullptr);
   struct stat st;
   if (stat(folder, &st) != 0) MakeDirs(folder);
-  WriteLogLine(path, text ? text : "");
+  // The transcript names logs and locations: only its owner reads it.
+  int fd = open(path, O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0600);
+  if (fd >= 0) {
+    fchmod(fd, 0600);
+    close(fd);
+  }
+  std::string shown(text ? text : "");
+  MaskTranscriptPasswords(shown);
+  WriteLogLine(path, shown.c_str());
 }
 
 // ---- The list ---------------------------------------------------------------
@@ -759,9 +784,14 @@ int SpawnSchedule(int number) {
 int CheckSchedules(ScheduleEntry* first, int spawn) {
   if (BusyFlag) return 0;
   int number = 0;
+  bool computed = false;
+  bool saved = false;
   for (ScheduleEntry* e = first ? first : ScheduleList; e; e = e->next) {
     ++number;
-    if (e->next_run == 0) ComputeNextRun(e);
+    if (e->next_run == 0) {
+      ComputeNextRun(e);
+      computed = true;
+    }
     DebugScheduleEntry(e, e->number);
     if (BusyFlag || ScheduledRunFlag) continue;
     if (e->active && e->next_run < NowSeconds()) {
@@ -771,11 +801,15 @@ int CheckSchedules(ScheduleEntry* first, int spawn) {
       else
         RunScheduleEntry(e, 0);
       SaveSchedules();
+      saved = true;
     } else if (e->run_once) {
       RunScheduleEntry(e, 0);
       e->run_once = 0;
     }
   }
+  // A next run computed here (the file had none) is kept, so that a later
+  // check runs the entry when it falls due instead of computing it anew.
+  if (computed && !saved) SaveSchedules();
   return 0;
 }
 

@@ -6,6 +6,8 @@
 // chain (shell/batch.h, settings/settings_record.h).
 #pragma once
 
+#include <string>
+
 #include <cstdint>
 
 #include "common/dates.h"
@@ -52,6 +54,8 @@ void TranscriptPath(char* out, int size);         // Library/Preferences/Veltrax
 // Appends the text as one dated line to the transcript (its folder is made
 // when missing).
 void AppendTranscript(const char* text);
+// Masks the password of every "scheme://user:password@" in the text.
+void MaskTranscriptPasswords(std::string& text);
 
 // kind 0 reads, kind 2 re-reads quietly and only when the files changed
 // since the last read or save. Returns the number of entries read (-1 when

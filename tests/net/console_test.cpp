@@ -12,6 +12,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <atomic>
+#include <chrono>
 #include <string>
 #include <thread>
 
@@ -42,6 +44,9 @@ class Console : public ::testing::Test {
     gConsole.close_pause_ms = 0;
     gConsole.login_timeout = 5;
     gConsole.idle_timeout = 5;
+    gConsole.retry_delay_ms = 0;
+    gConsole.lockout_failures = 10;
+    gConsole.peer_failures.clear();
     OutputLevel = 0;
     ASSERT_EQ(OpenConsoleListener(0), 0);
     port_ = GetConsoleListenPort();
@@ -61,14 +66,28 @@ class Console : public ::testing::Test {
   int Connect() {
     if (server_.joinable()) server_.join();
     server_ = std::thread([] { ServeConsoleClient(); });
+    int fd = RawConnect();
+    EXPECT_EQ(ReadUntil(fd, "Login: "), "Welcome 127.0.0.1\r\nLogin: ");
+    return fd;
+  }
+
+  int RawConnect() const {
     int fd = socket(AF_INET, SOCK_STREAM, 0);
     sockaddr_in a{};
     a.sin_family = AF_INET;
     a.sin_port = htons(static_cast<uint16_t>(port_));
     a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
     EXPECT_EQ(connect(fd, reinterpret_cast<sockaddr*>(&a), sizeof a), 0);
-    EXPECT_EQ(ReadUntil(fd, "Login: "), "Welcome 127.0.0.1\r\nLogin: ");
     return fd;
+  }
+
+  // Milliseconds until the answer to a line ends with `end`.
+  static long TimedLine(int fd, const std::string& line, const std::string& end, std::string* got) {
+    auto start = std::chrono::steady_clock::now();
+    Send(fd, line);
+    *got = ReadUntil(fd, end);
+    return static_cast<long>(
+        std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start).count());
   }
 
   static void Send(int fd, const std::string& text) {
@@ -275,4 +294,99 @@ TEST(ConsoleProgram, ServesOnTheConfiguredPortUntilQuitapp) {
   EXPECT_EQ(got,
             "Welcome 127.0.0.1\r\nLogin: Granted!\r\nVeltraxOskel Ver 5.0 (Unix)\r\n\r\nQuit.");
   EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+}
+
+// Wrong passwords slow their peer address down, growing with each one and
+// across connections; an address with many failures is refused a while.
+TEST_F(Console, WrongPasswordsMakeThePeersNextTryWait) {
+  gConsole.retry_delay_ms = 200;
+  gConsole.lockout_failures = 4;
+  int fd = Connect();
+  std::string got;
+  EXPECT_LT(TimedLine(fd, "wrong1\r\n", "\r\n", &got), 150);
+  EXPECT_EQ(got, "Login incorrect\r\n");
+  EXPECT_GE(TimedLine(fd, "wrong2\r\n", "\r\n", &got), 150);  // waited 200 ms
+  EXPECT_EQ(got, "Login incorrect\r\n");
+  EXPECT_GE(TimedLine(fd, "wrong3\r\n", "\r\n", &got), 350);  // waited 400 ms
+  EXPECT_EQ(got, "Login incorrect\r\n");
+  // The fourth failure of the address ends the connection...
+  bool closed = false;
+  Send(fd, "wrong4\r\n");
+  EXPECT_EQ(ReadUntil(fd, "", &closed), "Login incorrect, Bye!\r\n");
+  EXPECT_TRUE(closed);
+  close(fd);
+  server_.join();
+  // ...and the address is refused before it can try again.
+  server_ = std::thread([] { ServeConsoleClient(); });
+  fd = RawConnect();
+  EXPECT_EQ(ReadUntil(fd, "", &closed), "Too many failed logins, try again later\r\n");
+  EXPECT_TRUE(closed);
+  close(fd);
+}
+
+// Clients side by side: one logged in and idle, one that never logs in,
+// and a third that is served meanwhile; the silent one is cut.
+TEST_F(Console, ASecondClientIsServedWhileAFirstSitsIdle) {
+  gConsole.login_timeout = 1;
+  gConsole.idle_timeout = 30;
+  std::atomic<bool> stop{false};
+  std::thread sessions([&] { ServeConsoleSessions(&stop); });
+  int idle = RawConnect();
+  EXPECT_EQ(ReadUntil(idle, "Login: "), "Welcome 127.0.0.1\r\nLogin: ");
+  Send(idle, "vorn\r\n");
+  EXPECT_EQ(ReadUntil(idle, "\r\n"), "Granted!\r\n");
+  int silent = RawConnect();
+  EXPECT_EQ(ReadUntil(silent, "Login: "), "Welcome 127.0.0.1\r\nLogin: ");
+
+  int second = RawConnect();
+  EXPECT_EQ(ReadUntil(second, "Login: "), "Welcome 127.0.0.1\r\nLogin: ");
+  Send(second, "vorn\r\nver\r\n");
+  EXPECT_EQ(ReadUntil(second, "(Unix)\r\n\r\n"), "Granted!\r\nVeltraxOskel Ver 5.0 (Unix)\r\n\r\n");
+
+  bool closed = false;
+  auto start = std::chrono::steady_clock::now();
+  EXPECT_EQ(ReadUntil(silent, "", &closed), "Timed out, Bye!\r\n");
+  EXPECT_TRUE(closed);
+  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(3));
+  // The logged-in idle client is still served.
+  Send(idle, "ver\r\nlogout\r\n");
+  EXPECT_EQ(ReadUntil(idle, "", &closed), "VeltraxOskel Ver 5.0 (Unix)\r\n\r\nBye!\r\n");
+  Send(second, "logout\r\n");
+  EXPECT_EQ(ReadUntil(second, "", &closed), "Bye!\r\n");
+  stop = true;
+  sessions.join();
+  close(idle);
+  close(silent);
+  close(second);
+}
+
+TEST(ConsoleAddress, LoopbackUnlessASettingNamesAnotherAndThePasswordIsNotBuiltIn) {
+  SetDefaultSettings(&gSettings, 0);
+  OutputLevel = 0;
+  auto bound = [] {
+    if (OpenConsoleListener(0) != 0) return std::string("<none>");
+    sockaddr_in a{};
+    socklen_t n = sizeof a;
+    getsockname(gConsole.listener, reinterpret_cast<sockaddr*>(&a), &n);
+    char text[INET_ADDRSTRLEN] = "";
+    inet_ntop(AF_INET, &a.sin_addr, text, sizeof text);
+    gConsole.close_pause_ms = 0;
+    CloseConsoleListener();
+    return std::string(text);
+  };
+  EXPECT_EQ(bound(), "127.0.0.1");
+  // The built-in password keeps the console on loopback.
+  std::snprintf(gSettings.remotelogin_address, sizeof gSettings.remotelogin_address, "0.0.0.0");
+  EXPECT_EQ(ConsoleListenAddress(), "127.0.0.1");
+  EXPECT_EQ(bound(), "127.0.0.1");
+  std::snprintf(gSettings.remotelogin_passwd, sizeof gSettings.remotelogin_passwd, "a-better-one");
+  EXPECT_EQ(bound(), "0.0.0.0");
+  std::snprintf(gSettings.remotelogin_address, sizeof gSettings.remotelogin_address, "not-an-address");
+  EXPECT_EQ(bound(), "<none>");
+  // The setting is an ordinary option line.
+  const char* args[] = {"-remotelogin_address", "127.0.0.2"};
+  EXPECT_EQ(ParseSettingOption(2, args, nullptr, 0, &gSettings, kCallerLocal), 2);
+  EXPECT_STREQ(gSettings.remotelogin_address, "127.0.0.2");
+  OutputLevel = 2;
+  SetDefaultSettings(&gSettings, 0);
 }

@@ -103,7 +103,7 @@ TEST_F(HttpServerTest, RequestArrivingInPiecesIsAnswered) {
   ASSERT_GE(s, 0);
   send(s, "G", 1, 0);
   usleep(50000);
-  std::string rest = "ET /ver HTTP/1.0\r\nUser-Agent: Profiler 2\r\n\r\n";
+  std::string rest = "ET /ver HTTP/1.0\r\nUser-Agent: Profiler 2\r\n" + httptest::CookieLine() + "\r\n";
   send(s, rest.data(), rest.size(), 0);
   std::string answer = httptest::ReadAll(s);
   close(s);
@@ -194,6 +194,10 @@ TEST(HttpHelpers, EchoedRequestLinesHideSecrets) {
             "GET /savesettings.cgi?remotelogin_passwd=***&sort=2 HTTP/1.0");
   EXPECT_EQ(MaskRequestSecrets("GET /savesettings.cgi?post_reportloc=ftp://u:pw@h/x HTTP/1.0"),
             "GET /savesettings.cgi?post_reportloc=ftp://u:**@h/x HTTP/1.0");
+  // The access token, in the address or in the cookie.
+  EXPECT_EQ(MaskRequestSecrets("GET /query?token=abc123&stat=summary HTTP/1.0"),
+            "GET /query?token=******&stat=summary HTTP/1.0");
+  EXPECT_EQ(MaskRequestSecrets("Cookie: xvltx_token=abc123"), "Cookie: xvltx_token=******");
 }
 
 TEST(HttpHelpers, HeaderKinds) {
@@ -239,7 +243,8 @@ TEST(HttpHelpers, RequestsFromOtherSitesAreRefused) {
       {"GET /savesettings.cgi?sort=2 HTTP/1.1", "127.0.0.1:800", "", "https://evil.example/x", "", 0},
       {"GET /process.cgi?log=a.log HTTP/1.1", "127.0.0.1:800", "https://evil.example", "", "", 0},
       {"GET /query?file=a.log HTTP/1.1", "127.0.0.1:800", "", "", "cross-site", 0},
-      {"GET /report/index.html HTTP/1.1", "127.0.0.1:800", "", "https://evil.example/", "cross-site", 1},
+      {"GET /report/index.html HTTP/1.1", "127.0.0.1:800", "", "https://evil.example/", "cross-site", 0},
+      {"GET /ver HTTP/1.1", "127.0.0.1:800", "", "", "same-site", 0},
       {"GET /report/index.html HTTP/1.1", "evil.example:800", "", "", "", 0},  // rebound name
   };
   for (const Case& c : cases)
@@ -250,10 +255,12 @@ TEST(HttpHelpers, RequestsFromOtherSitesAreRefused) {
 TEST_F(HttpServerTest, ACrossSiteSettingsChangeIsNotApplied) {
   gSettings.sort = 0;
   std::string answer = RawRequest(
-      "GET /savesettings.cgi?sort=2 HTTP/1.1\r\nHost: 127.0.0.1\r\nSec-Fetch-Site: cross-site\r\n\r\n");
+      "GET /savesettings.cgi?sort=2 HTTP/1.1\r\nHost: 127.0.0.1\r\nSec-Fetch-Site: cross-site\r\n" +
+      httptest::CookieLine() + "\r\n");
   EXPECT_EQ(gSettings.sort, 0);
   EXPECT_EQ(answer.find("200 OK"), std::string::npos) << answer;
   // A header holding "GET " is not taken for the request line.
-  RawRequest("GET /ver HTTP/1.0\r\nX-Note: GET /savesettings.cgi?sort=2 HTTP/1.0\r\n\r\n");
+  RawRequest("GET /ver HTTP/1.0\r\nX-Note: GET /savesettings.cgi?sort=2 HTTP/1.0\r\n" + httptest::CookieLine() +
+             "\r\n");
   EXPECT_EQ(gSettings.sort, 0);
 }

@@ -8,7 +8,9 @@
 #include <unistd.h>
 
 #include <cstdint>
+#include <cstdio>
 #include <string>
+#include <vector>
 
 #include "net/http_server.h"
 #include "settings/settings_record.h"
@@ -28,10 +30,15 @@ inline uint16_t FreePort() {
   return ntohs(a.sin_port);
 }
 
+// The access token the test server is started with.
+inline constexpr const char* kToken = "test-token-5b0e7c1d9a";
+inline std::string CookieLine() { return std::string("Cookie: xvltx_token=") + kToken + "\r\n"; }
+
 // Starts the server once per test process, with the built-in defaults.
 inline uint16_t ServerPort() {
   static uint16_t port = [] {
     SetDefaultSettings(&gSettings, 1);
+    std::snprintf(gSettings.http_token, sizeof gSettings.http_token, "%s", kToken);
     uint16_t p = FreePort();
     return RunHttpServer(p) ? p : uint16_t{0};
   }();
@@ -72,12 +79,24 @@ inline std::string RawRequest(const std::string& bytes, bool close_write = true)
   return answer;
 }
 
-inline std::string Get(const std::string& path) { return RawRequest("GET " + path + " HTTP/1.0\r\n\r\n"); }
+// A request with the token's cookie, and one without any token.
+inline std::string Get(const std::string& path) {
+  return RawRequest("GET " + path + " HTTP/1.0\r\n" + CookieLine() + "\r\n");
+}
+inline std::string GetWithoutToken(const std::string& path) { return RawRequest("GET " + path + " HTTP/1.0\r\n\r\n"); }
 
-// The answer of curl (headers included) for a path.
-inline std::string Curl(const std::string& path) {
+// The answer of curl (headers included) for a path; the token's cookie is
+// sent unless `token` is false. Extra arguments go before the address.
+inline std::string Curl(const std::string& path, bool token = true, std::vector<std::string> extra = {}) {
   std::string url = "http://127.0.0.1:" + std::to_string(ServerPort()) + path;
-  return testsupport::RunProgram({"curl", "-s", "-i", "--path-as-is", "--max-time", "60", url}).out;
+  std::vector<std::string> args = {"curl", "-s", "-i", "--path-as-is", "--max-time", "60"};
+  if (token) {
+    args.push_back("-b");
+    args.push_back(std::string("xvltx_token=") + kToken);
+  }
+  args.insert(args.end(), extra.begin(), extra.end());
+  args.push_back(url);
+  return testsupport::RunProgram(args).out;
 }
 
 inline std::string Body(const std::string& answer) {

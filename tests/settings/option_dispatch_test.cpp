@@ -333,11 +333,28 @@ TEST_F(Dispatch, ConvertToStreaming) {
 }
 
 TEST_F(Dispatch, FieldOptionsServeEveryCallerKind) {
-  for (OptionCaller caller : {kCallerLocal, kCallerConsole, kCallerWeb}) {
+  for (OptionCaller caller : {kCallerLocal, kCallerConsole}) {
     gInputLogs.count = 0;
     Line("log a.txt", caller);
     EXPECT_EQ(gInputLogs.count, 1);
   }
+  // A log named from the web passes the server's check; without one, none
+  // is taken, and the options that act on files after a run never are.
+  gInputLogs.count = 0;
+  Line("log a.txt", kCallerWeb);
+  EXPECT_EQ(gInputLogs.count, 0);
+  gOptionHooks.web_log_allowed = [](const char* name) { return std::string(name) == "ok.log"; };
+  Line("log ok.log", kCallerWeb);
+  Line("log other.log", kCallerWeb);
+  EXPECT_EQ(gInputLogs.count, 1);
+  gOptionHooks.web_log_allowed = nullptr;
+  Line("post_delreport", kCallerWeb);
+  Line("postproc_deletelog", kCallerWeb);
+  EXPECT_EQ(r->post_delreport, 0);
+  EXPECT_EQ(r->postproc_deletelog, 0);
+  Line("post_delreport", kCallerConsole);
+  EXPECT_EQ(r->post_delreport, 1);
+  gInputLogs.count = 0;
 }
 
 TEST_F(Dispatch, ArgEchoLogsEveryOption) {

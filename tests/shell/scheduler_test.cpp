@@ -309,3 +309,45 @@ TEST(ScheduledRuns, CheckScheduleRunsOneDueEntryPerCall) {
   auto missing = RunXvltx({"-nogui", "-q", "-runschedule", "9"}, home.path(), env);
   EXPECT_EQ(missing.exit_code, 1) << missing.out;
 }
+
+// The transcript names logs and locations: passwords of every URL are
+// masked, and only its owner may read it.
+TEST_F(Schedules, TranscriptMasksEveryUrlPasswordAndIsPrivate) {
+  AppendTranscript("Log to process - 0.'ftp://ann:s3cr3t@h.example/a.log' and http://bob:pw2@x.example:80/b");
+  AppendTranscript("#1. Upload to (ftp://carl:topsecret@up.example/)");
+  std::string t = Transcript();
+  for (const char* secret : {"s3cr3t", "pw2@", "topsecret"}) EXPECT_EQ(t.find(secret), std::string::npos) << secret;
+  EXPECT_NE(t.find("ftp://ann:******@h.example/a.log"), std::string::npos) << t;
+  EXPECT_NE(t.find("http://bob:***@x.example:80/b"), std::string::npos) << t;
+  char path[1024];
+  TranscriptPath(path, sizeof path);
+  EXPECT_EQ(FileMode(path), 0600);
+  chmod(path, 0644);
+  AppendTranscript("again");
+  EXPECT_EQ(FileMode(path), 0600);
+  std::string plain = "no url user:pw@host here";
+  MaskTranscriptPasswords(plain);
+  EXPECT_EQ(plain, "no url user:pw@host here");
+}
+
+// A schedule file without NextRun lines: the check computes the next due
+// time and keeps it, so a later check runs the entry when it falls due.
+TEST_F(Schedules, AMissingNextRunIsComputedAndKept) {
+  TimeValue now = NowSeconds();
+  ScheduleEntry* e = AddEntry("daily", "/nowhere/a.log", "/nowhere/none.vxs", now - 86400 * 3 - 3600, 1,
+                              kRepeatDays);
+  e->active = 1;
+  e->next_run = 0;
+  CheckSchedulesInProcess();
+  const TimeValue due = e->next_run;
+  EXPECT_GT(due, now);
+  EXPECT_LE(due, now + 86400);
+  char path[1024];
+  ScheduleKeywordPath(path, sizeof path);
+  ASSERT_EQ(ReadScheduleFile(path, 1), 1);
+  EXPECT_EQ(GetScheduleEntry(1)->next_run, due);
+  // Once that time has passed, the next check runs it.
+  GetScheduleEntry(1)->next_run = now - 1;
+  CheckSchedulesInProcess();
+  EXPECT_NE(Transcript().find("Schedule #1. 'daily', failed to open settings"), std::string::npos);
+}

@@ -1,0 +1,368 @@
+// The HTTP server's listener and connection threads. One thread accepts
+// and collects requests from every connection (an idle connection costs a
+// descriptor and a few bytes, no thread); a complete request goes to one of
+// at most kHttpMaxWorkers connection threads.
+#include <arpa/inet.h>
+#include <fcntl.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <strings.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cerrno>
+#include <chrono>
+#include <condition_variable>
+#include <cstdarg>
+#include <cstdio>
+#include <cstring>
+#include <deque>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "common/catalogue.h"
+#include "common/debuglog.h"
+#include "common/status.h"
+#include "net/http_access.h"
+#include "net/http_server.h"
+#include "net/query.h"
+#include "settings/option_dispatch.h"
+#include "reports/live_output.h"
+#include "shell/frontend.h"
+
+int HttpListener = -1;
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+struct Connection {
+  int socket = -1;
+  int n = 0;
+  char address[INET_ADDRSTRLEN] = "";
+  std::string request;
+  Clock::time_point deadline;
+  Clock::time_point last_data;
+};
+
+// Milliseconds of quiet after which a request line without headers is taken
+// as the whole request.
+constexpr int kHttpQuietMs = 200;
+
+std::atomic<int> gConnectionCounter{1};
+std::atomic<bool> gStopping{false};
+
+// Requests ready to be answered, and the threads that answer them. Never
+// destroyed: connection threads may still wait on it when the process ends.
+struct RequestQueue {
+  std::mutex lock;
+  std::condition_variable ready;
+  std::deque<Connection> connections;
+  int workers = 0;       // threads started
+  int idle_workers = 0;  // of those, waiting for a request
+};
+RequestQueue& gRequests = *new RequestQueue;
+std::mutex& gQueueLock = gRequests.lock;
+std::condition_variable& gQueueReady = gRequests.ready;
+std::deque<Connection>& gQueue = gRequests.connections;
+int& gWorkers = gRequests.workers;
+int& gIdleWorkers = gRequests.idle_workers;
+
+std::string Format(const char* format, ...) __attribute__((format(printf, 1, 2)));
+std::string Format(const char* format, ...) {
+  char text[1024];
+  va_list args;
+  va_start(args, format);
+  std::vsnprintf(text, sizeof text, format, args);
+  va_end(args);
+  return text;
+}
+
+void CloseConnection(Connection& c) {
+  if (c.socket < 0) return;
+  shutdown(c.socket, SHUT_RDWR);
+  close(c.socket);
+  c.socket = -1;
+}
+
+void SendBusy(int socket) {
+  SocketSendString(socket,
+                   "HTTP/1.0 503 Service Unavailable\r\nServer: VeltraxOskel (3.5)  (Windows)\r\n"
+                   "Connection: close\r\nContent-Type: text/html\r\n\r\n<H3>Error 503, server busy</H3>");
+}
+
+// Hands a complete request to a connection thread, starting one when none
+// is idle and fewer than the maximum run; 503 when the queue is full.
+void Dispatch(Connection& c) {
+  std::unique_lock<std::mutex> lock(gQueueLock);
+  if (static_cast<int>(gQueue.size()) >= kHttpMaxQueued) {
+    lock.unlock();
+    SendBusy(c.socket);
+    CloseConnection(c);
+    return;
+  }
+  gQueue.push_back(std::move(c));
+  c.socket = -1;
+  bool start = gIdleWorkers == 0 && gWorkers < kHttpMaxWorkers;
+  if (start) ++gWorkers;
+  lock.unlock();
+  gQueueReady.notify_one();
+  if (start && !StartThread(HttpConnectionThread, 1, nullptr)) {
+    std::lock_guard<std::mutex> undo(gQueueLock);
+    --gWorkers;
+  }
+}
+
+// The value of a header line "Name: value" when the line is that header.
+bool HeaderValue(const std::string& line, const char* name, std::string* value) {
+  const size_t n = std::strlen(name);
+  if (line.size() <= n || strncasecmp(line.c_str(), name, n) != 0 || line[n] != ':') return false;
+  size_t start = n + 1;
+  while (start < line.size() && line[start] == ' ') ++start;
+  *value = line.substr(start);
+  return true;
+}
+
+// Splits the request into lines, lets it in or refuses it, and answers it.
+void ServeRequest(int socket, int n, const std::string& bytes) {
+  std::string request_line;
+  std::string host, origin, referer, fetch_site, cookie;
+  char prefix[32];
+  std::snprintf(prefix, sizeof prefix, "HTTPD%d", n);
+  size_t at = 0;
+  bool first = true;
+  while (at < bytes.size()) {
+    size_t end = bytes.find_first_of("\r\n", at);
+    if (end == std::string::npos) end = bytes.size();
+    std::string line = bytes.substr(at, end - at);
+    // Only the first line is the request: a header that holds "GET " must
+    // never be taken for it.
+    if (first) {
+      request_line = line.substr(0, kHttpLineSize - 1);
+      first = false;
+    } else if (line.find("User-Agent") != std::string::npos) {
+      SetHttpAgent(line.c_str());
+    }
+    std::string value;
+    if (HeaderValue(line, "Host", &value)) host = value;
+    if (HeaderValue(line, "Origin", &value)) origin = value;
+    if (HeaderValue(line, "Referer", &value)) referer = value;
+    if (HeaderValue(line, "Sec-Fetch-Site", &value)) fetch_site = value;
+    if (HeaderValue(line, "Cookie", &value)) {
+      std::string found = CookieToken(value);
+      if (!found.empty()) cookie = found;
+    }
+    if (!line.empty()) EchoReceivedLine(prefix, line.substr(0, 256).c_str());
+    at = end;
+    if (at < bytes.size() && bytes[at] == '\r') ++at;
+    if (at < bytes.size() && bytes[at] == '\n') ++at;
+  }
+  if (request_line.empty() || strncasecmp(request_line.c_str(), "GET", 3) != 0) return;
+
+  std::string raw(request_line.size() > 4 ? request_line.substr(4) : "");
+  size_t blank = raw.find(' ');
+  if (blank != std::string::npos) raw.resize(blank);
+  HttpRoute route = ParseHttpRoute(raw.c_str());
+
+  if (!IsRequestFromThisServer(request_line.c_str(), host.c_str(), origin.c_str(), referer.c_str(),
+                               fetch_site.c_str())) {
+    ShowStatus(Format("%s: request from another site refused", prefix).c_str());
+    SendForbidden(socket);
+    return;
+  }
+  const bool query_token = !route.token.empty() && HttpTokenMatches(route.token);
+  if (!route.static_image && !query_token && !HttpTokenMatches(cookie)) {
+    ShowStatus(Format("%s: request without the access token refused", prefix).c_str());
+    SendForbidden(socket);
+    return;
+  }
+  // A token in the address becomes the browser's cookie, so the pages it
+  // opens from there need no token in their links.
+  SetHttpAnswerCookie(query_token ? std::string(kHttpTokenCookie) + "=" + HttpAccessToken() +
+                                        "; HttpOnly; SameSite=Strict; Path=/"
+                                  : std::string());
+  HandleHttpRoute(socket, route);
+  SetHttpAnswerCookie(std::string());
+}
+
+void AnswerConnection(Connection& c) {
+  int flags = fcntl(c.socket, F_GETFL);
+  if (flags >= 0) fcntl(c.socket, F_SETFL, flags & ~O_NONBLOCK);
+  linger lg{1, 60};
+  setsockopt(c.socket, SOL_SOCKET, SO_LINGER, &lg, sizeof lg);
+  int on = 1;
+  setsockopt(c.socket, SOL_SOCKET, SO_KEEPALIVE, &on, sizeof on);
+  // A reader that stops reading cannot hold the thread for ever.
+  timeval send_limit{60, 0};
+  setsockopt(c.socket, SOL_SOCKET, SO_SNDTIMEO, &send_limit, sizeof send_limit);
+  ShowStatus(Format("HTTPD%d: Accepting connection from %s ...", c.n, c.address).c_str());
+  ClearHttpAgent();
+  ShowStatus(Format("HTTPD%d: recieved request (%d bytes)", c.n, static_cast<int>(c.request.size())).c_str());
+  ServeRequest(c.socket, c.n, c.request);
+  CloseConnection(c);
+  ShowStatus(Format("HTTPD%d: closing socket", c.n).c_str());
+}
+
+enum ReadResult { kReadOpen, kReadClosed, kReadFailed };
+
+// Reads what a pending connection has sent.
+ReadResult ReadPending(Connection& c) {
+  char block[4096];
+  for (;;) {
+    ssize_t got = recv(c.socket, block, sizeof block, 0);
+    if (got < 0 && errno == EINTR) continue;
+    if (got < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) return kReadOpen;
+    if (got < 0) {
+      ShowStatus(Format("ret=%d, errno=%d", static_cast<int>(got), errno).c_str());
+      ShowStatus(Format("HTTPD%d: socket recv error", c.n).c_str());
+      return kReadFailed;
+    }
+    if (got == 0) return kReadClosed;
+    c.request.append(block, static_cast<size_t>(got));
+    c.last_data = Clock::now();
+    if (c.request.size() > static_cast<size_t>(kHttpMaxRequest)) {
+      ShowStatus(Format("HTTPD%d: request too large, refused", c.n).c_str());
+      return kReadFailed;
+    }
+  }
+}
+
+// A request is complete when its bytes end in a line feed and its headers
+// have ended, the sender has stopped sending, or nothing more came for a
+// moment (a bare request line).
+bool IsComplete(const Connection& c, bool closed, Clock::time_point now) {
+  if (c.request.empty() || c.request.back() != '\n') return false;
+  if (closed || c.request.find("\n\r\n") != std::string::npos || c.request.find("\n\n") != std::string::npos)
+    return true;
+  return now - c.last_data >= std::chrono::milliseconds(kHttpQuietMs);
+}
+
+void AcceptNew(int listener, std::vector<Connection>& pending) {
+  for (;;) {
+    sockaddr_in peer{};
+    socklen_t peer_size = sizeof peer;
+    int socket = accept4(listener, reinterpret_cast<sockaddr*>(&peer), &peer_size, SOCK_NONBLOCK | SOCK_CLOEXEC);
+    if (socket < 0) {
+      if (errno == EINTR) continue;
+      if (errno != EAGAIN && errno != EWOULDBLOCK && !gStopping) PrintCatalogMessage(692);
+      return;
+    }
+    if (static_cast<int>(pending.size()) >= kHttpMaxPending) {
+      // The connection that has waited longest without a request goes.
+      CloseConnection(pending.front());
+      pending.erase(pending.begin());
+    }
+    Connection c;
+    c.socket = socket;
+    c.n = gConnectionCounter.fetch_add(1);
+    inet_ntop(AF_INET, &peer.sin_addr, c.address, sizeof c.address);
+    c.deadline = Clock::now() + std::chrono::seconds(kHttpRequestSeconds);
+    pending.push_back(std::move(c));
+  }
+}
+
+void AcceptLoop(int) {
+  std::vector<Connection> pending;
+  std::vector<pollfd> waiting;
+  while (!gStopping) {
+    int listener = HttpListener;
+    if (listener < 0) break;
+    waiting.clear();
+    waiting.push_back({listener, POLLIN, 0});
+    for (const Connection& c : pending) waiting.push_back({c.socket, POLLIN, 0});
+    int ready = poll(waiting.data(), waiting.size(), pending.empty() ? 250 : 50);
+    if (ready < 0 && errno != EINTR) break;
+    const Clock::time_point now = Clock::now();
+    // Walk the pending ones first: their indexes match the poll list.
+    std::vector<Connection> kept;
+    kept.reserve(pending.size());
+    for (size_t i = 0; i < pending.size(); ++i) {
+      Connection& c = pending[i];
+      short events = ready > 0 ? waiting[i + 1].revents : 0;
+      ReadResult result = kReadOpen;
+      if (events & (POLLIN | POLLHUP | POLLERR)) result = ReadPending(c);
+      if (result != kReadFailed && IsComplete(c, result == kReadClosed, now)) {
+        Dispatch(c);
+        continue;
+      }
+      if (result != kReadOpen || now >= c.deadline) {
+        CloseConnection(c);
+        continue;
+      }
+      kept.push_back(std::move(c));
+    }
+    pending.swap(kept);
+    if (ready > 0 && (waiting[0].revents & POLLIN)) AcceptNew(listener, pending);
+    if (ready > 0 && (waiting[0].revents & (POLLERR | POLLNVAL))) break;
+  }
+  for (Connection& c : pending) CloseConnection(c);
+}
+
+}  // namespace
+
+void HttpConnectionThread(int) {
+  std::unique_lock<std::mutex> lock(gQueueLock);
+  for (;;) {
+    ++gIdleWorkers;
+    gQueueReady.wait(lock, [] { return !gQueue.empty() || gStopping; });
+    --gIdleWorkers;
+    if (gQueue.empty()) break;
+    Connection c = std::move(gQueue.front());
+    gQueue.pop_front();
+    lock.unlock();
+    AnswerConnection(c);
+    ShowStatus("Ready");
+    lock.lock();
+  }
+  --gWorkers;
+}
+
+int RunHttpServer(uint16_t port) {
+  if (!SetHttpAccessToken(gSettings.http_token)) {
+    std::printf("The HTTP server cannot make its access token: no random source.\n");
+    return 0;
+  }
+  int listener = socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
+  if (listener < 0) return 0;
+  int on = 1;
+  setsockopt(listener, SOL_SOCKET, SO_REUSEADDR, &on, sizeof on);
+  sockaddr_in address{};
+  address.sin_family = AF_INET;
+  address.sin_port = htons(port);
+  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  if (bind(listener, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 || listen(listener, kHttpListenBacklog) != 0) {
+    std::printf("The HTTP server cannot listen on 127.0.0.1 port %u.\n", static_cast<unsigned>(port));
+    close(listener);
+    return 0;
+  }
+  gStopping = false;
+  HttpListener = listener;
+  // Every log a web request names passes the query's check.
+  gOptionHooks.web_log_allowed = [](const char* name) {
+    char reason[128];
+    return IsQueryLogAllowed(name, reason, sizeof reason);
+  };
+  SetLiveReportSender([](int connection, const char* text, size_t length) {
+    return SendExpandedTemplate(connection, text, length);
+  });
+  if (!StartThread(AcceptLoop, 0, nullptr)) {
+    StopHttpServer();
+    return 0;
+  }
+  // The one place the token is shown: the address to open.
+  std::printf("Open http://127.0.0.1:%u/?token=%s\n", static_cast<unsigned>(port), HttpAccessToken().c_str());
+  std::fflush(stdout);
+  return 1;
+}
+
+void StopHttpServer() {
+  int listener = HttpListener;
+  if (listener < 0) return;
+  gStopping = true;
+  HttpListener = -1;
+  shutdown(listener, SHUT_RDWR);
+  close(listener);
+  gQueueReady.notify_all();
+}

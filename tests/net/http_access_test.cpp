@@ -1,0 +1,327 @@
+// Who gets in: the route decision, the access token, the cross-site wall,
+// what a web request may never do, and the one lock, against the real
+// server on loopback.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <atomic>
+#include <chrono>
+#include <cstdlib>
+#include <cstring>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "http_support.h"
+#include "net/http_access.h"
+#include "net/http_server.h"
+#include "settings/input_logs.h"
+#include "settings/settings_record.h"
+#include "support/test_support.h"
+
+using httptest::Body;
+using httptest::Curl;
+using httptest::Get;
+using httptest::GetWithoutToken;
+using httptest::RawRequest;
+
+namespace {
+
+const char* kLogLine = "10.0.0.1 - - [10/Oct/2023:13:00:00 +0000] \"GET /index.html HTTP/1.0\" 200 1000 \"-\" \"M\"\n";
+
+bool Refused(const std::string& answer) { return answer.rfind("HTTP/1.0 403 Forbidden\r\n", 0) == 0; }
+
+class HttpAccessTest : public ::testing::Test {
+ protected:
+  void SetUp() override { ASSERT_NE(httptest::ServerPort(), 0); }
+};
+
+TEST(HttpRoutes, OneReadingOfThePath) {
+  struct Case {
+    const char* path;
+    HttpRouteKind kind;
+    const char* name;
+    const char* query;
+  } cases[] = {
+      {"/query?stat=summary", kRouteQuery, "", "stat=summary"},
+      {"/QUERY?stat=summary", kRouteQuery, "", "stat=summary"},
+      {"/Query?token=abc&stat=summary", kRouteQuery, "", "stat=summary"},
+      {"/%71uery?info", kRouteQuery, "", "info"},
+      {"/query", kRoutePage, "query", ""},
+      {"/SaveSettings.cgi?sort=2", kRouteSaveSettings, "", "sort=2"},
+      {"/savesettings%2Ecgi?sort=2&token=x", kRouteSaveSettings, "", "sort=2"},
+      {"/PROCESS.CGI?log=a.log", kRouteProcess, "", "log=a.log"},
+      {"/Settings.XML?setting", kRouteSettingsXmlSelect, "", "setting"},
+      {"/settings.xml", kRouteSettingsXml, "", ""},
+      {"/VERSION", kRouteVersion, "SION", ""},
+      {"/Report/Index.html", kRouteReport, "Index.html", ""},
+      {"/report/a%20b.gif?x=1", kRouteReport, "a b.gif", "x=1"},
+      {"/LiveReport/", kRouteLiveReport, "", ""},
+      {"/ShowProgress.cgi", kRouteProgress, "", ""},
+      {"/", kRoutePage, "", ""},
+      {"/?token=abc", kRoutePage, "", ""},
+      {"/Logo.GIF", kRoutePage, "Logo.GIF", ""},
+  };
+  for (const Case& c : cases) {
+    HttpRoute r = ParseHttpRoute(c.path);
+    EXPECT_EQ(r.kind, c.kind) << c.path;
+    EXPECT_EQ(r.name, c.name) << c.path;
+    EXPECT_EQ(r.query, c.query) << c.path;
+    EXPECT_EQ(r.path.find("token"), std::string::npos) << c.path;
+  }
+  EXPECT_EQ(ParseHttpRoute("/?token=a%62c").token, "abc");
+  EXPECT_TRUE(ParseHttpRoute("/Logo.GIF").static_image);
+  EXPECT_FALSE(ParseHttpRoute("/report/a.gif").static_image);
+  EXPECT_FALSE(ParseHttpRoute("/index.html").static_image);
+}
+
+TEST(HttpToken, RandomTokensAreLongAndDiffer) {
+  ASSERT_TRUE(SetHttpAccessToken(""));
+  std::string first = HttpAccessToken();
+  ASSERT_TRUE(SetHttpAccessToken(nullptr));
+  EXPECT_EQ(first.size(), 64u);
+  EXPECT_EQ(first.find_first_not_of("0123456789abcdef"), std::string::npos);
+  EXPECT_NE(first, HttpAccessToken());
+  SetHttpAccessToken("s3cret");
+  EXPECT_TRUE(HttpTokenMatches("s3cret"));
+  for (const char* wrong : {"", "s3cre", "s3cret ", "S3cret", "x3cret"}) EXPECT_FALSE(HttpTokenMatches(wrong)) << wrong;
+  EXPECT_FALSE(HttpTokenMatches(std::string(500, 's')));
+  EXPECT_EQ(CookieToken("a=1; xvltx_token=abc; b=2"), "abc");
+  EXPECT_EQ(CookieToken("my_xvltx_token=abc"), "");
+  // The test server's own token back.
+  SetHttpAccessToken(httptest::kToken);
+}
+
+// Every route, in every spelling, without the token, with a wrong one, or
+// sent by another site: refused, and nothing changes.
+TEST_F(HttpAccessTest, EveryRouteInEveryCaseNeedsTheTokenAndOurOwnSite) {
+  gSettings.sort = 0;
+  const char* routes[] = {"/",
+                          "/index.html",
+                          "/INDEX.HTML",
+                          "/query?info",
+                          "/QUERY?info",
+                          "/Query?stat=summary",
+                          "/settings.xml",
+                          "/SETTINGS.XML?setting",
+                          "/ver",
+                          "/VeR",
+                          "/logs",
+                          "/LOGS",
+                          "/savesettings.cgi?sort=2",
+                          "/SaveSettings.cgi?sort=3",
+                          "/SAVESETTINGS.CGI?SORT=4",
+                          "/%73avesettings.cgi?sort=5",
+                          "/livereport/",
+                          "/LiveReport/",
+                          "/report/",
+                          "/REPORT/index.html",
+                          "/process.cgi",
+                          "/Process.CGI?log=x.log",
+                          "/showprogress.cgi",
+                          "/ShowProgress.CGI"};
+  for (const char* route : routes) {
+    EXPECT_TRUE(Refused(GetWithoutToken(route))) << route;
+    EXPECT_TRUE(Refused(GetWithoutToken(std::string(route) + (std::strchr(route, '?') ? "&" : "?") + "token=wrong")))
+        << route;
+    EXPECT_TRUE(Refused(RawRequest("GET " + std::string(route) + " HTTP/1.0\r\nCookie: xvltx_token=wrong\r\n\r\n")))
+        << route;
+    for (const char* header : {"Sec-Fetch-Site: cross-site", "Origin: https://evil.example",
+                               "Referer: http://evil.example/a", "Host: evil.example"})
+      EXPECT_TRUE(Refused(RawRequest("GET " + std::string(route) + " HTTP/1.1\r\n" + header + "\r\n" +
+                                     httptest::CookieLine() + "\r\n")))
+          << route << " " << header;
+  }
+  EXPECT_EQ(gSettings.sort, 0);
+  // curl as a browser page of another site would send it.
+  EXPECT_TRUE(Refused(Curl("/SaveSettings.cgi?sort=2", true, {"-H", "Sec-Fetch-Site: cross-site"})));
+  EXPECT_EQ(gSettings.sort, 0);
+
+  // With the token the mixed spellings are the same route.
+  EXPECT_EQ(Get("/SaveSettings.cgi?sort=3").rfind("HTTP/1.0 200 OK\r\n", 0), 0u);
+  EXPECT_EQ(gSettings.sort, 3);
+  EXPECT_EQ(Get("/%73avesettings.cgi?sort=5").rfind("HTTP/1.0 200 OK\r\n", 0), 0u);
+  EXPECT_EQ(gSettings.sort, 5);
+  gSettings.sort = 0;
+  // Images of the page folder need no token (this one is missing: 404).
+  EXPECT_EQ(GetWithoutToken("/logo.gif").rfind("HTTP/1.0 404 ERR\r\n", 0), 0u);
+}
+
+TEST_F(HttpAccessTest, TheTokenInTheAddressBecomesAStrictCookie) {
+  std::string answer = Curl(std::string("/?token=") + httptest::kToken, false);
+  ASSERT_EQ(answer.rfind("HTTP/1.0 200 OK\r\n", 0), 0u) << answer;
+  EXPECT_NE(answer.find(std::string("Set-Cookie: xvltx_token=") + httptest::kToken +
+                        "; HttpOnly; SameSite=Strict; Path=/\r\n"),
+            std::string::npos)
+      << answer;
+  // The query's own commands do not see the token pair.
+  std::string info = Curl(std::string("/query?token=") + httptest::kToken + "&info", false);
+  EXPECT_NE(info.find("<info interfaceversion="), std::string::npos) << info;
+  EXPECT_EQ(info.find("Invalid"), std::string::npos) << info;
+  // A cookie answer does not set it again.
+  EXPECT_EQ(Curl("/ver").find("Set-Cookie"), std::string::npos);
+}
+
+// Post-processing that deletes, compresses, uploads or mails, and logs that
+// are not local regular files, are never taken from the web.
+TEST_F(HttpAccessTest, WebRequestsCannotArmPostProcessingOrNameOtherLogs) {
+  testsupport::TempDir dir;
+  std::string log = dir.file("access.log");
+  ASSERT_TRUE(testsupport::WriteFile(log, kLogLine));
+  std::string report = dir.file("r/index.html");
+  SetDefaultSettings(&gSettings, 1);
+  std::snprintf(gSettings.out, sizeof gSettings.out, "%s", report.c_str());
+  gInputLogs.count = 0;
+
+  std::string arm =
+      "/savesettings.cgi?post_delreport&postproc_deletelog&post_compresslog&postproc_larchive&post_zipreport"
+      "&post_uplog&post_upreport&post_emailon&post_email=a@b.example&preproc_delete&preproc_on"
+      "&POST_DELREPORT&-postproc_deletelog&postproc_ldel";
+  EXPECT_EQ(Get(arm).rfind("HTTP/1.0 200 OK\r\n", 0), 0u);
+  EXPECT_EQ(gSettings.post_delreport, 0);
+  EXPECT_EQ(gSettings.postproc_deletelog, 0);
+  EXPECT_EQ(gSettings.postproc_larchive, 0);
+  EXPECT_EQ(gSettings.postproc_rarchive, 0);
+  EXPECT_EQ(gSettings.post_uplog, 0);
+  EXPECT_EQ(gSettings.post_upreport, 0);
+  EXPECT_EQ(gSettings.post_emailon, 0);
+  EXPECT_STREQ(gSettings.post_email, "");
+  EXPECT_EQ(gSettings.preproc_delete, 0);
+  EXPECT_EQ(gSettings.postproc_ldel, 0);
+
+  // Logs: a folder, a wildcard, a URL, a missing file; by every name.
+  for (const std::string& name : {dir.path(), dir.file("*.log"), std::string("ftp://h.example/a.log"),
+                                  dir.file("missing.log"), std::string("/dev/null")}) {
+    for (const char* option : {"log=", "l=", "input=", "LOG="}) Get("/savesettings.cgi?" + std::string(option) + name);
+    Get("/savesettings.cgi?" + name);  // a bare log name
+    Get("/process.cgi?log=" + name);
+    EXPECT_EQ(gInputLogs.count, 0) << name;
+  }
+  EXPECT_FALSE(testsupport::FileExists(report));
+
+  // The one log that is a local regular file is taken; its run deletes
+  // nothing.
+  Get("/savesettings.cgi?log=" + log);
+  ASSERT_EQ(gInputLogs.count, 1);
+  EXPECT_STREQ(gInputLogs.names[0], log.c_str());
+  Get("/process.cgi?log=" + log);
+  EXPECT_TRUE(testsupport::FileExists(report));
+  EXPECT_TRUE(testsupport::FileExists(log));
+  struct stat st;
+  ASSERT_EQ(stat(log.c_str(), &st), 0);
+  EXPECT_GT(st.st_size, 0);
+  gInputLogs.count = 0;
+  gSettings.out[0] = 0;
+}
+
+TEST_F(HttpAccessTest, SettingsXmlShowsLogCompressionOnOff) {
+  gSettings.postproc_larchive = 1;
+  gSettings.postproc_lcompressor = 0;
+  EXPECT_NE(Body(Get("/settings.xml")).find("<setting name=\"post_compresslog\" type=\"bool\" value=\"true\"/>"),
+            std::string::npos);
+  gSettings.postproc_larchive = 0;
+  gSettings.postproc_lcompressor = 2;
+  EXPECT_NE(Body(Get("/settings.xml")).find("<setting name=\"post_compresslog\" type=\"bool\" value=\"false\"/>"),
+            std::string::npos);
+  gSettings.postproc_lcompressor = 0;
+}
+
+// A settings change made while a query runs is kept, and the query's logs
+// do not stay in the input list.
+TEST_F(HttpAccessTest, AQueryNeitherUndoesSettingsChangesNorLeavesItsLogs) {
+  testsupport::TempDir dir;
+  std::string big = dir.file("big.log");
+  std::string lines;
+  for (int i = 0; i < 20000; ++i) lines += kLogLine;
+  ASSERT_TRUE(testsupport::WriteFile(big, lines));
+  {
+    std::lock_guard<std::recursive_mutex> lock(HttpRunLock);
+    gSettings.sort = 0;
+    gSettings.ignorecase = 0;
+    gInputLogs.count = 0;
+    AddInputLog("/kept/one.log", 0);
+  }
+  std::thread query([&] { Get("/query?ignorecase=1&progress=1&file=" + big + "&stat=summary"); });
+  std::this_thread::sleep_for(std::chrono::milliseconds(30));
+  Get("/savesettings.cgi?sort=3");
+  query.join();
+  std::lock_guard<std::recursive_mutex> lock(HttpRunLock);
+  EXPECT_EQ(gSettings.sort, 3);
+  EXPECT_EQ(gSettings.ignorecase, 0);
+  ASSERT_EQ(gInputLogs.count, 1);
+  EXPECT_STREQ(gInputLogs.names[0], "/kept/one.log");
+  gInputLogs.count = 0;
+  gSettings.sort = 0;
+}
+
+int ThreadCount() {
+  std::string status = testsupport::ReadFile("/proc/self/status");
+  size_t at = status.find("Threads:");
+  return at == std::string::npos ? -1 : std::atoi(status.c_str() + at + 8);
+}
+
+// While every connection thread waits (here on the run lock), further
+// requests wait for one instead of each getting a thread of its own.
+TEST_F(HttpAccessTest, ConnectionThreadsAreCapped) {
+  Get("/ver");
+  const int before = ThreadCount();
+  const int kClients = 100;
+  std::atomic<int> answered{0};
+  std::vector<std::thread> clients;
+  {
+    std::unique_lock<std::recursive_mutex> lock(HttpRunLock);
+    for (int i = 0; i < kClients; ++i)
+      clients.emplace_back([&] {
+        if (Get("/settings.xml").rfind("HTTP/1.0 200 OK\r\n", 0) == 0) ++answered;
+      });
+    std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+    const int workers = ThreadCount() - before - kClients;
+    EXPECT_LE(workers, kHttpMaxWorkers);
+    EXPECT_GE(workers, kHttpMaxWorkers - 4);
+    EXPECT_EQ(answered.load(), 0);
+  }
+  for (std::thread& t : clients) t.join();
+  EXPECT_EQ(answered.load(), kClients);
+}
+
+// 50 clients send settings changes, queries with runs, settings reads and
+// pages at once for 15 seconds (run under the sanitizers by `make test`).
+TEST_F(HttpAccessTest, MixedConcurrentRequestsRace) {
+  testsupport::TempDir dir;
+  std::string log = dir.file("race.log");
+  std::string lines;
+  for (int i = 0; i < 200; ++i) lines += kLogLine;
+  ASSERT_TRUE(testsupport::WriteFile(log, lines));
+  const std::vector<std::string> requests = {
+      "/savesettings.cgi?sort=2&report_title=race%20one&ignorecase",
+      "/query?ignorecase=1&file=" + log + "&stat=summary",
+      "/settings.xml",
+      "/SaveSettings.cgi?sort=1&siteurl=http://x.example/&dnr=0",
+      "/query?format=raw&stat=pages",
+      "/",
+      "/logs",
+      "/settings.xml?setting",
+      "/showprogress.cgi",
+      "/query?date=all&file=" + log + "&stat=hits",
+  };
+  std::atomic<bool> stop{false};
+  std::atomic<int> answered{0};
+  std::vector<std::thread> clients;
+  for (int c = 0; c < 50; ++c)
+    clients.emplace_back([&, c] {
+      for (size_t i = static_cast<size_t>(c); !stop; ++i)
+        if (!Get(requests[i % requests.size()]).empty()) ++answered;
+    });
+  std::this_thread::sleep_for(std::chrono::seconds(15));
+  stop = true;
+  for (std::thread& t : clients) t.join();
+  EXPECT_GT(answered.load(), 50);
+  EXPECT_EQ(Get("/ver").rfind("HTTP/1.0 200 OK\r\n", 0), 0u);
+  std::lock_guard<std::recursive_mutex> lock(HttpRunLock);
+  EXPECT_STREQ(gSettings.report_title, "race one");
+  gInputLogs.count = 0;
+  SetDefaultSettings(&gSettings, 1);
+}
+
+}  // namespace

@@ -1,0 +1,174 @@
+// The program in HTTP server mode: the start-up line with the address to
+// open, and bounded memory under many idle connections.
+#include <gtest/gtest.h>
+
+#include <arpa/inet.h>
+#include <fcntl.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/resource.h>
+#include <sys/socket.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <fstream>
+#include <regex>
+#include <string>
+#include <vector>
+
+#include "http_support.h"
+#include "support/test_support.h"
+
+namespace {
+
+// The program serving on a free port; its first output line is kept.
+class ServerProcess {
+ public:
+  explicit ServerProcess(const std::vector<std::string>& extra) {
+    port_ = httptest::FreePort();
+    int out[2];
+    if (pipe(out) != 0) return;
+    pid_ = fork();
+    if (pid_ == 0) {
+      dup2(out[1], 1);
+      close(out[0]);
+      close(out[1]);
+      if (chdir(home_.path().c_str()) != 0) _exit(3);
+      setenv("VLTXHOME", XVLTX_HOME_DIR, 1);
+      setenv("HOME", home_.path().c_str(), 1);
+      std::vector<std::string> args = {XVLTX_BINARY, "-http", std::to_string(port_)};
+      args.insert(args.end(), extra.begin(), extra.end());
+      std::vector<char*> argv;
+      for (std::string& a : args) argv.push_back(a.data());
+      argv.push_back(nullptr);
+      execv(XVLTX_BINARY, argv.data());
+      _exit(4);
+    }
+    close(out[1]);
+    out_ = out[0];
+    // The start-up line, within 30 seconds.
+    auto until = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while (first_line_.find('\n') == std::string::npos && std::chrono::steady_clock::now() < until) {
+      pollfd p{out_, POLLIN, 0};
+      if (poll(&p, 1, 500) <= 0) continue;
+      char c[256];
+      ssize_t n = read(out_, c, sizeof c);
+      if (n <= 0) break;
+      first_line_.append(c, static_cast<size_t>(n));
+    }
+    first_line_ = first_line_.substr(0, first_line_.find('\n'));
+  }
+  ~ServerProcess() {
+    if (pid_ > 0) {
+      kill(pid_, SIGKILL);
+      int status;
+      waitpid(pid_, &status, 0);
+    }
+    if (out_ >= 0) close(out_);
+  }
+  uint16_t port() const { return port_; }
+  // What the server has written after its first line, once it has been
+  // quiet for half a second.
+  std::string LaterOutput() {
+    std::string text;
+    for (;;) {
+      pollfd p{out_, POLLIN, 0};
+      if (poll(&p, 1, 500) <= 0) return text;
+      char c[4096];
+      ssize_t n = read(out_, c, sizeof c);
+      if (n <= 0) return text;
+      text.append(c, static_cast<size_t>(n));
+    }
+  }
+  const std::string& first_line() const { return first_line_; }
+  // Resident memory of the server in kB.
+  long RssKb() const {
+    std::ifstream status("/proc/" + std::to_string(pid_) + "/status");
+    std::string line;
+    while (std::getline(status, line))
+      if (line.rfind("VmRSS:", 0) == 0) return std::stol(line.substr(6));
+    return -1;
+  }
+  std::string Request(const std::string& text) const {
+    int s = Connect();
+    if (s < 0) return "<no connection>";
+    send(s, text.data(), text.size(), MSG_NOSIGNAL);
+    std::string answer = httptest::ReadAll(s);
+    close(s);
+    return answer;
+  }
+  int Connect() const {
+    int s = socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_port = htons(port_);
+    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    if (connect(s, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0) {
+      close(s);
+      return -1;
+    }
+    timeval wait{20, 0};
+    setsockopt(s, SOL_SOCKET, SO_RCVTIMEO, &wait, sizeof wait);
+    return s;
+  }
+
+ private:
+  testsupport::TempDir home_;
+  uint16_t port_ = 0;
+  pid_t pid_ = -1;
+  int out_ = -1;
+  std::string first_line_;
+};
+
+TEST(HttpProgram, PrintsTheAddressWithARandomTokenThatOpensThePages) {
+  ServerProcess server({});
+  std::smatch m;
+  const std::string line = server.first_line();
+  ASSERT_TRUE(std::regex_match(line, m, std::regex("Open http://127\\.0\\.0\\.1:([0-9]+)/\\?token=([0-9a-f]{64})")))
+      << line;
+  EXPECT_EQ(m[1].str(), std::to_string(server.port()));
+  const std::string token = m[2].str();
+  std::string url = "http://127.0.0.1:" + std::to_string(server.port());
+  // Without the token: 403; with it in the address: the page and the cookie.
+  EXPECT_NE(testsupport::RunProgram({"curl", "-s", "-i", url + "/"}).out.find("403 Forbidden"), std::string::npos);
+  testsupport::TempDir jar;
+  std::string cookies = jar.file("cookies");
+  std::string first = testsupport::RunProgram({"curl", "-s", "-i", "-c", cookies, url + "/?token=" + token}).out;
+  EXPECT_EQ(first.rfind("HTTP/1.0 200 OK\r\n", 0), 0u) << first;
+  // The browser's later requests carry the cookie only.
+  std::string later = testsupport::RunProgram({"curl", "-s", "-i", "-b", cookies, url + "/settings.xml"}).out;
+  EXPECT_EQ(later.rfind("HTTP/1.0 200 OK\r\n", 0), 0u) << later;
+  // The start-up line is the only place the token shows.
+  std::string output = server.LaterOutput();
+  EXPECT_NE(output.find("REC: 'GET /?token=*"), std::string::npos) << output.substr(0, 2000);
+  EXPECT_EQ(output.find(token), std::string::npos);
+}
+
+TEST(HttpProgram, IdleConnectionsKeepMemoryBoundedAndRequestsAnswered) {
+  ServerProcess server({"-access_token", "idle-test-token"});
+  ASSERT_EQ(server.first_line(), "Open http://127.0.0.1:" + std::to_string(server.port()) + "/?token=idle-test-token");
+  const std::string ver = "GET /ver HTTP/1.0\r\nCookie: xvltx_token=idle-test-token\r\n\r\n";
+  ASSERT_NE(server.Request(ver).find("Version information"), std::string::npos);
+  const long before = server.RssKb();
+  ASSERT_GT(before, 0);
+
+  std::vector<int> idle;
+  for (int i = 0; i < 2000; ++i) {
+    int s = server.Connect();
+    if (s >= 0) idle.push_back(s);
+  }
+  EXPECT_GE(idle.size(), 1900u);
+  usleep(500000);
+  auto start = std::chrono::steady_clock::now();
+  EXPECT_NE(server.Request(ver).find("Version information"), std::string::npos);
+  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(5));
+  const long after = server.RssKb();
+  // A connection without a request holds no thread and no buffer.
+  EXPECT_LT(after - before, 40 * 1024) << before << " kB -> " << after << " kB";
+  for (int s : idle) close(s);
+  EXPECT_NE(server.Request(ver).find("Version information"), std::string::npos);
+}
+
+}  // namespace
