@@ -30,7 +30,7 @@
 #include "net/query.h"
 #include "settings/option_dispatch.h"
 #include "reports/live_output.h"
-#include "shell/frontend.h"
+#include "common/system.h"
 
 int HttpListener = -1;
 
