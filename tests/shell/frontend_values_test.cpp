@@ -23,10 +23,12 @@ TEST(FrontEndValues, SwitchValuesAreNeverLogsOptionsOrSettingsFiles) {
                                    settings,       "-proxy_server",   "-r",        "-dns_server",     "dns.log",
                                    "-dns_timeout", "-p",              "-dns_retries", "3"};
   // "-settingsfile" above is the user name; the path after it is then a
-  // plain word (no log marker), not a settings file to load.
+  // bare word (a file on disk, so taken as a log), not a settings file to load.
   std::vector<char*> argv;
   for (std::string& a : args) argv.push_back(a.data());
   ParseFrontEndOptions(static_cast<int>(argv.size()), argv.data());
-  EXPECT_EQ(gInputLogs.count, 0);
+  // Only the bare word is a log: no switch value became one.
+  ASSERT_EQ(gInputLogs.count, 1);
+  EXPECT_EQ(std::string(gInputLogs.names[0]), settings);
   EXPECT_EQ(std::string(gSettings.out), out_before);
 }
