@@ -196,14 +196,15 @@ TEST(PDFDocument, ImagesWrittenUnchangedAndUnloadedOnesFree) {
   ShowLine(doc, "with images");
   // A 4 x 2 RGB image whose samples hold the byte 10.
   PDFImageSet set;
-  set.image = doc.CreateObject<PDFImageObject>("Img1");
+  const std::string fileName = "my banner (1)#/x\xe9.jpg";  // a name made from a file name
+  set.image = doc.CreateObject<PDFImageObject>(fileName);
   set.image->width = 4;
   set.image->height = 2;
   set.image->rawLength = 24;
   set.image->rawBytes = std::make_unique<unsigned char[]>(24);
   for (int i = 0; i < 24; ++i) set.image->rawBytes[i] = static_cast<unsigned char>(i % 3 == 0 ? 10 : 200 + i);
   set.placement = "q\r100 0 0 50 60 600 cm\r";
-  set.draw = "/Img1 Do\rQ\r";
+  set.draw = "/" + EscapePDFName(fileName) + " Do\rQ\r";
   doc.pagePlacements.push_back(set);
   // Two indexed images, each with its palette and colour space.
   for (const char* name : {"Img2", "Img3"}) {
@@ -236,6 +237,11 @@ TEST(PDFDocument, ImagesWrittenUnchangedAndUnloadedOnesFree) {
   EXPECT_EQ(bytes.find("/ColorSpace <<", cs + 1), std::string::npos);
   EXPECT_NE(bytes.find("/CS1 ", cs), std::string::npos);
   EXPECT_NE(bytes.find("/CS2 ", cs), std::string::npos);
+  EXPECT_NE(bytes.find("/Name /my#20banner#20#281#29#23#2Fx#E9.jpg\r"), std::string::npos);
   auto c = RunCheckers(path);
   EXPECT_EQ(c.qpdf, 0) << c.qpdfOut;
+  auto images = testsupport::RunProgram({"pdfimages", "-list", path});
+  EXPECT_EQ(images.exit_code, 0);
+  EXPECT_NE(images.out.find("rgb"), std::string::npos) << images.out;
+  EXPECT_NE(images.out.find("index"), std::string::npos) << images.out;
 }
