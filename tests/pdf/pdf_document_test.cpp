@@ -245,3 +245,49 @@ TEST(PDFDocument, ImagesWrittenUnchangedAndUnloadedOnesFree) {
   EXPECT_NE(images.out.find("rgb"), std::string::npos) << images.out;
   EXPECT_NE(images.out.find("index"), std::string::npos) << images.out;
 }
+
+TEST(PDFDocument, HelveticaScaledSizesAndIcons) {
+  PDFPageSetup setup = PageOf(792, 612);
+  setup.PDFFont = 1;
+  PDFTableStyle style;
+  style.scale_divisor = setup.column_count;
+  testsupport::TempDir dir;
+  std::string path = dir.file("h.pdf");
+  PDFFile doc(setup, style);
+  EXPECT_EQ(doc.ScaledDataSize(), 5);
+  EXPECT_EQ(doc.ScaledTitleSize(), 8);
+  EXPECT_EQ(doc.ScaledHeadingSize(), 7);
+  EXPECT_EQ(doc.font->defaultSize, 5);
+  EXPECT_EQ(doc.font->GetFontName(), "Helvetica");
+  EXPECT_FLOAT_EQ(doc.tableStyle.cell_margin, 1.0f);  // half the leading of size 5
+  ASSERT_EQ(doc.Open(path.c_str()), 1);
+  doc.NewPage();
+  // An icon placed on the first page only.
+  doc.iconSets[0] = new PDFImageSet();
+  PDFImageSet& icon = *doc.iconSets[0];
+  icon.image = doc.CreateObject<PDFImageObject>("Icon");
+  icon.image->width = 1;
+  icon.image->height = 1;
+  icon.image->samples = "ff0000>";
+  icon.image->filter = "/ASCIIHexDecode";
+  icon.placement = "q\r10 0 0 10 60 500 cm\r";
+  icon.draw = "/Icon Do\rQ\r";
+  ShowLine(doc, "page one");
+  doc.EndPage();
+  ShowLine(doc, "page one, column two");
+  doc.EndPage();
+  doc.NewPage();
+  ShowLine(doc, "page two");
+  ASSERT_EQ(doc.Close(), 1);
+  std::string bytes = testsupport::ReadFile(path);
+  EXPECT_NE(bytes.find("/Font << /Helvetica "), std::string::npos);
+  EXPECT_NE(bytes.find(" /HelveticaBldItlc "), std::string::npos);
+  EXPECT_NE(bytes.find("/BaseFont /Helvetica\r"), std::string::npos);
+  EXPECT_NE(bytes.find("/BaseFont /Helvetica-BoldOblique\r"), std::string::npos);
+  size_t first = bytes.find("/XObject <<\r/Icon ");
+  ASSERT_NE(first, std::string::npos);
+  EXPECT_EQ(bytes.find("/XObject <<", first + 1), std::string::npos);  // not on page two
+  auto c = RunCheckers(path);
+  EXPECT_EQ(c.qpdf, 0) << c.qpdfOut;
+  EXPECT_NE(c.text.find("page two"), std::string::npos);
+}
