@@ -188,7 +188,8 @@ void WritePDFSection(PDFTextContext& ctx, PDFFile& doc, const PDFHelpCardText& c
       w.Break();
     }
     const float partTop = w.pos;
-    const float textLeft = isCaption ? w.x + m : w.x + m + kIcon + m;
+    // Measured from the box's left edge, which moves with a page break.
+    const float textIndent = isCaption ? m : m + kIcon + m;
     if (!isCaption) {
       PDFImageSet* icon = doc.iconSets[part - 1];
       if (icon && icon->image && icon->image->width > 0) {
@@ -214,7 +215,7 @@ void WritePDFSection(PDFTextContext& ctx, PDFFile& doc, const PDFHelpCardText& c
         ctx.content += font.SelectFont(f.style, f.size, f.colour);
       }
       y -= lh;
-      w.Show(textLeft, y, line.text);
+      w.Show(w.x + textIndent, y, line.text);
     }
     ctx.content += "ET\r";
     float used = partTop - y;

@@ -2,6 +2,7 @@
 
 #include <cinttypes>
 #include <cstdio>
+#include <cstring>
 #include <ctime>
 
 #include "common/status.h"
@@ -24,6 +25,23 @@ const char kStreamStart[] = "stream\r\n";
 const char kStreamEnd[] = "\rendstream\r";
 
 }  // namespace
+
+std::string EscapePDFName(const std::string& name) {
+  static const char kDelimiters[] = "()<>[]{}/%#";
+  std::string out;
+  out.reserve(name.size());
+  for (char ch : name) {
+    unsigned char c = static_cast<unsigned char>(ch);
+    if (c < 33 || c > 126 || std::strchr(kDelimiters, ch)) {
+      char hex[8];
+      std::snprintf(hex, sizeof hex, "#%02X", static_cast<unsigned>(c));
+      out += hex;
+    } else {
+      out += ch;
+    }
+  }
+  return out;
+}
 
 std::string PDFXrefLine(int64_t offset, int generation, char type) {
   char line[32];
@@ -87,7 +105,7 @@ void PDFResourcesObject::AppendBody(std::string& out) {
   out += images.empty() ? "/ProcSet [/PDF /Text ]\r" : "/ProcSet [/PDF /Text /ImageC /ImageI]\r";
   out += "/Font <<";
   for (const PDFFontRef& f : fonts) {
-    out += " /" + f.name + " ";
+    out += " /" + EscapePDFName(f.name) + " ";
     AppendInt(out, f.number);
     out += " 0 R";
   }
@@ -95,7 +113,7 @@ void PDFResourcesObject::AppendBody(std::string& out) {
   if (!images.empty()) {
     out += "/XObject <<\r";
     for (const PDFImageRef& i : images) {
-      out += "/" + i.name + " ";
+      out += "/" + EscapePDFName(i.name) + " ";
       AppendInt(out, i.imageNumber);
       out += " 0 R\r";
     }
@@ -188,7 +206,7 @@ void PDFFontObject::AppendBody(std::string& out) {
   static const char* const kTimes[] = {"-Roman", "-Bold", "-Italic", "-BoldItalic"};
   static const char* const kHelvetica[] = {"", "-Bold", "-Oblique", "-BoldOblique"};
   int s = style & 3;
-  out += "<<\r/Type /Font\r/Subtype /Type1\r/Name /" + resourceName + "\r";
+  out += "<<\r/Type /Font\r/Subtype /Type1\r/Name /" + EscapePDFName(resourceName) + "\r";
   AppendRef(out, "/Encoding ", encodingNumber);
   out += "/BaseFont /" + family + (family == "Helvetica" ? kHelvetica[s] : kTimes[s]) + "\r>>\r";
 }
@@ -329,7 +347,7 @@ std::string PDFImageObject::Write() {
 }
 
 void PDFImageObject::AppendBody(std::string& out) {
-  out += "<<\r/Type /XObject\r/Subtype /Image\r/Name /" + resourceName + "\r/Width ";
+  out += "<<\r/Type /XObject\r/Subtype /Image\r/Name /" + EscapePDFName(resourceName) + "\r/Width ";
   AppendInt(out, width);
   out += "\r/Height ";
   AppendInt(out, height);

@@ -36,6 +36,11 @@ class PDFBodyObject {
   bool suppressed = false;
 };
 
+// A PDF name (without the slash) for any text: whitespace, delimiters,
+// "#" and bytes outside 33-126 are written as #xx. Resource names built
+// from file names go through it wherever they are written.
+std::string EscapePDFName(const std::string& name);
+
 // The fixed-width cross-reference lines.
 std::string PDFXrefLine(int64_t offset, int generation, char type);
 

@@ -162,9 +162,9 @@ void PDFFile::WriteTextSection(const PDFHelpCardText& card, int tableWanted, int
   if (!currentPage) NewPage();
   PDFTextContext context(tableLayout.get(), tableLayout->RowCount(), "", "", pageSetup, tableStyle,
                          font.get(), static_cast<int>(currentY), currentColumn);
-  WritePDFSection(context, *this, card,
-                  pageSetup.PDFPageWidth - pageSetup.PDFLeftMargin - pageSetup.PDFRightMargin,
-                  tableWanted, graphWanted);
+  // The card stays inside its text column (on one-column pages that is the
+  // page width less the margins).
+  WritePDFSection(context, *this, card, GetColumnWidth(), tableWanted, graphWanted);
 }
 
 void PDFFile::ResetTextFlow() {

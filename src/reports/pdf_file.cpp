@@ -167,7 +167,10 @@ void pdfFile::WriteLayoutSubtitle(FILE*, const char* text) {
 }
 
 void pdfFile::WriteLineBreaks(FILE*, int count) {
-  for (int i = 0; i < count; ++i) currentY += font->GetLineHeight();
+  // Graphs and new pages leave the font without a size (-1): the breaks
+  // then use the default size rather than moving by one point.
+  const int size = font->currentSize > 0 ? font->currentSize : font->defaultSize;
+  for (int i = 0; i < count; ++i) currentY += font->GetLineHeightForSize(size);
 }
 
 // Text variants are table cells in the PDF.

@@ -273,6 +273,8 @@ void pdfFile::SetTextWrap(int flag) {
   } else {
     tableStyle.PDFTextWrap = savedTextWrap;
   }
+  // The layout was made with the style's value; it follows the switch.
+  tableLayout->wrap = tableStyle.PDFTextWrap;
 }
 
 // ---- Whole tables ----

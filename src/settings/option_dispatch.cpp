@@ -45,7 +45,7 @@ struct OptionBlockState {
 };
 OptionBlockState blocks;
 
-// The value text of the last PDF option; a raw line without a blank keeps it.
+// The value text of the last PDF option.
 std::string pdf_value_text;
 
 void ExitProcess(int status) {
@@ -221,11 +221,11 @@ int OptPDF(OptionContext& ctx) {
   if (value && after && after[0] == '#') {
     pdf_value_text = value;
   } else if (ctx.raw_line) {
+    // A line without a value (an empty banner file, its blank trimmed by
+    // the reader) has no value, not the previous option's.
     const char* blank = std::strpbrk(ctx.raw_line, " \t");
-    if (blank) {
-      pdf_value_text = blank + 1;
-      StripLineEnd(pdf_value_text);
-    }
+    pdf_value_text = blank ? blank + 1 : "";
+    StripLineEnd(pdf_value_text);
   } else if (value) {
     pdf_value_text.clear();
     for (int k = 1; ctx.Value(k) && ctx.Value(k)[0] != '#'; ++k) {

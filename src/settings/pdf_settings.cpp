@@ -1,9 +1,11 @@
 #include "settings/pdf_settings.h"
 
 #include <cctype>
+#include <cerrno>
 #include <cstddef>
 #include <cstdlib>
 #include <cstring>
+#include <string>
 #include <strings.h>
 
 namespace {
@@ -15,7 +17,7 @@ struct PDFKey {
   const char* name;
   Block block;
   size_t offset;
-  int32_t def;
+  int32_t def;  // also what an out-of-range number or unknown name stores
   int32_t min;
   int32_t max;
   KeyKind kind;
@@ -83,67 +85,120 @@ const int32_t* Field(const PDFSettings* s, const PDFKey& k) {
   return Field(const_cast<PDFSettings*>(s), k);
 }
 
-struct NamedValue {
-  const char* name;
-  int32_t value;
+// The fourteen choice records; a key's names are a run of them.
+constexpr PDFSettingChoice kChoices[] = {
+    {"Yes", 1, "No", 0},
+    {"On", 1, "Off", 0},
+    {"LeftEllipse", 0, "RightEllipse", 1},
+    {"LeftNoEllipse", 2, "RightNoEllipse", 3},
+    {"Normal", 0, "Bold", 1},
+    {"Italic", 2, "BoldItalic", 3},
+    {"A4", 595, "USLetter", 612},
+    {"A4Landscape", 842, "USLetterLandscape", 792},
+    {"USLetter", 792, "A4", 842},
+    {"USLetterLandscape", 612, "A4Landscape", 595},
+    {"BottomCenter", 5, "BottomRight", 6},
+    {"TopCenter", 3, "TopRight", 4},
+    {"TopAndBottomCenter", 1, "TopAndBottomRight", 2},
+    {"TimesNewRoman", 0, "Helvetica", 1},
 };
 
-// Choice names per kind; a later entry with the same name wins.
-const NamedValue kSwitchNames[] = {{"Yes", 1}, {"No", 0}, {"On", 1}, {"Off", 0}};
-const NamedValue kStyleNames[] = {{"Normal", 0}, {"Bold", 1}, {"Italic", 2}, {"BoldItalic", 3}};
-const NamedValue kTruncateNames[] = {
-    {"LeftEllipse", 0}, {"RightEllipse", 1}, {"LeftNoEllipse", 2}, {"RightNoEllipse", 3}};
-const NamedValue kWidthNames[] = {
-    {"A4", 595}, {"USLetter", 612}, {"A4Landscape", 842}, {"USLetterLandscape", 792}};
-const NamedValue kHeightNames[] = {
-    {"USLetter", 792}, {"A4", 842}, {"USLetterLandscape", 612}, {"A4Landscape", 595}};
-const NamedValue kPositionNames[] = {{"BottomCenter", 5},       {"BottomRight", 6},
-                                     {"TopCenter", 3},          {"TopRight", 4},
-                                     {"TopAndBottomCenter", 1}, {"TopAndBottomRight", 2}};
-const NamedValue kFontNames[] = {{"TimesNewRoman", 0}, {"Helvetica", 1}};
-const NamedValue kColourNames[] = {
-    {"Black", 0x000000},       {"Red", 0xFF0000},         {"Green", 0x00FF00},
-    {"LightGreen", 0x99FF66},  {"DarkGreen", 0x008800},   {"Blue", 0x0000FF},
-    {"LightBlue", 0x6699FF},   {"DarkBlue", 0x000088},    {"Grey", 0xCCCCCC},
-    {"LightGrey", 0x888888},   {"DarkGrey", 0x333333},    {"Pink", 0xFF00CC},
-    {"LightPink", 0xFF9999},   {"DarkPink", 0xFF0066},    {"Brown", 0x883300},
-    {"LightBrown", 0x993300},  {"DarkBrown", 0x993300},   {"Yellow", 0xFFFF00},
-    {"LightYellow", 0xFFFF99}, {"Orange", 0xFF6600},      {"LightOrange", 0xFFCC33},
-    {"Purple", 0x9900CC},      {"LightPurple", 0x9900CC}, {"DarkPurple", 0x990066},
-    {"Khaki", 0x666600},       {"Aqua", 0x339999}};
-
-template <size_t N>
-void LookupNamedValue(int32_t* target, const char* name, int32_t def, const NamedValue (&list)[N]) {
-  int32_t value = def;
-  for (const NamedValue& nv : list)
-    if (std::strcmp(nv.name, name) == 0) value = nv.value;
-  *target = value;
+PDFChoiceList ChoicesFor(KeyKind kind) {
+  size_t first = 0, count = 0;
+  switch (kind) {
+    case kSwitch: first = 0, count = 2; break;
+    case kTruncate: first = 2, count = 2; break;
+    case kStyle: first = 4, count = 2; break;
+    case kWidth: first = 6, count = 2; break;
+    case kHeight: first = 8, count = 2; break;
+    case kPosition: first = 10, count = 3; break;
+    case kFont: first = 13, count = 1; break;
+    case kColour: {
+      PDFChoiceList colours;
+      BuildColorNameTable(colours);
+      return colours;
+    }
+    case kPlain: break;
+  }
+  return PDFChoiceList(kChoices + first, kChoices + first + count);
 }
 
-// Keys that accept a name, in the order names are tried.
+// Keys that accept a name; false for the plain numeric keys.
 bool ApplyName(PDFSettings* s, const PDFKey& k, const char* name) {
+  if (k.kind == kPlain) return false;
   int32_t* f = Field(s, k);
-  switch (k.kind) {
-    case kStyle: LookupNamedValue(f, name, k.def, kStyleNames); return true;
-    case kColour: LookupNamedValue(f, name, k.def, kColourNames); return true;
-    case kSwitch: LookupNamedValue(f, name, k.def, kSwitchNames); return true;
-    case kTruncate: LookupNamedValue(f, name, k.def, kTruncateNames); return true;
-    case kPosition: LookupNamedValue(f, name, k.def, kPositionNames); return true;
-    case kFont: LookupNamedValue(f, name, k.def, kFontNames); return true;
-    case kWidth:
-      LookupNamedValue(f, name, k.def, kWidthNames);
-      s->page.column_count = (*f == 792 || *f == 842) ? 2 : 1;
-      return true;
-    case kHeight:
-      LookupNamedValue(f, name, k.def, kHeightNames);
-      s->page.column_count = (*f == 612 || *f == 595) ? 2 : 1;
-      return true;
-    case kPlain: return false;
+  LookupNamedValue(f, name, k.def, ChoicesFor(k.kind));
+  if (k.kind == kWidth) s->page.column_count = (*f == 792 || *f == 842) ? 2 : 1;
+  if (k.kind == kHeight) s->page.column_count = (*f == 612 || *f == 595) ? 2 : 1;
+  return true;
+}
+
+// The number of a value text: "0x" and hex digits, else decimal (leading
+// blanks, a sign, digits). `empty_hex` is set for a bare "0x".
+int64_t ReadNumber(const char* value, bool* empty_hex) {
+  *empty_hex = false;
+  errno = 0;
+  long long n = 0;
+  if (value[0] == '0' && (value[1] == 'x' || value[1] == 'X')) {
+    if (!value[2]) {
+      *empty_hex = true;
+      return 0;
+    }
+    n = std::isxdigit(static_cast<unsigned char>(value[2])) ? std::strtoll(value + 2, nullptr, 16) : 0;
+  } else {
+    n = std::strtoll(value, nullptr, 10);
   }
-  return false;
+  return static_cast<int64_t>(n);
 }
 
 }  // namespace
+
+int SetRangedSetting(const char* key, const char* candidate, int32_t* target, int64_t value,
+                     int32_t def, int32_t min, int32_t max) {
+  if (!key || !candidate || !target || strcasecmp(key, candidate) != 0) return 0;
+  // Numbers that do not fit 32 bits are out of range too.
+  bool fits = value >= INT32_MIN && value <= INT32_MAX;
+  uint32_t u = static_cast<uint32_t>(static_cast<int32_t>(value));
+  bool in_range = fits && u >= static_cast<uint32_t>(min) && u <= static_cast<uint32_t>(max);
+  *target = in_range ? static_cast<int32_t>(value) : def;
+  return 1;
+}
+
+void LookupNamedValue(int32_t* target, const char* name, int32_t def, const PDFChoiceList& list) {
+  int32_t value = def;
+  for (const PDFSettingChoice& c : list) {
+    if (std::strcmp(c.firstName, name) == 0) value = c.firstValue;
+    if (std::strcmp(c.secondName, name) == 0) value = c.secondValue;
+  }
+  *target = value;
+}
+
+const char* LookupValueName(int32_t value, const PDFChoiceList& list) {
+  for (const PDFSettingChoice& c : list) {
+    if (c.firstValue == value) return c.firstName;
+    if (c.secondValue == value) return c.secondName;
+  }
+  return "";
+}
+
+void BuildColorNameTable(PDFChoiceList& list) {
+  static constexpr PDFSettingChoice kColours[] = {
+      {"Black", 0x000000, "Red", 0xFF0000},
+      {"Green", 0x00FF00, "LightGreen", 0x99FF66},
+      {"DarkGreen", 0x008800, "Blue", 0x0000FF},
+      {"LightBlue", 0x6699FF, "DarkBlue", 0x000088},
+      {"Grey", 0xCCCCCC, "LightGrey", 0x888888},
+      {"DarkGrey", 0x333333, "Pink", 0xFF00CC},
+      {"LightPink", 0xFF9999, "DarkPink", 0xFF0066},
+      {"Brown", 0x883300, "LightBrown", 0x993300},
+      {"DarkBrown", 0x993300, "Yellow", 0xFFFF00},
+      {"LightYellow", 0xFFFF99, "Orange", 0xFF6600},
+      {"LightOrange", 0xFFCC33, "Purple", 0x9900CC},
+      {"LightPurple", 0x9900CC, "DarkPurple", 0x990066},
+      {"Khaki", 0x666600, "Aqua", 0x339999},
+  };
+  list.insert(list.end(), std::begin(kColours), std::end(kColours));
+}
 
 void SetDefaultPDFSettings(PDFSettings* s) {
   if (!s) return;
@@ -158,19 +213,16 @@ void SetDefaultPDFSettings(PDFSettings* s) {
 
 void ParsePDFSetting(const char* key, PDFSettings* s, const char* value) {
   if (!key || !s || !value || !*value) return;
-  long number = 0;
-  if (value[0] == '0' && (value[1] == 'x' || value[1] == 'X')) {
-    if (!value[2]) return;
-    number = std::isxdigit(static_cast<unsigned char>(value[2])) ? std::strtol(value + 2, nullptr, 16)
-                                                                   : 0;
-  } else {
-    number = std::strtol(value, nullptr, 10);
+  // The banner file is a path, whatever it looks like (also "0" or a
+  // name that begins with digits).
+  if (strcasecmp(key, kBannerKey) == 0) {
+    std::snprintf(s->page.PDFBannerFile, sizeof s->page.PDFBannerFile, "%s", value);
+    return;
   }
+  bool empty_hex = false;
+  int64_t number = ReadNumber(value, &empty_hex);
+  if (empty_hex) return;
   if (number == 0 && strcasecmp(value, "0") != 0) {
-    if (strcasecmp(key, kBannerKey) == 0) {
-      std::snprintf(s->page.PDFBannerFile, sizeof s->page.PDFBannerFile, "%s", value);
-      return;
-    }
     for (const PDFKey& k : kKeys)
       if (strcasecmp(key, k.name) == 0) {
         ApplyName(s, k, value);
@@ -178,32 +230,90 @@ void ParsePDFSetting(const char* key, PDFSettings* s, const char* value) {
       }
     return;
   }
-  for (const PDFKey& k : kKeys) {
-    if (strcasecmp(key, k.name) != 0) continue;
-    // Compared unsigned, so a negative number is out of range.
-    uint32_t u = static_cast<uint32_t>(number);
-    bool in_range = u >= static_cast<uint32_t>(k.min) && u <= static_cast<uint32_t>(k.max);
-    *Field(s, k) = in_range ? static_cast<int32_t>(number) : k.def;
+  for (const PDFKey& k : kKeys)
+    if (SetRangedSetting(key, k.name, Field(s, k), number, k.def, k.min, k.max)) return;
+}
+
+namespace {
+
+std::string JoinNames(const PDFChoiceList& list) {
+  std::string out;
+  for (const PDFSettingChoice& c : list) {
+    if (!out.empty()) out += ", ";
+    out += c.firstName;
+    out += ", ";
+    out += c.secondName;
+  }
+  return out;
+}
+
+// "\n#\t" and the colour names, wrapped after 80 characters.
+std::string ColourListText() {
+  PDFChoiceList colours;
+  BuildColorNameTable(colours);
+  std::string out = "\n#\t";
+  size_t mark = 0, sum = 0;
+  for (const PDFSettingChoice& c : colours) {
+    out += c.firstName;
+    out += ", ";
+    out += c.secondName;
+    out += ", ";
+    sum += out.size() - mark;
+    mark = out.size();
+    if (sum > 80) {
+      out += "\n#\t";
+      sum = 0;
+    }
+  }
+  if (out.size() >= 2 && out.compare(out.size() - 2, 2, ", ") == 0) out.resize(out.size() - 2);
+  out += "\n";
+  return out;
+}
+
+void WriteKey(FILE* f, const PDFKey& k, int32_t v) {
+  if (k.kind == kPlain) {
+    std::fprintf(f, "%s %d # %s(%d - %d)\n", k.name, v, "Valid Range ", k.min, k.max);
     return;
   }
+  PDFChoiceList names = ChoicesFor(k.kind);
+  const char* name = LookupValueName(v, names);
+  if (k.kind == kColour) {
+    const char* tail = " as RGB values, also valid color names may be used - see color list above";
+    if (*name)
+      std::fprintf(f, "%s %s # %s(0x%06X - 0x%06X%s)\n", k.name, name, "Valid Range ",
+                   static_cast<unsigned>(k.min), static_cast<unsigned>(k.max), tail);
+    else
+      std::fprintf(f, "%s %d # %s(0x%06X - 0x%06X%s)\n", k.name, v, "Valid Range ",
+                   static_cast<unsigned>(k.min), static_cast<unsigned>(k.max), tail);
+    return;
+  }
+  std::string tail = (k.kind == kStyle ? " also valid style names may be used " : " also valid settings are ") +
+                     JoinNames(names);
+  if (*name)
+    std::fprintf(f, "%s %s # %s(%d - %d%s)\n", k.name, name, "Valid Range ", k.min, k.max, tail.c_str());
+  else
+    std::fprintf(f, "%s %d # %s(%d - %d%s)\n", k.name, v, "Valid Range ", k.min, k.max, tail.c_str());
 }
+
+}  // namespace
 
 void WritePDFSettings(FILE* file, const PDFSettings* s) {
   if (!file || !s) return;
-  const char* heading[] = {"# PDF Graph Settings\n", "# PDF Table Settings\n", "# PDF Page Settings\n"};
-  const Block order[] = {kGraph, kTable, kPage};
-  for (int b = 0; b < 3; ++b) {
-    std::fprintf(file, "\n%s", heading[b]);
-    for (const PDFKey& k : kKeys) {
-      if (k.block != order[b]) continue;
-      int32_t v = *Field(s, k);
-      if (k.kind == kColour)
-        std::fprintf(file, "%s 0x%06X # Valid Range (0x%06X - 0x%06X)\n", k.name,
-                     static_cast<unsigned>(v), static_cast<unsigned>(k.min), static_cast<unsigned>(k.max));
-      else
-        std::fprintf(file, "%s %d # Valid Range (%d - %d)\n", k.name, v, k.min, k.max);
-      if (std::strcmp(k.name, "PDFShowBanner") == 0)
-        std::fprintf(file, "%s %s\n", kBannerKey, s->page.PDFBannerFile);
-    }
+  std::fprintf(file, "\n# PDF Graph Settings\n");
+  for (const PDFKey& k : kKeys)
+    if (k.block == kGraph) WriteKey(file, k, *Field(s, k));
+  std::fprintf(file, "\n");
+  std::fprintf(file, "# PDF Settings which use a RGB color can specify a colors by name, valid names are: %s\n",
+               ColourListText().c_str());
+  std::fprintf(file, "# PDF Table Settings\n");
+  for (const PDFKey& k : kKeys)
+    if (k.block == kTable) WriteKey(file, k, *Field(s, k));
+  std::fprintf(file, "\n# PDF Page Settings\n");
+  for (const PDFKey& k : kKeys) {
+    if (k.block != kPage) continue;
+    WriteKey(file, k, *Field(s, k));
+    if (std::strcmp(k.name, "PDFShowBanner") == 0)
+      std::fprintf(file, "%s %s\n", kBannerKey, s->page.PDFBannerFile);
   }
+  std::fprintf(file, "\n");
 }

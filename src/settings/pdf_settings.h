@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <vector>
 
 #include "settings/pdf_records.h"
 
@@ -39,3 +40,29 @@ void ParsePDFSetting(const char* key, PDFSettings* settings, const char* value);
 // Writes the three commented PDF blocks of a settings file; every line reads
 // back through ParsePDFSetting.
 void WritePDFSettings(FILE* file, const PDFSettings* settings);
+
+// Two names with their values; the name lists of the keys are made of
+// these records, in a fixed order.
+struct PDFSettingChoice {
+  const char* firstName;
+  int32_t firstValue;
+  const char* secondName;
+  int32_t secondValue;
+};
+using PDFChoiceList = std::vector<PDFSettingChoice>;
+
+// When `key` equals `candidate` (case-insensitive) stores `value`, or `def`
+// when the value lies outside min-max compared as unsigned 32-bit numbers
+// (so a negative number is out of range), and returns 1; else returns 0.
+int SetRangedSetting(const char* key, const char* candidate, int32_t* target, int64_t value,
+                     int32_t def, int32_t min, int32_t max);
+
+// Stores the value of the last entry named exactly `name`, else `def`.
+void LookupNamedValue(int32_t* target, const char* name, int32_t def, const PDFChoiceList& list);
+
+// The name of the first entry with `value` (first entries before second
+// ones within a record); "" when none has it.
+const char* LookupValueName(int32_t value, const PDFChoiceList& list);
+
+// Appends the thirteen colour-name records.
+void BuildColorNameTable(PDFChoiceList& list);

@@ -196,14 +196,15 @@ TEST(PDFDocument, ImagesWrittenUnchangedAndUnloadedOnesFree) {
   ShowLine(doc, "with images");
   // A 4 x 2 RGB image whose samples hold the byte 10.
   PDFImageSet set;
-  set.image = doc.CreateObject<PDFImageObject>("Img1");
+  const std::string fileName = "my banner (1)#/x\xe9.jpg";  // a name made from a file name
+  set.image = doc.CreateObject<PDFImageObject>(fileName);
   set.image->width = 4;
   set.image->height = 2;
   set.image->rawLength = 24;
   set.image->rawBytes = std::make_unique<unsigned char[]>(24);
   for (int i = 0; i < 24; ++i) set.image->rawBytes[i] = static_cast<unsigned char>(i % 3 == 0 ? 10 : 200 + i);
   set.placement = "q\r100 0 0 50 60 600 cm\r";
-  set.draw = "/Img1 Do\rQ\r";
+  set.draw = "/" + EscapePDFName(fileName) + " Do\rQ\r";
   doc.pagePlacements.push_back(set);
   // Two indexed images, each with its palette and colour space.
   for (const char* name : {"Img2", "Img3"}) {
@@ -236,6 +237,57 @@ TEST(PDFDocument, ImagesWrittenUnchangedAndUnloadedOnesFree) {
   EXPECT_EQ(bytes.find("/ColorSpace <<", cs + 1), std::string::npos);
   EXPECT_NE(bytes.find("/CS1 ", cs), std::string::npos);
   EXPECT_NE(bytes.find("/CS2 ", cs), std::string::npos);
+  EXPECT_NE(bytes.find("/Name /my#20banner#20#281#29#23#2Fx#E9.jpg\r"), std::string::npos);
   auto c = RunCheckers(path);
   EXPECT_EQ(c.qpdf, 0) << c.qpdfOut;
+  auto images = testsupport::RunProgram({"pdfimages", "-list", path});
+  EXPECT_EQ(images.exit_code, 0);
+  EXPECT_NE(images.out.find("rgb"), std::string::npos) << images.out;
+  EXPECT_NE(images.out.find("index"), std::string::npos) << images.out;
+}
+
+TEST(PDFDocument, HelveticaScaledSizesAndIcons) {
+  PDFPageSetup setup = PageOf(792, 612);
+  setup.PDFFont = 1;
+  PDFTableStyle style;
+  style.scale_divisor = setup.column_count;
+  testsupport::TempDir dir;
+  std::string path = dir.file("h.pdf");
+  PDFFile doc(setup, style);
+  EXPECT_EQ(doc.ScaledDataSize(), 5);
+  EXPECT_EQ(doc.ScaledTitleSize(), 8);
+  EXPECT_EQ(doc.ScaledHeadingSize(), 7);
+  EXPECT_EQ(doc.font->defaultSize, 5);
+  EXPECT_EQ(doc.font->GetFontName(), "Helvetica");
+  EXPECT_FLOAT_EQ(doc.tableStyle.cell_margin, 1.0f);  // half the leading of size 5
+  ASSERT_EQ(doc.Open(path.c_str()), 1);
+  doc.NewPage();
+  // An icon placed on the first page only.
+  doc.iconSets[0] = new PDFImageSet();
+  PDFImageSet& icon = *doc.iconSets[0];
+  icon.image = doc.CreateObject<PDFImageObject>("Icon");
+  icon.image->width = 1;
+  icon.image->height = 1;
+  icon.image->samples = "ff0000>";
+  icon.image->filter = "/ASCIIHexDecode";
+  icon.placement = "q\r10 0 0 10 60 500 cm\r";
+  icon.draw = "/Icon Do\rQ\r";
+  ShowLine(doc, "page one");
+  doc.EndPage();
+  ShowLine(doc, "page one, column two");
+  doc.EndPage();
+  doc.NewPage();
+  ShowLine(doc, "page two");
+  ASSERT_EQ(doc.Close(), 1);
+  std::string bytes = testsupport::ReadFile(path);
+  EXPECT_NE(bytes.find("/Font << /Helvetica "), std::string::npos);
+  EXPECT_NE(bytes.find(" /HelveticaBldItlc "), std::string::npos);
+  EXPECT_NE(bytes.find("/BaseFont /Helvetica\r"), std::string::npos);
+  EXPECT_NE(bytes.find("/BaseFont /Helvetica-BoldOblique\r"), std::string::npos);
+  size_t first = bytes.find("/XObject <<\r/Icon ");
+  ASSERT_NE(first, std::string::npos);
+  EXPECT_EQ(bytes.find("/XObject <<", first + 1), std::string::npos);  // not on page two
+  auto c = RunCheckers(path);
+  EXPECT_EQ(c.qpdf, 0) << c.qpdfOut;
+  EXPECT_NE(c.text.find("page two"), std::string::npos);
 }

@@ -277,6 +277,14 @@ TEST_F(PdfWriterTest, LabelLinesDecodeEntitiesAndListingsEndTheColumn) {
   EXPECT_EQ(doc().textQueue.front().text, "R&D \xa9");
 
   doc().NewPage();
+  // Line breaks move by the font's line height, also when the last text
+  // object left the font without a size.
+  for (int size : {12, -1}) {
+    doc().font->currentSize = size;
+    const float y = doc().currentY;
+    writer_->WriteLineBreaks(nullptr, 2);
+    EXPECT_FLOAT_EQ(doc().currentY - y, size == 12 ? 30.0f : 22.5f) << size;
+  }
   CKPDFSessionWriter* sessions = writer_->SessionWriter();
   sessions->StartSessionBlock("10.0.0.1");
   sessions->WriteSessionLine(nullptr, 0, nullptr, nullptr, "http://ref.example/", 0);

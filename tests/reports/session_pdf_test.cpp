@@ -109,8 +109,11 @@ TEST_F(SessionPdfTest, OneBlockPerVisitorWithItsLines) {
   EXPECT_NE(Find(block, "Total days 1"), nullptr);
   EXPECT_NE(Find(block, "Sessions list"), nullptr);
   // Spacing lines are empty and advance by their size.
-  for (const PDFTextLine& line : block)
-    if (line.text.empty()) EXPECT_EQ(line.advance, line.size);
+  for (const PDFTextLine& line : block) {
+    if (line.text.empty()) {
+      EXPECT_EQ(line.advance, line.size);
+    }
+  }
   // A second visitor's listing is a block of its own.
   ASSERT_TRUE(List(w));
   EXPECT_EQ(w.pendingBlocks.size(), 2u);

@@ -5,8 +5,12 @@
 #include <memory>
 #include <sstream>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "settings/pdf_settings.h"
+#include "settings/settings_files.h"
+#include "settings/settings_record.h"
 #include "support/test_support.h"
 
 namespace {
@@ -99,6 +103,7 @@ TEST(PDFSettings, WrittenBlocksReadBack) {
   EXPECT_NE(text.find("# PDF Table Settings\n"), std::string::npos);
   EXPECT_NE(text.find("# PDF Page Settings\n"), std::string::npos);
   EXPECT_NE(text.find("PDFTinyFontSize 6 # Valid Range (3 - 8)\n"), std::string::npos);
+  EXPECT_NE(text.find("PDFTitleColor 1193046 # Valid Range (0x000000 - 0xFFFFFF as RGB values"), std::string::npos);
 
   PDFSettings back = Defaults();
   std::istringstream lines(text);
@@ -112,4 +117,110 @@ TEST(PDFSettings, WrittenBlocksReadBack) {
     ParsePDFSetting(key.c_str(), &back, value.c_str());
   }
   EXPECT_EQ(std::memcmp(&back, &s, sizeof s), 0);
+}
+
+namespace {
+
+std::string Written(const PDFSettings& s) {
+  testsupport::TempDir dir;
+  std::string path = dir.file("pdf.txt");
+  FILE* f = std::fopen(path.c_str(), "w");
+  if (!f) return "";
+  WritePDFSettings(f, &s);
+  std::fclose(f);
+  return testsupport::ReadFile(path);
+}
+
+}  // namespace
+
+TEST(PDFSettings, DefaultBlocksAsWritten) {
+  std::string text = Written(Defaults());
+  const char* lines[] = {
+      "\n# PDF Graph Settings\nPDFTinyFontSize 6 # Valid Range (3 - 8)\n",
+      "PDFDottedLineNonStokeSize 2 # Valid Range (1 - 10)\n\n",
+      "# PDF Settings which use a RGB color can specify a colors by name, valid names are: \n"
+      "#\tBlack, Red, Green, LightGreen, DarkGreen, Blue, LightBlue, DarkBlue, Grey, LightGrey, \n"
+      "#\tDarkGrey, Pink, LightPink, DarkPink, Brown, LightBrown, DarkBrown, Yellow, LightYellow, Orange, \n"
+      "#\tLightOrange, Purple, LightPurple, DarkPurple, Khaki, Aqua\n\n# PDF Table Settings\n",
+      "PDFTitleStyle Bold # Valid Range (0 - 3 also valid style names may be used Normal, Bold, Italic, BoldItalic)\n",
+      "PDFTitleColor Black # Valid Range (0x000000 - 0xFFFFFF as RGB values, also valid color names may be used - see color list above)\n",
+      "PDFReduceFontSizeOfTooLargeData Yes # Valid Range (0 - 1 also valid settings are Yes, No, On, Off)\n",
+      "PDFTextWrap No # Valid Range (0 - 1 also valid settings are Yes, No, On, Off)\n\n# PDF Page Settings\n",
+      "PDFPageWidth USLetter # Valid Range (500 - 1000 also valid settings are A4, USLetter, A4Landscape, USLetterLandscape)\n",
+      "PDFPageHeight USLetter # Valid Range (500 - 2000 also valid settings are USLetter, A4, USLetterLandscape, A4Landscape)\n",
+      "PDFShowBanner Yes # Valid Range (0 - 1 also valid settings are Yes, No, On, Off)\nPDFBannerFile \n"
+      "PDFMinimumTableSizeAtPageEnd 5 # Valid Range (3 - 10)\n",
+      "PDFPageNumberingPosition 0 # Valid Range (0 - 2 also valid settings are BottomCenter, BottomRight, TopCenter, TopRight, TopAndBottomCenter, TopAndBottomRight)\n",
+      "PDFFont TimesNewRoman # Valid Range (0 - 1 also valid settings are TimesNewRoman, Helvetica)\n",
+      "PDFCurvedTables No # Valid Range (0 - 1 also valid settings are Yes, No, On, Off)\n\n",
+  };
+  for (const char* line : lines) EXPECT_NE(text.find(line), std::string::npos) << line << "\n---\n" << text;
+  EXPECT_EQ(text.find("column"), std::string::npos);
+
+  PDFSettings s = Defaults();
+  s.PDFDataColor = 0x993300;
+  s.PDFTitleColor = 0x9900CC;
+  text = Written(s);
+  EXPECT_NE(text.find("PDFDataColor LightBrown #"), std::string::npos);
+  EXPECT_NE(text.find("PDFTitleColor Purple #"), std::string::npos);
+}
+
+TEST(PDFSettings, ChoiceHelpers) {
+  int32_t v = 7;
+  EXPECT_EQ(SetRangedSetting("pdftitlesize", "PDFTitleSize", &v, 12, 14, 10, 18), 1);
+  EXPECT_EQ(v, 12);
+  EXPECT_EQ(SetRangedSetting("PDFTitleSize", "PDFTitleSize", &v, -3, 14, 10, 18), 1);
+  EXPECT_EQ(v, 14);
+  EXPECT_EQ(SetRangedSetting("PDFTitleSize", "PDFTitleSize", &v, 4294967308LL, 14, 10, 18), 1);
+  EXPECT_EQ(v, 14);
+  EXPECT_EQ(SetRangedSetting("PDFDataSize", "PDFTitleSize", &v, 12, 14, 10, 18), 0);
+  PDFChoiceList colours;
+  BuildColorNameTable(colours);
+  ASSERT_EQ(colours.size(), 13u);
+  EXPECT_STREQ(LookupValueName(0x993300, colours), "LightBrown");
+  EXPECT_STREQ(LookupValueName(0x123456, colours), "");
+  LookupNamedValue(&v, "DarkBrown", 0, colours);
+  EXPECT_EQ(v, 0x993300);
+  LookupNamedValue(&v, "darkbrown", 5, colours);
+  EXPECT_EQ(v, 5);
+}
+
+TEST(PDFSettings, BannerFileNamesThatLookLikeNumbers) {
+  PDFSettings s = Defaults();
+  ParsePDFSetting("PDFBannerFile", &s, "2024 banner.jpg");
+  EXPECT_STREQ(s.page.PDFBannerFile, "2024 banner.jpg");
+  ParsePDFSetting("PDFBannerFile", &s, "0");
+  EXPECT_STREQ(s.page.PDFBannerFile, "0");
+}
+
+TEST(PDFSettings, RoundTripThroughASettingsFile) {
+  struct Case {
+    std::vector<std::pair<const char*, const char*>> options;
+    int columns;
+  } cases[] = {
+      {{{"PDFPageWidth", "A4Landscape"}, {"PDFPageHeight", "A4Landscape"}, {"PDFPageNumberingPosition", "TopRight"},
+        {"PDFTitleColor", "0x123456"}, {"PDFDataColor", "Aqua"}, {"PDFFont", "Helvetica"}, {"PDFLinks", "On"},
+        {"PDFTruncateTextLeftOrRight", "RightNoEllipse"}, {"PDFBannerFile", "/images/banner.jpg"},
+        {"PDFTinyFontSize", "4"}, {"PDFDataStyle", "BoldItalic"}},
+       2},
+      {{{"PDFPageWidth", "A4"}, {"PDFPageHeight", "A4"}, {"PDFLeftMargin", "10"}}, 1},
+      {{{"PDFPageWidth", "USLetterLandscape"}, {"PDFPageHeight", "USLetterLandscape"}}, 2},
+  };
+  for (const Case& c : cases) {
+    auto a = std::make_unique<SettingsRecord>();
+    auto b = std::make_unique<SettingsRecord>();
+    SetDefaultSettings(a.get(), 0);
+    SetDefaultSettings(b.get(), 0);
+    for (const auto& [key, value] : c.options) ParsePDFSetting(key, &a->pdf, value);
+    ASSERT_EQ(a->pdf.page.column_count, c.columns);
+    testsupport::TempDir dir;
+    std::string path = dir.file("settings.vxs");
+    ASSERT_EQ(SaveSettingsFile(path.c_str(), a.get()), 0);
+    ASSERT_GT(LoadSettingsFile(path.c_str(), b.get()), 0);
+    EXPECT_EQ(std::memcmp(&a->pdf, &b->pdf, sizeof a->pdf), 0) << c.options.front().second;
+    EXPECT_STREQ(b->pdf.page.PDFBannerFile, a->pdf.page.PDFBannerFile);
+    EXPECT_EQ(b->pdf.page.column_count, c.columns);
+    FreeSettingsLists(a.get());
+    FreeSettingsLists(b.get());
+  }
 }
