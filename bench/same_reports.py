@@ -1,7 +1,8 @@
 #!/usr/bin/python3
 """Compares two report folders file by file, byte for byte, apart from the
 texts that tell when and how fast a run was (the time taken, the footer's
-date). Prints each file that differs and exits 1 when any does.
+date). Prints each file that differs and exits 1 when any does. HTML, CSV and RTF
+report sets are compared this way.
 
 Usage: same_reports.py FOLDER_A FOLDER_B
 """
@@ -13,6 +14,10 @@ import sys
 VOLATILE = [
     re.compile(rb"time taken = [0-9.]+"),
     re.compile(rb"(<small>[^<]*? - )[A-Z][a-z]{2} +\d+ \d{4} \d\d:\d\d:\d\d(</small>)"),
+    # RTF: the date line, the processing speed and the picture tags.
+    re.compile(rb"(\\b )[A-Z][a-z]{2} +\d+ \d{4} \d\d:\d\d:\d\d( \\b0)"),
+    re.compile(rb"Log Processing Time: [^\\]*"),
+    re.compile(rb"\\bliptag-?\d+\{\\\*\\blipuid\s+[0-9a-f]+\}"),
 ]
 
 
