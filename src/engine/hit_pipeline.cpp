@@ -6,6 +6,7 @@
 #include <deque>
 #include <memory>
 #include <mutex>
+#include <system_error>
 #include <thread>
 #include <vector>
 
@@ -52,7 +53,6 @@ struct Counter {
   std::vector<std::unique_ptr<Batch>> empty;
   std::unique_ptr<Batch> filling;  // the reading thread's batch
   bool stop = false;
-  bool busy = false;
 };
 
 struct Pipeline {
@@ -100,13 +100,11 @@ void CountingThread(Counter* c, int number) {
     if (c->full.empty()) return;  // stopped with nothing left
     std::unique_ptr<Batch> batch = std::move(c->full.front());
     c->full.pop_front();
-    c->busy = true;
     hold.unlock();
     Apply(*batch);
     batch->updates.clear();
     batch->text.clear();
     hold.lock();
-    c->busy = false;
     c->empty.push_back(std::move(batch));
     c->changed.notify_all();
   }
@@ -163,13 +161,14 @@ void StartDeferredCounting(int threads) {
   for (int i = 0; i < counters; ++i) {
     auto c = std::make_unique<Counter>();
     c->filling = NewBatch();
+    try {
+      c->thread = std::thread(CountingThread, c.get(), i);
+    } catch (const std::system_error&) {
+      break;  // no more threads to be had: the ones started do the counting
+    }
     Run.counters.push_back(std::move(c));
   }
-  for (int i = 0; i < counters; ++i) {
-    Counter* c = Run.counters[static_cast<size_t>(i)].get();
-    c->thread = std::thread(CountingThread, c, i);
-  }
-  DeferredCountingActive = true;
+  DeferredCountingActive = !Run.counters.empty();
 }
 
 void FinishDeferredCounting() {
