@@ -6,6 +6,9 @@ DEB_PACKAGES := zlib1g-dev libminizip-dev libbz2-dev libc-ares-dev libpng-dev \
                 libjpeg62-turbo-dev libgtest-dev cmake ninja-build pkg-config g++ \
                 bzip2 gzip libbenchmark-dev time python3-html5lib dnsmasq python3-xlrd unrtf giflib-tools pngcheck python3-pyftpdlib python3-aiosmtpd curl qpdf poppler-utils
 
+# Only the benchmark compares against it.
+BENCH_PACKAGES := analog
+
 .PHONY: deps build test demo bench clean install
 
 deps:
@@ -33,6 +36,7 @@ demo: build
 	@./scripts/demo.sh
 
 bench: deps
+	@./scripts/install-deps.sh $(BENCH_PACKAGES)
 	@cmake -S . -B build-bench -G Ninja -DCMAKE_BUILD_TYPE=Release -DXVLTX_TESTS=OFF -DXVLTX_BENCH=ON >/dev/null
 	@cmake --build build-bench -j $(JOBS)
 	@./bench/run.sh

@@ -3,8 +3,12 @@
 
 Usage: genlog.py [--lines N] [--format combined|w3c] [--seed S] [--start YYYY-MM-DD] [--days D]
 
-Many distinct clients, pages, files, referrers and agents; times increase
-monotonically across the given number of days.
+Traffic is made of visits: returning visitors come back in proportion to how
+often they came before, and new visitors grow sublinearly with the traffic
+(distinct hosts about 6 * visits^0.75). Page popularity is skewed (a few pages
+take most hits, a long tail is seen once or twice); robots crawl the tail and
+fetch robots.txt; referrers, search phrases, query strings and errors are
+mixed in. Times increase monotonically across the given number of days.
 """
 import argparse
 import datetime
@@ -58,7 +62,6 @@ def main():
     rnd = random.Random(args.seed)
     start = datetime.datetime.strptime(args.start, "%Y-%m-%d")
     span = args.days * 86400
-    nclients = max(50, args.lines // 20)
     npages = max(40, args.lines // 50)
     out = sys.stdout
     if args.format == "w3c":
@@ -68,20 +71,31 @@ def main():
                   "c-ip cs(User-Agent) cs(Referer) sc-status sc-substatus sc-win32-status sc-bytes time-taken\n")
 
     # Visits: a visitor makes a few requests a little apart, then leaves;
-    # visits overlap and their requests are written in time order.
+    # visits overlap and their requests are written in time order. A visit is
+    # a new visitor with a chance that falls as visits grow, else a returning
+    # one picked through an earlier visit (so frequent visitors return more).
     events = []
+    visit_hosts = []
+    nclients = 0
     t = 0.0
     visit_step = span / max(args.lines / 4.0, 1)
     while len(events) < args.lines:
         t += visit_step * (0.5 + rnd.random())
-        c = rnd.randrange(nclients)
+        nvisits = len(visit_hosts) + 1
+        if not visit_hosts or rnd.random() < min(1.0, 4.5 * nvisits ** -0.25):
+            c = nclients
+            nclients += 1
+        else:
+            c = visit_hosts[rnd.randrange(len(visit_hosts))]
+        visit_hosts.append(c)
         agent_of_visit = rnd.choices(AGENTS, AGENT_WEIGHTS)[0]
+        robot = "bot" in agent_of_visit.lower()
         when_s = t
-        for _ in range(1 + rnd.randrange(8)):
+        for _ in range(1 + rnd.randrange(20 if robot else 8)):
             if len(events) >= args.lines:
                 break
             events.append((min(when_s, span - 1), c, agent_of_visit))
-            when_s += 5 + rnd.random() * 120
+            when_s += (1 if robot else 5) + rnd.random() * 120
     events.sort(key=lambda e: e[0])
 
     for secs, c, agent in events:
@@ -92,16 +106,24 @@ def main():
             client = "%d.%d.%d.%d" % (10 + c % 200, (c >> 3) % 256, (c >> 7) % 256, 1 + c % 254)
         r = rnd.random()
         query = ""
-        if r < 0.45:
+        robot = "bot" in agent.lower()
+        if robot and r < 0.03:
+            url, size = "/robots.txt", 120
+        elif r < 0.45:
             sec = SECTIONS[rnd.randrange(len(SECTIONS))]
-            page = rnd.randrange(npages)
+            # Robots reach the whole site; people mostly the popular pages.
+            page = rnd.randrange(npages) if robot else int(npages * rnd.random() ** 3)
             url = "/%s/page%d.html" % (sec, page) if page else "/"
             size = 3000 + rnd.randrange(40000)
-            if rnd.random() < 0.05:
+            q = rnd.random()
+            if q < 0.05:
                 query = "id=%d&sort=price" % rnd.randrange(100)
+            elif q < 0.07:
+                url = "/search"
+                query = "q=" + "+".join(rnd.sample(WORDS, 1 + rnd.randrange(3)))
         elif r < 0.90:
             ext, base = FILE_TYPES[rnd.randrange(len(FILE_TYPES))]
-            url = "/static/img%d.%s" % (rnd.randrange(npages // 2 + 1), ext)
+            url = "/static/img%d.%s" % (int((npages // 2 + 1) * rnd.random() ** 2), ext)
             size = base + rnd.randrange(base)
         elif r < 0.95:
             url = "/downloads/release-%d.%s" % (rnd.randrange(30), DOWNLOADS[rnd.randrange(len(DOWNLOADS))])

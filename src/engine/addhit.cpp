@@ -12,6 +12,7 @@
 #include "engine/classify_seams.h"
 #include "engine/domains.h"
 #include "engine/engine_state.h"
+#include "engine/hit_pipeline.h"
 #include "engine/logentry.h"
 #include "engine/logformat.h"
 #include "engine/process.h"
@@ -75,23 +76,25 @@ bool ApplyTimeLists(DomainStats* d, LogEntry* e, const std::tm* when, int64_t by
   const int hour = when ? when->tm_hour : -1;
   if (hour < 0 || hour > 23) return false;
   const uint32_t hourHash = MemoNameHash(kMemoHour, HourNames[hour]);
-  AddStatHitWithHash(d->hour, bytes, bytesIn, HourNames[hour], hourHash, t, mask, -1);
+  CountListUpdate(kDeferAddHitWithHash, d->hour, bytes, bytesIn, HourNames[hour], hourHash, t, mask, -1, 0);
   const int wday = when->tm_wday;
   if (wday >= 0 && wday <= 6) {
-    AddStatWithHash(d->wkday, bytes, bytesIn, WeekdayNames[wday], MemoNameHash(kMemoWeekday, WeekdayNames[wday]), t,
-                    mask);
+    CountListUpdate(kDeferAddWithHash, d->wkday, bytes, bytesIn, WeekdayNames[wday],
+                    MemoNameHash(kMemoWeekday, WeekdayNames[wday]), t, mask, 0, 0);
     const int list = (wday - gSettings.weekstartday % 7 + 7) % 7;
-    AddStatWithHash(d->wdays[list], bytes, bytesIn, HourNames[hour], hourHash, t, mask);
+    CountListUpdate(kDeferAddWithHash, d->wdays[list], bytes, bytesIn, HourNames[hour], hourHash, t, mask, 0, 0);
   }
   if (e->date) {
-    AddStatWithHash(d->date, bytes, bytesIn, e->date, MemoNameHash(kMemoDate, e->date), t, mask);
+    CountListUpdate(kDeferAddWithHash, d->date, bytes, bytesIn, e->date, MemoNameHash(kMemoDate, e->date), t, mask, 0,
+                    0);
     if (d->month && strlen(e->date) >= 10) {
       char month[8];
       memcpy(month, e->date, 2);
       month[2] = '/';
       memcpy(month + 3, e->date + 6, 4);
       month[7] = 0;
-      AddStatWithHash(d->month, bytes, bytesIn, month, MemoNameHash(kMemoMonth, month), t, mask);
+      CountListUpdate(kDeferAddWithHash, d->month, bytes, bytesIn, month, MemoNameHash(kMemoMonth, month), t, mask, 0,
+                      0);
     }
   }
   return true;
@@ -305,7 +308,7 @@ void AddHit(DomainStats* d, LogEntry* e, const std::tm* when, int status, int in
       if (errorEntry) errorEntry->visitors = status;
       if (d->errurl) {
         snprintf(HitNameBuffer, sizeof HitNameBuffer, "%s (%s)", e->url ? e->url : "", e->status);
-        AddStatHit(d->errurl, bytes, bytesIn, HitNameBuffer, t, mask, -1);
+        CountListUpdate(kDeferAddHit, d->errurl, bytes, bytesIn, HitNameBuffer, 0, t, mask, -1, 0);
       }
       ++gRunTotals.errors;
       ++d->errors;
@@ -353,8 +356,8 @@ void AddHit(DomainStats* d, LogEntry* e, const std::tm* when, int status, int in
     }
 
     if (streaming) {
-      if (e->audio_codec) AddStat(d->acodec, bytes, bytesIn, e->audio_codec, t, mask);
-      if (e->video_codec) AddStat(d->vcodec, bytes, bytesIn, e->video_codec, t, mask);
+      if (e->audio_codec) CountListUpdate(kDeferAdd, d->acodec, bytes, bytesIn, e->audio_codec, 0, t, mask, 0, 0);
+      if (e->video_codec) CountListUpdate(kDeferAdd, d->vcodec, bytes, bytesIn, e->video_codec, 0, t, mask, 0, 0);
     }
 
     // The URL and its extension are each hashed once for every list they go to.
@@ -376,14 +379,14 @@ void AddHit(DomainStats* d, LogEntry* e, const std::tm* when, int status, int in
       int kind = 0;
       if (listed(kAudioExtensions)) {
         kind = kKindAudio;
-        AddStatHitWithHash(d->audio, bytes, bytesIn, url, urlHash, t, mask, -1);
+        CountListUpdate(kDeferAddHitWithHash, d->audio, bytes, bytesIn, url, urlHash, t, mask, -1, 0);
       } else if (listed(kVideoExtensions)) {
         kind = kKindVideo;
-        AddStatHitWithHash(d->video, bytes, bytesIn, url, urlHash, t, mask, -1);
+        CountListUpdate(kDeferAddHitWithHash, d->video, bytes, bytesIn, url, urlHash, t, mask, -1, 0);
       }
       if (kind) {
         isMedia = true;
-        AddStat(d->mtypes, bytes, bytesIn, extension, t, mask);
+        CountListUpdate(kDeferAdd, d->mtypes, bytes, bytesIn, extension, 0, t, mask, 0, 0);
       } else if (isPage || listed(kPageExtensions)) {
         kind = kKindPage;
         isPage = true;
@@ -411,7 +414,8 @@ void AddHit(DomainStats* d, LogEntry* e, const std::tm* when, int status, int in
         if (const char* item = MatchAdvertPattern(url, s.advert.slot, &adKind, s.advert.count, 1)) {
           NameBuffer name;
           snprintf(name.text, sizeof name.text, "%.*s", static_cast<int>(strcspn(item, ",")), item);
-          AddStatHit(d->advert, bytes, bytesIn, name.text, t, mask | (adKind == 2 ? kCountPage : 0), -1);
+          CountListUpdate(kDeferAddHit, d->advert, bytes, bytesIn, name.text, 0, t, mask | (adKind == 2 ? kCountPage : 0),
+                          -1, 0);
         }
       }
       if (d->adcamp && e->referrer && s.advertcampaign.count > 0) {
@@ -420,7 +424,7 @@ void AddHit(DomainStats* d, LogEntry* e, const std::tm* when, int status, int in
                 MatchCampaignPattern(e->referrer, s.advertcampaign.slot, &number, s.advertcampaign.count, 1)) {
           NameBuffer name;
           snprintf(name.text, sizeof name.text, "%.*s", static_cast<int>(strcspn(item, ",")), item);
-          if (StatEntry* c = AddStatHit(d->adcamp, bytes, bytesIn, name.text, t, mask, -1)) c->pages = number;
+          CountListUpdate(kDeferAdCampaign, d->adcamp, bytes, bytesIn, name.text, 0, t, mask, -1, number);
         }
       }
 
@@ -428,7 +432,7 @@ void AddHit(DomainStats* d, LogEntry* e, const std::tm* when, int status, int in
       if (d->dir || d->topdir) {
         NameBuffer folder;
         if (strlen(url) < sizeof folder.text && PathAsDirectory(url, folder.text) > 0) {
-          AddStatHit(d->dir, bytes, bytesIn, folder.text, t, mask, -1);
+          CountListUpdate(kDeferAddHit, d->dir, bytes, bytesIn, folder.text, 0, t, mask, -1, 0);
           if (d->topdir) {
             const char* from = folder.text;
             int depth = 2;
@@ -441,7 +445,7 @@ void AddHit(DomainStats* d, LogEntry* e, const std::tm* when, int status, int in
             if (CountChar(from, '/') >= depth) {
               CopyUntilNthChar(top.text, from, '/', depth);
               StrAppendBounded(top.text, "/", sizeof top.text);
-              AddStatHit(d->topdir, bytes, bytesIn, top.text, t, mask, -1);
+              CountListUpdate(kDeferAddHit, d->topdir, bytes, bytesIn, top.text, 0, t, mask, -1, 0);
             }
           }
         }
@@ -451,7 +455,7 @@ void AddHit(DomainStats* d, LogEntry* e, const std::tm* when, int status, int in
       if (d->groups && s.groups.count > 0) {
         int position = 0;
         while (const char* group = NextGroupMatch(url, s.groups.slot, &position, s.groups.count, 1))
-          AddStatHit(d->groups, bytes, bytesIn, group, t, mask, -1);
+          CountListUpdate(kDeferAddHit, d->groups, bytes, bytesIn, group, 0, t, mask, -1, 0);
       }
 
       // Billing: the first customer whose URL begins the decoded request.
@@ -461,9 +465,7 @@ void AddHit(DomainStats* d, LogEntry* e, const std::tm* when, int status, int in
         UrlDecode(decoded, decoded, sizeof decoded);
         for (const BillingCharge* c = s.billingcharges.first; c; c = c->next) {
           if (!c->url[0] || StrPrefixOrderNoCase(c->url, decoded) != 0) continue;
-          StatEntry* b = AddStatHit(d->billing, bytes, bytesIn, c->url, t, 0, -1);
-          if (b && b->history && b->history->second && t != 0 && e->duration != 0)
-            TimeRecAddNode(b->history->second, t, t + e->duration);
+          CountListUpdate(kDeferBilling, d->billing, bytes, bytesIn, c->url, 0, t, 0, -1, e->duration);
           break;
         }
       }
@@ -472,7 +474,7 @@ void AddHit(DomainStats* d, LogEntry* e, const std::tm* when, int status, int in
       if (extension[0] && d->type) {
         char type[16];
         CopyPiece(type, sizeof type, extension, strcspn(extension + 1, "/\\?&%") + 1);
-        AddStat(d->type, bytes, bytesIn, type[1] ? type : "[UNKNOWN]", t, mask);
+        CountListUpdate(kDeferAdd, d->type, bytes, bytesIn, type[1] ? type : "[UNKNOWN]", 0, t, mask, 0, 0);
       }
     }
   }
@@ -487,11 +489,11 @@ void AddHit(DomainStats* d, LogEntry* e, const std::tm* when, int status, int in
     if (strchr(referrer, '?') && (d->searchstr || d->searchsite)) {
       NameBuffer phrase;
       if (ExtractSearchPhrase(phrase.text, sizeof phrase.text, referrer, strchr(referrer, '?') + 1)) {
-        AddStatHit(d->searchstr, bytes, bytesIn, phrase.text, t, mask, -1);
+        CountListUpdate(kDeferAddHit, d->searchstr, bytes, bytesIn, phrase.text, 0, t, mask, -1, 0);
         NameBuffer host;
         GetUrlHostName(host.text, sizeof host.text, referrer);
         if (!isdigit(static_cast<unsigned char>(host.text[0])))
-          AddStatHit(d->searchsite, bytes, bytesIn, host.text, t, mask, -1);
+          CountListUpdate(kDeferAddHit, d->searchsite, bytes, bytesIn, host.text, 0, t, mask, -1, 0);
       }
     }
   }
@@ -514,8 +516,8 @@ void AddHit(DomainStats* d, LogEntry* e, const std::tm* when, int status, int in
           }
         }
         if (referEntry && status == 404 && urlEntry)
-          AddStat(ref.internal ? d->intbroklnk : d->broklnk, bytes, bytesIn, GetName(referEntry), t,
-                  mask | kCountError);
+          CountListUpdate(kDeferAdd, ref.internal ? d->intbroklnk : d->broklnk, bytes, bytesIn, GetName(referEntry), 0,
+                          t, mask | kCountError, 0, 0);
         if (referEntry && d->client) d->client->cursor = static_cast<int32_t>(referEntry->hash);
       }
     }
@@ -581,7 +583,7 @@ void AddHit(DomainStats* d, LogEntry* e, const std::tm* when, int status, int in
     } else {
       int robotNumber = 0;
       if (const char* robot = FindRobotAgent(e->agent, &robotNumber)) {
-        AddStatHit(d->robot, bytes, bytesIn, robot, t, mask, -1);
+        CountListUpdate(kDeferAddHit, d->robot, bytes, bytesIn, robot, 0, t, mask, -1, 0);
       } else if (ClassifyMediaPlayer(name.text, sizeof name.text, e->agent)) {
         agentEntry = AddStatHit(d->mplayers, bytes, bytesIn, name.text, t, mask, code);
         agentList = d->mplayers;
@@ -624,8 +626,9 @@ void AddHit(DomainStats* d, LogEntry* e, const std::tm* when, int status, int in
   }
 
   // 10. Destination and protocol.
-  if (e->destination) AddStatHit(d->src, bytes, bytesIn, e->destination, t, mask, -1);
-  if (e->protocol && e->protocol[0]) AddStatHit(d->prot, bytes, bytesIn, e->protocol, t, mask, isError ? status : -1);
+  if (e->destination) CountListUpdate(kDeferAddHit, d->src, bytes, bytesIn, e->destination, 0, t, mask, -1, 0);
+  if (e->protocol && e->protocol[0])
+    CountListUpdate(kDeferAddHit, d->prot, bytes, bytesIn, e->protocol, 0, t, mask, isError ? status : -1, 0);
 
   // 11. Time lists.
   if (t != 0 && !ApplyTimeLists(d, e, when, bytes, bytesIn, t, mask)) return;
@@ -635,7 +638,8 @@ void AddHit(DomainStats* d, LogEntry* e, const std::tm* when, int status, int in
     NameBuffer cluster;
     if (MatchClusterDefinition(e->vhost, e->file, s.defineCluster.slot, s.defineCluster.count, cluster.text,
                                sizeof cluster.text))
-      AddStatHit(d->clusters, bytes, bytesIn, cluster.text, t, mask | (status == 304 ? kCountVisitor : 0), -1);
+      CountListUpdate(kDeferAddHit, d->clusters, bytes, bytesIn, cluster.text, 0, t,
+                      mask | (status == 304 ? kCountVisitor : 0), -1, 0);
   }
 
   // 13. Background reverse lookups.

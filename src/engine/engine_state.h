@@ -7,6 +7,8 @@
 #include <cstdint>
 #include <cstdio>
 
+#include "engine/block_pool.h"
+
 struct DomainStats;
 struct StatList;
 struct CompiledGroupPatterns;
@@ -61,6 +63,21 @@ extern int32_t EngineAllocFailures;
 // Dotted text of a packed IPv4 entry name, per thread; valid until the next
 // GetName of such an entry on the same thread.
 extern thread_local char DottedNameBuffer[16];
+
+// Blocks of the time records and session records of list entries. Used by
+// the thread that counts hits (and the database reader before it); blocks
+// are reused after their entry is freed, slabs are kept for the next run.
+extern BlockPool TimeRecPool;
+extern BlockPool SessionRecPool;
+// The counting threads' own pools, and the pools of the calling thread
+// (those above unless it is a counting thread). A block freed on another
+// thread joins that thread's pool: the run frees its lists only after the
+// counting threads have ended.
+constexpr int kMaxCountingThreads = 4;
+extern BlockPool CountingTimeRecPools[kMaxCountingThreads];
+extern BlockPool CountingSessionRecPools[kMaxCountingThreads];
+extern thread_local BlockPool* ThreadTimeRecPool;
+extern thread_local BlockPool* ThreadSessionRecPool;
 
 // ---- Domains and hit preparation ----
 // DomainTable, HighestDomainIndex and OverflowDomain are declared in

@@ -37,6 +37,7 @@
 #include "engine/classify_seams.h"
 #include "engine/dns_resolver.h"
 #include "engine/domains.h"
+#include "engine/hit_pipeline.h"
 #include "engine/postcalc.h"
 #include "engine/statlist.h"
 #include "settings/report_catalogue.h"
@@ -287,6 +288,7 @@ int Process(ProcessParams* params, const char* database_path, int write_report) 
 
   DomainStats* domain = nullptr;
   for (;;) {
+    StartDeferredCounting(RunThreadCount());
     while (!ReadingDone && GetProcessStatus() == 0) {
       ++entry->line_number;
       int result = -1;
@@ -308,6 +310,9 @@ int Process(ProcessParams* params, const char* database_path, int write_report) 
         PrepareAndAddHit(domain, entry, params);
       }
     }
+    // Whatever ended the reading, every handed-over count is in its list
+    // before anything reads or frees the lists.
+    FinishDeferredCounting();
 
     // Every log failed to open: the run has nothing to stand on.
     if (GetProcessStatus() == 0 && gRunCounters.logs_opened == 0 && gRunCounters.logs_failed > 0)

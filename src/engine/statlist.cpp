@@ -108,9 +108,9 @@ bool Resize(StatList* list, int64_t newCapacity, const char* failMessage) {
     ReportOutOfMemory(failMessage, static_cast<long>(newCapacity));
     return false;
   }
+  // The new room is not cleared here: an entry is cleared as it is added, so
+  // pages of room never used are never touched.
   list->entries = static_cast<StatEntry*>(grown);
-  memset(list->entries + list->capacity, 0,
-         static_cast<size_t>(newCapacity - list->capacity) * sizeof(StatEntry));
   ++list->growCount;
   list->capacity = static_cast<int32_t>(newCapacity);
   return true;
@@ -269,6 +269,7 @@ StatEntry* FindOrAddStatWithHash(StatList* list, const char* name, uint32_t hash
 
   const int32_t position = list->used;
   StatEntry* e = &list->entries[position];
+  memset(e, 0, sizeof *e);
   uint32_t address = 0;
   switch (list->nameMode) {
     case kNameBorrowFixed:

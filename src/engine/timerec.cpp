@@ -22,6 +22,8 @@ struct TimeRecBlock {
 };
 
 static_assert(std::is_standard_layout_v<TimeRecBlock>);
+static_assert(sizeof(TimeRecBlock) <= 128, "TimeRecPool block size");
+static_assert(sizeof(SessionRec) <= 64, "SessionRecPool block size");
 
 TimeRecItem* InlineItems(TimeRec* rec) { return reinterpret_cast<TimeRecBlock*>(rec)->first; }
 
@@ -89,7 +91,7 @@ void InitTimeRec(TimeRec* rec) {
 }
 
 TimeRec* NewTimeRec() {
-  auto* block = static_cast<TimeRecBlock*>(EngineCalloc(1, sizeof(TimeRecBlock)));
+  auto* block = static_cast<TimeRecBlock*>(PoolAlloc(ThreadTimeRecPool));
   if (!block) {
     ReportOutOfMemory("TimeRec Failed to Add", 1);
     return nullptr;
@@ -102,7 +104,7 @@ void FreeTimeRec(TimeRec* rec) {
   if (!rec) return;
   FreeTimeRec(rec->second);
   if (!ItemsInline(rec)) free(rec->items);
-  free(rec);
+  PoolFree(ThreadTimeRecPool, rec);
 }
 
 int32_t TimeRecCount(const TimeRec* rec) { return rec ? rec->count : 0; }
@@ -187,7 +189,7 @@ void InitSessionRec(SessionRec* rec) {
 }
 
 SessionRec* NewSessionRec() {
-  auto* rec = static_cast<SessionRec*>(EngineCalloc(1, sizeof(SessionRec)));
+  auto* rec = static_cast<SessionRec*>(PoolAlloc(ThreadSessionRecPool));
   if (!rec) ReportOutOfMemory("SessionRec Failed to Add", 1);
   return rec;
 }
@@ -195,7 +197,7 @@ SessionRec* NewSessionRec() {
 void FreeSessionRec(SessionRec* rec) {
   if (!rec) return;
   free(rec->events);
-  free(rec);
+  PoolFree(ThreadSessionRecPool, rec);
 }
 
 void InitClipSessionRec(ClipRecord* rec) {
@@ -225,14 +227,22 @@ void FreeClipRecord(ClipRecord* rec) {
 int32_t SessionRecAdd(SessionRec* rec, int32_t code, int32_t value) {
   if (!rec) return 0;
   if (rec->eventCount >= rec->eventSlots) {
+    // The slot count grows in its own steps (databases store it); the array
+    // behind it doubles, so a long visitor history is not copied per step.
     const int32_t grow = rec->eventCount > 100 ? rec->eventSlots / 8 : 10;
     const int32_t newSlots = rec->eventSlots + (grow > 0 ? grow : 10);
-    void* grown = EngineRealloc(rec->events, static_cast<size_t>(newSlots) * sizeof(SessionEvent));
-    if (!grown) {
-      ReportOutOfMemory("SessionRec Failed to Add", rec->eventSlots + 10);
-      return rec->eventCount;
+    const int32_t held = rec->eventAllocated > rec->eventSlots ? rec->eventAllocated : rec->eventSlots;
+    if (newSlots > held) {
+      int32_t allocate = held < 16 ? 16 : (held > (1 << 29) ? newSlots : held * 2);
+      if (allocate < newSlots) allocate = newSlots;
+      void* grown = EngineRealloc(rec->events, static_cast<size_t>(allocate) * sizeof(SessionEvent));
+      if (!grown) {
+        ReportOutOfMemory("SessionRec Failed to Add", rec->eventSlots + 10);
+        return rec->eventCount;
+      }
+      rec->events = static_cast<SessionEvent*>(grown);
+      rec->eventAllocated = allocate;
     }
-    rec->events = static_cast<SessionEvent*>(grown);
     rec->eventSlots = newSlots;
   }
   rec->events[rec->eventCount].value = value;

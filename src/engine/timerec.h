@@ -74,6 +74,7 @@ struct SessionRec {
   int32_t eventSlots;
   uint32_t sessionReferrer;
   uint32_t bytesInSession;
+  int32_t eventAllocated;  // events the array holds when above eventSlots (0: eventSlots)
   SessionEvent* events;
 };
 

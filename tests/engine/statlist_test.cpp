@@ -93,6 +93,33 @@ TEST_F(StatListTest, EntriesAreTheirHash) {
   DestroyStatList(&folded);
 }
 
+TEST_F(StatListTest, ManyNamesGiveOneEntryPerDistinctHash) {
+  // Through every growth of the array and the index, only names whose hash
+  // is already there are merged: entries = distinct hashes, each found again.
+  std::mt19937_64 random(24);
+  std::vector<std::string> names;
+  for (int i = 0; i < 150000; ++i) {
+    char name[48];
+    if (i % 2) snprintf(name, sizeof name, "/item/%d", i);
+    else snprintf(name, sizeof name, "/p/%016llx.html", static_cast<unsigned long long>(random()));
+    names.push_back(name);
+  }
+  std::vector<uint32_t> hashes;
+  for (const std::string& n : names) {
+    ASSERT_NE(FindOrAddStat(&list, n.c_str()), nullptr);
+    hashes.push_back(HashitName(n.c_str(), nullptr));
+  }
+  std::sort(hashes.begin(), hashes.end());
+  const auto distinct = std::unique(hashes.begin(), hashes.end()) - hashes.begin();
+  EXPECT_EQ(list.used, distinct);
+  EXPECT_GE(distinct, 149990);  // a handful of 32-bit collisions at most
+  for (const std::string& n : names) {
+    StatEntry* e = FindStat(&list, n.c_str());
+    ASSERT_NE(e, nullptr) << n;
+    EXPECT_EQ(e->hash, HashitName(n.c_str(), nullptr));
+  }
+}
+
 TEST_F(StatListTest, HashTakingAddsCountTheSameEntries) {
   StatList other;
   InitStatList(&other, nullptr, 100);

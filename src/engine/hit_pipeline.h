@@ -1,0 +1,41 @@
+// Counting a run's hits on more than one thread. The thread that reads the
+// logs counts the lists whose entries feed back into the hit (URLs, pages,
+// referrers, clients and their sessions, agents); the lists nothing else
+// reads while logs are read (time lists, folders, file types, search
+// phrases, robots and the like) are handed in batches to counting threads.
+// Each list belongs to one counting thread, which applies its updates in log
+// order, so every list ends exactly as if one thread had counted it.
+#pragma once
+
+#include <cstdint>
+
+struct StatList;
+
+// How a handed-over update is counted.
+enum DeferredCount : uint8_t {
+  kDeferAdd,              // AddStat
+  kDeferAddHit,           // AddStatHit (key)
+  kDeferAddWithHash,      // AddStatWithHash (hash)
+  kDeferAddHitWithHash,   // AddStatHitWithHash (hash, key)
+  kDeferAdCampaign,       // AddStatHit, then the entry's pages set to extra
+  kDeferBilling,          // AddStatHit, then the interval [time, time + extra]
+};
+
+// Threads a run uses: XVLTX_THREADS when set to a number from 1 to 64, else
+// the cores available. 1 counts everything on the reading thread.
+int RunThreadCount();
+
+// Starts the counting threads for a pass over the logs (nothing with one
+// thread). Every list update handed over before FinishDeferredCounting is
+// counted when it returns; it must be called before the lists are read or
+// freed, whatever ends the reading.
+void StartDeferredCounting(int threads);
+void FinishDeferredCounting();
+
+// True while counting threads take list updates.
+extern bool DeferredCountingActive;
+
+// Counts the update now, or hands it to the list's counting thread. A null
+// list or name counts nothing, as the direct calls do.
+void CountListUpdate(DeferredCount how, StatList* list, int64_t bytes, int64_t bytesIn, const char* name,
+                     uint32_t hash, int32_t time, int32_t mask, int32_t key, int32_t extra);
