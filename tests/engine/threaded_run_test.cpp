@@ -40,7 +40,7 @@ void RunWithThreads(const RunCase& c, const std::string& folder, int threads) {
 TEST(ThreadedRun, EveryReportFileMatchesTheOneThreadRun) {
   const std::vector<RunCase> cases = {
       {"combined, HTML", {"access.log"}, {}, "index.html"},
-      {"W3C, CSV", {"ex261109.log"}, {"-reportformat", "csv"}, "report.csv"},
+      {"W3C, CSV", {"ex261109.log"}, {"-reportformat", "comma"}, "report.csv"},
       {"both, RTF", {"access.log", "ex261109.log"}, {"-reportformat", "rtf"}, "report.rtf"},
       {"both, one domain per log, CGI and case folded",
        {"access.log", "ex261109.log"},
