@@ -14,6 +14,9 @@ import sys
 VOLATILE = [
     re.compile(rb"time taken = [0-9.]+"),
     re.compile(rb"(<small>[^<]*? - )[A-Z][a-z]{2} +\d+ \d{4} \d\d:\d\d:\d\d(</small>)"),
+    # CSV: the date line that opens the file and the quoted processing speed.
+    re.compile(rb"\A[A-Z][a-z]{2} +\d+ \d{4} \d\d:\d\d:\d\d"),
+    re.compile(rb"\"Log Processing Time: [^\"\n]*\""),
     # RTF: the date line, the processing speed and the picture tags.
     re.compile(rb"(\\b )[A-Z][a-z]{2} +\d+ \d{4} \d\d:\d\d:\d\d( \\b0)"),
     re.compile(rb"Log Processing Time: [^\\]*"),

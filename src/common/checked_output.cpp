@@ -1,5 +1,6 @@
 #include "common/checked_output.h"
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -11,6 +12,7 @@
 #include <mutex>
 #include <string>
 #include <unordered_map>
+#include <vector>
 
 #include "common/run_failures.h"
 #include "common/written_files.h"
@@ -30,6 +32,8 @@ struct CheckedFile {
 struct CheckedRegister {
   std::mutex lock;
   std::unordered_map<FILE*, CheckedFile*> open;
+  // Per folder, the leftover temporaries of killed runs not yet removed.
+  std::unordered_map<std::string, std::vector<std::string>> leftovers;
   std::atomic<int> failed{0};
   std::atomic<int> first_error{0};
   long seam_bytes = -1;
@@ -140,6 +144,48 @@ int CloseChecked(void* cookie) {
   return 0;
 }
 
+// ".<name>.XXXXXX" as mkostemp makes it: a dot, a name, a dot and six
+// letters or digits.
+bool IsLeftoverTemp(const char* name) {
+  const size_t n = std::strlen(name);
+  if (n < 9 || name[0] != '.' || name[n - 7] != '.') return false;
+  for (size_t i = n - 6; i < n; ++i) {
+    const char c = name[i];
+    if (!((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9'))) return false;
+  }
+  return true;
+}
+
+// A run killed while writing can leave the temporary of a page in its
+// folder. A folder is listed once, at the first page this process writes
+// there, while the register's lock is held, so no temporary of this run is
+// in the list (the output folder's lock keeps other runs out). Each page then
+// removes its own leftovers only: files of other names are never touched.
+void RemoveLeftoverTemps(CheckedRegister& r, const std::string& dir, const std::string& name) {
+  std::lock_guard<std::mutex> guard(r.lock);
+  auto [it, first] = r.leftovers.try_emplace(dir);
+  std::vector<std::string>& found = it->second;
+  if (first) {
+    DIR* d = ::opendir(dir.empty() ? "." : dir.c_str());
+    if (!d) return;
+    while (const dirent* entry = ::readdir(d))
+      if (IsLeftoverTemp(entry->d_name)) found.emplace_back(entry->d_name);
+    ::closedir(d);
+  }
+  for (size_t i = 0; i < found.size();) {
+    const std::string& temp = found[i];
+    if (temp.size() != name.size() + 8 || temp.compare(1, name.size(), name) != 0) {
+      ++i;
+      continue;
+    }
+    const std::string path = dir + temp;
+    struct stat st;
+    if (::lstat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode)) ::unlink(path.c_str());
+    found[i] = found.back();
+    found.pop_back();
+  }
+}
+
 // The permissions a new file gets from the user's umask.
 mode_t NewFileMode() {
   static const mode_t mode = [] {
@@ -179,6 +225,7 @@ FILE* OpenCheckedOutput(const char* path, const char* mode) {
     } else {
       name = path;
     }
+    RemoveLeftoverTemps(r, dir, name);
     std::string temp = dir + "." + name + ".XXXXXX";
     f->fd = ::mkostemp(temp.data(), O_CLOEXEC);
     if (f->fd >= 0) {

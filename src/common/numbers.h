@@ -17,6 +17,13 @@ int ParseDecimal(const char* text);
 // no number or does not fit gives 0 and sets *bad.
 int64_t ParseByteCount(const char* text, bool* bad);
 
+// total + n in 64 bits, held to the int32 range: stored durations (seconds
+// of sessions and time online) never wrap when log times jump.
+inline int32_t AddClamped32(int32_t total, int64_t n) {
+  const int64_t sum = static_cast<int64_t>(total) + n;
+  return sum > INT32_MAX ? INT32_MAX : (sum < INT32_MIN ? INT32_MIN : static_cast<int32_t>(sum));
+}
+
 // At most eight hexadecimal digits of either case; 0 for NULL.
 uint32_t ParseHex(const char* text);
 uint32_t ParseHexText(const char* text);

@@ -21,6 +21,7 @@
 #include "engine/logentry.h"
 #include "engine/logformat.h"
 #include "engine/process.h"
+#include "engine/run_seams.h"
 #include "settings/vhost_map.h"
 #include "engine/w3c_export.h"
 #include "settings/settings_record.h"
@@ -365,7 +366,14 @@ DomainStats* PrepareHit(DomainStats* domain, LogEntry* e, int w3cExport) {
   // 3. Time.
   std::tm when{};
   bool dated = false;
-  if (e->date && e->date[0] && ParseDateText(e->date, &when, kDateOrderMDY)) {
+  if (e->date && e->date[0]) {
+    // A day or clock the calendar does not have is a bad line: it never
+    // borrows the previous line's time nor rolls into another day.
+    if (!ParseDateText(e->date, &when, kDateOrderMDY) || (e->time && !ValidClockText(e->time))) {
+      ++gRunCounters.unrecognised_lines;
+      CountDomainBadLine(d);
+      return nullptr;
+    }
     if (e->time) ParseClockText(e->time, &when);
     HitTime = TmToSeconds(&when);
     dated = true;

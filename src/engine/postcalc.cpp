@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "common/dates.h"
+#include "common/numbers.h"
 #include "common/status.h"
 #include "common/strings.h"
 #include "engine/classify.h"
@@ -96,8 +97,8 @@ StatEntry* AddClientToGroup(StatList* list, const char* name, const StatEntry* c
   list->pages += client->pages;
   e->errors += client->errors;
   list->errors += client->errors;
-  e->duration += client->duration;
-  list->duration += client->duration;
+  e->duration = AddClamped32(e->duration, client->duration);
+  list->duration = AddClamped32(list->duration, client->duration);
   return e;
 }
 
@@ -249,8 +250,8 @@ void AddPageTime(DomainStats* d, int32_t pageCode, int32_t seconds) {
     e = FindStatByHash(list, static_cast<uint32_t>(pageCode));
   }
   if (!e) return;
-  e->duration += seconds;
-  list->duration += seconds;
+  e->duration = AddClamped32(e->duration, seconds);
+  list->duration = AddClamped32(list->duration, seconds);
 }
 
 void AddTimeSlotHit(DomainStats* d, int32_t v, int32_t pageCode, int32_t session, int32_t errorStatus) {
@@ -309,8 +310,8 @@ void ReopenClosedSessions(StatList* clients, StatEntry* client, SessionRec* rec)
         rec->events[i + 1].value == rec->events[i + 2].value) {
       int64_t length = static_cast<int64_t>(rec->events[i + 1].value) - start;
       if (length < 0) length = -length;
-      client->duration -= static_cast<int32_t>(length);
-      clients->duration -= static_cast<int32_t>(length);
+      client->duration = AddClamped32(client->duration, -length);
+      clients->duration = AddClamped32(clients->duration, -length);
       i += 2;
       continue;
     }

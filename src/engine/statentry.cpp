@@ -97,7 +97,7 @@ void AddEntryHits(StatEntry* e, int32_t n) { if (e) e->hits += static_cast<uint3
 void AddEntryVisitors(StatEntry* e, int32_t n) { if (e) e->visitors += n; }
 void AddEntryPages(StatEntry* e, int32_t n) { if (e) e->pages += n; }
 void AddEntrySessions(StatEntry* e, int32_t n) { if (e) e->sessions += n; }
-void AddEntryDuration(StatEntry* e, int32_t n) { if (e) e->duration += n; }
+void AddEntryDuration(StatEntry* e, int32_t n) { if (e) e->duration = AddClamped32(e->duration, n); }
 void AddEntryBytes(StatEntry* e, int64_t n) { if (e) e->bytes += n; }
 void AddEntryBytesIn(StatEntry* e, int64_t n) { if (e) e->bytesIn += n; }
 void AddEntryTraffic(StatEntry* e, int64_t bytes, int64_t bytesIn) {
@@ -457,6 +457,9 @@ StatFilter FindClipFilter(const char* keyword) {
       {"clipsrewinds", FilterClipRewinds},
   };
   if (!keyword) return nullptr;
+  // A whole name wins over a longer name it begins ("clips" is not "clipsaudio").
+  for (const Row& row : kRows)
+    if (StrICompare(keyword, row.keyword) == 0 && keyword[0]) return row.filter;
   for (const Row& row : kRows)
     if (StrPrefixCompareNoCase(keyword, row.keyword) == 0) return row.filter;
   return nullptr;

@@ -10,6 +10,7 @@
 #include "engine/engine_settings.h"
 #include "engine/engine_state.h"
 #include "common/hash.h"
+#include "common/numbers.h"
 #include "common/ipv4.h"
 #include "common/sort.h"
 
@@ -390,9 +391,9 @@ StatEntry* AddStatHitSessionWithHash(StatList* list, int64_t bytes, int64_t byte
 static void EndSession(StatList* list, StatEntry* e, SessionRec* rec, int32_t lastHit, int32_t nextTime) {
   int64_t length = static_cast<int64_t>(lastHit) - e->sessionStart;
   if (length < 0) length = -length;
-  const int32_t d = static_cast<int32_t>(length);
-  e->duration += d;
-  list->duration += d;
+  const int32_t d = AddClamped32(0, length);
+  e->duration = AddClamped32(e->duration, d);
+  list->duration = AddClamped32(list->duration, d);
   if (rec) {
     SessionRecAdd(rec, kEventBytes, static_cast<int32_t>(rec->bytesInSession));
     SessionRecAdd(rec, kEventSessionEnd, lastHit);
@@ -424,8 +425,8 @@ int32_t TrackStatSession(StatList* list, StatEntry* e, uint32_t bytes, int32_t t
   }
   list->sessionState = state;
   if (state) {
-    e->duration += kHitSeconds;
-    list->duration += kHitSeconds;
+    e->duration = AddClamped32(e->duration, kHitSeconds);
+    list->duration = AddClamped32(list->duration, kHitSeconds);
     ++e->sessions;
     ++list->sessions;
     e->sessionStart = time;
@@ -542,7 +543,7 @@ int MergeStatEntry(StatList* list, StatEntry* target, const StatEntry* source, b
     list->visitors += source->visitors;
     list->pages += source->pages;
     list->errors += source->errors;
-    list->duration += source->duration;
+    list->duration = AddClamped32(list->duration, source->duration);
   }
   target->hits += source->hits;
   target->sessions += source->sessions;
@@ -551,7 +552,7 @@ int MergeStatEntry(StatList* list, StatEntry* target, const StatEntry* source, b
   target->visitors += source->visitors;
   target->pages += source->pages;
   target->errors += source->errors;
-  target->duration += source->duration;
+  target->duration = AddClamped32(target->duration, source->duration);
   target->kind = source->kind;
   target->kind2 = source->kind2;
   target->sessionStart = source->sessionStart;
@@ -963,8 +964,8 @@ int32_t GetStatDuration(StatList* list, int32_t index) {
 }
 void AddStatDurationAt(StatList* list, int32_t index, int32_t n) {
   if (StatEntry* e = EntryAt(list, index)) {
-    e->duration += n;
-    list->duration += n;
+    e->duration = AddClamped32(e->duration, n);
+    list->duration = AddClamped32(list->duration, n);
   }
 }
 int32_t GetStatKind(StatList* list, int32_t index) {

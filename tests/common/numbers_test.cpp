@@ -125,3 +125,21 @@ TEST(SixDigitDate, ReadsYearMonthDay) {
 }
 
 }  // namespace
+
+TEST(ClampedSums, DurationsHoldAtTheInt32Limits) {
+  struct Case {
+    int32_t total;
+    int64_t n;
+    int32_t sum;
+  } cases[] = {
+      {5, 7, 12},
+      {INT32_MAX - 1, 1, INT32_MAX},
+      {INT32_MAX, 1, INT32_MAX},
+      {2000000000, 2000000000, INT32_MAX},
+      {0, int64_t{1} << 40, INT32_MAX},
+      {INT32_MIN, -1, INT32_MIN},
+      {-5, -(int64_t{1} << 40), INT32_MIN},
+      {INT32_MAX, -INT32_MAX, 0},
+  };
+  for (const Case& c : cases) EXPECT_EQ(AddClamped32(c.total, c.n), c.sum) << c.total << " + " << c.n;
+}

@@ -261,7 +261,8 @@ TEST(StatFilters, ClipKeywordsFindTheirFilters) {
     StatFilter filter;
   };
   const Case cases[] = {
-      {"clips", FilterClipAudio},        {"clipsvideo", FilterClipVideo},
+      {"clips", FilterClips},            {"CLIPS", FilterClips},
+      {"clipsa", FilterClipAudio},       {"clipsvideo", FilterClipVideo},
       {"LIVEAUDIO", FilterLiveAudio},     {"liveclips", FilterLiveClips},
       {"clipserrors", FilterClipErrors}, {"clipsrewinds", FilterClipRewinds},
       {"clipsmax", FilterClipMaxConcurrent}, {"nothing", nullptr},

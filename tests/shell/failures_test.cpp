@@ -377,3 +377,97 @@ TEST(StatisticsDatabase, TwoRunsOnOneDatabaseDoNotInterleave) {
   EXPECT_NE(waited.out.find("Waiting for another run to finish with "), std::string::npos) << waited.out;
   EXPECT_EQ(StoredHits(dir.file("stats.vdb")), 600);
 }
+
+namespace {
+
+// One common-log line of client `client` at the given day and clock.
+std::string Hit(int client, const std::string& day, const std::string& clock, const std::string& page) {
+  return "10.1.0." + std::to_string(client) + " - - [" + day + ":" + clock + " +0000] \"GET /" + page +
+         " HTTP/1.0\" 200 100\n";
+}
+
+// The number after the label of a summary row of the CSV report.
+long CsvRow(const std::string& csv, const std::string& label) {
+  size_t at = csv.find(label);
+  if (at == std::string::npos) return -1;
+  at = csv.find_first_of("0123456789", at + label.size());
+  return at == std::string::npos ? -1 : std::stol(csv.substr(at));
+}
+
+}  // namespace
+
+TEST(DamagedInput, ImpossibleDatesAndClocksAreInvalidLines) {
+  TempDir dir;
+  // The good lines are on 10 and 12 Mar 2011; no bad line may land on another
+  // day or take its neighbour's time.
+  const std::string good = Hit(1, "10/Mar/2011", "10:00:00", "a.html") + Hit(2, "12/Mar/2011", "23:59:59", "b.html");
+  std::string common = good;
+  for (const auto& [day, clock] : std::vector<std::pair<std::string, std::string>>{
+           {"30/Feb/2011", "10:00:00"}, {"00/Mar/2011", "10:00:00"}, {"32/Mar/2011", "10:00:00"},
+           {"11/Mar/2011", "25:00:00"}, {"11/Mar/2011", "99:99:99"}, {"11/Mar/0000", "10:00:00"}})
+    common += Hit(3, day, clock, "bad.html");
+  ASSERT_TRUE(WriteFile(dir.file("common.log"), common));
+  // Numeric dates reach month 13.
+  ASSERT_TRUE(WriteFile(dir.file("w3c.log"),
+                        "#Software: test\n#Fields: date time c-ip cs-method cs-uri-stem sc-status sc-bytes\n"
+                        "2011-03-10 10:00:00 10.1.0.1 GET /a.html 200 100\n"
+                        "2011-13-01 10:00:00 10.1.0.3 GET /bad.html 200 100\n"
+                        "2011-02-30 10:00:00 10.1.0.3 GET /bad.html 200 100\n"
+                        "2011-03-12 23:59:59 10.1.0.2 GET /b.html 200 100\n"));
+  struct Case {
+    const char* log;
+    long bad;
+  } cases[] = {{"common.log", 6}, {"w3c.log", 2}};
+  for (const Case& c : cases) {
+    const std::string out = std::string("r-") + c.log;
+    RunResult r = RunCli({"-reportformat", "comma", "-o", out + "/index.csv", c.log}, dir.path());
+    EXPECT_EQ(r.exit_code, 0) << c.log << r.out;
+    std::string csv;
+    for (const std::string& name : FolderNames(dir.file(out)))
+      if (name.size() > 4 && name.substr(name.size() - 4) == ".csv") csv += ReadFile(dir.file(out + "/" + name));
+    EXPECT_EQ(csv.find("bad.html"), std::string::npos) << c.log;
+    EXPECT_EQ(csv.find("Mar 11"), std::string::npos) << c.log;
+    EXPECT_EQ(csv.find("Feb"), std::string::npos) << c.log;
+    EXPECT_EQ(CsvRow(csv, "Total Hits"), 2) << c.log;
+    EXPECT_EQ(CsvRow(csv, "Invalid Log Entries"), c.bad) << c.log;
+  }
+}
+
+TEST(DamagedInput, SessionTimesJumpingBackAndAcrossDecadesDoNotOverflow) {
+  TempDir dir;
+  // One visitor swings between 2011 and 2026 and back, each swing a new
+  // session some fifteen years long; the sum leaves 32 bits far behind.
+  std::string log;
+  for (int i = 0; i < 12; ++i) {
+    const std::string day = std::to_string(10 + i) + "/Mar/";
+    log += Hit(1, day + "2026", "10:00:00", "p.html");
+    log += Hit(1, day + "2011", "10:00:00", "q.html");
+    log += Hit(1, day + "2011", "09:00:00", "r.html");
+  }
+  ASSERT_TRUE(WriteFile(dir.file("swing.log"), log));
+  RunResult r = RunCli({"-o", "out/index.html", "swing.log"}, dir.path());
+  EXPECT_EQ(r.exit_code, 0) << r.out;
+  EXPECT_EQ(r.out.find("runtime error"), std::string::npos) << r.out;
+  EXPECT_NE(r.out.find("Report Completed."), std::string::npos) << r.out;
+}
+
+TEST(ReportWriting, LeftoverTemporariesOfAKilledRunAreRemoved) {
+  TempDir dir;
+  ASSERT_TRUE(WriteFile(dir.file("good.log"), Lines(20)));
+  ASSERT_EQ(RunCli({"-o", "out/index.html", "good.log"}, dir.path()).exit_code, 0);
+  // What a killed run leaves (the temporaries of pages this run writes) goes;
+  // anything else, however alike, stays.
+  const std::vector<std::string> leftovers = {".index.html.Ab12Cd", ".index.html.000000"};
+  const std::vector<std::string> others = {".index.html.Ab12C", ".index.html.Ab1-Cd", ".notes.backup",
+                                           "index.html.Ab12Cd", ".index.htm.Ab12Cd", ".index.html.Ab12Cd.x"};
+  for (const std::string& name : leftovers) ASSERT_TRUE(WriteFile(dir.file("out/" + name), "half a page"));
+  for (const std::string& name : others) ASSERT_TRUE(WriteFile(dir.file("out/" + name), "mine"));
+  ASSERT_EQ(symlink("index.html", dir.file("out/.index.html.Link01").c_str()), 0);
+  RunResult r = RunCli({"-o", "out/index.html", "good.log"}, dir.path());
+  EXPECT_EQ(r.exit_code, 0) << r.out;
+  for (const std::string& name : leftovers) EXPECT_FALSE(FileExists(dir.file("out/" + name))) << name;
+  for (const std::string& name : others) EXPECT_EQ(ReadFile(dir.file("out/" + name)), "mine") << name;
+  struct stat st;
+  EXPECT_EQ(lstat(dir.file("out/.index.html.Link01").c_str(), &st), 0);  // not a file we made
+  EXPECT_NE(ReadFile(dir.file("out/index.html")).find("<html"), std::string::npos);
+}
