@@ -20,8 +20,6 @@ VOLATILE = [
     # RTF: the date line, the processing speed and the picture tags.
     re.compile(rb"(\\b )[A-Z][a-z]{2} +\d+ \d{4} \d\d:\d\d:\d\d( \\b0)"),
     re.compile(rb"Log Processing Time: [^\\]*"),
-    # CSV: the date line at the top.
-    re.compile(rb"(?m)^[A-Z][a-z]{2} +\d+ \d{4} \d\d:\d\d:\d\d$"),
     re.compile(rb"\\bliptag-?\d+\{\\\*\\blipuid\s+[0-9a-f]+\}"),
 ]
 
