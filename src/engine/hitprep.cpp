@@ -367,9 +367,10 @@ DomainStats* PrepareHit(DomainStats* domain, LogEntry* e, int w3cExport) {
   std::tm when{};
   bool dated = false;
   if (e->date && e->date[0]) {
-    // A day or clock the calendar does not have is a bad line: it never
-    // borrows the previous line's time nor rolls into another day.
-    if (!ParseDateText(e->date, &when, kDateOrderMDY) || (e->time && !ValidClockText(e->time))) {
+    // A day the calendar does not have is a bad line: it never borrows the
+    // previous line's time nor rolls into another day. (Impossible clocks
+    // are refused when the line is parsed.)
+    if (!ParseDateText(e->date, &when, kDateOrderMDY)) {
       ++gRunCounters.unrecognised_lines;
       CountDomainBadLine(d);
       return nullptr;

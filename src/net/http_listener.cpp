@@ -14,7 +14,6 @@
 #include <cerrno>
 #include <chrono>
 #include <condition_variable>
-#include <cstdarg>
 #include <cstdio>
 #include <cstring>
 #include <deque>
@@ -69,16 +68,6 @@ std::condition_variable& gQueueReady = gRequests.ready;
 std::deque<Connection>& gQueue = gRequests.connections;
 int& gWorkers = gRequests.workers;
 int& gIdleWorkers = gRequests.idle_workers;
-
-std::string Format(const char* format, ...) __attribute__((format(printf, 1, 2)));
-std::string Format(const char* format, ...) {
-  char text[1024];
-  va_list args;
-  va_start(args, format);
-  std::vsnprintf(text, sizeof text, format, args);
-  va_end(args);
-  return text;
-}
 
 void CloseConnection(Connection& c) {
   if (c.socket < 0) return;
@@ -168,13 +157,13 @@ void ServeRequest(int socket, int n, const std::string& bytes) {
 
   if (!IsRequestFromThisServer(request_line.c_str(), host.c_str(), origin.c_str(), referer.c_str(),
                                fetch_site.c_str())) {
-    ShowStatus(Format("%s: request from another site refused", prefix).c_str());
+    StatusPrintf("%s: request from another site refused", prefix);
     SendForbidden(socket);
     return;
   }
   const bool query_token = !route.token.empty() && HttpTokenMatches(route.token);
   if (!route.static_image && !query_token && !HttpTokenMatches(cookie)) {
-    ShowStatus(Format("%s: request without the access token refused", prefix).c_str());
+    StatusPrintf("%s: request without the access token refused", prefix);
     SendForbidden(socket);
     return;
   }
@@ -197,12 +186,12 @@ void AnswerConnection(Connection& c) {
   // A reader that stops reading cannot hold the thread for ever.
   timeval send_limit{60, 0};
   setsockopt(c.socket, SOL_SOCKET, SO_SNDTIMEO, &send_limit, sizeof send_limit);
-  ShowStatus(Format("HTTPD%d: Accepting connection from %s ...", c.n, c.address).c_str());
+  StatusPrintf("HTTPD%d: Accepting connection from %s ...", c.n, c.address);
   ClearHttpAgent();
-  ShowStatus(Format("HTTPD%d: recieved request (%d bytes)", c.n, static_cast<int>(c.request.size())).c_str());
+  StatusPrintf("HTTPD%d: recieved request (%d bytes)", c.n, static_cast<int>(c.request.size()));
   ServeRequest(c.socket, c.n, c.request);
   CloseConnection(c);
-  ShowStatus(Format("HTTPD%d: closing socket", c.n).c_str());
+  StatusPrintf("HTTPD%d: closing socket", c.n);
 }
 
 enum ReadResult { kReadOpen, kReadClosed, kReadFailed };
@@ -215,15 +204,15 @@ ReadResult ReadPending(Connection& c) {
     if (got < 0 && errno == EINTR) continue;
     if (got < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) return kReadOpen;
     if (got < 0) {
-      ShowStatus(Format("ret=%d, errno=%d", static_cast<int>(got), errno).c_str());
-      ShowStatus(Format("HTTPD%d: socket recv error", c.n).c_str());
+      StatusPrintf("ret=%d, errno=%d", static_cast<int>(got), errno);
+      StatusPrintf("HTTPD%d: socket recv error", c.n);
       return kReadFailed;
     }
     if (got == 0) return kReadClosed;
     c.request.append(block, static_cast<size_t>(got));
     c.last_data = Clock::now();
     if (c.request.size() > static_cast<size_t>(kHttpMaxRequest)) {
-      ShowStatus(Format("HTTPD%d: request too large, refused", c.n).c_str());
+      StatusPrintf("HTTPD%d: request too large, refused", c.n);
       return kReadFailed;
     }
   }

@@ -100,17 +100,7 @@ void PDFFile::WriteTable(int, const std::string& below, const std::string& above
     AppendContent(piece, 0);
     levelOneOutlineFlag = 0;
     if (context.nextRow < context.rowCount) {
-      if (currentColumn < pageSetup.column_count) {
-        SetColumn(currentColumn + 1);
-        currentX = GetColumnLeft();
-        currentY = static_cast<float>(pageSetup.PDFTopMargin);
-        WritePageNumber();
-        PlaceBanner(currentX, currentY);
-      } else {
-        EndPage();
-        NewPage();
-        SetColumn(1);
-      }
+      MoveToNextColumn();
       fresh = true;
       context.content.clear();
     } else {

@@ -2,6 +2,7 @@
 
 #include <cerrno>
 #include <cstring>
+#include <string>
 
 #include "common/dates.h"
 #include "common/paths.h"
@@ -131,7 +132,15 @@ int baseFile::WriteDomains(int16_t value, int logCount) {
       char name[kReportPathSize];
       snprintf(raw, sizeof raw, "%s", PathFileName(gSettings.out));
       ExpandPathTokens(raw, name, sizeof name);
-      snprintf(path, sizeof path, "%s%s%s", folder, overridden ? "/" : "", name);
+      const std::string joined = std::string(folder) + (overridden ? "/" : "") + name;
+      if (joined.size() >= sizeof path) {
+        // Never cut a path: the page would land somewhere else.
+        const char* reason = strerror(ENAMETOOLONG);
+        PrintCatalogMessage(677, joined.c_str(), reason);
+        ShowCatalogMessage(677, joined.c_str(), reason);
+        continue;
+      }
+      snprintf(path, sizeof path, "%s", joined.c_str());
     } else if (strchr(gSettings.out, '{')) {
       char folder[kReportPathSize];
       char expanded[kReportPathSize];

@@ -114,8 +114,9 @@ TEST(ReportSets, EverySplitOptionWritesAFolderPerDomainWithTheListPages) {
     testsupport::RunResult walk = Walk(out, front);
     EXPECT_EQ(walk.exit_code, 0) << walk.out;
     // The host history draws the days of 2015 and 2016 as ribbons.
-    if (std::string(s.option) == "-multivhosts")
+    if (std::string(s.option) == "-multivhosts") {
       EXPECT_GT(ColouredPixels(testsupport::ReadFile(out + "/VirtualHost.gif")), 1500);
+    }
   }
 }
 
