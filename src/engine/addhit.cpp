@@ -243,6 +243,18 @@ const char* MatchClusterDefinition(const char* address, const char* logFile, Pat
 
 // ---- AddHit ----
 
+namespace {
+
+int32_t PositionIn(const StatList* list, const StatEntry* entry) {
+  return list && entry ? static_cast<int32_t>(entry - list->entries) : -1;
+}
+
+StatEntry* EntryAtPosition(StatList* list, int32_t position) {
+  return list && position >= 0 ? &list->entries[position] : nullptr;
+}
+
+}  // namespace
+
 void AddHit(DomainStats* d, LogEntry* e, const std::tm* when, int status, int indexFlag,
             const char* const* indexNames, const char* ownHost) {
   if (!d || !e) return;
@@ -252,14 +264,18 @@ void AddHit(DomainStats* d, LogEntry* e, const std::tm* when, int status, int in
   int mask = 0;
 
   // The client's entry is wanted only at the end of the hit: its lookup is
-  // started now, so that its cache misses overlap those of the URL lists.
+  // started now, so that its cache misses overlap those of the URL lists
+  // (unless another thread counts the clients).
+  const bool clientsApart = ClientSideCountedApart();
   StatList* const clients = ClientKey[0] ? d->client : nullptr;
   const uint32_t clientHash = clients ? HashitName(ClientKey, nullptr) : 0;
-  PrefetchStatSlot(clients, clientHash);
+  StatList* const prefetchClients = clientsApart ? nullptr : clients;
+  PrefetchStatSlot(prefetchClients, clientHash);
   const bool referralsCounted = LogFormatCode < 64 || LogFormatCode == 77 || LogFormatCode == 300;
   ReferrerName ref;
   NameReferrer(e, ownHost, referralsCounted, &ref);
-  if (ref.hash) PrefetchStatSlot(d->refer, ref.hash);
+  StatList* const prefetchRefer = clientsApart ? nullptr : d->refer;
+  if (ref.hash) PrefetchStatSlot(prefetchRefer, ref.hash);
 
   // 1. Time range of the domain and of the run.
   if (d->firstDay == 0) {
@@ -363,12 +379,12 @@ void AddHit(DomainStats* d, LogEntry* e, const std::tm* when, int status, int in
     // The URL and its extension are each hashed once for every list they go to.
     const uint32_t urlHash = HashitName(url, nullptr);
     PrefetchStatSlot(d->pages, urlHash);
-    PrefetchStatEntry(clients, clientHash);
-    if (ref.hash) PrefetchStatEntry(d->refer, ref.hash);
+    PrefetchStatEntry(prefetchClients, clientHash);
+    if (ref.hash) PrefetchStatEntry(prefetchRefer, ref.hash);
     urlEntry = AddStatHitWithHash(d->url, bytes, bytesIn, url, urlHash, t, mask, status);
     if (urlEntry) {
       PrefetchStatEntry(d->pages, urlHash);
-      PrefetchStatRecords(clients, clientHash);
+      PrefetchStatRecords(prefetchClients, clientHash);
       const char* urlName = GetName(urlEntry);
       const uint32_t urlNameHash = strcmp(urlName, url) == 0 ? urlHash : HashitName(urlName, nullptr);
       PrefetchStatRecords(d->pages, urlNameHash);
@@ -406,7 +422,6 @@ void AddHit(DomainStats* d, LogEntry* e, const std::tm* when, int status, int in
       SetKindOnce(urlEntry, kind);
       SetKindOnce(pageEntry, kind);
       if (pageEntry) pageCode = static_cast<int32_t>(pageEntry->hash);
-      if (d->client) d->client->sessionTimeout = isMedia ? e->duration : 0;
 
       // Adverts and campaigns.
       if (d->advert && s.advert.count > 0) {
@@ -480,10 +495,7 @@ void AddHit(DomainStats* d, LogEntry* e, const std::tm* when, int status, int in
   }
 
   // 5. Referrer.
-  StatEntry* referEntry = nullptr;
-  StatEntry* rsiteEntry = nullptr;
   bool external = false;
-  if (d->client) d->client->cursor = 0;
   const char* referrer = e->referrer;
   if (referrer) {
     if (strchr(referrer, '?') && (d->searchstr || d->searchsite)) {
@@ -497,34 +509,19 @@ void AddHit(DomainStats* d, LogEntry* e, const std::tm* when, int status, int in
       }
     }
   }
+  // The referrer lists are counted with the client side, which keeps the
+  // referrer of a new session.
   referrer = ref.referrer;
+  uint8_t referKind = kReferNone;
   if (referralsCounted) {
     bool missing = !referrer;
     if (referrer && !referrer[0]) missing = !s.ignorebookmark;
-    if (referrer && referrer[0]) {
-      if (ref.counted) {
-        external = !ref.internal;
-        if (ref.bookmark) {
-          referEntry = AddStat(d->refer, bytes, bytesIn, "[BOOKMARKED]", t, mask);
-          rsiteEntry = AddStatHit(d->rsite, bytes, bytesIn, "[BOOKMARKED]", t, mask, -1);
-        } else {
-          referEntry = AddStatWithHash(d->refer, bytes, bytesIn, ref.name, ref.hash, t, mask);
-          if (d->rsite) {
-            NameBuffer site;
-            CopyUntilNthChar(site.text, ref.text.text, '/', 3);
-            rsiteEntry = AddStatHit(d->rsite, bytes, bytesIn, site.text, t, mask, -1);
-          }
-        }
-        if (referEntry && status == 404 && urlEntry)
-          CountListUpdate(kDeferAdd, ref.internal ? d->intbroklnk : d->broklnk, bytes, bytesIn, GetName(referEntry), 0,
-                          t, mask | kCountError, 0, 0);
-        if (referEntry && d->client) d->client->cursor = static_cast<int32_t>(referEntry->hash);
-      }
+    if (referrer && referrer[0] && ref.counted) {
+      external = !ref.internal;
+      referKind = ref.bookmark ? kReferBookmark : kReferNamed;
     }
     if (missing) {
-      referEntry = AddStatWithHash(d->refer, bytes, bytesIn, "[NO REFERRAL]",
-                                   MemoNameHash(kMemoNoReferral, "[NO REFERRAL]"), t, mask);
-      if (referEntry && d->client) d->client->cursor = static_cast<int32_t>(referEntry->hash);
+      referKind = kReferMissing;
       external = true;
     }
     if (urlEntry) {
@@ -534,17 +531,131 @@ void AddHit(DomainStats* d, LogEntry* e, const std::tm* when, int status, int in
     }
   }
 
-  // 6. Client and session.
+  // 6. What the client side needs; the time lists do not wait for it.
+  HitClientSide side{};
+  side.domain = d;
+  side.entry = clientsApart ? nullptr : e;
+  side.bytes = bytes;
+  side.bytesIn = bytesIn;
+  side.time = t;
+  side.mask = mask;
+  side.status = status;
+  side.pageCode = pageCode;
+  side.errorStatus = isError ? status : 0;
+  side.sessionTimeout = isMedia ? e->duration : 0;
+  side.setsTimeout = urlEntry != nullptr;
+  side.referKind = referKind;
+  side.referInternal = ref.internal;
+  side.brokenLink = status == 404 && urlEntry;
+  NameBuffer site;
+  if (referKind == kReferNamed) {
+    side.referName = ref.name;
+    side.referHash = ref.hash;
+    if (d->rsite) {
+      CopyUntilNthChar(site.text, ref.text.text, '/', 3);
+      side.referSite = site.text;
+    }
+  }
+  side.pageList = pageEntry ? pageList : nullptr;
+  side.pagePosition = PositionIn(pageList, pageEntry);
+  side.urlPosition = PositionIn(d->url, urlEntry);
+  side.errorPosition = PositionIn(d->errtoprefs, errorEntry);
+  side.isMedia = isMedia;
+  side.entryPage = d->pages && pageEntry && (isPage || isMedia);
+  side.clientKey = clients ? ClientKey : nullptr;
+  side.clientHash = clientHash;
+  side.destination = e->destination;
+  side.protocol = e->protocol && e->protocol[0] ? e->protocol : nullptr;
+  if (e->agent && e->agent[0] != '-') {
+    const AgentClass* c = ClassifyAgentCached(e->agent);
+    side.os = c->osName;
+    side.osCode = c->osCode;
+    if (c->isBrowser) {
+      side.agentKind = kAgentBrowser;
+      side.agentName = c->browser;
+    } else if (c->robot) {
+      side.agentKind = kAgentRobot;
+      side.agentName = c->robot;
+    } else if (c->isPlayer) {
+      side.agentKind = kAgentPlayer;
+      side.agentName = c->player;
+    } else {
+      side.agentKind = kAgentUnrecognised;
+      side.agentName = e->agent[0] ? e->agent : "Anonymous Agent";
+    }
+    side.agentCode = c->osCode;
+  }
+
+  // 7. Time lists (a hit's new session never counts in them).
+  side.tail = t == 0 || ApplyTimeLists(d, e, when, bytes, bytesIn, t, mask | (side.entryPage ? kCountPage : 0));
+
+  if (clientsApart)
+    HandClientSide(side);
+  else
+    CountHitClientSide(side);
+}
+
+bool ClientSideMayRunApart() {
+  const SettingsRecord& s = gSettings;
+  if (s.AnalysisMode == kAnalysisModeStreaming) return false;   // clips join client and page
+  if ((s.dnr & 1) && (s.dnr & 4)) return false;                 // lookups read the clients
+  if (s.clustering_enabled) return false;
+  // A filter on the session's first referral reads the client list.
+  const int count = s.filterIn.count < kPatternListSlots ? s.filterIn.count : kPatternListSlots;
+  for (int i = 0; i < count; ++i)
+    if (s.filterIn.slot[i][0] == '9') return false;
+  return true;
+}
+
+void CountHitClientSide(const HitClientSide& h) {
+  DomainStats* const d = h.domain;
+  LogEntry* const e = h.entry;
+  const int64_t bytes = h.bytes;
+  const int64_t bytesIn = h.bytesIn;
+  const int32_t t = h.time;
+  const int status = h.status;
+  int mask = h.mask;
+
+  // Referrer.
+  StatEntry* referEntry = nullptr;
+  StatEntry* rsiteEntry = nullptr;
+  switch (h.referKind) {
+    case kReferBookmark:
+      referEntry = AddStat(d->refer, bytes, bytesIn, "[BOOKMARKED]", t, mask);
+      rsiteEntry = AddStatHit(d->rsite, bytes, bytesIn, "[BOOKMARKED]", t, mask, -1);
+      break;
+    case kReferNamed:
+      referEntry = AddStatWithHash(d->refer, bytes, bytesIn, h.referName, h.referHash, t, mask);
+      if (h.referSite) rsiteEntry = AddStatHit(d->rsite, bytes, bytesIn, h.referSite, t, mask, -1);
+      break;
+    case kReferMissing:
+      referEntry = AddStatWithHash(d->refer, bytes, bytesIn, "[NO REFERRAL]",
+                                   MemoNameHash(kMemoNoReferral, "[NO REFERRAL]"), t, mask);
+      break;
+    default:
+      break;
+  }
+  if (referEntry && h.brokenLink && h.referKind != kReferMissing)
+    CountListUpdate(kDeferAdd, h.referInternal ? d->intbroklnk : d->broklnk, bytes, bytesIn, GetName(referEntry), 0,
+                    t, mask | kCountError, 0, 0);
+  if (d->client) {
+    if (h.setsTimeout) d->client->sessionTimeout = h.sessionTimeout;
+    d->client->cursor = referEntry ? static_cast<int32_t>(referEntry->hash) : 0;
+  }
+
+  // Client and session.
+  StatList* const clients = h.clientKey ? d->client : nullptr;
   StatEntry* clientEntry = nullptr;
   bool newSession = false;
   if (clients) {
     const int32_t before = clients->used;
-    clientEntry = AddStatHitSessionWithHash(clients, bytes, bytesIn, ClientKey, clientHash, t,
-                                            mask | kCountTrackSession | kCountSessionReferrer | 4, -1, pageCode,
-                                            isError ? status : 0);
+    clientEntry = AddStatHitSessionWithHash(clients, bytes, bytesIn, h.clientKey, h.clientHash, t,
+                                            mask | kCountTrackSession | kCountSessionReferrer | 4, -1, h.pageCode,
+                                            h.errorStatus);
     if (clientEntry) {
       if (clients->used > before) clientEntry->visitors = -1;
-      if (streaming && isMedia && pageEntry) {
+      StatEntry* const pageEntry = e ? EntryAtPosition(h.pageList, h.pagePosition) : nullptr;
+      if (e && gSettings.AnalysisMode == kAnalysisModeStreaming && h.isMedia && pageEntry) {
         ClipHitInfo clip{e->start_time, e->play_duration, e->events.empty() ? nullptr : e->events.data(),
                          bytes, e->client_cpu && e->player_language, LogFormatCode};
         TrackClipEvents(clients, clientEntry, pageEntry, clip, t, status);
@@ -565,37 +676,35 @@ void AddHit(DomainStats* d, LogEntry* e, const std::tm* when, int status, int in
     }
   }
 
-  // 7. Agent.
+  // Agent.
   StatEntry* browserEntry = nullptr;
   StatEntry* operEntry = nullptr;
   StatEntry* agentEntry = nullptr;  // unrecognised agent or media player
   StatList* agentList = nullptr;
-  if (e->agent && e->agent[0] != '-') {
-    int family = 0, code = 0;
-    const char* os = ClassifyOperatingSystem(e->agent, &family, &code);
-    if (d->oper && os) {
-      operEntry = AddStatHit(d->oper, bytes, bytesIn, os, t, mask, -1);
-      if (operEntry) operEntry->kind = static_cast<uint8_t>(code);
+  if (h.agentKind != kAgentNone) {
+    if (d->oper && h.os) {
+      operEntry = AddStatHit(d->oper, bytes, bytesIn, h.os, t, mask, -1);
+      if (operEntry) operEntry->kind = static_cast<uint8_t>(h.osCode);
     }
-    NameBuffer name;
-    if (ClassifyBrowser(name.text, sizeof name.text, e->agent)) {
-      browserEntry = AddStatHit(d->browser, bytes, bytesIn, name.text, t, mask, code);
-    } else {
-      int robotNumber = 0;
-      if (const char* robot = FindRobotAgent(e->agent, &robotNumber)) {
-        CountListUpdate(kDeferAddHit, d->robot, bytes, bytesIn, robot, 0, t, mask, -1, 0);
-      } else if (ClassifyMediaPlayer(name.text, sizeof name.text, e->agent)) {
-        agentEntry = AddStatHit(d->mplayers, bytes, bytesIn, name.text, t, mask, code);
+    switch (h.agentKind) {
+      case kAgentBrowser:
+        browserEntry = AddStatHit(d->browser, bytes, bytesIn, h.agentName, t, mask, h.agentCode);
+        break;
+      case kAgentRobot:
+        CountListUpdate(kDeferAddHit, d->robot, bytes, bytesIn, h.agentName, 0, t, mask, -1, 0);
+        break;
+      case kAgentPlayer:
+        agentEntry = AddStatHit(d->mplayers, bytes, bytesIn, h.agentName, t, mask, h.agentCode);
         agentList = d->mplayers;
-      } else {
-        agentEntry = AddStatHit(d->unrecagent, bytes, bytesIn, e->agent[0] ? e->agent : "Anonymous Agent", t,
-                                mask, -1);
+        break;
+      default:
+        agentEntry = AddStatHit(d->unrecagent, bytes, bytesIn, h.agentName, t, mask, -1);
         agentList = d->unrecagent;
-      }
+        break;
     }
   }
 
-  // 8. Visitors of agents, remembered per client.
+  // Visitors of agents, remembered per client.
   if (clientEntry) {
     if (browserEntry && clientEntry->kind != (browserEntry->index & 0xFF)) {
       ++browserEntry->visitors;
@@ -615,25 +724,25 @@ void AddHit(DomainStats* d, LogEntry* e, const std::tm* when, int status, int in
     }
   }
 
-  // 9. Entry pages: the first page of a session.
-  if (d->pages && pageEntry && (isPage || isMedia)) {
+  // Entry pages: the first page of a session.
+  if (h.entryPage) {
     if (newSession) {
-      AddStatPages(pageList, pageEntry, 1);
-      AddStatPages(d->url, urlEntry, 1);
-      if (isError && errorEntry) AddStatPages(d->errtoprefs, errorEntry, 1);
+      AddPageLater(h.pageList, h.pagePosition);
+      AddPageLater(d->url, h.urlPosition);
+      if (h.errorStatus) AddPageLater(d->errtoprefs, h.errorPosition);
     }
     mask |= kCountPage;
   }
 
-  // 10. Destination and protocol.
-  if (e->destination) CountListUpdate(kDeferAddHit, d->src, bytes, bytesIn, e->destination, 0, t, mask, -1, 0);
-  if (e->protocol && e->protocol[0])
-    CountListUpdate(kDeferAddHit, d->prot, bytes, bytesIn, e->protocol, 0, t, mask, isError ? status : -1, 0);
+  // Destination and protocol.
+  if (h.destination) CountListUpdate(kDeferAddHit, d->src, bytes, bytesIn, h.destination, 0, t, mask, -1, 0);
+  if (h.protocol)
+    CountListUpdate(kDeferAddHit, d->prot, bytes, bytesIn, h.protocol, 0, t, mask, h.errorStatus ? status : -1, 0);
 
-  // 11. Time lists.
-  if (t != 0 && !ApplyTimeLists(d, e, when, bytes, bytesIn, t, mask)) return;
+  if (!h.tail || !e) return;
 
-  // 12. Clusters.
+  // Clusters.
+  const SettingsRecord& s = gSettings;
   if (s.clustering_enabled && s.defineCluster.count > 0 && d->clusters && e->file) {
     NameBuffer cluster;
     if (MatchClusterDefinition(e->vhost, e->file, s.defineCluster.slot, s.defineCluster.count, cluster.text,
@@ -642,6 +751,6 @@ void AddHit(DomainStats* d, LogEntry* e, const std::tm* when, int status, int in
                       mask | (status == 304 ? kCountVisitor : 0), -1, 0);
   }
 
-  // 13. Background reverse lookups.
+  // Background reverse lookups.
   if ((s.dnr & 1) && (s.dnr & 4)) ResolveNewClients(d);
 }

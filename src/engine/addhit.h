@@ -12,6 +12,7 @@
 
 struct DomainStats;
 struct LogEntry;
+struct StatList;
 
 // At most this many default-document names are cut from "indexfile".
 constexpr int kMaxIndexFileNames = 32;
@@ -22,6 +23,58 @@ constexpr int kMaxIndexFileNames = 32;
 // lower-cased site URL from behind its "//".
 void AddHit(DomainStats* domain, LogEntry* entry, const std::tm* when, int status, int indexFlag,
             const char* const* indexNames, const char* ownHost);
+
+// What the client side of a hit (its referrer, session, agent and the lists
+// counted with the session known) needs from the rest of the hit. Entries the rest
+// counted are named by their position in their list, which stays while logs
+// are read, so the client side can run on a thread of its own.
+struct HitClientSide {
+  DomainStats* domain;
+  LogEntry* entry;          // the line itself; null when counted on another thread
+  int64_t bytes;
+  int64_t bytesIn;
+  int32_t time;
+  int32_t mask;             // before the session is known
+  int32_t status;
+  int32_t pageCode;         // hash of the page entry, 0 none
+  int32_t errorStatus;      // the status of an error hit, else 0
+  int32_t sessionTimeout;   // the clip's duration for a media hit, else 0
+  bool setsTimeout;         // only a hit with a URL entry sets the time-out
+  StatList* pageList;       // pages, downloads or uploads
+  int32_t pagePosition;     // -1 for none, as for the positions below
+  int32_t urlPosition;
+  int32_t errorPosition;
+  bool isMedia;
+  bool entryPage;           // the page may be the entry page of a session
+  bool tail;                // the hour was valid: clusters and lookups follow
+  uint8_t agentKind;        // HitAgentKind
+  int32_t agentCode;
+  const char* os;           // fixed texts of the definitions, or null
+  int32_t osCode;
+  const char* agentName;    // browser, robot, player or unrecognised agent
+  uint8_t referKind;        // HitReferrerKind
+  bool referInternal;
+  bool brokenLink;          // a 404 with a URL entry: its referrer links to nothing
+  const char* referName;    // the referrer list's name of a named referrer
+  uint32_t referHash;
+  const char* referSite;    // its site, when the domain counts referring sites
+  const char* clientKey;
+  uint32_t clientHash;
+  const char* destination;
+  const char* protocol;
+};
+
+enum HitReferrerKind : uint8_t { kReferNone, kReferBookmark, kReferNamed, kReferMissing };
+enum HitAgentKind : uint8_t { kAgentNone, kAgentBrowser, kAgentRobot, kAgentPlayer, kAgentUnrecognised };
+
+// Counts the client side of a hit. On the thread of the client side the
+// page and session counts it adds to entries of the other lists are kept
+// and added when the reading ends (AddClientSideCounts).
+void CountHitClientSide(const HitClientSide& hit);
+
+// True when the run's settings let the client side of hits be counted on a
+// thread of its own: nothing else of a hit reads the client list then.
+bool ClientSideMayRunApart();
 
 // Clears the extension lookups and points them at the settings' lists.
 void ResetLookupTables();

@@ -76,6 +76,9 @@ extern BlockPool SessionRecPool;
 constexpr int kMaxCountingThreads = 4;
 extern BlockPool CountingTimeRecPools[kMaxCountingThreads];
 extern BlockPool CountingSessionRecPools[kMaxCountingThreads];
+// The client thread's pools.
+extern BlockPool ClientTimeRecPool;
+extern BlockPool ClientSessionRecPool;
 extern thread_local BlockPool* ThreadTimeRecPool;
 extern thread_local BlockPool* ThreadSessionRecPool;
 

@@ -1,14 +1,17 @@
 // Counting a run's hits on more than one thread. The thread that reads the
 // logs counts the lists whose entries feed back into the hit (URLs, pages,
-// referrers, clients and their sessions, agents); the lists nothing else
-// reads while logs are read (time lists, folders, file types, search
-// phrases, robots and the like) are handed in batches to counting threads.
-// Each list belongs to one counting thread, which applies its updates in log
-// order, so every list ends exactly as if one thread had counted it.
+// downloads, errors). The client side of each hit (referrers, clients and
+// their sessions, agents) goes in batches to a client thread, where the
+// settings allow it.
+// The lists nothing else reads while logs are read (time lists, folders,
+// file types, search phrases, robots and the like) are handed in batches to
+// counting threads. Each list is counted by one thread only, in log order,
+// so every list ends exactly as if one thread had counted it.
 #pragma once
 
 #include <cstdint>
 
+struct HitClientSide;
 struct StatList;
 
 // How a handed-over update is counted.
@@ -25,8 +28,8 @@ enum DeferredCount : uint8_t {
 // the cores available. 1 counts everything on the reading thread.
 int RunThreadCount();
 
-// Starts the counting threads for a pass over the logs (nothing with one
-// thread). Every list update handed over before FinishDeferredCounting is
+// Starts the client and counting threads for a pass over the logs (nothing
+// with one thread). Every list update handed over before FinishDeferredCounting is
 // counted when it returns; it must be called before the lists are read or
 // freed, whatever ends the reading.
 void StartDeferredCounting(int threads);
@@ -39,3 +42,15 @@ extern bool DeferredCountingActive;
 // list or name counts nothing, as the direct calls do.
 void CountListUpdate(DeferredCount how, StatList* list, int64_t bytes, int64_t bytesIn, const char* name,
                      uint32_t hash, int32_t time, int32_t mask, int32_t key, int32_t extra);
+
+// True while the client side of hits is counted on the client thread.
+bool ClientSideCountedApart();
+
+// Hands the client side of a hit to the client thread; its texts are copied.
+void HandClientSide(const HitClientSide& hit);
+
+// One more page for an entry of a list the reading thread counts. Added
+// now, or, on the client thread, when the reading ends. The entry is named
+// by its position (none when negative): while the reading thread adds to
+// the list its entries may move.
+void AddPageLater(StatList* list, int32_t position);

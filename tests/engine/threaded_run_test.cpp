@@ -20,6 +20,7 @@ struct RunCase {
   std::vector<std::string> logs;  // below examples/
   std::vector<std::string> options;
   const char* report;             // the report's file name
+  int threads = 4;                // 2: the client thread and no counting thread
 };
 
 std::string Example(const std::string& name) { return std::string(XVLTX_SOURCE_DIR) + "/examples/" + name; }
@@ -46,13 +47,14 @@ TEST(ThreadedRun, EveryReportFileMatchesTheOneThreadRun) {
        {"access.log", "ex261109.log"},
        {"-usecgi", "-ignorecase", "-multidomains", "2"},
        "index.html"},
+      {"combined, HTML, two threads", {"access.log"}, {}, "index.html", 2},
   };
   for (const RunCase& c : cases) {
     TempDir dir;
     RunWithThreads(c, dir.file("one"), 1);
-    RunWithThreads(c, dir.file("four"), 4);
+    RunWithThreads(c, dir.file("more"), c.threads);
     const auto same = RunProgram({"/usr/bin/python3", std::string(XVLTX_SOURCE_DIR) + "/bench/same_reports.py",
-                                  dir.file("one"), dir.file("four")});
+                                  dir.file("one"), dir.file("more")});
     EXPECT_EQ(same.exit_code, 0) << c.name << ":\n" << same.out;
   }
 }
