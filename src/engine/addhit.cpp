@@ -305,7 +305,6 @@ void AddHit(DomainStats* d, LogEntry* e, const std::tm* when, int status, int in
   d->bytesIn += bytesIn;
 
   // 3. Status.
-  StatEntry* errorEntry = nullptr;
   const bool isError = e->status && status > 399;
   if (e->status) {
     if (status == 304) {
@@ -320,8 +319,6 @@ void AddHit(DomainStats* d, LogEntry* e, const std::tm* when, int status, int in
     }
     if (isError) {
       mask |= kCountError;
-      errorEntry = AddStatHit(d->errtoprefs, bytes, bytesIn, StatusCodeMessageId(status), t, mask, -1);
-      if (errorEntry) errorEntry->visitors = status;
       if (d->errurl) {
         snprintf(HitNameBuffer, sizeof HitNameBuffer, "%s (%s)", e->url ? e->url : "", e->status);
         CountListUpdate(kDeferAddHit, d->errurl, bytes, bytesIn, HitNameBuffer, 0, t, mask, -1, 0);
@@ -331,11 +328,10 @@ void AddHit(DomainStats* d, LogEntry* e, const std::tm* when, int status, int in
     }
   }
 
-  // 4. URL.
-  StatEntry* urlEntry = nullptr;
-  StatEntry* pageEntry = nullptr;  // the pages, upload or down entry
-  StatList* pageList = nullptr;    // and its list
-  int32_t pageCode = 0;
+  // 4. URL. The URL lists are counted by the URL side, which may be on a
+  // thread of its own; what a hit counts as comes from its text alone.
+  HitUrlSide side{};
+  HitClientSide& client = side.client;
   bool isPage = false, isMedia = false;
   char* url = e->url ? e->url : e->destination;
   if (ServerKind != 0 && url) {
@@ -378,16 +374,11 @@ void AddHit(DomainStats* d, LogEntry* e, const std::tm* when, int status, int in
 
     // The URL and its extension are each hashed once for every list they go to.
     const uint32_t urlHash = HashitName(url, nullptr);
-    PrefetchStatSlot(d->pages, urlHash);
-    PrefetchStatEntry(prefetchClients, clientHash);
-    if (ref.hash) PrefetchStatEntry(prefetchRefer, ref.hash);
-    urlEntry = AddStatHitWithHash(d->url, bytes, bytesIn, url, urlHash, t, mask, status);
-    if (urlEntry) {
-      PrefetchStatEntry(d->pages, urlHash);
-      PrefetchStatRecords(prefetchClients, clientHash);
-      const char* urlName = GetName(urlEntry);
-      const uint32_t urlNameHash = strcmp(urlName, url) == 0 ? urlHash : HashitName(urlName, nullptr);
-      PrefetchStatRecords(d->pages, urlNameHash);
+    side.url = url;
+    side.urlHash = urlHash;
+    side.urlMask = mask;
+    if (d->url) {
+      StatList* pageList = nullptr;
       const uint32_t extensionHash = extension[0] ? ExtensionListHash(extension) : 0;
       auto listed = [&](int table) {
         return MatchExtensionListHash(extension, extensionHash, &ExtensionLookupTables[table]) == 0;
@@ -407,7 +398,6 @@ void AddHit(DomainStats* d, LogEntry* e, const std::tm* when, int status, int in
         kind = kKindPage;
         isPage = true;
         pageList = d->pages;
-        pageEntry = AddStatHitWithHash(pageList, bytes, bytesIn, urlName, urlNameHash, t, mask, -1);
         mask |= kCountPage;
       } else if (listed(kDownloadExtensions)) {
         if (ServerKind == kFirewallServer && e->bytes_in >= 1) {
@@ -417,11 +407,9 @@ void AddHit(DomainStats* d, LogEntry* e, const std::tm* when, int status, int in
           kind = kKindDownload;
           pageList = d->down;
         }
-        pageEntry = AddStatHitWithHash(pageList, bytes, bytesIn, urlName, urlNameHash, t, mask, -1);
       }
-      SetKindOnce(urlEntry, kind);
-      SetKindOnce(pageEntry, kind);
-      if (pageEntry) pageCode = static_cast<int32_t>(pageEntry->hash);
+      side.kind = static_cast<uint8_t>(kind);
+      side.pageList = pageList;
 
       // Adverts and campaigns.
       if (d->advert && s.advert.count > 0) {
@@ -524,75 +512,116 @@ void AddHit(DomainStats* d, LogEntry* e, const std::tm* when, int status, int in
       referKind = kReferMissing;
       external = true;
     }
-    if (urlEntry) {
-      if (status == 304) ++urlEntry->visitors;
-      if (status == 404) ++urlEntry->pages;
-      if (external) ++urlEntry->sessions;
-    }
+    side.referralsCounted = true;
+    side.external = external;
   }
 
   // 6. What the client side needs; the time lists do not wait for it.
-  HitClientSide side{};
-  side.domain = d;
-  side.entry = clientsApart ? nullptr : e;
-  side.bytes = bytes;
-  side.bytesIn = bytesIn;
-  side.time = t;
-  side.mask = mask;
-  side.status = status;
-  side.pageCode = pageCode;
-  side.errorStatus = isError ? status : 0;
-  side.sessionTimeout = isMedia ? e->duration : 0;
-  side.setsTimeout = urlEntry != nullptr;
-  side.referKind = referKind;
-  side.referInternal = ref.internal;
-  side.brokenLink = status == 404 && urlEntry;
+  client.domain = d;
+  client.entry = clientsApart ? nullptr : e;
+  client.bytes = bytes;
+  client.bytesIn = bytesIn;
+  client.time = t;
+  client.mask = mask;
+  client.status = status;
+  client.errorStatus = isError ? status : 0;
+  client.sessionTimeout = isMedia ? e->duration : 0;
+  client.isMedia = isMedia;
+  side.isPage = isPage;
+  client.referKind = referKind;
+  client.referInternal = ref.internal;
   NameBuffer site;
   if (referKind == kReferNamed) {
-    side.referName = ref.name;
-    side.referHash = ref.hash;
+    client.referName = ref.name;
+    client.referHash = ref.hash;
     if (d->rsite) {
       CopyUntilNthChar(site.text, ref.text.text, '/', 3);
-      side.referSite = site.text;
+      client.referSite = site.text;
     }
   }
-  side.pageList = pageEntry ? pageList : nullptr;
-  side.pagePosition = PositionIn(pageList, pageEntry);
-  side.urlPosition = PositionIn(d->url, urlEntry);
-  side.errorPosition = PositionIn(d->errtoprefs, errorEntry);
-  side.isMedia = isMedia;
-  side.entryPage = d->pages && pageEntry && (isPage || isMedia);
-  side.clientKey = clients ? ClientKey : nullptr;
-  side.clientHash = clientHash;
-  side.destination = e->destination;
-  side.protocol = e->protocol && e->protocol[0] ? e->protocol : nullptr;
+  client.clientKey = clients ? ClientKey : nullptr;
+  client.clientHash = clientHash;
+  client.destination = e->destination;
+  client.protocol = e->protocol && e->protocol[0] ? e->protocol : nullptr;
   if (e->agent && e->agent[0] != '-') {
     const AgentClass* c = ClassifyAgentCached(e->agent);
-    side.os = c->osName;
-    side.osCode = c->osCode;
+    client.os = c->osName;
+    client.osCode = c->osCode;
     if (c->isBrowser) {
-      side.agentKind = kAgentBrowser;
-      side.agentName = c->browser;
+      client.agentKind = kAgentBrowser;
+      client.agentName = c->browser;
     } else if (c->robot) {
-      side.agentKind = kAgentRobot;
-      side.agentName = c->robot;
+      client.agentKind = kAgentRobot;
+      client.agentName = c->robot;
     } else if (c->isPlayer) {
-      side.agentKind = kAgentPlayer;
-      side.agentName = c->player;
+      client.agentKind = kAgentPlayer;
+      client.agentName = c->player;
     } else {
-      side.agentKind = kAgentUnrecognised;
-      side.agentName = e->agent[0] ? e->agent : "Anonymous Agent";
+      client.agentKind = kAgentUnrecognised;
+      client.agentName = e->agent[0] ? e->agent : "Anonymous Agent";
     }
-    side.agentCode = c->osCode;
+    client.agentCode = c->osCode;
   }
 
   // 7. Time lists (a hit's new session never counts in them).
-  side.tail = t == 0 || ApplyTimeLists(d, e, when, bytes, bytesIn, t, mask | (side.entryPage ? kCountPage : 0));
+  client.tail = t == 0 || ApplyTimeLists(d, e, when, bytes, bytesIn, t, mask);
 
-  if (clientsApart)
-    HandClientSide(side);
+  if (UrlSideCountedApart()) {
+    HandUrlSide(side);
+  } else {
+    PrefetchStatEntry(prefetchClients, clientHash);
+    if (ref.hash) PrefetchStatEntry(prefetchRefer, ref.hash);
+    CountHitUrlSide(side);
+  }
+}
+
+void CountHitUrlSide(HitUrlSide& u) {
+  HitClientSide& h = u.client;
+  DomainStats* const d = h.domain;
+  const int64_t bytes = h.bytes;
+  const int64_t bytesIn = h.bytesIn;
+  const int32_t t = h.time;
+  const int status = h.status;
+  if (h.errorStatus) {
+    StatEntry* const errorEntry =
+        AddStatHit(d->errtoprefs, bytes, bytesIn, StatusCodeMessageId(status), t, kCountError, -1);
+    if (errorEntry) errorEntry->visitors = status;
+    h.errorPosition = PositionIn(d->errtoprefs, errorEntry);
+  } else {
+    h.errorPosition = -1;
+  }
+  StatEntry* urlEntry = nullptr;
+  StatEntry* pageEntry = nullptr;
+  if (u.url && d->url) {
+    PrefetchStatSlot(u.pageList, u.urlHash);
+    urlEntry = AddStatHitWithHash(d->url, bytes, bytesIn, u.url, u.urlHash, t, u.urlMask, status);
+  }
+  if (urlEntry) {
+    PrefetchStatEntry(u.pageList, u.urlHash);
+    if (u.pageList) {
+      const char* urlName = GetName(urlEntry);
+      const uint32_t urlNameHash = strcmp(urlName, u.url) == 0 ? u.urlHash : HashitName(urlName, nullptr);
+      pageEntry = AddStatHitWithHash(u.pageList, bytes, bytesIn, urlName, urlNameHash, t, u.urlMask, -1);
+    }
+    SetKindOnce(urlEntry, u.kind);
+    SetKindOnce(pageEntry, u.kind);
+    if (pageEntry) h.pageCode = static_cast<int32_t>(pageEntry->hash);
+    h.setsTimeout = true;
+    if (u.referralsCounted) {
+      if (status == 304) ++urlEntry->visitors;
+      if (status == 404) ++urlEntry->pages;
+      if (u.external) ++urlEntry->sessions;
+    }
+  }
+  h.urlPosition = PositionIn(d->url, urlEntry);
+  h.pageList = pageEntry ? u.pageList : nullptr;
+  h.pagePosition = PositionIn(u.pageList, pageEntry);
+  h.entryPage = d->pages && pageEntry && (u.isPage || h.isMedia);
+  h.brokenLink = status == 404 && urlEntry;
+  if (ClientSideCountedApart())
+    HandClientSide(h);
   else
-    CountHitClientSide(side);
+    CountHitClientSide(h);
 }
 
 bool ClientSideMayRunApart() {

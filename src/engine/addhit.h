@@ -36,16 +36,19 @@ struct HitClientSide {
   int32_t time;
   int32_t mask;             // before the session is known
   int32_t status;
+  // Filled in by the URL side:
   int32_t pageCode;         // hash of the page entry, 0 none
-  int32_t errorStatus;      // the status of an error hit, else 0
-  int32_t sessionTimeout;   // the clip's duration for a media hit, else 0
-  bool setsTimeout;         // only a hit with a URL entry sets the time-out
-  StatList* pageList;       // pages, downloads or uploads
   int32_t pagePosition;     // -1 for none, as for the positions below
   int32_t urlPosition;
   int32_t errorPosition;
-  bool isMedia;
+  StatList* pageList;       // pages, downloads or uploads
+  bool setsTimeout;         // only a hit with a URL entry sets the time-out
   bool entryPage;           // the page may be the entry page of a session
+  bool brokenLink;          // a 404 with a URL entry: its referrer links to nothing
+  // From the reading thread:
+  int32_t errorStatus;      // the status of an error hit, else 0
+  int32_t sessionTimeout;   // the clip's duration for a media hit, else 0
+  bool isMedia;
   bool tail;                // the hour was valid: clusters and lookups follow
   uint8_t agentKind;        // HitAgentKind
   int32_t agentCode;
@@ -54,7 +57,6 @@ struct HitClientSide {
   const char* agentName;    // browser, robot, player or unrecognised agent
   uint8_t referKind;        // HitReferrerKind
   bool referInternal;
-  bool brokenLink;          // a 404 with a URL entry: its referrer links to nothing
   const char* referName;    // the referrer list's name of a named referrer
   uint32_t referHash;
   const char* referSite;    // its site, when the domain counts referring sites
@@ -66,6 +68,24 @@ struct HitClientSide {
 
 enum HitReferrerKind : uint8_t { kReferNone, kReferBookmark, kReferNamed, kReferMissing };
 enum HitAgentKind : uint8_t { kAgentNone, kAgentBrowser, kAgentRobot, kAgentPlayer, kAgentUnrecognised };
+
+// What the URL lists (URLs, pages, downloads, errors) count of a hit; they
+// fill in the entries they counted and pass the client side on.
+struct HitUrlSide {
+  HitClientSide client;
+  const char* url;          // null when the hit counts no URL
+  uint32_t urlHash;
+  int32_t urlMask;
+  StatList* pageList;       // the list of the URL's kind, if any
+  uint8_t kind;             // the kind set on new entries
+  bool isPage;
+  bool referralsCounted;
+  bool external;            // the visit came from outside the site
+};
+
+// Counts the URL side of a hit, then its client side (here, or handed to
+// the client thread).
+void CountHitUrlSide(HitUrlSide& hit);
 
 // Counts the client side of a hit. On the thread of the client side the
 // page and session counts it adds to entries of the other lists are kept

@@ -26,6 +26,8 @@ BlockPool CountingSessionRecPools[kMaxCountingThreads] = {
     {64, nullptr, nullptr, 0, nullptr}, {64, nullptr, nullptr, 0, nullptr}};
 BlockPool ClientTimeRecPool{128, nullptr, nullptr, 0, nullptr};
 BlockPool ClientSessionRecPool{64, nullptr, nullptr, 0, nullptr};
+BlockPool UrlTimeRecPool{128, nullptr, nullptr, 0, nullptr};
+BlockPool UrlSessionRecPool{64, nullptr, nullptr, 0, nullptr};
 thread_local BlockPool* ThreadTimeRecPool = &TimeRecPool;
 thread_local BlockPool* ThreadSessionRecPool = &SessionRecPool;
 HitPreparationState HitPrep;

@@ -76,9 +76,11 @@ extern BlockPool SessionRecPool;
 constexpr int kMaxCountingThreads = 4;
 extern BlockPool CountingTimeRecPools[kMaxCountingThreads];
 extern BlockPool CountingSessionRecPools[kMaxCountingThreads];
-// The client thread's pools.
+// The client thread's and the URL thread's pools.
 extern BlockPool ClientTimeRecPool;
 extern BlockPool ClientSessionRecPool;
+extern BlockPool UrlTimeRecPool;
+extern BlockPool UrlSessionRecPool;
 extern thread_local BlockPool* ThreadTimeRecPool;
 extern thread_local BlockPool* ThreadSessionRecPool;
 

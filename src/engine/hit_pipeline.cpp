@@ -24,9 +24,9 @@ constexpr int kMaxThreads = 64;
 constexpr size_t kBatchUpdates = 8192;
 // Batches queued per counting thread before the reading thread waits.
 constexpr size_t kQueuedBatches = 8;
-// Hits per batch for the client thread, and batches queued for it.
-constexpr size_t kClientBatchHits = 4096;
-constexpr size_t kQueuedClientBatches = 8;
+// Hits per batch for a stage thread, and batches queued for it.
+constexpr size_t kStageBatchHits = 2048;
+constexpr size_t kQueuedStageBatches = 8;
 
 // The threads that hand updates to counting threads: the reading thread (0)
 // and the client thread (1). Each fills batches of its own, so a counting
@@ -65,41 +65,126 @@ struct Counter {
   bool stop = false;
 };
 
-// A batch of client sides of hits, their texts copied behind them.
+// A stage of the hit pipeline: a thread that takes hits, in batches and in
+// log order, from the one thread before it, through a bounded queue.
+template <typename Item>
+struct Stage {
+  struct Batch {
+    std::vector<Item> items;
+    std::vector<char> text;  // the items' texts, copied behind each other
+  };
+  std::thread thread;
+  std::mutex lock;
+  std::condition_variable changed;
+  std::deque<std::unique_ptr<Batch>> full;
+  std::vector<std::unique_ptr<Batch>> empty;
+  std::unique_ptr<Batch> filling = NewBatch();  // the thread before's batch
+  bool stop = false;
+
+  static std::unique_ptr<Batch> NewBatch() {
+    auto batch = std::make_unique<Batch>();
+    batch->items.reserve(kStageBatchHits);
+    batch->text.reserve(kStageBatchHits * 96);
+    return batch;
+  }
+
+  // Queues the filled batch and takes an empty one, waiting while the
+  // stage is too far behind.
+  void HandOver() {
+    std::unique_lock<std::mutex> hold(lock);
+    changed.wait(hold, [this] { return full.size() < kQueuedStageBatches; });
+    full.push_back(std::move(filling));
+    if (!empty.empty()) {
+      filling = std::move(empty.back());
+      empty.pop_back();
+    }
+    changed.notify_all();
+    hold.unlock();
+    if (!filling) filling = NewBatch();
+  }
+
+  // The stage thread's loop: counts every batch until stopped and empty.
+  template <typename Count>
+  void Serve(Count count) {
+    std::unique_lock<std::mutex> hold(lock);
+    for (;;) {
+      changed.wait(hold, [this] { return stop || !full.empty(); });
+      if (full.empty()) return;
+      std::unique_ptr<Batch> batch = std::move(full.front());
+      full.pop_front();
+      hold.unlock();
+      for (const Item& item : batch->items) count(item, batch->text.data());
+      batch->items.clear();
+      batch->text.clear();
+      hold.lock();
+      empty.push_back(std::move(batch));
+      changed.notify_all();
+    }
+  }
+
+  // Hands over what is left and waits for the thread to count it.
+  void Finish() {
+    if (!filling->items.empty()) HandOver();
+    {
+      std::lock_guard<std::mutex> hold(lock);
+      stop = true;
+      changed.notify_all();
+    }
+    thread.join();
+  }
+};
+
+// The texts of a hit side are copied into the batch; an item keeps their
+// offsets.
 constexpr uint32_t kNoText = UINT32_MAX;
-struct QueuedHit {
+constexpr const char* HitClientSide::*kClientTexts[] = {
+    &HitClientSide::agentName, &HitClientSide::clientKey, &HitClientSide::destination,
+    &HitClientSide::protocol,  &HitClientSide::referName, &HitClientSide::referSite};
+constexpr size_t kClientTextCount = sizeof kClientTexts / sizeof kClientTexts[0];
+
+struct ClientItem {
   HitClientSide hit;
-  uint32_t agentName, clientKey, destination, protocol, referName, referSite;  // offsets in the text
+  uint32_t texts[kClientTextCount];
 };
 
-struct ClientBatch {
-  std::vector<QueuedHit> hits;
-  std::vector<char> text;
+struct UrlItem {
+  HitUrlSide hit;
+  uint32_t texts[kClientTextCount];
+  uint32_t url;
 };
 
-// A page count for an entry of a reading-thread list.
+uint32_t CopyText(std::vector<char>& text, const char* from) {
+  if (!from) return kNoText;
+  const auto offset = static_cast<uint32_t>(text.size());
+  text.insert(text.end(), from, from + strlen(from) + 1);
+  return offset;
+}
+
+const char* TextAt(const char* text, uint32_t offset) { return offset == kNoText ? nullptr : text + offset; }
+
+void CopyClientTexts(std::vector<char>& text, const HitClientSide& hit, uint32_t (&offsets)[kClientTextCount]) {
+  for (size_t i = 0; i < kClientTextCount; ++i) offsets[i] = CopyText(text, hit.*kClientTexts[i]);
+}
+
+void PointClientTexts(const char* text, const uint32_t (&offsets)[kClientTextCount], HitClientSide& hit) {
+  for (size_t i = 0; i < kClientTextCount; ++i) hit.*kClientTexts[i] = TextAt(text, offsets[i]);
+}
+
+// A page count for an entry of a URL list.
 struct LaterCount {
   StatList* list;
   int32_t position;
 };
 
-struct ClientStage {
-  std::thread thread;
-  std::mutex lock;
-  std::condition_variable changed;
-  std::deque<std::unique_ptr<ClientBatch>> full;
-  std::vector<std::unique_ptr<ClientBatch>> empty;
-  std::unique_ptr<ClientBatch> filling;  // the reading thread's batch
-  bool stop = false;
+struct Pipeline {
+  std::vector<std::unique_ptr<Counter>> counters;
+  std::unique_ptr<Stage<UrlItem>> urls;
+  std::unique_ptr<Stage<ClientItem>> clients;
   std::vector<LaterCount> later;  // made on the client thread only
 };
 
-struct Pipeline {
-  std::vector<std::unique_ptr<Counter>> counters;
-  std::unique_ptr<ClientStage> client;
-};
-
 Pipeline Run;
+bool UrlApart = false;
 bool ClientApart = false;
 thread_local bool OnClientThread = false;
 
@@ -183,80 +268,55 @@ void FlushProducer() {
     if (!c->filling[ProducerIndex]->updates.empty()) HandOver(c.get());
 }
 
-std::unique_ptr<ClientBatch> NewClientBatch() {
-  auto batch = std::make_unique<ClientBatch>();
-  batch->hits.reserve(kClientBatchHits);
-  batch->text.reserve(kClientBatchHits * 64);
-  return batch;
-}
-
-const char* TextAt(const ClientBatch& b, uint32_t offset) {
-  return offset == kNoText ? nullptr : b.text.data() + offset;
-}
-
-void CountClientBatch(const ClientBatch& b) {
-  for (const QueuedHit& q : b.hits) {
-    HitClientSide hit = q.hit;
-    hit.agentName = TextAt(b, q.agentName);
-    hit.clientKey = TextAt(b, q.clientKey);
-    hit.destination = TextAt(b, q.destination);
-    hit.protocol = TextAt(b, q.protocol);
-    hit.referName = TextAt(b, q.referName);
-    hit.referSite = TextAt(b, q.referSite);
-    CountHitClientSide(hit);
-  }
-}
-
-void ClientThread(ClientStage* c) {
+void ClientThread(Stage<ClientItem>* stage) {
   OnClientThread = true;
   ProducerIndex = 1;
   ThreadTimeRecPool = &ClientTimeRecPool;
   ThreadSessionRecPool = &ClientSessionRecPool;
-  std::unique_lock<std::mutex> hold(c->lock);
-  for (;;) {
-    c->changed.wait(hold, [c] { return c->stop || !c->full.empty(); });
-    if (c->full.empty()) break;  // stopped with nothing left
-    std::unique_ptr<ClientBatch> batch = std::move(c->full.front());
-    c->full.pop_front();
-    hold.unlock();
-    CountClientBatch(*batch);
-    batch->hits.clear();
-    batch->text.clear();
-    hold.lock();
-    c->empty.push_back(std::move(batch));
-    c->changed.notify_all();
-  }
-  hold.unlock();
+  stage->Serve([](const ClientItem& item, const char* text) {
+    HitClientSide hit = item.hit;
+    PointClientTexts(text, item.texts, hit);
+    CountHitClientSide(hit);
+  });
   FlushProducer();
 }
 
-void HandOverClientBatch(ClientStage* c) {
-  std::unique_lock<std::mutex> hold(c->lock);
-  c->changed.wait(hold, [c] { return c->full.size() < kQueuedClientBatches; });
-  c->full.push_back(std::move(c->filling));
-  if (!c->empty.empty()) {
-    c->filling = std::move(c->empty.back());
-    c->empty.pop_back();
-  }
-  c->changed.notify_all();
-  hold.unlock();
-  if (!c->filling) c->filling = NewClientBatch();
+void UrlThread(Stage<UrlItem>* stage) {
+  ThreadTimeRecPool = &UrlTimeRecPool;
+  ThreadSessionRecPool = &UrlSessionRecPool;
+  stage->Serve([](const UrlItem& item, const char* text) {
+    HitUrlSide hit = item.hit;
+    PointClientTexts(text, item.texts, hit.client);
+    hit.url = TextAt(text, item.url);
+    CountHitUrlSide(hit);
+  });
 }
 
-void StopClientThread() {
-  ClientStage* c = Run.client.get();
-  if (!c) return;
-  if (!c->filling->hits.empty()) HandOverClientBatch(c);
-  {
-    std::lock_guard<std::mutex> hold(c->lock);
-    c->stop = true;
-    c->changed.notify_all();
+// Starts a stage's thread; false when no thread can be had (the thread
+// before then counts what the stage would).
+template <typename Item, typename Body>
+bool StartStage(std::unique_ptr<Stage<Item>>& stage, Body body) {
+  auto made = std::make_unique<Stage<Item>>();
+  try {
+    made->thread = std::thread(body, made.get());
+  } catch (const std::system_error&) {
+    return false;
   }
-  c->thread.join();
-  // The counts the client thread left for the reading thread's lists.
-  for (const LaterCount& l : c->later) AddStatPages(l.list, &l.list->entries[l.position], 1);
-  Run.client.reset();
+  stage = std::move(made);
+  return true;
+}
+
+// Ends the URL and client threads, in pipeline order, and adds the page
+// counts the client thread left for the URL lists.
+void StopStages() {
+  if (Run.urls) Run.urls->Finish();
+  Run.urls.reset();
+  UrlApart = false;
+  if (Run.clients) Run.clients->Finish();
+  Run.clients.reset();
   ClientApart = false;
+  for (const LaterCount& l : Run.later) AddStatPages(l.list, &l.list->entries[l.position], 1);
+  Run.later.clear();
 }
 
 // The counting thread of a list: a list's updates always go to the same one.
@@ -281,16 +341,13 @@ int RunThreadCount() {
 void StartDeferredCounting(int threads) {
   FinishDeferredCounting();
   int spare = threads - 1;
-  if (spare >= 1 && ClientSideMayRunApart()) {
-    auto c = std::make_unique<ClientStage>();
-    c->filling = NewClientBatch();
-    try {
-      c->thread = std::thread(ClientThread, c.get());
-      Run.client = std::move(c);
-      ClientApart = true;
+  // The client side first, then the URL lists, each on a thread of its own.
+  if (spare >= 1 && ClientSideMayRunApart() && StartStage(Run.clients, ClientThread)) {
+    ClientApart = true;
+    --spare;
+    if (spare >= 1 && StartStage(Run.urls, UrlThread)) {
+      UrlApart = true;
       --spare;
-    } catch (const std::system_error&) {
-      // no thread to be had: the reading thread counts the clients
     }
   }
   // The deferred lists are light: more than a few counting threads would
@@ -311,8 +368,8 @@ void StartDeferredCounting(int threads) {
 }
 
 void FinishDeferredCounting() {
-  // The client thread first: it hands updates to the counting threads.
-  StopClientThread();
+  // The stages first: the client thread hands updates to the counting threads.
+  StopStages();
   if (Run.counters.empty()) return;
   FlushProducer();
   for (auto& c : Run.counters) {
@@ -348,31 +405,30 @@ void CountListUpdate(DeferredCount how, StatList* list, int64_t bytes, int64_t b
 }
 
 bool ClientSideCountedApart() { return ClientApart; }
-
-namespace {
-
-uint32_t CopyText(ClientBatch& b, const char* text) {
-  if (!text) return kNoText;
-  const auto offset = static_cast<uint32_t>(b.text.size());
-  b.text.insert(b.text.end(), text, text + strlen(text) + 1);
-  return offset;
-}
-
-}  // namespace
+bool UrlSideCountedApart() { return UrlApart; }
 
 void HandClientSide(const HitClientSide& hit) {
-  ClientStage* c = Run.client.get();
-  ClientBatch& b = *c->filling;
-  QueuedHit q{hit, CopyText(b, hit.agentName), CopyText(b, hit.clientKey), CopyText(b, hit.destination),
-              CopyText(b, hit.protocol), CopyText(b, hit.referName), CopyText(b, hit.referSite)};
-  b.hits.push_back(q);
-  if (b.hits.size() >= kClientBatchHits) HandOverClientBatch(c);
+  Stage<ClientItem>& stage = *Run.clients;
+  auto& batch = *stage.filling;
+  ClientItem item{hit, {}};
+  CopyClientTexts(batch.text, hit, item.texts);
+  batch.items.push_back(item);
+  if (batch.items.size() >= kStageBatchHits) stage.HandOver();
+}
+
+void HandUrlSide(const HitUrlSide& hit) {
+  Stage<UrlItem>& stage = *Run.urls;
+  auto& batch = *stage.filling;
+  UrlItem item{hit, {}, CopyText(batch.text, hit.url)};
+  CopyClientTexts(batch.text, hit.client, item.texts);
+  batch.items.push_back(item);
+  if (batch.items.size() >= kStageBatchHits) stage.HandOver();
 }
 
 void AddPageLater(StatList* list, int32_t position) {
   if (!list || position < 0) return;
   if (OnClientThread)
-    Run.client->later.push_back(LaterCount{list, position});
+    Run.later.push_back(LaterCount{list, position});
   else
     AddStatPages(list, &list->entries[position], 1);
 }

@@ -1,8 +1,8 @@
 // Counting a run's hits on more than one thread. The thread that reads the
-// logs counts the lists whose entries feed back into the hit (URLs, pages,
-// downloads, errors). The client side of each hit (referrers, clients and
-// their sessions, agents) goes in batches to a client thread, where the
-// settings allow it.
+// logs works out what each hit counts as; where the settings allow it, the
+// URL lists (URLs, pages, downloads, errors) are counted in batches on a URL
+// thread, and the client side of each hit (referrers, clients and their
+// sessions, agents) on a client thread after it.
 // The lists nothing else reads while logs are read (time lists, folders,
 // file types, search phrases, robots and the like) are handed in batches to
 // counting threads. Each list is counted by one thread only, in log order,
@@ -12,6 +12,7 @@
 #include <cstdint>
 
 struct HitClientSide;
+struct HitUrlSide;
 struct StatList;
 
 // How a handed-over update is counted.
@@ -43,11 +44,15 @@ extern bool DeferredCountingActive;
 void CountListUpdate(DeferredCount how, StatList* list, int64_t bytes, int64_t bytesIn, const char* name,
                      uint32_t hash, int32_t time, int32_t mask, int32_t key, int32_t extra);
 
-// True while the client side of hits is counted on the client thread.
+// True while the client side of hits is counted on the client thread, and
+// while the URL side is counted on the URL thread (which then hands the
+// client side on).
 bool ClientSideCountedApart();
+bool UrlSideCountedApart();
 
-// Hands the client side of a hit to the client thread; its texts are copied.
+// Hands a hit's client or URL side to its thread; the texts are copied.
 void HandClientSide(const HitClientSide& hit);
+void HandUrlSide(const HitUrlSide& hit);
 
 // One more page for an entry of a list the reading thread counts. Added
 // now, or, on the client thread, when the reading ends. The entry is named
