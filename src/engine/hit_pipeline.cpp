@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "engine/addhit.h"
+#include "engine/domains.h"
 #include "engine/engine_state.h"
 #include "engine/statlist.h"
 #include "engine/timerec.h"
@@ -104,8 +105,11 @@ struct Stage {
   }
 
   // The stage thread's loop: counts every batch until stopped and empty.
-  template <typename Count>
-  void Serve(Count count) {
+  // `ahead(item, step)` starts loading what counting the item will touch,
+  // a step at a time (index slot, entry, records) over the next hits, so
+  // that the cache misses of several hits overlap.
+  template <typename Count, typename Ahead>
+  void Serve(Count count, Ahead ahead) {
     std::unique_lock<std::mutex> hold(lock);
     for (;;) {
       changed.wait(hold, [this] { return stop || !full.empty(); });
@@ -113,7 +117,14 @@ struct Stage {
       std::unique_ptr<Batch> batch = std::move(full.front());
       full.pop_front();
       hold.unlock();
-      for (const Item& item : batch->items) count(item, batch->text.data());
+      const std::vector<Item>& items = batch->items;
+      const size_t n = items.size();
+      for (size_t i = 0; i < n; ++i) {
+        if (i + 6 < n) ahead(items[i + 6], 0);
+        if (i + 4 < n) ahead(items[i + 4], 1);
+        if (i + 2 < n) ahead(items[i + 2], 2);
+        count(items[i], batch->text.data());
+      }
       batch->items.clear();
       batch->text.clear();
       hold.lock();
@@ -268,6 +279,13 @@ void FlushProducer() {
     if (!c->filling[ProducerIndex]->updates.empty()) HandOver(c.get());
 }
 
+void Prefetch(const StatList* list, uint32_t hash, int step) {
+  if (!list) return;
+  if (step == 0) PrefetchStatSlot(list, hash);
+  else if (step == 1) PrefetchStatEntry(list, hash);
+  else PrefetchStatRecords(list, hash);
+}
+
 void ClientThread(Stage<ClientItem>* stage) {
   OnClientThread = true;
   ProducerIndex = 1;
@@ -277,6 +295,12 @@ void ClientThread(Stage<ClientItem>* stage) {
     HitClientSide hit = item.hit;
     PointClientTexts(text, item.texts, hit);
     CountHitClientSide(hit);
+  }, [](const ClientItem& item, int step) {
+    const HitClientSide& hit = item.hit;
+    StatList* const clients = hit.clientKey ? hit.domain->client : nullptr;  // the pointer is only tested
+    StatList* const refer = hit.referKind == kReferNamed ? hit.domain->refer : nullptr;
+    Prefetch(clients, hit.clientHash, step);
+    Prefetch(refer, hit.referHash, step);
   });
   FlushProducer();
 }
@@ -289,6 +313,11 @@ void UrlThread(Stage<UrlItem>* stage) {
     PointClientTexts(text, item.texts, hit.client);
     hit.url = TextAt(text, item.url);
     CountHitUrlSide(hit);
+  }, [](const UrlItem& item, int step) {
+    const HitUrlSide& hit = item.hit;
+    if (item.url == kNoText) return;
+    Prefetch(hit.client.domain->url, hit.urlHash, step);
+    Prefetch(hit.pageList, hit.urlHash, step);
   });
 }
 
