@@ -18,7 +18,7 @@
 namespace {
 
 // Clients handed over at a time: enough that the lock costs little.
-constexpr int32_t kHandOverClients = 256;
+constexpr int32_t kHandOverClients = 64;
 
 // The clients whose own steps are done, for the threads that follow.
 struct Handover {
