@@ -52,7 +52,9 @@ void FollowClients(Handover* handover, StatList* clients, Step step) {
   for (;;) {
     const int32_t ready = handover->WaitPast(done);
     if (ready <= done) return;
-    for (; done < ready; ++done) step(GetStatEntry(clients, done), done);
+    // Straight to the entries: GetStatEntry would move the list's current
+    // entry, which the calling thread moves.
+    for (; done < ready; ++done) step(&clients->entries[done], done);
   }
 }
 
@@ -104,13 +106,11 @@ bool PostCalcClientsOnThreads(DomainStats* d, bool buildPaths, double startTime)
 
   Follower walker(gSettings.sessionhistory != 0, 0, [&] {
     FollowClients(&handover, clients, [d](StatEntry* e, int32_t i) {
-      if (e && GetName(e)[0]) PostCalcClientWalk(d, e, i);
+      if (GetName(e)[0]) PostCalcClientWalk(d, e, i);
     });
   });
   Follower pathBuilder(buildPaths, 1, [&] {
-    FollowClients(&handover, clients, [&paths](StatEntry* e, int32_t) {
-      if (e) AddClientPaths(e, &paths);
-    });
+    FollowClients(&handover, clients, [&paths](StatEntry* e, int32_t) { AddClientPaths(e, &paths); });
   });
 
   const int32_t count = clients->used;
