@@ -450,15 +450,7 @@ void BuildPathRecords(DomainStats* domain) {
 }
 
 void AddClientPaths(StatEntry* client, PathRecordTable* paths) {
-  SessionRec* rec = client->session;
-  if (!rec) return;
-  for (int32_t k = 0; k < rec->eventCount; ++k) {
-    const int32_t code = SessionRecCode(rec, k);
-    if (code == kEventSessionStart) rec->pagesInSession = 0;
-    if (code == -1) continue;
-    if (code < 1 || code > 20) ++rec->pagesInSession;
-    HashSessionPath(rec, paths, client->hash, code, k);
-  }
+  AddSessionPaths(client->session, paths, client->hash);
 }
 
 void SumBrokenLinkTotals(DomainStats* domain, int internal) {
