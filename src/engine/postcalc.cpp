@@ -37,10 +37,13 @@ const char* const kFrequencyNames[kFrequencyBucketCount] = {
     "Many Times a day", "Twice a day", "Once a day",  "Twice a week", "Once a week",
     "Every 2 weeks",    "Once a month", "Rarely",     "Once Only"};
 
-// State of one post-calculation pass over a domain; the processing run's
-// thread is the only one that touches it.
+// State of one post-calculation pass over a domain; only the thread that
+// walks the clients' sessions touches it after PrepareDerivedLists.
 struct PostCalcPass {
   const DomainStats* domain = nullptr;
+  // "Processing session" on the status line; off while the walks run on a
+  // thread of their own.
+  bool sessionProgress = true;
   // Page-visit key per entry position of the pages and downloads lists:
   // (client index + 1) * 4096 + session number modulo 4096.
   std::vector<int64_t> pageKeys;
@@ -460,6 +463,7 @@ void PrepareDerivedLists(DomainStats* d) {
   ZeroPageCounts(d->down, false);
 
   Pass.domain = d;
+  Pass.sessionProgress = true;
   Pass.timeSlotsOn = ReportOn(kReportIdTimeSlot);
   LookUpTimeEntries(d);
   Pass.pageKeys.assign(static_cast<size_t>(GetStatCount(d->pages)), 0);
@@ -604,7 +608,7 @@ int32_t WalkClientSessions(DomainStats* d, StatEntry* client, int32_t clientInde
   int64_t lastVisitorMonth = -1;
   TimeMarks marks;
   for (int32_t i = 0; i < count; ++i) {
-    if (count > 500 && i % 1000 == 0) ShowSessionProgress(i, count);
+    if (count > 500 && i % 1000 == 0 && Pass.sessionProgress) ShowSessionProgress(i, count);
     const int32_t code = rec->events[i].code;
     const int32_t v = rec->events[i].value;
     if (code == kEventSessionStart) {
@@ -682,6 +686,28 @@ void PostCalcSessions(DomainStats* d, StatEntry* client, int32_t clientIndex) {
   if (LoyaltyListOf(d)) AddClientToLoyalty(d, client);
   if (TimeOnlineListOf(d)) AddClientToTimeOnline(d, client);
 }
+
+// PostCalcSessions in two parts. The walk reads the client only after its
+// sessions are closed and writes none of the lists the first part writes,
+// so each list sees its clients in the same order with the same values.
+void PostCalcClientSteps(DomainStats* d, StatEntry* client) {
+  if (!d || !client) return;
+  if (client->session && d->client) ReopenClosedSessions(d->client, client, client->session);
+  if (d->users) AddAuthenticatedUser(d, client);
+  if (d->orgs || d->secondDomains) AddClientToOrganisations(d, client);
+  if (d->countries) AddClientToCountry(d, client);
+  if (gSettings.sessionhistory) CloseLastSession(d, client);
+  if (LoyaltyListOf(d)) AddClientToLoyalty(d, client);
+  if (TimeOnlineListOf(d)) AddClientToTimeOnline(d, client);
+}
+
+void PostCalcClientWalk(DomainStats* d, StatEntry* client, int32_t clientIndex) {
+  if (!d || !client || !gSettings.sessionhistory) return;
+  const int32_t mean = WalkClientSessions(d, client, clientIndex);
+  if (FrequencyListOf(d)) AddClientToFrequency(d, client, mean);
+}
+
+void SetSessionProgressShown(bool shown) { Pass.sessionProgress = shown; }
 
 namespace {
 

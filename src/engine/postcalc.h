@@ -43,6 +43,16 @@ inline constexpr int kTimeOnlineList = 2;
 void PrepareDerivedLists(DomainStats* domain);
 // Everything one client adds; clientIndex is its position in the client list.
 void PostCalcSessions(DomainStats* domain, StatEntry* client, int32_t clientIndex);
+// The same in two parts, for running on two threads: the client's own steps
+// (its sessions closed; users, organisations, countries, loyalty and time
+// online), then the walk of its sessions (time, page, time-slot and
+// frequency lists). A client's walk starts after its steps have ended; the
+// walks of all clients run on one thread, in client order.
+void PostCalcClientSteps(DomainStats* domain, StatEntry* client);
+void PostCalcClientWalk(DomainStats* domain, StatEntry* client, int32_t clientIndex);
+// Whether walks show "Processing session" on the status line (on after
+// PrepareDerivedLists; off while they run on a thread of their own).
+void SetSessionProgressShown(bool shown);
 
 // ---- Steps, one per derived list ----
 void AddAuthenticatedUser(DomainStats* domain, StatEntry* client);

@@ -38,6 +38,7 @@
 #include "engine/dns_resolver.h"
 #include "engine/domains.h"
 #include "engine/hit_pipeline.h"
+#include "engine/postcalc_threads.h"
 #include "engine/postcalc.h"
 #include "engine/statlist.h"
 #include "settings/report_catalogue.h"
@@ -397,36 +398,42 @@ int CleanupProcessRun(ProcessParams* params) {
 
 namespace {
 
-// Client progress is shown at most this often.
-constexpr double kClientProgressInterval = 0.1;
 constexpr int kMeanPathReportId = 82;
+
+bool MeanPathReportOn() {
+  ReportFlagWord* w = GetReportFlagsPtrOf(GlobalReportSettings(), kMeanPathReportId);
+  return w && IsReportFlagEnabled(*w);
+}
 
 }  // namespace
 
 int PostProcessDomain(DomainStats* domain, int serverKind) {
   if (!domain) return 0;
   StatList* clients = domain->client;
+  bool pathsBuilt = false;
   if (clients) {
     PrepareDerivedLists(domain);
     const double start = TimeOfDaySeconds();
     PrintCatalogMessage(895);
     if (gSettings.dnr != 0) ResolveDomainClients(domain, serverKind);
-    const int32_t count = clients->used;
-    double lastShown = 0;
-    for (int32_t i = 0; i < count && GetProcessStatus() == 0; ++i) {
-      const double now = TimeOfDaySeconds();
-      if (now - lastShown >= kClientProgressInterval) {
-        lastShown = now;
-        ShowClientProgress(i, count, start);
+    const bool paths = MeanPathReportOn();
+    if (RunThreadCount() > 1 && (gSettings.sessionhistory || paths)) {
+      pathsBuilt = PostCalcClientsOnThreads(domain, paths, start);
+    } else {
+      const int32_t count = clients->used;
+      double lastShown = 0;
+      for (int32_t i = 0; i < count && GetProcessStatus() == 0; ++i) {
+        const double now = TimeOfDaySeconds();
+        if (now - lastShown >= kClientProgressInterval) {
+          lastShown = now;
+          ShowClientProgress(i, count, start);
+        }
+        StatEntry* e = GetStatEntry(clients, i);
+        if (e && GetName(e)[0]) PostCalcSessions(domain, e, i);
       }
-      StatEntry* e = GetStatEntry(clients, i);
-      if (e && GetName(e)[0]) PostCalcSessions(domain, e, i);
     }
   }
-  if (GetProcessStatus() == 0 && clients) {
-    ReportFlagWord* w = GetReportFlagsPtrOf(GlobalReportSettings(), kMeanPathReportId);
-    if (w && IsReportFlagEnabled(*w)) BuildPathRecords(domain);
-  }
+  if (GetProcessStatus() == 0 && clients && !pathsBuilt && MeanPathReportOn()) BuildPathRecords(domain);
   if (GetProcessStatus() == 0 && domain->broklnk && domain->refer) {
     SumBrokenLinkTotals(domain, 0);
     if (domain->intbroklnk) SumBrokenLinkTotals(domain, 1);
@@ -439,18 +446,11 @@ void BuildPathRecords(DomainStats* domain) {
   // Paths are built afresh on every pass.
   ClearPathRecords(&domain->clickPaths);
   StatList* clients = domain->client;
-  for (int32_t i = 0; i < clients->used; ++i) {
-    StatEntry* e = &clients->entries[i];
-    SessionRec* rec = e->session;
-    if (!rec) continue;
-    for (int32_t k = 0; k < rec->eventCount; ++k) {
-      const int32_t code = SessionRecCode(rec, k);
-      if (code == kEventSessionStart) rec->pagesInSession = 0;
-      if (code == -1) continue;
-      if (code < 1 || code > 20) ++rec->pagesInSession;
-      HashSessionPath(rec, &domain->clickPaths, e->hash, code, k);
-    }
-  }
+  for (int32_t i = 0; i < clients->used; ++i) AddClientPaths(&clients->entries[i], &domain->clickPaths);
+}
+
+void AddClientPaths(StatEntry* client, PathRecordTable* paths) {
+  AddSessionPaths(client->session, paths, client->hash);
 }
 
 void SumBrokenLinkTotals(DomainStats* domain, int internal) {

@@ -9,6 +9,8 @@
 struct SettingsRecord;
 struct LogEntry;
 struct DomainStats;
+struct PathRecordTable;
+struct StatEntry;
 
 // Progress callback: per-mille of the current log (0..1000, -10 resets the
 // display), hit count, text, start time in seconds of the time of day.
@@ -116,6 +118,9 @@ int CleanupProcessRun(ProcessParams* params);
 int PostProcessDomain(DomainStats* domain, int serverKind);
 // Click-path records from every client's session events.
 void BuildPathRecords(DomainStats* domain);
+// The click paths of one client's session events (BuildPathRecords does
+// this for every client in list order).
+void AddClientPaths(StatEntry* client, PathRecordTable* paths);
 // Hits, visitors and pages of the broken-link list (internal: intbroklnk)
 // from the matching referrer entries.
 void SumBrokenLinkTotals(DomainStats* domain, int internal);

@@ -791,14 +791,60 @@ bool SelectFast(StatEntry* e, int32_t used, int32_t count, int direction, Compar
   return true;
 }
 
+// The same swaps for a few positions of a long list. An entry past the first
+// `count` positions moves only when it is picked, so the picks are the first
+// `count` entries or the best `count` of the rest by the order of the
+// selection (rank, then position); the selection over those positions alone
+// is the selection over the whole list. `rank` must be a consistent ranking.
+template <typename Rank>
+bool SelectFew(StatEntry* e, int32_t used, int32_t count, int direction, Rank rank) {
+  // True when the entry at position p is picked before the one at q.
+  auto before = [&](int32_t p, int32_t q) {
+    const int c = rank(&e[q], q, &e[p], p);
+    if (c != 0) return direction ? c > 0 : c < 0;
+    return direction ? q < p : q > p;
+  };
+  std::vector<int32_t> kept;  // a heap, the last picked on top
+  try {
+    kept.reserve(static_cast<size_t>(count) * 2);
+  } catch (...) {
+    return false;
+  }
+  for (int32_t q = count; q < used; ++q) {
+    if (static_cast<int32_t>(kept.size()) < count) {
+      kept.push_back(q);
+      std::push_heap(kept.begin(), kept.end(), before);
+    } else if (before(q, kept.front())) {
+      std::pop_heap(kept.begin(), kept.end(), before);
+      kept.back() = q;
+      std::push_heap(kept.begin(), kept.end(), before);
+    }
+  }
+  for (int32_t i = 0; i < count; ++i) kept.push_back(i);
+  std::sort(kept.begin(), kept.end());
+  // The selection as SelectLiteral does it, over the kept positions only.
+  for (size_t k = 0; k < static_cast<size_t>(count); ++k) {
+    const int32_t i = kept[k];
+    int32_t best = i;
+    for (size_t m = k + 1; m < kept.size(); ++m) {
+      const int32_t j = kept[m];
+      const int c = rank(&e[best], best, &e[j], j);
+      if (direction ? c >= 0 : c < 0) best = j;
+    }
+    SwapEntries(&e[i], &e[best]);
+  }
+  return true;
+}
+
 // Below this much work the plain scan is as quick.
 constexpr int64_t kFastSelectionWork = 50000;
 
 template <typename Compare, typename Rank>
 void Select(StatEntry* e, int32_t used, int32_t count, int direction, bool ranked, Compare cmp, Rank rank) {
-  if (ranked && static_cast<int64_t>(count) * used > kFastSelectionWork &&
-      SelectFast(e, used, count, direction, rank))
-    return;
+  if (ranked && static_cast<int64_t>(count) * used > kFastSelectionWork) {
+    if (used / 2 > count && SelectFew(e, used, count, direction, rank)) return;
+    if (SelectFast(e, used, count, direction, rank)) return;
+  }
   SelectLiteral(e, used, count, direction, cmp);
 }
 

@@ -333,6 +333,73 @@ void HashSessionPath(SessionRec* state, PathRecordTable* paths, uint32_t clientV
   }
 }
 
+namespace {
+
+// The click-path state of a session walk (pages in the session, running
+// hash), moved on by one event as AddSessionPaths and HashSessionPath do;
+// true with the hash when the event adds to a path record.
+struct PathWalk {
+  int32_t pages;
+  int32_t hash;
+};
+
+bool StepPathWalk(PathWalk* w, int32_t code, uint32_t* hash) {
+  if (code == kEventSessionStart) w->pages = 0;
+  if (code == -1) return false;
+  if (code < 1 || code > 20) ++w->pages;
+  if (code == kEventSessionStart || code == kEventReferrer) {
+    w->hash = 0;
+    return false;
+  }
+  const int32_t depth = w->pages;
+  if (static_cast<uint32_t>(code) <= 10 || depth < 2 || depth > 9) return false;
+  *hash = static_cast<uint32_t>(code) ^ (static_cast<uint32_t>(w->hash) << 16) ^ CrcTableEntry(depth);
+  w->hash = static_cast<int32_t>(*hash);
+  return true;
+}
+
+void PrefetchPathSlot(const PathRecordTable* paths, uint32_t hash) {
+  if (paths->index && !paths->indexStale) __builtin_prefetch(&paths->index[PathSlot(hash, paths->indexMask)]);
+}
+
+void PrefetchPathRecord(const PathRecordTable* paths, uint32_t hash) {
+  if (!paths->index || paths->indexStale) return;
+  const int32_t position = paths->index[PathSlot(hash, paths->indexMask)];
+  if (position > 0 && position <= paths->count) __builtin_prefetch(&paths->records[position - 1]);
+}
+
+}  // namespace
+
+void AddSessionPaths(SessionRec* rec, PathRecordTable* paths, uint32_t clientValue) {
+  if (!rec || !paths) return;
+  // The table is far larger than the caches: the slots of the events ahead
+  // are loaded early, and their records a little later, so the misses
+  // overlap. A walk ahead of the real one works out their hashes.
+  constexpr int32_t kAhead = 16;
+  constexpr int32_t kNear = 8;
+  uint32_t ring[kAhead];
+  bool adds[kAhead];
+  PathWalk ahead{rec->pagesInSession, rec->pathHash};
+  const int32_t n = rec->eventCount;
+  int32_t next = 0;  // the first event the walk ahead has not reached
+  for (int32_t k = 0; k < n; ++k) {
+    for (; next < n && next < k + kAhead; ++next) {
+      uint32_t hash = 0;
+      adds[next % kAhead] = StepPathWalk(&ahead, rec->events[next].code, &hash);
+      ring[next % kAhead] = hash;
+      if (adds[next % kAhead]) PrefetchPathSlot(paths, hash);
+    }
+    const int32_t near = k + kNear;
+    if (near < next && adds[near % kAhead]) PrefetchPathRecord(paths, ring[near % kAhead]);
+
+    const int32_t code = rec->events[k].code;
+    if (code == kEventSessionStart) rec->pagesInSession = 0;
+    if (code == -1) continue;
+    if (code < 1 || code > 20) ++rec->pagesInSession;
+    HashSessionPath(rec, paths, clientValue, code, k);
+  }
+}
+
 PathRecord* FindPathRecord(PathRecordTable* paths, uint32_t pathHash) {
   if (!paths || !paths->records || paths->count == 0) return nullptr;
   if (paths->indexStale && !RebuildPathIndex(paths, paths->allocated)) {

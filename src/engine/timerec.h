@@ -143,6 +143,10 @@ struct PathRecordTable {
 // `state` is that client's record (its depth is its pages-in-session count).
 void HashSessionPath(SessionRec* state, PathRecordTable* paths, uint32_t clientValue,
                      int32_t code, int32_t eventIndex);
+// Every event of a client's session record through HashSessionPath, its
+// pages-in-session count kept on the way (a session start sets it to 0, a
+// page event adds one).
+void AddSessionPaths(SessionRec* rec, PathRecordTable* paths, uint32_t clientValue);
 void AddPathRecord(PathRecordTable* paths, uint32_t pathHash, uint32_t clientValue,
                    int32_t startIndex, int32_t depth);
 PathRecord* FindPathRecord(PathRecordTable* paths, uint32_t pathHash);

@@ -11,6 +11,7 @@
 #include "settings/vhost_map.h"
 #include "graphics/graph_layout.h"
 #include "graphics/graph_renderer.h"
+#include "graphics/image_queue.h"
 #include "graphics/raster_plot.h"
 #include "engine/report_domain.h"
 #include "settings/settings_record.h"
@@ -87,7 +88,10 @@ FILE* OpenGraphImageFile(StandardPlot*, DomainStats* domain, GraphLayout* layout
   if (!MakeGraphImagePath(domain, layout->fileName, layout->style, path, sizeof path - 8))
     return nullptr;
   std::strncat(path, ImageTypeExtension(type), 5);
-  return OpenOutputFile(path, "wb");
+  WaitForImageFile(path);
+  FILE* file = OpenOutputFile(path, "wb");
+  NoteImageFile(file, path);
+  return file;
 }
 
 int WriteGraphImageFile(FILE* file, RasterImage* image, int imageType) {
@@ -105,7 +109,7 @@ int WritePlotImageFile(StandardPlot* plot, FILE* file, int imageType) {
     if (file) std::fclose(file);
     return 0;
   }
-  WriteGraphImageFile(file, plot->image, imageType);
+  WriteGraphImageLater(file, plot->image, imageType);
   plot->image = nullptr;
   return 0;
 }
@@ -131,6 +135,7 @@ void WriteGraphThumbnail(StandardPlot* plot, DomainStats* domain, GraphLayout* l
   std::snprintf(layout->fileNameBuffer, sizeof layout->fileNameBuffer, "%s", saved);
   layout->imageType = savedType;
   if (file) {
+    ForgetImageFile(file);  // written here and now
     ImageJpeg(thumb, file, 75);
     std::fclose(file);
   }

@@ -35,6 +35,8 @@ FILE* OpenGraphImageFile(StandardPlot* plot, DomainStats* domain, GraphLayout* l
                          int imageType);
 // Writes the image in the type, closes the file and frees the image; 0.
 int WriteGraphImageFile(FILE* file, RasterImage* image, int imageType);
+// The plot's image into a file OpenGraphImageFile opened, through
+// WriteGraphImageLater (on the image writer thread when it runs).
 int WritePlotImageFile(StandardPlot* plot, FILE* file, int imageType);
 void WriteGraphThumbnail(StandardPlot* plot, DomainStats* domain, GraphLayout* layout,
                          RasterImage* image);

@@ -10,6 +10,8 @@
 #include "common/debuglog.h"
 #include "common/status.h"
 #include "engine/diagnostics.h"
+#include "engine/hit_pipeline.h"
+#include "graphics/image_queue.h"
 #include "reports/basefile.h"
 #include "reports/domain_record.h"
 #include "reports/live_output.h"
@@ -99,6 +101,10 @@ int baseFile::WriteDomains(int16_t value, int logCount) {
   ReportDomainCount = highest;
   ClearDomainCounts();
 
+  // HTML graph images are encoded on a thread of their own while the pages
+  // are written; nothing reads them before the report set is done.
+  if (outputType == kOutputHtml && RunThreadCount() > 1) StartImageWriter();
+
   int total = 1;
   if (IsMultiDomainRun()) {
     if (outputType == kOutputHtml) {
@@ -169,5 +175,6 @@ int baseFile::WriteDomains(int16_t value, int logCount) {
     CloseReportFile(d, file, path, logCount);
     PrintCatalogMessage(654);
   }
+  FinishImageWriter();
   return 1;
 }

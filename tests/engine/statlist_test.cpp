@@ -384,17 +384,20 @@ void FillRandom(StatList* l, std::mt19937& rng, int n) {
 
 TEST(StatListSort, FastSelectionMatchesTheSelection) {
   std::mt19937 rng(7);
+  // A few positions of a long list (the picks among the best of the rest),
+  // and most positions of a shorter one (the heap over every entry).
+  const std::pair<int, int> shapes[] = {{1500, 60}, {1500, 499}, {600, 400}};
   for (int key : {0, 1, 2, 3, 4, 10, 14, 15, 16}) {
     for (int direction : {1, 0}) {
-      for (int n : {60, 499}) {
+      for (auto [size, n] : shapes) {
         for (bool filtered : {false, true}) {
           StatList fast, ref;
-          InitStatList(&fast, nullptr, 1500);
-          InitStatList(&ref, nullptr, 1500);
+          InitStatList(&fast, nullptr, size);
+          InitStatList(&ref, nullptr, size);
           std::mt19937 fill(rng());
           std::mt19937 fill2 = fill;
-          FillRandom(&fast, fill, 1500);
-          FillRandom(&ref, fill2, 1500);
+          FillRandom(&fast, fill, size);
+          FillRandom(&ref, fill2, size);
           if (filtered) fast.filter = ref.filter = FilterKind1;
           SortStatList(&fast, key, n, direction);
           ReferenceSelect(&ref, key, n, direction);

@@ -43,6 +43,8 @@ TEST(ThreadedRun, EveryReportFileMatchesTheOneThreadRun) {
       {"combined, HTML", {"access.log"}, {}, "index.html"},
       {"W3C, CSV", {"ex261109.log"}, {"-reportformat", "comma"}, "report.csv"},
       {"both, RTF", {"access.log", "ex261109.log"}, {"-reportformat", "rtf"}, "report.rtf"},
+      {"both, PDF", {"access.log", "ex261109.log"}, {"-reportformat", "pdf"}, "report.pdf"},
+      {"both, Excel", {"access.log", "ex261109.log"}, {"-reportformat", "excel"}, "report.xls"},
       {"both, one domain per log, CGI and case folded",
        {"access.log", "ex261109.log"},
        {"-usecgi", "-ignorecase", "-multidomains", "2"},

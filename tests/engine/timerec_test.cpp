@@ -123,6 +123,53 @@ TEST(ClickPaths, HashedPathsAreCountedAndSorted) {
   EXPECT_EQ(paths.slots, TableSizes.clickPathStep);
 }
 
+// A whole session record at once gives the paths that feeding its events
+// one by one gives, the table growing on the way (the walk ahead of the
+// events must change nothing).
+TEST(ClickPaths, SessionRecordPathsMatchEventByEvent) {
+  PathRecordTable whole{}, single{};
+  ClearPathRecords(&whole);
+  ClearPathRecords(&single);
+  uint32_t seed = 12345;
+  auto next = [&seed] { return seed = seed * 1103515245u + 12345u; };
+  const int32_t controls[] = {kEventSessionStart, kEventBytes, kEventReferrer, kEventErrorStatus, 7, -1};
+  for (uint32_t client = 1; client <= 300; ++client) {
+    SessionRec a{}, b{};
+    for (int i = 0; i < 60; ++i) {
+      const uint32_t r = next();
+      // Mostly pages from a small set, so that paths repeat.
+      const int32_t code = r % 4 ? static_cast<int32_t>((r >> 8) % 40 * 2654435761u) : controls[(r >> 8) % 6];
+      SessionRecAdd(&a, code, i);
+      SessionRecAdd(&b, code, i);
+    }
+    AddSessionPaths(&a, &whole, client);
+    for (int32_t k = 0; k < b.eventCount; ++k) {
+      const int32_t code = SessionRecCode(&b, k);
+      if (code == kEventSessionStart) b.pagesInSession = 0;
+      if (code == -1) continue;
+      if (code < 1 || code > 20) ++b.pagesInSession;
+      HashSessionPath(&b, &single, client, code, k);
+    }
+    EXPECT_EQ(a.pagesInSession, b.pagesInSession);
+    EXPECT_EQ(a.pathHash, b.pathHash);
+    free(a.events);
+    free(b.events);
+  }
+  ASSERT_GT(GetPathRecordCount(&whole), 1000);
+  ASSERT_EQ(GetPathRecordCount(&whole), GetPathRecordCount(&single));
+  for (int32_t i = 0; i < whole.count; ++i) {
+    const PathRecord& x = whole.records[i];
+    const PathRecord& y = single.records[i];
+    ASSERT_EQ(x.pathHash, y.pathHash) << i;
+    EXPECT_EQ(x.clientValue, y.clientValue);
+    EXPECT_EQ(x.startIndex, y.startIndex);
+    EXPECT_EQ(x.depth, y.depth);
+    EXPECT_EQ(x.count, y.count);
+  }
+  ClearPathRecords(&whole);
+  ClearPathRecords(&single);
+}
+
 TEST(ClickPaths, ManyPathsStayFindable) {
   PathRecordTable paths{};
   ClearPathRecords(&paths);

@@ -38,7 +38,9 @@ struct GifEncoderState {
   bool clearFlag = false;
 };
 
-GifEncoderState g_enc;
+// One per thread: graph images may be encoded on a writer thread while the
+// report thread encodes its own.
+thread_local GifEncoderState g_enc;
 
 void PutByte(int b, FILE* file) { std::fputc(b & 0xFF, file); }
 
@@ -217,7 +219,7 @@ struct RunLengthState {
   int initBits, clearCode, eofCode, baseCode, bumpInit, clearInit, maxCodes;
 };
 
-RunLengthState g_rl;
+thread_local RunLengthState g_rl;
 
 void RlResetAfterClear() {
   g_rl.outBits = g_rl.initBits;

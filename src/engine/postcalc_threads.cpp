@@ -1,0 +1,141 @@
+#include "engine/postcalc_threads.h"
+
+#include <condition_variable>
+#include <functional>
+#include <mutex>
+#include <system_error>
+#include <thread>
+
+#include "common/status.h"
+#include "engine/domains.h"
+#include "engine/engine_state.h"
+#include "engine/postcalc.h"
+#include "engine/process.h"
+#include "engine/statlist.h"
+#include "engine/timerec.h"
+#include "settings/settings_record.h"
+
+namespace {
+
+// Clients handed over at a time: enough that the lock costs little.
+constexpr int32_t kHandOverClients = 64;
+
+// The clients whose own steps are done, for the threads that follow.
+struct Handover {
+  std::mutex lock;
+  std::condition_variable moved;
+  int32_t ready = 0;
+  bool finished = false;
+
+  void Publish(int32_t clients, bool last) {
+    {
+      std::lock_guard<std::mutex> hold(lock);
+      ready = clients;
+      finished = last;
+    }
+    moved.notify_all();
+  }
+
+  // Waits until clients past `done` are ready, or none will be; returns the
+  // count of ready clients (`done` itself when no more come).
+  int32_t WaitPast(int32_t done) {
+    std::unique_lock<std::mutex> hold(lock);
+    moved.wait(hold, [&] { return finished || ready > done; });
+    return ready;
+  }
+};
+
+// Runs `step` on every client the handover makes ready, in client order.
+template <typename Step>
+void FollowClients(Handover* handover, StatList* clients, Step step) {
+  int32_t done = 0;
+  for (;;) {
+    const int32_t ready = handover->WaitPast(done);
+    if (ready <= done) return;
+    // Straight to the entries: GetStatEntry would move the list's current
+    // entry, which the calling thread moves.
+    for (; done < ready; ++done) step(&clients->entries[done], done);
+  }
+}
+
+// A follower thread; runs its steps on the calling thread, after the
+// others, when no thread can be had.
+class Follower {
+ public:
+  template <typename Body>
+  Follower(bool wanted, int pool, Body body) : body_(body) {
+    if (!wanted) return;
+    run_ = true;
+    try {
+      thread_ = std::thread([this, pool] {
+        // Records made here come from pools no other running thread uses
+        // (the counting threads have ended before post-calculation).
+        ThreadTimeRecPool = &CountingTimeRecPools[pool];
+        ThreadSessionRecPool = &CountingSessionRecPools[pool];
+        body_();
+      });
+    } catch (const std::system_error&) {
+      inline_ = true;
+    }
+  }
+  // Waits for the thread, or runs the body now.
+  void Finish() {
+    if (!run_) return;
+    if (inline_) body_();
+    else thread_.join();
+    run_ = false;
+  }
+  ~Follower() { Finish(); }
+
+ private:
+  std::function<void()> body_;
+  std::thread thread_;
+  bool run_ = false;
+  bool inline_ = false;
+};
+
+}  // namespace
+
+bool PostCalcClientsOnThreads(DomainStats* d, bool buildPaths, double startTime) {
+  if (!d || !d->client) return false;
+  StatList* clients = d->client;
+  Handover handover;
+  PathRecordTable paths{};
+  ClearPathRecords(&paths);
+  SetSessionProgressShown(false);
+
+  Follower walker(gSettings.sessionhistory != 0, 0, [&] {
+    FollowClients(&handover, clients, [d](StatEntry* e, int32_t i) {
+      if (GetName(e)[0]) PostCalcClientWalk(d, e, i);
+    });
+  });
+  Follower pathBuilder(buildPaths, 1, [&] {
+    FollowClients(&handover, clients, [&paths](StatEntry* e, int32_t) { AddClientPaths(e, &paths); });
+  });
+
+  const int32_t count = clients->used;
+  double lastShown = 0;
+  int32_t i = 0;
+  for (; i < count && GetProcessStatus() == 0; ++i) {
+    const double now = TimeOfDaySeconds();
+    if (now - lastShown >= kClientProgressInterval) {
+      lastShown = now;
+      ShowClientProgress(i, count, startTime);
+    }
+    StatEntry* e = GetStatEntry(clients, i);
+    if (e && GetName(e)[0]) PostCalcClientSteps(d, e);
+    if ((i + 1) % kHandOverClients == 0) handover.Publish(i + 1, false);
+  }
+  handover.Publish(i, true);
+  walker.Finish();
+  pathBuilder.Finish();
+  SetSessionProgressShown(true);
+
+  if (buildPaths && GetProcessStatus() == 0) {
+    ClearPathRecords(&d->clickPaths);
+    d->clickPaths = paths;
+    return true;
+  }
+  ClearPathRecords(&paths);
+  return false;
+}
