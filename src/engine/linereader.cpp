@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "engine/hit_pipeline.h"
 #include "engine/logentry.h"
 #include "engine/logformat.h"
 #include "engine/logsource.h"
@@ -33,6 +34,12 @@ int Refill(LogReader& r, LogSource* source, const char* name) {
       return 0;
     }
     want = std::min(want, room);
+  }
+  if (!r.look_ahead && source && !source->ahead_chosen) {
+    // Past format detection (whose reads stay on this thread), a run with
+    // threads to spare reads and decompresses the log on one of its own.
+    source->ahead_chosen = true;
+    if (RunThreadCount() > 1) AllowLogReadAhead(source, static_cast<int>(want));
   }
   const int got = ReadLogSource(source, name, r.block.get() + at, static_cast<int>(want));
   if (got <= 0) return got;
