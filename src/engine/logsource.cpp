@@ -311,20 +311,17 @@ void AllowLogReadAhead(LogSource* source, int block_size) {
   source->ahead_block = block_size;
 }
 
-int ReadLogSource(LogSource* source, const char* name, char* buffer, int size) {
-  (void)name;
-  if (!source || !source->handle || !buffer || size <= 0) return 0;
-  if (source->ahead_block <= 0 || source->ahead_ended)
-    return ReadSourceBytes(source, buffer, size, source->damage);
-  if (!source->ahead) {
-    source->ahead = MakeReadAhead(FillAhead, source, source->ahead_block);
-    if (!source->ahead) return ReadSourceBytes(source, buffer, size, source->damage);
-  }
+namespace {
+
+// Takes the next bytes read ahead: copied into buffer, or in place when
+// data is given. The end and its damage show only once every byte before
+// them is taken; later reads are plain ones, as at the end of any log.
+int TakeAhead(LogSource* source, char* buffer, int size, const char** data) {
+  if (!source->ahead) source->ahead = MakeReadAhead(FillAhead, source, source->ahead_block);
   bool end = false;
-  const int got = TakeReadAhead(source->ahead, buffer, size, &end);
+  const int got = data ? TakeReadAheadBlock(source->ahead, data, &end)
+                       : TakeReadAhead(source->ahead, buffer, size, &end);
   if (end) {
-    // The end and its damage show only now that every byte before them is
-    // taken; later reads are plain ones, as at the end of any log.
     FreeReadAhead(source->ahead);
     source->ahead = nullptr;
     source->ahead_ended = true;
@@ -332,6 +329,22 @@ int ReadLogSource(LogSource* source, const char* name, char* buffer, int size) {
       std::snprintf(source->damage, sizeof source->damage, "%s", source->ahead_damage);
   }
   return got;
+}
+
+}  // namespace
+
+int ReadLogSource(LogSource* source, const char* name, char* buffer, int size) {
+  (void)name;
+  if (!source || !source->handle || !buffer || size <= 0) return 0;
+  if (!IsReadingAhead(source)) return ReadSourceBytes(source, buffer, size, source->damage);
+  return TakeAhead(source, buffer, size, nullptr);
+}
+
+int TakeLogSourceBlock(LogSource* source, const char* name, const char** data) {
+  (void)name;
+  *data = nullptr;
+  if (!source || !source->handle || !IsReadingAhead(source)) return 0;
+  return TakeAhead(source, nullptr, 0, data);
 }
 
 void ResumeLogSource(LogSource* source) {

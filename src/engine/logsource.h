@@ -45,6 +45,15 @@ LogSource* OpenLogSource(const char* name, int64_t* size);
 // the end come as they would without it. Nothing for a network log.
 void AllowLogReadAhead(LogSource* source, int block_size);
 
+// True while reads of the source take what its read-ahead thread read.
+inline bool IsReadingAhead(const LogSource* source) {
+  return source->ahead_block > 0 && !source->ahead_ended;
+}
+
+// While reading ahead: as ReadLogSource, but the bytes stay where they were
+// read; *data is valid until the next read of the source or its close.
+int TakeLogSourceBlock(LogSource* source, const char* name, const char** data);
+
 // Bytes read, 0 at the end (also after damage, which `damage` then names),
 // negative on a read error; a null source reads 0.
 int ReadLogSource(LogSource* source, const char* name, char* buffer, int size);

@@ -10,9 +10,9 @@
 
 namespace {
 
-// Three blocks keep the reader fed while one is being filled, and bound
-// what a source holds in memory.
-constexpr int kAheadBlocks = 3;
+// One block with the reader, two read ahead and one being filled: enough
+// to keep the reader fed, and a bound on what a source holds in memory.
+constexpr int kAheadBlocks = 4;
 
 }  // namespace
 
@@ -33,7 +33,10 @@ struct ReadAhead {
   bool finished = false;  // the fill ended; result follows the blocks
   int result = 0;
   std::thread thread;
-  int taken = 0;  // bytes of the head block already handed out (reader only)
+  // Bytes of the head block already handed out (reader only). A block
+  // handed out whole goes back to the thread at the next take, as the
+  // reader may still be reading it in place.
+  int taken = 0;
 };
 
 namespace {
@@ -71,39 +74,82 @@ ReadAhead* MakeReadAhead(ReadAheadFill fill, void* context, int block_size) {
   return a;
 }
 
-int TakeReadAhead(ReadAhead* a, char* buffer, int size, bool* end) {
-  *end = false;
-  if (!a || !buffer || size <= 0) return 0;
-  std::unique_lock<std::mutex> hold(a->lock);
-  if (a->count == 0 && !a->finished && !a->thread.joinable()) {
-    try {
-      a->thread = std::thread(FillBlocks, a);
-    } catch (const std::system_error&) {
-      // No thread to be had: read as a reader without one would.
-      hold.unlock();
-      const int got = a->fill(a->context, buffer, size);
-      *end = got <= 0;
-      return got;
-    }
-  }
-  a->filled.wait(hold, [a] { return a->count > 0 || a->finished; });
-  if (a->count == 0) {
-    *end = true;
-    return a->result;
-  }
-  const int slot = a->head;
-  hold.unlock();
-  // The head block is the reader's until it is handed back below.
-  const int n = std::min(size, a->lengths[slot] - a->taken);
-  std::memcpy(buffer, a->blocks[slot].get() + a->taken, static_cast<size_t>(n));
-  a->taken += n;
-  if (a->taken == a->lengths[slot]) {
+namespace {
+
+// Returns the head block to the thread once it was handed out whole.
+void HandBack(ReadAhead* a) {
+  if (a->count > 0 && a->taken == a->lengths[a->head]) {
     a->taken = 0;
-    hold.lock();
     a->head = (a->head + 1) % kAheadBlocks;
     --a->count;
     a->freed.notify_one();
   }
+}
+
+// Starts the thread when none runs and nothing is left to take. Where no
+// thread can be had, fills the next block here, as a reader without one
+// would.
+void StartFilling(ReadAhead* a, std::unique_lock<std::mutex>& hold) {
+  if (a->count > 0 || a->finished || a->thread.joinable()) return;
+  try {
+    a->thread = std::thread(FillBlocks, a);
+    return;
+  } catch (const std::system_error&) {
+  }
+  const int slot = a->head;  // the count is 0
+  hold.unlock();
+  if (!a->blocks[slot]) a->blocks[slot].reset(new char[static_cast<size_t>(a->block_size)]);
+  const int got = a->fill(a->context, a->blocks[slot].get(), a->block_size);
+  hold.lock();
+  if (got > 0) {
+    a->lengths[slot] = got;
+    a->count = 1;
+  } else {
+    a->finished = true;
+    a->result = got;
+  }
+}
+
+// The head block's slot once there are bytes, or -1 at the end.
+int WaitForBytes(ReadAhead* a, std::unique_lock<std::mutex>& hold) {
+  HandBack(a);
+  StartFilling(a, hold);
+  a->filled.wait(hold, [a] { return a->count > 0 || a->finished; });
+  return a->count > 0 ? a->head : -1;
+}
+
+}  // namespace
+
+int TakeReadAhead(ReadAhead* a, char* buffer, int size, bool* end) {
+  *end = false;
+  if (!a || !buffer || size <= 0) return 0;
+  std::unique_lock<std::mutex> hold(a->lock);
+  const int slot = WaitForBytes(a, hold);
+  if (slot < 0) {
+    *end = true;
+    return a->result;
+  }
+  hold.unlock();
+  // The head block is the reader's until it is handed back.
+  const int n = std::min(size, a->lengths[slot] - a->taken);
+  std::memcpy(buffer, a->blocks[slot].get() + a->taken, static_cast<size_t>(n));
+  a->taken += n;
+  return n;
+}
+
+int TakeReadAheadBlock(ReadAhead* a, const char** data, bool* end) {
+  *end = false;
+  *data = nullptr;
+  if (!a) return 0;
+  std::unique_lock<std::mutex> hold(a->lock);
+  const int slot = WaitForBytes(a, hold);
+  if (slot < 0) {
+    *end = true;
+    return a->result;
+  }
+  const int n = a->lengths[slot] - a->taken;
+  *data = a->blocks[slot].get() + a->taken;
+  a->taken = a->lengths[slot];
   return n;
 }
 

@@ -5,7 +5,8 @@
 #pragma once
 
 // Reads up to size bytes into buffer: > 0 bytes read, 0 at the end,
-// negative on an error. Called on the read-ahead thread only while it runs.
+// negative on an error. Called by the read-ahead thread, or by a take when
+// no thread can be had; never by two at once.
 using ReadAheadFill = int (*)(void* context, char* buffer, int size);
 
 struct ReadAhead;
@@ -15,8 +16,12 @@ ReadAhead* MakeReadAhead(ReadAheadFill fill, void* context, int block_size);
 
 // Up to size bytes in order, > 0; or the fill's end result (0 or negative)
 // with *end set once every block was taken. Starts the thread when none
-// runs; where no thread can be had, fills the caller's buffer directly.
+// runs; where no thread can be had, fills the next block itself.
 int TakeReadAhead(ReadAhead* ahead, char* buffer, int size, bool* end);
+
+// As TakeReadAhead, but hands out the rest of the next block in place:
+// *data stays valid until the next take or free.
+int TakeReadAheadBlock(ReadAhead* ahead, const char** data, bool* end);
 
 // Stops the thread once its fill in progress is done (the blocks read stay
 // to be taken) and forgets an end of 0 that no take has met yet, so that
