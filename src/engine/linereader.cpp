@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "engine/hit_pipeline.h"
 #include "engine/logentry.h"
 #include "engine/logformat.h"
 #include "engine/logsource.h"
@@ -20,10 +21,33 @@ int RefillSize(const LogSource* source, const char* name) {
   return kLogRefillSize;
 }
 
-// Gets more bytes into the block; > 0 when some came.
+// Gets more bytes into data; > 0 when some came. Called once every valid
+// byte is consumed, or during look-ahead, which appends to the block.
 int Refill(LogReader& r, LogSource* source, const char* name) {
   if (!r.block) r.block.reset(new char[kLogBlockBufferSize]);
   size_t want = static_cast<size_t>(RefillSize(source, name));
+  if (!r.look_ahead && source) {
+    if (!source->ahead_chosen) {
+      // Past format detection (whose reads stay on this thread), a run with
+      // threads to spare reads and decompresses the log on one of its own.
+      source->ahead_chosen = true;
+      if (RunThreadCount() > 1) AllowLogReadAhead(source, static_cast<int>(want));
+    }
+    if (IsReadingAhead(source)) {
+      const char* ahead = nullptr;
+      const int got = TakeLogSourceBlock(source, name, &ahead);
+      if (got <= 0) {
+        r.data = r.block.get();  // the taken blocks are gone with the end
+        r.offset = r.valid = 0;
+        return got;
+      }
+      r.data = ahead;
+      r.offset = 0;
+      r.valid = static_cast<size_t>(got);
+      return got;
+    }
+  }
+  r.data = r.block.get();
   size_t at = 0;
   if (r.look_ahead) {
     at = r.valid;
@@ -60,8 +84,8 @@ inline const char* FindLineEnd(const char* p, const char* stop) {
 void SkipLineEnds(LogReader& r, LogSource* source, const char* name) {
   for (;;) {
     if (r.offset >= r.valid && Refill(r, source, name) <= 0) return;
-    const char* p = r.block.get() + r.offset;
-    const char* end = r.block.get() + r.valid;
+    const char* p = r.data + r.offset;
+    const char* end = r.data + r.valid;
     const char* q = p;
     while (q < end && IsLineEnd(*q)) ++q;
     r.offset += static_cast<size_t>(q - p);
@@ -77,7 +101,7 @@ void SkipByteOrderMark(LogReader& r, LogSource* source, const char* name) {
     if (!r.look_ahead && r.offset < r.valid) return;  // a log shorter than a mark
     if (Refill(r, source, name) <= 0) return;
   }
-  const unsigned char* p = reinterpret_cast<const unsigned char*>(r.block.get() + r.offset);
+  const unsigned char* p = reinterpret_cast<const unsigned char*>(r.data + r.offset);
   if (p[0] == 0xEF && p[1] == 0xBB && p[2] == 0xBF) {
     r.offset += 3;
     r.position += 3;
@@ -111,7 +135,7 @@ int ReadLogLine(LogReader& r, char* line, LogSource* source, const char* name) {
   bool consumed = false;
   for (;;) {
     if (r.offset >= r.valid && Refill(r, source, name) <= 0) break;
-    const char* p = r.block.get() + r.offset;
+    const char* p = r.data + r.offset;
     const size_t span = std::min(r.valid - r.offset, kMaxLineChars - stored);
     const char* stop = p + span;
     const char* q = FindLineEnd(p, stop);
@@ -130,7 +154,7 @@ int ReadLogLine(LogReader& r, char* line, LogSource* source, const char* name) {
       // The line is full: its next character is dropped and the rest comes
       // as the next line; a line end right here simply ends the line.
       if (r.offset >= r.valid && Refill(r, source, name) <= 0) break;
-      if (IsLineEnd(r.block[r.offset])) {
+      if (IsLineEnd(r.data[r.offset])) {
         SkipLineEnds(r, source, name);
       } else {
         ++r.offset;

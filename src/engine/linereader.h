@@ -22,8 +22,11 @@ constexpr int kDetectLineLimit = 100;      // lines format detection reads ahead
 // everything from the log's first byte.
 struct LogReader {
   std::unique_ptr<char[]> block;
-  size_t offset = 0;   // next unread byte in the block
-  size_t valid = 0;    // valid bytes in the block
+  // The bytes being cut into lines: the block, or a block read ahead that
+  // stays where the read-ahead thread put it.
+  const char* data = nullptr;
+  size_t offset = 0;   // next unread byte in data
+  size_t valid = 0;    // valid bytes in data
   int64_t position = 0;  // bytes consumed from the current log
   bool look_ahead = false;
   bool look_ahead_full = false;  // the block could hold no more look-ahead

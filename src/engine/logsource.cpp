@@ -17,6 +17,7 @@
 #include "common/run_failures.h"
 #include "common/status.h"
 #include "common/url.h"
+#include "engine/read_ahead.h"
 #include "netclient/http_client.h"
 
 namespace {
@@ -227,19 +228,22 @@ LogSource* OpenLogSource(const char* name, int64_t* size) {
   return nullptr;
 }
 
-int ReadLogSource(LogSource* source, const char* name, char* buffer, int size) {
-  (void)name;
-  if (!source || !source->handle || !buffer || size <= 0) return 0;
+namespace {
+
+// One read of the source's handle; damage goes to `damage` (200 bytes), the
+// source's own or, on the read-ahead thread, its ahead_damage.
+int ReadSourceBytes(LogSource* source, char* buffer, int size, char* damage) {
+  constexpr size_t kDamageSize = sizeof LogSource::damage;
   switch (source->kind) {
     case LogSourceKind::kZip: {
       auto* zip = static_cast<ZipLog*>(source->handle);
       const int got = ReadZipLog(zip, buffer, size);
-      if (got <= 0 && zip->damage[0] && !source->damage[0])
-        std::snprintf(source->damage, sizeof source->damage, "%s", zip->damage);
+      if (got <= 0 && zip->damage[0] && !damage[0])
+        std::snprintf(damage, kDamageSize, "%s", zip->damage);
       return got;
     }
     case LogSourceKind::kBzip2: {
-      if (source->damage[0]) return 0;
+      if (damage[0]) return 0;
       auto* bz = static_cast<BZFILE*>(source->handle);
       // A failing call gives none of its bytes: small calls keep the lines
       // before the damage.
@@ -251,7 +255,7 @@ int ReadLogSource(LogSource* source, const char* name, char* buffer, int size) {
       if (last < 0) {
         int code = 0;
         const char* text = BZ2_bzerror(bz, &code);
-        std::snprintf(source->damage, sizeof source->damage, "%s",
+        std::snprintf(damage, kDamageSize, "%s",
                       code == BZ_UNEXPECTED_EOF ? "compressed data cut short"
                       : code == BZ_IO_ERROR   ? std::strerror(errno)
                                               : (text ? text : "damaged compressed data"));
@@ -259,7 +263,7 @@ int ReadLogSource(LogSource* source, const char* name, char* buffer, int size) {
       return got;
     }
     case LogSourceKind::kGzip: {
-      if (source->damage[0]) return 0;
+      if (damage[0]) return 0;
       auto gz = static_cast<gzFile>(source->handle);
       int got = 0;
       int last = 0;
@@ -277,14 +281,14 @@ int ReadLogSource(LogSource* source, const char* name, char* buffer, int size) {
       const char* text = gzerror(gz, &code);
       if (code == Z_OK) return got;
       if (code == Z_BUF_ERROR)
-        std::snprintf(source->damage, sizeof source->damage, "%s", "compressed data cut short");
+        std::snprintf(damage, kDamageSize, "%s", "compressed data cut short");
       else if (code == Z_ERRNO)
-        std::snprintf(source->damage, sizeof source->damage, "%s", std::strerror(errno));
+        std::snprintf(damage, kDamageSize, "%s", std::strerror(errno));
       else {
         // zlib puts the path before its text; the caller names the log.
         const char* colon = text ? std::strrchr(text, ':') : nullptr;
         const char* why = colon && colon[1] == ' ' ? colon + 2 : text;
-        std::snprintf(source->damage, sizeof source->damage, "%s",
+        std::snprintf(damage, kDamageSize, "%s",
                       why && *why ? why : "damaged compressed data");
       }
       return got;
@@ -295,14 +299,69 @@ int ReadLogSource(LogSource* source, const char* name, char* buffer, int size) {
   return 0;
 }
 
+int FillAhead(void* context, char* buffer, int size) {
+  auto* source = static_cast<LogSource*>(context);
+  return ReadSourceBytes(source, buffer, size, source->ahead_damage);
+}
+
+}  // namespace
+
+void AllowLogReadAhead(LogSource* source, int block_size) {
+  if (!source || source->kind == LogSourceKind::kNetwork || source->ahead || block_size <= 0) return;
+  source->ahead_block = block_size;
+}
+
+namespace {
+
+// Takes the next bytes read ahead: copied into buffer, or in place when
+// data is given. The end and its damage show only once every byte before
+// them is taken; later reads are plain ones, as at the end of any log.
+int TakeAhead(LogSource* source, char* buffer, int size, const char** data) {
+  if (!source->ahead) source->ahead = MakeReadAhead(FillAhead, source, source->ahead_block);
+  bool end = false;
+  const int got = data ? TakeReadAheadBlock(source->ahead, data, &end)
+                       : TakeReadAhead(source->ahead, buffer, size, &end);
+  if (end) {
+    FreeReadAhead(source->ahead);
+    source->ahead = nullptr;
+    source->ahead_ended = true;
+    if (source->ahead_damage[0] && !source->damage[0])
+      std::snprintf(source->damage, sizeof source->damage, "%s", source->ahead_damage);
+  }
+  return got;
+}
+
+}  // namespace
+
+int ReadLogSource(LogSource* source, const char* name, char* buffer, int size) {
+  (void)name;
+  if (!source || !source->handle || !buffer || size <= 0) return 0;
+  if (!IsReadingAhead(source)) return ReadSourceBytes(source, buffer, size, source->damage);
+  return TakeAhead(source, buffer, size, nullptr);
+}
+
+int TakeLogSourceBlock(LogSource* source, const char* name, const char** data) {
+  (void)name;
+  *data = nullptr;
+  if (!source || !source->handle || !IsReadingAhead(source)) return 0;
+  return TakeAhead(source, nullptr, 0, data);
+}
+
 void ResumeLogSource(LogSource* source) {
-  if (source && source->kind == LogSourceKind::kGzip && source->handle)
+  if (!source) return;
+  // The handle is the read-ahead thread's while it runs; its next take
+  // starts it again, reading on from here.
+  PauseReadAhead(source->ahead);
+  source->ahead_ended = false;
+  if (source->kind == LogSourceKind::kGzip && source->handle)
     gzclearerr(static_cast<gzFile>(source->handle));
 }
 
 void CloseLogSource(LogSource* source, const char* name) {
   (void)name;
   if (!source) return;
+  FreeReadAhead(source->ahead);  // the thread is done with the handle
+  source->ahead = nullptr;
   if (source->handle) {
     switch (source->kind) {
       case LogSourceKind::kZip:

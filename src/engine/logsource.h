@@ -8,6 +8,7 @@
 enum class LogSourceKind { kNetwork, kZip, kBzip2, kGzip };
 
 struct ZipLog;
+struct ReadAhead;
 
 struct LogSource {
   LogSourceKind kind = LogSourceKind::kGzip;
@@ -15,6 +16,14 @@ struct LogSource {
   // Why reading stopped early (damaged or cut-short compressed data, a read
   // error, a zip member whose CRC fails); empty when the log read whole.
   char damage[200] = {};
+  // Reading ahead on a thread of its own (see AllowLogReadAhead). The
+  // thread notes damage in ahead_damage; it reaches damage once the reader
+  // has taken every byte read before it.
+  int ahead_block = 0;      // > 0: read ahead in blocks this big
+  bool ahead_chosen = false;  // the reader has decided about reading ahead
+  bool ahead_ended = false;   // the end was met: plain reads until resumed
+  ReadAhead* ahead = nullptr;
+  char ahead_damage[200] = {};
 };
 
 // Why a local log path cannot be a log at all (a directory, a FIFO, a
@@ -31,11 +40,26 @@ LogSource* TryOpenLogSource(const char* name, int64_t* size);
 // (password-masked) name and the system's error text on failure.
 LogSource* OpenLogSource(const char* name, int64_t* size);
 
+// From the next read on, a thread of its own reads (and decompresses) the
+// source ahead of its reader, in blocks of block_size bytes; the bytes and
+// the end come as they would without it. Nothing for a network log.
+void AllowLogReadAhead(LogSource* source, int block_size);
+
+// True while reads of the source take what its read-ahead thread read.
+inline bool IsReadingAhead(const LogSource* source) {
+  return source->ahead_block > 0 && !source->ahead_ended;
+}
+
+// While reading ahead: as ReadLogSource, but the bytes stay where they were
+// read; *data is valid until the next read of the source or its close.
+int TakeLogSourceBlock(LogSource* source, const char* name, const char** data);
+
 // Bytes read, 0 at the end (also after damage, which `damage` then names),
 // negative on a read error; a null source reads 0.
 int ReadLogSource(LogSource* source, const char* name, char* buffer, int size);
 
-// Closes and frees the source; nothing for a null source.
+// Closes and frees the source (its read-ahead stopped first); nothing for a
+// null source.
 void CloseLogSource(LogSource* source, const char* name);
 // Lets a source that reached its end read on: a real-time run comes back to
 // its open logs for the lines written since.

@@ -17,13 +17,15 @@ using testsupport::TempDir;
 
 struct RunCase {
   const char* name;
-  std::vector<std::string> logs;  // below examples/
+  std::vector<std::string> logs;  // below examples/, or a full path
   std::vector<std::string> options;
   const char* report;             // the report's file name
   int threads = 4;                // 2: the client thread and no counting thread
 };
 
-std::string Example(const std::string& name) { return std::string(XVLTX_SOURCE_DIR) + "/examples/" + name; }
+std::string Example(const std::string& name) {
+  return name[0] == '/' ? name : std::string(XVLTX_SOURCE_DIR) + "/examples/" + name;
+}
 
 // Runs the case with the given thread count into a folder of its own.
 void RunWithThreads(const RunCase& c, const std::string& folder, int threads) {
@@ -39,7 +41,13 @@ void RunWithThreads(const RunCase& c, const std::string& folder, int threads) {
 }
 
 TEST(ThreadedRun, EveryReportFileMatchesTheOneThreadRun) {
+  // A gzip log of several read blocks, decompressed on a thread of its own.
+  TempDir logs;
+  const std::string twice = testsupport::ReadFile(Example("access.log"));
+  ASSERT_TRUE(testsupport::WriteFile(logs.file("twice.log"), twice + twice));
+  ASSERT_EQ(RunProgram({"gzip", logs.file("twice.log")}).exit_code, 0);
   const std::vector<RunCase> cases = {
+      {"gzip, HTML", {logs.file("twice.log.gz")}, {}, "index.html"},
       {"combined, HTML", {"access.log"}, {}, "index.html"},
       {"W3C, CSV", {"ex261109.log"}, {"-reportformat", "comma"}, "report.csv"},
       {"both, RTF", {"access.log", "ex261109.log"}, {"-reportformat", "rtf"}, "report.rtf"},
