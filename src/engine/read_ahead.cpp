@@ -41,23 +41,29 @@ struct ReadAhead {
 
 namespace {
 
+// Fills the block behind the ones queued, reading without the lock held,
+// and queues it or notes the end.
+void FillNextBlock(ReadAhead* a, std::unique_lock<std::mutex>& hold) {
+  const int slot = (a->head + a->count) % kAheadBlocks;
+  hold.unlock();
+  if (!a->blocks[slot]) a->blocks[slot].reset(new char[static_cast<size_t>(a->block_size)]);
+  const int got = a->fill(a->context, a->blocks[slot].get(), a->block_size);
+  hold.lock();
+  if (got > 0) {
+    a->lengths[slot] = got;
+    ++a->count;
+  } else {
+    a->finished = true;
+    a->result = got;
+  }
+}
+
 void FillBlocks(ReadAhead* a) {
   std::unique_lock<std::mutex> hold(a->lock);
   for (;;) {
     a->freed.wait(hold, [a] { return a->stop || a->count < kAheadBlocks; });
     if (a->stop) return;
-    const int slot = (a->head + a->count) % kAheadBlocks;
-    hold.unlock();
-    if (!a->blocks[slot]) a->blocks[slot].reset(new char[static_cast<size_t>(a->block_size)]);
-    const int got = a->fill(a->context, a->blocks[slot].get(), a->block_size);
-    hold.lock();
-    if (got > 0) {
-      a->lengths[slot] = got;
-      ++a->count;
-    } else {
-      a->finished = true;
-      a->result = got;
-    }
+    FillNextBlock(a, hold);
     a->filled.notify_one();
     if (a->finished) return;
   }
@@ -96,18 +102,7 @@ void StartFilling(ReadAhead* a, std::unique_lock<std::mutex>& hold) {
     return;
   } catch (const std::system_error&) {
   }
-  const int slot = a->head;  // the count is 0
-  hold.unlock();
-  if (!a->blocks[slot]) a->blocks[slot].reset(new char[static_cast<size_t>(a->block_size)]);
-  const int got = a->fill(a->context, a->blocks[slot].get(), a->block_size);
-  hold.lock();
-  if (got > 0) {
-    a->lengths[slot] = got;
-    a->count = 1;
-  } else {
-    a->finished = true;
-    a->result = got;
-  }
+  FillNextBlock(a, hold);  // the count is 0: the head block
 }
 
 // The head block's slot once there are bytes, or -1 at the end.
