@@ -2,6 +2,7 @@
 // status codes, the run totals and the progress callback.
 #include <gtest/gtest.h>
 
+#include <mutex>
 #include <string>
 #include <thread>
 
@@ -115,10 +116,18 @@ TEST(ProcessStatusWord, EndMessages) {
 
 namespace {
 
+// Written by the run's thread, read by the test's: always under the lock.
+std::mutex HitsLock;
 std::vector<int> HitsAtReport;
+
+size_t ReportsSoFar() {
+  std::lock_guard<std::mutex> hold(HitsLock);
+  return HitsAtReport.size();
+}
 
 // Records the run's hit total at every report and writes nothing.
 baseFile* CountingFactory(int) {
+  std::lock_guard<std::mutex> hold(HitsLock);
   HitsAtReport.push_back(gRunTotals.hits);
   return nullptr;
 }
@@ -147,7 +156,7 @@ TEST_F(RunOverFiles, RealTimePassesReadWhatIsAppended) {
     for (int i = 0; i < 600 && !done(); ++i) usleep(50000);
     return done();
   };
-  ASSERT_TRUE(waitFor([] { return HitsAtReport.size() == 1; }));
+  ASSERT_TRUE(waitFor([] { return ReportsSoFar() == 1; }));
   {
     FILE* f = fopen(dir_.file("live.log").c_str(), "ab");
     ASSERT_NE(f, nullptr);
@@ -155,7 +164,7 @@ TEST_F(RunOverFiles, RealTimePassesReadWhatIsAppended) {
     fwrite(more.data(), 1, more.size(), f);
     fclose(f);
   }
-  EXPECT_TRUE(waitFor([] { return HitsAtReport.size() == 2; }));
+  EXPECT_TRUE(waitFor([] { return ReportsSoFar() == 2; }));
   usleep(200000);
   SetProcessStatus(1);
   double stopped = TimeOfDaySeconds();
