@@ -16,18 +16,11 @@
 #include "engine/statlist.h"
 #include "engine/timerec.h"
 
-bool DeferredCountingActive = false;
-
 namespace {
 
 constexpr int kMaxThreads = 64;
-// Updates per batch: enough that handing over costs little per update.
-constexpr size_t kBatchUpdates = 8192;
-// Batches queued per counting thread before the reading thread waits.
+// Batches queued per thread before the thread handing them over waits.
 constexpr size_t kQueuedBatches = 8;
-// Hits per batch for a stage thread, and batches queued for it.
-constexpr size_t kStageBatchHits = 2048;
-constexpr size_t kQueuedStageBatches = 8;
 
 // The threads that hand updates to counting threads: the reading thread (0)
 // and the client thread (1). Each fills batches of its own, so a counting
@@ -35,79 +28,60 @@ constexpr size_t kQueuedStageBatches = 8;
 constexpr int kProducers = 2;
 thread_local int ProducerIndex = 0;
 
-struct DeferredUpdate {
-  StatList* list;
-  int64_t bytes;
-  int64_t bytesIn;
-  uint32_t hash;
-  int32_t time;
-  int32_t mask;
-  int32_t key;
-  int32_t extra;
-  const char* borrowed;  // the name itself where the list keeps the pointer
-  uint32_t nameOffset;   // else the name's copy in the batch's text
-  DeferredCount how;
-};
-
-struct Batch {
-  std::vector<DeferredUpdate> updates;
-  std::vector<char> text;
-};
-
-// One counting thread: its queue of full batches and the batches it has
-// emptied, for the reading thread to fill again.
-struct Counter {
-  std::thread thread;
-  std::mutex lock;
-  std::condition_variable changed;
-  std::deque<std::unique_ptr<Batch>> full;
-  std::vector<std::unique_ptr<Batch>> empty;
-  std::unique_ptr<Batch> filling[kProducers];  // each producer's batch
-  bool stop = false;
-};
-
-// A stage of the hit pipeline: a thread that takes hits, in batches and in
-// log order, from the one thread before it, through a bounded queue.
-template <typename Item>
+// A thread of the hit pipeline: it takes items, in batches and in log
+// order, through a bounded queue from the threads before it (each filling
+// batches of its own), with the items' texts copied behind each other.
+template <typename Item, size_t BatchItems, size_t TextPerItem, int Producers = 1>
 struct Stage {
   struct Batch {
     std::vector<Item> items;
-    std::vector<char> text;  // the items' texts, copied behind each other
+    std::vector<char> text;
   };
   std::thread thread;
   std::mutex lock;
   std::condition_variable changed;
   std::deque<std::unique_ptr<Batch>> full;
   std::vector<std::unique_ptr<Batch>> empty;
-  std::unique_ptr<Batch> filling = NewBatch();  // the thread before's batch
+  std::unique_ptr<Batch> filling[Producers];
   bool stop = false;
+
+  Stage() {
+    for (auto& f : filling) f = NewBatch();
+  }
 
   static std::unique_ptr<Batch> NewBatch() {
     auto batch = std::make_unique<Batch>();
-    batch->items.reserve(kStageBatchHits);
-    batch->text.reserve(kStageBatchHits * 96);
+    batch->items.reserve(BatchItems);
+    batch->text.reserve(BatchItems * TextPerItem);
     return batch;
   }
 
-  // Queues the filled batch and takes an empty one, waiting while the
-  // stage is too far behind.
-  void HandOver() {
+  // Queues an item the producer put into its batch (and its texts), handing
+  // the batch over once it is full.
+  void Added(int producer = 0) {
+    if (filling[producer]->items.size() >= BatchItems) HandOver(producer);
+  }
+
+  // Queues the producer's filled batch and takes an empty one, waiting
+  // while the thread is too far behind.
+  void HandOver(int producer = 0) {
+    std::unique_ptr<Batch>& batch = filling[producer];
     std::unique_lock<std::mutex> hold(lock);
-    changed.wait(hold, [this] { return full.size() < kQueuedStageBatches; });
-    full.push_back(std::move(filling));
+    changed.wait(hold, [this] { return full.size() < kQueuedBatches; });
+    full.push_back(std::move(batch));
     if (!empty.empty()) {
-      filling = std::move(empty.back());
+      batch = std::move(empty.back());
       empty.pop_back();
     }
     changed.notify_all();
     hold.unlock();
-    if (!filling) filling = NewBatch();
+    if (!batch) batch = NewBatch();
   }
 
-  // The stage thread's loop: counts every batch until stopped and empty.
+  // The thread's loop: counts every batch until stopped and empty.
   // `ahead(item, step)` starts loading what counting the item will touch,
-  // a step at a time (index slot, entry, records) over the next hits, so
-  // that the cache misses of several hits overlap.
+  // a step at a time (index slot, entry, records) over the next items, so
+  // that the cache misses of several items overlap.
   template <typename Count, typename Ahead>
   void Serve(Count count, Ahead ahead) {
     std::unique_lock<std::mutex> hold(lock);
@@ -133,9 +107,11 @@ struct Stage {
     }
   }
 
-  // Hands over what is left and waits for the thread to count it.
+  // Hands over what is left (every producer has ended or is the caller)
+  // and waits for the thread to count it.
   void Finish() {
-    if (!filling->items.empty()) HandOver();
+    for (int p = 0; p < Producers; ++p)
+      if (!filling[p]->items.empty()) HandOver(p);
     {
       std::lock_guard<std::mutex> hold(lock);
       stop = true;
@@ -145,6 +121,25 @@ struct Stage {
   }
 };
 
+// A list update handed to a counting thread.
+struct DeferredUpdate {
+  StatList* list;
+  int64_t bytes;
+  int64_t bytesIn;
+  uint32_t hash;
+  int32_t time;
+  int32_t mask;
+  int32_t key;
+  int32_t extra;
+  const char* borrowed;  // the name itself where the list keeps the pointer
+  uint32_t nameOffset;   // else the name's copy in the batch's text
+  DeferredCount how;
+};
+
+// One counting thread. Many updates a batch: handing over costs little
+// per update.
+using Counter = Stage<DeferredUpdate, 8192, 48, kProducers>;
+
 // The texts of a hit side are copied into the batch; an item keeps their
 // offsets.
 constexpr uint32_t kNoText = UINT32_MAX;
@@ -152,6 +147,9 @@ constexpr const char* HitClientSide::*kClientTexts[] = {
     &HitClientSide::agentName, &HitClientSide::clientKey, &HitClientSide::destination,
     &HitClientSide::protocol,  &HitClientSide::referName, &HitClientSide::referSite};
 constexpr size_t kClientTextCount = sizeof kClientTexts / sizeof kClientTexts[0];
+
+// Hits per batch for a stage thread.
+constexpr size_t kStageBatchHits = 2048;
 
 struct ClientItem {
   HitClientSide hit;
@@ -187,10 +185,14 @@ struct LaterCount {
   int32_t position;
 };
 
+// The stage threads; their batches keep room for 96 bytes of text a hit.
+using UrlStage = Stage<UrlItem, kStageBatchHits, 96>;
+using ClientStage = Stage<ClientItem, kStageBatchHits, 96>;
+
 struct Pipeline {
   std::vector<std::unique_ptr<Counter>> counters;
-  std::unique_ptr<Stage<UrlItem>> urls;
-  std::unique_ptr<Stage<ClientItem>> clients;
+  std::unique_ptr<UrlStage> urls;
+  std::unique_ptr<ClientStage> clients;
   std::vector<LaterCount> later;  // made on the client thread only
 };
 
@@ -224,59 +226,12 @@ void ApplyOne(const DeferredUpdate& u, const char* name) {
   }
 }
 
-void Apply(const Batch& batch) {
-  for (const DeferredUpdate& u : batch.updates) ApplyOne(u, u.borrowed ? u.borrowed : batch.text.data() + u.nameOffset);
-}
-
 void CountingThread(Counter* c, int number) {
   // Records this thread makes come from pools of its own.
   ThreadTimeRecPool = &CountingTimeRecPools[number];
   ThreadSessionRecPool = &CountingSessionRecPools[number];
-  std::unique_lock<std::mutex> hold(c->lock);
-  for (;;) {
-    c->changed.wait(hold, [c] { return c->stop || !c->full.empty(); });
-    if (c->full.empty()) return;  // stopped with nothing left
-    std::unique_ptr<Batch> batch = std::move(c->full.front());
-    c->full.pop_front();
-    hold.unlock();
-    Apply(*batch);
-    batch->updates.clear();
-    batch->text.clear();
-    hold.lock();
-    c->empty.push_back(std::move(batch));
-    c->changed.notify_all();
-  }
-}
-
-void HandOver(Counter* c);
-
-std::unique_ptr<Batch> NewBatch() {
-  auto batch = std::make_unique<Batch>();
-  batch->updates.reserve(kBatchUpdates);
-  batch->text.reserve(kBatchUpdates * 48);
-  return batch;
-}
-
-// Queues the reading thread's batch of a counting thread and takes an empty
-// one, waiting while the thread is too far behind.
-void HandOver(Counter* c) {
-  std::unique_ptr<Batch>& filling = c->filling[ProducerIndex];
-  std::unique_lock<std::mutex> hold(c->lock);
-  c->changed.wait(hold, [c] { return c->full.size() < kQueuedBatches; });
-  c->full.push_back(std::move(filling));
-  if (!c->empty.empty()) {
-    filling = std::move(c->empty.back());
-    c->empty.pop_back();
-  }
-  c->changed.notify_all();
-  hold.unlock();
-  if (!filling) filling = NewBatch();
-}
-
-// Hands over this producer's unfinished batches.
-void FlushProducer() {
-  for (auto& c : Run.counters)
-    if (!c->filling[ProducerIndex]->updates.empty()) HandOver(c.get());
+  c->Serve([](const DeferredUpdate& u, const char* text) { ApplyOne(u, u.borrowed ? u.borrowed : text + u.nameOffset); },
+           [](const DeferredUpdate&, int) {});
 }
 
 void Prefetch(const StatList* list, uint32_t hash, int step) {
@@ -286,7 +241,7 @@ void Prefetch(const StatList* list, uint32_t hash, int step) {
   else PrefetchStatRecords(list, hash);
 }
 
-void ClientThread(Stage<ClientItem>* stage) {
+void ClientThread(ClientStage* stage) {
   OnClientThread = true;
   ProducerIndex = 1;
   ThreadTimeRecPool = &ClientTimeRecPool;
@@ -302,10 +257,9 @@ void ClientThread(Stage<ClientItem>* stage) {
     Prefetch(clients, hit.clientHash, step);
     Prefetch(refer, hit.referHash, step);
   });
-  FlushProducer();
 }
 
-void UrlThread(Stage<UrlItem>* stage) {
+void UrlThread(UrlStage* stage) {
   ThreadTimeRecPool = &UrlTimeRecPool;
   ThreadSessionRecPool = &UrlSessionRecPool;
   stage->Serve([](const UrlItem& item, const char* text) {
@@ -323,9 +277,9 @@ void UrlThread(Stage<UrlItem>* stage) {
 
 // Starts a stage's thread; false when no thread can be had (the thread
 // before then counts what the stage would).
-template <typename Item, typename Body>
-bool StartStage(std::unique_ptr<Stage<Item>>& stage, Body body) {
-  auto made = std::make_unique<Stage<Item>>();
+template <typename StageType, typename Body>
+bool StartStage(std::unique_ptr<StageType>& stage, Body body) {
+  auto made = std::make_unique<StageType>();
   try {
     made->thread = std::thread(body, made.get());
   } catch (const std::system_error&) {
@@ -385,7 +339,6 @@ void StartDeferredCounting(int threads) {
   if (counters > kMaxCountingThreads) counters = kMaxCountingThreads;
   for (int i = 0; i < counters; ++i) {
     auto c = std::make_unique<Counter>();
-    for (auto& f : c->filling) f = NewBatch();
     try {
       c->thread = std::thread(CountingThread, c.get(), i);
     } catch (const std::system_error&) {
@@ -393,65 +346,52 @@ void StartDeferredCounting(int threads) {
     }
     Run.counters.push_back(std::move(c));
   }
-  DeferredCountingActive = !Run.counters.empty();
 }
 
 void FinishDeferredCounting() {
-  // The stages first: the client thread hands updates to the counting threads.
+  // The stages first: the client thread hands updates to the counting
+  // threads; once it has ended, its unfinished batches are handed over here.
   StopStages();
-  if (Run.counters.empty()) return;
-  FlushProducer();
-  for (auto& c : Run.counters) {
-    std::lock_guard<std::mutex> hold(c->lock);
-    c->stop = true;
-    c->changed.notify_all();
-  }
-  for (auto& c : Run.counters) c->thread.join();
+  for (auto& c : Run.counters) c->Finish();
   Run.counters.clear();
-  DeferredCountingActive = false;
 }
 
 void CountListUpdate(DeferredCount how, StatList* list, int64_t bytes, int64_t bytesIn, const char* name,
                      uint32_t hash, int32_t time, int32_t mask, int32_t key, int32_t extra) {
   if (!list || !name) return;
-  if (!DeferredCountingActive) {
+  if (Run.counters.empty()) {
     ApplyOne(DeferredUpdate{list, bytes, bytesIn, hash, time, mask, key, extra, name, 0, how}, name);
     return;
   }
   Counter* c = CounterOf(list);
-  Batch& b = *c->filling[ProducerIndex];
+  Counter::Batch& b = *c->filling[ProducerIndex];
   // A list that borrows its names keeps the very pointer it is given (fixed
   // texts, or names another list owns); every other name is copied.
-  if (list->nameMode == kNameBorrowFixed || list->nameMode == kNameBorrowList) {
-    b.updates.push_back(DeferredUpdate{list, bytes, bytesIn, hash, time, mask, key, extra, name, 0, how});
-  } else {
-    const size_t length = strlen(name);
-    const auto offset = static_cast<uint32_t>(b.text.size());
-    b.text.insert(b.text.end(), name, name + length + 1);
-    b.updates.push_back(DeferredUpdate{list, bytes, bytesIn, hash, time, mask, key, extra, nullptr, offset, how});
-  }
-  if (b.updates.size() >= kBatchUpdates) HandOver(c);
+  if (list->nameMode == kNameBorrowFixed || list->nameMode == kNameBorrowList)
+    b.items.push_back(DeferredUpdate{list, bytes, bytesIn, hash, time, mask, key, extra, name, 0, how});
+  else
+    b.items.push_back(
+        DeferredUpdate{list, bytes, bytesIn, hash, time, mask, key, extra, nullptr, CopyText(b.text, name), how});
+  c->Added(ProducerIndex);
 }
 
 bool ClientSideCountedApart() { return ClientApart; }
 bool UrlSideCountedApart() { return UrlApart; }
 
 void HandClientSide(const HitClientSide& hit) {
-  Stage<ClientItem>& stage = *Run.clients;
-  auto& batch = *stage.filling;
+  auto& batch = *Run.clients->filling[0];
   ClientItem item{hit, {}};
   CopyClientTexts(batch.text, hit, item.texts);
   batch.items.push_back(item);
-  if (batch.items.size() >= kStageBatchHits) stage.HandOver();
+  Run.clients->Added();
 }
 
 void HandUrlSide(const HitUrlSide& hit) {
-  Stage<UrlItem>& stage = *Run.urls;
-  auto& batch = *stage.filling;
+  auto& batch = *Run.urls->filling[0];
   UrlItem item{hit, {}, CopyText(batch.text, hit.url)};
   CopyClientTexts(batch.text, hit.client, item.texts);
   batch.items.push_back(item);
-  if (batch.items.size() >= kStageBatchHits) stage.HandOver();
+  Run.urls->Added();
 }
 
 void AddPageLater(StatList* list, int32_t position) {

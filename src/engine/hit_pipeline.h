@@ -36,9 +36,6 @@ int RunThreadCount();
 void StartDeferredCounting(int threads);
 void FinishDeferredCounting();
 
-// True while counting threads take list updates.
-extern bool DeferredCountingActive;
-
 // Counts the update now, or hands it to the list's counting thread. A null
 // list or name counts nothing, as the direct calls do.
 void CountListUpdate(DeferredCount how, StatList* list, int64_t bytes, int64_t bytesIn, const char* name,
