@@ -56,7 +56,7 @@ PDFBodyObject::PDFBodyObject(int number, int gen, char type)
 
 PDFBodyObject::~PDFBodyObject() = default;
 
-std::string PDFBodyObject::Write() {
+void PDFBodyObject::AppendHeaderAndBody() {
   if (finished.empty()) {
     AppendInt(finished, objectNumber);
     finished += ' ';
@@ -64,6 +64,10 @@ std::string PDFBodyObject::Write() {
     finished += " obj\r";
   }
   AppendBody(finished);
+}
+
+std::string PDFBodyObject::Write() {
+  AppendHeaderAndBody();
   finished += "endobj\r";
   if (suppressed) return "";
   return finished;
@@ -336,13 +340,7 @@ PDFImageObject::PDFImageObject(int number, const std::string& name)
 std::string PDFImageObject::Write() {
   if (!rawBytes) return PDFBodyObject::Write();
   // The writer adds the samples and the end of the stream and object.
-  if (finished.empty()) {
-    AppendInt(finished, objectNumber);
-    finished += ' ';
-    AppendInt(finished, generation);
-    finished += " obj\r";
-  }
-  AppendBody(finished);
+  AppendHeaderAndBody();
   return finished;
 }
 

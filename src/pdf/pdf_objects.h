@@ -24,6 +24,8 @@ class PDFBodyObject {
 
   // Appends the class's body (between the header and "endobj").
   virtual void AppendBody(std::string& out);
+  // Appends the body to `finished`, behind "N G obj" when it is empty.
+  void AppendHeaderAndBody();
 
   std::string dictionary;
   std::unique_ptr<unsigned char[]> rawBytes;  // image samples, written as they are

@@ -88,8 +88,6 @@ class pdfFile : public baseFile, private PDFFile {
   void WriteHeaderCell(FILE* file, const char* text, int columns) override;
   void WriteHeaderCellPair(FILE* file, const char* text1, const char* text2) override;
   void WriteMeanPathsTable(DomainStats* domain, FILE* file, int rowLimit) override;
-  void WriteSearchEnginesTables(DomainStats* domain, FILE* file, StatList* engines,
-                                int engineCount, int rowLimit, int sortKey) override;
   void WriteReportTable(DomainStats* domain, StatList* list, FILE* file, const char* fileName,
                         const char* title, const char* keyLabel, int16_t id, uint32_t kind,
                         int startIndex, int n, int graphFlag) override;

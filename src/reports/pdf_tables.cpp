@@ -304,14 +304,3 @@ void pdfFile::WriteMeanPathsTable(DomainStats* d, FILE* file, int rowLimit) {
   LogElapsedTime(d, "PDF Table Info - Number of Data Rows   :", tableLayout->RowCount());
   FlushPdfTable(1);
 }
-
-void pdfFile::WriteSearchEnginesTables(DomainStats* d, FILE* file, StatList* engines,
-                                       int engineCount, int rowLimit, int sortKey) {
-  WriteLineBreaks(file, 2);
-  for (int i = 0; i < engineCount && i < GetStatCount(engines); ++i) {
-    WriteAnchorNumber(file, i);
-    WriteSearchTermsTable(d, file, engines, i, rowLimit, TermOrder(sortKey));
-    WriteLineBreaks(file, 2);
-    FlushPdfTable(2);
-  }
-}

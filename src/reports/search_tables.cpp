@@ -104,6 +104,7 @@ void baseFile::WriteSearchEnginesTables(DomainStats* d, FILE* file, StatList* en
     WriteAnchorNumber(file, i);
     WriteSearchTermsTable(d, file, engines, i, rowLimit, TermOrder(sortKey));
     WriteLineBreaks(file, 2);
+    EndTableBlock();
   }
 }
 

@@ -2,7 +2,6 @@
 // active content and parse cleanly; the real binary writes the report set.
 #include <gtest/gtest.h>
 
-#include <dirent.h>
 
 #include <cstring>
 #include <string>
@@ -15,19 +14,6 @@
 namespace {
 
 const std::string kChecker = std::string(XVLTX_SOURCE_DIR) + "/tests/reports/check_html.py";
-
-std::vector<std::string> PagesIn(const std::string& folder) {
-  std::vector<std::string> pages;
-  if (DIR* dir = opendir(folder.c_str())) {
-    while (dirent* e = readdir(dir)) {
-      std::string name = e->d_name;
-      if (name.size() > 5 && name.compare(name.size() - 5, 5, ".html") == 0)
-        pages.push_back(folder + "/" + name);
-    }
-    closedir(dir);
-  }
-  return pages;
-}
 
 testsupport::RunResult CheckPages(const std::vector<std::string>& pages) {
   std::vector<std::string> argv = {"/usr/bin/python3", kChecker};
@@ -92,7 +78,8 @@ TEST(HtmlEndToEnd, HostileLogGivesAFrontPageAndInertPages) {
   EXPECT_EQ(page.find("Please wait"), std::string::npos);
   EXPECT_NE(page.find("</BODY></HTML>"), std::string::npos);  // the default footer closes it
 
-  std::vector<std::string> pages = PagesIn(dir.path());
+  std::vector<std::string> pages = testsupport::FilesIn(dir.path(), ".html");
+  for (std::string& p : pages) p = dir.file(p);
   ASSERT_FALSE(pages.empty());
   for (const std::string& p : pages) {
     std::string text = testsupport::ReadFile(p);

@@ -3,7 +3,6 @@
 // out of the listing page or the report folder.
 #include <gtest/gtest.h>
 
-#include <dirent.h>
 
 #include <string>
 #include <vector>
@@ -19,19 +18,10 @@
 
 namespace {
 
+using testsupport::FilesIn;
+
 constexpr uint32_t Code(const char (&s)[5]) { return static_cast<uint32_t>(FourCC(s)); }
 constexpr int32_t kStart = 20000 * 86400 + 3600;
-
-std::vector<std::string> FilesIn(const std::string& folder) {
-  std::vector<std::string> names;
-  if (DIR* dir = opendir(folder.c_str())) {
-    while (dirent* e = readdir(dir))
-      if (e->d_name[0] != '.') names.push_back(e->d_name);
-    closedir(dir);
-  }
-  std::sort(names.begin(), names.end());
-  return names;
-}
 
 class ListingTableTest : public ::testing::Test {
  protected:

@@ -3,7 +3,6 @@
 // break, and that zipping and uploading after the run send.
 #include <gtest/gtest.h>
 
-#include <dirent.h>
 #include <minizip/unzip.h>
 #include <sys/stat.h>
 
@@ -18,6 +17,8 @@
 #include "support/test_support.h"
 
 namespace {
+
+using testsupport::FilesIn;
 
 struct OutlineItem {
   int level;
@@ -81,19 +82,6 @@ PdfFacts ReadPdf(const std::string& path) {
     }
   }
   return f;
-}
-
-std::vector<std::string> FilesIn(const std::string& folder) {
-  std::vector<std::string> names;
-  if (DIR* dir = opendir(folder.c_str())) {
-    while (dirent* e = readdir(dir)) {
-      std::string name = e->d_name;
-      if (name != "." && name != "..") names.push_back(name);
-    }
-    closedir(dir);
-  }
-  std::sort(names.begin(), names.end());
-  return names;
 }
 
 std::vector<std::string> ZipEntries(const std::string& path) {

@@ -3,7 +3,6 @@
 // through the real binary in every text format.
 #include <gtest/gtest.h>
 
-#include <dirent.h>
 
 #include <algorithm>
 #include <cctype>
@@ -16,20 +15,6 @@ namespace {
 
 const std::string kLog = std::string(XVLTX_FIXTURES_DIR) + "/traffic_mix.log";
 const std::string kReader = std::string(XVLTX_SOURCE_DIR) + "/tests/reports/read_xls.py";
-
-std::vector<std::string> FilesIn(const std::string& folder, const std::string& suffix) {
-  std::vector<std::string> files;
-  if (DIR* dir = opendir(folder.c_str())) {
-    while (dirent* e = readdir(dir)) {
-      const std::string name = e->d_name;
-      if (name.size() > suffix.size() &&
-          name.compare(name.size() - suffix.size(), suffix.size(), suffix) == 0)
-        files.push_back(folder + "/" + name);
-    }
-    closedir(dir);
-  }
-  return files;
-}
 
 // The first control character other than the line ends and tabs of the
 // file's own layout; -1 when there is none.
@@ -79,10 +64,10 @@ TEST(TrafficEndToEnd, ControlCharactersNeverReachAPageRaw) {
   testsupport::TempDir dir;
   testsupport::RunResult run = RunFormat(dir, "html", dir.file("index.html"));
   ASSERT_EQ(run.exit_code, 0) << run.out;
-  const std::vector<std::string> pages = FilesIn(dir.path(), ".html");
+  const std::vector<std::string> pages = testsupport::FilesIn(dir.path(), ".html");
   ASSERT_GT(pages.size(), 20u);
   for (const std::string& page : pages) {
-    const std::string text = testsupport::ReadFile(page);
+    const std::string text = testsupport::ReadFile(dir.file(page));
     EXPECT_EQ(RawControlAt(text), -1) << page;
   }
   // Shown in the cell, %-coded in the link; the text graph keeps its columns.

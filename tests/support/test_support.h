@@ -29,6 +29,9 @@ bool WriteFile(const std::string& path, const std::string& bytes);
 std::string ReadFile(const std::string& path);
 bool FileExists(const std::string& path);
 void RemoveTree(const std::string& path);
+// The names in a folder (without "." and ".."), ending in `suffix` when one
+// is given, sorted.
+std::vector<std::string> FilesIn(const std::string& folder, const std::string& suffix = "");
 
 struct RunResult {
   int exit_code = -1;
