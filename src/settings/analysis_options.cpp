@@ -33,8 +33,17 @@ template <typename T>
 int SetNumber(OptionContext& ctx, T* field, int uses) {
   const char* value = ctx.Value();
   if (!value) return uses;
-  *field = static_cast<T>(OptionNumber(value));
   ctx.UseValue();
+  if (!ctx.raw_line && ctx.caller == kCallerLocal) {
+    // A command-line value that is no whole number is a mistake, not 0.
+    char* end = nullptr;
+    std::strtol(value, &end, 10);
+    if (end == value || *end) {
+      RefuseOptionValue(ctx.option, value, "a whole number");
+      return uses;
+    }
+  }
+  *field = static_cast<T>(OptionNumber(value));
   return uses;
 }
 

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "common/run_failures.h"
 #include "common/paths.h"
 #include "common/pathtokens.h"
 #include "common/wildcard.h"
@@ -91,7 +92,9 @@ int ExpandInputLogWildcard(const char* pattern, int index) {
 int AddInputLogPattern(const char* name) {
   if (!name) return gInputLogs.count;
   if (!IsUrlName(name) && std::strchr(name, '*')) {
+    const int before = gInputLogs.count;
     ExpandInputLogWildcard(name, gInputLogs.count);
+    if (gInputLogs.count == before) ReportFailure(kExitInput, "no log matches", name, nullptr);
     return gInputLogs.count;
   }
   return AddInputLog(name, gInputLogs.count);

@@ -29,7 +29,7 @@ void RefuseOptionValue(const char* option, const char* value, const char* expect
   char what[160];
   std::snprintf(what, sizeof what, "bad value for option %s", option ? option : "");
   char reason[200];
-  std::snprintf(reason, sizeof reason, "expected %s", expected ? expected : "another value");
+  std::snprintf(reason, sizeof reason, "expected %s (see xvltx -h)", expected ? expected : "another value");
   ReportFailure(kExitSettings, what, value ? value : "(none)", reason);
 }
 
@@ -159,6 +159,7 @@ int OptIncludeSettings(OptionContext& ctx) {
 
 int OptConvertToW3C(OptionContext& ctx) {
   if (gOptionHooks.request_w3c_export) gOptionHooks.request_w3c_export();
+  ctx.value_optional = true;
   if (const char* path = ctx.RestOfLine()) {
     SetText(ctx.record->out, path);
     ctx.UseValue();
@@ -501,7 +502,9 @@ int ParseSettingOption(int argc, const char* const* argv, const char* raw_line, 
   char prefix = 0;
   const char* name = option;
   if (*name == '-' || *name == '+') prefix = *name++;
-  if (std::isdigit(static_cast<unsigned char>(*name))) return 1;
+  // The command line is strict: every word is an option, its value or a log.
+  const bool command_line = !raw_line && caller == kCallerLocal;
+  if (std::isdigit(static_cast<unsigned char>(*name)) && !command_line) return 1;
 
   if (ArgEchoFlag) DebugPrintf("Checking arg (%s)\n", argv[0]);
 
@@ -515,7 +518,7 @@ int ParseSettingOption(int argc, const char* const* argv, const char* raw_line, 
     }
   }
 
-  OptionContext ctx{argc, argv, raw_line, index, record, caller, option, name, prefix, 0, false, {}};
+  OptionContext ctx{argc, argv, raw_line, index, record, caller, option, name, prefix, 0, false, false, {}};
   int count = 1;
   bool known = RunChain(kFirstChain, ctx, &count);
   if (!ctx.stop_chains) {
@@ -525,15 +528,24 @@ int ParseSettingOption(int argc, const char* const* argv, const char* raw_line, 
       count = std::max(count, second);
     }
   }
-  if (known) return count;
+  if (known) {
+    if (command_line && count >= 2 && !ctx.value_optional && !ctx.Value())
+      ReportFailure(kExitSettings, "option needs a value", option, "see xvltx -h");
+    return count;
+  }
   LastOptionUnknown = 1;
 
-  if (prefix) {
+  if (prefix && command_line) {
+    ReportFailure(kExitSettings, "unknown option", option, "see xvltx -h");
+  } else if (prefix) {
     // A settings-file reader names the file and line itself.
     if (OutputLevel != 0 && !raw_line) {
       std::printf("please try '%s -h' for a command syntax overview\n", argc > 0 && argv[0] ? argv[0] : "");
       std::printf("unknown option (%s)\n", option);
     }
+  } else if (command_line && name[0] != '#') {
+    // Whatever its name: a log that is not there is refused by name.
+    AddLogName(name, caller);
   } else if (HasLogMarker(name) || (!raw_line && PathIsThere(name))) {
     // A bare word on the command line that names something on disk is a
     // log too; a folder or FIFO among them is refused when the run starts.

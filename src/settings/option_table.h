@@ -20,6 +20,7 @@ struct OptionContext {
   char prefix;         // '-', '+' or 0
   int used_values = 0;       // values taken, see UseValue
   bool stop_chains = false;  // set by options that end the dispatch at once
+  bool value_optional = false;  // set by options whose value may be left out
 
   // The k-th argument after the option, nullptr past the list.
   const char* Value(int k = 1) const {

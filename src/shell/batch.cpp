@@ -77,7 +77,9 @@ int StartReportRun(int console_echo) {
   // No log, no run: and no output folder made for it either.
   if (gInputLogs.count <= 0) {
     ShowStatus("There are no logs to be processed...\n");
-    ReportFailure(kExitInput, "no log given", nullptr, nullptr);
+    // A pattern that matched nothing has been told already.
+    if (RunExitStatus() == kExitInput) NoteFailure(kExitInput);
+    else ReportFailure(kExitInput, "no log given", nullptr, nullptr);
     return 0;
   }
   if (StatLogPath(out) != 0) {

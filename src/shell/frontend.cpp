@@ -93,10 +93,7 @@ void ApplySwitch(SwitchId id, const char* value) {
       if (value) snprintf(CrontabProgram, sizeof CrontabProgram, "%s", value);
       break;
     case kEnableCron:
-      CronRequested = 1;
-      if (!InstallCronEntry(1))
-        ReportFailure(kExitCrontab, "cannot install the crontab line with", CrontabProgram,
-                      LastCrontabFailure());
+      CronRequested = 1;  // installed once the whole command line is known good
       break;
     case kProxyServer:
       if (value) SetProxyServer(value);
@@ -194,7 +191,11 @@ int ParseFrontEndOptions(int argc, char** argv) {
     }
     result = ParseSettingOption(argc, argv, nullptr, i, &gSettings, kCallerLocal);
     i += result > 0 ? result : 1;
+    // A mistyped option stops everything before any work is done.
+    if (RunExitStatus() == kExitSettings) return result;
   }
+  if (CronRequested && !InstallCronEntry(1))
+    ReportFailure(kExitCrontab, "cannot install the crontab line with", CrontabProgram, LastCrontabFailure());
   return result;
 }
 

@@ -46,7 +46,14 @@ int main(int argc, char** argv) {
   DebugPrintf("\nVeltrax Home Dir is '%s'", HomeFolder);
   if (DebugLevel != 0) DebugLog("Debug state on\n");
 
-  if (HttpServerOn) {
+  if (SettingsFileFailures != 0 || RunExitStatus() == kExitSettings) {
+    // A settings file that could not be read, or an option mistyped or
+    // given a value it cannot take, must not turn into a run or a server
+    // with other settings.
+    ShowStatus(SettingsFileFailures != 0 ? "Settings file not read; no report made."
+                                         : "No report made.");
+    NoteFailure(kExitSettings);
+  } else if (HttpServerOn) {
     DebugPrintf("Starting http server...");
     StartHttpServer(HttpServerPort);
     while (HttpServerPort != 0) sleep(1);
@@ -56,12 +63,6 @@ int main(int argc, char** argv) {
     int port = ConsolePortSetting();
     DebugPrintf("Daemon mode activated on port %d\n", port);
     RunConsoleServer(port != 0 ? port : 911);
-  } else if (SettingsFileFailures != 0 || RunExitStatus() == kExitSettings) {
-    // A settings file that could not be read, or an option given a value it
-    // cannot take, must not turn into a run with other settings.
-    ShowStatus(SettingsFileFailures != 0 ? "Settings file not read; no report made."
-                                         : "No report made.");
-    NoteFailure(kExitSettings);
   } else if ((ActionOptionGiven || CronRequested) && gInputLogs.count == 0) {
     // -h or -enablecron alone asks for that, not for a run.
   } else {

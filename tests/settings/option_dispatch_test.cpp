@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "common/run_failures.h"
 #include "settings/input_logs.h"
 #include "settings/option_dispatch.h"
 #include "settings/usage_text.h"
@@ -84,17 +85,59 @@ TEST_F(Dispatch, NamesIgnoreCaseAndPrefix) {
   }
 }
 
-TEST_F(Dispatch, DigitLedAndEmptyOptionsAreIgnored) {
-  EXPECT_EQ(CommandLine({"-12", "12", ""}), (std::vector<int>{1, 1, 1}));
+TEST_F(Dispatch, DigitLedAndEmptyLinesAreIgnoredInSettingsFiles) {
+  EXPECT_EQ(Line("-12"), 1);
+  EXPECT_EQ(Line("12"), 1);
+  EXPECT_EQ(Line(""), 1);
   EXPECT_EQ(gInputLogs.count, 0);
 }
 
-TEST_F(Dispatch, UnknownOptionsPrintTwoLinesUnlessQuiet) {
-  std::string out = Capture({"-foo"});
-  EXPECT_EQ(out, "please try 'xvltx -h' for a command syntax overview\nunknown option (-foo)\n");
-  EXPECT_EQ(Capture({"+bar"}), "please try 'xvltx -h' for a command syntax overview\nunknown option (+bar)\n");
-  EXPECT_EQ(Capture({"-q", "-foo"}), "");
-  EXPECT_EQ(OutputLevel, 0);
+// The command line is strict: a word is an option, its value or a log.
+TEST_F(Dispatch, CommandLineMistakesFailWithStatusOne) {
+  struct Case {
+    std::vector<std::string> args;
+    const char* told;  // on standard error
+  } cases[] = {
+      {{"-foo"}, "xvltx: unknown option: -foo: see xvltx -h\n"},
+      {{"+bar"}, "xvltx: unknown option: +bar: see xvltx -h\n"},
+      {{"-0", "out/index.html"}, "xvltx: unknown option: -0: see xvltx -h\n"},
+      {{"--out", "x"}, "xvltx: unknown option: --out: see xvltx -h\n"},
+      {{"-pdfTitleSize", "12"}, "xvltx: unknown option: -pdfTitleSize: see xvltx -h\n"},
+      {{"-q", "-foo"}, "xvltx: unknown option: -foo: see xvltx -h\n"},
+      {{"-o"}, "xvltx: option needs a value: -o: see xvltx -h\n"},
+      {{"-siteurl"}, "xvltx: option needs a value: -siteurl: see xvltx -h\n"},
+      {{"-timeslot", "abc"}, "xvltx: bad value for option -timeslot: abc: expected a whole number (see xvltx -h)\n"},
+      {{"-sessionlimit", "5x"}, "xvltx: bad value for option -sessionlimit: 5x: expected a whole number (see xvltx -h)\n"},
+  };
+  for (const Case& c : cases) {
+    ClearRunFailures();
+    testing::internal::CaptureStdout();
+    testing::internal::CaptureStderr();
+    CommandLine(c.args);
+    const std::string err = testing::internal::GetCapturedStderr();
+    const std::string out = testing::internal::GetCapturedStdout();
+    EXPECT_EQ(RunExitStatus(), 1) << c.args[0];
+    EXPECT_EQ(err, c.told) << c.args[0];
+    EXPECT_EQ(out.find("unknown option"), std::string::npos) << c.args[0] << out;
+    OutputLevel = 2;
+  }
+  // A value that may be left out, and a whole number, are no mistake.
+  ClearRunFailures();
+  CommandLine({"-timeslot", "-30", "-convert_to_w3c"});
+  EXPECT_EQ(RunExitStatus(), 0);
+  EXPECT_EQ(r->timeslot, -30);
+  ClearRunFailures();
+}
+
+// Settings files and the web keep their warnings on standard output.
+TEST_F(Dispatch, UnknownOptionsOfTheWebPrintTwoLinesUnlessQuiet) {
+  ClearRunFailures();
+  testing::internal::CaptureStdout();
+  const char* argv[] = {"-foo", nullptr};
+  ParseSettingOption(1, argv, nullptr, 0, r.get(), kCallerWeb);
+  EXPECT_EQ(testing::internal::GetCapturedStdout(),
+            "please try '-foo -h' for a command syntax overview\nunknown option (-foo)\n");
+  EXPECT_EQ(RunExitStatus(), 0);
 }
 
 TEST_F(Dispatch, CapturedPrefixesAreSilent) {
@@ -104,7 +147,6 @@ TEST_F(Dispatch, CapturedPrefixesAreSilent) {
 }
 
 TEST_F(Dispatch, PdfPrefixKeepsCase) {
-  EXPECT_NE(Capture({"-pdfTitleSize", "12"}).find("unknown option (-pdfTitleSize)"), std::string::npos);
   Capture({"-PDFTitleSize", "12"});
   EXPECT_EQ(r->pdf.PDFTitleSize, 12);
 }
@@ -120,8 +162,15 @@ TEST_F(Dispatch, PdfValueTexts) {
   EXPECT_EQ(gInputLogs.count, 1);
 }
 
-TEST_F(Dispatch, BareWordsWithLogMarkersBecomeInputLogs) {
-  CommandLine({"access_log", "access", "x.log", "y.gz", "z.bz2", "plain.txt"});
+TEST_F(Dispatch, BareWordsBecomeInputLogs) {
+  // On the command line every bare word is a log, there or not.
+  CommandLine({"access_log", "nonexist/access", "x.log", "12", "plain.txt"});
+  ASSERT_EQ(gInputLogs.count, 5);
+  EXPECT_STREQ(gInputLogs.names[1], "nonexist/access");
+  EXPECT_STREQ(gInputLogs.names[4], "plain.txt");
+  // In a settings file only a word with a log's mark is.
+  gInputLogs.count = 0;
+  for (const char* line : {"access_log", "access", "x.log", "y.gz", "z.bz2", "plain.txt"}) Line(line);
   ASSERT_EQ(gInputLogs.count, 4);
   EXPECT_STREQ(gInputLogs.names[0], "access_log");
   EXPECT_STREQ(gInputLogs.names[3], "z.bz2");

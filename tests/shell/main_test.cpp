@@ -23,10 +23,12 @@ TEST(ProgramEntry, HelpPrintsTheUsageTextThenDone) {
 }
 
 TEST(ProgramEntry, UnknownOptionIsReported) {
-  auto r = RunXvltx({"-nosuchoption"});
-  EXPECT_NE(r.out.find("unknown option (-nosuchoption)\n"), std::string::npos) << r.out;
-  auto quiet = RunXvltx({"-nogui", "-q", "-nosuchoption"});
-  EXPECT_EQ(quiet.out.find("unknown option"), std::string::npos) << quiet.out;
+  for (const std::vector<std::string>& args : {std::vector<std::string>{"-nosuchoption"},
+                                               std::vector<std::string>{"-nogui", "-q", "-nosuchoption"}}) {
+    auto r = RunXvltx(args);
+    EXPECT_EQ(r.exit_code, 1) << r.out;
+    EXPECT_NE(r.out.find("xvltx: unknown option: -nosuchoption: see xvltx -h\n"), std::string::npos) << r.out;
+  }
 }
 
 TEST(ProgramEntry, UnreadableSettingsFileStopsTheRun) {
