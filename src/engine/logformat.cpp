@@ -11,6 +11,7 @@
 #include "engine/fieldmap_parsers.h"
 #include "engine/fixed_parsers.h"
 #include "engine/logentry.h"
+#include "engine/process.h"
 #include "engine/streaming_parsers.h"
 #include "engine/w3c_log_parser.h"
 #include "settings/settings_record.h"
@@ -125,6 +126,8 @@ int ParseHeaderLine(char* line) {
           }
           break;
       }
+      // Without a URL column no line of the log can be a hit.
+      if (!gLogFieldMap.column[kSlotUrl]) ++gRunCounters.field_lists_without_url;
     }
   } else if (const char* date = std::strstr(line, "#Date:")) {
     CopyHeaderDate(date);

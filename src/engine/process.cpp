@@ -20,6 +20,8 @@
 #include "common/catalogue.h"
 #include "common/dates.h"
 #include "common/numbers.h"
+#include "common/pathtokens.h"
+#include "common/url.h"
 #include "common/run_failures.h"
 #include "common/state.h"
 #include "engine/linereader.h"
@@ -114,6 +116,40 @@ void ShowNoDataMessage() {
   } else if (gRunCounters.unrecognised_lines != 0) {
     ShowMessageText(GetCatalogString(663));
   }
+}
+
+// Why a run that read its logs counted no hit, in a few words.
+const char* NoHitCause() {
+  const RunCounters& c = gRunCounters;
+  if (c.lines_read == 0) return "the logs hold no line";
+  if (c.date_range_skips != 0) return "every hit is outside the date range";
+  if (c.zero_byte_skips != 0) return "every hit was removed by -ignorezerobyte";
+  if (c.filter_skips != 0) return "every hit was removed by the filters";
+  if (NoClientLines != 0) return "no line names a client";
+  if (c.field_lists_without_url != 0) return "no field list (the #Fields: line names no URL field)";
+  if (c.unrecognised_lines != 0 || LogFormatCode == 0) return "no line recognised";
+  return "every hit was skipped";
+}
+
+// A run that analysed no hit wrote no report: that is a failure, and an
+// earlier report in the output place stays as it was.
+void FailNoHits(const char* const* names, int count) {
+  if (RunExitStatus() != kExitOk) {
+    NoteFailure(kExitInput);  // the log's own failure told why
+    return;
+  }
+  char out[sizeof gSettings.out];
+  snprintf(out, sizeof out, "%s", gSettings.out);
+  char expanded[kPathTokenBufferSize];
+  ExpandPathTokens(out, expanded, sizeof expanded);
+  const std::string reason = std::string(NoHitCause()) + "; no report written" +
+                             (access(expanded, F_OK) == 0 ? std::string(", ") + expanded + " is left as it was" : "");
+  char shown[1024] = "";
+  if (count == 1 && names[0]) {
+    snprintf(shown, sizeof shown, "%s", names[0]);
+    MaskUrlPassword(shown);
+  }
+  ReportFailure(kExitInput, "no hit analysed", shown, reason.c_str());
 }
 
 // Saves the run's domains into the database path, unless nothing new came.
@@ -351,6 +387,7 @@ int Process(ProcessParams* params, const char* database_path, int write_report) 
       }
     } else {
       ShowNoDataMessage();
+      if (!params->query_run && gSettings.realtimeinterval <= 0) FailNoHits(names.data(), count);
     }
     if (gSettings.realtimeinterval <= 0) {
       if (GetProcessStatus() == 0) RunNotifyRules(domain, HitTime, 1);

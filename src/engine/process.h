@@ -77,6 +77,8 @@ struct RunCounters {
   int logs_failed = 0;
   // Lines delivered by the reader, whatever became of them.
   int64_t lines_read = 0;
+  // "#Fields:" headers that named no URL column.
+  int field_lists_without_url = 0;
 };
 
 // Run state shared by the reader, the run and the report side.

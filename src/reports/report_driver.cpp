@@ -7,6 +7,7 @@
 #include "common/dates.h"
 #include "common/paths.h"
 #include "common/pathtokens.h"
+#include "common/run_failures.h"
 #include "common/debuglog.h"
 #include "common/status.h"
 #include "engine/diagnostics.h"
@@ -118,6 +119,7 @@ int baseFile::WriteDomains(int16_t value, int logCount) {
   for (int i = 0; i <= highest; ++i) UpdateDomainTableCounts(GetRunDomain(i));
 
   int number = 1;
+  int reports = 0;
   for (int i = 0; i <= highest && GetProcessStatus() == 0; ++i) {
     DomainStats* d = GetRunDomain(i);
     if (!d) continue;
@@ -172,9 +174,15 @@ int baseFile::WriteDomains(int16_t value, int logCount) {
     ClearReportedBits(gSettings);
     WriteFrontPage(d, file, path, logCount);
     WriteAllReports(d);
+    reports += ReportsDone;
     CloseReportFile(d, file, path, logCount);
     PrintCatalogMessage(654);
   }
   FinishImageWriter();
+  // Front pages without a single report (an analysis mode that has no
+  // report for these logs) are no report.
+  if (number > 1 && reports == 0 && GetProcessStatus() == 0 && RunExitStatus() == kExitOk)
+    ReportFailure(kExitOutput, "no report written", gSettings.out,
+                  "no report of this analysis mode has data in these logs; only the front page was written");
   return 1;
 }

@@ -13,6 +13,7 @@
 #include "support/test_support.h"
 
 using testsupport::FileExists;
+using testsupport::RemoveTree;
 using testsupport::ReadFile;
 using testsupport::RunProgram;
 using testsupport::RunResult;
@@ -470,4 +471,80 @@ TEST(ReportWriting, LeftoverTemporariesOfAKilledRunAreRemoved) {
   struct stat st;
   EXPECT_EQ(lstat(dir.file("out/.index.html.Link01").c_str(), &st), 0);  // not a file we made
   EXPECT_NE(ReadFile(dir.file("out/index.html")).find("<html"), std::string::npos);
+}
+
+TEST(ExitStatus, CommandLineMistakesStopBeforeAnyWork) {
+  TempDir dir;
+  ASSERT_TRUE(WriteFile(dir.file("good.log"), Lines(5)));
+  struct Case {
+    std::vector<std::string> args;
+    int status;
+    std::string told;
+  } cases[] = {
+      {{"-0", "out/index.html", "good.log"}, 1, "xvltx: unknown option: -0: see xvltx -h"},
+      {{"--out", "out/index.html", "good.log"}, 1, "xvltx: unknown option: --out: see xvltx -h"},
+      {{"good.log", "-o"}, 1, "xvltx: option needs a value: -o: see xvltx -h"},
+      {{"-timeslot", "ten", "-o", "out/index.html", "good.log"}, 1,
+       "xvltx: bad value for option -timeslot: ten: expected a whole number (see xvltx -h)"},
+      // A mistake after a switch that does work stops it too.
+      {{"-enablecron", "-crontab_program", "/bin/false", "-bogus"}, 1, "xvltx: unknown option: -bogus"},
+      {{"-o", "out/index.html", "nonexist/access"}, 2, "xvltx: cannot open log: nonexist/access: No such file"},
+      {{"-o", "out/index.html", "none*.log"}, 2, "xvltx: no log matches: none*.log"},
+  };
+  for (const Case& c : cases) {
+    RunResult r = RunCli(c.args, dir.path());
+    EXPECT_EQ(r.exit_code, c.status) << c.args[0] << r.out;
+    EXPECT_EQ(Count(r.out, "xvltx: "), 1u) << c.args[0] << r.out;
+    EXPECT_NE(r.out.find(c.told), std::string::npos) << c.args[0] << r.out;
+    if (c.status == 1) {
+      EXPECT_EQ(r.out.find("Processing Log"), std::string::npos) << c.args[0] << r.out;
+      EXPECT_FALSE(FileExists(dir.file("out"))) << c.args[0];
+    }
+  }
+}
+
+TEST(ExitStatus, ARunThatAnalysesNoHitFailsAndLeavesTheReport) {
+  TempDir dir;
+  const std::string w3c = "#Software: test\n#Fields: date time c-ip cs-method cs-uri-stem sc-status sc-bytes\n";
+  ASSERT_TRUE(WriteFile(dir.file("good.log"), Lines(5)));
+  ASSERT_TRUE(WriteFile(dir.file("empty.log"), ""));
+  ASSERT_TRUE(WriteFile(dir.file("nofields.log"), "#Software: test\n#Fields:\n2016-01-01 10:00:00 1.2.3.4 GET /a 200 9\n"));
+  ASSERT_TRUE(WriteFile(dir.file("zero.log"), w3c + "2016-01-01 10:00:00 1.2.3.4 GET /a 200 0\n"));
+  ASSERT_TRUE(WriteFile(dir.file("random.log"), std::string("\x01\x9f\xee binary\x7f\n\xff\xfe\x00\x11 noise\n", 24)));
+  struct Case {
+    std::vector<std::string> args;
+    std::string cause;
+  } cases[] = {
+      {{"empty.log"}, "the logs hold no line"},
+      {{"nofields.log"}, "no field list"},
+      {{"-start_date", "2020/01/01", "-end_date", "2020/02/01", "good.log"}, "every hit is outside the date range"},
+      {{"-ignorezerobyte", "zero.log"}, "every hit was removed by -ignorezerobyte"},
+      {{"-filterIn", "url", "/nothing", "good.log"}, "every hit was removed by the filters"},
+      {{"random.log"}, "not recognized: random.log"},
+  };
+  for (const Case& c : cases) {
+    RemoveTree(dir.file("out"));
+    ASSERT_EQ(mkdir(dir.file("out").c_str(), 0755), 0);
+    ASSERT_TRUE(WriteFile(dir.file("out/index.html"), "the earlier report"));
+    std::vector<std::string> args = {"-o", "out/index.html"};
+    args.insert(args.end(), c.args.begin(), c.args.end());
+    RunResult r = RunCli(args, dir.path());
+    EXPECT_EQ(r.exit_code, 2) << c.cause << r.out;
+    EXPECT_EQ(Count(r.out, "xvltx: "), 1u) << c.cause << r.out;
+    EXPECT_NE(r.out.find(c.cause), std::string::npos) << c.cause << r.out;
+    if (c.args[0] != "random.log") {
+      EXPECT_NE(r.out.find("no report written, out/index.html is left as it was"), std::string::npos) << r.out;
+    }
+    EXPECT_EQ(r.out.find("Report Completed."), std::string::npos) << c.cause << r.out;
+    EXPECT_EQ(ReadFile(dir.file("out/index.html")), "the earlier report") << c.cause;
+  }
+}
+
+TEST(ExitStatus, AStreamingRunThatWritesNoReportFails) {
+  TempDir dir;
+  ASSERT_TRUE(WriteFile(dir.file("good.log"), Lines(5)));
+  RunResult r = RunCli({"-convert_to_streaming", "s.vxs", "-o", "out/index.html", "good.log"}, dir.path());
+  EXPECT_EQ(r.exit_code, 3) << r.out;
+  EXPECT_NE(r.out.find("xvltx: no report written: out/index.html: "), std::string::npos) << r.out;
+  EXPECT_EQ(r.out.find("Report Completed."), std::string::npos) << r.out;
 }
