@@ -196,3 +196,20 @@ char* ExpandPathTokens(char* path, char* dest, size_t size) {
   const int32_t now = (path && std::strchr(path, '{')) ? NowSeconds() : 0;
   return ExpandPathTokensAt(path, dest, size, now);
 }
+
+size_t KnownBeforeRunDayTokens(const char* path) {
+  if (!path) return 0;
+  const char* first = nullptr;
+  for (const char* open = std::strchr(path, '{'); open; open = std::strchr(open + 1, '{')) {
+    const char* close = std::strchr(open, '}');
+    if (!close) break;
+    const std::string token(open, static_cast<size_t>(close - open + 1));
+    if (HasNoCase(token, "_BEG}") || HasNoCase(token, "_END}")) {
+      first = open;
+      break;
+    }
+  }
+  if (!first) return std::strlen(path);
+  while (first > path && first[-1] != '/') --first;
+  return static_cast<size_t>(first - path);
+}

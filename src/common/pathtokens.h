@@ -19,6 +19,12 @@ char* ExpandPathTokens(char* path, char* dest, size_t size);
 // The same against a given current time.
 char* ExpandPathTokensAt(char* path, char* dest, size_t size, int32_t now);
 
+// The folder part of a path before its first component that holds a token
+// of the run's first or last day (known only once the logs are read), with
+// its '/'; the whole path when it holds none; "" when the first component
+// holds one.
+size_t KnownBeforeRunDayTokens(const char* path);
+
 // The signed offset of a token: the number after its first '-' (negative),
 // else after its first '+', else 0.
 int ParseTokenOffset(const char* token);

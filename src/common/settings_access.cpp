@@ -15,6 +15,11 @@ constexpr char kDefaultStoredPasswordKey[] = "marigold";
 
 void InstallSettingsAccess(const SettingsAccess& access) { g_access = access; }
 
+void InstallRunDayAccess(int32_t (*firstDay)(), int32_t (*lastDay)()) {
+  g_access.runFirstDay = firstDay;
+  g_access.runLastDay = lastDay;
+}
+
 int SettingIgnoreCase() { return g_access.ignoreCase ? g_access.ignoreCase() : 0; }
 
 int SettingWeekStartDay() {

@@ -19,6 +19,10 @@ struct SettingsAccess {
 // defaults.
 void InstallSettingsAccess(const SettingsAccess& access);
 
+// Replaces the providers of the run's first and last day only (the engine
+// installs them when a run starts).
+void InstallRunDayAccess(int32_t (*firstDay)(), int32_t (*lastDay)());
+
 int SettingIgnoreCase();
 int SettingWeekStartDay();  // always 0..6
 int32_t RunFirstDay();

@@ -482,11 +482,6 @@ int LoadDatabase(gzFile stream, int first_index, int* hit_total, bool* damaged_o
     const double version = MagicVersion(magic);
     uint8_t block[kDatabaseDomainBlockSize];
     if (!ReadExact(stream, block, sizeof block)) break;
-    if (n > kLastDomainSlot) {
-      DebugLog("Database holds more domains than a run keeps");
-      damaged = true;
-      break;
-    }
     char name[kDomainNameSize] = {};
     memcpy(name, block + 8, kDomainNameSize - 1);
     DebugPrintf("Reading Host #%d, %s", n, name);
@@ -535,7 +530,7 @@ int LoadDatabase(gzFile stream, int first_index, int* hit_total, bool* damaged_o
 
   if (damaged) {
     // Nothing of a damaged database stays: a later save would write it back short.
-    for (int i = first_index; i < n && i < kDomainSlots; ++i) {
+    for (int i = first_index; i < n; ++i) {
       DeleteDomain(DomainTable[i]);
       DomainTable[i] = nullptr;
     }

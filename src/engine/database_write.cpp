@@ -335,7 +335,7 @@ int SaveDatabaseFiles(DomainStats* const* domains, int highest, const char* path
   char name[kPathTokenBufferSize + 8];
   MakeDatabaseFileName(path, name, sizeof name);
   int saved = 0;
-  for (int i = 0; i <= highest && i < kDomainSlots; ++i) {
+  for (int i = 0; i <= highest; ++i) {
     if (!domains[i]) continue;
     saved = SaveHostDatabase(domains[i], name);
     if (!saved) break;

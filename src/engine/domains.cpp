@@ -17,9 +17,44 @@
 #include "settings/report_definitions.h"
 #include "settings/settings_record.h"
 
-DomainStats* DomainTable[kDomainSlots] = {};
+DomainSlots DomainTable;
 int32_t HighestDomainIndex = 0;
-DomainStats OverflowDomain = {};
+
+DomainStats*& DomainSlots::operator[](int index) {
+  if (index < 0) {
+    outside_ = nullptr;
+    return outside_;
+  }
+  if (static_cast<size_t>(index) >= slots_.size()) slots_.resize(static_cast<size_t>(index) + 1, nullptr);
+  return slots_[static_cast<size_t>(index)];
+}
+
+DomainStats* DomainSlots::Find(uint32_t hash, int exactCase, int highest) const {
+  DomainStats* best = nullptr;
+  auto [from, to] = names_.equal_range(Key(hash, exactCase));
+  for (auto it = from; it != to; ++it) {
+    DomainStats* d = it->second;
+    if (d->index > highest || d->index < 0 || static_cast<size_t>(d->index) >= slots_.size() ||
+        slots_[static_cast<size_t>(d->index)] != d)
+      continue;
+    if (!best || d->index < best->index) best = d;
+  }
+  return best;
+}
+
+void DomainSlots::AddName(DomainStats* domain) {
+  if (domain) names_.emplace(Key(domain->nameHash, domain->exactCase), domain);
+}
+
+void DomainSlots::RemoveName(const DomainStats* domain) {
+  if (!domain) return;
+  auto [from, to] = names_.equal_range(Key(domain->nameHash, domain->exactCase));
+  for (auto it = from; it != to; ++it)
+    if (it->second == domain) {
+      names_.erase(it);
+      return;
+    }
+}
 
 const char* const HourNames[28] = {"00", "01", "02", "03", "04", "05", "06", "07", "08", "09",
                                    "10", "11", "12", "13", "14", "15", "16", "17", "18", "19",
@@ -189,18 +224,11 @@ DomainStats* FindDomain(const char* name, int exactCase) {
     name = lowered;
   }
   const uint32_t hash = DomainNameHash(name, exactCase);
-  if (hash != 0) {
-    int last = HighestDomainIndex < kLastDomainSlot ? HighestDomainIndex : kLastDomainSlot;
-    for (int i = 0; i <= last; ++i) {
-      DomainStats* d = DomainTable[i];
-      if (d && d->nameHash == hash && (d->exactCase != 0) == (exactCase != 0)) return d;
-    }
-  }
-  return HighestDomainIndex > kLastDomainSlot ? &OverflowDomain : nullptr;
+  return hash != 0 ? DomainTable.Find(hash, exactCase, HighestDomainIndex) : nullptr;
 }
 
 DomainStats* CreateDomain(int index, const char* name, int serverKind, int exactCase, bool nameFromLogData) {
-  if (index < 0 || index > kLastDomainSlot || !name) return nullptr;
+  if (index < 0 || !name) return nullptr;
   DomainErrToPrefsList = DomainErrors;
   SetTableSizePresets(index + 1);
   const TableSizePresets& size = TableSizes;
@@ -229,6 +257,7 @@ DomainStats* CreateDomain(int index, const char* name, int serverKind, int exact
   }
   d->nameHash = DomainNameHash(d->name, exactCase);
   d->exactCase = exactCase ? 1 : 0;
+  DomainTable.AddName(d);
 
   const int mode = gSettings.AnalysisMode;
   const bool streaming = mode == kAnalysisModeStreaming;
@@ -409,14 +438,18 @@ void ClearDomainStats(DomainStats* d) {
 void DeleteDomain(DomainStats* d) {
   if (!d) return;
   ClearDomainStats(d);
-  if (d == &OverflowDomain) return;
-  for (DomainStats*& slot : DomainTable)
-    if (slot == d) slot = nullptr;
+  DomainTable.RemoveName(d);
+  if (d->index >= 0 && d->index < DomainTable.size() && DomainTable[d->index] == d) {
+    DomainTable[d->index] = nullptr;
+  } else {
+    for (DomainStats*& slot : DomainTable)
+      if (slot == d) slot = nullptr;
+  }
   free(d);
 }
 
 void FreeAllDomains() {
-  int last = HighestDomainIndex < kLastDomainSlot ? HighestDomainIndex : kLastDomainSlot;
+  const int last = HighestDomainIndex < DomainTable.size() ? HighestDomainIndex : DomainTable.size() - 1;
   for (int i = 0; i <= last; ++i) {
     DomainStats* d = DomainTable[i];
     if (!d) continue;

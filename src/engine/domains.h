@@ -1,5 +1,5 @@
 // Analysed domains: everything counted for one log, virtual host, folder,
-// client or period, the process-wide table of 11 domain slots, finding and
+// client or period, the process-wide table of domains, finding and
 // making a domain with the lists its enabled reports need, freeing, the
 // table counts the report writers read and the per-entry counter map.
 #pragma once
@@ -8,12 +8,12 @@
 #include <cstdint>
 #include <map>
 #include <set>
+#include <unordered_map>
+#include <vector>
 
 #include "engine/statlist.h"
 #include "engine/timerec.h"
 
-constexpr int kDomainSlots = 11;
-constexpr int kLastDomainSlot = 10;
 constexpr int kDomainNameSize = 200;
 constexpr int kDomainDisplayNameSize = 128;
 constexpr int kDomainTableCounts = 51;
@@ -118,10 +118,32 @@ struct DomainStats {
   DomainStats* next;
 };
 
+// The domains of a run by index. It grows as a split run makes domains, as
+// the statistics lists do: no domain is ever turned away. An index past the
+// end reads as an empty slot. Names are found through an index by name hash.
+class DomainSlots {
+ public:
+  DomainStats*& operator[](int index);
+  int size() const { return static_cast<int>(slots_.size()); }
+  DomainStats* const* data() const { return slots_.data(); }
+  std::vector<DomainStats*>::iterator begin() { return slots_.begin(); }
+  std::vector<DomainStats*>::iterator end() { return slots_.end(); }
+  // The domain of that name hash and case flag in the lowest slot up to
+  // `highest`; none when there is none.
+  DomainStats* Find(uint32_t hash, int exactCase, int highest) const;
+  void AddName(DomainStats* domain);
+  void RemoveName(const DomainStats* domain);
+
+ private:
+  static uint64_t Key(uint32_t hash, int exactCase) { return (uint64_t{hash} << 1) | (exactCase ? 1 : 0); }
+  std::vector<DomainStats*> slots_;
+  std::unordered_multimap<uint64_t, DomainStats*> names_;
+  DomainStats* outside_ = nullptr;  // what a negative index reads and writes
+};
+
 // Process-wide domain table (see engine/engine_state.h for who writes it).
-extern DomainStats* DomainTable[kDomainSlots];
+extern DomainSlots DomainTable;
 extern int32_t HighestDomainIndex;
-extern DomainStats OverflowDomain;
 
 // "00".."23" (three more "23" behind, then the end) and "Sunday".."Saturday".
 extern const char* const HourNames[28];
@@ -129,7 +151,7 @@ extern const char* const WeekdayNames[7];
 
 // ---- Domains ----
 DomainStats* FindDomain(const char* name, int exactCase);
-// Makes the domain in slot `index` (0 to 10). A name from log data must be
+// Makes the domain in slot `index` (0 or more). A name from log data must be
 // made safe first (MakeSafeDomainName); its path tokens are never expanded.
 DomainStats* CreateDomain(int index, const char* name, int serverKind, int exactCase,
                           bool nameFromLogData = false);

@@ -12,7 +12,6 @@ int32_t EngineAllocFailures = 0;
 thread_local char DottedNameBuffer[16];
 char ClientKey[kClientKeySize] = "";
 int32_t NoClientLines = 0;
-int32_t OverflowDomainHits = 0;
 ExtensionLookupTable ExtensionLookupTables[4];
 char HitNameBuffer[kHitNameBufferSize];
 HitNameMemo HitNameMemos[kHitNameMemoSlots];

@@ -85,7 +85,7 @@ extern thread_local BlockPool* ThreadTimeRecPool;
 extern thread_local BlockPool* ThreadSessionRecPool;
 
 // ---- Domains and hit preparation ----
-// DomainTable, HighestDomainIndex and OverflowDomain are declared in
+// DomainTable and HighestDomainIndex are declared in
 // engine/domains.h: the reading loop makes domains into the table, the run
 // frees them at its end (or at the start of the next run after a query run).
 
@@ -97,10 +97,6 @@ extern char ClientKey[kClientKeySize];
 
 // Lines of the run without a client text (while the domain keeps clients).
 extern int32_t NoClientLines;
-
-// Hits of the run that found no free domain slot and were counted in the
-// overflow domain only; written by the hit preparation.
-extern int32_t OverflowDomainHits;
 
 // Extension lookups of the page, download, audio and video lists: pointers
 // to the non-empty slots and their Hashit values (a zero hash ends a table;

@@ -9,6 +9,7 @@
 #include "common/debuglog.h"
 #include "common/numbers.h"
 #include "common/paths.h"
+#include "common/settings_access.h"
 #include "common/status.h"
 #include "common/strings.h"
 #include "common/wildcard.h"
@@ -31,6 +32,10 @@ namespace {
 constexpr int32_t kFutureLimit = 7776000;  // 90 days
 constexpr int32_t kDaySeconds = 86400;
 constexpr const char* kRootLevel = "root-level";
+
+// The path tokens of the run's first and last day read the run's data.
+int32_t RunDataFirstDay() { return gRunTotals.first_day; }
+int32_t RunDataLastDay() { return gRunTotals.last_day; }
 
 bool StartsWithNoCase(const char* text, const char* prefix) {
   return text && StrNICompare(text, prefix, strlen(prefix)) == 0;
@@ -72,11 +77,9 @@ void ChooseVisitor(LogEntry* e) {
   }
 }
 
-// A new domain for a name of the run, linked behind the last one made; the
-// overflow domain when every slot is taken.
+// A new domain for a name of the run, linked behind the last one made.
 DomainStats* FindOrMakeDomain(const char* name, int exactCase, bool fromLog) {
   if (DomainStats* d = FindDomain(name, exactCase)) return d;
-  if (HighestDomainIndex + 1 > kLastDomainSlot) return &OverflowDomain;
   DomainStats* d = CreateDomain(HighestDomainIndex + 1, name, ServerKind, exactCase, fromLog);
   if (!d) return nullptr;
   ++HighestDomainIndex;
@@ -122,7 +125,7 @@ DomainStats* ChooseDomain(DomainStats* current, LogEntry* e, const std::tm& when
       // Such a name may find a domain but never makes one.
       char safe[kDomainNameSize];
       DomainStats* found = FindDomain(MakeSafeDomainName(name, safe, sizeof safe), 0);
-      if (!found || found == &OverflowDomain) *drop = true;
+      if (!found) *drop = true;
       return found ? found : current;
     }
     return DomainOfLogName(name, 0);
@@ -171,7 +174,7 @@ void CountWebcasts(LogEntry* e, const std::tm& when, int status) {
     if (!d) {
       d = FindOrMakeDomain(w.name.c_str(), 1, false);
       if (!d) continue;
-      if (d != &OverflowDomain) d->webcast = 1;
+      d->webcast = 1;
     }
     if (HitTime > HitPrep.runNow + kFutureLimit || ApplyAdvancedFilters(d, e)) {
       ++d->ignoredHits;
@@ -306,22 +309,16 @@ char* FolderUnitOfUrl(char** urlRef, int mode, char* out, size_t outSize) {
   return out;
 }
 
-int32_t GetOverflowHits() { return OverflowDomainHits; }
-
 // ---- The run ----
 
 void StartHitPreparation() {
   const SettingsRecord& s = gSettings;
   ClientKey[0] = 0;
   NoClientLines = 0;
-  OverflowDomainHits = 0;
+  InstallRunDayAccess(RunDataFirstDay, RunDataLastDay);
   // Domains a previous (query) run kept are freed before their slots are reused.
-  for (int i = 0; i < kDomainSlots; ++i)
+  for (int i = 0; i < DomainTable.size(); ++i)
     if (DomainTable[i]) DeleteDomain(DomainTable[i]);
-  ClearDomainStats(&OverflowDomain);
-  memset(&OverflowDomain, 0, sizeof OverflowDomain);
-  StrCopyBounded(OverflowDomain.name, "overflow", kDomainNameSize - 1);
-  OverflowDomain.index = kDomainSlots;
   HighestDomainIndex = 0;
   HitPrep.lastCreated = nullptr;
 
@@ -451,7 +448,6 @@ DomainStats* PrepareHit(DomainStats* domain, LogEntry* e, int w3cExport) {
 
   // 13. Count it.
   AddHit(d, e, &when, status, HitPrep.indexFlag, HitPrep.indexNames, HitPrep.lowerSiteUrl);
-  if (d == &OverflowDomain) ++OverflowDomainHits;
   return d;
 }
 
@@ -470,7 +466,7 @@ DomainStats* CreateLogDomain(const char* logName) {
   DomainStats* d = CreateDomain(HighestDomainIndex, name, ServerKind, 0);
   if (!d) return nullptr;
   HitPrep.lastCreated = d;
-  if (s.multidomains == 0 && s.multiwebcasts && HighestDomainIndex < kLastDomainSlot) {
+  if (s.multidomains == 0 && s.multiwebcasts) {
     d->webcast = 1;
     if (DomainStats* second = CreateDomain(HighestDomainIndex + 1, name, ServerKind, 0)) {
       ++HighestDomainIndex;
@@ -504,11 +500,7 @@ void PrepareAndAddHit(DomainStats* domain, LogEntry* entry, ProcessParams* param
 }
 
 void PostCalculateDomains() {
-  if (OverflowDomainHits > 0)
-    ShowNotice("Warning: %d hits could not get a domain: at most %d domains are kept in a run\n",
-               OverflowDomainHits, kDomainSlots);
-  const int last = HighestDomainIndex < kLastDomainSlot ? HighestDomainIndex : kLastDomainSlot;
-  for (int i = 0; i <= last && GetProcessStatus() == 0; ++i) {
+  for (int i = 0; i <= HighestDomainIndex && GetProcessStatus() == 0; ++i) {
     DomainStats* d = DomainTable[i];
     if (!d) continue;
     DebugPrintf("DEBUG: postcalc hosts %d/%d", i, HighestDomainIndex);
@@ -520,5 +512,4 @@ void PostCalculateDomains() {
 
 void FreeRunDomains() {
   FreeAllDomains();
-  ClearDomainStats(&OverflowDomain);
 }

@@ -35,4 +35,3 @@ char* FolderUnitOfUrl(char** url, int mode, char* out, size_t outSize);
 // Hits that found no free domain slot in this run (counted in the overflow
 // domain); the run's warning about them is shown once, by
 // PostCalculateDomains.
-int32_t GetOverflowHits();

@@ -120,7 +120,7 @@ DomainStats* LoadDatabaseDomains(gzFile stream) {
   gRunTotals.first_day = 0;
   gRunTotals.last_day = 0;
   bool firstDomain = true;
-  for (int i = 0; i <= HighestDomainIndex && i < kDomainSlots; ++i) {
+  for (int i = 0; i <= HighestDomainIndex; ++i) {
     const DomainStats* d = DomainTable[i];
     if (!d) continue;
     if (firstDomain || d->firstDay < gRunTotals.first_day) gRunTotals.first_day = d->firstDay;

@@ -136,8 +136,7 @@ DomainStats* ReadNextLogLine(DomainStats* domain, const char* const* names, int 
   if (gSettings.multidomains > 0 && LogFormatCode != 77) {
     // One domain per log, up to the setting; later logs share the last one.
     if (RealTimePass == 0) {
-      if (!domain || (HighestDomainIndex < gSettings.multidomains &&
-                      HighestDomainIndex < kLastDomainSlot - 1)) {
+      if (!domain || HighestDomainIndex < gSettings.multidomains) {
         if (domain) ++HighestDomainIndex;
         char domainName[kDomainNameSize];
         GetLogDomainName(name, domainName, sizeof domainName, 1);
@@ -149,7 +148,7 @@ DomainStats* ReadNextLogLine(DomainStats* domain, const char* const* names, int 
         if (domain) domain->next = made;
         domain = made;
       }
-    } else if (domain && LogIndex > 0 && HighestDomainIndex < kLastDomainSlot - 1 &&
+    } else if (domain && LogIndex > 0 && HighestDomainIndex + 1 < DomainTable.size() &&
                DomainTable[HighestDomainIndex + 1]) {
       // Later real-time passes walk the domains the first pass made.
       domain = DomainTable[++HighestDomainIndex];

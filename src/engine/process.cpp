@@ -160,7 +160,8 @@ void SaveRunDatabase(const char* database_path) {
     DebugLog("DBASE: No log files have been opened to add data to dbase");
   } else if (gRunCounters.db_loaded_hits != gRunTotals.hits) {
     PrintCatalogMessage(928);
-    int saved = HighestDomainIndex > 0 ? SaveDatabaseFiles(DomainTable, HighestDomainIndex, database_path)
+    const int highest = HighestDomainIndex < DomainTable.size() ? HighestDomainIndex : DomainTable.size() - 1;
+    int saved = highest > 0 ? SaveDatabaseFiles(DomainTable.data(), highest, database_path)
                                        : SaveDatabaseFile(DomainTable[0], database_path);
     if (!saved) {
       ShowMessage("Cannot save database %s", database_path);

@@ -16,7 +16,7 @@ int ReportDomainCount = 0;
 
 namespace {
 
-int DomainCounts[kDomainSlots];
+std::vector<int> DomainCounts;
 
 // "MM/DD/YYYY" and "MM/YYYY" names read as dates with month names; other
 // names stay as they are.
@@ -96,20 +96,22 @@ const char* ReportDomainName(const DomainStats* d) { return d ? d->name : ""; }
 int32_t GetDomainHits(const DomainStats* d) { return d ? d->hits : 0; }
 
 int GetDomainCount(const DomainStats* d) {
-  if (!d || d->index < 0 || d->index >= kDomainSlots) return 0;
+  if (!d || d->index < 0 || d->index >= static_cast<int>(DomainCounts.size())) return 0;
   return DomainCounts[d->index];
 }
 
 void SetDomainCount(DomainStats* d, int count) {
-  if (d && d->index >= 0 && d->index < kDomainSlots) DomainCounts[d->index] = count;
+  if (!d || d->index < 0) return;
+  if (d->index >= static_cast<int>(DomainCounts.size())) DomainCounts.resize(d->index + 1, 0);
+  DomainCounts[d->index] = count;
 }
 
-void ClearDomainCounts() { memset(DomainCounts, 0, sizeof DomainCounts); }
+void ClearDomainCounts() { DomainCounts.clear(); }
 
 int GetHighestDomainIndex() { return HighestDomainIndex; }
 
 DomainStats* GetRunDomain(int index) {
-  if (index < 0 || index >= kDomainSlots) return nullptr;
+  if (index < 0 || index >= DomainTable.size()) return nullptr;
   return DomainTable[index];
 }
 

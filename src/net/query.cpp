@@ -401,7 +401,7 @@ int QueryProcessLogs(char* buffer, int socket, const char* logs, int mode, int p
   }
   ClearQueryTables();
   int domains = 0;
-  for (int slot = 0; slot <= HighestDomainIndex && slot < kDomainSlots; ++slot) {
+  for (int slot = 0; slot <= HighestDomainIndex && slot < DomainTable.size(); ++slot) {
     DomainStats* d = DomainTable[slot];
     if (!d) continue;
     if (mode == kModeHtml) {

@@ -141,7 +141,7 @@ void BuildQueryTables(int slot, StatList* clients, const ProcessParams* run) {
   if (!TableOf(slot) || !clients) return;
   ProgressFunc progress = run ? run->progress : nullptr;
   char text[300];
-  const DomainStats* domain = (slot >= 0 && slot < kDomainSlots) ? DomainTable[slot] : nullptr;
+  const DomainStats* domain = (slot >= 0 && slot < DomainTable.size()) ? DomainTable[slot] : nullptr;
   std::snprintf(text, sizeof text, "Processing domain %s", domain ? domain->name : "");
   double start = ClockSeconds();
   int32_t total = GetStatCount(clients);

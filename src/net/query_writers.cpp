@@ -28,7 +28,7 @@ void Send(char* buffer, int socket, const char* format, ...) {
 }
 
 DomainStats* DomainAt(int slot) {
-  if (slot < 0 || slot >= kDomainSlots) return nullptr;
+  if (slot < 0 || slot >= DomainTable.size()) return nullptr;
   return DomainTable[slot];
 }
 
@@ -313,7 +313,7 @@ void SendStatDomains(char* buffer, int socket, int mode) {
   static const Pieces p{"<h2>Domains</h2>\n<table><tr bgcolor=silver><td>Domain</td><td>Number</td></tr>\n",
                         "<domains>\n", "#domains\n", "</domains>\n"};
   Open(buffer, socket, mode, p);
-  for (int slot = 0; slot <= HighestDomainIndex && slot < kDomainSlots; ++slot) {
+  for (int slot = 0; slot <= HighestDomainIndex && slot < DomainTable.size(); ++slot) {
     DomainStats* d = DomainTable[slot];
     if (!d) continue;
     if (mode == kModeHtml)
@@ -330,7 +330,7 @@ void SendStatDomains(char* buffer, int socket, int mode) {
 
 void SendStatSummary(char* buffer, int socket, int mode) {
   Send(buffer, socket, mode == kModeXml ? "<summary>\n" : "#summary\n");
-  for (int slot = 0; slot <= HighestDomainIndex && slot < kDomainSlots; ++slot) {
+  for (int slot = 0; slot <= HighestDomainIndex && slot < DomainTable.size(); ++slot) {
     DomainStats* d = DomainTable[slot];
     if (!d) continue;
     std::string start = TimeText(d->firstDay);

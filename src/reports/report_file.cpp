@@ -41,8 +41,6 @@ void Append(char* text, size_t size, const char* tail) {
   if (used + 1 < size) snprintf(text + used, size - used, "%s", tail ? tail : "");
 }
 
-int Min(int a, int b) { return a < b ? a : b; }
-
 }  // namespace
 
 int16_t ReportRowLimit(int c) {
@@ -386,16 +384,18 @@ int baseFile::WriteReportVDList(int) {
   }
   WriteVDListHead(file);
 
-  const int highest = Min(GetHighestDomainIndex(), kMaxReportDomains - 1);
-  int count = 0;
-  for (int i = 0; i <= highest; ++i) VDListOrder[i] = nullptr;
+  const int highest = GetHighestDomainIndex();
+  VDListOrder.clear();
   for (int i = 0; i <= highest; ++i)
-    if (DomainStats* d = GetRunDomain(i)) VDListOrder[count++] = d;
+    if (DomainStats* d = GetRunDomain(i)) VDListOrder.push_back(d);
+  const int count = static_cast<int>(VDListOrder.size());
   if (webcast) {
-    if (highest > 1 && count > 2) SortDomains(VDListOrder + 2, count - 2, 0);
+    if (highest > 1 && count > 2) SortDomains(VDListOrder.data() + 2, count - 2, 0);
   } else if (count > 1) {
     const int by = gSettings.vdsortby;
-    SortDomains(VDListOrder + 1, count - 1, by == 1 || by == 2 || by == 3 ? by : by == 11 ? 6 : 0);
+    // Months and weeks by name would put 01-2016 before 10-2015.
+    const int byName = gSettings.multi_period != 0 ? 11 : 0;
+    SortDomains(VDListOrder.data() + 1, count - 1, by == 1 || by == 2 || by == 3 || by == 11 ? by : byName);
   }
   for (int i = 0; i < count; ++i) {
     VDListOrder[i]->next = i + 1 < count ? VDListOrder[i + 1] : nullptr;

@@ -4,4 +4,4 @@ int ReportsTotal = 0;
 int ReportsDone = 0;
 FILE* CurrentReportFile = nullptr;
 int32_t GraphTableFirstRow = 0;
-DomainStats* VDListOrder[kMaxReportDomains] = {};
+std::vector<DomainStats*> VDListOrder;

@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <vector>
 
 #include "engine/report_domain.h"
 
@@ -22,6 +23,6 @@ extern FILE* CurrentReportFile;
 // First-row flag of the graph tables, cleared after every report file.
 extern int32_t GraphTableFirstRow;
 
-// The domains in the order of the virtual-domain index.
-constexpr int kMaxReportDomains = 11;
-extern DomainStats* VDListOrder[kMaxReportDomains];
+// The domains in the order of the virtual-domain index (as many as the run
+// made).
+extern std::vector<DomainStats*> VDListOrder;

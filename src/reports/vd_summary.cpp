@@ -38,8 +38,15 @@ void baseFile::WriteVirtualDomainTable(DomainStats* d, FILE* file, const char* t
   const bool cost = gSettings.dollar != 0;
   const int columns = cost ? 11 : 10;
   const int n = ReportDomainCount > 0 ? ReportDomainCount + 1 : 1;
-  const int64_t runHits = gRunTotals.hits;
-  const int64_t runBytes = gRunTotals.bytes;
+  DomainStats* first = GetRunDomain(0);
+  if (!first) first = d;
+  // The totals are those of the rows (a webcast hit counts in two rows).
+  int64_t runHits = 0, runBytes = 0;
+  int i = 0;
+  for (DomainStats* r = first; r && i < n; r = r->next, ++i) {
+    runHits += r->hits;
+    runBytes += r->bytes;
+  }
 
   if (gSettings.shadow) BeginGraphFrame(file);
   BeginTable(file, GetGraphWidth());
@@ -61,9 +68,7 @@ void baseFile::WriteVirtualDomainTable(DomainStats* d, FILE* file, const char* t
 
   int64_t sessions = 0, visitors = 0, pages = 0, failed = 0;
   int row = 0;
-  DomainStats* first = GetRunDomain(0);
-  if (!first) first = d;
-  int i = 0;
+  i = 0;
   for (DomainStats* r = first; r && i < n; r = r->next, ++i) {
     StatList* clients = GetDomainList(r, kListClient);
     const int32_t s = GetTotalSessions(clients);

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <string>
 
 #include "common/numbers.h"
 #include "common/run_failures.h"
@@ -33,11 +34,12 @@ ProgressFunc ProgressCallback = ShowProgress;
 
 namespace {
 
-// Locks the run's output folder and statistics database against another
-// run; 0 when a lock cannot be had (told already).
-int LockRunFiles(const SettingsRecord* settings) {
+// Locks the run's output folder (`out`, the known part of the output path)
+// and statistics database against another run; 0 when a lock cannot be had
+// (told already).
+int LockRunFiles(const SettingsRecord* settings, const char* out) {
   char folder[kMaxPathText];
-  snprintf(folder, sizeof folder, "%s", settings->out);
+  snprintf(folder, sizeof folder, "%s", out);
   PathDirPart(folder, nullptr);
   char expanded_folder[kMaxPathText];
   ExpandPathTokens(folder, expanded_folder, sizeof expanded_folder);
@@ -72,7 +74,10 @@ int RunBatchReport(int console_echo) {
 
 int StartReportRun(int console_echo) {
   SettingsRecord* settings = &gSettings;
-  const char* out = settings->out;
+  // Folders named by the log's first or last day are made once the logs
+  // are read; before that only the folders above them are.
+  const std::string known(settings->out, KnownBeforeRunDayTokens(settings->out));
+  const char* out = known.c_str();
   errno = 0;
   // No log, no run: and no output folder made for it either.
   if (gInputLogs.count <= 0) {
@@ -102,7 +107,7 @@ int StartReportRun(int console_echo) {
   }
   errno = 0;
   if (OutputLevel > 0) {
-    StatusPrintf("Report output is '%s'\n", out);
+    StatusPrintf("Report output is '%s'\n", settings->out);
     for (int i = 0; i < gInputLogs.count; ++i) {
       char shown[kMaxPathText];
       snprintf(shown, sizeof shown, "%s", gInputLogs.names[i]);
@@ -110,7 +115,7 @@ int StartReportRun(int console_echo) {
       StatusPrintf("Processing Log %d. '%s'\n", i + 1, shown);
     }
   }
-  if (!LockRunFiles(settings)) return 0;
+  if (!LockRunFiles(settings, out)) return 0;
   ConsoleEchoFlag = console_echo;
   RunAnalysis();
   ConsoleEchoFlag = 0;

@@ -142,10 +142,11 @@ TEST_F(HostileDatabase, HugeAndNegativeCountsFailWithoutAllocatingThem) {
   EXPECT_EQ(Load(modes), -1);
 }
 
-TEST_F(HostileDatabase, MoreDomainsThanTheTableHoldsAreRefused) {
+TEST_F(HostileDatabase, EveryDomainOfALongSplitIsLoaded) {
+  // Thirteen months of a split run: the table grows to hold them all.
   std::string many;
-  for (int i = 0; i < kDomainSlots + 1; ++i) many += good_;
-  EXPECT_EQ(Load(many), -1);
+  for (int i = 0; i < 13; ++i) many += good_;
+  EXPECT_EQ(Load(many), 13);
   EXPECT_EQ(Load(good_ + good_), 2);
 }
 

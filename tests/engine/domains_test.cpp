@@ -33,12 +33,23 @@ TEST_F(DomainsTest, FindByNameWithoutWwwAndCase) {
   EXPECT_EQ(FindDomain("Example.COM", 0), d);
 }
 
-TEST_F(DomainsTest, BeyondTheTableGivesOverflow) {
+TEST_F(DomainsTest, TheTableGrowsAndFindsOnlyDomainsOfTheRun) {
   HighestDomainIndex = 11;
-  EXPECT_EQ(FindDomain("nowhere", 0), &OverflowDomain);
-  HighestDomainIndex = 3;
   EXPECT_EQ(FindDomain("nowhere", 0), nullptr);
-  EXPECT_EQ(CreateDomain(11, "x", 1, 0), nullptr);
+  DomainStats* late = CreateDomain(11, "late.example", 1, 0);
+  ASSERT_NE(late, nullptr);
+  EXPECT_EQ(FindDomain("late.example", 0), late);
+  // Above the highest index of the run a domain is not found.
+  HighestDomainIndex = 3;
+  EXPECT_EQ(FindDomain("late.example", 0), nullptr);
+  // The same name twice: the lower slot answers, the other once it is gone.
+  HighestDomainIndex = 12;
+  DomainStats* twin = CreateDomain(12, "late.example", 1, 0);
+  EXPECT_EQ(FindDomain("late.example", 0), late);
+  DeleteDomain(late);
+  EXPECT_EQ(DomainTable[11], nullptr);
+  EXPECT_EQ(FindDomain("late.example", 0), twin);
+  EXPECT_EQ(CreateDomain(-1, "x", 1, 0), nullptr);
   EXPECT_EQ(CreateDomain(0, nullptr, 1, 0), nullptr);
 }
 

@@ -201,22 +201,25 @@ TEST_F(HitPrepTest, NamesFromLogsAreSafeAndNeverExpanded) {
   EXPECT_EQ(Feed({.client = "../../etc/{YYYY}"}), d);
 }
 
-TEST_F(HitPrepTest, TwelfthDomainCountsInOverflow) {
+TEST_F(HitPrepTest, EverySplitDomainKeepsItsHits) {
   gSettings.multireport_mode = 5;
   Start();
-  for (int i = 1; i <= 10; ++i) {
+  std::vector<DomainStats*> made;
+  for (int i = 1; i <= 40; ++i) {
     std::string client = "10.0.0." + std::to_string(i);
-    ASSERT_NE(Feed({.client = client.c_str()}), nullptr);
+    DomainStats* d = Feed({.client = client.c_str()});
+    ASSERT_NE(d, nullptr);
+    made.push_back(d);
   }
-  EXPECT_EQ(HighestDomainIndex, 10);
-  EXPECT_EQ(Feed({.client = "10.0.0.11"}), &OverflowDomain);
-  EXPECT_EQ(Feed({.client = "10.0.0.12"}), &OverflowDomain);
-  EXPECT_EQ(OverflowDomain.hits, 2);
-  EXPECT_EQ(GetOverflowHits(), 2);
-  EXPECT_EQ(gRunTotals.hits, 12);
-  testing::internal::CaptureStdout();
-  PostCalculateDomains();
-  EXPECT_NE(testing::internal::GetCapturedStdout().find("2 hits could not get a domain"), std::string::npos);
+  EXPECT_EQ(HighestDomainIndex, 40);
+  // Known names find their domain again, the late ones too.
+  EXPECT_EQ(Feed({.client = "10.0.0.40"}), made[39]);
+  EXPECT_EQ(Feed({.client = "10.0.0.3"}), made[2]);
+  int64_t sum = 0;
+  for (int i = 0; i <= HighestDomainIndex; ++i)
+    if (DomainTable[i]) sum += DomainTable[i]->hits;
+  EXPECT_EQ(sum, 42);
+  EXPECT_EQ(gRunTotals.hits, 42);
 }
 
 TEST_F(HitPrepTest, FilterRejectsRobots) {
