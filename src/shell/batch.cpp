@@ -87,6 +87,14 @@ int StartReportRun(int console_echo) {
     else ReportFailure(kExitInput, "no log given", nullptr, nullptr);
     return 0;
   }
+  // The database is read before the first log line: its name cannot wait
+  // for the log's dates, and a name of today would be saved under another.
+  if (settings->database_active &&
+      KnownBeforeRunDayTokens(settings->database_file) != strlen(settings->database_file)) {
+    RefuseOptionValue("-database_file", settings->database_file,
+                      "a name without first- or last-day tokens (the database is read before the logs)");
+    return 0;
+  }
   if (StatLogPath(out) != 0) {
     char folder[kMaxPathText];
     snprintf(folder, sizeof folder, "%s", out);

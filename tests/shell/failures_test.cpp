@@ -486,6 +486,8 @@ TEST(ExitStatus, CommandLineMistakesStopBeforeAnyWork) {
       {{"good.log", "-o"}, 1, "xvltx: option needs a value: -o: see xvltx -h"},
       {{"-timeslot", "ten", "-o", "out/index.html", "good.log"}, 1,
        "xvltx: bad value for option -timeslot: ten: expected a whole number (see xvltx -h)"},
+      {{"-database_active", "-database_file", "db{YYYY_BEG}", "-o", "out/index.html", "good.log"}, 1,
+       "xvltx: bad value for option -database_file: db{YYYY_BEG}: expected a name without first- or last-day"},
       // A mistake after a switch that does work stops it too.
       {{"-enablecron", "-crontab_program", "/bin/false", "-bogus"}, 1, "xvltx: unknown option: -bogus"},
       {{"-o", "out/index.html", "nonexist/access"}, 2, "xvltx: cannot open log: nonexist/access: No such file"},
