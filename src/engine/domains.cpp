@@ -17,7 +17,8 @@
 #include "settings/report_definitions.h"
 #include "settings/settings_record.h"
 
-DomainSlots DomainTable;
+// Never destroyed: domains a query run keeps stay reachable until the end.
+DomainSlots& DomainTable = *new DomainSlots;
 int32_t HighestDomainIndex = 0;
 
 DomainStats*& DomainSlots::operator[](int index) {

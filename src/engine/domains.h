@@ -142,7 +142,7 @@ class DomainSlots {
 };
 
 // Process-wide domain table (see engine/engine_state.h for who writes it).
-extern DomainSlots DomainTable;
+extern DomainSlots& DomainTable;
 extern int32_t HighestDomainIndex;
 
 // "00".."23" (three more "23" behind, then the end) and "Sunday".."Saturday".

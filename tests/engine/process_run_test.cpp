@@ -9,6 +9,8 @@
 #include <unistd.h>
 #include <vector>
 
+#include "common/pathtokens.h"
+#include "common/settings_access.h"
 #include "engine/process.h"
 #include "engine/diagnostics.h"
 #include "engine/domains.h"
@@ -199,6 +201,29 @@ TEST_F(RunOverFiles, OneDomainPerLog) {
   EXPECT_EQ(DomainTable[0]->hits, 2);
   EXPECT_EQ(DomainTable[1]->hits, 3);
   EXPECT_EQ(DomainTable[0]->next, DomainTable[1]);
+  FreeAllDomains();
+  SetDefaultSettings(&gSettings, 0);
+}
+
+// The first- and last-day path tokens (and the domain graph's day span) read
+// the dates of the run's hits, not today's.
+TEST_F(RunOverFiles, RunDaysAreTheFirstAndLastHit) {
+  SetDefaultSettings(&gSettings, 0);
+  std::string log = CombinedLines(0, 2);
+  log += "10.0.0.9 - - [05/Dec/2026:23:00:00 +0000] \"GET /late.html HTTP/1.1\" 200 100 \"-\" \"curl/8\"\n";
+  ASSERT_TRUE(WriteFile(dir_.file("a.log"), log));
+  paths_ = {dir_.file("a.log")};
+  ptrs_ = {paths_[0].c_str()};
+  ProcessParams params;
+  params.log_names = ptrs_.data();
+  params.log_count = 1;
+  params.query_run = 1;
+  ASSERT_EQ(RunProcess(&params), 0);
+  EXPECT_EQ(RunLastDay() / 86400 - RunFirstDay() / 86400, 33);
+  char path[] = "r/{YYYY_BEG}-{MM_BEG}-{DD_BEG}_{MMM_END}{DD_END}";
+  char expanded[kPathTokenBufferSize];
+  ExpandPathTokens(path, expanded, sizeof expanded);
+  EXPECT_STREQ(expanded, "r/2026-11-02_Dec05");
   FreeAllDomains();
   SetDefaultSettings(&gSettings, 0);
 }
