@@ -68,7 +68,8 @@ int main(int argc, char** argv) {
     RunBatchReport(0);
   }
 
-  ShowStatus("Done.");
+  // A failure was told on stderr; "Done." would contradict it.
+  if (RunExitStatus() == 0) ShowStatus("Done.");
   putchar('\n');
   fflush(stdout);
   FreeSettingsLists(&gSettings);

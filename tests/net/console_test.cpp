@@ -260,8 +260,8 @@ TEST(ConsoleProgram, ServesOnTheConfiguredPortUntilQuitapp) {
     int null_fd = open("/dev/null", O_WRONLY);
     dup2(null_fd, 1);
     setenv("VLTXHOME", XVLTX_HOME_DIR, 1);
-    execl(XVLTX_BINARY, XVLTX_BINARY, "-server", "-remotelogin_port", port.c_str(),
-          static_cast<char*>(nullptr));
+    execl(XVLTX_BINARY, XVLTX_BINARY, "-server", "-remotelogin_port", port.c_str(), "-remotelogin_pass",
+          "not-the-built-in", static_cast<char*>(nullptr));
     _exit(4);
   }
   int fd = -1;
@@ -274,7 +274,7 @@ TEST(ConsoleProgram, ServesOnTheConfiguredPortUntilQuitapp) {
     }
   }
   ASSERT_GE(fd, 0);
-  std::string hello = "vorn\r\nver\r\nquitapp\r\n";
+  std::string hello = "not-the-built-in\r\nver\r\nquitapp\r\n";
   usleep(100000);
   send(fd, hello.data(), hello.size(), MSG_NOSIGNAL);
   std::string got;

@@ -8,6 +8,7 @@
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
+#include <functional>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -148,19 +149,80 @@ TEST_F(HttpAccessTest, EveryRouteInEveryCaseNeedsTheTokenAndOurOwnSite) {
   EXPECT_EQ(GetWithoutToken("/logo.gif").rfind("HTTP/1.0 404 ERR\r\n", 0), 0u);
 }
 
-TEST_F(HttpAccessTest, TheTokenInTheAddressBecomesAStrictCookie) {
+TEST_F(HttpAccessTest, TheTokenInTheAddressBecomesAStrictCookieAndLeavesTheAddress) {
   std::string answer = Curl(std::string("/?token=") + httptest::kToken, false);
-  ASSERT_EQ(answer.rfind("HTTP/1.0 200 OK\r\n", 0), 0u) << answer;
+  ASSERT_EQ(answer.rfind("HTTP/1.0 303 See Other\r\n", 0), 0u) << answer;
   EXPECT_NE(answer.find(std::string("Set-Cookie: xvltx_token=") + httptest::kToken +
                         "; HttpOnly; SameSite=Strict; Path=/\r\n"),
             std::string::npos)
       << answer;
-  // The query's own commands do not see the token pair.
+  EXPECT_NE(answer.find("\r\nLocation: /\r\n"), std::string::npos) << answer;
+  // The same address without the token, its other parts kept.
   std::string info = Curl(std::string("/query?token=") + httptest::kToken + "&info", false);
-  EXPECT_NE(info.find("<info interfaceversion="), std::string::npos) << info;
-  EXPECT_EQ(info.find("Invalid"), std::string::npos) << info;
-  // A cookie answer does not set it again.
-  EXPECT_EQ(Curl("/ver").find("Set-Cookie"), std::string::npos);
+  EXPECT_NE(info.find("\r\nLocation: /query?info\r\n"), std::string::npos) << info;
+  // Every answer keeps the address out of Referer headers; a cookie answer
+  // sets no cookie.
+  for (const char* path : {"/ver", "/", "/query?info", "/settings.xml", "/nosuch.html"}) {
+    std::string page = Curl(path);
+    EXPECT_NE(page.find("\r\nReferrer-Policy: no-referrer\r\n"), std::string::npos) << path << "\n" << page;
+    EXPECT_EQ(page.find("Set-Cookie"), std::string::npos) << path;
+  }
+  EXPECT_NE(GetWithoutToken("/").find("\r\nReferrer-Policy: no-referrer\r\n"), std::string::npos);
+}
+
+// Wrong tokens are answered ever more slowly, however many connections
+// their sender opens at once; the right one is not held up.
+TEST_F(HttpAccessTest, WrongTokensCostTheirSenderGrowingTime) {
+  const HttpTokenPenalty kept = gHttpTokenPenalty;
+  gHttpTokenPenalty.first_delay_ms = 100;
+  gHttpTokenPenalty.max_delay_ms = 400;
+  auto timed = [](const std::function<std::string()>& request, std::string* answer) {
+    auto start = std::chrono::steady_clock::now();
+    *answer = request();
+    return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start).count();
+  };
+  std::string answer;
+  // Five guesses side by side: their answers follow one another.
+  auto start = std::chrono::steady_clock::now();
+  std::vector<std::thread> guesses;
+  for (int i = 0; i < 5; ++i)
+    guesses.emplace_back([] { GetWithoutToken("/ver?token=00000000000000000000000000000000"); });
+  for (std::thread& t : guesses) t.join();
+  EXPECT_GE(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(100 + 200 + 400 + 400 + 400 - 100));
+  EXPECT_GE(timed([] { return RawRequest("GET /ver HTTP/1.0\r\nCookie: xvltx_token=wrong\r\n\r\n"); }, &answer), 350);
+  EXPECT_TRUE(Refused(answer));
+  EXPECT_LT(timed([] { return Get("/ver"); }, &answer), 300);
+  EXPECT_NE(answer.find("Version information"), std::string::npos);
+  gHttpTokenPenalty = kept;
+}
+
+// Host, Origin and Referer must name this server exactly: another port of
+// the machine is another site, and two Host lines are refused.
+TEST_F(HttpAccessTest, OnlyOurOwnOriginAndOneHost) {
+  const std::string own = "127.0.0.1:" + std::to_string(httptest::ServerPort());
+  const std::string other = "127.0.0.1:" + std::to_string(httptest::ServerPort() == 1 ? 2 : 1);
+  struct Case {
+    std::string headers;
+    bool served;
+  } cases[] = {
+      {"Host: " + own + "\r\nOrigin: http://" + own + "\r\n", true},
+      {"Host: " + own + "\r\nReferer: http://" + own + "/index.html\r\n", true},
+      {"Host: " + own + "\r\nOrigin: http://" + other + "\r\n", false},
+      {"Host: " + own + "\r\nOrigin: http://" + own + ".evil.example\r\n", false},
+      {"Host: " + own + "\r\nOrigin: null\r\n", false},
+      {"Host: " + own + "\r\nReferer: http://" + other + "/\r\n", false},
+      {"Host: " + other + "\r\n", false},
+      {"Host: " + own + "\r\nHost: evil.example\r\n", false},
+      {"Host: evil.example\r\nHost: " + own + "\r\n", false},
+  };
+  for (const Case& c : cases) {
+    std::string answer = RawRequest("GET /ver HTTP/1.1\r\n" + c.headers + httptest::CookieLine() + "\r\n");
+    EXPECT_EQ(answer.rfind("HTTP/1.0 200 OK\r\n", 0) == 0, c.served) << c.headers << answer;
+  }
+  EXPECT_EQ(RawRequest("GET /ver HTTP/1.1\r\nHost: " + own + "\r\nHost: " + own + "\r\n" + httptest::CookieLine() +
+                       "\r\n")
+                .rfind("HTTP/1.0 400 Bad Request\r\n", 0),
+            0u);
 }
 
 // Post-processing that deletes, compresses, uploads or mails, and logs that
@@ -171,6 +233,7 @@ TEST_F(HttpAccessTest, WebRequestsCannotArmPostProcessingOrNameOtherLogs) {
   ASSERT_TRUE(testsupport::WriteFile(log, kLogLine));
   std::string report = dir.file("r/index.html");
   SetDefaultSettings(&gSettings, 1);
+  httptest::StartFolders(report, {log});
   std::snprintf(gSettings.out, sizeof gSettings.out, "%s", report.c_str());
   gInputLogs.count = 0;
 
@@ -206,6 +269,7 @@ TEST_F(HttpAccessTest, WebRequestsCannotArmPostProcessingOrNameOtherLogs) {
   ASSERT_EQ(gInputLogs.count, 1);
   EXPECT_STREQ(gInputLogs.names[0], log.c_str());
   Get("/process.cgi?log=" + log);
+  WaitForWebRun();
   EXPECT_TRUE(testsupport::FileExists(report));
   EXPECT_TRUE(testsupport::FileExists(log));
   struct stat st;
@@ -235,6 +299,7 @@ TEST_F(HttpAccessTest, AQueryNeitherUndoesSettingsChangesNorLeavesItsLogs) {
   std::string lines;
   for (int i = 0; i < 20000; ++i) lines += kLogLine;
   ASSERT_TRUE(testsupport::WriteFile(big, lines));
+  httptest::StartFolders(dir.file("r/index.html"), {big});
   {
     std::lock_guard<std::recursive_mutex> lock(HttpRunLock);
     gSettings.sort = 0;
@@ -293,6 +358,7 @@ TEST_F(HttpAccessTest, MixedConcurrentRequestsRace) {
   std::string lines;
   for (int i = 0; i < 200; ++i) lines += kLogLine;
   ASSERT_TRUE(testsupport::WriteFile(log, lines));
+  httptest::StartFolders(dir.file("r/index.html"), {log});
   const std::vector<std::string> requests = {
       "/savesettings.cgi?sort=2&report_title=race%20one&ignorecase",
       "/query?ignorecase=1&file=" + log + "&stat=summary",
