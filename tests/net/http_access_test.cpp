@@ -17,6 +17,7 @@
 #include "http_support.h"
 #include "net/http_access.h"
 #include "net/http_server.h"
+#include "reports/html_escape.h"
 #include "settings/input_logs.h"
 #include "settings/settings_record.h"
 #include "support/test_support.h"
@@ -277,6 +278,92 @@ TEST_F(HttpAccessTest, WebRequestsCannotArmPostProcessingOrNameOtherLogs) {
   EXPECT_GT(st.st_size, 0);
   gInputLogs.count = 0;
   gSettings.out[0] = 0;
+}
+
+// Every path a request can set or name stays below the folders the server
+// was started with, after ".." and links; anything else is 403 and the
+// setting keeps its value. A log must also be a log.
+TEST_F(HttpAccessTest, WebPathsStayBelowTheStartFolders) {
+  testsupport::TempDir dir, elsewhere;
+  const std::string logs = dir.file("logs");
+  const std::string reports = dir.file("r");
+  mkdir(logs.c_str(), 0700);
+  mkdir(reports.c_str(), 0700);
+  const std::string log = logs + "/access.log";
+  ASSERT_TRUE(testsupport::WriteFile(log, kLogLine));
+  const std::string secret = elsewhere.file("secret.txt");
+  ASSERT_TRUE(testsupport::WriteFile(secret, "top secret\n"));
+  ASSERT_EQ(symlink(elsewhere.path().c_str(), (reports + "/away").c_str()), 0);
+  SetDefaultSettings(&gSettings, 1);
+  httptest::StartFolders(reports + "/index.html", {log});
+  std::snprintf(gSettings.out, sizeof gSettings.out, "%s/index.html", reports.c_str());
+  gInputLogs.count = 0;
+
+  const std::vector<std::string> outside = {elsewhere.file("x.html"), "/etc/x.html", reports + "/../../x.html",
+                                            reports + "/away/x.html", "ftp://h.example/x"};
+  for (const char* option : {"out", "dnrfile", "database_file", "billingsetup_outputfile", "summary_template"}) {
+    for (const std::string& path : outside) {
+      std::string answer = Get("/savesettings.cgi?" + std::string(option) + "=" + path);
+      EXPECT_EQ(answer.rfind("HTTP/1.0 403 Forbidden\r\n", 0), 0u) << option << "=" << path;
+      EXPECT_NE(answer.find(path.rfind("ftp:", 0) == 0 ? "refused: not a local file"
+                                                         : "refused: outside the folders the server was started with"),
+                std::string::npos)
+          << option << "=" << path << answer.substr(0, 300);
+    }
+  }
+  EXPECT_STREQ(gSettings.out, (reports + "/index.html").c_str());
+  EXPECT_EQ(std::string(gSettings.dnrfile).find(elsewhere.path()), std::string::npos);
+  EXPECT_STREQ(gSettings.database_file, "");
+  // Below a start folder is fine, a new folder included.
+  EXPECT_EQ(Get("/savesettings.cgi?out=" + reports + "/week/index.html").rfind("HTTP/1.0 200 OK\r\n", 0), 0u);
+  EXPECT_STREQ(gSettings.out, (reports + "/week/index.html").c_str());
+  EXPECT_EQ(Get("/savesettings.cgi?dnrfile=" + logs + "/dns.cache").rfind("HTTP/1.0 200 OK\r\n", 0), 0u);
+
+  // Logs: outside, or not recognised as a log.
+  const std::string not_a_log = logs + "/shadow.log";
+  ASSERT_TRUE(testsupport::WriteFile(not_a_log, "root:$6$abc:19000:0:99999:7:::\n"));
+  for (const std::string& name : {secret, not_a_log, reports + "/away/secret.txt", std::string("/etc/passwd")}) {
+    EXPECT_EQ(Get("/process.cgi?log=" + name).rfind("HTTP/1.0 403 Forbidden\r\n", 0), 0u) << name;
+    EXPECT_EQ(Get("/savesettings.cgi?logs=" + name).rfind("HTTP/1.0 403 Forbidden\r\n", 0), 0u) << name;
+    Get("/savesettings.cgi?log=" + name);
+    EXPECT_EQ(gInputLogs.count, 0) << name;
+  }
+  // /report/ serves the folder fixed at start, whatever out says now.
+  ASSERT_TRUE(testsupport::WriteFile(reports + "/index.html", "<p>start report</p>"));
+  std::snprintf(gSettings.out, sizeof gSettings.out, "%s", secret.c_str());
+  EXPECT_EQ(Body(Get("/report/")), "<p>start report</p>");
+  EXPECT_EQ(Get("/report/secret.txt").rfind("HTTP/1.0 404 ERR\r\n", 0), 0u);
+  gSettings.out[0] = 0;
+  gSettings.database_file[0] = 0;
+}
+
+// A web run of a log the web named never compresses or deletes it, even
+// with log compression and deletion switched on at start.
+TEST_F(HttpAccessTest, PostProcessingLeavesWebNamedLogsAlone) {
+  testsupport::TempDir dir;
+  const std::string log = dir.file("access.log");
+  ASSERT_TRUE(testsupport::WriteFile(log, kLogLine));
+  const std::string report = dir.file("r/index.html");
+  SetDefaultSettings(&gSettings, 1);
+  httptest::StartFolders(report, {log});
+  std::snprintf(gSettings.out, sizeof gSettings.out, "%s", report.c_str());
+  gSettings.postproc_larchive = 1;
+  gSettings.postproc_deletelog = 1;
+  gInputLogs.count = 0;
+  std::string answer = Get("/process.cgi?log=" + log);
+  EXPECT_EQ(answer.rfind("HTTP/1.0 200 OK\r\n", 0), 0u) << answer;
+  WaitForWebRun();
+  EXPECT_TRUE(testsupport::FileExists(report));
+  EXPECT_EQ(testsupport::ReadFile(log), kLogLine);
+  EXPECT_FALSE(testsupport::FileExists(log + ".gz"));
+  // The progress page ends on the report's link, and the logs page lists
+  // the log the run read.
+  std::string progress = Body(Get("/showprogress.cgi"));
+  EXPECT_NE(progress.find("<A HREF=\"/report/index.html\">Open the report</A>"), std::string::npos) << progress;
+  EXPECT_EQ(progress.find("Refresh"), std::string::npos);
+  EXPECT_NE(Body(Get("/logs")).find(HtmlText(log.c_str())), std::string::npos);
+  gInputLogs.count = 0;
+  SetDefaultSettings(&gSettings, 1);
 }
 
 TEST_F(HttpAccessTest, SettingsXmlShowsLogCompressionOnOff) {

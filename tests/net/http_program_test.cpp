@@ -182,4 +182,38 @@ TEST(HttpProgram, IdleConnectionsKeepMemoryBoundedAndRequestsAnswered) {
   EXPECT_NE(server.Request(ver).find("Version information"), std::string::npos);
 }
 
+// The token: never on the command line (every local account reads the
+// process list), at least 32 hex digits, from a settings file or the
+// environment.
+TEST(HttpProgram, TheTokenComesFromASettingsFileOrTheEnvironmentAndIsStrong) {
+  testsupport::TempDir dir;
+  const std::string strong = "00112233445566778899aabbccddeeff";
+  struct Case {
+    std::vector<std::string> args;
+    std::vector<std::string> env;
+    const char* message;
+  } cases[] = {
+      {{"-http", "0", "-access_token", strong}, {}, "xvltx: -access_token is not taken on the command line"},
+      {{"-http", "0"}, {"XVLTX_ACCESS_TOKEN=abc"}, "xvltx: access token refused: XVLTX_ACCESS_TOKEN: it must be"},
+      {{"-http", "0"}, {"XVLTX_ACCESS_TOKEN=" + strong.substr(1) + "g"}, "xvltx: access token refused"},
+  };
+  for (const Case& c : cases) {
+    std::vector<std::string> env = c.env;
+    env.push_back("HOME=" + dir.path());
+    auto run = testsupport::RunXvltx(c.args, dir.path(), env);
+    EXPECT_EQ(run.exit_code, 1) << run.out;
+    EXPECT_NE(run.out.find(c.message), std::string::npos) << run.out;
+    EXPECT_EQ(run.out.find("Open http"), std::string::npos) << run.out;
+  }
+  // From a settings file: served with it, and absent from the process's
+  // arguments.
+  const std::string settings = dir.file("server.vxs");
+  ASSERT_TRUE(testsupport::WriteFile(settings, "#Vel\naccess_token " + strong + "\n"));
+  ServerProcess server({"-settingsfile", settings});
+  EXPECT_EQ(server.first_line(), "Open http://127.0.0.1:" + std::to_string(server.port()) + "/?token=" + strong);
+  EXPECT_NE(server.Request("GET /ver HTTP/1.0\r\nCookie: xvltx_token=" + strong + "\r\n\r\n").find("Version"),
+            std::string::npos);
+  EXPECT_EQ(testsupport::RunProgram({"ps", "-eo", "args"}).out.find(strong), std::string::npos);
+}
+
 }  // namespace
