@@ -854,6 +854,12 @@ void ReplaceInputLogs(const std::string& lines, std::string& saved, std::string&
 bool SaveSettings(const char* query, std::string& message) {
   std::string saved, refused;
   std::string pairs(query);
+  // A browser sends only the check boxes that are ticked: the settings
+  // form marks itself, and its switches start off.
+  if (("&" + pairs + "&").find("&form=settings&") != std::string::npos) {
+    gSettings.ignoreself = gSettings.ignorebookmark = gSettings.ignorezerobyte = 0;
+    gSettings.ignorecase = gSettings.usecgi = 0;
+  }
   size_t start = 0;
   while (start <= pairs.size()) {
     size_t amp = pairs.find('&', start);
@@ -869,7 +875,9 @@ bool SaveSettings(const char* query, std::string& message) {
         value.push_back(0);
         UrlDecodeQueryInPlace(value.data());
       }
-      if (std::strcmp(name.data(), "logs") == 0) {
+      if (std::strcmp(name.data(), "form") == 0) {
+        // the settings form's mark
+      } else if (std::strcmp(name.data(), "logs") == 0) {
         ReplaceInputLogs(value.empty() ? "" : value.data(), saved, refused);
       } else if (name[0]) {
         const char* argv[2] = {name.data(), value.empty() ? nullptr : value.data()};

@@ -150,6 +150,13 @@ def main():
         browser.wait_for("document.body.innerText.indexOf('Saved:') >= 0", "the saved line")
         if "http://www.example.test/" != browser.evaluate("document.getElementById('siteurl').value"):
             fail("the saved setting does not show on the settings page")
+        # A check box goes on and off again.
+        box = "document.querySelector('input[name=ignorecase]')"
+        for wanted in (True, False):
+            browser.evaluate("window.oldPage = true; " + box + ".checked = %s; "
+                             "document.getElementById('save').click(); true" % ("true" if wanted else "false"))
+            browser.wait_for("!window.oldPage && document.readyState == 'complete' && !!" + box + " && " + box +
+                             ".checked == " + ("true" if wanted else "false"), "the check box saved as %s" % wanted, 30)
 
         # Analyse, follow the progress page to the report link.
         browser.evaluate("document.getElementById('analyse').click(); true")

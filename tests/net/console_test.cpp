@@ -119,6 +119,21 @@ class Console : public ::testing::Test {
   std::thread server_;
 };
 
+// A socket bound to a free loopback port, the address in *a.
+int BoundLoopbackSocket(sockaddr_in* a) {
+  int fd = socket(AF_INET, SOCK_STREAM, 0);
+  *a = sockaddr_in{};
+  a->sin_family = AF_INET;
+  a->sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  if (bind(fd, reinterpret_cast<sockaddr*>(a), sizeof *a) != 0) {
+    close(fd);
+    return -1;
+  }
+  socklen_t length = sizeof *a;
+  getsockname(fd, reinterpret_cast<sockaddr*>(a), &length);
+  return fd;
+}
+
 }  // namespace
 
 TEST(ConsolePassword, ComparesWholeTextsExactly) {
@@ -257,14 +272,10 @@ TEST(ConsoleProgram, RefusesToStartWithTheBuiltInPassword) {
 // A console whose port cannot be had fails with the output status and
 // names the address and the reason.
 TEST(ConsoleProgram, APortInUseFailsNamingTheAddress) {
-  int taken = socket(AF_INET, SOCK_STREAM, 0);
-  sockaddr_in a{};
-  a.sin_family = AF_INET;
-  a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  ASSERT_EQ(bind(taken, reinterpret_cast<sockaddr*>(&a), sizeof a), 0);
+  sockaddr_in a;
+  int taken = BoundLoopbackSocket(&a);
+  ASSERT_GE(taken, 0);
   ASSERT_EQ(listen(taken, 1), 0);
-  socklen_t length = sizeof a;
-  getsockname(taken, reinterpret_cast<sockaddr*>(&a), &length);
   const std::string port = std::to_string(ntohs(a.sin_port));
   TempDir dir;
   auto console = testsupport::RunXvltx({"-server", "-remotelogin_port", port, "-remotelogin_pass", "pw-of-mine"},
@@ -346,13 +357,9 @@ TEST_F(Console, PlantedLinksAreNotFollowed) {
 // The program in console mode: "-server" first turns the console on; a
 // client logs in, asks for the version and ends the process.
 TEST(ConsoleProgram, ServesOnTheConfiguredPortUntilQuitapp) {
-  int probe = socket(AF_INET, SOCK_STREAM, 0);
-  sockaddr_in a{};
-  a.sin_family = AF_INET;
-  a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  ASSERT_EQ(bind(probe, reinterpret_cast<sockaddr*>(&a), sizeof a), 0);
-  socklen_t length = sizeof a;
-  getsockname(probe, reinterpret_cast<sockaddr*>(&a), &length);
+  sockaddr_in a;
+  int probe = BoundLoopbackSocket(&a);
+  ASSERT_GE(probe, 0);
   close(probe);
   std::string port = std::to_string(ntohs(a.sin_port));
 

@@ -161,6 +161,9 @@ TEST_F(HttpAccessTest, TheTokenInTheAddressBecomesAStrictCookieAndLeavesTheAddre
   // The same address without the token, its other parts kept.
   std::string info = Curl(std::string("/query?token=") + httptest::kToken + "&info", false);
   EXPECT_NE(info.find("\r\nLocation: /query?info\r\n"), std::string::npos) << info;
+  // Never on to another site.
+  std::string away = RawRequest(std::string("GET //evil.example/?token=") + httptest::kToken + " HTTP/1.0\r\n\r\n");
+  EXPECT_NE(away.find("\r\nLocation: /evil.example/\r\n"), std::string::npos) << away;
   // Every answer keeps the address out of Referer headers; a cookie answer
   // sets no cookie.
   for (const char* path : {"/ver", "/", "/query?info", "/settings.xml", "/nosuch.html"}) {
