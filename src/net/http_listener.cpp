@@ -81,9 +81,9 @@ void CloseConnection(Connection& c) {
 }
 
 void SendBusy(int socket) {
-  SocketSendString(socket,
-                   "HTTP/1.0 503 Service Unavailable\r\nServer: VeltraxOskel (3.5)  (Windows)\r\n"
-                   "Connection: close\r\nContent-Type: text/html\r\n\r\n<H3>Error 503, server busy</H3>");
+  std::string text = std::string("HTTP/1.0 503 Service Unavailable\r\nServer: VeltraxOskel (3.5)  (Windows)\r\n") +
+                     kHttpCommonHeaders + "Connection: close\r\nContent-Type: text/html\r\n\r\n<H3>Error 503, server busy</H3>";
+  SocketSendString(socket, text.c_str());
 }
 
 // Hands a complete request to a connection thread, starting one when none

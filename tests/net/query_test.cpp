@@ -200,10 +200,10 @@ TEST_F(QueryTest, MostActiveNamesTheBusiestHourOfItsDay) {
 
 TEST_F(QueryTest, StatisticBeforeAnyAnalysisWhenNoneRan) {
   if (DomainTable[0] && GetQueryTable(0)) GTEST_SKIP() << "an analysis already ran in this process";
-  std::string body = Body(Curl("/query?stat=hits&format=raw"));
-  EXPECT_NE(body.find("<logfilestats"), std::string::npos);
-  EXPECT_NE(body.find("#!No analysis has yet been run\n"), std::string::npos);
-  EXPECT_EQ(body.find("</logfilestats>"), std::string::npos);
+  // The format given after the statistic still sets the answer's.
+  std::string answer = Curl("/query?stat=hits&format=raw");
+  EXPECT_NE(answer.find("Content-Type: text/plain\r\n\r\n"), std::string::npos) << answer;
+  EXPECT_EQ(Body(answer), "#!No analysis has yet been run\n");
 }
 
 TEST(QueryText, EscapeQueryTextKeepsAttributesWellFormed) {
