@@ -16,8 +16,10 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "common/ipv4.h"
+#include "common/run_failures.h"
 #include "common/state.h"
 #include "common/status.h"
 #include "common/strings.h"
@@ -81,7 +83,16 @@ int64_t NoteFailedLogin(uint32_t peer) {
   f.last_ms = now;
   int64_t delay = gConsole.retry_delay_ms;
   for (int i = 1; i < f.count && delay < gConsole.retry_delay_max_ms; ++i) delay *= 2;
-  return std::min<int64_t>(delay, gConsole.retry_delay_max_ms);
+  delay = std::min<int64_t>(delay, gConsole.retry_delay_max_ms);
+  // The wait belongs to the address: every connection of it waits.
+  f.next_try_ms = std::max(f.next_try_ms, now + delay);
+  return f.next_try_ms - now;
+}
+
+// When the peer's next password may be read (0: at once).
+int64_t PeerNextTry(uint32_t peer) {
+  auto it = gConsole.peer_failures.find(peer);
+  return it == gConsole.peer_failures.end() ? 0 : it->second.next_try_ms;
 }
 
 bool IsLockedOut(uint32_t peer) {
@@ -186,16 +197,49 @@ void SearchBelow(FILE* out, const char* folder, const char* const* patterns, int
   closedir(dir);
 }
 
+// A new file with an exclusive temporary name beside `name` (mode 0600);
+// CommitConsoleFile renames it over `name`. A link planted at `name` is
+// replaced, never followed.
+FILE* CreateConsoleFile(const char* name, std::string& temp) {
+  std::string pattern = std::string(name) + ".XXXXXX";
+  std::vector<char> path(pattern.begin(), pattern.end());
+  path.push_back(0);
+  int fd = mkstemp(path.data());
+  if (fd < 0) {
+    StatusPrintf("Cannot write %s: %s", name, strerror(errno));
+    return nullptr;
+  }
+  temp = path.data();
+  FILE* file = fdopen(fd, "w+");
+  if (!file) {
+    close(fd);
+    unlink(temp.c_str());
+  }
+  return file;
+}
+
+// Puts the written file in place and rewinds it for reading; on failure
+// the temporary file is removed and the stream closed.
+bool CommitConsoleFile(FILE* file, const std::string& temp, const char* name) {
+  if (fflush(file) != 0 || rename(temp.c_str(), name) != 0) {
+    StatusPrintf("Cannot write %s: %s", name, strerror(errno));
+    unlink(temp.c_str());
+    fclose(file);
+    return false;
+  }
+  rewind(file);
+  return true;
+}
+
 void ShowLogs(int socket) {
-  FILE* out = fopen(kLogListFile, "w");
-  if (!out) return;
+  std::string temp;
+  FILE* in = CreateConsoleFile(kLogListFile, temp);
+  if (!in) return;
   static const char* const kLocal[] = {"*.log*"};
   static const char* const kApache[] = {"*access_log", "*.log"};
-  SearchBelow(out, "..", kLocal, 1);
-  SearchBelow(out, "/etc/apache", kApache, 2);
-  fclose(out);
-  FILE* in = fopen(kLogListFile, "r");
-  if (!in) return;
+  SearchBelow(in, "..", kLocal, 1);
+  SearchBelow(in, "/etc/apache", kApache, 2);
+  if (!CommitConsoleFile(in, temp, kLogListFile)) return;
   char line[511];
   while (fgets(line, sizeof line, in)) {
     char message[sizeof line + 16];
@@ -206,12 +250,11 @@ void ShowLogs(int socket) {
 }
 
 void GetConfig(int socket) {
-  FILE* out = OpenPrivateFile(kConfigFile);
-  if (!out) return;
-  WriteSettingsFile(out, &gSettings);
-  fclose(out);
-  FILE* in = fopen(kConfigFile, "r");
+  std::string temp;
+  FILE* in = CreateConsoleFile(kConfigFile, temp);
   if (!in) return;
+  WriteSettingsFile(in, &gSettings);
+  if (!CommitConsoleFile(in, temp, kConfigFile)) return;
   char line[256];
   while (fgets(line, sizeof line, in))
     if (ConsoleSend(socket, line) < 0) break;
@@ -298,7 +341,7 @@ std::string ConsoleListenAddress() {
   in_addr parsed{};
   if (inet_pton(AF_INET, wanted.c_str(), &parsed) != 1) return "";
   const bool loopback = (ntohl(parsed.s_addr) >> 24) == 127;
-  if (!loopback && strcmp(gSettings.remotelogin_passwd, "vorn") == 0) {
+  if (!loopback && strcmp(gSettings.remotelogin_passwd, kBuiltInConsolePassword) == 0) {
     ShowMessage("The remote console listens on 127.0.0.1 only: its password is still the built-in one "
                 "(set remotelogin_passwd to serve %s)\n",
                 wanted.c_str());
@@ -454,7 +497,7 @@ int PollConsoleClient(int steps, int socket) {
     gConsole.line_count = 1;
     gConsole.logged_in = 0;
     gConsole.failed_logins = 0;
-    gConsole.retry_at_ms = 0;
+    gConsole.retry_at_ms = PeerNextTry(peer);
   }
   if (steps & kConsoleReceive) {
     if (socket < 0 || socket != gConsole.client) return gConsole.line_count;
@@ -480,8 +523,9 @@ int PollConsoleClient(int steps, int socket) {
       char line[kConsoleLineSize + 1];
       next = CopyNextLine(line, sizeof line, next);
       if (!line[0]) continue;
-      // A client that gave a wrong password waits before its next try.
-      int64_t wait = gConsole.logged_in ? 0 : gConsole.retry_at_ms - NowMs();
+      // After a wrong password of its address a client waits before its
+      // next try, on a new connection too.
+      int64_t wait = gConsole.logged_in ? 0 : std::max(gConsole.retry_at_ms, PeerNextTry(gConsole.peer)) - NowMs();
       if (wait > 0) PauseMs(static_cast<int>(wait));
       printf("rec:");
       ShowReceivedLine(line);
@@ -527,7 +571,7 @@ void RunSessionLines(ConsoleSession& s) {
   EnterSession(s);
   size_t at = 0;
   while (at < s.inbox.size() && gConsole.client >= 0) {
-    if (!gConsole.logged_in && gConsole.retry_at_ms > NowMs()) break;
+    if (!gConsole.logged_in && PeerNextTry(gConsole.peer) > NowMs()) break;
     size_t end = s.inbox.find_first_of("\r\n", at);
     if (end == std::string::npos) end = s.inbox.size();
     std::string line = s.inbox.substr(at, std::min<size_t>(end - at, kConsoleLineSize));
@@ -566,8 +610,9 @@ void ServeConsoleSessions(const std::atomic<bool>* stop) {
     const bool room = static_cast<int>(sessions.size()) < kConsoleMaxSessions;
     waiting.push_back({room ? gConsole.listener : -1, POLLIN, 0});
     for (const ConsoleSession& s : sessions) {
-      const bool held = !s.logged_in && s.retry_at_ms > now;
-      if (held) timeout = static_cast<int>(std::min<int64_t>(timeout, std::max<int64_t>(s.retry_at_ms - now, 1)));
+      const int64_t next_try = PeerNextTry(s.peer);
+      const bool held = !s.logged_in && next_try > now;
+      if (held) timeout = static_cast<int>(std::min<int64_t>(timeout, std::max<int64_t>(next_try - now, 1)));
       waiting.push_back({held ? -1 : s.fd, POLLIN, 0});
     }
     int ready = poll(waiting.data(), waiting.size(), timeout);
@@ -588,8 +633,11 @@ void ServeConsoleSessions(const std::atomic<bool>* stop) {
       }
       s.inbox.append(block, static_cast<size_t>(n));
     }
-    for (ConsoleSession& s : sessions)
-      if (s.fd >= 0 && !s.inbox.empty()) RunSessionLines(s);
+    // When an address's wait ends, a connection of it that has not failed
+    // tries first: the owner is not queued behind a guesser's retries.
+    for (int pass = 0; pass < 2; ++pass)
+      for (ConsoleSession& s : sessions)
+        if (s.fd >= 0 && !s.inbox.empty() && (s.failed_logins == 0) == (pass == 0)) RunSessionLines(s);
     const int64_t later = NowMs();
     for (ConsoleSession& s : sessions) {
       if (s.fd < 0) continue;
@@ -625,15 +673,28 @@ void ServeConsoleClient() {
 
 int RunConsoleServer(int port) {
   if (!gSettings.remoteloginon) {
-    ShowMessage("The remote console is off: set remoteloginon to serve it\n");
+    ReportFailure(kExitSettings, "the remote console is off", nullptr, "set remoteloginon to serve it");
     return -1;
   }
   if (!gSettings.remotelogin_passwd[0]) {
-    ShowMessage("The remote console needs a password (remotelogin_passwd)\n");
+    ReportFailure(kExitSettings, "the remote console needs a password", nullptr,
+                  "set remotelogin_passwd in a settings file or give -remotelogin_pass PASSWORD");
+    return -1;
+  }
+  // Any local account knows the built-in password.
+  if (strcmp(gSettings.remotelogin_passwd, kBuiltInConsolePassword) == 0) {
+    ReportFailure(kExitSettings, "the remote console will not run with the built-in password", nullptr,
+                  "set remotelogin_passwd in a settings file or give -remotelogin_pass PASSWORD");
     return -1;
   }
   int result = OpenConsoleListener(port);
-  if (result != 0) return result;
+  if (result != 0) {
+    const int error = errno;
+    char address[96];
+    snprintf(address, sizeof address, "%s:%d", ConsoleListenAddress().c_str(), port);
+    ReportFailure(kExitOutput, "cannot listen on", address, error ? strerror(error) : "listener already open");
+    return result;
+  }
   ConsoleStatusSender = SendConsoleStatus;
   ServeConsoleSessions(nullptr);
   return -1;

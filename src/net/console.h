@@ -15,6 +15,8 @@ inline constexpr int kConsoleReceiveSize = 2000;
 inline constexpr int kConsoleLineSize = 287;
 inline constexpr int kConsoleMaxWords = 64;
 inline constexpr int kConsoleMaxFailedLogins = 5;
+// The default of remotelogin_passwd: the console never serves with it.
+inline constexpr const char* kBuiltInConsolePassword = "vorn";
 
 enum ConsoleStep {
   kConsoleAccept = 8,
@@ -39,6 +41,7 @@ struct ConsoleSession {
 struct ConsolePeerFailures {
   int count = 0;
   int64_t last_ms = 0;
+  int64_t next_try_ms = 0;  // no password of the address is read before this
 };
 
 struct ConsoleState {
@@ -73,7 +76,8 @@ struct ConsoleState {
 extern ConsoleState gConsole;
 
 // Serves clients for ever; returns only when the console is off, has no
-// password or the listener cannot be opened (the failing call's result).
+// password or still the built-in one, or the listener cannot be opened
+// (each told on stderr with its exit status; the failing call's result).
 int RunConsoleServer(int port);
 // -1 when a listener is open already; else 0, or the failing call's result.
 int OpenConsoleListener(int port);

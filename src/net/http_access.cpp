@@ -3,17 +3,37 @@
 #include <strings.h>
 #include <sys/random.h>
 
+#include <algorithm>
 #include <cctype>
 #include <cerrno>
+#include <chrono>
+#include <map>
+#include <mutex>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
 #include "net/http_server.h"
+#include "reports/html_escape.h"
 
 namespace {
 
 std::string gToken;
+int gOwnPort = 0;
+
+struct PeerPenalty {
+  int count = 0;
+  int64_t last_ms = 0;
+  int64_t free_at_ms = 0;  // the answer of the next wrong token waits for this
+};
+std::mutex gPenaltyLock;
+std::map<std::string, PeerPenalty> gPenalties;
+constexpr size_t kMaxPenaltyPeers = 1024;
+
+int64_t NowMs() {
+  return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now().time_since_epoch())
+      .count();
+}
 
 struct RoutePrefix {
   const char* prefix;  // lower case; a trailing '?' asks for a query part
@@ -66,16 +86,37 @@ bool IsStaticImageName(const std::string& name) {
   return false;
 }
 
-// The host part of "host[:port]" or of "scheme://host[:port]/...".
-std::string HostOf(std::string text) {
-  size_t scheme = text.find("://");
-  if (scheme != std::string::npos) text = text.substr(scheme + 3);
-  size_t end = text.find_first_of(":/");
-  return end == std::string::npos ? text : text.substr(0, end);
-}
-
 bool IsLoopbackHost(const std::string& host) {
   return strcasecmp(host.c_str(), "127.0.0.1") == 0 || strcasecmp(host.c_str(), "localhost") == 0;
+}
+
+// "host[:port]" naming this server: a loopback name and our port (a Host
+// without a port means port 80).
+bool IsOwnAuthority(const std::string& authority) {
+  size_t colon = authority.rfind(':');
+  std::string host = authority.substr(0, colon);
+  int port = 80;
+  if (colon != std::string::npos) {
+    std::string digits = authority.substr(colon + 1);
+    if (digits.empty() || digits.size() > 5 || digits.find_first_not_of("0123456789") != std::string::npos)
+      return false;
+    port = std::atoi(digits.c_str());
+  }
+  return IsLoopbackHost(host) && (gOwnPort == 0 || port == gOwnPort);
+}
+
+// "http://host[:port]" exactly, as a browser sends it in Origin.
+bool IsOwnOrigin(const std::string& origin) {
+  if (strncasecmp(origin.c_str(), "http://", 7) != 0) return false;
+  return IsOwnAuthority(origin.substr(7));
+}
+
+// The origin part of an address ("http://host:port" of "http://host:port/a").
+std::string OriginOf(const std::string& url) {
+  size_t scheme = url.find("://");
+  if (scheme == std::string::npos) return url;
+  size_t end = url.find_first_of("/?#", scheme + 3);
+  return end == std::string::npos ? url : url.substr(0, end);
 }
 
 }  // namespace
@@ -171,21 +212,79 @@ std::string CookieToken(const std::string& cookie_header) {
   return "";
 }
 
+void SetHttpOwnPort(int port) { gOwnPort = port; }
+
+bool IsStrongAccessToken(const char* text) {
+  if (!text) return false;
+  size_t length = std::strlen(text);
+  if (length < static_cast<size_t>(kHttpTokenMinHex) || length > static_cast<size_t>(kHttpTokenMax)) return false;
+  for (size_t i = 0; i < length; ++i)
+    if (!std::isxdigit(static_cast<unsigned char>(text[i]))) return false;
+  return true;
+}
+
 int IsRequestFromThisServer(const char* /*request_line*/, const char* host, const char* origin,
                             const char* referer, const char* fetch_site) {
-  // A name that is not the loopback address is a page of another site that
-  // had its name pointed at us: nothing is served to it.
-  if (host && *host && !IsLoopbackHost(HostOf(host))) return 0;
+  // A name that is not ours is a page of another site that had its name
+  // pointed at us: nothing is served to it.
+  if (host && *host && !IsOwnAuthority(host)) return 0;
   // Only our own pages, or the user typing an address, may ask anything.
   if (fetch_site && *fetch_site && strcasecmp(fetch_site, "same-origin") != 0 && strcasecmp(fetch_site, "none") != 0)
     return 0;
-  if (origin && *origin && !IsLoopbackHost(HostOf(origin))) return 0;
-  if (referer && *referer && !IsLoopbackHost(HostOf(referer))) return 0;
+  // Another port of this machine is another site.
+  if (origin && *origin && !IsOwnOrigin(origin)) return 0;
+  if (referer && *referer && !IsOwnOrigin(OriginOf(referer))) return 0;
   return 1;
 }
 
-void SendForbidden(int socket) {
-  SocketSendString(socket,
-                   "HTTP/1.0 403 Forbidden\r\nServer: VeltraxOskel (3.5)  (Windows)\r\nConnection: close\r\n"
-                   "Content-Type: text/html\r\n\r\n<H3>Error 403, forbidden</H3>");
+HttpTokenPenalty gHttpTokenPenalty;
+
+int64_t NoteWrongToken(const std::string& peer) {
+  std::lock_guard<std::mutex> lock(gPenaltyLock);
+  const int64_t now = NowMs();
+  if (gPenalties.size() >= kMaxPenaltyPeers && !gPenalties.count(peer)) {
+    auto oldest = std::min_element(gPenalties.begin(), gPenalties.end(),
+                                   [](const auto& a, const auto& b) { return a.second.last_ms < b.second.last_ms; });
+    gPenalties.erase(oldest);
+  }
+  PeerPenalty& p = gPenalties[peer];
+  if (p.count > 0 && now - p.last_ms > gHttpTokenPenalty.forget_after_ms) p.count = 0;
+  ++p.count;
+  p.last_ms = now;
+  int64_t delay = gHttpTokenPenalty.first_delay_ms;
+  for (int i = 1; i < p.count && delay < gHttpTokenPenalty.max_delay_ms; ++i) delay *= 2;
+  delay = std::min<int64_t>(delay, gHttpTokenPenalty.max_delay_ms);
+  // Parallel guesses queue behind each other.
+  const int64_t answer_at = std::max(now, p.free_at_ms) + delay;
+  p.free_at_ms = answer_at;
+  return answer_at - now;
+}
+
+void SendBadRequest(int socket, const char* reason) {
+  std::string text = std::string("HTTP/1.0 400 Bad Request\r\nServer: VeltraxOskel (3.5)  (Windows)\r\n") +
+                     kHttpCommonHeaders + "Connection: close\r\nContent-Type: text/html\r\n\r\n<H3>Error 400, " +
+                     HtmlText(reason ? reason : "bad request") + "</H3>";
+  SocketSendString(socket, text.c_str());
+}
+
+void SendTokenRedirect(int socket, const std::string& location, const std::string& cookie) {
+  // The location is our own path; a line break in it would end the header.
+  std::string clean;
+  for (char c : location)
+    if (static_cast<unsigned char>(c) >= 0x20 && c != 0x7f) clean += c;
+  // One leading '/': "//host" or "/\\host" would send the browser to another site.
+  size_t first = clean.find_first_not_of("/\\");
+  clean = "/" + (first == std::string::npos ? std::string() : clean.substr(first));
+  std::string text = std::string("HTTP/1.0 303 See Other\r\nServer: VeltraxOskel (3.5)  (Windows)\r\n") +
+                     kHttpCommonHeaders + "Set-Cookie: " + cookie + "\r\nLocation: " + clean +
+                     "\r\nConnection: close\r\nContent-Type: text/html\r\n\r\n<A HREF=\"" + HtmlAttribute(clean.c_str()) +
+                     "\">Continue</A>";
+  SocketSendString(socket, text.c_str());
+}
+
+void SendForbidden(int socket, const char* reason) {
+  std::string text = std::string("HTTP/1.0 403 Forbidden\r\nServer: VeltraxOskel (3.5)  (Windows)\r\n") +
+                     kHttpCommonHeaders + "Connection: close\r\nContent-Type: text/html\r\n\r\n<H3>Error 403, forbidden</H3>";
+  if (reason && *reason) text += "<P>" + HtmlText(reason) + "</P>";
+  SocketSendString(socket, text.c_str());
 }

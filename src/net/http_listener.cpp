@@ -15,6 +15,7 @@
 #include <chrono>
 #include <condition_variable>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <deque>
 #include <mutex>
@@ -27,6 +28,9 @@
 #include "net/http_access.h"
 #include "net/http_server.h"
 #include "net/query.h"
+#include "net/web_paths.h"
+#include "common/run_failures.h"
+#include "common/state.h"
 #include "settings/option_dispatch.h"
 #include "reports/live_output.h"
 #include "common/system.h"
@@ -77,9 +81,9 @@ void CloseConnection(Connection& c) {
 }
 
 void SendBusy(int socket) {
-  SocketSendString(socket,
-                   "HTTP/1.0 503 Service Unavailable\r\nServer: VeltraxOskel (3.5)  (Windows)\r\n"
-                   "Connection: close\r\nContent-Type: text/html\r\n\r\n<H3>Error 503, server busy</H3>");
+  std::string text = std::string("HTTP/1.0 503 Service Unavailable\r\nServer: VeltraxOskel (3.5)  (Windows)\r\n") +
+                     kHttpCommonHeaders + "Connection: close\r\nContent-Type: text/html\r\n\r\n<H3>Error 503, server busy</H3>";
+  SocketSendString(socket, text.c_str());
 }
 
 // Hands a complete request to a connection thread, starting one when none
@@ -114,10 +118,19 @@ bool HeaderValue(const std::string& line, const char* name, std::string* value) 
   return true;
 }
 
+// The address without the token: where the browser is sent once it holds
+// the cookie.
+std::string AddressWithoutToken(const HttpRoute& route) {
+  std::string location = route.path;
+  if (!location.empty() && location.back() == '?') location.pop_back();
+  return location.empty() ? "/" : location;
+}
+
 // Splits the request into lines, lets it in or refuses it, and answers it.
-void ServeRequest(int socket, int n, const std::string& bytes) {
+void ServeRequest(int socket, int n, const char* peer, const std::string& bytes) {
   std::string request_line;
   std::string host, origin, referer, fetch_site, cookie;
+  int host_lines = 0;
   char prefix[32];
   std::snprintf(prefix, sizeof prefix, "HTTPD%d", n);
   size_t at = 0;
@@ -135,7 +148,10 @@ void ServeRequest(int socket, int n, const std::string& bytes) {
       SetHttpAgent(line.c_str());
     }
     std::string value;
-    if (HeaderValue(line, "Host", &value)) host = value;
+    if (HeaderValue(line, "Host", &value)) {
+      host = value;
+      ++host_lines;
+    }
     if (HeaderValue(line, "Origin", &value)) origin = value;
     if (HeaderValue(line, "Referer", &value)) referer = value;
     if (HeaderValue(line, "Sec-Fetch-Site", &value)) fetch_site = value;
@@ -143,7 +159,8 @@ void ServeRequest(int socket, int n, const std::string& bytes) {
       std::string found = CookieToken(value);
       if (!found.empty()) cookie = found;
     }
-    if (!line.empty()) EchoReceivedLine(prefix, line.substr(0, 256).c_str());
+    // Request lines are for debugging only.
+    if (!line.empty() && DebugLevel != 0) EchoReceivedLine(prefix, line.substr(0, 256).c_str());
     at = end;
     if (at < bytes.size() && bytes[at] == '\r') ++at;
     if (at < bytes.size() && bytes[at] == '\n') ++at;
@@ -155,25 +172,39 @@ void ServeRequest(int socket, int n, const std::string& bytes) {
   if (blank != std::string::npos) raw.resize(blank);
   HttpRoute route = ParseHttpRoute(raw.c_str());
 
+  // Two Host lines are judged differently by different readers.
+  if (host_lines > 1) {
+    StatusPrintf("%s: request with %d Host lines refused", prefix, host_lines);
+    SendBadRequest(socket, "more than one Host line");
+    return;
+  }
   if (!IsRequestFromThisServer(request_line.c_str(), host.c_str(), origin.c_str(), referer.c_str(),
                                fetch_site.c_str())) {
     StatusPrintf("%s: request from another site refused", prefix);
-    SendForbidden(socket);
+    SendForbidden(socket, "request from another site");
     return;
   }
   const bool query_token = !route.token.empty() && HttpTokenMatches(route.token);
-  if (!route.static_image && !query_token && !HttpTokenMatches(cookie)) {
+  const bool cookie_token = !query_token && HttpTokenMatches(cookie);
+  if (!route.static_image && !query_token && !cookie_token) {
+    // A wrong token costs its sender time; no token at all is no guess.
+    if (!route.token.empty() || !cookie.empty()) {
+      const int64_t wait = NoteWrongToken(peer);
+      if (wait > 0) usleep(static_cast<useconds_t>(wait) * 1000u);
+    }
     StatusPrintf("%s: request without the access token refused", prefix);
-    SendForbidden(socket);
+    SendForbidden(socket, "the access token is missing or wrong");
     return;
   }
-  // A token in the address becomes the browser's cookie, so the pages it
-  // opens from there need no token in their links.
-  SetHttpAnswerCookie(query_token ? std::string(kHttpTokenCookie) + "=" + HttpAccessToken() +
-                                        "; HttpOnly; SameSite=Strict; Path=/"
-                                  : std::string());
+  // A token in the address becomes the browser's cookie, and the browser is
+  // sent on to the address without it, so that the token stays out of its
+  // history and of every page's links.
+  if (query_token) {
+    SendTokenRedirect(socket, AddressWithoutToken(route),
+                      std::string(kHttpTokenCookie) + "=" + HttpAccessToken() + "; HttpOnly; SameSite=Strict; Path=/");
+    return;
+  }
   HandleHttpRoute(socket, route);
-  SetHttpAnswerCookie(std::string());
 }
 
 void AnswerConnection(Connection& c) {
@@ -189,7 +220,7 @@ void AnswerConnection(Connection& c) {
   StatusPrintf("HTTPD%d: Accepting connection from %s ...", c.n, c.address);
   ClearHttpAgent();
   StatusPrintf("HTTPD%d: recieved request (%d bytes)", c.n, static_cast<int>(c.request.size()));
-  ServeRequest(c.socket, c.n, c.request);
+  ServeRequest(c.socket, c.n, c.address, c.request);
   CloseConnection(c);
   StatusPrintf("HTTPD%d: closing socket", c.n);
 }
@@ -308,13 +339,44 @@ void HttpConnectionThread(int) {
   --gWorkers;
 }
 
-int RunHttpServer(uint16_t port) {
-  if (!SetHttpAccessToken(gSettings.http_token)) {
-    std::printf("The HTTP server cannot make its access token: no random source.\n");
+namespace {
+
+// The token: from a settings file (access_token), else from the
+// environment, else a random one. A token of the user's must be strong.
+int TakeAccessToken() {
+  const char* source = "access_token";
+  const char* given = gSettings.http_token[0] ? gSettings.http_token : nullptr;
+  if (!given) {
+    source = kHttpTokenVariable;
+    given = std::getenv(kHttpTokenVariable);
+    if (given && !*given) given = nullptr;
+  }
+  if (given && !IsStrongAccessToken(given)) {
+    ReportFailure(kExitSettings, "access token refused", source,
+                  "it must be 32 to 79 hex digits (0-9, a-f), nothing else");
     return 0;
   }
+  if (!SetHttpAccessToken(given ? given : "")) {
+    ReportFailure(kExitSettings, "cannot make the access token", nullptr, "no random source");
+    return 0;
+  }
+  return 1;
+}
+
+}  // namespace
+
+int RunHttpServer(uint16_t port) {
+  // A settings error (told already) must not turn into a server with
+  // other settings.
+  if (RunExitStatus() == kExitSettings) return 0;
+  if (!TakeAccessToken()) return 0;
+  char address_text[32];
+  std::snprintf(address_text, sizeof address_text, "127.0.0.1:%u", static_cast<unsigned>(port));
   int listener = socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
-  if (listener < 0) return 0;
+  if (listener < 0) {
+    ReportFailure(kExitOutput, "cannot listen on", address_text, std::strerror(errno));
+    return 0;
+  }
   int on = 1;
   setsockopt(listener, SOL_SOCKET, SO_REUSEADDR, &on, sizeof on);
   sockaddr_in address{};
@@ -322,21 +384,25 @@ int RunHttpServer(uint16_t port) {
   address.sin_port = htons(port);
   address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
   if (bind(listener, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 || listen(listener, kHttpListenBacklog) != 0) {
-    std::printf("The HTTP server cannot listen on 127.0.0.1 port %u.\n", static_cast<unsigned>(port));
+    ReportFailure(kExitOutput, "cannot listen on", address_text, std::strerror(errno));
     close(listener);
     return 0;
   }
   gStopping = false;
   HttpListener = listener;
-  // Every log a web request names passes the query's check.
+  SetHttpOwnPort(port);
+  // What the web may name: below the folders given at start.
+  FixWebStartFolders(gSettings);
   gOptionHooks.web_log_allowed = [](const char* name) {
-    char reason[128];
-    return IsQueryLogAllowed(name, reason, sizeof reason);
+    if (!IsWebLogAllowed(name, nullptr)) return false;
+    NoteWebNamedLog(name);
+    return true;
   };
   SetLiveReportSender([](int connection, const char* text, size_t length) {
     return SendExpandedTemplate(connection, text, length);
   });
   if (!StartThread(AcceptLoop, 0, nullptr)) {
+    ReportFailure(kExitStopped, "cannot start the HTTP server's thread", address_text, nullptr);
     StopHttpServer();
     return 0;
   }

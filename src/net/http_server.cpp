@@ -40,7 +40,10 @@
 #include "settings/option_dispatch.h"
 #include "engine/run_progress.h"
 #include "net/run_hook.h"
-#include "common/system.h"
+#include "net/web_paths.h"
+#include "common/pathtokens.h"
+#include "common/run_failures.h"
+#include "engine/diagnostics.h"
 
 std::recursive_mutex HttpRunLock;
 const char* (*HttpKnownLogName)(int index) = GetLogListName;
@@ -50,8 +53,19 @@ namespace {
 
 // The User-Agent text belongs to the connection its thread serves.
 thread_local char tAgent[kHttpAgentSize];
-// The cookie the answers of this connection set (empty: none).
-thread_local std::string tAnswerCookie;
+// The line a settings page answer shows (what was saved or refused).
+thread_local std::string tPageMessage;
+thread_local bool tPageRefused = false;
+
+// The run /process.cgi started, as the progress page tells it.
+struct WebRunState {
+  std::mutex lock;
+  bool running = false;
+  bool finished = false;
+  bool ok = false;
+  std::string message;  // HTML: the link to the report, or the error
+};
+WebRunState& gWebRun = *new WebRunState;
 
 constexpr const char* kPageHead =
     "<HTML><HEAD>   <TITLE>Veltrax</TITLE></HEAD><BODY TEXT=0 BGCOLOR=white><P><BR>\r\n";
@@ -156,6 +170,18 @@ struct SettingsPlaceholder {
   long (*number)(const SettingsRecord*);
 };
 
+// The input logs, one a line, for the settings page's logs field.
+const char* InputLogsText(const SettingsRecord*) {
+  thread_local std::string text;
+  text.clear();
+  for (int i = 0; i < gInputLogs.count; ++i) {
+    if (!gInputLogs.names[i]) continue;
+    if (!text.empty()) text += '\n';
+    text += gInputLogs.names[i];
+  }
+  return text.c_str();
+}
+
 const SettingsPlaceholder kHttpPlaceholderTable[] = {
     {1, "[OUT]", [](const SettingsRecord* s) -> const char* { return s->out; }, nullptr},
     {1, "[SITEURL]", [](const SettingsRecord* s) -> const char* { return s->siteurl; }, nullptr},
@@ -169,6 +195,7 @@ const SettingsPlaceholder kHttpPlaceholderTable[] = {
     {6, "[filterzero]", nullptr, [](const SettingsRecord* s) -> long { return s->ignorezerobyte; }},
     {6, "[ignorecase]", nullptr, [](const SettingsRecord* s) -> long { return s->ignorecase; }},
     {6, "[usecgi]", nullptr, [](const SettingsRecord* s) -> long { return s->usecgi; }},
+    {1, "[LOGS]", InputLogsText, nullptr},
 };
 
 int ReplaceAll(const std::string& chunk, const std::string& what, const std::string& with, std::string& out) {
@@ -279,12 +306,16 @@ char* ReadFileText(const char* path, int64_t size) {
 }
 
 int BuildHttpHeader(char* buffer, const char* path, int kind) {
-  const char* status = kind < 0 ? "HTTP/1.0 404 ERR\r\n" : "HTTP/1.0 200 OK\r\n";
+  const char* status = kind < 0 ? "HTTP/1.0 404 ERR\r\n" : kind == kHttpKindRefusedPage ? "HTTP/1.0 403 Forbidden\r\n" : "HTTP/1.0 200 OK\r\n";
   std::string type;
-  if (kind <= 0) {
+  if (kind <= 0 || kind == kHttpKindRefusedPage) {
     type = "Content-Type: text/html\r\n\r\n";
   } else if (kind == 2) {
     type = "Content-Type: text/plain\r\n\r\n";
+  } else if (kind == kHttpKindXml) {
+    type = "Content-Type: text/xml\r\n\r\n";
+  } else if (kind == kHttpKindCss) {
+    type = "Content-Type: text/css\r\n\r\n";
   } else {
     const char* dot = path ? std::strrchr(path, '.') : nullptr;
     std::string ext = dot ? dot + 1 : "";
@@ -295,11 +326,9 @@ int BuildHttpHeader(char* buffer, const char* path, int kind) {
     if (clean.size() > 32) clean.resize(32);
     type = "Content-Type: images/" + clean + "\r\n\r\n";
   }
-  std::string cookie;
-  if (!tAnswerCookie.empty()) cookie = "Set-Cookie: " + tAnswerCookie + "\r\n";
   return std::snprintf(buffer, 600,
                        "%sServer: VeltraxOskel (3.5)  (Windows)\r\nAccept-Ranges: bytes\r\nConnection: close\r\n%s%s",
-                       status, cookie.c_str(), type.c_str());
+                       status, kHttpCommonHeaders, type.c_str());
 }
 
 // ---- Files and pages ----
@@ -310,13 +339,12 @@ int MakeHttpPagePath(const char* name, std::string& path) {
 }
 
 int MakeReportFilePath(const char* name, std::string& path) {
-  std::string out = gSettings.out;
-  if (!name || !*name) {
-    path = out;
-    return !out.empty();
-  }
-  size_t slash = out.rfind('/');
-  std::string folder = slash == std::string::npos ? "." : slash == 0 ? "/" : out.substr(0, slash);
+  // Only the report folder fixed at start: a setting changed since cannot
+  // point this route anywhere else.
+  const std::string& folder = WebReportFolder();
+  if (folder.empty()) return 0;
+  if (!name || !*name) name = WebReportFileName().c_str();
+  if (!*name) return 0;
   return ResolveUnder(folder, name, path);
 }
 
@@ -327,10 +355,20 @@ int SendPageFile(int socket, const char* path, char* /*scratch*/) {
   if (std::strstr(path, ".htm")) {
     char* text = ReadFileText(path, 0);
     if (!text) return 0;
-    int length = BuildHttpHeader(header, path, 0);
-    SocketSend(socket, header, length);
-    SendExpandedTemplate(socket, text, std::strlen(text));
+    // The line a settings change answers with (none on a plain visit).
+    std::string page = text;
     std::free(text);
+    std::string produced;
+    if (ReplaceAll(page, "[MESSAGE]", tPageMessage, produced)) page = produced;
+    int length = BuildHttpHeader(header, path, tPageRefused ? kHttpKindRefusedPage : 0);
+    SocketSend(socket, header, length);
+    SendExpandedTemplate(socket, page.c_str(), page.size());
+    return length;
+  }
+  if (std::strstr(path, ".css")) {
+    int length = BuildHttpHeader(header, path, kHttpKindCss);
+    SocketSend(socket, header, length);
+    SendFileRaw(socket, path);
     return length;
   }
   int length = BuildHttpHeader(header, path, 1);
@@ -541,26 +579,104 @@ void SelectSettingsXml(std::string& out, const std::string& xml, const char* que
 
 // ---- Progress and web runs ----
 
+namespace {
+
+// The address of the report the run wrote, below the report folder fixed
+// at start; empty when it lies elsewhere.
+std::string ReportLink() {
+  char raw[1024];
+  std::snprintf(raw, sizeof raw, "%s", gSettings.out);
+  char expanded[1024];
+  ExpandPathTokens(raw, expanded, sizeof expanded);
+  std::string real = ResolveWebPath(expanded);
+  const std::string& folder = WebReportFolder();
+  if (real.empty() || folder.empty() || real.compare(0, folder.size(), folder) != 0 ||
+      (real.size() > folder.size() && real[folder.size()] != '/'))
+    return "";
+  std::string link = "/report/";
+  for (unsigned char c : real.substr(std::min(real.size(), folder.size() + 1))) {
+    if (std::isalnum(c) || std::strchr("/._-~", c))
+      link += static_cast<char>(c);
+    else
+      link += Format("%%%02X", c);
+  }
+  return link;
+}
+
+void WebRunThread(int) {
+  std::unique_lock<std::recursive_mutex> run_lock(HttpRunLock);
+  ClearRunFailures();
+  const int made = StartServerReportRun(0);
+  const bool ok = made && RunExitStatus() == kExitOk && GetProcessStatus() == 0;
+  // The logs page lists the logs the runs read.
+  if (made)
+    for (int i = 0; i < gInputLogs.count; ++i)
+      if (gInputLogs.names[i]) AddLogFile(gInputLogs.names[i]);
+  std::string message;
+  if (ok) {
+    PrintCatalogMessage(897);
+    std::string link = ReportLink();
+    message = link.empty() ? "The report is written to " + HtmlText(gSettings.out) + "."
+                           : "<A HREF=\"" + link + "\">Open the report</A>";
+  } else {
+    Beep();
+    PrintCatalogMessage(690);
+    message = made ? "The run failed; the server's output tells why."
+                   : gInputLogs.count <= 0 ? "There are no logs to analyse: name them on the settings page."
+                                          : "The run could not start (the output folder cannot be written).";
+  }
+  run_lock.unlock();
+  std::lock_guard<std::mutex> lock(gWebRun.lock);
+  gWebRun.ok = ok;
+  gWebRun.message = message;
+  gWebRun.finished = true;
+  gWebRun.running = false;
+}
+
+}  // namespace
+
 int SendProgressPage(int socket, const char* /*path*/, char* /*scratch*/) {
   SendHeader(socket, "", 0);
   int percent = LastProgressPercent;
   std::string page_path;
   char* text = MakeHttpPagePath("process.html", page_path) ? ReadFileText(page_path.c_str(), 0) : nullptr;
-  std::string page = text ? text : "<HTML><BODY>[percent]</BODY></HTML>";
+  std::string page = text ? text : "<HTML><HEAD>[repeat_time]</HEAD><BODY>[percent] [result]</BODY></HTML>";
   std::free(text);
+  bool running;
+  bool finished;
+  std::string result;
+  {
+    std::lock_guard<std::mutex> lock(gWebRun.lock);
+    running = gWebRun.running || BusyFlag;
+    finished = gWebRun.finished;
+    if (finished && !running)
+      result = gWebRun.ok ? "<P CLASS=ok>Finished: " + gWebRun.message + "</P>"
+                          : "<P CLASS=error>" + gWebRun.message + "</P>";
+  }
+  if (!running && finished && gWebRun.ok) percent = 100;
   std::string produced;
-  std::string repeat = BusyFlag ? Format("%d; URL=/showprogress.cgi", 1) : Format("%d; URL=/report/", 2);
+  // While a run goes the page reloads itself; once it ends it stays, with
+  // the link to the report (or the error).
+  std::string repeat = running ? "<META HTTP-EQUIV=\"Refresh\" CONTENT=\"1; URL=/showprogress.cgi\">" : "";
   if (ReplaceAll(page, "[repeat_time]", repeat, produced)) page = produced;
-  if (ReplaceAll(page, "[percent]", Format("%d %% Processed...", percent), produced)) page = produced;
+  if (ReplaceAll(page, "[percent]", running || finished ? Format("%d %% Processed...", percent) : "No analysis has run yet.",
+                 produced))
+    page = produced;
   if (ReplaceAll(page, "[width]", Format("%d%%", percent), produced)) page = produced;
+  if (ReplaceAll(page, "[result]", result, produced)) page = produced;
   return SocketSendString(socket, page.c_str());
 }
 
 int StartWebRun(int socket, const char* path, char* scratch) {
   std::unique_lock<std::recursive_mutex> lock(HttpRunLock, std::try_to_lock);
+  bool start = false;
+  std::string refused;
   if (lock.owns_lock() && !BusyFlag) {
+    std::lock_guard<std::mutex> state(gWebRun.lock);
+    start = !gWebRun.running;
+  }
+  if (start) {
     const char* log = std::strstr(path, "log=");
-    bool ok = true;
     if (log) {
       std::string name(log + 4);
       size_t amp = name.find('&');
@@ -568,23 +684,53 @@ int StartWebRun(int socket, const char* path, char* scratch) {
       std::vector<char> decoded(name.begin(), name.end());
       decoded.push_back(0);
       UrlDecodeQueryInPlace(decoded.data());
-      char reason[128];
-      if (IsQueryLogAllowed(decoded.data(), reason, sizeof reason)) {
+      std::string reason;
+      if (IsWebLogAllowed(decoded.data(), &reason)) {
+        NoteWebNamedLog(decoded.data());
         AddInputLog(decoded.data(), 0);
       } else {
-        ShowStatus(Format("Log refused: %s", reason).c_str());
-        ok = false;
+        ShowStatus(Format("Log refused: %s", reason.c_str()).c_str());
+        refused = "log " + std::string(decoded.data()) + " refused: " + reason;
+        start = false;
       }
     }
-    if (ok && StartServerReportRun(0)) {
-      PrintCatalogMessage(897);
-    } else {
-      Beep();
-      PrintCatalogMessage(690);
+  }
+  if (!refused.empty()) {
+    lock = {};
+    SendHeader(socket, "", kHttpKindRefusedPage);
+    std::string page = std::string(kPageHead) + "<H3>Error 403, refused</H3><P>" + HtmlText(refused.c_str()) +
+                       "</P><P><A HREF=\"/\">Back to the settings</A></P>";
+    return SocketSendString(socket, page.c_str());
+  }
+  if (start) {
+    {
+      std::lock_guard<std::mutex> state(gWebRun.lock);
+      gWebRun.running = true;
+      gWebRun.finished = false;
+      gWebRun.message.clear();
+    }
+    LastProgressPercent = 0;
+    lock = {};
+    if (!StartThread(WebRunThread, 0, nullptr)) {
+      std::lock_guard<std::mutex> state(gWebRun.lock);
+      gWebRun.running = false;
+      gWebRun.finished = true;
+      gWebRun.ok = false;
+      gWebRun.message = "The run could not start (no thread).";
     }
   }
   lock = {};
   return SendProgressPage(socket, path, scratch);
+}
+
+void WaitForWebRun() {
+  for (;;) {
+    {
+      std::lock_guard<std::mutex> state(gWebRun.lock);
+      if (!gWebRun.running) return;
+    }
+    usleep(20000);
+  }
 }
 
 // ---- Requests ----
@@ -677,38 +823,93 @@ void SendLogListPage(int socket) {
   SocketSendString(socket, page.c_str());
 }
 
-// The name=value pairs of the query part, each applied as a web option.
-void SaveSettings(const char* query) {
-  {
-    std::string pairs(query);
-    size_t start = 0;
-    while (start <= pairs.size()) {
-      size_t amp = pairs.find('&', start);
-      std::string pair = pairs.substr(start, amp == std::string::npos ? std::string::npos : amp - start);
-      if (!pair.empty()) {
-        size_t equals = pair.find('=');
-        std::vector<char> name(pair.begin(), equals == std::string::npos ? pair.end() : pair.begin() + equals);
-        name.push_back(0);
-        UrlDecodeQueryInPlace(name.data());
-        std::vector<char> value;
-        if (equals != std::string::npos) {
-          value.assign(pair.begin() + equals + 1, pair.end());
-          value.push_back(0);
-          UrlDecodeQueryInPlace(value.data());
-        }
-        const char* argv[2] = {name.data(), value.empty() ? nullptr : value.data()};
-        int argc = value.empty() ? 1 : 2;
-        if (name[0]) ParseSettingOption(argc, argv, nullptr, 0, &gSettings, kCallerWeb);
-      }
-      if (amp == std::string::npos) break;
-      start = amp + 1;
+// The logs field of the settings page: its lines replace the input logs,
+// each one checked as every log named from the web is.
+void ReplaceInputLogs(const std::string& lines, std::string& saved, std::string& refused) {
+  gInputLogs.count = 0;
+  size_t start = 0;
+  while (start < lines.size()) {
+    size_t end = lines.find_first_of("\r\n", start);
+    if (end == std::string::npos) end = lines.size();
+    std::string name = lines.substr(start, end - start);
+    while (!name.empty() && (name.back() == ' ' || name.back() == '\t')) name.pop_back();
+    size_t lead = name.find_first_not_of(" \t");
+    name = lead == std::string::npos ? "" : name.substr(lead);
+    start = end + 1;
+    if (name.empty()) continue;
+    std::string reason;
+    if (IsWebLogAllowed(name.c_str(), &reason)) {
+      NoteWebNamedLog(name.c_str());
+      AddInputLog(name.c_str(), gInputLogs.count);
+      saved += (saved.empty() ? "" : ", ") + std::string("log ") + name;
+    } else {
+      refused += (refused.empty() ? "" : "; ") + std::string("log ") + name + " refused: " + reason;
     }
   }
 }
 
-}  // namespace
+// The name=value pairs of the query part, each applied as a web option; a
+// path that leaves the start folders is set back. The line the answer
+// shows: what was saved, or what was refused and why.
+bool SaveSettings(const char* query, std::string& message) {
+  std::string saved, refused;
+  std::string pairs(query);
+  // A browser sends only the check boxes that are ticked: the settings
+  // form marks itself, and its switches start off.
+  if (("&" + pairs + "&").find("&form=settings&") != std::string::npos) {
+    gSettings.ignoreself = gSettings.ignorebookmark = gSettings.ignorezerobyte = 0;
+    gSettings.ignorecase = gSettings.usecgi = 0;
+  }
+  size_t start = 0;
+  while (start <= pairs.size()) {
+    size_t amp = pairs.find('&', start);
+    std::string pair = pairs.substr(start, amp == std::string::npos ? std::string::npos : amp - start);
+    if (!pair.empty()) {
+      size_t equals = pair.find('=');
+      std::vector<char> name(pair.begin(), equals == std::string::npos ? pair.end() : pair.begin() + equals);
+      name.push_back(0);
+      UrlDecodeQueryInPlace(name.data());
+      std::vector<char> value;
+      if (equals != std::string::npos) {
+        value.assign(pair.begin() + equals + 1, pair.end());
+        value.push_back(0);
+        UrlDecodeQueryInPlace(value.data());
+      }
+      if (std::strcmp(name.data(), "form") == 0) {
+        // the settings form's mark
+      } else if (std::strcmp(name.data(), "logs") == 0) {
+        ReplaceInputLogs(value.empty() ? "" : value.data(), saved, refused);
+      } else if (name[0]) {
+        const char* argv[2] = {name.data(), value.empty() ? nullptr : value.data()};
+        int argc = value.empty() ? 1 : 2;
+        WebPathSettings before = TakeWebPathSettings(gSettings);
+        const int logs_before = gInputLogs.count;
+        ParseSettingOption(argc, argv, nullptr, 0, &gSettings, kCallerWeb);
+        std::string why;
+        if (!CheckWebPathSettings(&gSettings, before, &why)) {
+          refused += (refused.empty() ? "" : "; ") + why;
+        } else if (gInputLogs.count == logs_before && (std::strcmp(name.data(), "log") == 0 ||
+                                                       std::strcmp(name.data(), "l") == 0 ||
+                                                       std::strcmp(name.data(), "input") == 0)) {
+          refused += (refused.empty() ? "" : "; ") + std::string("log ") + (value.empty() ? "" : value.data()) +
+                     " refused: not a log below the folders the server was started with";
+        } else {
+          saved += (saved.empty() ? "" : ", ") + std::string(name.data());
+        }
+      }
+    }
+    if (amp == std::string::npos) break;
+    start = amp + 1;
+  }
+  // The settings page shows this line (HTML-escaped here).
+  message.clear();
+  if (!saved.empty()) message += "<P CLASS=ok>Saved: " + HtmlText(saved.c_str()) + "</P>";
+  if (!refused.empty()) message += "<P CLASS=error>Refused: " + HtmlText(refused.c_str()) + "</P>";
+  if (message.empty()) message = "<P CLASS=ok>Nothing to save.</P>";
+  return refused.empty();
+}
 
-void SetHttpAnswerCookie(const std::string& cookie) { tAnswerCookie = cookie; }
+}  // namespace
 
 void ClearHttpAgent() { tAgent[0] = 0; }
 
@@ -748,14 +949,14 @@ void HandleHttpRoute(int socket, const HttpRoute& route) {
       std::string xml, selected;
       WriteSettingsXml(xml, &gSettings);
       SelectSettingsXml(selected, xml, route.query.c_str());
-      SendHeader(socket, p, 0);
+      SendHeader(socket, p, kHttpKindXml);
       SocketSendString(socket, selected.c_str());
       break;
     }
     case kRouteSettingsXml: {
       std::string xml;
       WriteSettingsXml(xml, &gSettings);
-      SendHeader(socket, p, 0);
+      SendHeader(socket, p, kHttpKindXml);
       SocketSendString(socket, xml.c_str());
       break;
     }
@@ -765,11 +966,20 @@ void HandleHttpRoute(int socket, const HttpRoute& route) {
     case kRouteLogs:
       SendLogListPage(socket);
       break;
-    case kRouteSaveSettings:
-      SaveSettings(route.query.c_str());
-      SendHeader(socket, p, 0);
-      SocketSendString(socket, kPageHead);
+    case kRouteSaveSettings: {
+      // The answer is the settings page again, with what was saved.
+      tPageRefused = !SaveSettings(route.query.c_str(), tPageMessage);
+      std::string page;
+      sent = MakeHttpPagePath("index.html", page) && SendPageFile(socket, page.c_str(), scratch.data()) > 0;
+      if (!sent) {
+        SendHeader(socket, p, tPageRefused ? kHttpKindRefusedPage : 0);
+        SocketSendString(socket, (kPageHead + tPageMessage).c_str());
+        sent = true;
+      }
+      tPageMessage.clear();
+      tPageRefused = false;
       break;
+    }
     case kRouteLiveReport:
       if (gSettings.realtimeinterval > 0) {
         if (gSettings.reportformat == 2)

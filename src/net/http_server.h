@@ -64,13 +64,17 @@ void HttpConnectionThread(int n);
 // (whatever was answered), else 0.
 int HandleHttpRequest(int socket, const char* request_line);
 void HandleHttpRoute(int socket, const HttpRoute& route);
-// The Set-Cookie value the headers of this thread's answers carry (empty:
-// none), and the User-Agent text of its connection.
-void SetHttpAnswerCookie(const std::string& cookie);
+// The User-Agent text of this thread's connection.
 void ClearHttpAgent();
 void SetHttpAgent(const char* line);
+// Header kinds beyond the page kinds: the settings XML, the stylesheet, and
+// a page answering a refused change (403, text/html).
+inline constexpr int kHttpKindXml = 100;
+inline constexpr int kHttpKindCss = 101;
+inline constexpr int kHttpKindRefusedPage = 102;
 // Length of the header written (the buffer holds at least 512 bytes).
-// kind < 0: 404; 0 or below text/html; 2 text/plain; else "images/<ext>".
+// kind < 0: 404; 0 or below text/html; 2 text/plain; the kinds above; else
+// "images/<ext>".
 int BuildHttpHeader(char* buffer, const char* path, int kind);
 
 int SocketSend(int socket, const void* bytes, size_t length);
@@ -103,8 +107,14 @@ void WriteSettingsXml(std::string& out, const SettingsRecord* settings);
 // The elements of the XML whose text after '<' the query begins.
 void SelectSettingsXml(std::string& out, const std::string& xml, const char* query);
 
+// The progress page: it refreshes itself while a run is busy and ends on a
+// link to the report the run wrote (or its error).
 int SendProgressPage(int socket, const char* path, char* scratch);
+// Starts a run on a thread of its own (the log of a log= part first
+// checked) and answers with the progress page.
 int StartWebRun(int socket, const char* path, char* scratch);
+// Waits until no run started from the web is going (tests).
+void WaitForWebRun();
 
 // In place: "%XY" becomes its byte (a '%' without two hex digits stays) and
 // '+' a blank.

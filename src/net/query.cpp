@@ -3,6 +3,7 @@
 #include <strings.h>
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
@@ -24,6 +25,8 @@
 #include "settings/settings_record.h"
 #include "engine/run_progress.h"
 #include "settings/settings_files.h"
+#include "engine/known_logs.h"
+#include "net/web_paths.h"
 
 namespace {
 
@@ -102,6 +105,8 @@ struct QueryState {
   std::string database;
   int32_t window_start = 0;
   int32_t window_end = 0;
+  int top = 0;  // dotop= or count= given: hits lists only the top pages
+  bool format_given = false;
 };
 
 std::string gStoredLogs;
@@ -135,6 +140,8 @@ int DateModeOf(const char* value) {
   return std::atoi(value);
 }
 
+std::string Shown(int mode, const char* text);
+
 void RunStatistic(int socket, char* buffer, QueryState& q, const char* value) {
   if (!DomainTable[0] || !GetQueryTable(0)) {
     SendText(socket, buffer, "#!No analysis has yet been run\n");
@@ -153,7 +160,7 @@ void RunStatistic(int socket, char* buffer, QueryState& q, const char* value) {
   } else if (Prefix("all", value)) {
     SendStatAll(q.slot, buffer, socket, page, mode, q.minhits);
   } else if (Prefix("hits", value)) {
-    SendStatHits(q.slot, buffer, socket, page, mode, q.minhits, 0, 0);
+    SendStatHits(q.slot, buffer, socket, page, mode, q.minhits, 0, 0, q.top);
   } else if (Prefix("mostactiveday", value) || Prefix("mostactivehour", value) || Prefix("mostactive", value)) {
     int kind = Prefix("mostactiveday", value) ? 8 : Prefix("mostactivehour", value) ? 4 : 1;
     SendStatMostActive(q.slot, clients, buffer, socket, mode, q.count, q.maxlength, q.minlength, q.minhits, kind,
@@ -175,7 +182,7 @@ void RunStatistic(int socket, char* buffer, QueryState& q, const char* value) {
   } else if (Prefix("summary", value)) {
     SendStatSummary(buffer, socket, mode);
   } else {
-    std::string shown = mode == kModeHtml ? std::string(EscapeQueryText(value)) : std::string(value);
+    std::string shown = Shown(mode, value);
     SendText(socket, buffer, "#!Unknown statistic '%s'\n", shown.c_str());
   }
 }
@@ -200,11 +207,23 @@ void SendOutcome(int socket, char* buffer, int mode, bool ok) {
   if (mode == kModeHtml) SendText(socket, buffer, "<br>");
 }
 
-// A text safe to show in the mode's answer.
+// A text safe to show in the mode's answer: HTML-escaped, %-escaped in
+// XML, and in plain text without the line breaks and control bytes that
+// could forge a line of its own.
 std::string Shown(int mode, const char* text) {
   if (mode == kModeHtml) return HtmlAttribute(text);
   if (mode == kModeXml) return EscapeQueryText(text);
-  return text;
+  std::string out;
+  for (const unsigned char* p = reinterpret_cast<const unsigned char*>(text); *p; ++p) {
+    if (*p < 0x20 || *p == 0x7f) {
+      char hex[4];
+      std::snprintf(hex, sizeof hex, "%%%02X", *p);
+      out += hex;
+    } else {
+      out += static_cast<char>(*p);
+    }
+  }
+  return out;
 }
 
 }  // namespace
@@ -269,8 +288,8 @@ void SendQueryHeader(int socket, int mode, char* buffer, const char* logs) {
   const char* type = mode == kModeHtml ? "text/html" : mode == kModeXml ? "text/xml" : "text/plain";
   SendText(socket, buffer,
            "HTTP/1.0 200 OK\r\nServer: VeltraxAnalyzer %s(Unix)\r\nAccept-Ranges: bytes\r\nConnection: close\r\n"
-           "Content-Type: %s\r\n\r\n",
-           kHttpVersionText, type);
+           "%sContent-Type: %s\r\n\r\n",
+           kHttpVersionText, kHttpCommonHeaders, type);
   if (mode == kModeXml) {
     time_t now = std::time(nullptr);
     char created[32];
@@ -307,34 +326,9 @@ int QueryErrorCallback(const char* text) {
   return 1;
 }
 
-bool IsQueryLogAllowed(const char* name, char* reason, int reason_size) {
-  struct stat st;
-  if (!name || !*name) {
-    std::snprintf(reason, reason_size, "no log named");
-    return false;
-  }
-  if (std::strstr(name, "://")) {
-    std::snprintf(reason, reason_size, "only local logs can be queried");
-    return false;
-  }
-  if (stat(name, &st) != 0 || !S_ISREG(st.st_mode)) {
-    std::snprintf(reason, reason_size, "not a readable log file");
-    return false;
-  }
-  return true;
-}
+bool IsQueryLogAllowed(const char* name, std::string* reason) { return IsWebLogAllowed(name, reason); }
 
-bool IsQueryDatabaseAllowed(const char* name) {
-  if (!name || !*name || std::strstr(name, "://")) return false;
-  struct stat st;
-  if (stat(name, &st) == 0) return S_ISREG(st.st_mode) && IsDatabaseFile(name);
-  size_t length = std::strlen(name);
-  if (length < 5 || strcasecmp(name + length - 4, ".vdb") != 0) return false;
-  std::string folder(name);
-  size_t slash = folder.rfind('/');
-  folder = slash == std::string::npos ? "." : slash == 0 ? "/" : folder.substr(0, slash);
-  return stat(folder.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
-}
+bool IsQueryDatabaseAllowed(const char* name, std::string* reason) { return IsWebDatabaseAllowed(name, reason); }
 
 int QueryProcessLogs(char* buffer, int socket, const char* logs, int mode, int progress, const char* database,
                      int /*count*/) {
@@ -352,18 +346,20 @@ int QueryProcessLogs(char* buffer, int socket, const char* logs, int mode, int p
   // Split at ',' and check every name before the list is replaced.
   std::string names(logs ? logs : "");
   int added = 0;
+  bool refused = false;
   size_t start = 0;
   while (start <= names.size() && added < kQueryMaxLogs) {
     size_t comma = names.find(',', start);
     std::string name = names.substr(start, comma == std::string::npos ? std::string::npos : comma - start);
     if (name.size() >= static_cast<size_t>(kQueryLogNameSize)) name.resize(kQueryLogNameSize - 1);
-    char reason[128];
+    std::string reason;
     if (!name.empty()) {
-      if (IsQueryLogAllowed(name.c_str(), reason, sizeof reason)) {
+      if (IsQueryLogAllowed(name.c_str(), &reason)) {
         AddInputLogAt(name.c_str(), added++);
       } else {
         std::string shown = Shown(mode, name.c_str());
-        SendText(socket, buffer, "#!Log '%s' refused: %s\n", shown.c_str(), reason);
+        SendText(socket, buffer, "#!Log '%s' refused: %s\n", shown.c_str(), reason.c_str());
+        refused = true;
       }
     }
     if (comma == std::string::npos) break;
@@ -393,7 +389,15 @@ int QueryProcessLogs(char* buffer, int socket, const char* logs, int mode, int p
     SendText(socket, buffer, "<h2>Processing logs: %s</h2>", shown.c_str());
     SendText(socket, buffer, "<br>");
   }
-  long status = added ? RunProcess(&params) : kStatusCantOpenLog;
+  // A refused log answers with its error only: no run, and no figures of
+  // an earlier one.
+  if (refused || added == 0) {
+    if (added == 0 && !refused) SendText(socket, buffer, "#!Log Processing failed with error code %ld\r\n",
+                                         static_cast<long>(kStatusCantOpenLog));
+    gProgressBuffer = nullptr;
+    return 0;
+  }
+  long status = RunProcess(&params);
   if (status != 0) {
     SendText(socket, buffer, "#!Log Processing failed with error code %ld\r\n", status);
     gProgressBuffer = nullptr;
@@ -412,6 +416,8 @@ int QueryProcessLogs(char* buffer, int socket, const char* logs, int mode, int p
     ++domains;
   }
   SendOutcome(socket, buffer, mode, domains > 0);
+  for (int i = 0; i < added; ++i)
+    if (gInputLogs.names[i]) AddLogFile(gInputLogs.names[i]);
   gProgressBuffer = nullptr;
   return domains > 0;
 }
@@ -463,6 +469,130 @@ void SendQueryHelpPage(int socket, char* buffer) {
   SocketSendString(socket, "</BODY></HTML>");
 }
 
+namespace {
+
+// Commands that only set a parameter; the others (file, stat, info, help)
+// produce output and run after every parameter has been taken, so the
+// order of the items does not matter.
+bool IsActionCode(int code) { return code == 2 || code == 14 || code == 28 || code == 30; }
+
+void ApplyParameter(QueryState& q, int code, const char* value) {
+  switch (code) {
+    case 1:
+      q.database = value;
+      break;
+    case 3:
+      q.progress = static_cast<uint8_t>(std::atoi(value));
+      break;
+    case 4:
+      q.slot = std::atoi(value);
+      break;
+    case 5:
+      q.minhits = std::atoi(value);
+      break;
+    case 6:
+    case 25:
+      q.count = std::atoi(value);
+      q.top = q.count > 0 ? q.count : 0;
+      break;
+    case 7:
+      q.page = value;
+      break;
+    case 8:
+      q.srcpage = value;
+      break;
+    case 9:
+      q.destpage = value;
+      break;
+    case 10:
+      gSettings.usecgi = static_cast<uint8_t>(std::atoi(value));
+      break;
+    case 12:
+      q.detail = std::atoi(value);
+      break;
+    case 13:
+      q.mode = Prefix("raw", value) ? kModeRaw : Prefix("xml", value) ? kModeXml : Prefix("hash", value) ? kModeHash : kModeHtml;
+      q.format_given = true;
+      break;
+    case 15: {
+      int date_mode = DateModeOf(value);
+      gSettings.date = static_cast<int8_t>(date_mode);
+      ResolveDateRangeIndex(date_mode, &q.window_start, &q.window_end);
+      break;
+    }
+    case 16:
+      q.window_end = static_cast<int32_t>(std::atol(value));
+      gSettings.end_date = q.window_end;
+      break;
+    case 17:
+      q.window_start = static_cast<int32_t>(std::atol(value));
+      gSettings.start_date = q.window_start;
+      break;
+    case 18:
+    case 19: {
+      char date[20];
+      std::snprintf(date, sizeof date, "%s", value);
+      int32_t t = 0;
+      ResolveDateName(date, &t);
+      if (code == 18) {
+        q.window_start = t;
+        gSettings.start_date = t;
+      } else {
+        q.window_end = t;
+        gSettings.end_date = t;
+      }
+      break;
+    }
+    case 20:
+      gSettings.ignoreself = static_cast<uint8_t>(std::atoi(value));
+      break;
+    case 21:
+      gSettings.ignorecase = static_cast<uint8_t>(std::atoi(value));
+      break;
+    case 22:
+      gSettings.ignoreusernames = static_cast<uint8_t>(std::atoi(value));
+      break;
+    case 23:
+      gSettings.ignorezerobyte = static_cast<uint8_t>(std::atoi(value));
+      break;
+    case 26:
+      q.maxlength = std::atoi(value);
+      break;
+    case 27:
+      q.minlength = std::atoi(value);
+      break;
+    default:  // reportfile, reportdir, setwindow: read, nothing else
+      break;
+  }
+}
+
+// file=: false when a log or the database was refused or the run failed;
+// the answer then holds the error and nothing after it.
+bool RunFileCommand(int socket, char* buffer, QueryState& q, const char* value) {
+  EnsureHeader(socket, buffer, q, q.mode, value);
+  gStoredLogs = value;  // the last file= names the logs of later headers
+  const char* database = nullptr;
+  if (!q.database.empty()) {
+    std::string reason;
+    if (!IsQueryDatabaseAllowed(q.database.c_str(), &reason)) {
+      std::string shown = Shown(q.mode, q.database.c_str());
+      SendText(socket, buffer, "#!Database '%s' refused: %s\n", shown.c_str(), reason.c_str());
+      return false;
+    }
+    database = q.database.c_str();
+  }
+  if (BusyFlag) {
+    SendText(socket, buffer, "#!Log Processing failed with error code %ld\r\n", static_cast<long>(kStatusRefusedBusy));
+    return false;
+  }
+  BusyFlag = 1;
+  int ok = QueryProcessLogs(buffer, socket, value, q.mode, q.progress, database, q.count);
+  BusyFlag = 0;
+  return ok != 0;
+}
+
+}  // namespace
+
 void HandleQuery(int socket, char* text) {
   std::lock_guard<std::recursive_mutex> lock(HttpRunLock);
   char* buffer = static_cast<char*>(std::malloc(kQueryAnswerSize));
@@ -477,129 +607,47 @@ void HandleQuery(int socket, char* text) {
   gSettings.dnr = 0;
   UrlDecodeQueryInPlace(text);
 
-  QueryState q;
+  // The items in order; an item that matches no command ends the list.
+  struct Item {
+    int code;
+    std::string value;
+  };
+  std::vector<Item> items;
+  std::string invalid;
+  bool has_invalid = false;
   char* cursor = text;
   while (*cursor) {
     const QueryCommand* row = kQueryCommands;
     for (; row->name; ++row)
       if (Prefix(row->name, cursor)) break;
-    if (row->name) {
-      cursor += std::strlen(row->name);
-      if (*cursor == '=') ++cursor;
+    if (!row->name) {
+      invalid = cursor;
+      has_invalid = true;
+      break;
     }
-    int code = row->code;
+    cursor += std::strlen(row->name);
+    if (*cursor == '=') ++cursor;
     const char* value = "";
-    if (code != 28 && code != 30 && code != -1) value = NextQueryItem(&cursor, 0);
-    switch (code) {
-      case 1:
-        q.database = value;
-        break;
-      case 2: {
-        EnsureHeader(socket, buffer, q, q.mode, value);
-        gStoredLogs = value;  // the last file= names the logs of later headers
-        const char* database = nullptr;
-        if (!q.database.empty()) {
-          if (IsQueryDatabaseAllowed(q.database.c_str())) {
-            database = q.database.c_str();
-          } else {
-            std::string shown = Shown(q.mode, q.database.c_str());
-            SendText(socket, buffer, "#!Database '%s' refused: not a statistics database\n", shown.c_str());
-          }
-        }
-        if (BusyFlag) {
-          SendText(socket, buffer, "#!Log Processing failed with error code %ld\r\n", static_cast<long>(kStatusRefusedBusy));
-          break;
-        }
-        BusyFlag = 1;
-        QueryProcessLogs(buffer, socket, value, q.mode, q.progress, database, q.count);
-        BusyFlag = 0;
-        break;
-      }
-      case 3:
-        q.progress = static_cast<uint8_t>(std::atoi(value));
-        break;
-      case 4:
-        q.slot = std::atoi(value);
-        break;
-      case 5:
-        q.minhits = std::atoi(value);
-        break;
-      case 6:
-      case 25:
-        q.count = std::atoi(value);
-        break;
-      case 7:
-        q.page = value;
-        break;
-      case 8:
-        q.srcpage = value;
-        break;
-      case 9:
-        q.destpage = value;
-        break;
-      case 10:
-        gSettings.usecgi = static_cast<uint8_t>(std::atoi(value));
-        break;
-      case 11:
-      case 29:
-        break;
-      case 12:
-        q.detail = std::atoi(value);
-        break;
-      case 13:
-        q.mode = Prefix("raw", value) ? kModeRaw : Prefix("xml", value) ? kModeXml : Prefix("hash", value) ? kModeHash : kModeHtml;
-        EnsureHeader(socket, buffer, q, q.mode);
+    if (row->code != 28 && row->code != 30) value = NextQueryItem(&cursor, 0);
+    items.push_back({row->code, value});
+  }
+
+  QueryState q;
+  for (const Item& item : items)
+    if (!IsActionCode(item.code)) ApplyParameter(q, item.code, item.value.c_str());
+  // The analyses first, so that a statistic asked for before its file=
+  // still answers from it.
+  std::stable_partition(items.begin(), items.end(), [](const Item& item) { return item.code == 2; });
+  bool stopped = false;
+  for (const Item& item : items) {
+    if (stopped) break;
+    switch (item.code) {
+      case 2:
+        stopped = !RunFileCommand(socket, buffer, q, item.value.c_str());
         break;
       case 14:
         EnsureHeader(socket, buffer, q, q.mode);
-        RunStatistic(socket, buffer, q, value);
-        break;
-      case 15: {
-        int date_mode = DateModeOf(value);
-        gSettings.date = static_cast<int8_t>(date_mode);
-        ResolveDateRangeIndex(date_mode, &q.window_start, &q.window_end);
-        break;
-      }
-      case 16:
-        q.window_end = static_cast<int32_t>(std::atol(value));
-        gSettings.end_date = q.window_end;
-        break;
-      case 17:
-        q.window_start = static_cast<int32_t>(std::atol(value));
-        gSettings.start_date = q.window_start;
-        break;
-      case 18:
-      case 19: {
-        char date[20];
-        std::snprintf(date, sizeof date, "%s", value);
-        int32_t t = 0;
-        ResolveDateName(date, &t);
-        if (code == 18) {
-          q.window_start = t;
-          gSettings.start_date = t;
-        } else {
-          q.window_end = t;
-          gSettings.end_date = t;
-        }
-        break;
-      }
-      case 20:
-        gSettings.ignoreself = static_cast<uint8_t>(std::atoi(value));
-        break;
-      case 21:
-        gSettings.ignorecase = static_cast<uint8_t>(std::atoi(value));
-        break;
-      case 22:
-        gSettings.ignoreusernames = static_cast<uint8_t>(std::atoi(value));
-        break;
-      case 23:
-        gSettings.ignorezerobyte = static_cast<uint8_t>(std::atoi(value));
-        break;
-      case 26:
-        q.maxlength = std::atoi(value);
-        break;
-      case 27:
-        q.minlength = std::atoi(value);
+        RunStatistic(socket, buffer, q, item.value.c_str());
         break;
       case 28:
         EnsureHeader(socket, buffer, q, kModeXml);
@@ -610,15 +658,17 @@ void HandleQuery(int socket, char* text) {
         EnsureHeader(socket, buffer, q, kModeHtml);
         SendQueryHelpPage(socket, buffer);
         break;
-      default: {
-        EnsureHeader(socket, buffer, q, q.mode);
-        std::string shown = Shown(q.mode, cursor);
-        SendText(socket, buffer, "#!Invalid Veltrax Query '%s'\n", shown.c_str());
-        cursor += std::strlen(cursor);
+      default:
         break;
-      }
     }
   }
+  if (has_invalid && !stopped) {
+    EnsureHeader(socket, buffer, q, q.mode);
+    std::string shown = Shown(q.mode, invalid.c_str());
+    SendText(socket, buffer, "#!Invalid Veltrax Query '%s'\n", shown.c_str());
+  }
+  // A format given alone still answers with its header.
+  if (q.format_given) EnsureHeader(socket, buffer, q, q.mode);
   if (q.mode == kModeXml) SocketSendString(socket, "</logfilestats>\n");
   CopySettings(&gSettings, saved);
   FreeSettingsLists(saved);

@@ -8,6 +8,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 
 #include "net/query_writers.h"
 
@@ -50,12 +51,13 @@ int QueryErrorCallback(const char* text);
 void SendQueryHelpPage(int socket, char* buffer);
 void WriteQueryHelpTable(int socket, char* buffer, const QueryCommand* table);
 
-// Whether a log named by file= may be read: a local, existing regular file
-// or folder (no URL of any kind). The reason is written for a refusal.
-bool IsQueryLogAllowed(const char* name, char* reason, int reason_size);
-// Whether database= may name the file: an existing statistics database, or
-// a new file whose name ends in ".vdb" in an existing folder.
-bool IsQueryDatabaseAllowed(const char* name);
+// Whether a log named by file= may be read: a local regular file below the
+// folders the server was started with, recognised as a log. The reason is
+// written for a refusal.
+bool IsQueryLogAllowed(const char* name, std::string* reason);
+// Whether database= may name the file: below the start folders, and an
+// existing statistics database or a new ".vdb" file in an existing folder.
+bool IsQueryDatabaseAllowed(const char* name, std::string* reason);
 
 // The stored logs text of the last file= command.
 const char* QueryStoredLogs();

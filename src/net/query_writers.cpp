@@ -1,5 +1,7 @@
 #include "net/query_writers.h"
 
+#include <algorithm>
+#include <vector>
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
@@ -144,7 +146,7 @@ void SendStatAll(int slot, char* buffer, int socket, const char* page, int mode,
 }
 
 void SendStatHits(int slot, char* buffer, int socket, const char* page, int mode, int minhits, int32_t window_start,
-                  int32_t window_end) {
+                  int32_t window_end, int top) {
   DomainStats* d = DomainAt(slot);
   if (mode == kModeHtml) {
     Send(buffer, socket, "<h2>Hits</h2>\n<table><tr bgcolor=silver><td>Page</td><td>Hits</td></tr>\n");
@@ -173,7 +175,15 @@ void SendStatHits(int slot, char* buffer, int socket, const char* page, int mode
     }
   };
   if (d && d->pages) {
-    if (any) {
+    if (any && top > 0) {
+      std::vector<StatEntry*> entries;
+      for (int32_t i = 0; i < GetStatCount(d->pages); ++i)
+        if (StatEntry* e = GetStatEntry(d->pages, i); e && e->hits > 0 && static_cast<int64_t>(e->hits) >= minhits)
+          entries.push_back(e);
+      std::stable_sort(entries.begin(), entries.end(), [](const StatEntry* a, const StatEntry* b) { return a->hits > b->hits; });
+      if (entries.size() > static_cast<size_t>(top)) entries.resize(static_cast<size_t>(top));
+      for (StatEntry* e : entries) row(e, GetName(e));
+    } else if (any) {
       for (int32_t i = 0; i < GetStatCount(d->pages); ++i)
         if (StatEntry* e = GetStatEntry(d->pages, i)) row(e, GetName(e));
     } else if (StatEntry* e = FindStat(d->pages, page)) {

@@ -24,8 +24,9 @@ inline constexpr int kEscapeCut = 16380;
 const char* EscapeQueryText(const char* text);
 
 void SendStatAll(int slot, char* buffer, int socket, const char* page, int mode, int minhits);
+// top > 0: only the top pages by hits, the most hit first (dotop=).
 void SendStatHits(int slot, char* buffer, int socket, const char* page, int mode, int minhits,
-                  int32_t window_start, int32_t window_end);
+                  int32_t window_start, int32_t window_end, int top = 0);
 void SendStatErrors(int slot, char* buffer, int socket, const char* page, int mode, int minhits);
 void SendStatEntries(int slot, char* buffer, int socket, const char* page, int mode, int minhits);
 void SendStatExits(int slot, char* buffer, int socket, const char* page, int mode, int minhits);

@@ -198,10 +198,17 @@ int OptFrontEndPort(OptionContext& ctx) {
   return 1;
 }
 
+// The token comes from a settings file (or XVLTX_ACCESS_TOKEN): on the
+// command line every local account could read it in the process list.
 int OptHttpToken(OptionContext& ctx) {
   if (const char* value = ctx.Value()) {
-    SetOptionText(ctx.record->http_token, value);
     ctx.UseValue();
+    if (!ctx.raw_line) {
+      ReportFailure(kExitSettings, "-access_token is not taken on the command line", nullptr,
+                    "put it in a settings file or in XVLTX_ACCESS_TOKEN");
+      return 1;
+    }
+    SetOptionText(ctx.record->http_token, value);
   }
   return 1;
 }

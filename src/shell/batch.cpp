@@ -159,7 +159,9 @@ void RunAnalysis() {
 void FinishRun(int status, ProcessParams* /*params*/) {
   // A page a writer left open is completed before anything is zipped or sent.
   CloseCheckedOutputs();
-  PostProcessReport(status);
+  // Nothing is compressed, deleted, uploaded or mailed after a run that
+  // failed, even one that went to its end with errors.
+  PostProcessReport(status != 0 || RunExitStatus() != kExitOk);
   if (status == 0 && RunExitStatus() == kExitOk) {
     const char* done = GetCatalogString(975);
     ShowStatus(done ? done : "Report Completed.");

@@ -30,6 +30,7 @@ void RequestW3CExport() { W3CExportFlag = 1; }
 
 int main(int argc, char** argv) {
   int exit_code = 0;
+  bool mode_failed = false;
   InstallLayerHooks();
   gOptionHooks.print_version = PrintVersionInfo;
   gOptionHooks.request_w3c_export = RequestW3CExport;
@@ -55,21 +56,24 @@ int main(int argc, char** argv) {
     NoteFailure(kExitSettings);
   } else if (HttpServerOn) {
     DebugPrintf("Starting http server...");
-    StartHttpServer(HttpServerPort);
+    mode_failed = !StartHttpServer(HttpServerPort);
     while (HttpServerPort != 0) sleep(1);
     DebugPrintf("Ending.");
   } else if (argc > 1 && (StrPrefixCompareNoCase("-daemon", argv[1]) == 0 ||
                           StrPrefixCompareNoCase("-server", argv[1]) == 0)) {
     int port = ConsolePortSetting();
     DebugPrintf("Daemon mode activated on port %d\n", port);
-    RunConsoleServer(port != 0 ? port : 911);
+    mode_failed = RunConsoleServer(port != 0 ? port : 911) != 0 && RunExitStatus() != 0;
   } else if ((ActionOptionGiven || CronRequested) && gInputLogs.count == 0) {
     // -h or -enablecron alone asks for that, not for a run.
+    mode_failed = CronRequested && RunExitStatus() == kExitCrontab;
   } else {
     RunBatchReport(0);
   }
 
-  ShowStatus("Done.");
+  // A server that could not serve, or a crontab line not installed, was
+  // told on stderr: "Done." would contradict it.
+  if (!mode_failed) ShowStatus("Done.");
   putchar('\n');
   fflush(stdout);
   FreeSettingsLists(&gSettings);

@@ -15,6 +15,7 @@
 #include "common/status.h"
 #include "common/url.h"
 #include "engine/diagnostics.h"
+#include "net/web_paths.h"
 #include "netclient/smtp.h"
 #include "settings/input_logs.h"
 #include "settings/settings_record.h"
@@ -182,7 +183,14 @@ int PostProcessReport(int stopped) {
                zip_name[0];
   }
 
-  if (s.postproc_larchive && gInputLogs.count > 0) {
+  // A log a web request named is only read: never compressed, uploaded or
+  // deleted after the run.
+  bool web_logs = false;
+  for (int i = 0; i < gInputLogs.count; ++i) web_logs = web_logs || IsWebNamedLog(gInputLogs.names[i]);
+  if (web_logs && (s.postproc_larchive || s.post_uplog))
+    ShowStatus("Logs named from the web are not compressed, uploaded or deleted.");
+
+  if (s.postproc_larchive && gInputLogs.count > 0 && !web_logs) {
     PrintCatalogMessage(kMsgCompressing, 0, 0);
     CompressInputLogs(s.postproc_deletelog);
     DebugLog("Your log file been compressed.\n\n");
@@ -200,7 +208,7 @@ int PostProcessReport(int stopped) {
       DebugPrintf("The report upload to %s failed (%d).", shown.c_str(), result);
   }
 
-  if (s.post_uplog) {
+  if (s.post_uplog && !web_logs) {
     PrintCatalogMessage(kMsgUploadingLogs);
     const int result = FtpUploadLogs(s.post_logloc, s.postproc_deletelog, s.postproc_larchive,
                                      gInputLogs.names, gInputLogs.count);

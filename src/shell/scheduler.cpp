@@ -42,9 +42,12 @@ constexpr const char* kFileVersion = "5.0.1";
 constexpr int kPathSize = 1024;
 constexpr int kLineSize = 8000;
 
+// Cut to the field, as the fixed fields of the schedule file are.
 template <size_t N>
 void CopyField(char (&field)[N], const char* text) {
-  snprintf(field, N, "%s", text ? text : "");
+  const size_t length = text ? strnlen(text, N - 1) : 0;
+  if (length) memcpy(field, text, length);
+  field[length] = 0;
 }
 
 void TranscriptPrintf(const char* format, ...) __attribute__((format(printf, 1, 2)));
@@ -262,16 +265,46 @@ void TranscriptPath(char* out, int size) {
            HomeDir());
 }
 
+namespace {
+
+bool IsHostChar(char c) {
+  return isalnum(static_cast<unsigned char>(c)) || c == '.' || c == '-' || c == '_' || c == '[' || c == ']';
+}
+
+// Whether the text at `at` is a host: host characters, an optional
+// ":port", then the end of the address ('/', '?', '#', a quote, a blank,
+// a closing bracket, a comma or the end of the text).
+bool HostFollows(const std::string& text, size_t at) {
+  size_t i = at;
+  while (i < text.size() && IsHostChar(text[i])) ++i;
+  if (i == at) return false;
+  if (i < text.size() && text[i] == ':') {
+    size_t digits = ++i;
+    while (i < text.size() && isdigit(static_cast<unsigned char>(text[i]))) ++i;
+    if (i == digits) return false;
+  }
+  return i == text.size() || strchr("/?#'\" \t),;>]", text[i]) != nullptr;
+}
+
+}  // namespace
+
+// The user information of an address runs from after "://" to the last '@'
+// that a host follows (a password may hold '@', '/', blanks, quotes or
+// brackets); the password is what follows the user name's ':'.
 void MaskTranscriptPasswords(std::string& text) {
   size_t from = 0;
   while ((from = text.find("://", from)) != std::string::npos) {
     const size_t start = from + 3;
-    size_t end = text.find_first_of("/ ,'()\t", start);
-    if (end == std::string::npos) end = text.size();
-    const size_t at = text.rfind('@', end);
-    if (at != std::string::npos && at >= start) {
+    size_t limit = text.find("://", start);
+    if (limit == std::string::npos) limit = text.size();
+    size_t at = std::string::npos;
+    for (size_t i = start; i < limit; ++i)
+      if (text[i] == '@' && HostFollows(text, i + 1)) at = i;
+    if (at != std::string::npos) {
       const size_t colon = text.find(':', start);
-      if (colon != std::string::npos && colon < at)
+      const size_t slash = text.find('/', start);
+      // A user name holds no '/'; a ':' after one is a port or a path.
+      if (colon != std::string::npos && colon < at && (slash == std::string::npos || colon < slash))
         for (size_t i = colon + 1; i < at; ++i) text[i] = '*';
     }
     from = start;

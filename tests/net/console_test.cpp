@@ -18,6 +18,7 @@
 #include <thread>
 
 #include "common/dates.h"
+#include "common/run_failures.h"
 #include "common/state.h"
 #include "net/console.h"
 #include "settings/input_logs.h"
@@ -117,6 +118,21 @@ class Console : public ::testing::Test {
   int port_ = 0;
   std::thread server_;
 };
+
+// A socket bound to a free loopback port, the address in *a.
+int BoundLoopbackSocket(sockaddr_in* a) {
+  int fd = socket(AF_INET, SOCK_STREAM, 0);
+  *a = sockaddr_in{};
+  a->sin_family = AF_INET;
+  a->sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  if (bind(fd, reinterpret_cast<sockaddr*>(a), sizeof *a) != 0) {
+    close(fd);
+    return -1;
+  }
+  socklen_t length = sizeof *a;
+  getsockname(fd, reinterpret_cast<sockaddr*>(a), &length);
+  return fd;
+}
 
 }  // namespace
 
@@ -237,18 +253,113 @@ TEST(ConsoleServer, RefusesToServeWhenOffOrWithoutPassword) {
   gSettings.remotelogin_passwd[0] = 0;
   EXPECT_EQ(RunConsoleServer(0), -1);
   EXPECT_EQ(GetConsoleListenPort(), 0);
+  ClearRunFailures();
+}
+
+// Every local account knows the built-in password: the program will not
+// serve the console with it, and says how to set one.
+TEST(ConsoleProgram, RefusesToStartWithTheBuiltInPassword) {
+  TempDir dir;
+  auto run = testsupport::RunXvltx({"-server", "-remotelogin_port", "0"}, dir.path(), {"HOME=" + dir.path()});
+  EXPECT_EQ(run.exit_code, 1) << run.out;
+  EXPECT_NE(run.out.find("xvltx: the remote console will not run with the built-in password: set remotelogin_passwd "
+                         "in a settings file or give -remotelogin_pass PASSWORD"),
+            std::string::npos)
+      << run.out;
+  EXPECT_EQ(run.out.find("Done."), std::string::npos) << run.out;
+}
+
+// A console whose port cannot be had fails with the output status and
+// names the address and the reason.
+TEST(ConsoleProgram, APortInUseFailsNamingTheAddress) {
+  sockaddr_in a;
+  int taken = BoundLoopbackSocket(&a);
+  ASSERT_GE(taken, 0);
+  ASSERT_EQ(listen(taken, 1), 0);
+  const std::string port = std::to_string(ntohs(a.sin_port));
+  TempDir dir;
+  auto console = testsupport::RunXvltx({"-server", "-remotelogin_port", port, "-remotelogin_pass", "pw-of-mine"},
+                                       dir.path(), {"HOME=" + dir.path()});
+  EXPECT_EQ(console.exit_code, 3) << console.out;
+  EXPECT_NE(console.out.find("xvltx: cannot listen on: 127.0.0.1:" + port + ": Address already in use"),
+            std::string::npos)
+      << console.out;
+  auto http = testsupport::RunXvltx({"-http", port}, dir.path(), {"HOME=" + dir.path()});
+  EXPECT_EQ(http.exit_code, 3) << http.out;
+  EXPECT_NE(http.out.find("xvltx: cannot listen on: 127.0.0.1:" + port + ": Address already in use"),
+            std::string::npos)
+      << http.out;
+  EXPECT_EQ(http.out.find("Done."), std::string::npos) << http.out;
+  close(taken);
+}
+
+// The wait after a wrong password belongs to the address: a new
+// connection's first password waits too, however many are open.
+TEST_F(Console, TheWaitHoldsAcrossConnections) {
+  gConsole.retry_delay_ms = 300;
+  std::atomic<bool> stop{false};
+  std::thread sessions([&] { ServeConsoleSessions(&stop); });
+  int first = RawConnect();
+  EXPECT_EQ(ReadUntil(first, "Login: "), "Welcome 127.0.0.1\r\nLogin: ");
+  std::string got;
+  EXPECT_LT(TimedLine(first, "wrong\r\n", "\r\n", &got), 250);
+  EXPECT_EQ(got, "Login incorrect\r\n");
+  int fresh[3];
+  for (int& fd : fresh) {
+    fd = RawConnect();
+    EXPECT_EQ(ReadUntil(fd, "Login: "), "Welcome 127.0.0.1\r\nLogin: ");
+  }
+  // Three wrong tries on three new connections at once: one a wait.
+  auto start = std::chrono::steady_clock::now();
+  for (int fd : fresh) Send(fd, "wrong\r\n");
+  for (int fd : fresh) EXPECT_EQ(ReadUntil(fd, "\r\n"), "Login incorrect\r\n");
+  EXPECT_GE(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(300 + 600 + 1200 - 150));
+  // The right password still gets in once the wait is over.
+  int owner = RawConnect();
+  EXPECT_EQ(ReadUntil(owner, "Login: "), "Welcome 127.0.0.1\r\nLogin: ");
+  EXPECT_GE(TimedLine(owner, "vorn\r\n", "\r\n", &got), 1500);
+  EXPECT_EQ(got, "Granted!\r\n");
+  stop = true;
+  sessions.join();
+  for (int fd : fresh) close(fd);
+  close(first);
+  close(owner);
+}
+
+// Links planted where the console writes its files are replaced, never
+// followed: the files they point at stay as they were.
+TEST_F(Console, PlantedLinksAreNotFollowed) {
+  TempDir dir;
+  char kept_cwd[4096];
+  ASSERT_NE(getcwd(kept_cwd, sizeof kept_cwd), nullptr);
+  ASSERT_EQ(chdir(dir.path().c_str()), 0);
+  const std::string victim = dir.file("victim.txt");
+  ASSERT_TRUE(WriteFile(victim, "keep me\n"));
+  ASSERT_EQ(symlink(victim.c_str(), "netconfig.txt"), 0);
+  ASSERT_EQ(symlink(dir.file("created-elsewhere").c_str(), "loglist.dat"), 0);
+  int fd = Connect();
+  Send(fd, "vorn\r\ngetconfig\r\nshowlogs\r\nlogout\r\n");
+  std::string got = ReadUntil(fd, "Bye!\r\n");
+  close(fd);
+  server_.join();
+  EXPECT_NE(got.find("status 0% Ok\r\n"), std::string::npos) << got;
+  EXPECT_EQ(ReadFile(victim), "keep me\n");
+  EXPECT_FALSE(FileExists(dir.file("created-elsewhere")));
+  struct stat st;
+  ASSERT_EQ(lstat("netconfig.txt", &st), 0);
+  EXPECT_TRUE(S_ISREG(st.st_mode));
+  EXPECT_EQ(st.st_mode & 0777, 0600u);
+  ASSERT_EQ(lstat("loglist.dat", &st), 0);
+  EXPECT_TRUE(S_ISREG(st.st_mode));
+  ASSERT_EQ(chdir(kept_cwd), 0);
 }
 
 // The program in console mode: "-server" first turns the console on; a
 // client logs in, asks for the version and ends the process.
 TEST(ConsoleProgram, ServesOnTheConfiguredPortUntilQuitapp) {
-  int probe = socket(AF_INET, SOCK_STREAM, 0);
-  sockaddr_in a{};
-  a.sin_family = AF_INET;
-  a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  ASSERT_EQ(bind(probe, reinterpret_cast<sockaddr*>(&a), sizeof a), 0);
-  socklen_t length = sizeof a;
-  getsockname(probe, reinterpret_cast<sockaddr*>(&a), &length);
+  sockaddr_in a;
+  int probe = BoundLoopbackSocket(&a);
+  ASSERT_GE(probe, 0);
   close(probe);
   std::string port = std::to_string(ntohs(a.sin_port));
 
@@ -260,8 +371,8 @@ TEST(ConsoleProgram, ServesOnTheConfiguredPortUntilQuitapp) {
     int null_fd = open("/dev/null", O_WRONLY);
     dup2(null_fd, 1);
     setenv("VLTXHOME", XVLTX_HOME_DIR, 1);
-    execl(XVLTX_BINARY, XVLTX_BINARY, "-server", "-remotelogin_port", port.c_str(),
-          static_cast<char*>(nullptr));
+    execl(XVLTX_BINARY, XVLTX_BINARY, "-server", "-remotelogin_port", port.c_str(), "-remotelogin_pass",
+          "not-the-built-in", static_cast<char*>(nullptr));
     _exit(4);
   }
   int fd = -1;
@@ -274,7 +385,7 @@ TEST(ConsoleProgram, ServesOnTheConfiguredPortUntilQuitapp) {
     }
   }
   ASSERT_GE(fd, 0);
-  std::string hello = "vorn\r\nver\r\nquitapp\r\n";
+  std::string hello = "not-the-built-in\r\nver\r\nquitapp\r\n";
   usleep(100000);
   send(fd, hello.data(), hello.size(), MSG_NOSIGNAL);
   std::string got;

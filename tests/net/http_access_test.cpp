@@ -8,6 +8,7 @@
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
+#include <functional>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -16,6 +17,7 @@
 #include "http_support.h"
 #include "net/http_access.h"
 #include "net/http_server.h"
+#include "reports/html_escape.h"
 #include "settings/input_logs.h"
 #include "settings/settings_record.h"
 #include "support/test_support.h"
@@ -148,19 +150,83 @@ TEST_F(HttpAccessTest, EveryRouteInEveryCaseNeedsTheTokenAndOurOwnSite) {
   EXPECT_EQ(GetWithoutToken("/logo.gif").rfind("HTTP/1.0 404 ERR\r\n", 0), 0u);
 }
 
-TEST_F(HttpAccessTest, TheTokenInTheAddressBecomesAStrictCookie) {
+TEST_F(HttpAccessTest, TheTokenInTheAddressBecomesAStrictCookieAndLeavesTheAddress) {
   std::string answer = Curl(std::string("/?token=") + httptest::kToken, false);
-  ASSERT_EQ(answer.rfind("HTTP/1.0 200 OK\r\n", 0), 0u) << answer;
+  ASSERT_EQ(answer.rfind("HTTP/1.0 303 See Other\r\n", 0), 0u) << answer;
   EXPECT_NE(answer.find(std::string("Set-Cookie: xvltx_token=") + httptest::kToken +
                         "; HttpOnly; SameSite=Strict; Path=/\r\n"),
             std::string::npos)
       << answer;
-  // The query's own commands do not see the token pair.
+  EXPECT_NE(answer.find("\r\nLocation: /\r\n"), std::string::npos) << answer;
+  // The same address without the token, its other parts kept.
   std::string info = Curl(std::string("/query?token=") + httptest::kToken + "&info", false);
-  EXPECT_NE(info.find("<info interfaceversion="), std::string::npos) << info;
-  EXPECT_EQ(info.find("Invalid"), std::string::npos) << info;
-  // A cookie answer does not set it again.
-  EXPECT_EQ(Curl("/ver").find("Set-Cookie"), std::string::npos);
+  EXPECT_NE(info.find("\r\nLocation: /query?info\r\n"), std::string::npos) << info;
+  // Never on to another site.
+  std::string away = RawRequest(std::string("GET //evil.example/?token=") + httptest::kToken + " HTTP/1.0\r\n\r\n");
+  EXPECT_NE(away.find("\r\nLocation: /evil.example/\r\n"), std::string::npos) << away;
+  // Every answer keeps the address out of Referer headers; a cookie answer
+  // sets no cookie.
+  for (const char* path : {"/ver", "/", "/query?info", "/settings.xml", "/nosuch.html"}) {
+    std::string page = Curl(path);
+    EXPECT_NE(page.find("\r\nReferrer-Policy: no-referrer\r\n"), std::string::npos) << path << "\n" << page;
+    EXPECT_EQ(page.find("Set-Cookie"), std::string::npos) << path;
+  }
+  EXPECT_NE(GetWithoutToken("/").find("\r\nReferrer-Policy: no-referrer\r\n"), std::string::npos);
+}
+
+// Wrong tokens are answered ever more slowly, however many connections
+// their sender opens at once; the right one is not held up.
+TEST_F(HttpAccessTest, WrongTokensCostTheirSenderGrowingTime) {
+  const HttpTokenPenalty kept = gHttpTokenPenalty;
+  gHttpTokenPenalty.first_delay_ms = 100;
+  gHttpTokenPenalty.max_delay_ms = 400;
+  auto timed = [](const std::function<std::string()>& request, std::string* answer) {
+    auto start = std::chrono::steady_clock::now();
+    *answer = request();
+    return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start).count();
+  };
+  std::string answer;
+  // Five guesses side by side: their answers follow one another.
+  auto start = std::chrono::steady_clock::now();
+  std::vector<std::thread> guesses;
+  for (int i = 0; i < 5; ++i)
+    guesses.emplace_back([] { GetWithoutToken("/ver?token=00000000000000000000000000000000"); });
+  for (std::thread& t : guesses) t.join();
+  EXPECT_GE(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(100 + 200 + 400 + 400 + 400 - 100));
+  EXPECT_GE(timed([] { return RawRequest("GET /ver HTTP/1.0\r\nCookie: xvltx_token=wrong\r\n\r\n"); }, &answer), 350);
+  EXPECT_TRUE(Refused(answer));
+  EXPECT_LT(timed([] { return Get("/ver"); }, &answer), 300);
+  EXPECT_NE(answer.find("Version information"), std::string::npos);
+  gHttpTokenPenalty = kept;
+}
+
+// Host, Origin and Referer must name this server exactly: another port of
+// the machine is another site, and two Host lines are refused.
+TEST_F(HttpAccessTest, OnlyOurOwnOriginAndOneHost) {
+  const std::string own = "127.0.0.1:" + std::to_string(httptest::ServerPort());
+  const std::string other = "127.0.0.1:" + std::to_string(httptest::ServerPort() == 1 ? 2 : 1);
+  struct Case {
+    std::string headers;
+    bool served;
+  } cases[] = {
+      {"Host: " + own + "\r\nOrigin: http://" + own + "\r\n", true},
+      {"Host: " + own + "\r\nReferer: http://" + own + "/index.html\r\n", true},
+      {"Host: " + own + "\r\nOrigin: http://" + other + "\r\n", false},
+      {"Host: " + own + "\r\nOrigin: http://" + own + ".evil.example\r\n", false},
+      {"Host: " + own + "\r\nOrigin: null\r\n", false},
+      {"Host: " + own + "\r\nReferer: http://" + other + "/\r\n", false},
+      {"Host: " + other + "\r\n", false},
+      {"Host: " + own + "\r\nHost: evil.example\r\n", false},
+      {"Host: evil.example\r\nHost: " + own + "\r\n", false},
+  };
+  for (const Case& c : cases) {
+    std::string answer = RawRequest("GET /ver HTTP/1.1\r\n" + c.headers + httptest::CookieLine() + "\r\n");
+    EXPECT_EQ(answer.rfind("HTTP/1.0 200 OK\r\n", 0) == 0, c.served) << c.headers << answer;
+  }
+  EXPECT_EQ(RawRequest("GET /ver HTTP/1.1\r\nHost: " + own + "\r\nHost: " + own + "\r\n" + httptest::CookieLine() +
+                       "\r\n")
+                .rfind("HTTP/1.0 400 Bad Request\r\n", 0),
+            0u);
 }
 
 // Post-processing that deletes, compresses, uploads or mails, and logs that
@@ -171,6 +237,7 @@ TEST_F(HttpAccessTest, WebRequestsCannotArmPostProcessingOrNameOtherLogs) {
   ASSERT_TRUE(testsupport::WriteFile(log, kLogLine));
   std::string report = dir.file("r/index.html");
   SetDefaultSettings(&gSettings, 1);
+  httptest::StartFolders(report, {log});
   std::snprintf(gSettings.out, sizeof gSettings.out, "%s", report.c_str());
   gInputLogs.count = 0;
 
@@ -206,6 +273,7 @@ TEST_F(HttpAccessTest, WebRequestsCannotArmPostProcessingOrNameOtherLogs) {
   ASSERT_EQ(gInputLogs.count, 1);
   EXPECT_STREQ(gInputLogs.names[0], log.c_str());
   Get("/process.cgi?log=" + log);
+  WaitForWebRun();
   EXPECT_TRUE(testsupport::FileExists(report));
   EXPECT_TRUE(testsupport::FileExists(log));
   struct stat st;
@@ -213,6 +281,92 @@ TEST_F(HttpAccessTest, WebRequestsCannotArmPostProcessingOrNameOtherLogs) {
   EXPECT_GT(st.st_size, 0);
   gInputLogs.count = 0;
   gSettings.out[0] = 0;
+}
+
+// Every path a request can set or name stays below the folders the server
+// was started with, after ".." and links; anything else is 403 and the
+// setting keeps its value. A log must also be a log.
+TEST_F(HttpAccessTest, WebPathsStayBelowTheStartFolders) {
+  testsupport::TempDir dir, elsewhere;
+  const std::string logs = dir.file("logs");
+  const std::string reports = dir.file("r");
+  mkdir(logs.c_str(), 0700);
+  mkdir(reports.c_str(), 0700);
+  const std::string log = logs + "/access.log";
+  ASSERT_TRUE(testsupport::WriteFile(log, kLogLine));
+  const std::string secret = elsewhere.file("secret.txt");
+  ASSERT_TRUE(testsupport::WriteFile(secret, "top secret\n"));
+  ASSERT_EQ(symlink(elsewhere.path().c_str(), (reports + "/away").c_str()), 0);
+  SetDefaultSettings(&gSettings, 1);
+  httptest::StartFolders(reports + "/index.html", {log});
+  std::snprintf(gSettings.out, sizeof gSettings.out, "%s/index.html", reports.c_str());
+  gInputLogs.count = 0;
+
+  const std::vector<std::string> outside = {elsewhere.file("x.html"), "/etc/x.html", reports + "/../../x.html",
+                                            reports + "/away/x.html", "ftp://h.example/x"};
+  for (const char* option : {"out", "dnrfile", "database_file", "billingsetup_outputfile", "summary_template"}) {
+    for (const std::string& path : outside) {
+      std::string answer = Get("/savesettings.cgi?" + std::string(option) + "=" + path);
+      EXPECT_EQ(answer.rfind("HTTP/1.0 403 Forbidden\r\n", 0), 0u) << option << "=" << path;
+      EXPECT_NE(answer.find(path.rfind("ftp:", 0) == 0 ? "refused: not a local file"
+                                                         : "refused: outside the folders the server was started with"),
+                std::string::npos)
+          << option << "=" << path << answer.substr(0, 300);
+    }
+  }
+  EXPECT_STREQ(gSettings.out, (reports + "/index.html").c_str());
+  EXPECT_EQ(std::string(gSettings.dnrfile).find(elsewhere.path()), std::string::npos);
+  EXPECT_STREQ(gSettings.database_file, "");
+  // Below a start folder is fine, a new folder included.
+  EXPECT_EQ(Get("/savesettings.cgi?out=" + reports + "/week/index.html").rfind("HTTP/1.0 200 OK\r\n", 0), 0u);
+  EXPECT_STREQ(gSettings.out, (reports + "/week/index.html").c_str());
+  EXPECT_EQ(Get("/savesettings.cgi?dnrfile=" + logs + "/dns.cache").rfind("HTTP/1.0 200 OK\r\n", 0), 0u);
+
+  // Logs: outside, or not recognised as a log.
+  const std::string not_a_log = logs + "/shadow.log";
+  ASSERT_TRUE(testsupport::WriteFile(not_a_log, "root:$6$abc:19000:0:99999:7:::\n"));
+  for (const std::string& name : {secret, not_a_log, reports + "/away/secret.txt", std::string("/etc/passwd")}) {
+    EXPECT_EQ(Get("/process.cgi?log=" + name).rfind("HTTP/1.0 403 Forbidden\r\n", 0), 0u) << name;
+    EXPECT_EQ(Get("/savesettings.cgi?logs=" + name).rfind("HTTP/1.0 403 Forbidden\r\n", 0), 0u) << name;
+    Get("/savesettings.cgi?log=" + name);
+    EXPECT_EQ(gInputLogs.count, 0) << name;
+  }
+  // /report/ serves the folder fixed at start, whatever out says now.
+  ASSERT_TRUE(testsupport::WriteFile(reports + "/index.html", "<p>start report</p>"));
+  std::snprintf(gSettings.out, sizeof gSettings.out, "%s", secret.c_str());
+  EXPECT_EQ(Body(Get("/report/")), "<p>start report</p>");
+  EXPECT_EQ(Get("/report/secret.txt").rfind("HTTP/1.0 404 ERR\r\n", 0), 0u);
+  gSettings.out[0] = 0;
+  gSettings.database_file[0] = 0;
+}
+
+// A web run of a log the web named never compresses or deletes it, even
+// with log compression and deletion switched on at start.
+TEST_F(HttpAccessTest, PostProcessingLeavesWebNamedLogsAlone) {
+  testsupport::TempDir dir;
+  const std::string log = dir.file("access.log");
+  ASSERT_TRUE(testsupport::WriteFile(log, kLogLine));
+  const std::string report = dir.file("r/index.html");
+  SetDefaultSettings(&gSettings, 1);
+  httptest::StartFolders(report, {log});
+  std::snprintf(gSettings.out, sizeof gSettings.out, "%s", report.c_str());
+  gSettings.postproc_larchive = 1;
+  gSettings.postproc_deletelog = 1;
+  gInputLogs.count = 0;
+  std::string answer = Get("/process.cgi?log=" + log);
+  EXPECT_EQ(answer.rfind("HTTP/1.0 200 OK\r\n", 0), 0u) << answer;
+  WaitForWebRun();
+  EXPECT_TRUE(testsupport::FileExists(report));
+  EXPECT_EQ(testsupport::ReadFile(log), kLogLine);
+  EXPECT_FALSE(testsupport::FileExists(log + ".gz"));
+  // The progress page ends on the report's link, and the logs page lists
+  // the log the run read.
+  std::string progress = Body(Get("/showprogress.cgi"));
+  EXPECT_NE(progress.find("<A HREF=\"/report/index.html\">Open the report</A>"), std::string::npos) << progress;
+  EXPECT_EQ(progress.find("Refresh"), std::string::npos);
+  EXPECT_NE(Body(Get("/logs")).find(HtmlText(log.c_str())), std::string::npos);
+  gInputLogs.count = 0;
+  SetDefaultSettings(&gSettings, 1);
 }
 
 TEST_F(HttpAccessTest, SettingsXmlShowsLogCompressionOnOff) {
@@ -235,6 +389,7 @@ TEST_F(HttpAccessTest, AQueryNeitherUndoesSettingsChangesNorLeavesItsLogs) {
   std::string lines;
   for (int i = 0; i < 20000; ++i) lines += kLogLine;
   ASSERT_TRUE(testsupport::WriteFile(big, lines));
+  httptest::StartFolders(dir.file("r/index.html"), {big});
   {
     std::lock_guard<std::recursive_mutex> lock(HttpRunLock);
     gSettings.sort = 0;
@@ -293,6 +448,7 @@ TEST_F(HttpAccessTest, MixedConcurrentRequestsRace) {
   std::string lines;
   for (int i = 0; i < 200; ++i) lines += kLogLine;
   ASSERT_TRUE(testsupport::WriteFile(log, lines));
+  httptest::StartFolders(dir.file("r/index.html"), {log});
   const std::vector<std::string> requests = {
       "/savesettings.cgi?sort=2&report_title=race%20one&ignorecase",
       "/query?ignorecase=1&file=" + log + "&stat=summary",

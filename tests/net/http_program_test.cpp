@@ -26,7 +26,7 @@ namespace {
 // The program serving on a free port; its first output line is kept.
 class ServerProcess {
  public:
-  explicit ServerProcess(const std::vector<std::string>& extra) {
+  explicit ServerProcess(const std::vector<std::string>& extra, const char* token = nullptr) {
     port_ = httptest::FreePort();
     int out[2];
     if (pipe(out) != 0) return;
@@ -38,6 +38,8 @@ class ServerProcess {
       if (chdir(home_.path().c_str()) != 0) _exit(3);
       setenv("VLTXHOME", XVLTX_HOME_DIR, 1);
       setenv("HOME", home_.path().c_str(), 1);
+      if (token) setenv("XVLTX_ACCESS_TOKEN", token, 1);
+      else unsetenv("XVLTX_ACCESS_TOKEN");
       std::vector<std::string> args = {XVLTX_BINARY, "-http", std::to_string(port_)};
       args.insert(args.end(), extra.begin(), extra.end());
       std::vector<char*> argv;
@@ -136,20 +138,29 @@ TEST(HttpProgram, PrintsTheAddressWithARandomTokenThatOpensThePages) {
   testsupport::TempDir jar;
   std::string cookies = jar.file("cookies");
   std::string first = testsupport::RunProgram({"curl", "-s", "-i", "-c", cookies, url + "/?token=" + token}).out;
-  EXPECT_EQ(first.rfind("HTTP/1.0 200 OK\r\n", 0), 0u) << first;
+  // The cookie is set and the browser sent on without the token in the
+  // address; no page sends a Referer.
+  EXPECT_EQ(first.rfind("HTTP/1.0 303 See Other\r\n", 0), 0u) << first;
+  EXPECT_NE(first.find("\r\nLocation: /\r\n"), std::string::npos) << first;
+  EXPECT_NE(first.find("\r\nReferrer-Policy: no-referrer\r\n"), std::string::npos) << first;
+  std::string followed =
+      testsupport::RunProgram({"curl", "-s", "-i", "-L", "-c", cookies, "-b", cookies, url + "/?token=" + token}).out;
+  EXPECT_NE(followed.find("HTTP/1.0 200 OK\r\n"), std::string::npos) << followed;
   // The browser's later requests carry the cookie only.
   std::string later = testsupport::RunProgram({"curl", "-s", "-i", "-b", cookies, url + "/settings.xml"}).out;
   EXPECT_EQ(later.rfind("HTTP/1.0 200 OK\r\n", 0), 0u) << later;
-  // The start-up line is the only place the token shows.
+  // The start-up line is the only place the token shows; request lines
+  // are printed only when debugging.
   std::string output = server.LaterOutput();
-  EXPECT_NE(output.find("REC: 'GET /?token=*"), std::string::npos) << output.substr(0, 2000);
+  EXPECT_EQ(output.find("REC:"), std::string::npos) << output.substr(0, 2000);
   EXPECT_EQ(output.find(token), std::string::npos);
 }
 
 TEST(HttpProgram, IdleConnectionsKeepMemoryBoundedAndRequestsAnswered) {
-  ServerProcess server({"-access_token", "idle-test-token"});
-  ASSERT_EQ(server.first_line(), "Open http://127.0.0.1:" + std::to_string(server.port()) + "/?token=idle-test-token");
-  const std::string ver = "GET /ver HTTP/1.0\r\nCookie: xvltx_token=idle-test-token\r\n\r\n";
+  const std::string token = "0123456789abcdef0123456789ABCDEF";
+  ServerProcess server({}, token.c_str());
+  ASSERT_EQ(server.first_line(), "Open http://127.0.0.1:" + std::to_string(server.port()) + "/?token=" + token);
+  const std::string ver = "GET /ver HTTP/1.0\r\nCookie: xvltx_token=" + token + "\r\n\r\n";
   ASSERT_NE(server.Request(ver).find("Version information"), std::string::npos);
   const long before = server.RssKb();
   ASSERT_GT(before, 0);
@@ -169,6 +180,40 @@ TEST(HttpProgram, IdleConnectionsKeepMemoryBoundedAndRequestsAnswered) {
   EXPECT_LT(after - before, 40 * 1024) << before << " kB -> " << after << " kB";
   for (int s : idle) close(s);
   EXPECT_NE(server.Request(ver).find("Version information"), std::string::npos);
+}
+
+// The token: never on the command line (every local account reads the
+// process list), at least 32 hex digits, from a settings file or the
+// environment.
+TEST(HttpProgram, TheTokenComesFromASettingsFileOrTheEnvironmentAndIsStrong) {
+  testsupport::TempDir dir;
+  const std::string strong = "00112233445566778899aabbccddeeff";
+  struct Case {
+    std::vector<std::string> args;
+    std::vector<std::string> env;
+    const char* message;
+  } cases[] = {
+      {{"-http", "0", "-access_token", strong}, {}, "xvltx: -access_token is not taken on the command line"},
+      {{"-http", "0"}, {"XVLTX_ACCESS_TOKEN=abc"}, "xvltx: access token refused: XVLTX_ACCESS_TOKEN: it must be"},
+      {{"-http", "0"}, {"XVLTX_ACCESS_TOKEN=" + strong.substr(1) + "g"}, "xvltx: access token refused"},
+  };
+  for (const Case& c : cases) {
+    std::vector<std::string> env = c.env;
+    env.push_back("HOME=" + dir.path());
+    auto run = testsupport::RunXvltx(c.args, dir.path(), env);
+    EXPECT_EQ(run.exit_code, 1) << run.out;
+    EXPECT_NE(run.out.find(c.message), std::string::npos) << run.out;
+    EXPECT_EQ(run.out.find("Open http"), std::string::npos) << run.out;
+  }
+  // From a settings file: served with it, and absent from the process's
+  // arguments.
+  const std::string settings = dir.file("server.vxs");
+  ASSERT_TRUE(testsupport::WriteFile(settings, "#Vel\naccess_token " + strong + "\n"));
+  ServerProcess server({"-settingsfile", settings});
+  EXPECT_EQ(server.first_line(), "Open http://127.0.0.1:" + std::to_string(server.port()) + "/?token=" + strong);
+  EXPECT_NE(server.Request("GET /ver HTTP/1.0\r\nCookie: xvltx_token=" + strong + "\r\n\r\n").find("Version"),
+            std::string::npos);
+  EXPECT_EQ(testsupport::RunProgram({"ps", "-eo", "args"}).out.find(strong), std::string::npos);
 }
 
 }  // namespace

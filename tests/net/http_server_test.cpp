@@ -30,7 +30,7 @@ TEST_F(HttpServerTest, RootSendsTheIndexPageWithPlaceholdersFilled) {
   EXPECT_NE(answer.find("Content-Type: text/html\r\n\r\n"), std::string::npos);
   // The radio of the current value is checked, the others stay unchecked;
   // the placeholder stays in its line.
-  EXPECT_NE(answer.find("<!--[DNR]--><INPUT TYPE=radio NAME=dnr value=\"1\"   checked>"), std::string::npos) << answer;
+  EXPECT_NE(answer.find("<!--[DNR]--><LABEL><INPUT TYPE=radio NAME=dnr value=\"1\"   checked>"), std::string::npos) << answer;
   EXPECT_NE(answer.find("NAME=dnr value=\"0\" unchecked>"), std::string::npos);
   EXPECT_NE(answer.find("NAME=ignorecase value=\"1\" unchecked>"), std::string::npos);
   // A setting text is escaped where it lands.
@@ -71,7 +71,9 @@ TEST_F(HttpServerTest, ReportFilesComeOnlyFromTheOutputFolder) {
   ASSERT_TRUE(testsupport::WriteFile(report_dir + "/index.html", "<p>[OUT] report</p>\n"));
   ASSERT_TRUE(testsupport::WriteFile(outside_dir + "/secret.txt", "top secret"));
   ASSERT_EQ(symlink((outside_dir + "/secret.txt").c_str(), (report_dir + "/link.txt").c_str()), 0);
-  std::snprintf(gSettings.out, sizeof gSettings.out, "%s/index.html", report_dir.c_str());
+  httptest::StartFolders(report_dir + "/index.html", {});
+  // A later change of the output path does not move the served folder.
+  std::snprintf(gSettings.out, sizeof gSettings.out, "%s/secret.txt", outside_dir.c_str());
 
   std::string gif = Curl("/report/a.gif");
   EXPECT_NE(gif.find("Content-Type: images/gif\r\n\r\n"), std::string::npos) << gif;
@@ -147,8 +149,11 @@ TEST_F(HttpServerTest, SaveSettingsChangesSettingsButRefusesFileOptions) {
   std::string target = dir.file("saved.vxs");
   std::string answer = Curl("/savesettings.cgi?ignorecase&sort=2&saveprefs=" + target +
                             "&report_title=50%25%20off%2B");
-  EXPECT_EQ(answer.rfind("HTTP/1.0 200 OK\r\n", 0), 0u);
-  EXPECT_NE(answer.find("<TITLE>Veltrax</TITLE>"), std::string::npos);
+  // The answer is the settings page again, with what was saved and what
+  // was refused.
+  EXPECT_EQ(answer.rfind("HTTP/1.0 403 Forbidden\r\n", 0), std::string::npos);
+  EXPECT_NE(answer.find("<H3>Analysis settings</H3>"), std::string::npos) << answer;
+  EXPECT_NE(answer.find("Saved: ignorecase, sort"), std::string::npos) << answer;
   EXPECT_EQ(gSettings.ignorecase, 1);
   EXPECT_EQ(gSettings.sort, 2);
   EXPECT_FALSE(testsupport::FileExists(target));
@@ -170,10 +175,10 @@ TEST_F(HttpServerTest, LiveReportWithoutRealTimeSendsTheNoLivePage) {
   gSettings.reportformat = 0;
 }
 
-TEST_F(HttpServerTest, ProgressPageShowsTheLastPercentage) {
+TEST_F(HttpServerTest, ProgressPageWithoutARunDoesNotReload) {
+  WaitForWebRun();
   std::string body = Body(Curl("/showprogress.cgi"));
-  EXPECT_NE(body.find("CONTENT=\"2; URL=/report/\""), std::string::npos) << body;
-  EXPECT_NE(body.find(" % Processed..."), std::string::npos);
+  EXPECT_EQ(body.find("Refresh"), std::string::npos) << body;
 }
 
 TEST(HttpHelpers, UrlDecodeQueryInPlace) {
@@ -205,7 +210,7 @@ TEST(HttpHelpers, HeaderKinds) {
   BuildHttpHeader(header, "x.png", 1);
   EXPECT_STREQ(header,
                "HTTP/1.0 200 OK\r\nServer: VeltraxOskel (3.5)  (Windows)\r\nAccept-Ranges: bytes\r\n"
-               "Connection: close\r\nContent-Type: images/png\r\n\r\n");
+               "Connection: close\r\nReferrer-Policy: no-referrer\r\nContent-Type: images/png\r\n\r\n");
   BuildHttpHeader(header, "x", 2);
   EXPECT_NE(std::strstr(header, "Content-Type: text/plain\r\n\r\n"), nullptr);
   BuildHttpHeader(header, "x", -1);
@@ -247,9 +252,11 @@ TEST(HttpHelpers, RequestsFromOtherSitesAreRefused) {
       {"GET /ver HTTP/1.1", "127.0.0.1:800", "", "", "same-site", 0},
       {"GET /report/index.html HTTP/1.1", "evil.example:800", "", "", "", 0},  // rebound name
   };
+  SetHttpOwnPort(800);
   for (const Case& c : cases)
     EXPECT_EQ(IsRequestFromThisServer(c.line, c.host, c.origin, c.referer, c.fetch_site), c.allowed)
         << c.line << " host=" << c.host << " origin=" << c.origin << " referer=" << c.referer;
+  SetHttpOwnPort(httptest::ServerPort());
 }
 
 TEST_F(HttpServerTest, ACrossSiteSettingsChangeIsNotApplied) {

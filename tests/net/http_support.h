@@ -13,6 +13,9 @@
 #include <vector>
 
 #include "net/http_server.h"
+#include "net/web_paths.h"
+#include "common/run_failures.h"
+#include "settings/input_logs.h"
 #include "settings/settings_record.h"
 #include "support/test_support.h"
 
@@ -31,18 +34,35 @@ inline uint16_t FreePort() {
 }
 
 // The access token the test server is started with.
-inline constexpr const char* kToken = "test-token-5b0e7c1d9a";
+inline constexpr const char* kToken = "5b0e7c1d9a4f3e2d1c0b9a8f7e6d5c4b";
 inline std::string CookieLine() { return std::string("Cookie: xvltx_token=") + kToken + "\r\n"; }
 
 // Starts the server once per test process, with the built-in defaults.
 inline uint16_t ServerPort() {
   static uint16_t port = [] {
     SetDefaultSettings(&gSettings, 1);
+    ClearRunFailures();
     std::snprintf(gSettings.http_token, sizeof gSettings.http_token, "%s", kToken);
     uint16_t p = FreePort();
     return RunHttpServer(p) ? p : uint16_t{0};
   }();
   return port;
+}
+
+// What a server started with this output path and these logs may name from
+// the web (the test server starts before the tests make their folders).
+inline void StartFolders(const std::string& out, const std::vector<std::string>& logs) {
+  ServerPort();
+  SettingsRecord* s = &gSettings;
+  std::string kept_out = s->out;
+  std::snprintf(s->out, sizeof s->out, "%s", out.c_str());
+  int kept_count = gInputLogs.count;
+  gInputLogs.count = 0;
+  for (const std::string& log : logs) AddInputLog(log.c_str(), gInputLogs.count);
+  FixWebStartFolders(*s);
+  gInputLogs.count = 0;
+  (void)kept_count;
+  std::snprintf(s->out, sizeof s->out, "%s", kept_out.c_str());
 }
 
 inline int Connect(uint16_t port) {

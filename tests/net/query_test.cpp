@@ -31,6 +31,7 @@ class QueryTest : public ::testing::Test {
     dir_ = new testsupport::TempDir();
     log_ = dir_->file("access.log");
     ASSERT_TRUE(testsupport::WriteFile(log_, kLog));
+    httptest::StartFolders(dir_->file("r/index.html"), {log_});
   }
   static void TearDownTestSuite() {
     delete dir_;
@@ -76,21 +77,64 @@ TEST_F(QueryTest, InfoHelpAndInvalidCommands) {
   EXPECT_NE(after_info.find("#!Invalid Veltrax Query '%26stat=summary'"), std::string::npos) << after_info;
 }
 
-TEST_F(QueryTest, FormatCommandsAndTheSingleHeader) {
+// Parameters count wherever they stand: the last format wins and the one
+// header is in it.
+TEST_F(QueryTest, ParametersInAnyOrder) {
   std::string answer = Curl("/query?format=html&format=xml");
-  EXPECT_NE(answer.find("Content-Type: text/html\r\n\r\n"), std::string::npos);
-  EXPECT_EQ(answer.find("text/xml"), std::string::npos);
-  EXPECT_EQ(Body(answer), "</logfilestats>\n");
+  EXPECT_NE(answer.find("Content-Type: text/xml\r\n\r\n"), std::string::npos) << answer;
+  EXPECT_EQ(answer.find("text/html"), std::string::npos);
+  EXPECT_EQ(Body(answer).substr(Body(answer).size() - 16), "</logfilestats>\n");
+  // The statistic before the format and the file: an HTML answer.
+  std::string html = Curl("/query?stat=hits&file=" + log_ + "&format=html");
+  EXPECT_NE(html.find("Content-Type: text/html\r\n\r\n"), std::string::npos) << html;
+  EXPECT_NE(html.find("<h2>Hits</h2>"), std::string::npos) << html;
+  EXPECT_EQ(html.find("logfilestats"), std::string::npos);
+  // dotop: only the most hit pages, the most hit first.
+  std::string top = Body(Curl("/query?format=raw&stat=hits&dotop=2&file=" + log_));
+  size_t at = top.find("#hits\n");
+  ASSERT_NE(at, std::string::npos) << top;
+  EXPECT_EQ(top.substr(at, top.find("\n\n", at) + 1 - at), "#hits\n/index.html 2\n/products.html 2\n") << top;
+}
+
+// Whatever a request echoes is escaped for its answer's format.
+TEST_F(QueryTest, EchoesAreEscapedForTheFormat) {
+  const std::string script = "%3Cx:script%20xmlns:x=%22http://www.w3.org/1999/xhtml%22%3Ealert(1)%3C/x:script%3E";
+  std::string xml = Body(Query("", "stat=" + script));
+  EXPECT_EQ(xml.find("<x:script"), std::string::npos) << xml;
+  EXPECT_NE(xml.find("#!Unknown statistic '%3Cx:script"), std::string::npos) << xml;
+  std::string html = Body(Query("format=html", "stat=" + script));
+  EXPECT_EQ(html.find("<x:script"), std::string::npos) << html;
+  EXPECT_NE(html.find("&lt;x:script"), std::string::npos) << html;
+  std::string raw = Body(Query("format=raw", "stat=x%0A%23:)Processing%20Successful"));
+  EXPECT_NE(raw.find("#!Unknown statistic 'x%0A#:)Processing Successful'\n"), std::string::npos) << raw;
+  std::string invalid = Body(Curl("/query?bogus=%3Cb%3E"));
+  EXPECT_EQ(invalid.find("<b>"), std::string::npos) << invalid;
 }
 
 TEST_F(QueryTest, QueryRunRefusesUrlsAndMissingLogs) {
   for (const std::string& name : {std::string("http://127.0.0.1:1/x.log"), dir_->file("none.log"), dir_->path()}) {
     std::string answer = Body(Curl("/query?format=raw&file=" + name));
     EXPECT_NE(answer.find("#!Log '" + name + "' refused"), std::string::npos) << answer;
-    EXPECT_NE(answer.find("#!Log Processing failed with error code 5\r\n"), std::string::npos);
   }
   std::string db = Body(Curl("/query?format=raw&database=" + log_ + "&file=" + log_));
   EXPECT_NE(db.find("#!Database '" + log_ + "' refused"), std::string::npos) << db;
+}
+
+// A refused log answers with its error only, never with the figures of the
+// analysis before it; outside the start folders or not a log is refused.
+TEST_F(QueryTest, ARefusedLogAnswersItsErrorOnly) {
+  ASSERT_NE(Body(Query("format=raw", "stat=summary")).find("\nhits=6\n"), std::string::npos);
+  testsupport::TempDir other;
+  std::string outside = other.file("access.log");
+  ASSERT_TRUE(testsupport::WriteFile(outside, kLog));
+  std::string not_a_log = dir_->file("notes.log");
+  ASSERT_TRUE(testsupport::WriteFile(not_a_log, "root:x:0:0:root:/root:/bin/bash\ndaemon:x:1:1::/:/bin/sh\n"));
+  for (const std::string& name : {outside, not_a_log, std::string("/etc/passwd"), dir_->file("../" + other.path())}) {
+    std::string body = Body(Curl("/query?format=raw&file=" + name + "&stat=summary"));
+    EXPECT_NE(body.find("refused"), std::string::npos) << name << "\n" << body;
+    EXPECT_EQ(body.find("hits="), std::string::npos) << name << "\n" << body;
+    EXPECT_EQ(body.find("Processing Successful"), std::string::npos) << name;
+  }
 }
 
 TEST_F(QueryTest, SettingsComeBackAfterTheQuery) {
@@ -156,10 +200,10 @@ TEST_F(QueryTest, MostActiveNamesTheBusiestHourOfItsDay) {
 
 TEST_F(QueryTest, StatisticBeforeAnyAnalysisWhenNoneRan) {
   if (DomainTable[0] && GetQueryTable(0)) GTEST_SKIP() << "an analysis already ran in this process";
-  std::string body = Body(Curl("/query?stat=hits&format=raw"));
-  EXPECT_NE(body.find("<logfilestats"), std::string::npos);
-  EXPECT_NE(body.find("#!No analysis has yet been run\n"), std::string::npos);
-  EXPECT_EQ(body.find("</logfilestats>"), std::string::npos);
+  // The format given after the statistic still sets the answer's.
+  std::string answer = Curl("/query?stat=hits&format=raw");
+  EXPECT_NE(answer.find("Content-Type: text/plain\r\n\r\n"), std::string::npos) << answer;
+  EXPECT_EQ(Body(answer), "#!No analysis has yet been run\n");
 }
 
 TEST(QueryText, EscapeQueryTextKeepsAttributesWellFormed) {

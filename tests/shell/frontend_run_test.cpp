@@ -86,9 +86,9 @@ TEST(ProgramStart, ServerModesEndWhenTheyCannotServe) {
     std::string http_port = std::to_string(ntohs(address.sin_port));
     auto http = RunXvltx({"-http", http_port}, dir.path());
     close(http_taken);
-    EXPECT_EQ(http.exit_code, 0);
-    EXPECT_TRUE(Contains(http.out, "HTTP server cannot listen on 127.0.0.1 port " + http_port)) << http.out;
-    EXPECT_TRUE(Contains(http.out, "Done.")) << http.out;
+    EXPECT_EQ(http.exit_code, 3);
+    EXPECT_TRUE(Contains(http.out, "xvltx: cannot listen on: 127.0.0.1:" + http_port + ": ")) << http.out;
+    EXPECT_FALSE(Contains(http.out, "Done.")) << http.out;
   }
   // The console's port is taken, so it reports that and the program ends.
   int taken = socket(AF_INET, SOCK_STREAM, 0);
@@ -99,11 +99,12 @@ TEST(ProgramStart, ServerModesEndWhenTheyCannotServe) {
   socklen_t length = sizeof a;
   getsockname(taken, reinterpret_cast<sockaddr*>(&a), &length);
   std::string port = std::to_string(ntohs(a.sin_port));
-  auto console = RunXvltx({"-server", "-remotelogin_port", port}, dir.path());
+  auto console = RunXvltx({"-server", "-remotelogin_port", port, "-remotelogin_pass", "pw-of-mine"}, dir.path());
   EXPECT_TRUE(Contains(console.out, "bind failed")) << console.out;
-  EXPECT_TRUE(Contains(console.out, "Done.")) << console.out;
+  EXPECT_EQ(console.exit_code, 3) << console.out;
+  EXPECT_FALSE(Contains(console.out, "Done.")) << console.out;
   // Only the first argument selects the console.
-  auto batch = RunXvltx({"-q2", "-server", "-remotelogin_port", port}, dir.path());
+  auto batch = RunXvltx({"-q2", "-server", "-remotelogin_port", port, "-remotelogin_pass", "pw-of-mine"}, dir.path());
   EXPECT_FALSE(Contains(batch.out, "bind failed")) << batch.out;
   close(taken);
 }

@@ -137,6 +137,21 @@ TEST_F(PostProcess, AStoppedRunSkipsEverything) {
   EXPECT_EQ(CountWrittenFiles(), 0);
 }
 
+// A run that failed, even one that went to its end with errors (here a
+// second log is missing), compresses, deletes and zips nothing.
+TEST(PostProcessRun, NothingAfterAFailedRun) {
+  TempDir dir;
+  const std::string line = "10.0.0.1 - - [10/Oct/2023:13:00:00 +0000] \"GET / HTTP/1.0\" 200 10 \"-\" \"M\"\n";
+  ASSERT_TRUE(WriteFile(dir.file("good.log"), line));
+  auto run = testsupport::RunXvltx({dir.file("good.log"), dir.file("missing.log"), "-post_compresslog",
+                                    "-postproc_deletelog", "-post_zipreport", "-o", dir.file("r/index.html")},
+                                   dir.path(), {"HOME=" + dir.path()});
+  EXPECT_EQ(run.exit_code, 2) << run.out;
+  EXPECT_EQ(ReadFile(dir.file("good.log")), line);
+  EXPECT_FALSE(FileExists(dir.file("good.log.gz")));
+  EXPECT_FALSE(FileExists(dir.file("r/index.zip")));
+}
+
 TEST_F(PostProcess, ZipMadeOnlyForTheMailIsAttachedThenDeleted) {
   REQUIRE_PYTHON_MODULE("aiosmtpd", "python3-aiosmtpd");
   testpeers::Peer sink("smtp_peer.py", {dir.file("mail")});

@@ -328,6 +328,13 @@ TEST_F(Schedules, TranscriptMasksEveryUrlPasswordAndIsPrivate) {
   std::string plain = "no url user:pw@host here";
   MaskTranscriptPasswords(plain);
   EXPECT_EQ(plain, "no url user:pw@host here");
+  // Whatever characters the password holds.
+  for (const std::string password : {"se/cr@t", "pa,ss", "pa(ss)", "pa ss", "pa'ss", "a@b@c", "x?y#z"}) {
+    std::string line = "Log to process - 0.'ftp://ann:" + password + "@h.example:21/a.log' (next)";
+    MaskTranscriptPasswords(line);
+    EXPECT_EQ(line, "Log to process - 0.'ftp://ann:" + std::string(password.size(), '*') + "@h.example:21/a.log' (next)")
+        << password;
+  }
 }
 
 // A schedule file without NextRun lines: the check computes the next due

@@ -1,0 +1,246 @@
+#include "net/web_paths.h"
+
+#include <strings.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <climits>
+#include <cstdlib>
+#include <cstring>
+#include <mutex>
+#include <set>
+#include <vector>
+
+#include "common/files.h"
+#include "engine/logprobe.h"
+#include "settings/home_folder_access.h"
+#include "settings/input_logs.h"
+#include "engine/database.h"
+#include "settings/settings_files.h"
+
+namespace {
+
+std::vector<std::string> gRoots;
+std::string gTemplatesRoot;
+std::string gReportFolder;
+std::string gReportFile;
+WebPathSettings gStartValues;
+std::mutex gNamedLock;
+std::set<std::string> gWebNamedLogs;
+
+// The path settings a web request can set, and whether each is a template
+// (read, may come from the home folder) or a file the program writes.
+struct PathField {
+  const char* option;
+  char* (*field)(SettingsRecord*);
+  size_t size;
+  bool template_file;
+};
+
+const PathField kPathFields[] = {
+    {"out", [](SettingsRecord* s) { return s->out; }, sizeof(SettingsRecord::out), false},
+    {"dnrfile", [](SettingsRecord* s) { return s->dnrfile; }, sizeof(SettingsRecord::dnrfile), false},
+    {"database_file", [](SettingsRecord* s) { return s->database_file; }, sizeof(SettingsRecord::database_file), false},
+    {"billingsetup_outputfile", [](SettingsRecord* s) { return s->billingsetup_outputfile; },
+     sizeof(SettingsRecord::billingsetup_outputfile), false},
+    {"summary_template", [](SettingsRecord* s) { return s->summary_template; }, sizeof(SettingsRecord::summary_template),
+     true},
+    {"webcast_summary_template", [](SettingsRecord* s) { return s->webcast_summary_template; },
+     sizeof(SettingsRecord::webcast_summary_template), true},
+    {"PDFBannerFile", [](SettingsRecord* s) { return s->pdf.page.PDFBannerFile; }, sizeof(PDFPageSetup::PDFBannerFile), true},
+};
+constexpr size_t kPathFieldCount = sizeof kPathFields / sizeof kPathFields[0];
+static_assert(kPathFieldCount <= sizeof(WebPathSettings::values) / sizeof(std::string));
+
+std::string FolderOf(const std::string& path) {
+  size_t slash = path.rfind('/');
+  if (slash == std::string::npos) return ".";
+  return slash == 0 ? "/" : path.substr(0, slash);
+}
+
+bool IsBelow(const std::string& path, const std::string& root) {
+  if (path.empty() || root.empty()) return false;
+  if (root == "/") return path[0] == '/';
+  return path.compare(0, root.size(), root) == 0 && (path.size() == root.size() || path[root.size()] == '/');
+}
+
+void AddRoot(std::vector<std::string>& roots, const std::string& folder) {
+  std::string real = ResolveWebPath(folder.c_str());
+  if (real.empty()) return;
+  for (const std::string& r : roots)
+    if (r == real) return;
+  roots.push_back(real);
+}
+
+bool IsUrl(const char* name) { return std::strstr(name, "://") != nullptr; }
+
+}  // namespace
+
+std::string ResolveWebPath(const char* path) {
+  if (!path || !*path) return "";
+  std::string full = path;
+  if (full[0] != '/') {
+    char cwd[PATH_MAX];
+    if (!getcwd(cwd, sizeof cwd)) return "";
+    full = std::string(cwd) + "/" + full;
+  }
+  // Strip parts from the end until what is left exists; those parts must
+  // not be links (a dangling link would lead anywhere).
+  std::vector<std::string> tail;
+  std::string head = full;
+  char real[PATH_MAX];
+  while (!realpath(head.c_str(), real)) {
+    size_t slash = head.rfind('/');
+    if (slash == std::string::npos) return "";
+    std::string part = head.substr(slash + 1);
+    struct stat st;
+    if (!part.empty() && part != "." && part != ".." && lstat(head.c_str(), &st) == 0) return "";
+    tail.push_back(part);
+    head = slash == 0 ? "/" : head.substr(0, slash);
+  }
+  std::vector<std::string> parts;
+  std::string base = real;
+  for (size_t at = 1; at <= base.size();) {
+    size_t slash = base.find('/', at);
+    if (slash == std::string::npos) slash = base.size();
+    if (slash > at) parts.push_back(base.substr(at, slash - at));
+    at = slash + 1;
+  }
+  for (auto it = tail.rbegin(); it != tail.rend(); ++it) {
+    if (it->empty() || *it == ".") continue;
+    if (*it == "..") {
+      if (!parts.empty()) parts.pop_back();
+      continue;
+    }
+    parts.push_back(*it);
+  }
+  std::string out;
+  for (const std::string& p : parts) out += "/" + p;
+  return out.empty() ? "/" : out;
+}
+
+void FixWebStartFolders(const SettingsRecord& settings) {
+  SettingsRecord& s = const_cast<SettingsRecord&>(settings);
+  std::vector<std::string> roots;
+  const std::string out = settings.out;
+  gReportFolder = ResolveWebPath(FolderOf(out.empty() ? "report/index.html" : out).c_str());
+  size_t slash = out.rfind('/');
+  gReportFile = slash == std::string::npos ? out : out.substr(slash + 1);
+  AddRoot(roots, FolderOf(out.empty() ? "report/index.html" : out));
+  for (int i = 0; i < gInputLogs.count; ++i) {
+    const char* name = gInputLogs.names[i];
+    if (name && *name && !IsUrl(name)) AddRoot(roots, FolderOf(name));
+  }
+  if (settings.database_file[0]) AddRoot(roots, FolderOf(settings.database_file));
+  // The DNS cache's own default lives in the user's home folder, which is
+  // no place for reports: only a cache named by the user adds its folder.
+  const char* home = std::getenv("HOME");
+  const std::string default_cache = std::string(home ? home : "") + "/.vtx45.dnr.cache";
+  if (settings.dnrfile[0] && default_cache != settings.dnrfile) AddRoot(roots, FolderOf(settings.dnrfile));
+  gRoots = roots;
+  gTemplatesRoot = ResolveWebPath((std::string(GetHomeFolder()) + "Templates").c_str());
+  for (size_t i = 0; i < kPathFieldCount; ++i) gStartValues.values[i] = kPathFields[i].field(&s);
+}
+
+const std::string& WebReportFolder() { return gReportFolder; }
+const std::string& WebReportFileName() { return gReportFile; }
+
+bool IsWebPathAllowed(const char* path, bool template_file, std::string* reason) {
+  if (!path || !*path) return true;
+  if (IsUrl(path)) {
+    if (reason) *reason = "not a local file";
+    return false;
+  }
+  std::string real = ResolveWebPath(path);
+  bool inside = false;
+  for (const std::string& root : gRoots) inside = inside || IsBelow(real, root);
+  if (!inside && template_file && !gTemplatesRoot.empty()) {
+    // A template's relative name is also looked for in the Templates folder.
+    inside = IsBelow(real, gTemplatesRoot);
+    if (!inside && path[0] != '/' && access(path, F_OK) != 0)
+      inside = IsBelow(ResolveWebPath((gTemplatesRoot + "/" + path).c_str()), gTemplatesRoot);
+  }
+  if (!inside && reason) *reason = "outside the folders the server was started with";
+  return inside;
+}
+
+bool IsWebLogAllowed(const char* name, std::string* reason) {
+  if (!name || !*name) {
+    if (reason) *reason = "no log named";
+    return false;
+  }
+  if (IsUrl(name)) {
+    if (reason) *reason = "only local logs can be named from the web";
+    return false;
+  }
+  if (!IsWebPathAllowed(name, false, reason)) return false;
+  struct stat st;
+  if (stat(name, &st) != 0 || !S_ISREG(st.st_mode)) {
+    if (reason) *reason = "not a readable log file";
+    return false;
+  }
+  int format = 0;
+  if (ProbeLogFile(name, &format, nullptr, nullptr, nullptr) < 0 || (format & 0xff) == 0) {
+    if (reason) *reason = "not recognised as a log";
+    return false;
+  }
+  return true;
+}
+
+bool IsWebDatabaseAllowed(const char* name, std::string* reason) {
+  if (!name || !*name || IsUrl(name)) {
+    if (reason) *reason = "not a local file";
+    return false;
+  }
+  if (!IsWebPathAllowed(name, false, reason)) return false;
+  struct stat st;
+  bool ok;
+  if (stat(name, &st) == 0) {
+    ok = S_ISREG(st.st_mode) && IsDatabaseFile(name);
+  } else {
+    size_t length = std::strlen(name);
+    ok = length >= 5 && strcasecmp(name + length - 4, ".vdb") == 0 &&
+         stat(FolderOf(name).c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+  }
+  if (!ok && reason) *reason = "not a statistics database";
+  return ok;
+}
+
+WebPathSettings TakeWebPathSettings(const SettingsRecord& settings) {
+  WebPathSettings taken;
+  SettingsRecord& s = const_cast<SettingsRecord&>(settings);
+  for (size_t i = 0; i < kPathFieldCount; ++i) taken.values[i] = kPathFields[i].field(&s);
+  return taken;
+}
+
+int CheckWebPathSettings(SettingsRecord* settings, const WebPathSettings& before, std::string* refused) {
+  int ok = 1;
+  for (size_t i = 0; i < kPathFieldCount; ++i) {
+    const PathField& f = kPathFields[i];
+    char* value = f.field(settings);
+    if (before.values[i] == value) continue;
+    // The value it had at start stays possible.
+    if (gStartValues.values[i] == value) continue;
+    std::string reason;
+    if (IsWebPathAllowed(value, f.template_file, &reason)) continue;
+    if (refused) {
+      if (!refused->empty()) refused->append("; ");
+      refused->append(std::string(f.option) + " " + value + " refused: " + reason);
+    }
+    std::snprintf(value, f.size, "%s", before.values[i].c_str());
+    ok = 0;
+  }
+  return ok;
+}
+
+void NoteWebNamedLog(const char* name) {
+  if (!name) return;
+  std::lock_guard<std::mutex> lock(gNamedLock);
+  gWebNamedLogs.insert(name);
+}
+
+bool IsWebNamedLog(const char* name) {
+  if (!name) return false;
+  std::lock_guard<std::mutex> lock(gNamedLock);
+  return gWebNamedLogs.count(name) != 0;
+}
