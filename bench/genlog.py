@@ -15,7 +15,7 @@ The profile sets how distinct names grow. "names" (the default) lets pages,
 images and referrers grow with the log (some 425k URLs in 2M lines) and uses
 15 agents. "low" and "real" keep the site to a fixed size as real sites of
 that traffic have: about 1.5k URLs and 600 agents, or 10k URLs and 10k
-agents, with some 70k hosts over 2M lines.
+agents, with some 70k hosts over 1M lines.
 """
 import argparse
 import datetime
@@ -58,8 +58,8 @@ SITES = ["https://news.example.org/article/", "https://forum.example.net/thread/
 # Site size per profile: pages per section, images, missing pages; agents;
 # how fast new visitors come (see the visits below).
 PROFILES = {
-    "low": dict(pages=100, images=70, missing=60, agents=600, new_visitors=3.3),
-    "real": dict(pages=800, images=500, missing=500, agents=10000, new_visitors=3.3),
+    "low": dict(pages=100, images=70, missing=60, agents=600, new_visitors=5.4),
+    "real": dict(pages=800, images=500, missing=500, agents=10000, new_visitors=5.4),
 }
 MONTHS = ["Jan", "Feb", "Mar", "Apr", "May", "Jun", "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"]
 
