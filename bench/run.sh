@@ -1,9 +1,9 @@
 #!/usr/bin/env bash
 # The benchmark: three generated combined logs (1,000,000 lines each unless
 # BENCH_LINES says otherwise) whose distinct names grow as on real sites:
-#   low    about 1.5k URLs, 600 agents, 70k hosts
+#   low    about 1.4k URLs, 600 agents, 70k hosts
 #   real   about 10k URLs, 10k agents, 70k hosts
-#   names  URLs and referrers growing with the log (425k URLs), 15 agents
+#   names  URLs and referrers growing with the log (190k URLs), 15 agents
 # (BENCH_LOGS picks some of them, e.g. BENCH_LOGS="low real"). Each is
 # analysed with the default settings, HTML report and graphs included; once
 # with the threads the machine has, once with one thread, and by analog
