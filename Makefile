@@ -10,7 +10,7 @@ DEB_PACKAGES := zlib1g-dev libminizip-dev libbz2-dev libc-ares-dev libpng-dev \
 # Only the benchmark compares against it.
 BENCH_PACKAGES := analog
 
-.PHONY: deps build test demo bench clean install
+.PHONY: deps build test tsan demo bench clean install
 
 deps:
 	@./scripts/install-deps.sh $(DEB_PACKAGES)
@@ -25,6 +25,15 @@ test: deps
 	@cd build-test && ASAN_OPTIONS=halt_on_error=1:detect_leaks=1 \
 	  UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1 \
 	  ctest --output-on-failure -j $(JOBS)
+
+# The tests of the threaded run, the program they run included, built with
+# the thread sanitizer: any data race fails them.
+TSAN_TESTS := ThreadedRun.*:ReadAhead.*:RunOverFiles.RealTimePassesReadWhatIsAppended:PostCalcTest.*
+tsan: deps
+	@cmake -S . -B build-tsan -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DXVLTX_TSAN=ON >/dev/null
+	@cmake --build build-tsan -j $(JOBS) --target xvltx test_engine
+	@cd build-tsan && TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1" \
+	  VLTXHOME=$(CURDIR)/home/ ./tests/test_engine --gtest_filter='$(TSAN_TESTS)'
 
 # PREFIX (default /usr/local) and DESTDIR as usual: the binary goes to
 # $(DESTDIR)$(PREFIX)/bin, the home folder to $(DESTDIR)$(PREFIX)/share/xvltx,
@@ -43,4 +52,4 @@ bench: deps
 	@./bench/run.sh
 
 clean:
-	rm -rf build build-test build-bench out
+	rm -rf build build-test build-tsan build-bench out

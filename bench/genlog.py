@@ -2,6 +2,7 @@
 """Writes a deterministic, realistic access log for demos and benchmarks.
 
 Usage: genlog.py [--lines N] [--format combined|w3c] [--seed S] [--start YYYY-MM-DD] [--days D]
+                 [--profile names|low|real]
 
 Traffic is made of visits: returning visitors come back in proportion to how
 often they came before, and new visitors grow sublinearly with the traffic
@@ -9,9 +10,16 @@ often they came before, and new visitors grow sublinearly with the traffic
 take most hits, a long tail is seen once or twice); robots crawl the tail and
 fetch robots.txt; referrers, search phrases, query strings and errors are
 mixed in. Times increase monotonically across the given number of days.
+
+The profile sets how distinct names grow. "names" (the default) lets pages,
+images and referrers grow with the log (some 425k URLs in 2M lines) and uses
+15 agents. "low" and "real" keep the site to a fixed size as real sites of
+that traffic have: about 1.5k URLs and 600 agents, or 10k URLs and 10k
+agents, with some 70k hosts over 1M lines.
 """
 import argparse
 import datetime
+import itertools
 import random
 import sys
 
@@ -47,7 +55,52 @@ WORDS = ["log", "analyser", "web", "server", "report", "statistics", "apache", "
          "download", "manual", "price", "support", "install", "linux", "guide", "free"]
 SITES = ["https://news.example.org/article/", "https://forum.example.net/thread/",
          "https://blog.example.com/post/", "https://partner.example.co.uk/links/"]
+# Site size per profile: pages per section, images, missing pages; agents;
+# how fast new visitors come (see the visits below).
+PROFILES = {
+    "low": dict(pages=100, images=70, missing=60, agents=600, new_visitors=5.4),
+    "real": dict(pages=800, images=500, missing=500, agents=10000, new_visitors=5.4),
+}
 MONTHS = ["Jan", "Feb", "Mar", "Apr", "May", "Jun", "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"]
+
+
+def agent_pool(size, seed):
+    """A deterministic population of distinct agent texts: browser builds,
+    platforms and devices, with a few robots among them."""
+    rnd = random.Random(seed)
+    platforms = ["Windows NT 10.0; Win64; x64", "Windows NT 6.1; Win64; x64", "Macintosh; Intel Mac OS X 10_15_7",
+                 "X11; Linux x86_64", "X11; Ubuntu; Linux x86_64", "Windows NT 10.0; WOW64"]
+    devices = ["Pixel 8", "SM-G991B", "SM-A515F", "Redmi Note 9 Pro", "CPH2219", "moto g(30)", "ONEPLUS A6013",
+               "M2101K6G", "SM-S918B", "2201117TY", "V2109", "RMX3363"]
+    robots = ["Googlebot", "bingbot", "YandexBot", "AhrefsBot", "SemrushBot", "DotBot", "MJ12bot", "PetalBot"]
+    seen = set()
+    pool = []
+    while len(pool) < size:
+        k = rnd.random()
+        if k < 0.40:
+            major = 90 + rnd.randrange(42)
+            a = ("Mozilla/5.0 (%s) AppleWebKit/537.36 (KHTML, like Gecko) Chrome/%d.0.%d.%d Safari/537.36"
+                 % (rnd.choice(platforms), major, 4400 + major * 20 + rnd.randrange(20), rnd.randrange(200)))
+        elif k < 0.65:
+            major = 90 + rnd.randrange(42)
+            a = ("Mozilla/5.0 (Linux; Android %d; %s) AppleWebKit/537.36 (KHTML, like Gecko) Chrome/%d.0.%d.%d "
+                 "Mobile Safari/537.36" % (8 + rnd.randrange(7), rnd.choice(devices), major,
+                                           4400 + major * 20 + rnd.randrange(20), rnd.randrange(200)))
+        elif k < 0.80:
+            ios = "%d_%d" % (12 + rnd.randrange(6), rnd.randrange(8))
+            a = ("Mozilla/5.0 (iPhone; CPU iPhone OS %s like Mac OS X) AppleWebKit/605.1.15 (KHTML, like Gecko) "
+                 "Version/%d.%d Mobile/15E%d Safari/604.1" % (ios, 12 + rnd.randrange(6), rnd.randrange(8),
+                                                              100 + rnd.randrange(200)))
+        elif k < 0.94:
+            v = 80 + rnd.randrange(42)
+            a = "Mozilla/5.0 (%s; rv:%d.0) Gecko/20100101 Firefox/%d.%d" % (rnd.choice(platforms), v, v, rnd.randrange(4))
+        else:
+            a = ("Mozilla/5.0 (compatible; %s/%d.%d; +http://www.example.com/bot%d.html)"
+                 % (rnd.choice(robots), 1 + rnd.randrange(9), rnd.randrange(10), rnd.randrange(100)))
+        if a not in seen:
+            seen.add(a)
+            pool.append(a)
+    return pool
 
 
 def main():
@@ -57,12 +110,21 @@ def main():
     ap.add_argument("--seed", type=int, default=42)
     ap.add_argument("--start", default="2026-11-02")
     ap.add_argument("--days", type=int, default=30)
+    ap.add_argument("--profile", choices=["names", "low", "real"], default="names")
     args = ap.parse_args()
+    prof = PROFILES.get(args.profile)
 
     rnd = random.Random(args.seed)
     start = datetime.datetime.strptime(args.start, "%Y-%m-%d")
     span = args.days * 86400
-    npages = max(40, args.lines // 50)
+    npages = prof["pages"] if prof else max(40, args.lines // 50)
+    nimages = prof["images"] if prof else npages // 2 + 1
+    nmissing = prof["missing"] if prof else 500
+    new_visitors = prof["new_visitors"] if prof else 4.5
+    if prof:
+        agents = agent_pool(prof["agents"], args.seed + 1)
+        # Popularity falls with rank, as among real agents.
+        agent_cum = list(itertools.accumulate(1.0 / (i + 1) for i in range(len(agents))))
     out = sys.stdout
     if args.format == "w3c":
         out.write("#Software: generic web server\n#Version: 1.0\n")
@@ -82,13 +144,16 @@ def main():
     while len(events) < args.lines:
         t += visit_step * (0.5 + rnd.random())
         nvisits = len(visit_hosts) + 1
-        if not visit_hosts or rnd.random() < min(1.0, 4.5 * nvisits ** -0.25):
+        if not visit_hosts or rnd.random() < min(1.0, new_visitors * nvisits ** -0.25):
             c = nclients
             nclients += 1
         else:
             c = visit_hosts[rnd.randrange(len(visit_hosts))]
         visit_hosts.append(c)
-        agent_of_visit = rnd.choices(AGENTS, AGENT_WEIGHTS)[0]
+        if prof:
+            agent_of_visit = rnd.choices(agents, cum_weights=agent_cum)[0]
+        else:
+            agent_of_visit = rnd.choices(AGENTS, AGENT_WEIGHTS)[0]
         robot = "bot" in agent_of_visit.lower()
         when_s = t
         for _ in range(1 + rnd.randrange(20 if robot else 8)):
@@ -123,13 +188,13 @@ def main():
                 query = "q=" + "+".join(rnd.sample(WORDS, 1 + rnd.randrange(3)))
         elif r < 0.90:
             ext, base = FILE_TYPES[rnd.randrange(len(FILE_TYPES))]
-            url = "/static/img%d.%s" % (int((npages // 2 + 1) * rnd.random() ** 2), ext)
+            url = "/static/img%d.%s" % (int(nimages * rnd.random() ** 2), ext)
             size = base + rnd.randrange(base)
         elif r < 0.95:
             url = "/downloads/release-%d.%s" % (rnd.randrange(30), DOWNLOADS[rnd.randrange(len(DOWNLOADS))])
             size = 200000 + rnd.randrange(5000000)
         else:
-            url = "/missing/%d.html" % rnd.randrange(500)
+            url = "/missing/%d.html" % rnd.randrange(nmissing)
             size = 0
         status = 200
         if url.startswith("/missing"):

@@ -1,8 +1,14 @@
 #!/usr/bin/env bash
-# The benchmark: a generated combined log (2,000,000 lines unless BENCH_LINES
-# says otherwise) analysed with the default settings, HTML report and graphs
-# included; once with the threads the machine has, once with one thread, and
-# by analog (when installed) on the same log. Then the micro-benchmarks.
+# The benchmark: three generated combined logs (1,000,000 lines each unless
+# BENCH_LINES says otherwise) whose distinct names grow as on real sites:
+#   low    about 1.4k URLs, 600 agents, 70k hosts
+#   real   about 10k URLs, 10k agents, 70k hosts
+#   names  URLs and referrers growing with the log (190k URLs), 15 agents
+# (BENCH_LOGS picks some of them, e.g. BENCH_LOGS="low real"). Each is
+# analysed with the default settings, HTML report and graphs included; once
+# with the threads the machine has, once with one thread, and by analog
+# (when installed) with every report on and with its own defaults. Then the
+# micro-benchmarks (BENCH_MICRO=0 leaves them out).
 #
 # It fails (exit status 1) when an xvltx run is wrong: a failed run, no
 # report, a hit count other than the log's line count, or a report set of
@@ -10,19 +16,31 @@
 set -euo pipefail
 top=$(cd "$(dirname "$0")/.." && pwd)
 build="$top/build-bench"
-lines=${BENCH_LINES:-2000000}
+lines=${BENCH_LINES:-1000000}
+logs=${BENCH_LOGS:-low real names}
 work="$build/bench-run"
 mkdir -p "$work"
+
+cores=$(nproc)
+threads=${XVLTX_THREADS:-$cores}
+export VLTXHOME="$top/home/"
+cd "$work"
+
+fail() { echo "BENCH FAILED: $*" >&2; exit 1; }
+
 # The log's name carries the generator's checksum: a changed generator
 # makes a new log.
 sum=$(md5sum "$top/bench/genlog.py" | cut -c1-8)
-log="$work/bench-$lines-$sum.log"
-if [ ! -s "$log" ]; then
-  echo "generating $lines lines into $log ..."
-  rm -f "$work"/bench-*.log
-  /usr/bin/python3 "$top/bench/genlog.py" --lines "$lines" --seed 2026 > "$log.tmp"
-  mv "$log.tmp" "$log"
-fi
+logfile() { echo "$work/bench-$1-$lines-$sum.log"; }
+for p in $logs; do
+  log=$(logfile "$p")
+  if [ ! -s "$log" ]; then
+    echo "generating $lines lines ($p) into $log ..."
+    rm -f "$work"/bench-"$p"-*.log
+    /usr/bin/python3 "$top/bench/genlog.py" --lines "$lines" --seed 2026 --profile "$p" > "$log.tmp"
+    mv "$log.tmp" "$log"
+  fi
+done
 
 if [ "${BENCH_MICRO:-1}" != 0 ]; then
   for b in "$build"/*_bench; do
@@ -31,13 +49,6 @@ if [ "${BENCH_MICRO:-1}" != 0 ]; then
     "$b" --benchmark_min_time=0.2
   done
 fi
-
-cores=$(nproc)
-threads=${XVLTX_THREADS:-$cores}
-export VLTXHOME="$top/home/"
-cd "$work"
-
-fail() { echo "BENCH FAILED: $*" >&2; exit 1; }
 
 # Runs a command under /usr/bin/time; sets wall (seconds), cpu (seconds) and
 # rss (KiB) from its figures.
@@ -50,13 +61,13 @@ measure() {
   return $status
 }
 
-# One xvltx run into out-<name>/, checked.
+# One xvltx run of a log into out-<name>/, checked.
 run_xvltx() {
-  local name=$1 n=$2
+  local name=$1 n=$2 log=$3
   rm -rf "$work/out-$name" && mkdir -p "$work/out-$name"
   XVLTX_THREADS=$n measure "$name" "$build/xvltx" "$log" -o "$work/out-$name/index.html" ||
-    { tail -20 "$work/run-$name.txt"; fail "xvltx ($n threads) exited with an error"; }
-  [ -s "$work/out-$name/index.html" ] || fail "xvltx ($n threads) wrote no report"
+    { tail -20 "$work/run-$name.txt"; fail "xvltx ($n threads) exited with an error on $log"; }
+  [ -s "$work/out-$name/index.html" ] || fail "xvltx ($n threads) wrote no report of $log"
   local hits
   hits=$(/usr/bin/python3 - "$work/out-$name/index.html" <<'EOF'
 import re, sys
@@ -65,39 +76,61 @@ m = re.search(r"\bHits\s+([\d,]+)", text)
 print(m.group(1).replace(",", "") if m else "none")
 EOF
 )
-  [ "$hits" = "$lines" ] || fail "xvltx ($n threads) counted $hits hits of $lines lines"
+  [ "$hits" = "$lines" ] || fail "xvltx ($n threads) counted $hits hits of $lines lines in $log"
 }
 
-run_xvltx threads "$threads"
-t_wall=$wall t_cpu=$cpu t_rss=$rss
-run_xvltx one 1
-o_wall=$wall o_cpu=$cpu o_rss=$rss
-/usr/bin/python3 "$top/bench/same_reports.py" "$work/out-threads" "$work/out-one" > "$work/report-diff.txt" ||
-  { head "$work/report-diff.txt"; fail "the $threads-thread report differs from the one-thread report"; }
-
-a_wall="" a_cpu="" a_rss=""
-if command -v analog > /dev/null; then
-  rm -f "$work/analog.html"
-  if measure analog analog -G "+O$work/analog.html" "$log"; then
+# One analog run; sets a_wall/a_cpu/a_rss (left empty when it fails).
+run_analog() {
+  local name=$1; shift
+  a_wall="" a_cpu="" a_rss=""
+  rm -f "$work/$name.html"
+  if measure "$name" analog -G "+O$work/$name.html" "$@"; then
     a_wall=$wall a_cpu=$cpu a_rss=$rss
   else
-    echo "analog failed (figures left out):"; tail -5 "$work/run-analog.txt"
+    echo "analog failed (figures left out):"; tail -5 "$work/run-$name.txt"
   fi
-else
-  echo "analog is not installed (apt-get install analog): no side-by-side figures"
-fi
+}
 
 mib() { awk -v k="$1" 'BEGIN{printf "%.0f", k/1024}'; }
 rate() { awk -v n="$lines" -v s="$1" 'BEGIN{ if (s > 0) printf "%.0f", n/s; else print "n/a" }'; }
-echo
-echo "log: $lines combined lines ($(($(stat -c %s "$log") / 1048576)) MiB); $cores cores"
-printf "%-24s %10s %10s %10s %14s\n" "run" "wall s" "cpu s" "peak MiB" "lines/s"
-printf "%-24s %10s %10s %10s %14s\n" "xvltx, $threads threads" "$t_wall" "$t_cpu" "$(mib "$t_rss")" "$(rate "$t_wall")"
-printf "%-24s %10s %10s %10s %14s\n" "xvltx, 1 thread" "$o_wall" "$o_cpu" "$(mib "$o_rss")" "$(rate "$o_wall")"
-if [ -n "$a_wall" ]; then
-  printf "%-24s %10s %10s %10s %14s\n" "analog" "$a_wall" "$a_cpu" "$(mib "$a_rss")" "$(rate "$a_wall")"
-  awk -v tw="$t_wall" -v ow="$o_wall" -v aw="$a_wall" -v tr="$t_rss" -v or="$o_rss" -v ar="$a_rss" 'BEGIN{
-    if (aw > 0) printf "wall ratio xvltx/analog:   %.2f (%d threads)   %.2f (1 thread)\n", tw/aw, '"$threads"', ow/aw;
-    if (ar > 0) printf "memory ratio xvltx/analog: %.2f (%d threads)   %.2f (1 thread)\n", tr/ar, '"$threads"', or/ar }'
+row() { printf "%-28s %8s %8s %9s %11s\n" "$@"; }
+ratio() { awk -v a="$1" -v b="$2" 'BEGIN{ if (b > 0) printf "%.2f", a/b; else print "n/a" }'; }
+
+have_analog=1
+command -v analog > /dev/null ||
+  { have_analog=0; echo "analog is not installed (apt-get install analog): no side-by-side figures"; }
+
+summary=()
+for p in $logs; do
+  log=$(logfile "$p")
+  run_xvltx "threads-$p" "$threads" "$log"
+  t_wall=$wall t_cpu=$cpu t_rss=$rss
+  run_xvltx "one-$p" 1 "$log"
+  o_wall=$wall o_cpu=$cpu o_rss=$rss
+  /usr/bin/python3 "$top/bench/same_reports.py" "$work/out-threads-$p" "$work/out-one-$p" > "$work/report-diff-$p.txt" ||
+    { head "$work/report-diff-$p.txt"; fail "the $threads-thread report of the $p log differs from the one-thread report"; }
+
+  echo
+  echo "log $p: $lines combined lines ($(($(stat -c %s "$log") / 1048576)) MiB); $cores cores"
+  row "run" "wall s" "cpu s" "peak MiB" "lines/s"
+  row "xvltx, $threads threads" "$t_wall" "$t_cpu" "$(mib "$t_rss")" "$(rate "$t_wall")"
+  row "xvltx, 1 thread" "$o_wall" "$o_cpu" "$(mib "$o_rss")" "$(rate "$o_wall")"
+  if [ "$have_analog" = 1 ]; then
+    for mode in all defaults; do
+      if [ "$mode" = all ]; then run_analog "analog-$mode-$p" +A "$log"; else run_analog "analog-$mode-$p" "$log"; fi
+      [ -n "$a_wall" ] || continue
+      row "analog, $mode" "$a_wall" "$a_cpu" "$(mib "$a_rss")" "$(rate "$a_wall")"
+      line=$(printf "%-6s vs analog %-9s wall %s (%d threads) %s (1 thread)   memory %s (%d threads) %s (1 thread)" \
+        "$p" "$mode:" "$(ratio "$t_wall" "$a_wall")" "$threads" "$(ratio "$o_wall" "$a_wall")" \
+        "$(ratio "$t_rss" "$a_rss")" "$threads" "$(ratio "$o_rss" "$a_rss")")
+      summary+=("$line")
+    done
+  fi
+  echo "reports of the $threads-thread and the one-thread run: identical"
+done
+
+if [ ${#summary[@]} -gt 0 ]; then
+  echo
+  echo "ratios xvltx/analog:"
+  printf '%s\n' "${summary[@]}"
 fi
-echo "reports of the $threads-thread and the one-thread run: identical"

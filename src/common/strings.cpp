@@ -172,16 +172,25 @@ char* StrFind(char* text, const char* pattern) {
   return const_cast<char*>(StrFind(static_cast<const char*>(text), pattern));
 }
 
+namespace {
+
+// The program never sets a locale, so tolower is the C locale's: A-Z only.
+// Inline, as classifying an agent folds it against many patterns.
+inline unsigned char FoldC(char c) {
+  const auto u = static_cast<unsigned char>(c);
+  return static_cast<unsigned char>(u - 'A' < 26u ? u + ('a' - 'A') : u);
+}
+
+}  // namespace
+
 const char* StrFindNoCase(const char* text, const char* pattern) {
   if (!text || !pattern) return nullptr;
   if (!*pattern) return text;
-  int first = std::tolower(static_cast<unsigned char>(*pattern));
+  const unsigned char first = FoldC(*pattern);
   for (const char* t = text; *t; ++t) {
-    if (std::tolower(static_cast<unsigned char>(*t)) != first) continue;
+    if (FoldC(*t) != first) continue;
     size_t i = 1;
-    while (pattern[i] && std::tolower(static_cast<unsigned char>(t[i])) ==
-                             std::tolower(static_cast<unsigned char>(pattern[i])))
-      ++i;
+    while (pattern[i] && FoldC(t[i]) == FoldC(pattern[i])) ++i;
     if (!pattern[i]) return t;
   }
   return nullptr;

@@ -4,11 +4,13 @@
 #include <cctype>
 #include <cstdio>
 #include <cstring>
+#include <mutex>
 #include <string>
 #include <string_view>
 #include <unordered_map>
 #include <vector>
 
+#include "common/pattern_set.h"
 #include "common/strings.h"
 #include "common/wildcard.h"
 #include "settings/definitions.h"
@@ -118,22 +120,66 @@ const char* ClassifyOperatingSystemUncached(const char* agent, int* family, int*
 
 namespace {
 
-// The browser names of an agent that no robot pattern claims.
-int MatchBrowser(char* out, size_t outSize, const char* agent) {
-  for (const NamePatternDef& b : GetDefinitions()->browsers) {
-    if (b.pattern.empty()) continue;  // an empty pattern would match every agent
-    const char* at = StrFindNoCase(agent, b.pattern.c_str());
-    if (!at) continue;
-    std::string name = b.name;
-    char version[32];
-    if (ExtractVersionNumber(version, at + b.pattern.size(), 31)) {
-      name += ' ';
-      name += version;
-    }
-    CopyOut(out, outSize, name);
-    return 1;
+// The robot and browser patterns of the definitions, each list searched in
+// one pass over an agent. Rebuilt when the definitions are read again.
+struct AgentPatternSets {
+  const AgentDefinitions* defs = nullptr;
+  uint32_t generation = 0;
+  NoCasePatternSet robots, browsers;
+};
+
+void BuildSet(NoCasePatternSet* set, const std::vector<NamePatternDef>& defs) {
+  std::vector<const std::string*> patterns;
+  patterns.reserve(defs.size());
+  for (const NamePatternDef& d : defs) patterns.push_back(&d.pattern);  // an empty one never matches
+  BuildNoCasePatternSet(set, patterns);
+}
+
+const AgentPatternSets& AgentPatterns() {
+  static AgentPatternSets sets;
+  static std::mutex lock;
+  const AgentDefinitions* defs = GetDefinitions();
+  std::lock_guard<std::mutex> hold(lock);
+  if (sets.defs != defs || sets.generation != defs->generation || sets.robots.pairStart.empty()) {
+    BuildSet(&sets.robots, defs->robots);
+    BuildSet(&sets.browsers, defs->browsers);
+    sets.defs = defs;
+    sets.generation = defs->generation;
   }
-  return 0;
+  return sets;
+}
+
+// The robot pattern an agent (and its folded copy) holds first in list order.
+const char* MatchRobot(const AgentPatternSets& sets, const std::string& folded, int* number) {
+  if (number) *number = 0;
+  const int i = FindFirstPattern(sets.robots, folded, nullptr);
+  if (i < 0) return nullptr;
+  if (number) *number = i + 1;
+  return GetDefinitions()->robots[static_cast<size_t>(i)].name.c_str();
+}
+
+// The browser names of an agent that no robot pattern claims.
+int MatchBrowser(const AgentPatternSets& sets, const std::string& folded, char* out, size_t outSize,
+                 const char* agent) {
+  size_t at = 0;
+  const int i = FindFirstPattern(sets.browsers, folded, &at);
+  if (i < 0) return 0;
+  const NamePatternDef& b = GetDefinitions()->browsers[static_cast<size_t>(i)];
+  std::string name = b.name;
+  char version[32];
+  if (ExtractVersionNumber(version, agent + at + b.pattern.size(), 31)) {
+    name += ' ';
+    name += version;
+  }
+  CopyOut(out, outSize, name);
+  return 1;
+}
+
+// The folded copy of the agent being classified, per thread (reused).
+std::string& FoldedAgent(const AgentPatternSets& sets, const char* agent) {
+  thread_local std::string folded;
+  FoldText(sets.robots, agent, &folded);
+  return folded;
 }
 
 }  // namespace
@@ -142,26 +188,31 @@ int ClassifyBrowserUncached(char* out, size_t outSize, const char* agent) {
   if (!agent) return 0;
   // Crawlers name a browser too ("... (compatible; Googlebot/2.1) ... Safari/537.36"):
   // a robot pattern wins.
-  if (FindRobotAgentUncached(agent, nullptr)) return 0;
-  return MatchBrowser(out, outSize, agent);
+  const AgentPatternSets& sets = AgentPatterns();
+  const std::string& folded = FoldedAgent(sets, agent);
+  if (MatchRobot(sets, folded, nullptr)) return 0;
+  return MatchBrowser(sets, folded, out, outSize, agent);
 }
 
 int ClassifyBrowserOfNonRobot(char* out, size_t outSize, const char* agent) {
-  return agent ? MatchBrowser(out, outSize, agent) : 0;
+  if (!agent) return 0;
+  const AgentPatternSets& sets = AgentPatterns();
+  return MatchBrowser(sets, FoldedAgent(sets, agent), out, outSize, agent);
 }
 
 const char* FindRobotAgentUncached(const char* agent, int* number) {
   if (number) *number = 0;
   if (!agent) return nullptr;
-  const auto& robots = GetDefinitions()->robots;
-  for (size_t i = 0; i < robots.size(); ++i) {
-    if (robots[i].pattern.empty()) continue;
-    if (StrFindNoCase(agent, robots[i].pattern.c_str())) {
-      if (number) *number = static_cast<int>(i + 1);
-      return robots[i].name.c_str();
-    }
-  }
-  return nullptr;
+  const AgentPatternSets& sets = AgentPatterns();
+  return MatchRobot(sets, FoldedAgent(sets, agent), number);
+}
+
+void ClassifyAgentPatterns(const char* agent, const char** robot, int* robotNumber, char* browser,
+                           size_t browserSize, bool* isBrowser) {
+  const AgentPatternSets& sets = AgentPatterns();
+  const std::string& folded = FoldedAgent(sets, agent ? agent : "");
+  *robot = MatchRobot(sets, folded, robotNumber);
+  *isBrowser = !*robot && MatchBrowser(sets, folded, browser, browserSize, agent ? agent : "") != 0;
 }
 
 int ClassifyMediaPlayerUncached(char* out, size_t outSize, const char* agent) {

@@ -50,6 +50,10 @@ int ClassifyMediaPlayer(char* out, size_t outSize, const char* agent);
 const char* ClassifyOperatingSystemUncached(const char* agent, int* family, int* code);
 int ClassifyBrowserUncached(char* out, size_t outSize, const char* agent);
 const char* FindRobotAgentUncached(const char* agent, int* number);
+// The robot (and its number) an agent holds, else its browser name: both
+// from one folded copy of the agent.
+void ClassifyAgentPatterns(const char* agent, const char** robot, int* robotNumber, char* browser,
+                           size_t browserSize, bool* isBrowser);
 // The browser match alone, for an agent already known to be no robot.
 int ClassifyBrowserOfNonRobot(char* out, size_t outSize, const char* agent);
 int ClassifyMediaPlayerUncached(char* out, size_t outSize, const char* agent);

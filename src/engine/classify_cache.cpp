@@ -61,8 +61,7 @@ void CopyName(char* out, size_t outSize, const char* text) {
 void ClassifyAgent(const char* agent, AgentClass* out) {
   out->osName = ClassifyOperatingSystemUncached(agent, &out->osFamily, &out->osCode);
   out->browser[0] = '\0';
-  out->robot = FindRobotAgentUncached(agent, &out->robotNumber);
-  out->isBrowser = !out->robot && ClassifyBrowserOfNonRobot(out->browser, sizeof out->browser, agent) != 0;
+  ClassifyAgentPatterns(agent, &out->robot, &out->robotNumber, out->browser, sizeof out->browser, &out->isBrowser);
   out->player[0] = '\0';
   out->isPlayer = ClassifyMediaPlayerUncached(out->player, sizeof out->player, agent) != 0;
 }

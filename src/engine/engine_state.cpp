@@ -15,17 +15,17 @@ int32_t NoClientLines = 0;
 ExtensionLookupTable ExtensionLookupTables[4];
 char HitNameBuffer[kHitNameBufferSize];
 HitNameMemo HitNameMemos[kHitNameMemoSlots];
-BlockPool TimeRecPool{128, nullptr, nullptr, 0, nullptr};
+BlockPool TimeRecPool{kTimeRecBlockBytes, nullptr, nullptr, 0, nullptr};
 BlockPool SessionRecPool{64, nullptr, nullptr, 0, nullptr};
 BlockPool CountingTimeRecPools[kMaxCountingThreads] = {
-    {128, nullptr, nullptr, 0, nullptr}, {128, nullptr, nullptr, 0, nullptr},
-    {128, nullptr, nullptr, 0, nullptr}, {128, nullptr, nullptr, 0, nullptr}};
+    {kTimeRecBlockBytes, nullptr, nullptr, 0, nullptr}, {kTimeRecBlockBytes, nullptr, nullptr, 0, nullptr},
+    {kTimeRecBlockBytes, nullptr, nullptr, 0, nullptr}, {kTimeRecBlockBytes, nullptr, nullptr, 0, nullptr}};
 BlockPool CountingSessionRecPools[kMaxCountingThreads] = {
     {64, nullptr, nullptr, 0, nullptr}, {64, nullptr, nullptr, 0, nullptr},
     {64, nullptr, nullptr, 0, nullptr}, {64, nullptr, nullptr, 0, nullptr}};
-BlockPool ClientTimeRecPool{128, nullptr, nullptr, 0, nullptr};
+BlockPool ClientTimeRecPool{kTimeRecBlockBytes, nullptr, nullptr, 0, nullptr};
 BlockPool ClientSessionRecPool{64, nullptr, nullptr, 0, nullptr};
-BlockPool UrlTimeRecPool{128, nullptr, nullptr, 0, nullptr};
+BlockPool UrlTimeRecPool{kTimeRecBlockBytes, nullptr, nullptr, 0, nullptr};
 BlockPool UrlSessionRecPool{64, nullptr, nullptr, 0, nullptr};
 thread_local BlockPool* ThreadTimeRecPool = &TimeRecPool;
 thread_local BlockPool* ThreadSessionRecPool = &SessionRecPool;

@@ -19,8 +19,10 @@
 namespace {
 
 constexpr int kMaxThreads = 64;
-// Batches queued per thread before the thread handing them over waits.
-constexpr size_t kQueuedBatches = 8;
+// Batches queued per thread before the thread handing them over waits: few
+// and small, so the threads add a few MiB at most (a handover costs about
+// a microsecond, a thousand items a batch).
+constexpr size_t kQueuedBatches = 4;
 
 // The threads that hand updates to counting threads: the reading thread (0)
 // and the client thread (1). Each fills batches of its own, so a counting
@@ -136,9 +138,8 @@ struct DeferredUpdate {
   DeferredCount how;
 };
 
-// One counting thread. Many updates a batch: handing over costs little
-// per update.
-using Counter = Stage<DeferredUpdate, 8192, 48, kProducers>;
+// One counting thread.
+using Counter = Stage<DeferredUpdate, 1024, 48, kProducers>;
 
 // The texts of a hit side are copied into the batch; an item keeps their
 // offsets.
@@ -149,7 +150,7 @@ constexpr const char* HitClientSide::*kClientTexts[] = {
 constexpr size_t kClientTextCount = sizeof kClientTexts / sizeof kClientTexts[0];
 
 // Hits per batch for a stage thread.
-constexpr size_t kStageBatchHits = 2048;
+constexpr size_t kStageBatchHits = 1024;
 
 struct ClientItem {
   HitClientSide hit;

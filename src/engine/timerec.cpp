@@ -22,7 +22,8 @@ struct TimeRecBlock {
 };
 
 static_assert(std::is_standard_layout_v<TimeRecBlock>);
-static_assert(sizeof(TimeRecBlock) <= 128, "TimeRecPool block size");
+static_assert(sizeof(TimeRecItem) == 16);
+static_assert(sizeof(TimeRecBlock) <= kTimeRecBlockBytes, "TimeRecPool block size");
 static_assert(sizeof(SessionRec) <= 64, "SessionRecPool block size");
 
 TimeRecItem* InlineItems(TimeRec* rec) { return reinterpret_cast<TimeRecBlock*>(rec)->first; }

@@ -6,9 +6,10 @@
 
 // ---- TimeRec ----
 
+// The value first: 16 bytes, no padding (day histories hold millions).
 struct TimeRecItem {
-  int32_t key;
   int64_t value;
+  int32_t key;
   int32_t count;
 };
 
