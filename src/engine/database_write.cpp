@@ -316,7 +316,10 @@ void MakeDatabaseFileName(const char* path, char* out, size_t size) {
   char folder[kPathTokenBufferSize];
   PathDirPart(path, folder);
   const char* file = PathFileName(path);
-  if (StrFindNoCase(file, ".vdb"))
+  // The name given is used as it is; only a name without an extension
+  // (no '.' after its first character) gets ".vdb".
+  const char* dot = file[0] ? strrchr(file + 1, '.') : nullptr;
+  if (dot)
     snprintf(out, size, "%s%s", folder, file);
   else
     snprintf(out, size, "%s%s.vdb", folder, file);

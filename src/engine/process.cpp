@@ -309,6 +309,8 @@ int Process(ProcessParams* params, const char* database_path, int write_report) 
         DebugPrintf("Ignored line %d", entry->line_number);
       } else if (result > 0) {
         PrepareAndAddHit(domain, entry, params);
+      } else if (result == -3) {
+        ++gRunCounters.unrecognised_lines;  // no format known for it
       }
     }
     // Whatever ended the reading, every handed-over count is in its list

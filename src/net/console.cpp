@@ -17,6 +17,7 @@
 #include <cstring>
 #include <string>
 
+#include "common/run_failures.h"
 #include "common/ipv4.h"
 #include "common/state.h"
 #include "common/status.h"
@@ -320,7 +321,8 @@ int OpenConsoleListener(int port) {
   address.sin_family = AF_INET;
   std::string host = ConsoleListenAddress();
   if (host.empty() || inet_pton(AF_INET, host.c_str(), &address.sin_addr) != 1) {
-    ShowMessage("The remote console address (%s) is not an IPv4 address\n", gSettings.remotelogin_address);
+    ReportFailure(kExitSettings, "remote console address is not an IPv4 address", gSettings.remotelogin_address,
+                  nullptr);
     close(fd);
     return -1;
   }
@@ -625,11 +627,11 @@ void ServeConsoleClient() {
 
 int RunConsoleServer(int port) {
   if (!gSettings.remoteloginon) {
-    ShowMessage("The remote console is off: set remoteloginon to serve it\n");
+    ReportFailure(kExitSettings, "the remote console is off", nullptr, "set remoteloginon to serve it");
     return -1;
   }
   if (!gSettings.remotelogin_passwd[0]) {
-    ShowMessage("The remote console needs a password (remotelogin_passwd)\n");
+    ReportFailure(kExitSettings, "the remote console needs a password", nullptr, "set remotelogin_passwd");
     return -1;
   }
   int result = OpenConsoleListener(port);

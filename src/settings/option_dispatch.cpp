@@ -104,9 +104,9 @@ int OptRunSchedule(OptionContext& ctx) {
   if (StartsWithDigit(value)) {
     ctx.UseValue();
     if (gOptionHooks.run_schedule) done = gOptionHooks.run_schedule(std::atoi(value));
-    if (!done) ShowMessage("schedule %s could not be run\n", value);
+    if (!done) ReportFailure(kExitSettings, "cannot run schedule", value, nullptr);
   } else {
-    ShowMessage("runschedule needs the number of a schedule\n");
+    RefuseOptionValue("-runschedule", value, "the number of a schedule");
     ExitProcess(1);
     return 1;
   }
@@ -362,6 +362,7 @@ const OptionEntry kSecondChain[] = {
     ROW("htmlfoot", OptHtmlFoot),
     LOCAL_ROW("ver", OptVersion),
     LOCAL_ROW("-version", OptVersion),
+    LOCAL_ROW("V", OptVersion),
     ROW("q", OptQuiet),
     ROW("quiet", OptQuiet),
     ROW("q1", OptQuiet1),

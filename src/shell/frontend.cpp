@@ -3,6 +3,7 @@
 #include <dirent.h>
 #include <sys/stat.h>
 
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -109,14 +110,14 @@ void ApplySwitch(SwitchId id, const char* value) {
       break;
     case kConvertGzip:
       ConvertLogsToGzip();
-      putchar('\n');
+      EndStatusLine();
       fflush(stdout);
-      exit(0);
+      exit(RunExitStatus());
     case kConvertBzip:
       ConvertLogsToBzip2();
-      putchar('\n');
+      EndStatusLine();
       fflush(stdout);
-      exit(0);
+      exit(RunExitStatus());
   }
 }
 
@@ -153,7 +154,7 @@ bool ScanWildcardFolder(const char* pattern, Opened opened, Visit visit) {
   if (!folder[0]) snprintf(folder, sizeof folder, "./");
   DIR* dir = opendir(folder);
   if (!dir) {
-    printf("Couldn't open the directory (%s)\n", folder);
+    ReportFailure(kExitInput, "cannot open the folder", folder, strerror(errno));
     return false;
   }
   opened();

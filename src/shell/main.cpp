@@ -14,6 +14,7 @@
 #include "common/debuglog.h"
 #include "common/run_failures.h"
 #include "common/status.h"
+#include "engine/process.h"
 
 #include "reports/report_utils.h"
 #include "settings/input_logs.h"
@@ -30,6 +31,7 @@ void RequestW3CExport() { W3CExportFlag = 1; }
 
 int main(int argc, char** argv) {
   int exit_code = 0;
+  const double start_time = TimeOfDaySeconds();
   InstallLayerHooks();
   gOptionHooks.print_version = PrintVersionInfo;
   gOptionHooks.request_w3c_export = RequestW3CExport;
@@ -59,17 +61,16 @@ int main(int argc, char** argv) {
   } else if (SettingsFileFailures != 0 || RunExitStatus() == kExitSettings) {
     // A settings file that could not be read, or an option given a value it
     // cannot take, must not turn into a run with other settings.
-    ShowStatus(SettingsFileFailures != 0 ? "Settings file not read; no report made."
-                                         : "No report made.");
     NoteFailure(kExitSettings);
+    ShowRunSummary(start_time);
   } else if ((ActionOptionGiven || CronRequested) && gInputLogs.count == 0) {
     // -h or -enablecron alone asks for that, not for a run.
   } else {
     RunBatchReport(0);
+    ShowRunSummary(start_time);
   }
 
-  ShowStatus("Done.");
-  putchar('\n');
+  EndStatusLine();
   fflush(stdout);
   FreeSettingsLists(&gSettings);
   if (exit_code == 0) exit_code = RunExitStatus();
