@@ -190,7 +190,7 @@ int StartReportRun(int console_echo) {
   ConsoleEchoFlag = 0;
   UnlockRun();
   // Folders of a failed run that stayed empty go again; ones with files stay.
-  if (!ReportWritten) RemoveMadeFolders();
+  if (RunExitStatus() != kExitOk || GetProcessStatus() != 0) RemoveMadeFolders();
   MadeFolders.clear();
   return 1;
 }
