@@ -489,6 +489,31 @@ bool OptionNameIs(const char* name, const char* row_name) {
 
 void ResetOptionBlocks() { blocks = OptionBlockState{}; }
 
+namespace {
+
+bool ChainKnows(const OptionEntry* chain, const char* name) {
+  for (const OptionEntry* entry = chain; entry->name; ++entry) {
+    if (entry->prefix_length == 0 && !entry->handler) {
+      if (entry->members && ChainKnows(entry->members, name)) return true;
+    } else if (entry->prefix_length == 0) {
+      if (OptionNameIs(name, entry->name)) return true;
+    } else if (PrefixMatches(name, *entry)) {
+      if (entry->handler) return true;
+      for (const OptionEntry* row = entry->members; row && row->name; ++row)
+        if (OptionNameIs(name, row->name)) return true;
+    }
+  }
+  return false;
+}
+
+}  // namespace
+
+bool IsKnownOption(const char* option) {
+  if (!option || (*option != '-' && *option != '+')) return false;
+  const char* name = option + 1;
+  return ChainKnows(kFirstChain, name) || ChainKnows(kSecondChain, name);
+}
+
 int ParseSettingOption(int argc, const char* const* argv, const char* raw_line, int index,
                        SettingsRecord* record, OptionCaller caller) {
   LastOptionUnknown = 0;

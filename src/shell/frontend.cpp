@@ -199,6 +199,13 @@ int ParseFrontEndOptions(int argc, char** argv) {
   return result;
 }
 
+bool IsFrontEndSwitch(const char* arg) {
+  if (!arg) return false;
+  for (const FrontEndSwitch& sw : kSwitches)
+    if (StrPrefixCompareNoCase(sw.name, arg) == 0) return true;
+  return false;
+}
+
 int AddWildcardDirList(const char* pattern, int index) {
   return ExpandInputLogWildcard(pattern, index);
 }

@@ -93,7 +93,8 @@ int SetHomeFolderFromEnvironment() {
       return 0;
     }
   }
-  SetHome(kDefaultHomeFolder);
+  const std::vector<std::string> places = HomeFolderCandidates();
+  SetHome(places.empty() ? "./" : places.front().c_str());
   return 0;
 }
 
