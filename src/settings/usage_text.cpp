@@ -285,7 +285,7 @@ void PrintUsageText() {
 }
 
 bool SplitUsageLine(const std::string& line, std::string* option, std::string* text) {
-  if (line.empty() || (line[0] != '-' && line[0] != '+')) return false;
+  if (line.empty() || (line[0] != '-' && line[0] != '+') || line.rfind("---", 0) == 0) return false;
   if (line.size() > 21 && line[20] == ' ' && line[21] != ' ') {
     *option = line.substr(0, 20);
     *text = line.substr(21);

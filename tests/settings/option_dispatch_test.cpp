@@ -143,8 +143,10 @@ TEST_F(Dispatch, UsedValuesAreNotReadAgainAsLogs) {
 TEST_F(Dispatch, UsageTextPrintsAndLaterOptionsStillApply) {
   std::string out = Capture({"-h", "-log", "after.txt"});
   EXPECT_EQ(out.rfind("--------------------- Veltrax Analzyer AMBREL EDITION ------------------------\n", 0), 0u);
+  int count = 0;
+  const char* const* lines = GetUsageLines(&count);
   std::string all;
-  for (const char* entry : UsageText) all += entry;
+  for (int i = 0; i < count; ++i) all += lines[i];
   EXPECT_EQ(out, all);
   EXPECT_EQ(gInputLogs.count, 1);
   for (const char* form : {"--help", "help", "?"}) EXPECT_EQ(Capture({form}), all) << form;
@@ -152,10 +154,13 @@ TEST_F(Dispatch, UsageTextPrintsAndLaterOptionsStillApply) {
 
 TEST_F(Dispatch, UsageTextShape) {
   int count = 0;
-  EXPECT_EQ(GetUsageLines(&count), UsageText);
-  EXPECT_EQ(count, 139);
+  const char* const* lines = GetUsageLines(&count);
+  // The original list comes first, as it stands; the other options follow.
+  ASSERT_GT(count, kUsageEntries);
+  for (int i = 0; i < kUsageEntries; ++i) EXPECT_STREQ(lines[i], UsageText[i]);
   std::string all;
-  for (const char* entry : UsageText) {
+  for (int i = 0; i < count; ++i) {
+    const char* entry = lines[i];
     ASSERT_NE(entry, nullptr);
     ASSERT_GT(std::strlen(entry), 0u);
     EXPECT_EQ(entry[std::strlen(entry) - 1], '\n');
