@@ -174,7 +174,7 @@ void AddLogName(const char* name, OptionCaller caller) {
   } else if (gOptionHooks.web_log_allowed && gOptionHooks.web_log_allowed(name)) {
     AddInputLog(name, gInputLogs.count);
   } else {
-    ShowMessage("log (%s) refused: not a local log file\n", name);
+    ReportWarning("log refused from the web", name, "not an existing local log file");
   }
 }
 
@@ -388,8 +388,9 @@ bool PrefixMatches(const char* name, const OptionEntry& group) {
 int RunRow(const OptionEntry& row, OptionContext& ctx, bool web_refused = false) {
   if ((row.local_only && ctx.caller != kCallerLocal) ||
       ((row.web_refused || web_refused) && ctx.caller == kCallerWeb)) {
-    ShowMessage("option (%s) is not allowed from the %s\n", ctx.option,
-                ctx.caller == kCallerConsole ? "remote console" : "web");
+    ReportWarning(ctx.caller == kCallerConsole ? "option refused from the remote console"
+                                               : "option refused from the web",
+                  ctx.option, "it reads or writes files or ends the process");
     return 1;
   }
   return CountOf(ctx, row.handler(ctx));

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "settings/input_logs.h"
+#include "common/run_failures.h"
 #include "settings/option_dispatch.h"
 #include "settings/usage_text.h"
 #include "settings_fixture.h"
@@ -314,15 +315,18 @@ TEST_F(Dispatch, ActingOptionsCallTheirServices) {
   gOptionHooks.print_version = RecordVersion;
   gOptionHooks.run_schedule = RecordRun;
   gOptionHooks.request_w3c_export = RecordW3C;
-  testing::internal::CaptureStdout();
+  testing::internal::CaptureStderr();
   std::vector<int> counts = CommandLine({"-p", "a.vxs", "-r", "b.vxs", "-saveprefs", "c.vxs", "-runschedule", "3",
                                          "-runschedule", "-runschedule", "4", "-ver", "-convert_to_w3c", "w.log"});
-  std::string out = testing::internal::GetCapturedStdout();
+  std::string out = testing::internal::GetCapturedStderr();
+  ClearRunFailures();
   EXPECT_EQ(counts, (std::vector<int>{2, 2, 2, 2, 1, 2, 1, 2}));
   // A missing number or a failed schedule end the process with status 1.
   EXPECT_EQ(calls, (std::vector<std::string>{"read a.vxs", "load b.vxs", "save c.vxs", "run 3", "exit 0", "exit 1",
                                               "run 4", "exit 1", "version", "exit 0", "w3c"}));
-  EXPECT_NE(out.find("schedule 4 could not be run"), std::string::npos);
+  EXPECT_NE(out.find("xvltx: bad value for option -runschedule: -runschedule: expected the number of a schedule\n"),
+            std::string::npos) << out;
+  EXPECT_NE(out.find("xvltx: cannot run schedule: 4\n"), std::string::npos) << out;
   EXPECT_EQ(gInputLogs.count, 0);
 }
 
