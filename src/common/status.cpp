@@ -45,6 +45,15 @@ void WriteBlanks(int count) {
   }
 }
 
+// Formats into a message buffer and hands the text to `show`; 0 for a
+// nullptr format, else 1.
+int FormatAndShow(int (*show)(const char*), const char* format, va_list args) {
+  char buf[kMessageBufferSize];
+  if (!FormatMessage(buf, format, args)) return 0;
+  show(buf);
+  return 1;
+}
+
 int ShowCatalogV(int id, bool asAlert, va_list args) {
   if (id == 0) return 0;
   const char* format = GetCatalogString(id);
@@ -115,14 +124,11 @@ int ShowProgressLine(const char* text) {
 }
 
 int ProgressLinePrintf(const char* format, ...) {
-  if (format == nullptr) return 0;
-  char buf[kMessageBufferSize];
   va_list args;
   va_start(args, format);
-  FormatMessage(buf, format, args);
+  int r = FormatAndShow(ShowProgressLine, format, args);
   va_end(args);
-  ShowProgressLine(buf);
-  return 1;
+  return r;
 }
 
 void EndStatusLine() {
@@ -147,14 +153,11 @@ void ShowSummaryLine(const char* text) {
 int PrintStatusText(const char* text) { return ShowStatus(text); }
 
 int StatusPrintf(const char* format, ...) {
-  if (format == nullptr) return 0;
-  char buf[kMessageBufferSize];
   va_list args;
   va_start(args, format);
-  FormatMessage(buf, format, args);
+  int r = FormatAndShow(ShowStatus, format, args);
   va_end(args);
-  ShowStatus(buf);
-  return 1;
+  return r;
 }
 
 int ShowProgressStatus(int percent, const char* text) {

@@ -1,4 +1,5 @@
 #include "engine/hitprep.h"
+#include "common/run_failures.h"
 
 #include <cstdio>
 #include <cstring>
@@ -505,8 +506,12 @@ void PrepareAndAddHit(DomainStats* domain, LogEntry* entry, ProcessParams* param
 
 void PostCalculateDomains() {
   if (OverflowDomainHits > 0)
-    ShowNotice("Warning: %d hits could not get a domain: at most %d domains are kept in a run\n",
-               OverflowDomainHits, kDomainSlots);
+  {
+    char reason[160];
+    snprintf(reason, sizeof reason, "%d hits could not get a domain: at most %d domains are kept in a run",
+             OverflowDomainHits, kDomainSlots);
+    ReportWarning("hits counted in no domain", nullptr, reason);
+  }
   const int last = HighestDomainIndex < kLastDomainSlot ? HighestDomainIndex : kLastDomainSlot;
   for (int i = 0; i <= last && GetProcessStatus() == 0; ++i) {
     DomainStats* d = DomainTable[i];

@@ -214,9 +214,10 @@ TEST_F(HitPrepTest, TwelfthDomainCountsInOverflow) {
   EXPECT_EQ(OverflowDomain.hits, 2);
   EXPECT_EQ(GetOverflowHits(), 2);
   EXPECT_EQ(gRunTotals.hits, 12);
-  testing::internal::CaptureStdout();
+  testing::internal::CaptureStderr();
   PostCalculateDomains();
-  EXPECT_NE(testing::internal::GetCapturedStdout().find("2 hits could not get a domain"), std::string::npos);
+  EXPECT_NE(testing::internal::GetCapturedStderr().find("xvltx: hits counted in no domain: 2 hits could not get a domain"),
+            std::string::npos);
 }
 
 TEST_F(HitPrepTest, FilterRejectsRobots) {

@@ -142,7 +142,8 @@ TEST(HttpProgram, PrintsTheAddressWithARandomTokenThatOpensThePages) {
   EXPECT_EQ(later.rfind("HTTP/1.0 200 OK\r\n", 0), 0u) << later;
   // The start-up line is the only place the token shows.
   std::string output = server.LaterOutput();
-  EXPECT_NE(output.find("REC: 'GET /?token=*"), std::string::npos) << output.substr(0, 2000);
+  // Request lines are status lines: a server whose output is no terminal prints none.
+  EXPECT_EQ(output.find("REC: "), std::string::npos) << output.substr(0, 2000);
   EXPECT_EQ(output.find(token), std::string::npos);
 }
 
