@@ -10,7 +10,7 @@ DEB_PACKAGES := zlib1g-dev libminizip-dev libbz2-dev libc-ares-dev libpng-dev \
 # Only the benchmark compares against it.
 BENCH_PACKAGES := analog
 
-.PHONY: deps build test tsan demo bench clean install
+.PHONY: deps build test tsan demo bench clean install uninstall
 
 deps:
 	@./scripts/install-deps.sh $(DEB_PACKAGES)
@@ -36,11 +36,17 @@ tsan: deps
 	  VLTXHOME=$(CURDIR)/home/ ./tests/test_engine --gtest_filter='$(TSAN_TESTS)'
 
 # PREFIX (default /usr/local) and DESTDIR as usual: the binary goes to
-# $(DESTDIR)$(PREFIX)/bin, the home folder to $(DESTDIR)$(PREFIX)/share/xvltx,
-# where the program finds it without VLTXHOME.
+# $(DESTDIR)$(PREFIX)/bin, the home folder to $(DESTDIR)$(PREFIX)/share/xvltx
+# (where the program finds it without VLTXHOME), the manual page to
+# share/man/man1 and the README to share/doc/xvltx. `make uninstall` removes
+# what the last install put in place (build/install_manifest.txt).
 PREFIX ?= /usr/local
+BUILD_DIR ?= build
 install: build
-	@DESTDIR="$(DESTDIR)" cmake --install build --prefix "$(PREFIX)"
+	@DESTDIR="$(DESTDIR)" cmake --install $(BUILD_DIR) --prefix "$(PREFIX)"
+
+uninstall:
+	@./scripts/uninstall.sh $(BUILD_DIR)
 
 demo: build
 	@./scripts/demo.sh

@@ -4,6 +4,7 @@
 #include <cstdio>
 
 #include "common/debuglog.h"
+#include "common/status.h"
 
 namespace {
 
@@ -26,12 +27,31 @@ void ReportFailure(int status, const char* what, const char* file, const char* r
     n += std::snprintf(line + n, sizeof line - static_cast<size_t>(n), ": %s", file);
   if (reason && *reason && n > 0 && static_cast<size_t>(n) < sizeof line)
     std::snprintf(line + n, sizeof line - static_cast<size_t>(n), ": %s", reason);
+  // A status line left on the terminal would run into the error line.
+  EndStatusLine();
   std::fflush(stdout);
   std::fprintf(stderr, "%s\n", line);
   std::fflush(stderr);
   DebugLog(line);
 }
 
+// kExitOk records nothing.
+void ReportWarning(const char* what, const char* file, const char* reason) {
+  ReportFailure(kExitOk, what, file, reason);
+}
+
 int RunExitStatus() { return FirstFailure.load(); }
+
+const char* ExitStatusMeaning(int status) {
+  switch (status) {
+    case kExitOk: return "done";
+    case kExitSettings: return "bad option value, settings file not read or no home folder";
+    case kExitInput: return "a log missing, unreadable, damaged or not recognised, or no log";
+    case kExitOutput: return "an output folder or report file not written";
+    case kExitDatabase: return "statistics database not loaded, saved or locked";
+    case kExitCrontab: return "crontab program failed";
+    default: return "run stopped";
+  }
+}
 
 void ClearRunFailures() { FirstFailure.store(kExitOk); }

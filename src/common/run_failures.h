@@ -19,11 +19,18 @@ enum ExitStatus : int {
 // <reason>" on standard error; a null or empty file or reason is left out.
 void ReportFailure(int status, const char* what, const char* file, const char* reason);
 
+// The same line for something that goes on regardless: no exit status.
+void ReportWarning(const char* what, const char* file, const char* reason);
+
 // Records the status without a message (the message was told already).
 void NoteFailure(int status);
 
 // The status the process ends with: 0 when nothing failed.
 int RunExitStatus();
+
+// A few words on what a status means (the README's table), for the
+// closing summary line.
+const char* ExitStatusMeaning(int status);
 
 // Forgets what failed (tests, and each console-started run).
 void ClearRunFailures();

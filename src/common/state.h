@@ -7,10 +7,14 @@
 
 #include <cstdint>
 
-// Console output level: 0 and 1 are quiet (a status line becomes a bare
-// line feed), 2 and above show the overwritten status line. 2 at start;
+// Console output level: 0 prints nothing but errors (on standard error), 1
+// adds the closing summary line, 2 and above show progress too. 2 at start;
 // written by the option dispatcher (the quiet options).
 extern int OutputLevel;
+
+// Whether standard output counts as a terminal: -1 asks the system at each
+// status line, 0 and 1 force the answer (tests). Written by tests only.
+extern int StatusTerminalMode;
 
 // Debug level: 0 off, 1 write the debug log, 2 also print each debug text.
 // Written by the option dispatcher (debug, debugarg: 1; debugprint: 2).

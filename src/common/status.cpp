@@ -6,6 +6,8 @@
 #include <cstring>
 #include <ctime>
 
+#include <unistd.h>
+
 #include "common/catalogue.h"
 #include "common/dateformats.h"
 #include "common/dates.h"
@@ -43,6 +45,15 @@ void WriteBlanks(int count) {
   }
 }
 
+// Formats into a message buffer and hands the text to `show`; 0 for a
+// nullptr format, else 1.
+int FormatAndShow(int (*show)(const char*), const char* format, va_list args) {
+  char buf[kMessageBufferSize];
+  if (!FormatMessage(buf, format, args)) return 0;
+  show(buf);
+  return 1;
+}
+
 int ShowCatalogV(int id, bool asAlert, va_list args) {
   if (id == 0) return 0;
   const char* format = GetCatalogString(id);
@@ -61,40 +72,92 @@ int ShowCatalogV(int id, bool asAlert, va_list args) {
 
 // ---- Status line --------------------------------------------------------
 
+bool StatusOnTerminal() {
+  if (StatusTerminalMode >= 0) return StatusTerminalMode != 0;
+  return isatty(STDOUT_FILENO) == 1;
+}
+
 int ShowStatus(const char* text) {
   if (text == nullptr) text = "";
-  int written;
-  if (OutputLevel < 2) {
-    fputc('\n', stdout);
-    fflush(stdout);
-    written = 1;
-  } else {
+  int written = 0;
+  if (OutputLevel >= 2) {
     DebugLog(text);
-    size_t len = strlen(text);
-    int blanks = LastStatusLength;
-    WriteBlanks(blanks);
-    fputc('\r', stdout);
-    fwrite(text, 1, len, stdout);
-    fputc('\r', stdout);
-    fflush(stdout);
-    LastStatusLength = len > 0x7fffffff ? 0x7fffffff : static_cast<int>(len);
-    written = blanks + 2 + LastStatusLength;
+    if (StatusOnTerminal()) {
+      size_t len = strlen(text);
+      int blanks = LastStatusLength;
+      WriteBlanks(blanks);
+      fputc('\r', stdout);
+      fwrite(text, 1, len, stdout);
+      fputc('\r', stdout);
+      fflush(stdout);
+      LastStatusLength = len > 0x7fffffff ? 0x7fffffff : static_cast<int>(len);
+      written = blanks + 2 + LastStatusLength;
+    }
   }
   if (ConsoleEchoFlag && ConsoleStatusSender != nullptr) return ConsoleStatusSender(text);
   return written;
 }
 
+int ShowProgressLine(const char* text) {
+  if (OutputLevel < 2 || StatusOnTerminal()) return ShowStatus(text);
+  if (text == nullptr) text = "";
+  DebugLog(text);
+  // One plain line: control bytes become blanks, blanks at either end go.
+  char line[kMessageBufferSize];
+  size_t n = 0;
+  for (const char* p = text; *p && n + 1 < sizeof line; ++p) {
+    unsigned char c = static_cast<unsigned char>(*p);
+    line[n++] = (c < 0x20 || c == 0x7f) ? ' ' : static_cast<char>(c);
+  }
+  while (n > 0 && line[n - 1] == ' ') --n;
+  size_t start = 0;
+  while (start < n && line[start] == ' ') ++start;
+  int written = 0;
+  if (n > start) {
+    fwrite(line + start, 1, n - start, stdout);
+    fputc('\n', stdout);
+    fflush(stdout);
+    written = static_cast<int>(n - start) + 1;
+  }
+  if (ConsoleEchoFlag && ConsoleStatusSender != nullptr) return ConsoleStatusSender(text);
+  return written;
+}
+
+int ProgressLinePrintf(const char* format, ...) {
+  va_list args;
+  va_start(args, format);
+  int r = FormatAndShow(ShowProgressLine, format, args);
+  va_end(args);
+  return r;
+}
+
+void EndStatusLine() {
+  if (LastStatusLength <= 0) return;
+  if (StatusOnTerminal()) {
+    WriteBlanks(LastStatusLength);
+    fputc('\r', stdout);
+    fflush(stdout);
+  }
+  LastStatusLength = 0;
+}
+
+void ShowSummaryLine(const char* text) {
+  if (text == nullptr || OutputLevel < 1) return;
+  EndStatusLine();
+  DebugLog(text);
+  fputs(text, stdout);
+  fputc('\n', stdout);
+  fflush(stdout);
+}
+
 int PrintStatusText(const char* text) { return ShowStatus(text); }
 
 int StatusPrintf(const char* format, ...) {
-  if (format == nullptr) return 0;
-  char buf[kMessageBufferSize];
   va_list args;
   va_start(args, format);
-  FormatMessage(buf, format, args);
+  int r = FormatAndShow(ShowStatus, format, args);
   va_end(args);
-  ShowStatus(buf);
-  return 1;
+  return r;
 }
 
 int ShowProgressStatus(int percent, const char* text) {
@@ -130,8 +193,6 @@ int ShowCatalogMessage(int id, ...) {
 int PrintUserMessage(const char* text, int kind) {
   (void)kind;
   if (text == nullptr || text[0] == '\0') return 0;
-  fputs(text, stdout);
-  fflush(stdout);
   DebugLog(text);
   return 0;
 }

@@ -1,7 +1,9 @@
 // How the program talks to the person who runs it: the overwritten status
-// line on standard output (copied to the debug log and, during a
-// console-started run, to the console client), plain notice and alert lines,
-// catalogue messages by id, and the version line.
+// line on a terminal (copied to the debug log and, during a console-started
+// run, to the console client), plain progress lines where standard output is
+// no terminal, the closing summary line, notice and alert texts, catalogue
+// messages by id, and the version line. Failures are told on standard error
+// (common/run_failures.h), never here.
 //
 // Functions that take a format never get outside text as the format: pass
 // it through "%s", or use the ready-text forms (ShowStatus, PrintStatusText,
@@ -19,13 +21,29 @@ extern const char* const kProductVersion;
 
 // ---- Status line --------------------------------------------------------
 
-// Below OutputLevel 2: one line feed. Otherwise: the text goes to the debug
-// log, then as many blanks as the last status line was long, a carriage
-// return, the text and a carriage return are written and flushed. When a
-// console-started run is going the text is also sent to the console client,
-// and the sender's result is returned; else the number of characters
-// written. nullptr counts as an empty text.
+// Whether standard output is a terminal (StatusTerminalMode can force it).
+bool StatusOnTerminal();
+
+// Below OutputLevel 2: nothing. Otherwise the text goes to the debug log
+// and, when standard output is a terminal, as many blanks as the last status
+// line was long, a carriage return, the text and a carriage return are
+// written and flushed; a pipe or file gets nothing (cron mail stays clean).
+// When a console-started run is going the text is also sent to the console
+// client, and the sender's result is returned; else the number of
+// characters written. nullptr counts as an empty text.
 int ShowStatus(const char* text);
+// A progress step worth a line of its own (a log read, a domain written):
+// on a terminal the status line; elsewhere, at OutputLevel 2, the text as
+// one plain line ended by a line feed, without control bytes or trailing
+// blanks.
+int ShowProgressLine(const char* text);
+int ProgressLinePrintf(const char* format, ...) XVLTX_PRINTF(1, 2);
+// Blanks out a status line left on the terminal, so that what follows
+// (an error line, the summary) starts on a clean line.
+void EndStatusLine();
+// The closing summary line: at OutputLevel 1 and above, on a clean line and
+// ended by a line feed.
+void ShowSummaryLine(const char* text);
 // ShowStatus of a ready text.
 int PrintStatusText(const char* text);
 // Formats and shows the result with ShowStatus; 1, or 0 for a nullptr format.
@@ -45,9 +63,9 @@ int ShowCatalogMessage(int id, ...);
 
 // ---- Plain lines --------------------------------------------------------
 
-// Prints a non-empty text on standard output unchanged (no line feed added)
-// and passes it to DebugLog. kind 0 notice, 1 question, 2 alert: the output
-// is the same. Returns 0.
+// Passes a non-empty text to DebugLog (printed with -debugprint). Nothing
+// goes to standard output: what failed is told on standard error by
+// ReportFailure, once. kind 0 notice, 1 question, 2 alert: the same. Returns 0.
 int PrintUserMessage(const char* text, int kind);
 int ConsoleNotice(const char* text);
 int ConsoleAsk(const char* text);

@@ -13,6 +13,8 @@
 #include <string>
 #include <vector>
 
+#include "common/state.h"
+#include "common/status.h"
 #include "common/strings.h"
 
 extern char** environ;
@@ -30,6 +32,8 @@ int CopyNameOut(const char* text, char* buffer, int* size) {
 }  // namespace
 
 void Beep() {
+  // A bell only rings on a terminal; in a pipe or cron mail it is a stray byte.
+  if (OutputLevel < 2 || !StatusOnTerminal()) return;
   std::fputc(7, stdout);
   std::fflush(stdout);
 }

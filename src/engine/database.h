@@ -36,8 +36,9 @@ struct DatabaseOutputState {
 };
 extern DatabaseOutputState DatabaseOutput;
 
-// The file a database path names: its folder, then its file name with
-// ".vdb" unless the name holds it (any case). Saving and loading both use it.
+// The file a database path names: its folder, then its file name as given,
+// with ".vdb" added only to a name without an extension. Saving and loading
+// both use it.
 void MakeDatabaseFileName(const char* path, char* out, size_t size);
 
 // 1 when something is at the (token-expanded) path.

@@ -244,7 +244,10 @@ int SaveHostDatabase(DomainStats* domain, const char* path) {
       MakeSafeDomainName(domain->name, safe, sizeof safe);
       snprintf(out.finalName, sizeof out.finalName, "%s.vdb", safe);
     }
-    snprintf(out.tempName, sizeof out.tempName, "%s.tmp", out.finalName);
+    static_assert(sizeof out.tempName >= sizeof out.finalName + 4, "the temporary name must hold .tmp");
+    const size_t final_length = strnlen(out.finalName, sizeof out.finalName - 1);
+    memcpy(out.tempName, out.finalName, final_length);
+    memcpy(out.tempName + final_length, ".tmp", 5);
     out.failed = false;
     out.error = 0;
     out.blocksWritten = 0;
@@ -316,7 +319,10 @@ void MakeDatabaseFileName(const char* path, char* out, size_t size) {
   char folder[kPathTokenBufferSize];
   PathDirPart(path, folder);
   const char* file = PathFileName(path);
-  if (StrFindNoCase(file, ".vdb"))
+  // The name given is used as it is; only a name without an extension
+  // (no '.' after its first character) gets ".vdb".
+  const char* dot = file[0] ? strrchr(file + 1, '.') : nullptr;
+  if (dot)
     snprintf(out, size, "%s%s", folder, file);
   else
     snprintf(out, size, "%s%s.vdb", folder, file);

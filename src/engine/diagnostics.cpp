@@ -8,6 +8,7 @@
 
 #include "engine/engine_settings.h"
 #include "engine/engine_state.h"
+#include "common/run_failures.h"
 #include "common/catalogue.h"
 #include "common/pathtokens.h"
 #include "common/state.h"
@@ -38,7 +39,7 @@ int32_t ReportOutOfMemory(const char* message, long sizeNeeded) {
   else
     snprintf(text, sizeof text, "%s", GetCatalogString(797) ? GetCatalogString(797) : "");
   // The text is already formatted: a "%d" inside a message stays as it is.
-  ShowMessageText(text);
+  ReportFailure(kExitStopped, "out of memory", nullptr, text);
   return SetProcessStatus(2);
 }
 

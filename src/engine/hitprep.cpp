@@ -1,4 +1,5 @@
 #include "engine/hitprep.h"
+#include "common/run_failures.h"
 
 #include <cstdio>
 #include <cstring>

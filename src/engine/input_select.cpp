@@ -31,7 +31,7 @@ struct InputLog {
 void IgnoreDatabase(const char* name, const char* reason) {
   char shown[kPathTokenBufferSize];
   MakeCompactDatabaseName(name, 0, shown, sizeof(shown));
-  ShowNotice("Ignoring database file:\n\n%s\n\n%s", shown, reason);
+  ReportWarning("Ignoring database file", shown, reason);
 }
 
 }  // namespace

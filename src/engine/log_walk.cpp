@@ -45,8 +45,9 @@ void CheckFinishedLog(const LogSource* source, const char* name) {
     ReportFailure(kExitInput, "damaged log", shown, reason);
   } else if (lines > 0 && (LogFormatCode == 0 ||
                            gRunCounters.unrecognised_lines - LogStartUnrecognised >= lines)) {
-    ReportFailure(kExitInput, "No valid data processed, because the log file is not recognized",
-                  shown, nullptr);
+    ReportFailure(kExitInput, "log format not recognised", shown,
+                  "no line matched a known format; describe the layout with -usecustomformat "
+                  "and the custom_ options (see -h)");
   }
 }
 

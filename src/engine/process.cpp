@@ -175,11 +175,9 @@ void SaveRunDatabase(const char* database_path) {
       FormatDateTime(gRunCounters.db_last_day, last, sizeof last);
       FormatDateTime(gRunCounters.log_first_time, log_first, sizeof log_first);
       FormatDateTime(gRunCounters.log_last_time, log_last, sizeof log_last);
-      snprintf(text, sizeof text,
-               "No hits were added to the database,\nbecause the database date range (%s - %s)\n"
-               "Ignored all hits from logfile (%s - %s).\n",
-               first, last, log_first, log_last);
-      ShowMessageText(text);
+      snprintf(text, sizeof text, "its days (%s - %s) hold every hit of the logs (%s - %s)", first, last,
+               log_first, log_last);
+      ReportWarning("No hits were added to the database", database_path, text);
     }
     DebugLog("DBASE: No new data added, so we dont need to save.");
   }
@@ -346,6 +344,8 @@ int Process(ProcessParams* params, const char* database_path, int write_report) 
         DebugPrintf("Ignored line %d", entry->line_number);
       } else if (result > 0) {
         PrepareAndAddHit(domain, entry, params);
+      } else if (result == -3) {
+        ++gRunCounters.unrecognised_lines;  // no format known for it
       }
     }
     // Whatever ended the reading, every handed-over count is in its list

@@ -363,7 +363,8 @@ int OpenConsoleListener(int port) {
   address.sin_family = AF_INET;
   std::string host = ConsoleListenAddress();
   if (host.empty() || inet_pton(AF_INET, host.c_str(), &address.sin_addr) != 1) {
-    ShowMessage("The remote console address (%s) is not an IPv4 address\n", gSettings.remotelogin_address);
+    ReportFailure(kExitSettings, "remote console address is not an IPv4 address", gSettings.remotelogin_address,
+                  nullptr);
     close(fd);
     return -1;
   }

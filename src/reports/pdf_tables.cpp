@@ -39,14 +39,6 @@ std::string Grouped(int64_t n) {
   return text;
 }
 
-// The order of a search engine's terms for a report sort key: bytes, term
-// or hits (as the base writer sorts them).
-int TermOrder(int sortKey) {
-  if (sortKey == 1) return 1;
-  if (sortKey == 0) return 2;
-  return 0;
-}
-
 }  // namespace
 
 void pdfFile::ResetPdfTable() {

@@ -4,6 +4,7 @@
 #include <cstring>
 #include <string>
 
+#include "common/run_failures.h"
 #include "common/dates.h"
 #include "common/paths.h"
 #include "common/pathtokens.h"
@@ -144,8 +145,7 @@ int baseFile::WriteDomains(int16_t value, int logCount) {
       if (joined.size() >= sizeof path) {
         // Never cut a path: the page would land somewhere else.
         const char* reason = strerror(ENAMETOOLONG);
-        PrintCatalogMessage(677, joined.c_str(), reason);
-        ShowCatalogMessage(677, joined.c_str(), reason);
+        ReportFailure(kExitOutput, "cannot write report file", joined.c_str(), reason);
         continue;
       }
       snprintf(path, sizeof path, "%s", joined.c_str());
@@ -164,11 +164,10 @@ int baseFile::WriteDomains(int16_t value, int logCount) {
     CurrentReportFile = file;
     if (!file) {
       const char* reason = strerror(errno);
-      PrintCatalogMessage(677, path, reason);
-      ShowCatalogMessage(677, path, reason);
+      ReportFailure(kExitOutput, "cannot write report file", path, reason);
       continue;
     }
-    StatusPrintf("Writing Domain %d of %d : '%s'...", number, total, ReportDomainName(d));
+    ProgressLinePrintf("Writing Domain %d of %d : '%s'...", number, total, ReportDomainName(d));
     ++number;
     BeginDocument(EmptyReportText, file);
     ClearReportedBits(gSettings);

@@ -1,9 +1,11 @@
 #include "reports/report_file.h"
 
 #include <cstdio>
+#include <cerrno>
 #include <cstring>
 #include <strings.h>
 
+#include "common/run_failures.h"
 #include "common/dates.h"
 #include "common/debuglog.h"
 #include "common/paths.h"
@@ -96,8 +98,7 @@ void baseFile::WriteReportFile(DomainStats* d, StatList* list, int id) {
   FILE* file = single ? CurrentReportFile : OpenOutputFile(path, "w");
   if (!file) {
     if (!single) {
-      PrintCatalogMessage(671, path);
-      ShowCatalogMessage(671, path);
+      ReportFailure(kExitOutput, "cannot write report file", path, strerror(errno));
     }
     return;
   }
@@ -370,7 +371,7 @@ int baseFile::WriteReportVDList(int) {
     PathJoin(banner, path, "VirtualBanner.gif");
     WriteVirtualBanner(banner);
   } else {
-    ShowMessage("WriteReportVDList(): Can't open %s\nbecause ", path);
+    ReportFailure(kExitOutput, "cannot write report file", path, strerror(errno));
   }
 
   char index[kPathSize];
@@ -379,7 +380,7 @@ int baseFile::WriteReportVDList(int) {
   PathJoin(index, path, name);
   FILE* file = OpenOutputFile(index, "w");
   if (!file) {
-    ShowMessage("WriteReportVDList(): Can't open frame index %s\nbecause ", index);
+    ReportFailure(kExitOutput, "cannot write report file", index, strerror(errno));
     return 0;
   }
   WriteVDListHead(file);

@@ -141,7 +141,19 @@ int OptMultiWebcasts(OptionContext& ctx) {
   return 1;
 }
 
-int OptWebcastTemplate(OptionContext& ctx) { return SetRestText(ctx, ctx.record->webcast_summary_template); }
+// Templates saved below the home folder are saved relative to it.
+int SetTemplatePath(OptionContext& ctx, char* field, size_t size) {
+  if (const char* text = ctx.RestOfLine()) {
+    std::snprintf(field, size, "%s", text);
+    ResolveInHomeFolder(field, size);
+    ctx.UseValue();
+  }
+  return 2;
+}
+
+int OptWebcastTemplate(OptionContext& ctx) {
+  return SetTemplatePath(ctx, ctx.record->webcast_summary_template, sizeof ctx.record->webcast_summary_template);
+}
 
 int OptWebcast(OptionContext& ctx) {
   for (int k = 1; k <= 5; ++k)
@@ -397,7 +409,9 @@ int OptOut(OptionContext& ctx) {
   return 2;
 }
 
-int OptSummaryTemplate(OptionContext& ctx) { return SetRestText(ctx, ctx.record->summary_template); }
+int OptSummaryTemplate(OptionContext& ctx) {
+  return SetTemplatePath(ctx, ctx.record->summary_template, sizeof ctx.record->summary_template);
+}
 
 int OptLanguage(OptionContext& ctx) {
   const char* value = ctx.Value();

@@ -3,6 +3,7 @@
 #include <cstring>
 #include <memory>
 
+#include "common/debuglog.h"
 #include "common/status.h"
 #include "settings/home_folder_access.h"
 
@@ -55,10 +56,8 @@ AgentDefinitions* GetDefinitions() {
 
 int LoadDefinitions(AgentDefinitions* defs, const char* path) {
   int ok = ReadDefinitionsFile(defs, path);
-  if (!ok)
-    ShowMessage("%s",
-                "Couldn't find configuration file \"VTXSettings.txt\". Please reinstall Veltrax "
-                "Riruzero or update the file.");
+  // A missing file is told by the start-up search, which names the places.
+  if (!ok) DebugPrintf("definitions not read from %s", path ? path : "");
   return ok;
 }
 

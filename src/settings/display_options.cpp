@@ -5,9 +5,11 @@
 #include <strings.h>
 
 #include <cstdlib>
+#include <cerrno>
 #include <cstring>
 #include <string>
 
+#include "common/run_failures.h"
 #include "common/cipher.h"
 #include "common/debuglog.h"
 #include "common/files.h"
@@ -418,7 +420,9 @@ int ReadBlockFile(OptionContext& ctx, char* field, size_t limit, const char* wha
   ctx.UseValue();
   FILE* file = std::fopen(path, "rb");
   if (!file) {
-    ShowMessage("cannot open the %s file %s\n", what, path);
+    char failed[64];
+    std::snprintf(failed, sizeof failed, "cannot read the %s file", what);
+    ReportFailure(kExitSettings, failed, path, std::strerror(errno));
     return 1;
   }
   size_t n = std::fread(field, 1, limit, file);

@@ -3,6 +3,9 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <string>
+
+#include <sys/stat.h>
 
 namespace {
 
@@ -23,7 +26,7 @@ void StoreHomeFolder(const char* path) {
 const char* GetHomeFolder() {
   if (!g_home_folder_set) {
     const char* env = getenv("VLTXHOME");
-    StoreHomeFolder(env && *env ? env : "/Applications/VX Riruzero Ambrel 5.0/");
+    StoreHomeFolder(env && *env ? env : "./");
   }
   return g_home_folder;
 }
@@ -31,4 +34,36 @@ const char* GetHomeFolder() {
 void SetHomeFolder(const char* path) {
   if (!path) return;
   StoreHomeFolder(path);
+}
+
+namespace {
+
+// The path with every run of '/' made one.
+std::string OneSlash(const char* path) {
+  std::string out;
+  for (const char* p = path; *p; ++p)
+    if (*p != '/' || out.empty() || out.back() != '/') out += *p;
+  return out;
+}
+
+bool IsFile(const std::string& path) {
+  struct stat info;
+  return ::stat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode);
+}
+
+}  // namespace
+
+std::string HomeRelativePath(const char* path) {
+  if (!path) return "";
+  const std::string home = OneSlash(GetHomeFolder());
+  const std::string whole = OneSlash(path);
+  if (home.size() > 1 && home[0] == '/' && whole.size() > home.size() && whole.compare(0, home.size(), home) == 0)
+    return whole.substr(home.size());
+  return path;
+}
+
+void ResolveInHomeFolder(char* path, size_t size) {
+  if (!path || !path[0] || path[0] == '/' || path[0] == '{' || IsFile(path)) return;
+  const std::string below = std::string(GetHomeFolder()) + path;
+  if (IsFile(below) && below.size() < size) std::snprintf(path, size, "%s", below.c_str());
 }

@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -12,6 +13,7 @@
 
 #include "common/run_failures.h"
 #include "common/paths.h"
+#include "common/run_failures.h"
 #include "common/pathtokens.h"
 #include "common/wildcard.h"
 #include "settings/settings_files.h"
@@ -68,7 +70,7 @@ int ExpandInputLogWildcard(const char* pattern, int index) {
   std::string dir = folder[0] ? folder : "./";
   DIR* listing = opendir(dir.c_str());
   if (!listing) {
-    std::printf("Couldn't open the directory (%s)\n", dir.c_str());
+    ReportFailure(kExitInput, "cannot open the log folder", dir.c_str(), std::strerror(errno));
     return index;
   }
   std::vector<std::string> names;

@@ -1,4 +1,5 @@
 #include "settings/lang_strings.h"
+#include "common/run_failures.h"
 
 #include <cctype>
 #include <cstdlib>
@@ -242,13 +243,7 @@ int LoadLanguage(const char* name, int force) {
   g_language_buffer.clear();
   if (!ReadLanguageFile(name, g_language_buffer)) return 2;
   if (DetectVersion(g_language_buffer.data()) == 2) {
-    char msg[512];
-    snprintf(msg, sizeof msg,
-             "The selected language file, '%s', is a version 2 file.\nYou need a version 4 "
-             "language file.\n\nThis file will be ignored and the default language, English, "
-             "will be used.",
-             name);
-    ShowMessageText(msg);
+    ReportWarning("language file ignored", name, "a version 2 file (version 4 is needed); English is used");
     g_language_buffer.clear();
     return 1;
   }

@@ -104,9 +104,9 @@ int OptRunSchedule(OptionContext& ctx) {
   if (StartsWithDigit(value)) {
     ctx.UseValue();
     if (gOptionHooks.run_schedule) done = gOptionHooks.run_schedule(std::atoi(value));
-    if (!done) ShowMessage("schedule %s could not be run\n", value);
+    if (!done) ReportFailure(kExitSettings, "cannot run schedule", value, nullptr);
   } else {
-    ShowMessage("runschedule needs the number of a schedule\n");
+    RefuseOptionValue("-runschedule", value, "the number of a schedule");
     ExitProcess(1);
     return 1;
   }
@@ -175,7 +175,7 @@ void AddLogName(const char* name, OptionCaller caller) {
   } else if (gOptionHooks.web_log_allowed && gOptionHooks.web_log_allowed(name)) {
     AddInputLog(name, gInputLogs.count);
   } else {
-    ShowMessage("log (%s) refused: not a local log file\n", name);
+    ReportWarning("log refused from the web", name, "not an existing local log file");
   }
 }
 
@@ -370,6 +370,7 @@ const OptionEntry kSecondChain[] = {
     ROW("htmlfoot", OptHtmlFoot),
     LOCAL_ROW("ver", OptVersion),
     LOCAL_ROW("-version", OptVersion),
+    LOCAL_ROW("V", OptVersion),
     ROW("q", OptQuiet),
     ROW("quiet", OptQuiet),
     ROW("q1", OptQuiet1),
@@ -395,8 +396,9 @@ bool PrefixMatches(const char* name, const OptionEntry& group) {
 int RunRow(const OptionEntry& row, OptionContext& ctx, bool web_refused = false) {
   if ((row.local_only && ctx.caller != kCallerLocal) ||
       ((row.web_refused || web_refused) && ctx.caller == kCallerWeb)) {
-    ShowMessage("option (%s) is not allowed from the %s\n", ctx.option,
-                ctx.caller == kCallerConsole ? "remote console" : "web");
+    ReportWarning(ctx.caller == kCallerConsole ? "option refused from the remote console"
+                                               : "option refused from the web",
+                  ctx.option, "it reads or writes files or ends the process");
     return 1;
   }
   return CountOf(ctx, row.handler(ctx));
@@ -495,6 +497,31 @@ bool OptionNameIs(const char* name, const char* row_name) {
 }
 
 void ResetOptionBlocks() { blocks = OptionBlockState{}; }
+
+namespace {
+
+bool ChainKnows(const OptionEntry* chain, const char* name) {
+  for (const OptionEntry* entry = chain; entry->name; ++entry) {
+    if (entry->prefix_length == 0 && !entry->handler) {
+      if (entry->members && ChainKnows(entry->members, name)) return true;
+    } else if (entry->prefix_length == 0) {
+      if (OptionNameIs(name, entry->name)) return true;
+    } else if (PrefixMatches(name, *entry)) {
+      if (entry->handler) return true;
+      for (const OptionEntry* row = entry->members; row && row->name; ++row)
+        if (OptionNameIs(name, row->name)) return true;
+    }
+  }
+  return false;
+}
+
+}  // namespace
+
+bool IsKnownOption(const char* option) {
+  if (!option || (*option != '-' && *option != '+')) return false;
+  const char* name = option + 1;
+  return ChainKnows(kFirstChain, name) || ChainKnows(kSecondChain, name);
+}
 
 int ParseSettingOption(int argc, const char* const* argv, const char* raw_line, int index,
                        SettingsRecord* record, OptionCaller caller) {

@@ -317,3 +317,23 @@ void WritePDFSettings(FILE* file, const PDFSettings* s) {
   }
   std::fprintf(file, "\n");
 }
+
+std::vector<PDFSettingKeyText> ListPDFSettingKeys() {
+  std::vector<PDFSettingKeyText> keys;
+  for (const PDFKey& k : kKeys) {
+    std::string values;
+    if (k.kind == kColour) {
+      values = "Colour name (Black, Red, ...) or 0xRRGGBB";
+    } else if (k.kind != kPlain) {
+      values = "One of ";
+      for (const PDFSettingChoice& c : ChoicesFor(k.kind))
+        values += std::string(values.size() > 7 ? "," : "") + c.firstName + "," + c.secondName;
+      values += " or a number";
+    } else {
+      values = "Number " + std::to_string(k.min) + ".." + std::to_string(k.max);
+    }
+    keys.push_back({k.name, values + " (default " + std::to_string(k.def) + ")"});
+    if (std::strcmp(k.name, "PDFShowBanner") == 0) keys.push_back({kBannerKey, "Banner picture file"});
+  }
+  return keys;
+}

@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <string>
 #include <vector>
 
 #include "settings/pdf_records.h"
@@ -63,6 +64,14 @@ void LookupNamedValue(int32_t* target, const char* name, int32_t def, const PDFC
 // The name of the first entry with `value` (first entries before second
 // ones within a record); "" when none has it.
 const char* LookupValueName(int32_t value, const PDFChoiceList& list);
+
+// The "PDF..." keys the reader knows, in block order, each with the values
+// it takes as they read in a command syntax overview.
+struct PDFSettingKeyText {
+  std::string name;
+  std::string values;
+};
+std::vector<PDFSettingKeyText> ListPDFSettingKeys();
 
 // Appends the thirteen colour-name records.
 void BuildColorNameTable(PDFChoiceList& list);

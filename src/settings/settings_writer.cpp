@@ -13,6 +13,7 @@
 #include "common/dates.h"
 #include "common/debuglog.h"
 #include "common/status.h"
+#include "settings/home_folder_access.h"
 #include "settings/colours.h"
 #include "settings/extension_lists.h"
 #include "settings/report_catalogue.h"
@@ -141,7 +142,7 @@ void WriteSettingsFile(FILE* f, SettingsRecord* r) {
 
   std::fputs("\n# Report: Output\n", f);
   std::fprintf(f, "out %s\n", r->out);
-  Rest(f, "summary_template", r->summary_template);
+  Rest(f, "summary_template", HomeRelativePath(r->summary_template).c_str());
   if (std::strpbrk(r->language, " \t"))
     std::fprintf(f, "language \"%s\"\n", r->language);
   else
@@ -415,7 +416,7 @@ void WriteSettingsFile(FILE* f, SettingsRecord* r) {
   }
 
   Bare(f, "multiwebcasts", r->multiwebcasts);
-  Rest(f, "webcast_summary_template", r->webcast_summary_template);
+  Rest(f, "webcast_summary_template", HomeRelativePath(r->webcast_summary_template).c_str());
   if (r->webcast) {
     char start[32], end[32];
     for (const WebcastEntry& w : *r->webcast) {

@@ -1,5 +1,13 @@
 #include "settings/usage_text.h"
 
+#include <cstdio>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "common/status.h"
+#include "settings/pdf_settings.h"
+
 const char* const UsageText[kUsageEntries] = {
     "--------------------- Veltrax Analzyer AMBREL EDITION ------------------------\n",
     "-h                   Show this command syntax overview\n",
@@ -96,7 +104,6 @@ const char* const UsageText[kUsageEntries] = {
     "-dollar X            Money per million bytes\n",
     "-cookievar X         Cookie variable that identifies visitors\n",
     "-urlsessionvar X     URL variable that identifies sessions\n",
-    "-allhistoriesoff     Turn every history report off\n",
     "-sessionhistoryoff   Turn the session reports off\n",
     "\n"
      "--------- Group Mapping Options\n",
@@ -153,27 +160,201 @@ const char* const UsageText[kUsageEntries] = {
     "-post_emailsub X     Subject of the mail\n",
     "-post_emailsmtp X    SMTP server\n",
     "-post_emailmsg X     Text of the mail (\\n for a new line)\n",
-    "\n"
-     "Many options are best placed in a settings file, one option per line,\n"
-     "whose first line is \"#Veltrax\"; load it with -r FILE.\n"
-     "\n"
-     "Exit status: 0 every log read and every file written; 1 bad option value,\n"
-     "settings file not read or home folder not found; 2 a log missing, unreadable,\n"
-     "damaged or not recognised, or no log given; 3 an output folder or report file\n"
-     "not written; 4 statistics database not loaded, saved or locked; 5 crontab\n"
-     "program failed; 6 run stopped otherwise (out of memory).\n",
-    "\n",
-    "\n",
-    "\n",
 };
 
-#include <cstdio>
+namespace {
+
+// The options the list above leaves out, grouped. A row with a null option
+// is a section heading.
+struct UsageRow {
+  const char* option;
+  const char* text;
+};
+
+constexpr UsageRow kMoreOptions[] = {
+    {nullptr, "Version and Output Options"},
+    {"-V or --version", "Show the version and exit (same as -ver)"},
+    {"-q2", "Show progress again after -q or -q1"},
+    {"-nogui", "Accepted and ignored (the crontab line passes it)"},
+    {nullptr, "Server and Scheduler Options"},
+    {"-http [PORT]", "Serve the settings page, the reports and the query interface on 127.0.0.1 (port 800)"},
+    {"-nohttp", "Do not start the HTTP server"},
+    {"-access_token TEXT", "Access token of the HTTP server (else a new random one at each start)"},
+    {"-server or -daemon", "As the first option: serve the remote console (needs -remoteloginon)"},
+    {"-remoteloginon", "Allow the remote console"},
+    {"-remotelogin_port N", "Port of the remote console (911)"},
+    {"-remotelogin_address ADDR", "Address the remote console listens on (127.0.0.1)"},
+    {"-remotelogin_passwd X", "Password of the remote console"},
+    {"-enablecron", "Install the crontab line that runs -checkschedule every two minutes"},
+    {"-crontab_program PATH", "The crontab program (/usr/bin/crontab)"},
+    {"-realtimeinterval N", "Read the logs again every N seconds and rewrite the report"},
+    {"-proxy_server HOST", "Proxy for logs read over HTTP and FTP (host:port)"},
+    {"-proxy_username X", "User name at the proxy"},
+    {"-proxy_password X", "Password at the proxy"},
+    {nullptr, "Log Layout and Conversion Options"},
+    {"-usecustomformat", "Read the logs in the user-defined layout of the custom_ options"},
+    {"-custom_seperator N", "Field separator of the user-defined layout (character code)"},
+    {"-custom_dateformat N", "Date order of the user-defined layout"},
+    {"-custom_timeformat N", "Time form of the user-defined layout"},
+    {"-custom_dataIndex I F", "Field F of the user-defined layout holds item I"},
+    {"-convert2gzip", "Compress the logs named before it with gzip, delete them and exit"},
+    {"-convert2bzip", "Compress the logs named before it with bzip2, delete them and exit"},
+    {"-convert_to_w3c [FILE]", "Also write the hits read as a W3C extended log"},
+    {"-convert_to_streaming FILE", "Save the settings, set up for streaming-server logs, into FILE"},
+    {nullptr, "More Post Processing Options"},
+    {"-postproc_rarchive", "Same as -post_zipreport"},
+    {"-postproc_larchive", "Same as -post_compresslog"},
+    {"-post_upreport", "Upload the report by FTP after the run"},
+    {"-post_uploadreportdir", "Upload every file of the report folder"},
+    {"-post_reportloc URL", "Where the report goes (ftp://user:pass@host/path/)"},
+    {"-post_delreport", "Same as -postproc_deletereport"},
+    {"-post_uplog", "Upload the logs by FTP after the run"},
+    {"-post_logloc URL", "Where the logs go (ftp://user:pass@host/path/)"},
+    {"-post_emailattachreport", "Attach the zipped report to the mail"},
+};
+
+std::string UsageLine(const std::string& option, const std::string& text) {
+  // The option in 20 columns, as the list above has it.
+  std::string line = option;
+  line.append(line.size() < 20 ? 20 - line.size() : 0, ' ');
+  return line + " " + text + "\n";
+}
+
+std::vector<std::string> BuildUsageLines() {
+  std::vector<std::string> lines(UsageText, UsageText + kUsageEntries);
+  for (const UsageRow& row : kMoreOptions) {
+    if (!row.option)
+      lines.push_back(std::string("\n--------- ") + row.text + "\n");
+    else
+      lines.push_back(UsageLine(row.option, row.text));
+  }
+  lines.push_back("\n--------- PDF Options (also PDF... lines of a settings file)\n");
+  for (const PDFSettingKeyText& key : ListPDFSettingKeys())
+    lines.push_back(UsageLine("-" + key.name + " X", key.values));
+  lines.push_back(
+      "\n"
+      "Many options are best placed in a settings file, one option per line,\n"
+      "whose first line begins with \"#Vel\" (-saveprefs writes\n"
+      "\"#Veltrax Riruzero 5.0.1 settings file, written by xvltx\"); load it with -r FILE.\n"
+      "\n"
+      "Exit status: 0 every log read and every file written; 1 bad option value,\n"
+      "settings file not read or home folder not found; 2 a log missing, unreadable,\n"
+      "damaged or not recognised, or no log given; 3 an output folder or report file\n"
+      "not written; 4 statistics database not loaded, saved or locked; 5 crontab\n"
+      "program failed; 6 run stopped otherwise (out of memory).\n");
+  for (int i = 0; i < 3; ++i) lines.push_back("\n");
+  return lines;
+}
+
+struct UsageTable {
+  std::vector<std::string> lines;
+  std::vector<const char*> pointers;
+  UsageTable() : lines(BuildUsageLines()) {
+    for (const std::string& line : lines) pointers.push_back(line.c_str());
+  }
+};
+
+const UsageTable& Usage() {
+  static const UsageTable table;
+  return table;
+}
+
+// Text for a man page line: backslashes and minus signs escaped, and no
+// line that starts like a request.
+std::string Roff(const std::string& text) {
+  std::string out;
+  for (char c : text) {
+    if (c == '\\') out += "\\e";
+    else if (c == '-') out += "\\-";
+    else out += c;
+  }
+  if (!out.empty() && (out[0] == '.' || out[0] == '\'')) out = "\\&" + out;
+  return out;
+}
+
+}  // namespace
 
 const char* const* GetUsageLines(int* count) {
-  if (count) *count = kUsageEntries;
-  return UsageText;
+  const UsageTable& table = Usage();
+  if (count) *count = static_cast<int>(table.pointers.size());
+  return table.pointers.data();
 }
 
 void PrintUsageText() {
-  for (const char* entry : UsageText) std::fputs(entry, stdout);
+  for (const std::string& entry : Usage().lines) std::fputs(entry.c_str(), stdout);
+}
+
+bool SplitUsageLine(const std::string& line, std::string* option, std::string* text) {
+  if (line.empty() || (line[0] != '-' && line[0] != '+') || line.rfind("---", 0) == 0) return false;
+  if (line.size() > 21 && line[20] == ' ' && line[21] != ' ') {
+    *option = line.substr(0, 20);
+    *text = line.substr(21);
+  } else {
+    // A longer option: its description starts at the first capitalised word.
+    size_t at = 0;
+    for (size_t i = 1; i + 1 < line.size(); ++i)
+      if (line[i - 1] == ' ' && line[i] >= 'A' && line[i] <= 'Z' && line[i + 1] >= 'a' && line[i + 1] <= 'z') {
+        at = i;
+        break;
+      }
+    if (at == 0) return false;
+    *option = line.substr(0, at);
+    *text = line.substr(at);
+  }
+  while (!option->empty() && option->back() == ' ') option->pop_back();
+  while (!text->empty() && (text->back() == '\n' || text->back() == ' ')) text->pop_back();
+  return true;
+}
+
+std::string FormatManualPage() {
+  std::string page;
+  page += ".TH XVLTX 1 \"\" \"xvltx " + std::string(kProductVersion) + "\" \"User Commands\"\n";
+  page += ".SH NAME\nxvltx \\- web\\-server log analyser\n";
+  page += ".SH SYNOPSIS\n.B xvltx\n[\\fIoptions\\fR] \\fIlog\\fR...\n";
+  page += ".SH DESCRIPTION\n"
+          "Reads access logs of web, proxy and streaming servers (plain, gzip, bzip2 or zip),\n"
+          "recognises their format, counts who visited what, when and from where, and writes\n"
+          "reports as HTML pages, PDF, RTF, Excel or comma\\-separated text.\n"
+          "Options take a leading \\- or + and are the same on the command line and in\n"
+          "settings files; bare words are logs.\n"
+          "Progress is shown in place on a terminal and as plain lines elsewhere;\n"
+          "every failure is told once on standard error as\n"
+          "\\fBxvltx: what: file: reason\\fR; a run ends with one summary line.\n";
+  page += ".SH OPTIONS\n";
+  // Every line of the overview, in its order: sections, options, notes.
+  bool in_note = false;
+  for (const std::string& entry : Usage().lines) {
+    size_t start = 0;
+    while (start < entry.size()) {
+      size_t end = entry.find('\n', start);
+      if (end == std::string::npos) end = entry.size();
+      std::string line = entry.substr(start, end - start);
+      start = end + 1;
+      if (line.empty() || line.rfind("------------", 0) == 0) {
+        in_note = false;
+        continue;
+      }
+      std::string option, text;
+      if (line.rfind("--------- ", 0) == 0) {
+        page += ".SS \"" + Roff(line.substr(10)) + "\"\n";
+        in_note = false;
+      } else if (SplitUsageLine(line, &option, &text)) {
+        page += ".TP\n\\fB" + Roff(option) + "\\fR\n" + Roff(text) + "\n";
+        in_note = false;
+      } else if (line[0] == ' ') {
+        size_t first = line.find_first_not_of(' ');
+        page += ".br\n" + Roff(line.substr(first)) + "\n";
+      } else {
+        if (!in_note) page += ".PP\n";
+        page += Roff(line) + "\n";
+        in_note = true;
+      }
+    }
+  }
+  page += ".SH ENVIRONMENT\n.TP\n.B VLTXHOME\n"
+          "The home folder: VTXSettings.txt, Languages/, Templates/. Without it the program looks in\n"
+          "\\fI../share/xvltx/\\fR beside itself.\n"
+          ".TP\n.B VLTX_PASSWORD_KEY\nKey that scrambles passwords stored in settings files.\n";
+  page += ".SH FILES\n.TP\n.I debug_log.txt\nWritten in the current folder with \\-debug.\n";
+  return page;
 }

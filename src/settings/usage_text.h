@@ -1,12 +1,25 @@
-// The command syntax overview printed by -h and sent by the console's "help".
+// The command syntax overview printed by -h and sent by the console's
+// "help", and the manual page made from the same lines.
 #pragma once
 
-inline constexpr int kUsageEntries = 139;
+#include <string>
 
-// Each entry holds one or more lines, every one ended by '\n'.
+// The options of the original overview, in its order; each entry holds one
+// or more lines, every one ended by '\n'.
+inline constexpr int kUsageEntries = 134;
 extern const char* const UsageText[kUsageEntries];
 
-// The table and its entry count (the console sends it line by line).
+// Every entry of the overview: UsageText, then the other options the
+// program takes, grouped (version and output, server and scheduler, log
+// layout and conversion, post-processing, PDF), then the closing notes. The
+// console sends it line by line.
 const char* const* GetUsageLines(int* count);
 // Writes every entry to standard output, in order.
 void PrintUsageText();
+
+// Cuts an option line of the overview into the option as typed and its
+// description; false for headings, notes and continuation lines.
+bool SplitUsageLine(const std::string& line, std::string* option, std::string* text);
+
+// The manual page (roff, man macros) of the same lines.
+std::string FormatManualPage();

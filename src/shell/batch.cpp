@@ -1,5 +1,6 @@
 #include "shell/batch.h"
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -7,6 +8,7 @@
 #include <cstdio>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "common/numbers.h"
 #include "common/run_failures.h"
@@ -17,6 +19,7 @@
 #include "common/url.h"
 #include "engine/logsource.h"
 #include "engine/database.h"
+#include "engine/process.h"
 #include "common/checked_output.h"
 #include "shell/run_locks.h"
 #include "shell/frontend.h"
@@ -34,23 +37,113 @@ ProgressFunc ProgressCallback = ShowProgress;
 
 namespace {
 
-// Locks the run's output folder (`out`, the known part of the output path)
-// and statistics database against another run; 0 when a lock cannot be had
-// (told already).
-int LockRunFiles(const SettingsRecord* settings, const char* out) {
-  char folder[kMaxPathText];
-  snprintf(folder, sizeof folder, "%s", out);
-  PathDirPart(folder, nullptr);
-  char expanded_folder[kMaxPathText];
-  ExpandPathTokens(folder, expanded_folder, sizeof expanded_folder);
-  if (!expanded_folder[0]) snprintf(expanded_folder, sizeof expanded_folder, "./");
-  char database[kMaxPathText] = "";
-  if (settings->database_active && settings->database_file[0]) {
-    char name[kMaxPathText];
-    MakeDatabaseFileName(settings->database_file, name, sizeof name);
-    ExpandPathTokens(name, database, sizeof database);
+// The folders this run made (parents first), removed again when the run
+// fails before anything is written into them; and whether the last run
+// wrote its report.
+std::vector<std::string> MadeFolders;
+bool ReportWritten = false;
+
+bool FolderExists(const std::string& path) {
+  struct stat info;
+  return ::stat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
+}
+
+// Makes a folder with its parents and notes the ones that were missing.
+// 0 when it is not there afterwards (errno tells why).
+int MakeRunFolder(const char* folder) {
+  std::vector<std::string> missing;
+  std::string step(folder);
+  while (!step.empty() && step != "/" && step != "." && !FolderExists(step)) {
+    missing.push_back(step);
+    size_t slash = step.find_last_of('/');
+    if (slash == std::string::npos) break;
+    step.resize(slash);
+    while (step.size() > 1 && step.back() == '/') step.pop_back();
   }
-  return LockRun(expanded_folder, database);
+  if (missing.empty()) return 1;
+  errno = 0;
+  MakeDirs(folder);
+  const int error = errno;
+  for (auto it = missing.rbegin(); it != missing.rend(); ++it)
+    if (FolderExists(*it)) MadeFolders.push_back(*it);
+  errno = error;
+  return FolderExists(folder) ? 1 : 0;
+}
+
+// Takes away the folders the run made that stayed empty, deepest first.
+void RemoveMadeFolders() {
+  for (auto it = MadeFolders.rbegin(); it != MadeFolders.rend(); ++it) ::rmdir(it->c_str());
+  MadeFolders.clear();
+}
+
+// The expanded folder part of a path, without a trailing '/'; empty for a
+// bare file name.
+std::string ExpandedFolderOf(const char* path) {
+  char folder[kMaxPathText];
+  snprintf(folder, sizeof folder, "%s", path);
+  PathDirPart(folder, nullptr);
+  StripTrailingChar(folder, '/');
+  char expanded[kMaxPathText];
+  ExpandPathTokens(folder, expanded, sizeof expanded);
+  return expanded;
+}
+
+// The database file of the settings with its path tokens expanded; empty
+// when the run keeps no database.
+std::string RunDatabaseFile(const SettingsRecord* settings) {
+  if (!settings->database_active || !settings->database_file[0]) return "";
+  char name[kMaxPathText];
+  MakeDatabaseFileName(settings->database_file, name, sizeof name);
+  char database[kMaxPathText];
+  ExpandPathTokens(name, database, sizeof database);
+  return database;
+}
+
+// Locks the run's output folder (`out`, the part of the output path known
+// before the logs are read) and statistics database against another run; 0
+// when a lock cannot be had (told already).
+int LockRunFiles(const SettingsRecord* settings, const char* out) {
+  std::string folder = ExpandedFolderOf(out);
+  if (folder.empty()) folder = "./";
+  return LockRun(folder.c_str(), RunDatabaseFile(settings).c_str());
+}
+
+// Makes the folders of the report and of the database; 0 when one cannot be
+// made (told on standard error).
+int MakeRunFolders(const SettingsRecord* settings, const char* out) {
+  std::string folder = ExpandedFolderOf(out);
+  if (!folder.empty() && !FolderExists(folder)) {
+    StatusPrintf("Making dir '%s'", folder.c_str());
+    if (!MakeRunFolder(folder.c_str()) || StatLogPath(out) != 0) {
+      ReportFailure(kExitOutput, "cannot make the output folder", folder.c_str(),
+                    errno ? strerror(errno) : nullptr);
+      return 0;
+    }
+  }
+  std::string database = RunDatabaseFile(settings);
+  if (!database.empty()) {
+    folder = ExpandedFolderOf(database.c_str());
+    if (!folder.empty() && !FolderExists(folder)) {
+      StatusPrintf("Making dir '%s'", folder.c_str());
+      if (!MakeRunFolder(folder.c_str())) {
+        ReportFailure(kExitDatabase, "cannot make the database folder", folder.c_str(),
+                      errno ? strerror(errno) : nullptr);
+        return 0;
+      }
+    }
+  }
+  return 1;
+}
+
+// Where the run's report is, as the summary names it: the report file, or
+// the database when the run writes no report.
+std::string RunResultPath(const SettingsRecord* settings) {
+  if (settings->database_active && settings->database_no_report) return RunDatabaseFile(settings);
+  char raw[kMaxPathText];
+  snprintf(raw, sizeof raw, "%s", settings->out);
+  char expanded[kMaxPathText];
+  ExpandPathTokens(raw, expanded, sizeof expanded);
+  return expanded;
 }
 
 }  // namespace
@@ -61,27 +154,22 @@ int RunBatchReport(int console_echo) {
     SetProcessStatus(kStatusRefusedBusy);
     return 0;
   }
+  // A run that cannot start has told why on standard error.
   int result = StartReportRun(console_echo);
-  if (result == 0) {
-    int error = errno;
-    Beep();
-    // Only a failed system call has a text worth showing.
-    if (error != 0) ShowStatus(strerror(error));
-    BusyFlag = 0;
-  }
+  if (result == 0) BusyFlag = 0;
   return result;
 }
 
 int StartReportRun(int console_echo) {
   SettingsRecord* settings = &gSettings;
+  ReportWritten = false;
+  MadeFolders.clear();
   // Folders named by the log's first or last day are made once the logs
   // are read; before that only the folders above them are.
   const std::string known(settings->out, KnownBeforeRunDayTokens(settings->out));
   const char* out = known.c_str();
-  errno = 0;
   // No log, no run: and no output folder made for it either.
   if (gInputLogs.count <= 0) {
-    ShowStatus("There are no logs to be processed...\n");
     // A pattern that matched nothing has been told already.
     if (RunExitStatus() == kExitInput) NoteFailure(kExitInput);
     else ReportFailure(kExitInput, "no log given", nullptr, nullptr);
@@ -95,40 +183,55 @@ int StartReportRun(int console_echo) {
                       "a name without first- or last-day tokens (the database is read before the logs)");
     return 0;
   }
-  if (StatLogPath(out) != 0) {
-    char folder[kMaxPathText];
-    snprintf(folder, sizeof folder, "%s", out);
-    PathDirPart(folder, nullptr);
-    StripTrailingChar(folder, '/');
-    char expanded[kMaxPathText];
-    ExpandPathTokens(folder, expanded, sizeof expanded);
-    MakeDirs(expanded);
-    const int made_error = errno;
-    StatusPrintf("Making dir '%s'\n", expanded);
-    if (StatLogPath(out) != 0) {
-      ShowMessage("Output path/file\n%s\ncannot be written!\n", out);
-      ReportFailure(kExitOutput, "cannot make the output folder", expanded,
-                    made_error ? strerror(made_error) : nullptr);
-      errno = 0;
-      return 0;
-    }
+  if (!MakeRunFolders(settings, out)) {
+    RemoveMadeFolders();
+    return 0;
   }
-  errno = 0;
   if (OutputLevel > 0) {
-    StatusPrintf("Report output is '%s'\n", settings->out);
+    StatusPrintf("Report output is '%s'", settings->out);
     for (int i = 0; i < gInputLogs.count; ++i) {
       char shown[kMaxPathText];
       snprintf(shown, sizeof shown, "%s", gInputLogs.names[i]);
       MaskUrlPassword(shown);
-      StatusPrintf("Processing Log %d. '%s'\n", i + 1, shown);
+      ProgressLinePrintf("Processing Log %d. '%s'", i + 1, shown);
     }
   }
-  if (!LockRunFiles(settings, out)) return 0;
+  if (!LockRunFiles(settings, out)) {
+    RemoveMadeFolders();
+    return 0;
+  }
   ConsoleEchoFlag = console_echo;
   RunAnalysis();
   ConsoleEchoFlag = 0;
   UnlockRun();
+  // Folders of a failed run that stayed empty go again; ones with files stay.
+  if (RunExitStatus() != kExitOk || GetProcessStatus() != 0) RemoveMadeFolders();
+  MadeFolders.clear();
   return 1;
+}
+
+void ShowRunSummary(double start_time) {
+  const int status = RunExitStatus();
+  char lines[32], hits[32], rejected[32];
+  FormatInt64Grouped(gRunCounters.lines_read, lines);
+  FormatInt64Grouped(gRunTotals.hits, hits);
+  FormatInt64Grouped(gRunCounters.unrecognised_lines, rejected);
+  char outcome[kMaxPathText + 200];
+  if (ReportWritten && status == kExitOk) {
+    snprintf(outcome, sizeof outcome, "report: %s", RunResultPath(&gSettings).c_str());
+  } else if (ReportWritten) {
+    snprintf(outcome, sizeof outcome, "report: %s, with errors (exit status %d: %s)",
+             RunResultPath(&gSettings).c_str(), status, ExitStatusMeaning(status));
+  } else {
+    snprintf(outcome, sizeof outcome, "no report (exit status %d: %s)", status ? status : kExitStopped,
+             ExitStatusMeaning(status ? status : kExitStopped));
+  }
+  const double elapsed = start_time > 0 ? TimeOfDaySeconds() - start_time : 0;
+  char text[sizeof outcome + 300];
+  snprintf(text, sizeof text, "Read %d of %d logs, %s lines: %s hits counted, %s lines rejected, %.1f s; %s",
+           gRunCounters.logs_opened, gInputLogs.count, lines, hits, rejected,
+           elapsed < 0 ? 0.0 : elapsed, outcome);
+  ShowSummaryLine(text);
 }
 
 void RunAnalysis() {
@@ -153,6 +256,8 @@ void RunAnalysis() {
   }
   FinishRun(status, &params);
   if (status != 0) ShowProgressStatus(0, "Report Stopped.");
+  // A run without hits writes no report.
+  ReportWritten = status == 0 && gRunTotals.hits > 0 && RunExitStatus() != kExitOutput;
   BusyFlag = 0;
 }
 

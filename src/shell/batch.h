@@ -10,11 +10,17 @@ extern int ScheduledRunFlag;
 extern int W3CExportFlag;
 extern ProgressFunc ProgressCallback;
 
-// Refuses (bell, status 1) while a run is busy or scheduled; otherwise
-// StartReportRun. Returns its result, 0 when refused.
+// Refuses (bell on a terminal, status 1) while a run is busy or scheduled;
+// otherwise StartReportRun. Returns its result, 0 when refused.
 int RunBatchReport(int console_echo);
 // 1 when a run was made (whatever its outcome), 0 when none could start.
+// Makes the report's and the database's folders; a run that writes no
+// report removes the ones it made (those still empty).
 int StartReportRun(int console_echo);
 void RunAnalysis();
+// The closing summary line of a batch run: logs and lines read, hits
+// counted, lines rejected, seconds since start_time (TimeOfDaySeconds) and
+// the report written or why none was.
+void ShowRunSummary(double start_time);
 void FinishRun(int status, ProcessParams* params);
 

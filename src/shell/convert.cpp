@@ -1,6 +1,10 @@
 #include "shell/convert.h"
 
+#include <cerrno>
+#include <cstring>
+
 #include "common/debuglog.h"
+#include "common/run_failures.h"
 #include "common/status.h"
 #include "settings/input_logs.h"
 #include "settings/option_dispatch.h"
@@ -12,11 +16,18 @@ namespace {
 int ConvertLogs(int kind) {
   int count = gInputLogs.count;
   if (count <= 0) {
-    ShowStatus("There are no logs to be converted...\n");
+    ReportFailure(kExitInput, "no log given to convert (name the logs before the option)", nullptr,
+                  nullptr);
     return 0;
   }
   const char* const* names = gInputLogs.names;
-  for (int i = 0; i < count; ++i) CompressLogFiles(&names[i], 1, kind, 1);
+  for (int i = 0; i < count; ++i) {
+    // A log already in gzip form is left as it is.
+    if (kind == kCompressGzip && std::strstr(names[i], ".gz")) continue;
+    errno = 0;
+    if (CompressLogFiles(&names[i], 1, kind, 1) != 0)
+      ReportFailure(kExitInput, "cannot compress log", names[i], errno ? std::strerror(errno) : nullptr);
+  }
   return 1;
 }
 

@@ -3,6 +3,7 @@
 #include <dirent.h>
 #include <sys/stat.h>
 
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -106,14 +107,14 @@ void ApplySwitch(SwitchId id, const char* value) {
       break;
     case kConvertGzip:
       ConvertLogsToGzip();
-      putchar('\n');
+      EndStatusLine();
       fflush(stdout);
-      exit(0);
+      exit(RunExitStatus());
     case kConvertBzip:
       ConvertLogsToBzip2();
-      putchar('\n');
+      EndStatusLine();
       fflush(stdout);
-      exit(0);
+      exit(RunExitStatus());
   }
 }
 
@@ -150,7 +151,7 @@ bool ScanWildcardFolder(const char* pattern, Opened opened, Visit visit) {
   if (!folder[0]) snprintf(folder, sizeof folder, "./");
   DIR* dir = opendir(folder);
   if (!dir) {
-    printf("Couldn't open the directory (%s)\n", folder);
+    ReportFailure(kExitInput, "cannot open the folder", folder, strerror(errno));
     return false;
   }
   opened();
@@ -197,6 +198,13 @@ int ParseFrontEndOptions(int argc, char** argv) {
   if (CronRequested && !InstallCronEntry(1))
     ReportFailure(kExitCrontab, "cannot install the crontab line with", CrontabProgram, LastCrontabFailure());
   return result;
+}
+
+bool IsFrontEndSwitch(const char* arg) {
+  if (!arg) return false;
+  for (const FrontEndSwitch& sw : kSwitches)
+    if (StrPrefixCompareNoCase(sw.name, arg) == 0) return true;
+  return false;
 }
 
 int AddWildcardDirList(const char* pattern, int index) {

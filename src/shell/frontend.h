@@ -22,6 +22,10 @@ extern uint16_t HttpServerPort;
 // conversions end the process.
 int ParseFrontEndOptions(int argc, char** argv);
 
+// Whether the argument is one of the front end's own switches (matched as
+// the command line matches them).
+bool IsFrontEndSwitch(const char* arg);
+
 // Adds every file of a folder whose name matches the pattern's wildcard to
 // the input log list from `index` on. Returns the new count (the index
 // unchanged when the folder cannot be opened).

@@ -14,6 +14,7 @@
 #include "common/debuglog.h"
 #include "common/run_failures.h"
 #include "common/status.h"
+#include "engine/process.h"
 
 #include "reports/report_utils.h"
 #include "settings/input_logs.h"
@@ -30,7 +31,7 @@ void RequestW3CExport() { W3CExportFlag = 1; }
 
 int main(int argc, char** argv) {
   int exit_code = 0;
-  bool mode_failed = false;
+  const double start_time = TimeOfDaySeconds();
   InstallLayerHooks();
   gOptionHooks.print_version = PrintVersionInfo;
   gOptionHooks.request_w3c_export = RequestW3CExport;
@@ -51,30 +52,26 @@ int main(int argc, char** argv) {
     // A settings file that could not be read, or an option mistyped or
     // given a value it cannot take, must not turn into a run or a server
     // with other settings.
-    ShowStatus(SettingsFileFailures != 0 ? "Settings file not read; no report made."
-                                         : "No report made.");
     NoteFailure(kExitSettings);
+    ShowRunSummary(start_time);
   } else if (HttpServerOn) {
     DebugPrintf("Starting http server...");
-    mode_failed = !StartHttpServer(HttpServerPort);
+    StartHttpServer(HttpServerPort);
     while (HttpServerPort != 0) sleep(1);
     DebugPrintf("Ending.");
   } else if (argc > 1 && (StrPrefixCompareNoCase("-daemon", argv[1]) == 0 ||
                           StrPrefixCompareNoCase("-server", argv[1]) == 0)) {
     int port = ConsolePortSetting();
     DebugPrintf("Daemon mode activated on port %d\n", port);
-    mode_failed = RunConsoleServer(port != 0 ? port : 911) != 0 && RunExitStatus() != 0;
+    RunConsoleServer(port != 0 ? port : 911);
   } else if ((ActionOptionGiven || CronRequested) && gInputLogs.count == 0) {
     // -h or -enablecron alone asks for that, not for a run.
-    mode_failed = CronRequested && RunExitStatus() == kExitCrontab;
   } else {
     RunBatchReport(0);
+    ShowRunSummary(start_time);
   }
 
-  // A server that could not serve, or a crontab line not installed, was
-  // told on stderr: "Done." would contradict it.
-  if (!mode_failed) ShowStatus("Done.");
-  putchar('\n');
+  EndStatusLine();
   fflush(stdout);
   FreeSettingsLists(&gSettings);
   if (exit_code == 0) exit_code = RunExitStatus();

@@ -12,6 +12,7 @@
 #include "common/catalogue.h"
 #include "common/debuglog.h"
 #include "common/pathtokens.h"
+#include "common/run_failures.h"
 #include "common/status.h"
 #include "common/url.h"
 #include "engine/diagnostics.h"
@@ -179,8 +180,9 @@ int PostProcessReport(int stopped) {
   bool zip_made = false;
   if (s.postproc_rarchive || mail_zip) {
     ShowStatus("Archiving zip...");
-    zip_made = ZipWrittenFiles(s.out, zip_name, sizeof zip_name, s.post_delreport) == ZIP_OK &&
-               zip_name[0];
+    const int zipped = ZipWrittenFiles(s.out, zip_name, sizeof zip_name, s.post_delreport);
+    zip_made = zipped == ZIP_OK && zip_name[0];
+    if (zipped != ZIP_OK) ReportFailure(kExitOutput, "cannot make the zip file", zip_name, nullptr);
   }
 
   // A log a web request named is only read: never compressed, uploaded or
@@ -205,7 +207,8 @@ int PostProcessReport(int stopped) {
     if (result == 0)
       DebugPrintf("Your usage report has been uploaded to %s.\n\n", shown.c_str());
     else
-      DebugPrintf("The report upload to %s failed (%d).", shown.c_str(), result);
+      ReportFailure(kExitOutput, "cannot upload the report to", shown.c_str(),
+                    result == 1 ? "server not reached" : "not every file sent");
   }
 
   if (s.post_uplog && !web_logs) {
@@ -215,12 +218,15 @@ int PostProcessReport(int stopped) {
     const std::string shown = Masked(s.post_logloc);
     if (result == 0)
       DebugPrintf("Logs uploaded to %s.\n\n", shown.c_str());
-    else
-      DebugPrintf("The log upload to %s failed (%d).", shown.c_str(), result);
+    else if (result != 2)
+      ReportFailure(kExitOutput, "cannot upload the logs to", shown.c_str(),
+                    result == 1 ? "server not reached" : "not every log sent");
   }
 
   if (s.post_emailon) {
-    SendNotificationMail();
+    if (SendNotificationMail() != 0)
+      ReportFailure(kExitOutput, "cannot send the notification mail to", s.post_email,
+                    s.post_emailsmtp[0] ? "the mail server did not take it" : "no mail server set");
     if (!s.postproc_rarchive && s.post_emailattachreport && zip_made) std::remove(zip_name);
   }
 

@@ -42,9 +42,8 @@ int TakeLock(const std::string& lock_path, const char* what, int failure) {
     if (locked != 0 && errno == EWOULDBLOCK) {
       if (!told) {
         char text[1200];
-        std::snprintf(text, sizeof text, "Waiting for another run to finish with %s ...\n", what);
-        ShowMessageText(text);
-        std::fflush(stdout);
+        std::snprintf(text, sizeof text, "Waiting for another run to finish with %s ...", what);
+        ShowProgressLine(text);
         told = true;
       }
       while ((locked = ::flock(fd, LOCK_EX)) != 0 && errno == EINTR) {

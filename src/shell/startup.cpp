@@ -81,8 +81,10 @@ int SetHomeFolderFromEnvironment() {
       SetHomeFolder(HomeFolder);
       return 1;
     }
-    ShowMessage("\nVLTXHOME is too long (%d characters, at most %d); it is ignored.\n",
-                static_cast<int>(len), kHomeFolderSize - 2);
+    char reason[96];
+    snprintf(reason, sizeof reason, "%d characters, at most %d; it is ignored", static_cast<int>(len),
+             kHomeFolderSize - 2);
+    ReportWarning("VLTXHOME is too long", nullptr, reason);
   }
   for (const std::string& place : HomeFolderCandidates()) {
     if (place.size() + 16 >= sizeof HomeFolder) continue;
@@ -91,7 +93,8 @@ int SetHomeFolderFromEnvironment() {
       return 0;
     }
   }
-  SetHome(kDefaultHomeFolder);
+  const std::vector<std::string> places = HomeFolderCandidates();
+  SetHome(places.empty() ? "./" : places.front().c_str());
   return 0;
 }
 
@@ -105,10 +108,6 @@ int FindDefinitionsFile() {
       return 1;
     }
   }
-  ShowMessage(
-      "\nCould not find the global settings file '%s'\nYou may need to set your VLTXHOME "
-      "environment variable\nto the correct path where veltrax is installed\n\n",
-      candidate);
   std::string tried;
   if (getenv("VLTXHOME")) {
     tried = candidate;

@@ -7,11 +7,11 @@
 inline constexpr int kHomeFolderSize = 256;
 extern char HomeFolder[kHomeFolderSize];
 
-inline constexpr const char* kDefaultHomeFolder = "/Applications/VX Riruzero Ambrel 5.0/";
-
-// Sets HomeFolder from VLTXHOME (a '/' appended when missing), or the
-// built-in install folder when it is unset or too long for the buffer
-// (refused with a message). Returns 1 when VLTXHOME was used.
+// Sets HomeFolder from VLTXHOME (a '/' appended when missing), or else the
+// first of the install places that holds the definitions file (the first
+// place when none does; start-up then stops naming the places tried). A
+// VLTXHOME too long for the buffer is ignored with a warning. Returns 1
+// when VLTXHOME was used.
 int SetHomeFolderFromEnvironment();
 
 // Looks for the definitions file in the home folder and then the fallback

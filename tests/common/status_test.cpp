@@ -10,6 +10,7 @@
 
 #include "common/debuglog.h"
 #include "common/state.h"
+#include "common/system.h"
 #include "stream_capture.h"
 #include "support/test_support.h"
 
@@ -25,6 +26,7 @@ int RecordConsoleStatus(const char* text) {
 class StatusTest : public ::testing::Test {
  protected:
   void SetUp() override {
+    StatusTerminalMode = 1;  // the in-place line; the pipe form is tested below
     OutputLevel = 2;
     DebugLevel = 0;
     LastStatusLength = 0;
@@ -34,6 +36,8 @@ class StatusTest : public ::testing::Test {
     unlink(kDebugLogFileName);
   }
   void TearDown() override {
+    StatusTerminalMode = -1;
+    LastStatusLength = 0;
     OutputLevel = 2;
     DebugLevel = 0;
     ConsoleEchoFlag = 0;
@@ -53,13 +57,14 @@ TEST_F(StatusTest, EachLineBlanksOutThePreviousOne) {
   EXPECT_FALSE(testsupport::FileExists(kDebugLogFileName));
 }
 
-TEST_F(StatusTest, QuietLevelsPrintOnlyALineFeed) {
+TEST_F(StatusTest, QuietLevelsPrintNothing) {
   DebugLevel = 1;
   for (int level : {0, 1}) {
     OutputLevel = level;
     StreamCapture out;
-    EXPECT_EQ(ShowStatus("hidden"), 1);
-    EXPECT_EQ(out.Finish(), "\n");
+    EXPECT_EQ(ShowStatus("hidden"), 0);
+    EXPECT_EQ(ShowProgressLine("hidden"), 0);
+    EXPECT_EQ(out.Finish(), "");
   }
   EXPECT_FALSE(testsupport::FileExists(kDebugLogFileName));
   EXPECT_EQ(LastStatusLength, 0);
@@ -102,23 +107,28 @@ TEST_F(StatusTest, CatalogueMessages) {
   EXPECT_EQ(PrintCatalogMessage(0), 0);
   EXPECT_EQ(PrintCatalogMessage(768), 0);  // not in the catalogue
   EXPECT_EQ(PrintCatalogMessage(622, 200, 50, 75), 1);
-  EXPECT_EQ(ShowCatalogMessage(664, "access.log"), 1);
+  EXPECT_EQ(ShowCatalogMessage(664, "access.log"), 1);  // an alert: debug log only
   EXPECT_EQ(out.Finish(), "\rWriting Pages ...\r" + std::string(17, ' ') +
-                              "\rCompressed 200 Kb to 50 Kb (75%) done.\r" +
-                              "Cannot open log file 'access.log'");
+                              "\rCompressed 200 Kb to 50 Kb (75%) done.\r");
 }
 
 TEST_F(StatusTest, ReadyTextsKeepTheirPercentSigns) {
+  DebugLevel = 1;
   StreamCapture out;
   ShowStatus("100% of %s done");
   StatusPrintf("%s", "/a%20b%n");
   ShowMessageText("50%d\n");
   ConsoleNotice("%x%x\n");
-  EXPECT_EQ(out.Finish(), "\r100% of %s done\r" + std::string(15, ' ') + "\r/a%20b%n\r" +
-                              "50%d\n%x%x\n");
+  EXPECT_EQ(out.Finish(), "\r100% of %s done\r" + std::string(15, ' ') + "\r/a%20b%n\r");
+  std::string log = testsupport::ReadFile(kDebugLogFileName);
+  EXPECT_NE(log.find("50%d"), std::string::npos) << log;
+  EXPECT_NE(log.find("%x%x"), std::string::npos) << log;
 }
 
-TEST_F(StatusTest, PlainLines) {
+// Notices, questions and alerts are no output of their own: what failed is
+// told on standard error; the texts stay in the debug log.
+TEST_F(StatusTest, PlainLinesGoToTheDebugLogOnly) {
+  DebugLevel = 1;
   StreamCapture out;
   EXPECT_EQ(ShowNotice("Making dir '%s'\n", "out"), 0);
   EXPECT_EQ(AskYesNo("Overwrite %s?\n", "x"), 0);
@@ -129,8 +139,43 @@ TEST_F(StatusTest, PlainLines) {
   EXPECT_EQ(PrintUserMessage(nullptr, 2), 0);
   EXPECT_EQ(StatusPrintf(nullptr), 0);
   EXPECT_EQ(ShowProgressStatus(50, nullptr), 0);
-  EXPECT_EQ(out.Finish(),
-            "Making dir 'out'\nOverwrite x?\nAlert 3\nFailed\nErr = 255 (00ff)\n");
+  EXPECT_EQ(out.Finish(), "");
+  std::string log = testsupport::ReadFile(kDebugLogFileName);
+  for (const char* text : {"Making dir 'out'", "Overwrite x?", "Alert 3", "Err = 255 (00ff)"})
+    EXPECT_NE(log.find(text), std::string::npos) << text << "\n" << log;
+}
+
+TEST_F(StatusTest, PipeGetsPlainProgressLinesAndTheSummary) {
+  StatusTerminalMode = 0;
+  struct Case {
+    int level;
+    std::string expected;
+  } cases[] = {
+      {2, "Writing Domain 1 of 2 : 'a'...\nRead 1 of 1 logs\n"},
+      {1, "Read 1 of 1 logs\n"},
+      {0, ""},
+  };
+  for (const Case& c : cases) {
+    OutputLevel = c.level;
+    StreamCapture out;
+    EXPECT_EQ(ShowStatus("50%, 1,000 lines ..."), 0);
+    ShowProgressLine("\r  Writing Domain 1 of 2 : 'a'...\a  \n");
+    ShowProgressLine(" \r\n");  // nothing left to show
+    Beep();
+    ShowSummaryLine("Read 1 of 1 logs");
+    EndStatusLine();
+    EXPECT_EQ(out.Finish(), c.expected) << c.level;
+  }
+}
+
+TEST_F(StatusTest, TerminalSummaryClearsTheStatusLineFirst) {
+  StreamCapture out;
+  ShowStatus("12%, 400 lines ...");
+  ShowProgressLine("Writing Domain 1");
+  ShowSummaryLine("Read 1 of 1 logs");
+  EndStatusLine();  // nothing left open
+  EXPECT_EQ(out.Finish(), "\r12%, 400 lines ...\r" + std::string(18, ' ') + "\rWriting Domain 1\r" +
+                              std::string(16, ' ') + "\rRead 1 of 1 logs\n");
 }
 
 TEST_F(StatusTest, LongOutputIsCut) {

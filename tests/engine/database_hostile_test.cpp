@@ -2,6 +2,8 @@
 // must load nothing and never crash or allocate what the file claims.
 #include <gtest/gtest.h>
 
+#include <cerrno>
+
 #include <zlib.h>
 
 #include <string>
@@ -155,9 +157,8 @@ TEST_F(HostileDatabase, AFailedSaveKeepsThePreviousDatabase) {
   Feed(FixtureHit{});
   // The temporary file cannot be made: its name is a folder.
   ASSERT_EQ(mkdir((path_ + ".tmp").c_str(), 0700), 0);
-  testing::internal::CaptureStdout();
   EXPECT_EQ(SaveDatabaseFile(domain, path_.c_str()), 0);
-  EXPECT_NE(testing::internal::GetCapturedStdout().find("Cannot open database"), std::string::npos);
+  EXPECT_EQ(DatabaseOutput.error, EISDIR);  // the run names the file with this reason
   EXPECT_EQ(ReadStream(path_), good_);
   rmdir((path_ + ".tmp").c_str());
 }

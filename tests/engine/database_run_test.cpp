@@ -68,9 +68,9 @@ TEST_F(DatabaseRun, NewerLogsAddToTheDatabaseAndItsDaysAreNotCountedTwice) {
   EXPECT_EQ(gRunCounters.db_loaded_hits, 5);
   EXPECT_EQ(StoredHits(), 12);
   // The same log again lies inside the database's days: nothing is added.
-  testing::internal::CaptureStdout();
+  testing::internal::CaptureStderr();
   EXPECT_EQ(Run(dir_.file("b.log")), 0);
-  const std::string out = testing::internal::GetCapturedStdout();
+  const std::string out = testing::internal::GetCapturedStderr();
   EXPECT_EQ(gRunCounters.db_range_skips, 7);
   EXPECT_NE(out.find("No hits were added to the database"), std::string::npos);
   EXPECT_EQ(StoredHits(), 12);

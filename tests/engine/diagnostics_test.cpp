@@ -1,4 +1,5 @@
 #include "engine/diagnostics.h"
+#include "common/run_failures.h"
 
 #include <gtest/gtest.h>
 
@@ -11,14 +12,15 @@ namespace {
 
 TEST(RunDiagnostics, OutOfMemoryReportedOncePerRun) {
   SetProcessStatus(0);
-  testing::internal::CaptureStdout();
+  testing::internal::CaptureStderr();
   EXPECT_EQ(ReportOutOfMemory("TimeRec Failed to Add", 40), 2);
   EXPECT_EQ(ReportOutOfMemory("SessionRec Failed to Add", 10), 2);
-  EXPECT_EQ(testing::internal::GetCapturedStdout(), "TimeRec Failed to Add, needed 40");
+  EXPECT_EQ(testing::internal::GetCapturedStderr(), "xvltx: out of memory: TimeRec Failed to Add, needed 40\n");
   SetProcessStatus(0);
-  testing::internal::CaptureStdout();
+  testing::internal::CaptureStderr();
   ReportOutOfMemory(nullptr, 0);
-  EXPECT_EQ(testing::internal::GetCapturedStdout(), "Not enough memory!!!");
+  EXPECT_EQ(testing::internal::GetCapturedStderr(), "xvltx: out of memory: Not enough memory!!!\n");
+  ClearRunFailures();
   EXPECT_EQ(GetProcessStatus(), 2);
   SetProcessStatus(0);
 }

@@ -39,10 +39,10 @@ struct Filtered {
 Filtered Filter(const std::vector<std::string>& names, const char* database_path = nullptr) {
   std::vector<const char*> list;
   for (const std::string& n : names) list.push_back(n.c_str());
-  testing::internal::CaptureStdout();
+  testing::internal::CaptureStderr();
   const int count = FilterInputLogs(list.data(), static_cast<int>(list.size()), database_path);
   Filtered result;
-  result.output = testing::internal::GetCapturedStdout();
+  result.output = testing::internal::GetCapturedStderr();
   for (int i = 0; i < count; ++i) result.names.emplace_back(list[static_cast<size_t>(i)]);
   return result;
 }
@@ -100,7 +100,7 @@ TEST(InputSelection, AtMostOneStatisticsDatabase) {
 
   f = Filter({first, log, second});
   EXPECT_EQ(f.names, (std::vector<std::string>{first, log}));
-  EXPECT_NE(f.output.find("Ignoring database file:\n\n" + second + "\n\n"
+  EXPECT_NE(f.output.find("xvltx: Ignoring database file: " + second + ": "
                           "Only a single compact database may be reprocessed at a time."),
             std::string::npos);
 
@@ -123,7 +123,7 @@ TEST(InputSelection, DatabaseNamesGetTheirExtensionInTheNotice) {
   WriteDatabase(one);
   WriteDatabase(other);
   const Filtered f = Filter({one, other});
-  EXPECT_NE(f.output.find("\n\n" + other + ".vdb\n\n"), std::string::npos);
+  EXPECT_NE(f.output.find(": " + other + ".vdb: "), std::string::npos);
 }
 
 TEST(InputSelection, ANewRunStartsWithTheUsersZeroByteSetting) {

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "common/state.h"
+#include "common/run_failures.h"
 #include "engine/linereader.h"
 #include "engine/logformat.h"
 #include "engine/logprobe.h"
@@ -102,11 +103,12 @@ TEST(LogSource, KindComesFromTheContentNotFromAnInnerExtension) {
 
 TEST(LogSource, OpenFailureNamesTheLogWithoutItsPassword) {
   TempDir dir;
-  testing::internal::CaptureStdout();
+  testing::internal::CaptureStderr();
   EXPECT_EQ(OpenLogSource(dir.file("missing.log").c_str(), nullptr), nullptr);
   EXPECT_EQ(OpenLogSource("ftp://user:secret@127.0.0.1:1/x.log", nullptr), nullptr);
-  const std::string out = testing::internal::GetCapturedStdout();
-  EXPECT_NE(out.find("Cannot open log file '" + dir.file("missing.log") + "'"), std::string::npos)
+  const std::string out = testing::internal::GetCapturedStderr();
+  ClearRunFailures();
+  EXPECT_NE(out.find("xvltx: cannot open log: " + dir.file("missing.log") + ": "), std::string::npos)
       << out;
   EXPECT_NE(out.find("No such file or directory"), std::string::npos) << out;
   EXPECT_NE(out.find("ftp://user:******@127.0.0.1:1/x.log"), std::string::npos) << out;
@@ -117,11 +119,12 @@ TEST(LogSource, FilesOfNonLogKindsAreRefused) {
   TempDir dir;
   ASSERT_TRUE(WriteFile(dir.file("setup.log"), std::string("MZ\x90\0rest of a program\n", 22)));
   ASSERT_TRUE(WriteFile(dir.file("archive.log"), "Rar!\x1a\x07\0"));
-  testing::internal::CaptureStdout();
+  testing::internal::CaptureStderr();
   EXPECT_EQ(OpenLogSource(dir.file("setup.log").c_str(), nullptr), nullptr);
   EXPECT_EQ(OpenLogSource(dir.file("archive.log").c_str(), nullptr), nullptr);
-  const std::string out = testing::internal::GetCapturedStdout();
-  EXPECT_NE(out.find("Cannot open log file '" + dir.file("archive.log") + "'"), std::string::npos)
+  const std::string out = testing::internal::GetCapturedStderr();
+  ClearRunFailures();
+  EXPECT_NE(out.find("xvltx: cannot open log: " + dir.file("archive.log") + ": "), std::string::npos)
       << out;
 }
 

@@ -1,4 +1,5 @@
 #include "engine/statlist.h"
+#include "common/run_failures.h"
 
 #include <gtest/gtest.h>
 
@@ -255,13 +256,13 @@ TEST_F(StatListTest, OutOfMemoryAddsNothingAndReportsOnce) {
   StatList small;
   InitStatList(&small, nullptr, 1);
   ASSERT_NE(FindOrAddStat(&small, "first"), nullptr);
-  testing::internal::CaptureStdout();
+  testing::internal::CaptureStderr();
   EngineAllocFailures = 1;
   EXPECT_EQ(FindOrAddStat(&small, "second"), nullptr);
   EngineAllocFailures = 1;
   EXPECT_EQ(AddStat(&small, 1, 0, "third", 0, 0), nullptr);
-  const std::string shown = testing::internal::GetCapturedStdout();
-  EXPECT_EQ(shown, "StatList Failed to Add, needed 11");
+  const std::string shown = testing::internal::GetCapturedStderr();
+  EXPECT_EQ(shown, "xvltx: out of memory: StatList Failed to Add, needed 11\n");
   EXPECT_EQ(GetProcessStatus(), 2);
   EXPECT_EQ(small.used, 1);
   EXPECT_EQ(small.capacity, 1);
@@ -271,10 +272,11 @@ TEST_F(StatListTest, OutOfMemoryAddsNothingAndReportsOnce) {
   // A failed name copy leaves no half-made entry behind.
   SetProcessStatus(0);
   ASSERT_NE(FindOrAddStat(&list, "present"), nullptr);
-  testing::internal::CaptureStdout();
+  testing::internal::CaptureStderr();
   EngineAllocFailures = 1;
   EXPECT_EQ(FindOrAddStat(&list, "nameless"), nullptr);
-  EXPECT_EQ(testing::internal::GetCapturedStdout(), "AllocateName() cant find %d bytes;, needed 9");
+  EXPECT_EQ(testing::internal::GetCapturedStderr(), "xvltx: out of memory: AllocateName() cant find %d bytes;, needed 9\n");
+  ClearRunFailures();
   EXPECT_EQ(list.used, 1);
   EXPECT_EQ(FindStat(&list, "nameless"), nullptr);
 }

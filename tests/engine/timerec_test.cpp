@@ -1,4 +1,5 @@
 #include "engine/timerec.h"
+#include "common/run_failures.h"
 
 #include <gtest/gtest.h>
 
@@ -54,10 +55,11 @@ TEST(TimeRec, FailedGrowthIsReportedAndKeepsItems) {
   TimeRec* r = NewTimeRec();
   TimeRecAdd(r, 1, 1);
   for (int k = 2; k <= 8; ++k) TimeRecAdd(r, k, 1);  // fill the first real block
-  testing::internal::CaptureStdout();
+  testing::internal::CaptureStderr();
   EngineAllocFailures = 1001;
   EXPECT_EQ(TimeRecAdd(r, 99, 1), -1);
-  EXPECT_EQ(testing::internal::GetCapturedStdout(), "TimeRec Failed to Add, needed 12");
+  EXPECT_EQ(testing::internal::GetCapturedStderr(), "xvltx: out of memory: TimeRec Failed to Add, needed 12\n");
+  ClearRunFailures();
   EXPECT_EQ(EngineAllocFailures, 0);
   EXPECT_EQ(TimeRecCount(r), 8);
   EXPECT_EQ(TimeRecFindCount(r, 8), 1);

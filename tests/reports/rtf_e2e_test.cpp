@@ -27,7 +27,7 @@ TEST(RtfEndToEnd, HostileLogGivesOneReadableDocument) {
       {std::string(XVLTX_FIXTURES_DIR) + "/rtf_hostile.log", "-reportformat", "rtf", "-o", report},
       dir.path());
   ASSERT_EQ(run.exit_code, 0) << run.out;
-  EXPECT_NE(run.out.find("Building RTF report..."), std::string::npos) << run.out;
+  EXPECT_NE(run.out.find("; report: "), std::string::npos) << run.out;
   // The parts were joined and deleted.
   EXPECT_EQ(FilesIn(dir.path()), std::vector<std::string>{"report.rtf"});
 

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "settings/input_logs.h"
+#include "common/run_failures.h"
 #include "support/test_support.h"
 
 namespace {
@@ -49,9 +50,11 @@ TEST_F(InputLogs, LocalWildcardsAddMatchingFilesButNotSettingsFiles) {
   EXPECT_EQ(AddInputLogPattern((dir.path() + "/*ACCESS.log").c_str()), 3);
   EXPECT_STREQ(gInputLogs.names[1], dir.file("A_access.log").c_str());
   EXPECT_STREQ(gInputLogs.names[2], dir.file("b_access.log").c_str());
-  testing::internal::CaptureStdout();
+  testing::internal::CaptureStderr();
   EXPECT_EQ(AddInputLogPattern((dir.path() + "/missing/*.log").c_str()), 3);
-  EXPECT_EQ(testing::internal::GetCapturedStdout(), "Couldn't open the directory (" + dir.path() + "/missing/)\n");
+  EXPECT_EQ(testing::internal::GetCapturedStderr(),
+            "xvltx: cannot open the log folder: " + dir.path() + "/missing/: No such file or directory\n");
+  ClearRunFailures();
 }
 
 TEST_F(InputLogs, PoolIsBounded) {

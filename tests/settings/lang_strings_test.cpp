@@ -161,10 +161,10 @@ TEST_F(LanguageFiles, OverlayChangesOnlyItsSlots) {
 
 TEST_F(LanguageFiles, VersionTwoFileIsRefused) {
   Lang("Old", "// An old file\r\n// = {rlNN}\r\n{rl02},Per Hour\r\n");
-  testing::internal::CaptureStdout();
+  testing::internal::CaptureStderr();
   EXPECT_EQ(LoadLanguage("Old", 1), 1);
-  std::string out = testing::internal::GetCapturedStdout();
-  EXPECT_NE(out.find("'Old', is a version 2 file."), std::string::npos);
+  std::string err = testing::internal::GetCapturedStderr();
+  EXPECT_EQ(err, "xvltx: language file ignored: Old: a version 2 file (version 4 is needed); English is used\n");
   EXPECT_STREQ(GetLangString(60), "Hourly");
 }
 

@@ -8,6 +8,7 @@
 
 #include "common/run_failures.h"
 #include "settings/input_logs.h"
+#include "common/run_failures.h"
 #include "settings/option_dispatch.h"
 #include "settings/usage_text.h"
 #include "settings_fixture.h"
@@ -192,8 +193,10 @@ TEST_F(Dispatch, UsedValuesAreNotReadAgainAsLogs) {
 TEST_F(Dispatch, UsageTextPrintsAndLaterOptionsStillApply) {
   std::string out = Capture({"-h", "-log", "after.txt"});
   EXPECT_EQ(out.rfind("--------------------- Veltrax Analzyer AMBREL EDITION ------------------------\n", 0), 0u);
+  int count = 0;
+  const char* const* lines = GetUsageLines(&count);
   std::string all;
-  for (const char* entry : UsageText) all += entry;
+  for (int i = 0; i < count; ++i) all += lines[i];
   EXPECT_EQ(out, all);
   EXPECT_EQ(gInputLogs.count, 1);
   for (const char* form : {"--help", "help", "?"}) EXPECT_EQ(Capture({form}), all) << form;
@@ -201,10 +204,13 @@ TEST_F(Dispatch, UsageTextPrintsAndLaterOptionsStillApply) {
 
 TEST_F(Dispatch, UsageTextShape) {
   int count = 0;
-  EXPECT_EQ(GetUsageLines(&count), UsageText);
-  EXPECT_EQ(count, 139);
+  const char* const* lines = GetUsageLines(&count);
+  // The original list comes first, as it stands; the other options follow.
+  ASSERT_GT(count, kUsageEntries);
+  for (int i = 0; i < kUsageEntries; ++i) EXPECT_STREQ(lines[i], UsageText[i]);
   std::string all;
-  for (const char* entry : UsageText) {
+  for (int i = 0; i < count; ++i) {
+    const char* entry = lines[i];
     ASSERT_NE(entry, nullptr);
     ASSERT_GT(std::strlen(entry), 0u);
     EXPECT_EQ(entry[std::strlen(entry) - 1], '\n');
@@ -358,15 +364,18 @@ TEST_F(Dispatch, ActingOptionsCallTheirServices) {
   gOptionHooks.print_version = RecordVersion;
   gOptionHooks.run_schedule = RecordRun;
   gOptionHooks.request_w3c_export = RecordW3C;
-  testing::internal::CaptureStdout();
+  testing::internal::CaptureStderr();
   std::vector<int> counts = CommandLine({"-p", "a.vxs", "-r", "b.vxs", "-saveprefs", "c.vxs", "-runschedule", "3",
                                          "-runschedule", "-runschedule", "4", "-ver", "-convert_to_w3c", "w.log"});
-  std::string out = testing::internal::GetCapturedStdout();
+  std::string out = testing::internal::GetCapturedStderr();
+  ClearRunFailures();
   EXPECT_EQ(counts, (std::vector<int>{2, 2, 2, 2, 1, 2, 1, 2}));
   // A missing number or a failed schedule end the process with status 1.
   EXPECT_EQ(calls, (std::vector<std::string>{"read a.vxs", "load b.vxs", "save c.vxs", "run 3", "exit 0", "exit 1",
                                               "run 4", "exit 1", "version", "exit 0", "w3c"}));
-  EXPECT_NE(out.find("schedule 4 could not be run"), std::string::npos);
+  EXPECT_NE(out.find("xvltx: bad value for option -runschedule: -runschedule: expected the number of a schedule\n"),
+            std::string::npos) << out;
+  EXPECT_NE(out.find("xvltx: cannot run schedule: 4\n"), std::string::npos) << out;
   EXPECT_EQ(gInputLogs.count, 0);
 }
 

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "common/cipher.h"
+#include "common/run_failures.h"
 #include "common/dateformats.h"
 #include "common/dateranges.h"
 #include "common/dates.h"
@@ -445,11 +446,13 @@ TEST_F(OptionFields, HeadAndFootReadFiles) {
   ApplyArgs(r.get(), {"-head", dir.file("head.html"), "-foot", dir.file("foot.html")});
   EXPECT_EQ(std::strlen(r->htmlhead), 6000u);
   EXPECT_STREQ(r->htmlfoot, "<P>bye</P>\r\n");
-  testing::internal::CaptureStdout();
+  testing::internal::CaptureStderr();
   ApplyArgs(r.get(), {"-foot", dir.file("missing.html")});
-  std::string out = testing::internal::GetCapturedStdout();
+  std::string err = testing::internal::GetCapturedStderr();
   EXPECT_STREQ(r->htmlfoot, "<P>bye</P>\r\n");
-  EXPECT_NE(out.find("missing.html"), std::string::npos);
+  EXPECT_EQ(err, "xvltx: cannot read the footer file: " + dir.file("missing.html") + ": No such file or directory\n");
+  EXPECT_EQ(RunExitStatus(), kExitSettings);
+  ClearRunFailures();
 }
 
 namespace {
@@ -483,10 +486,13 @@ TEST_F(OptionFields, FileAndExitOptionsAreRefusedFromConsoleAndWeb) {
                                "convert_to_streaming s.vxs"};
   for (OptionCaller caller : {kCallerConsole, kCallerWeb}) {
     for (const std::string& line : lines) {
-      testing::internal::CaptureStdout();
+      testing::internal::CaptureStderr();
       ApplyLine(r.get(), line, caller);
-      std::string out = testing::internal::GetCapturedStdout();
-      EXPECT_NE(out.find("is not allowed from the"), std::string::npos) << line;
+      std::string err = testing::internal::GetCapturedStderr();
+      EXPECT_EQ(err.rfind(caller == kCallerWeb ? "xvltx: option refused from the web: "
+                                               : "xvltx: option refused from the remote console: ", 0),
+                0u)
+          << line << "\n" << err;
     }
   }
   EXPECT_TRUE(hook_calls.empty());

@@ -7,10 +7,12 @@
 #include <vector>
 
 #include "common/cipher.h"
+#include "common/run_failures.h"
 #include "common/dates.h"
 #include "common/state.h"
 #include "settings/colours.h"
 #include "settings/extension_lists.h"
+#include "settings/home_folder_access.h"
 #include "settings/input_logs.h"
 #include "settings/option_dispatch.h"
 #include "settings/report_catalogue.h"
@@ -411,31 +413,34 @@ TEST_F(SettingsFiles, MissingAndInvalidFilesAreReported) {
   testsupport::WriteFile(bad, "out /somewhere\n");
   std::snprintf(r->out, sizeof r->out, "kept/index.html");
 
-  testing::internal::CaptureStdout();
+  // Each is told once on standard error, naming the file and why.
+  testing::internal::CaptureStderr();
   ApplyArgs(r.get(), {"-settingsfile", bad});
-  std::string out = testing::internal::GetCapturedStdout();
-  EXPECT_NE(out.find("File is not an Veltrax Riruzero settings file"), std::string::npos) << out;
-  EXPECT_NE(out.find(bad), std::string::npos);
+  std::string err = testing::internal::GetCapturedStderr();
+  EXPECT_EQ(err, "xvltx: cannot read settings file: " + bad + ": not a settings file\n");
   EXPECT_STREQ(r->out, "kept/index.html");  // the record was not reset
 
-  testing::internal::CaptureStdout();
+  testing::internal::CaptureStderr();
   ApplyArgs(r.get(), {"-prefsfile", bad});
-  out = testing::internal::GetCapturedStdout();
-  EXPECT_NE(out.find("report prefs " + bad + " is not valid"), std::string::npos) << out;
+  err = testing::internal::GetCapturedStderr();
+  EXPECT_EQ(err, "xvltx: cannot read settings file: " + bad + ": not a settings file\n");
   EXPECT_STREQ(r->out, "kept/index.html");
 
-  testing::internal::CaptureStdout();
+  testing::internal::CaptureStderr();
   ApplyArgs(r.get(), {"-r", dir.file("missing.vxs"), "-includesettings", dir.file("missing.vxs")});
-  out = testing::internal::GetCapturedStdout();
-  EXPECT_NE(out.find("Settings file " + dir.file("missing.vxs") + " does not exist"), std::string::npos) << out;
+  err = testing::internal::GetCapturedStderr();
+  const std::string missing = "xvltx: cannot read settings file: " + dir.file("missing.vxs") + ": No such file or directory\n";
+  EXPECT_EQ(err, missing + missing);
   EXPECT_STREQ(r->out, "kept/index.html");
 
+  testing::internal::CaptureStderr();
   testing::internal::CaptureStdout();
   ApplyArgs(r.get(), {"-saveprefs", dir.file("no/such/folder.vxs")});
-  out = testing::internal::GetCapturedStdout();
-  EXPECT_NE(out.find("Could not save the settings file\n" + dir.file("no/such/folder.vxs")), std::string::npos)
-      << out;
+  EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
+  err = testing::internal::GetCapturedStderr();
+  EXPECT_EQ(err, "xvltx: cannot write settings file: " + dir.file("no/such/folder.vxs") + ": No such file or directory\n");
   EXPECT_EQ(SettingsFileFailures, 5);
+  ClearRunFailures();
 }
 
 TEST_F(SettingsFiles, SavedFilesAreOwnerOnly) {
@@ -607,4 +612,34 @@ TEST_F(SettingsFiles, MalformedFilterLinesAreRefused) {
   ApplyLine(r.get(), "filterIn url \"/a b/\"");
   ApplyLine(r.get(), "filterIn url /x");
   EXPECT_EQ(r->filterIn.count, before + 2);
+}
+
+// A template below the home folder is saved relative to it and read back to
+// the same file below whatever home folder the program has then.
+TEST_F(SettingsFiles, TemplatesBelowTheHomeFolderMoveWithIt) {
+  const std::string kept = GetHomeFolder();
+  testsupport::TempDir first, second;
+  for (const testsupport::TempDir* home : {&first, &second}) {
+    ASSERT_EQ(mkdir((home->path() + "/Templates").c_str(), 0755), 0);
+    ASSERT_TRUE(testsupport::WriteFile(home->path() + "/Templates/t.html", "<html></html>"));
+  }
+  SetHomeFolder(first.path().c_str());
+  RecordHolder a;
+  snprintf(a->summary_template, sizeof a->summary_template, "%s//Templates/t.html", first.path().c_str());
+  snprintf(a->webcast_summary_template, sizeof a->webcast_summary_template, "/elsewhere/w.html");
+  const std::string saved = dir.file("moved.vxs");
+  ASSERT_EQ(SaveSettingsFile(saved.c_str(), a.get()), 0);
+  std::vector<std::string> lines = Lines(testsupport::ReadFile(saved));
+  EXPECT_TRUE(HasLine(lines, "summary_template Templates/t.html"));
+  EXPECT_TRUE(HasLine(lines, "webcast_summary_template /elsewhere/w.html"));
+
+  SetHomeFolder(second.path().c_str());
+  RecordHolder b;
+  ASSERT_GT(LoadSettingsFile(saved.c_str(), b.get()), 100);
+  EXPECT_EQ(std::string(b->summary_template), second.path() + "/Templates/t.html");
+  EXPECT_STREQ(b->webcast_summary_template, "/elsewhere/w.html");
+  // A relative name that is no file below the home folder stays as given.
+  ApplyLine(b.get(), "summary_template Templates/none.html");
+  EXPECT_STREQ(b->summary_template, "Templates/none.html");
+  SetHomeFolder(kept.c_str());
 }

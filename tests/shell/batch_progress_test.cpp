@@ -61,7 +61,8 @@ TEST(BatchGuard, BusyRunIsRefusedWithStatusOne) {
 
 TEST(BatchRun, MakesTheOutputFolderWithItsTokensExpanded) {
   testsupport::TempDir dir;
-  ASSERT_TRUE(testsupport::WriteFile(dir.file("a.log"), "x\n"));
+  ASSERT_TRUE(testsupport::WriteFile(
+      dir.file("a.log"), "10.0.0.1 - - [10/Oct/2023:13:00:00 +0000] \"GET / HTTP/1.0\" 200 10\n"));
   snprintf(gSettings.out, sizeof gSettings.out, "%s/deep/{YYYY}/index.html", dir.path().c_str());
   AddInputLog(dir.file("a.log").c_str(), 0);
   SetProcessStatus(0);

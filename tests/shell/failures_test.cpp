@@ -109,7 +109,9 @@ TEST(ExitStatus, EachFailureHasItsStatusAndOneMessage) {
       {{"-o", "r2/index.html", "missing.log"}, 2, "cannot open log: missing.log: No such file or directory"},
       {{"-o", "r3/index.html", "logdir"}, 2, "logdir: is a directory"},
       {{"-o", "r4/index.html", "pipe.log"}, 2, "pipe.log: is a FIFO"},
-      {{"-o", "r5/index.html", "garbage.log"}, 2, "not recognized: garbage.log"},
+      {{"-o", "r5/index.html", "garbage.log"}, 2,
+       "log format not recognised: garbage.log: no line matched a known format; describe the layout with "
+       "-usecustomformat"},
       {{"-o", "r6/index.html", "good.log", "missing.log"}, 2, "missing.log"},
       {{"-o", "plainfile/sub/index.html", "good.log"}, 3, "cannot make the output folder: plainfile/sub"},
       {{"-r", "bad.vxs", "good.log"}, 1, "cannot read settings file: bad.vxs"},
@@ -125,10 +127,10 @@ TEST(ExitStatus, EachFailureHasItsStatusAndOneMessage) {
     RunResult r = RunCli(c.args, dir.path());
     EXPECT_EQ(r.exit_code, c.status) << shown << "\n" << r.out;
     if (c.status == 0) {
-      EXPECT_EQ(Count(r.out, "Report Completed."), 1u) << shown << r.out;
+      EXPECT_EQ(Count(r.out, "; report: "), 1u) << shown << r.out;
       EXPECT_EQ(r.out.find("xvltx: "), std::string::npos) << shown << r.out;
     } else {
-      EXPECT_EQ(r.out.find("Report Completed."), std::string::npos) << shown << r.out;
+      EXPECT_NE(r.out.find("(exit status " + std::to_string(c.status) + ": "), std::string::npos) << shown << r.out;
       EXPECT_EQ(Count(r.out, "xvltx: "), 1u) << shown << r.out;
       EXPECT_NE(r.out.find(c.message), std::string::npos) << shown << "\n" << r.out;
     }
@@ -219,7 +221,7 @@ TEST(DamagedInput, CompressedLogsCutShortAreToldWithTheLinesRead) {
   for (const char* whole : {"whole.gz", "whole.zip"}) {
     RunResult r = RunCli({"-o", std::string("w_") + whole + "/index.html", whole}, dir.path());
     EXPECT_EQ(r.exit_code, 0) << whole << r.out;
-    EXPECT_NE(r.out.find("Read 6,000 lines"), std::string::npos) << whole << r.out;
+    EXPECT_NE(r.out.find("Read 1 of 1 logs, 6,000 lines"), std::string::npos) << whole << r.out;
   }
   struct Case {
     const char* log;
@@ -248,7 +250,7 @@ TEST(DamagedInput, ByteOrderMarkBeforeTheFirstLineIsSkipped) {
   ASSERT_TRUE(WriteFile(dir.file("bom.log"), "\xEF\xBB\xBF" + Lines(1)));
   RunResult r = RunCli({"-o", "r/index.html", "bom.log"}, dir.path());
   EXPECT_EQ(r.exit_code, 0) << r.out;
-  EXPECT_NE(r.out.find("Report Completed."), std::string::npos) << r.out;
+  EXPECT_NE(r.out.find("1 lines: 1 hits counted, 0 lines rejected"), std::string::npos) << r.out;
 }
 
 
@@ -449,7 +451,7 @@ TEST(DamagedInput, SessionTimesJumpingBackAndAcrossDecadesDoNotOverflow) {
   RunResult r = RunCli({"-o", "out/index.html", "swing.log"}, dir.path());
   EXPECT_EQ(r.exit_code, 0) << r.out;
   EXPECT_EQ(r.out.find("runtime error"), std::string::npos) << r.out;
-  EXPECT_NE(r.out.find("Report Completed."), std::string::npos) << r.out;
+  EXPECT_NE(r.out.find("; report: out/index.html\n"), std::string::npos) << r.out;
 }
 
 TEST(ReportWriting, LeftoverTemporariesOfAKilledRunAreRemoved) {

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "shell/frontend.h"
+#include "common/run_failures.h"
 #include "support/test_support.h"
 
 using testsupport::TempDir;
@@ -56,8 +57,9 @@ TEST(WildcardScan, MatchesCaseInsensitivelyAndSkipsSettingsFiles) {
   int count = AddWildcardDirList((dir.path() + "/*.LOG").c_str(), 0);
   EXPECT_EQ(count, 2);
   EXPECT_EQ(AddWildcardDirList((dir.path() + "/*.none").c_str(), count), count);
-  testing::internal::CaptureStdout();
+  testing::internal::CaptureStderr();
   EXPECT_EQ(AddWildcardDirList((dir.path() + "/nowhere/*.log").c_str(), 5), 5);
-  std::string out = testing::internal::GetCapturedStdout();
-  EXPECT_NE(out.find("Couldn't open the directory ("), std::string::npos) << out;
+  std::string err = testing::internal::GetCapturedStderr();
+  EXPECT_EQ(err, "xvltx: cannot open the log folder: " + dir.path() + "/nowhere/: No such file or directory\n");
+  ClearRunFailures();
 }

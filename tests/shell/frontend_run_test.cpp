@@ -45,8 +45,8 @@ TEST(ProgramStart, NoArgumentsTriesThenReportsNoLogs) {
   EXPECT_TRUE(Contains(r.out, "xvltx: no log given\n")) << r.out;
   EXPECT_TRUE(Contains(r.out, "try ")) << r.out;
   EXPECT_TRUE(Contains(r.out, " -h\n")) << r.out;
-  EXPECT_TRUE(Contains(r.out, "There are no logs to be processed...")) << r.out;
-  EXPECT_TRUE(Contains(r.out, "Done.")) << r.out;
+  EXPECT_TRUE(Contains(r.out, "Read 0 of 0 logs, 0 lines: 0 hits counted, 0 lines rejected, ")) << r.out;
+  EXPECT_TRUE(Contains(r.out, "no report (exit status 2: ")) << r.out;
 }
 
 TEST(ProgramStart, MissingHomeFolderWarns) {
@@ -56,19 +56,18 @@ TEST(ProgramStart, MissingHomeFolderWarns) {
   EXPECT_TRUE(Contains(r.out, "xvltx: cannot find VTXSettings.txt; tried: " + dir.path() +
                                   "/nowhere//VTXSettings.txt: set VLTXHOME to the home folder\n"))
       << r.out;
-  EXPECT_TRUE(Contains(r.out, "Could not find the global settings file '" + dir.path() +
-                                  "/nowhere//VTXSettings.txt'\nYou may need to set your VLTXHOME"))
-      << r.out;
-  EXPECT_TRUE(Contains(r.out, "Done.")) << r.out;
+  // Told once, naming only the places tried: no built-in folder of another system.
+  EXPECT_EQ(r.out.find("xvltx: "), r.out.rfind("xvltx: ")) << r.out;
+  EXPECT_FALSE(Contains(r.out, "/Applications")) << r.out;
+  EXPECT_FALSE(Contains(r.out, "reinstall")) << r.out;
 }
 
 TEST(ProgramStart, OverlongHomeFolderIsRefused) {
   TempDir dir;
   auto r = RunXvltx({}, dir.path(), {"VLTXHOME=/" + std::string(400, 'h')});
   EXPECT_EQ(r.exit_code, 2);  // the home folder is then searched for; no log given
-  EXPECT_TRUE(Contains(r.out, "VLTXHOME is too long")) << r.out;
+  EXPECT_TRUE(Contains(r.out, "xvltx: VLTXHOME is too long: ")) << r.out;
   EXPECT_FALSE(Contains(r.out, std::string(300, 'h'))) << r.out;
-  EXPECT_TRUE(Contains(r.out, "Done.")) << r.out;
 }
 
 TEST(ProgramStart, ServerModesEndWhenTheyCannotServe) {
@@ -127,8 +126,9 @@ TEST(BatchRun, EveryCompressionReadsTheSameLines) {
   for (const char* name : {"plain.log", "gz.log.gz", "bz.log.bz2", "zip.log.zip"}) {
     auto r = RunXvltx({name}, dir.path());
     EXPECT_EQ(r.exit_code, 0);
-    EXPECT_TRUE(Contains(r.out, "Read 1,234 lines from 1 of 1 logs")) << name << "\n" << r.out;
-    EXPECT_TRUE(Contains(r.out, "Report Completed.")) << r.out;
+    EXPECT_TRUE(Contains(r.out, "Read 1 of 1 logs, 1,234 lines: 1,234 hits counted, 0 lines rejected, "))
+        << name << "\n" << r.out;
+    EXPECT_TRUE(Contains(r.out, "; report: report/index.html\n")) << r.out;
   }
 }
 
@@ -140,25 +140,23 @@ TEST(BatchRun, UnopenableLogsAreSkippedWherever) {
     std::vector<std::string> logs;
     std::string read_line;
   } cases[] = {
-      {{"missing1.log", "a.log", "c.log"}, "Read 15 lines from 2 of 3 logs"},
-      {{"a.log", "missing2.log", "c.log"}, "Read 15 lines from 2 of 3 logs"},
-      {{"a.log", "c.log", "missing3.log"}, "Read 15 lines from 2 of 3 logs"},
+      {{"missing1.log", "a.log", "c.log"}, "Read 2 of 3 logs, 15 lines: 15 hits counted"},
+      {{"a.log", "missing2.log", "c.log"}, "Read 2 of 3 logs, 15 lines: 15 hits counted"},
+      {{"a.log", "c.log", "missing3.log"}, "Read 2 of 3 logs, 15 lines: 15 hits counted"},
   };
   for (const auto& c : cases) {
     auto r = RunXvltx(c.logs, dir.path());
-    EXPECT_TRUE(Contains(r.out, "Cannot open log file 'missing")) << r.out;
+    EXPECT_TRUE(Contains(r.out, "xvltx: cannot open log: missing")) << r.out;
     EXPECT_TRUE(Contains(r.out, c.read_line)) << r.out;
     // The report is made from the others, but the run is no success.
-    EXPECT_TRUE(Contains(r.out, "Report finished with errors.")) << r.out;
-    EXPECT_FALSE(Contains(r.out, "Report Completed.")) << r.out;
+    EXPECT_TRUE(Contains(r.out, "; report: report/index.html, with errors (exit status 2: ")) << r.out;
     EXPECT_EQ(r.exit_code, 2) << r.out;
     EXPECT_FALSE(Contains(r.out, "cant open log")) << r.out;
   }
   auto none = RunXvltx({"gone1.log", "gone2.log"}, dir.path());
-  EXPECT_TRUE(Contains(none.out, "Process cancelled: cant open log")) << none.out;
-  EXPECT_TRUE(Contains(none.out, "Processing stopped...")) << none.out;
-  EXPECT_TRUE(Contains(none.out, "Report Stopped.")) << none.out;
-  EXPECT_FALSE(Contains(none.out, "Report Completed.")) << none.out;
+  EXPECT_EQ(none.exit_code, 2) << none.out;
+  EXPECT_TRUE(Contains(none.out, "Read 0 of 2 logs, 0 lines: ")) << none.out;
+  EXPECT_TRUE(Contains(none.out, "; no report (exit status 2: ")) << none.out;
 }
 
 TEST(BatchRun, LogNamesAreShownWithoutPassword) {
@@ -202,7 +200,7 @@ TEST(Conversion, NoLogsNamedBeforeTheSwitch) {
   TempDir dir;
   ASSERT_TRUE(WriteFile(dir.file("late.log"), "x\n"));
   auto r = RunXvltx({"-convert2gzip", "late.log"}, dir.path());
-  EXPECT_EQ(r.exit_code, 0);
-  EXPECT_TRUE(Contains(r.out, "There are no logs to be converted...")) << r.out;
+  EXPECT_EQ(r.exit_code, 2) << r.out;
+  EXPECT_TRUE(Contains(r.out, "xvltx: no log given to convert")) << r.out;
   EXPECT_TRUE(testsupport::FileExists(dir.file("late.log")));
 }

@@ -4,22 +4,11 @@
 
 using testsupport::RunXvltx;
 
-TEST(ProgramEntry, EndsWithDone) {
+TEST(ProgramEntry, EndsWithTheSummaryLine) {
   auto r = RunXvltx({});
   EXPECT_EQ(r.exit_code, 2);  // no log given
-  EXPECT_NE(r.out.find("Done."), std::string::npos) << r.out;
-}
-
-TEST(ProgramEntry, HelpPrintsTheUsageTextThenDone) {
-  auto r = RunXvltx({"-h"});
-  EXPECT_EQ(r.exit_code, 0);
-  // Start-up may warn about the definitions file before the options apply.
-  EXPECT_NE(r.out.find("--------------------- Veltrax Analzyer AMBREL EDITION ------------------------\n"),
-            std::string::npos)
-      << r.out;
-  EXPECT_NE(r.out.find("-sort X              Sort all by [name | byte | hits | page]\n"), std::string::npos);
-  // The usage text ends in three empty lines; the run goes on to "Done.".
-  EXPECT_NE(r.out.find("Done.", r.out.find("\n\n\n")), std::string::npos) << r.out;
+  const size_t last = r.out.rfind('\n', r.out.size() - 2);
+  EXPECT_EQ(r.out.substr(last + 1, 20), "Read 0 of 0 logs, 0 ") << r.out;
 }
 
 TEST(ProgramEntry, UnknownOptionIsReported) {

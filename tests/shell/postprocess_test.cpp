@@ -232,7 +232,8 @@ TEST_F(PostProcessFtp, ZippedReportIsSentAndFailuresAreCounted) {
   testing::internal::CaptureStdout();
   EXPECT_EQ(FtpUploadReport(("ftp://u:wrong@" + host + "/site/").c_str(), 0, 0, out.c_str()), 1);
   const std::string shown = testing::internal::GetCapturedStdout();
-  EXPECT_NE(shown.find("is unreachable"), std::string::npos) << shown;
+  // The run's summary and standard error tell it; no prose on standard output.
+  EXPECT_EQ(shown, "") << shown;
 }
 
 }  // namespace

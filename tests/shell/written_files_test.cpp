@@ -3,6 +3,7 @@
 #include <ctime>
 #include <string>
 
+#include "common/checked_output.h"
 #include "common/written_files.h"
 #include "support/test_support.h"
 
@@ -79,6 +80,8 @@ TEST(WrittenFiles, FailuresGiveNoStreamAndNoEntry) {
   EXPECT_EQ(OpenOutputFile(std::string(2000, 'x').c_str(), "w"), nullptr);
   EXPECT_EQ(CountWrittenFiles(), 0);
   StopWrittenFileList();
+  // A failed page stops the writers until the next run starts.
+  ClearOutputFailure();
 }
 
 TEST(WrittenFiles, WritingCleansTheFileNameAndExpandsTokens) {

@@ -1,0 +1,31 @@
+#!/bin/bash
+# Removes what `make install` put in place, as the build folder's
+# install_manifest.txt lists it (without the DESTDIR of that install, which
+# install_destdir holds). Folders of the program's own go when they
+# are left empty; under a DESTDIR every folder left empty up to it goes too.
+set -euo pipefail
+build=${1:-build}
+manifest=$build/install_manifest.txt
+if [ ! -f "$manifest" ]; then
+  echo "xvltx: nothing to uninstall: $manifest: not found (no make install from this tree)" >&2
+  exit 1
+fi
+destdir=$(cat "$build/install_destdir" 2>/dev/null || true)
+destdir=${destdir%/}
+folders=()
+while IFS= read -r file || [ -n "$file" ]; do
+  [ -n "$file" ] || continue
+  rm -f -- "$destdir$file"
+  folders+=("$(dirname -- "$destdir$file")")
+done < "$manifest"
+for folder in "${folders[@]}"; do
+  while [ -n "$folder" ] && [ "$folder" != "/" ] && [ "$folder" != "." ] && [ "$folder" != "$destdir" ]; do
+    case "$folder" in
+      */share/xvltx | */share/xvltx/* | */share/doc/xvltx) ;;
+      *) if [ -z "$destdir" ] || [[ "$folder" != "$destdir"/* ]]; then break; fi ;;
+    esac
+    rmdir -- "$folder" 2>/dev/null || break
+    folder=$(dirname -- "$folder")
+  done
+done
+rm -f -- "$manifest" "$build/install_destdir"
