@@ -188,9 +188,9 @@ std::string FromUtf8ToCharset(const char* text, const char* charset) {
       out += text[i++];
       continue;
     }
-    char byte = 0;
     if (cp1252 || cd == reinterpret_cast<iconv_t>(-1)) {
-      byte = static_cast<char>(Cp1252FromCodePoint(Utf8Decode(text + i, n)));
+      const char byte = static_cast<char>(Cp1252FromCodePoint(Utf8Decode(text + i, n)));
+      out += byte ? byte : '?';
     } else {
       char* in = const_cast<char*>(text + i);
       size_t inLeft = n;
@@ -198,10 +198,11 @@ std::string FromUtf8ToCharset(const char* text, const char* charset) {
       char* o = buf;
       size_t outLeft = sizeof buf;
       iconv(cd, nullptr, nullptr, nullptr, nullptr);
-      if (iconv(cd, &in, &inLeft, &o, &outLeft) != static_cast<size_t>(-1) && o - buf == 1)
-        byte = buf[0];
+      if (iconv(cd, &in, &inLeft, &o, &outLeft) != static_cast<size_t>(-1) && o > buf)
+        out.append(buf, static_cast<size_t>(o - buf));
+      else
+        out += '?';
     }
-    out += byte ? byte : '?';
     i += n;
   }
   if (cd != reinterpret_cast<iconv_t>(-1)) iconv_close(cd);

@@ -41,7 +41,7 @@ std::string ToUtf8FromCharset(const char* text, const char* charset, bool* known
 // The windows-1252 byte of a code point, 0 when the code page lacks it.
 unsigned char Cp1252FromCodePoint(uint32_t cp);
 
-// UTF-8 text in the named one-byte character set (windows-1252 for an empty
-// name): each character the set lacks, and each byte of no well-formed
+// UTF-8 text in the named character set (windows-1252 for an empty name, or
+// one the system cannot convert to): each character the set lacks, and each byte of no well-formed
 // character, becomes '?'.
 std::string FromUtf8ToCharset(const char* text, const char* charset);

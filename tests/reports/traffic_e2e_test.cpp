@@ -111,7 +111,7 @@ TEST(TrafficEndToEnd, RtfIsBalancedSevenBitAndReadable) {
   EXPECT_EQ(depth, 0);
   EXPECT_EQ(lowest, 0);
   EXPECT_EQ(RawControlAt(doc), -1);
-  EXPECT_NE(doc.find("/caf\\'e9.html"), std::string::npos);
+  EXPECT_NE(doc.find("/caf\\\\xe9.html"), std::string::npos);
   EXPECT_NE(doc.find("/ctl\\\\x0aline\\\\x1b[31m.html"), std::string::npos);
 
   testsupport::RunResult text = testsupport::RunProgram({"/usr/bin/unrtf", "--text", out});
