@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "common/utf8.h"
 #include "engine/domains.h"
 #include "engine/statlist.h"
 #include "graphics/graph_files.h"
@@ -364,6 +365,34 @@ TEST_F(GraphTest, TextGraphBars) {
   gSettings.wider = 1;
   const std::vector<std::string> wide = Lines(TextGraph(list, 10));
   EXPECT_EQ(wide[3].size() - wide[3].find('|') - 1, 82u);
+}
+
+// Names are cut by characters, never inside a UTF-8 character or a shown
+// "\xhh"; the maximum gets all 55 characters whatever its value.
+TEST_F(GraphTest, TextGraphCutsByCharactersAndFillsTheMaximum) {
+  std::string cyrillic;
+  for (int i = 0; i < 15; ++i) cyrillic += "\xd0\xbb\xd0\xb8";  // 30 characters
+  struct Case {
+    std::string name;
+    std::string label;  // the first 22 characters, as shown
+    int64_t hits;
+  } cases[] = {
+      {cyrillic, cyrillic.substr(0, 44), 7},
+      {"/caf\xc3\xa9.html", "/caf\xc3\xa9.html", 17},
+      {std::string(20, 'a') + "\xd1" + "z", std::string(20, 'a'), 57},
+  };
+  for (const Case& c : cases) {
+    StatList* list = AddList(kListUrl, 1, c.name.c_str());
+    GetStatEntry(list, 0)->hits = c.hits;
+    const std::vector<std::string> lines = Lines(TextGraph(list, 10));
+    ASSERT_EQ(lines.size(), 7u);
+    const std::string& row = lines[3];
+    EXPECT_EQ(row.substr(0, c.label.size()), c.label) << c.name;
+    const size_t bar = row.find(" |");
+    EXPECT_EQ(Utf8CharCount(row.data(), bar), 22u) << row;
+    EXPECT_TRUE(IsValidUtf8(row.data(), row.size())) << row;
+    EXPECT_EQ(row.size() - bar - 2, 55u) << c.hits;
+  }
 }
 
 TEST_F(GraphTest, TextGraphWithoutItemsOrHits) {
