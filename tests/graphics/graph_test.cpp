@@ -290,9 +290,12 @@ TEST(GraphFiles, ShadeBackgroundFromTheHeader) {
   EXPECT_EQ(ShadeBackgroundFromHeader(nullptr), 0xFFFFFF);
 }
 
-TEST_F(GraphTest, ShadeImagesAreWrittenForHtmlOnly) {
+TEST_F(GraphTest, ShadeImagesAreWrittenForFramedHtmlOnly) {
   std::snprintf(gSettings.htmlhead, sizeof gSettings.htmlhead, "%s", "<body bgcolor=\"#336699\">");
   StandardPlot plot;
+  plot.WriteShadeImages(nullptr);  // no frames: no page would use them
+  EXPECT_FALSE(testsupport::FileExists(dir.file("bshad.gif")));
+  gSettings.shadow = 1;
   plot.WriteShadeImages(nullptr);
   ExpectGif(ReadBytes(dir.file("bshad.gif")), 600, 24);
   ExpectGif(ReadBytes(dir.file("cshad.gif")), 24, 24);
