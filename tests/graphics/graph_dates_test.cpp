@@ -26,18 +26,19 @@ namespace {
 struct Label {
   std::string text;
   double x, y, width;
+  int size = 1;
 };
 
 // Keeps what the graph draws besides drawing it.
 class RecordingPlot : public StandardPlot {
  public:
   void DrawCentredText(int size, double x, double y, const char* text, int colour) override {
-    centred.push_back({text, x, y, GetTextWidth(text, size)});
+    centred.push_back({text, x, y, GetTextWidth(text, size), size});
     StandardPlot::DrawCentredText(size, x, y, text, colour);
   }
   void DrawCentredString(int size, double x, double y, const char* text, int colour,
                          int convert) override {
-    centred.push_back({text, x, y, GetStringWidth(text, size)});
+    centred.push_back({text, x, y, GetStringWidth(text, size), size});
     StandardPlot::DrawCentredString(size, x, y, text, colour, convert);
   }
   void DrawString(int size, double x, double y, const char* text, int colour, double angle,
@@ -148,6 +149,46 @@ TEST_F(GraphDatesTest, DailyGraphPlacesDaysAfter2009AndPrintsTrueYears) {
     EXPECT_TRUE(Has(plot.centred, "2016")) << days;
     for (const Label& l : plot.centred) EXPECT_NE(l.text.substr(0, 2), "39") << l.text;
     ExpectApart(plot.centred, "daily axis");
+  }
+}
+
+// No two axis labels' boxes meet, whatever row they stand on: the Daily
+// line, the recent days and the Hourly History's slanted floor, from two
+// days to ten years.
+TEST_F(GraphDatesTest, DateAxisLabelsNeverOverprint) {
+  struct Graph {
+    int id;
+    const char* name;
+  } graphs[] = {{5, "Daily"}, {6, "RecentDays"}, {4, "HourlyHist"}};
+  for (const Graph& g : graphs) {
+    for (int days : {2, 31, 120, 509, 3650}) {
+      SCOPED_TRACE(std::string(g.name) + " " + std::to_string(days));
+      StatList* list = AddDays(kListDate, kFirst, days);
+      RecordingPlot plot;
+      ASSERT_EQ(DrawReportGraph(&plot, domain, list, g.id, 0, g.name, g.name, "Day", 2, 0, 0), 1);
+      std::vector<Label> axis;
+      for (const Label& l : plot.centred)
+        if (l.size == 3) axis.push_back(l);
+      ASSERT_GT(axis.size(), 1u);
+      size_t faults = 0;
+      for (size_t i = 0; i < axis.size(); ++i)
+        for (size_t j = i + 1; j < axis.size(); ++j) {
+          const Label& a = axis[i];
+          const Label& b = axis[j];
+          const bool apart = a.x + a.width / 2 <= b.x - b.width / 2 ||
+                             b.x + b.width / 2 <= a.x - a.width / 2 || a.y + 8 <= b.y ||
+                             b.y + 8 <= a.y;
+          if (!apart && ++faults < 4)
+            ADD_FAILURE() << "'" << a.text << "' at " << a.x << "," << a.y << " meets '" << b.text
+                          << "' at " << b.x << "," << b.y;
+        }
+      EXPECT_EQ(faults, 0u);
+      // Years are named: more than one over a span of years.
+      const auto years = std::count_if(axis.begin(), axis.end(), [](const Label& l) {
+        return l.text.size() == 4 && l.text.compare(0, 2, "20") == 0;
+      });
+      EXPECT_GE(years, g.id != 6 && days >= 509 ? 2 : 1);
+    }
   }
 }
 
