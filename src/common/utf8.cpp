@@ -208,3 +208,33 @@ std::string FromUtf8ToCharset(const char* text, const char* charset) {
   if (cd != reinterpret_cast<iconv_t>(-1)) iconv_close(cd);
   return out;
 }
+
+void AppendVisibleUtf8(std::string& out, const char* text) {
+  static const char kDigits[] = "0123456789abcdef";
+  if (!text) return;
+  for (const char* p = text; *p; ++p) {
+    const unsigned char u = static_cast<unsigned char>(*p);
+    if (u >= 0x80) {
+      if (size_t n = Utf8CharLength(p, 4)) {
+        out.append(p, n);
+        p += n - 1;
+        continue;
+      }
+    } else if (u >= 32 && u != 127) {
+      out += *p;
+      continue;
+    }
+    out += "\\x";
+    out += kDigits[u >> 4];
+    out += kDigits[u & 15];
+  }
+}
+
+uint32_t NextCodePoint(const char*& p) {
+  if (!p || !*p) return 0;
+  const size_t n = static_cast<unsigned char>(*p) < 0x80 ? 1 : Utf8CharLength(p, 4);
+  if (n == 0) return static_cast<unsigned char>(*p++);
+  const uint32_t cp = Utf8Decode(p, n);
+  p += n;
+  return cp;
+}

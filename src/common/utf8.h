@@ -45,3 +45,11 @@ unsigned char Cp1252FromCodePoint(uint32_t cp);
 // one the system cannot convert to): each character the set lacks, and each byte of no well-formed
 // character, becomes '?'.
 std::string FromUtf8ToCharset(const char* text, const char* charset);
+
+// Appends text with each control byte (below 32, and 127) and each byte of
+// no well-formed UTF-8 character shown as "\xhh"; everything else as it is.
+void AppendVisibleUtf8(std::string& out, const char* text);
+
+// The code point of the character at *p, moving p past it: a byte of no
+// well-formed character counts as itself. 0 at the end of the text.
+uint32_t NextCodePoint(const char*& p);

@@ -127,19 +127,7 @@ bool IsSafeLinkTarget(const char* url) {
   return false;
 }
 
-void AppendVisibleText(std::string& out, const char* text) {
-  if (!text) return;
-  for (const char* p = text; *p; ++p) {
-    if (size_t n = MultiByte(p)) {
-      out.append(p, n);
-      p += n - 1;
-    } else if (IsShownAsHex(p)) {
-      AppendHex(out, "\\x", *p);
-    } else {
-      out += *p;
-    }
-  }
-}
+void AppendVisibleText(std::string& out, const char* text) { AppendVisibleUtf8(out, text); }
 
 std::string VisibleText(const char* text) {
   std::string out;

@@ -265,13 +265,28 @@ TEST_F(GraphTest, TextHelpers) {
   EXPECT_STREQ(a, "");
   const char* b = plot.ConvertText("caf&eacute;");
   EXPECT_EQ(a, b);
-  EXPECT_STREQ(b, "caf\xE9");
+  EXPECT_STREQ(b, "caf\xC3\xA9");
+  // Log bytes of no UTF-8 character and control bytes are shown, not drawn.
+  EXPECT_STREQ(plot.ConvertText("a\xE9\x1b"), "a\\xe9\\x1b");
 
   const double w4 = plot.GetTextWidth("abcd", 1);
   const double room = w4 + plot.GetTextWidth("...", 1);
   EXPECT_EQ(plot.FitTextToWidth("abcdefghij", room, 1, 1), "abcd...");
   EXPECT_EQ(plot.FitTextToWidth("abcdefghij", room + 0.5, 1, 0).substr(0, 3), "...");
   EXPECT_EQ(plot.FitTextToWidth("", 1, 1, 0), "...");
+
+  // UTF-8 is drawn by character: "é" is the Latin-1 glyph, a character
+  // outside the fonts is '?', and no fit cuts a character.
+  EXPECT_EQ(plot.GetTextWidth("\xC3\xA9", 1), plot.GetTextWidth("\xE9", 1));
+  EXPECT_EQ(plot.GetTextWidth("\xD0\xBB", 1), plot.GetTextWidth("?", 1));
+  std::string cyrillic;
+  for (int i = 0; i < 12; ++i) cyrillic += "\xD0\xBB\xD0\xB8";
+  for (int keepStart : {0, 1})
+    for (double width : {room, room + 3, room + 7}) {
+      const std::string fit = plot.FitTextToWidth(cyrillic.c_str(), width, 1, keepStart);
+      EXPECT_TRUE(IsValidUtf8(fit.data(), fit.size())) << keepStart << " " << width;
+      EXPECT_LT(fit.size(), cyrillic.size());
+    }
 }
 
 TEST_F(GraphTest, ColourOfAnIndexOutsideThePaletteReadsEntryZero) {
