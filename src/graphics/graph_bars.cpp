@@ -118,7 +118,9 @@ void DrawHorizontalBarItem(double yStep, StandardPlot* plot, GraphLayout* layout
     const int id = layout->reportId;
     bool titled = false;
     if (id == 20 || id == 22 || id == 78 || id == 79 || id == 81 || id == 89 || id == 106) {
-      if (!name.empty() && name.back() != '/' && name.back() != '\\') {
+      // Addresses show their last segment; other values are cut with an
+      // ellipsis like any long label.
+      if (IsSiteOrWebAddress(name.c_str()) && name.back() != '/' && name.back() != '\\') {
         std::vector<char> buf(name.begin(), name.end());
         buf.push_back('\0');
         StripTrailingSlash(buf.data());

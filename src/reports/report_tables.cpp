@@ -435,8 +435,12 @@ void baseFile::WriteTableRows(DomainStats* d, StatList* list, FILE* file, const 
             WriteTextCell(file, 1, -1, decoded);
           break;
         case Code("link"):
+          // Only an address leads anywhere; other values stay text.
           UrlDecode(name, decoded, sizeof decoded);
-          WriteLinkCell(file, 1, -1, name, decoded);
+          if (IsSiteOrWebAddress(name))
+            WriteLinkCell(file, 1, -1, name, decoded);
+          else
+            WriteTextCell(file, 1, -1, decoded);
           break;
         case Code("urls"):
         case Code("urlp"): {
@@ -448,7 +452,11 @@ void baseFile::WriteTableRows(DomainStats* d, StatList* list, FILE* file, const 
           char title[512];
           const char* shown = code == Code("urlp") ? RemotePageTitle(target, title, sizeof title)
                                                    : nullptr;
-          WriteLinkCell(file, 1, -1, target, shown ? shown : decoded);
+          // A request that names no path ("*", "mstshash") is no page.
+          if (IsSiteOrWebAddress(d && d->serverKind == 50 ? target : name))
+            WriteLinkCell(file, 1, -1, target, shown ? shown : decoded);
+          else
+            WriteTextCell(file, 1, -1, decoded);
           break;
         }
         case Code("engi"):
