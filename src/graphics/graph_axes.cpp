@@ -234,6 +234,19 @@ int GraphClipErrorCode(DomainStats* domain, int k) {
   return name ? std::atoi(name) : 0;
 }
 
+void DrawBarSeriesLegend(StandardPlot* plot, GraphLayout* layout, int valueColour) {
+  if (!plot || !layout) return;
+  const int W = layout->width;
+  const int label = GraphColours[kGraphLabel];
+  const int colours[2] = {valueColour, plot->baseColours[0]};
+  const int texts[2] = {211, 213};  // the value, then its errors
+  for (int k = 0; k < 2; ++k) {
+    const int y = 13 * k;
+    plot->FillRectFramed(W - 120, y + 7, colours[k], label, W - 110, y + 14);
+    plot->DrawString(1, W - 104, y + 4, plot->GetGraphText(texts[k]), label);
+  }
+}
+
 void DrawGraphLegend(StandardPlot* plot, GraphLayout* layout, const int* lightColours) {
   if (!plot || !layout) return;
   const int W = layout->width;

@@ -13,6 +13,7 @@
 #include "common/hash.h"
 #include "common/numbers.h"
 #include "common/url.h"
+#include "common/utf8.h"
 #include "common/wildcard.h"
 #include "engine/client_key.h"
 #include "engine/statentry.h"
@@ -523,10 +524,14 @@ void baseFile::WriteTableRows(DomainStats* d, StatList* list, FILE* file, const 
           break;
         }
         case Code("mont"): {
+          // The language's month name (at most four characters) and the
+          // year, which the entry's name ends with: "Aug 2009".
           const char* month = GetMonthNameOfTime(e->lastHit);
-          const size_t length = strlen(name);
-          snprintf(buffer, sizeof buffer, "%.4s%s", month ? month : "",
-                   length > 4 ? name + 4 : "");
+          if (!month) month = "";
+          const size_t cut = Utf8Advance(month, strlen(month), 4);
+          const char* space = strrchr(name, ' ');
+          snprintf(buffer, sizeof buffer, "%.*s %s", static_cast<int>(cut), month,
+                   space ? space + 1 : name);
           WriteTextCell(file, 1, -1, buffer);
           break;
         }

@@ -17,6 +17,7 @@
 #include "netclient/http_client.h"
 #include "reports/report_utils.h"
 #include "settings/colours.h"
+#include "settings/lang_strings.h"
 #include "settings/report_catalogue.h"
 #include "settings/settings_record.h"
 #include "support/test_support.h"
@@ -190,6 +191,35 @@ TEST_F(GraphDatesTest, DateAxisLabelsNeverOverprint) {
       EXPECT_GE(years, g.id != 6 && days >= 509 ? 2 : 1);
     }
   }
+}
+
+// Eighteen months from August 2009: the year stands under the first month
+// and under January; hits with errors make two series, and a key names them.
+TEST_F(GraphDatesTest, MonthlyBarsNameTheYearAndKeyTheirSeries) {
+  StatList* list = new StatList{};
+  InitStatList(list, domain, 18);
+  const int32_t aug2009 = 1249084800;  // 2009-08-01
+  for (int i = 0; i < 18; ++i) {
+    StatEntry* e = FindOrAddStat(list, ("m" + std::to_string(i)).c_str());
+    e->hits = static_cast<uint32_t>(100 + 10 * i);
+    e->errors = 5 + i;
+    e->lastHit = aug2009 + static_cast<int32_t>(i * 30.5 * kDay) + kDay;
+    list->hits += e->hits;
+  }
+  *GetDomainListSlot(domain, kListMonth) = list;
+  lists.push_back(list);
+  domain->firstDay = aug2009;
+  domain->lastDay = aug2009 + 540 * kDay;
+  domain->days = 540;
+  LoadLanguage("English", 1);
+  RecordingPlot plot;
+  ASSERT_EQ(DrawReportGraph(&plot, domain, list, 16, 0, "Monthly", "Monthly", "Month", 2, 0, 0), 1);
+  std::vector<std::string> years;
+  for (const Label& l : plot.centred)
+    if (l.size == 3) years.push_back(l.text);
+  EXPECT_EQ(years, (std::vector<std::string>{"2009", "2010", "2011"}));
+  EXPECT_TRUE(Has(plot.strings, "Traffic"));
+  EXPECT_TRUE(Has(plot.strings, "Errors"));
 }
 
 TEST_F(GraphDatesTest, CrowdedBarLabelsAreThinnedNotCut) {

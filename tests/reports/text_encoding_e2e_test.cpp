@@ -69,6 +69,9 @@ TEST(TextEncodingEndToEnd, CsvRtfAndExcelCarryTheCharacters) {
   EXPECT_TRUE(IsValidUtf8(csv.data(), csv.size()));
   EXPECT_NE(csv.find(kCafe), std::string::npos);
   EXPECT_NE(csv.find("/bad\\xff.html"), std::string::npos);
+  // The Monthly table names month and year apart.
+  EXPECT_NE(csv.find("Aug 2009"), std::string::npos);
+  EXPECT_NE(csv.find("Sep 2009"), std::string::npos);
 
   const std::string rtf = RunFormat(dir, "rtf", dir.file("report.rtf"));
   for (unsigned char c : rtf) ASSERT_LT(c, 128);
