@@ -438,10 +438,7 @@ void baseFile::WriteTableRows(DomainStats* d, StatList* list, FILE* file, const 
         case Code("link"):
           // Only an address leads anywhere; other values stay text.
           UrlDecode(name, decoded, sizeof decoded);
-          if (IsSiteOrWebAddress(name))
-            WriteLinkCell(file, 1, -1, name, decoded);
-          else
-            WriteTextCell(file, 1, -1, decoded);
+          WriteLinkCell(file, 1, -1, IsSiteOrWebAddress(name) ? name : "", decoded);
           break;
         case Code("urls"):
         case Code("urlp"): {
@@ -454,10 +451,8 @@ void baseFile::WriteTableRows(DomainStats* d, StatList* list, FILE* file, const 
           const char* shown = code == Code("urlp") ? RemotePageTitle(target, title, sizeof title)
                                                    : nullptr;
           // A request that names no path ("*", "mstshash") is no page.
-          if (IsSiteOrWebAddress(d && d->serverKind == 50 ? target : name))
-            WriteLinkCell(file, 1, -1, target, shown ? shown : decoded);
-          else
-            WriteTextCell(file, 1, -1, decoded);
+          if (!IsSiteOrWebAddress(d && d->serverKind == 50 ? target : name)) target[0] = '\0';
+          WriteLinkCell(file, 1, -1, target, shown ? shown : decoded);
           break;
         }
         case Code("engi"):

@@ -113,28 +113,33 @@ TEST(HelpCards, EveryCatalogueReportShipsAnEnglishCard) {
   }
 }
 
-// The graph section describes the graph as it is drawn: line graphs are no bars.
-TEST(HelpCards, LineGraphCardsDescribeALine) {
+// The graph section describes the graph as it is drawn: line graphs and
+// pies are no bars.
+TEST(HelpCards, GraphSectionsDescribeTheGraphAsDrawn) {
   SetDefaultSettings(&gSettings, 0);
   ResetGraphColourTable();
   const std::string home = GetHomeFolder();
   SetHomeFolder(XVLTX_HOME_DIR);
-  int lines = 0;
-  for (int id = 1; id < 100; ++id) {
-    const GraphColourRow* colour = FindGraphColour(id);
-    if (!colour || colour->report_id != id || colour->style != kGraphLine) continue;
-    int row = FindReportRowById(id, gSettings.AnalysisMode);
-    if (row < 0) row = FindReportRowById(id, kAnalysisModeHidden);
-    const char* base = row >= 0 ? GetReportBaseNameByRow(row) : nullptr;
-    if (!base) continue;
-    CKHelpCard card;
-    ASSERT_TRUE(card.Read(HelpCardPath("English", base).c_str())) << HelpCardPath("English", base);
-    std::string graph;
-    for (const StyledTextRun& r : card.graph) graph += r.text;
-    EXPECT_NE(graph.find("line"), std::string::npos) << base << ": " << graph;
-    EXPECT_EQ(graph.find("bar"), std::string::npos) << base << ": " << graph;
-    ++lines;
+  int checked = 0;
+  for (int mode : {gSettings.AnalysisMode, 3}) {
+    for (int id = 1; id < 200; ++id) {
+      const GraphColourRow* colour = FindGraphColour(id);
+      if (!colour || colour->report_id != id) continue;
+      const char* shape = colour->style == kGraphLine ? "line" : colour->style == kGraphPie ? "pie" : nullptr;
+      if (!shape) continue;
+      int row = FindReportRowById(id, mode);
+      if (row < 0) row = FindReportRowById(id, kAnalysisModeHidden);
+      const char* base = row >= 0 ? GetReportBaseNameByRow(row) : nullptr;
+      if (!base) continue;
+      CKHelpCard card;
+      if (!card.Read(HelpCardPath("English", base).c_str())) continue;
+      std::string graph;
+      for (const StyledTextRun& r : card.graph) graph += r.text;
+      EXPECT_NE(graph.find(shape), std::string::npos) << base << ": " << graph;
+      EXPECT_EQ(graph.find("bar"), std::string::npos) << base << ": " << graph;
+      ++checked;
+    }
   }
   SetHomeFolder(home.c_str());
-  EXPECT_GE(lines, 9);
+  EXPECT_GE(checked, 10);
 }
