@@ -140,3 +140,13 @@ char* JoinUrl(char* dest, size_t destSize, const char* base, const char* path) {
   }
   return dest;
 }
+
+bool IsSiteOrWebAddress(const char* value) {
+  if (!value || !*value) return false;
+  if (value[0] == '/') return value[1] != '/' && value[1] != '\\';
+  for (const char* scheme : {"http://", "https://", "ftp://"}) {
+    const size_t n = std::strlen(scheme);
+    if (strncasecmp(value, scheme, n) == 0) return value[n] && value[n] != '/';
+  }
+  return false;
+}

@@ -38,3 +38,8 @@ char* MaskUrlPassword(char* url);
 // dest = path when it holds "://"; else base and path joined with exactly one
 // '/' between them (an empty side adds none). Cut at destSize - 1.
 char* JoinUrl(char* dest, size_t destSize, const char* base, const char* path);
+
+// True for a value that can stand as a link: a site path ("/x", not "//x")
+// or an absolute http, https or ftp address ("scheme://host..."). Other
+// values seen in logs ("*", "mstshash", "host.example/") are no address.
+bool IsSiteOrWebAddress(const char* value);

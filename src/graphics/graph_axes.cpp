@@ -3,6 +3,7 @@
 #include <cstring>
 #include <ctime>
 #include <string>
+#include <vector>
 
 #include "common/dates.h"
 #include "engine/statlist.h"
@@ -15,15 +16,38 @@ namespace {
 
 constexpr int kSecondsPerDay = 86400;
 
-// Day, month and year labels of one day of a date axis. Each row of labels
-// remembers where its last label ended, so no label is drawn over another.
+// Day, month and year labels of a date axis. Each kind has a row of its own
+// (days, then months 8 pixels lower, then years); every label drawn keeps its
+// box, and a label that would meet one already drawn is left out, so no
+// label is ever drawn over another, whatever the span or the slant of the
+// axis. Months and years are placed first: they replace the day numbers
+// they would meet.
+constexpr int kAxisLabelHeight = 8;  // the small font's glyph height
+constexpr int kMonthRow = 8;
+constexpr int kYearRow = 17;
+
+struct LabelBox {
+  double left, top, right, bottom;
+};
+
 struct DateAxisState {
-  int lastLabelX = -100000;
-  int lastMonth = -1;
-  int lastYear = -1;
   int dayStride = 1;  // every n-th day is numbered
-  int monthEnd = -100000;
-  int yearEnd = -100000;
+  std::vector<LabelBox> boxes;
+
+  // Draws `text` centred at x with its top at y unless it would meet a
+  // label already drawn (side by side they stay two pixels apart).
+  void Place(StandardPlot* plot, bool asString, double x, double y, const char* text, int colour) {
+    const double w = asString ? plot->GetStringWidth(text, 3) : plot->GetTextWidth(text, 3);
+    const LabelBox box{x - w / 2 - 1, y, x + w / 2 + 1, y + kAxisLabelHeight};
+    for (const LabelBox& o : boxes)
+      if (box.left < o.right && o.left < box.right && box.top < o.bottom && o.top < box.bottom)
+        return;
+    boxes.push_back(box);
+    if (asString)
+      plot->DrawCentredString(3, x, y, text, colour);
+    else
+      plot->DrawCentredText(3, x, y, text, colour);
+  }
 };
 
 // The day numbers are evenly spaced: when two would touch, every second
@@ -36,43 +60,36 @@ int DayLabelStride(StandardPlot* plot, double step, int gap) {
   return stride;
 }
 
-void DrawDateLabels(StandardPlot* plot, DateAxisState& st, double step, int index, int x,
-                    int tickTop, int y, int32_t t, int label) {
-  std::tm tm{};
-  SecondsToTm(t, &tm, 0);  // full year
+struct AxisDay {
+  int x;
+  int y;  // top of the day row
+  int32_t t;
+};
+
+void DrawDateLabels(StandardPlot* plot, DateAxisState& st, double step,
+                    const std::vector<AxisDay>& days, int label) {
   char text[32];
-  bool labelled = false;
-  if (index % st.dayStride == 0) {
+  int lastMonth = -1, lastYear = -1;
+  for (const AxisDay& d : days) {
+    std::tm tm{};
+    SecondsToTm(d.t, &tm, 0);  // full year
+    if (step > 18.0 / 31 && tm.tm_mon != lastMonth) {
+      std::snprintf(text, sizeof text, "%.16s", GetMonthName(tm.tm_mon));
+      st.Place(plot, true, d.x, d.y + kMonthRow, text, label);
+    }
+    if (step > 24.0 / 365 && tm.tm_year != lastYear) {
+      std::snprintf(text, sizeof text, "%d", tm.tm_year);
+      st.Place(plot, false, d.x, d.y + kYearRow, text, label);
+    }
+    lastMonth = tm.tm_mon;
+    lastYear = tm.tm_year;
+  }
+  for (size_t i = 0; i < days.size(); i += static_cast<size_t>(st.dayStride)) {
+    std::tm tm{};
+    SecondsToTm(days[i].t, &tm, 0);
     std::snprintf(text, sizeof text, "%d", tm.tm_mday);
-    plot->DrawCentredText(3, x, y, text, label);
-    st.lastLabelX = x;
-    labelled = true;
-    y += 8;
+    st.Place(plot, false, days[i].x, days[i].y, text, label);
   }
-  if (step > 18.0 / 31 && tm.tm_mon != st.lastMonth) {
-    std::snprintf(text, sizeof text, "%.16s", GetMonthName(tm.tm_mon));
-    const int w = static_cast<int>(plot->GetStringWidth(text, 3));
-    if (x - w / 2 > st.monthEnd + 2) {
-      if (!labelled) {
-        plot->StrokeLine(x, tickTop, label, x, y + 2);
-        y += 3;
-      }
-      plot->DrawCentredString(3, x, y, text, label);
-      st.monthEnd = x + w - w / 2;
-    }
-    y += 9;
-  }
-  st.lastMonth = tm.tm_mon;
-  if (step > 24.0 / 365 && tm.tm_year != st.lastYear) {
-    if (!labelled) y += 2;
-    std::snprintf(text, sizeof text, "%d", tm.tm_year);
-    const int w = static_cast<int>(plot->GetTextWidth(text, 3));
-    if (x - w / 2 > st.yearEnd + 2) {
-      plot->DrawCentredText(3, x, y, text, label);
-      st.yearEnd = x + w - w / 2;
-    }
-  }
-  st.lastYear = tm.tm_year;
 }
 
 }  // namespace
@@ -93,25 +110,27 @@ void DrawGraphAxes(StandardPlot* plot, DomainStats* domain, GraphLayout* layout,
       const double step = static_cast<double>(plotWidth) / layout->xDivisions;
       DateAxisState st;
       st.dayStride = DayLabelStride(plot, step, 12);
+      std::vector<AxisDay> days;
       for (int i = 0; i < layout->xDivisions; ++i) {
         const int x = static_cast<int>(L + i * step);
         if (step > 1) plot->StrokeLine(x, bottom, label, x, bottom + 2);
-        DrawDateLabels(plot, st, step, i, x, bottom, bottom + 2,
-                       layout->baseTime + i * kSecondsPerDay, label);
+        days.push_back({x, bottom + 2, static_cast<int32_t>(layout->baseTime + i * kSecondsPerDay)});
       }
+      DrawDateLabels(plot, st, step, days, label);
     } else if ((style == kGraphHistory || style == kGraphVHostHistory) && layout->xDivisions > 0) {
       const double step = static_cast<double>(plotWidth) / layout->xDivisions;
       DateAxisState st;
       // Labels of this axis stand half a step apart.
       st.dayStride = DayLabelStride(plot, step / 2, 10);
+      std::vector<AxisDay> days;
       for (int i = 0; i <= layout->xDivisions; ++i) {
         const double a = i * step / 2;
         const int x = static_cast<int>(L + a);
         const int y = static_cast<int>(T + plotWidth / 4.0 + a / 2);
         if (step > 1) plot->StrokeLine(x, y, label, x, y + 2);
-        DrawDateLabels(plot, st, step, i, x, y, y + 3, layout->baseTime + i * kSecondsPerDay,
-                       label);
+        days.push_back({x, y + 3, static_cast<int32_t>(layout->baseTime + i * kSecondsPerDay)});
       }
+      DrawDateLabels(plot, st, step, days, label);
     } else if (style == kGraphSessions) {
       StatList* visitors = GetDomainList(domain, kListClient);
       const int64_t sessions = GetTotalSessions(visitors);
@@ -213,6 +232,19 @@ int GraphClipErrorCode(DomainStats* domain, int k) {
   if (k < 0 || k >= GetStatCount(errors)) return 0;
   const char* name = GetStatNameByIndex(errors, k);
   return name ? std::atoi(name) : 0;
+}
+
+void DrawBarSeriesLegend(StandardPlot* plot, GraphLayout* layout, int valueColour) {
+  if (!plot || !layout) return;
+  const int W = layout->width;
+  const int label = GraphColours[kGraphLabel];
+  const int colours[2] = {valueColour, plot->baseColours[0]};
+  const int texts[2] = {211, 213};  // the value, then its errors
+  for (int k = 0; k < 2; ++k) {
+    const int y = 13 * k;
+    plot->FillRectFramed(W - 120, y + 7, colours[k], label, W - 110, y + 14);
+    plot->DrawString(1, W - 104, y + 4, plot->GetGraphText(texts[k]), label);
+  }
 }
 
 void DrawGraphLegend(StandardPlot* plot, GraphLayout* layout, const int* lightColours) {

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <ctime>
 #include <string>
 #include <vector>
 #include <cctype>
@@ -11,6 +12,7 @@
 #include "common/dates.h"
 #include "common/paths.h"
 #include "common/url.h"
+#include "common/utf8.h"
 #include "common/wildcard.h"
 #include "common/settings_access.h"
 #include "engine/client_key.h"
@@ -40,6 +42,10 @@ struct LineState {
   int labelEnd = -100000;
 } gLine;
 
+// Right end of the last year drawn under the monthly bars; reset by the
+// first bar.
+int gMonthYearEnd = -100000;
+
 // Pie drawer state, reset by the item with index 0.
 struct PieState {
   double sum = 0;
@@ -47,6 +53,24 @@ struct PieState {
 } gPie;
 
 }  // namespace
+
+// The monthly bars name the year in a row of its own under the month
+// names: under the first bar and under each January.
+static void DrawMonthYearLabel(double xStep, StandardPlot* plot, GraphLayout* layout,
+                               int position, int index) {
+  if (position == 0) gMonthYearEnd = -100000;
+  std::tm tm{};
+  SecondsToTm(GetStatLastDay(layout->statList, index), &tm, 0);  // full year
+  if (position != 0 && tm.tm_mon != 0) return;
+  char year[16];
+  std::snprintf(year, sizeof year, "%d", tm.tm_year);
+  const int bottom = layout->height - layout->topMargin;
+  const double centre = layout->leftMargin + position * xStep + (xStep - 11) / 2;
+  const int w = static_cast<int>(plot->GetTextWidth(year, 3));
+  if (centre - w / 2.0 <= gMonthYearEnd + 2) return;
+  plot->DrawCentredText(3, centre, bottom + 17, year, GraphColours[kGraphLabel]);
+  gMonthYearEnd = static_cast<int>(centre + w / 2.0);
+}
 
 void DrawVerticalBarItem(double xStep, StandardPlot* plot, GraphLayout* layout, int position,
                          int index, int64_t pct, int64_t, int light, int mid, int shadow) {
@@ -59,6 +83,7 @@ void DrawVerticalBarItem(double xStep, StandardPlot* plot, GraphLayout* layout, 
   plot->DrawVerticalBar(x + 1, static_cast<double>(bottom - h), barWidth - layout->barGap,
                         static_cast<double>(h), light, mid, shadow, layout->depth);
   if (!layout->xLabels) return;
+  if (layout->reportId == 16) DrawMonthYearLabel(xStep, plot, layout, position, index);
   std::string text;
   if (layout->reportId == 7)
     text = GetDayName((index + SettingWeekStartDay()) % 7);
@@ -68,9 +93,11 @@ void DrawVerticalBarItem(double xStep, StandardPlot* plot, GraphLayout* layout, 
     text = EntryName(layout->statList, index);
   const double room = barWidth + layout->barGap;
   if (plot->GetStringWidth(text.c_str(), 1) > room) {
+    // Cut by characters, never inside one.
     const size_t blank = text.find(' ');
-    text.resize(std::min(text.size(), blank != std::string::npos ? blank : size_t{2}));
-    if (plot->GetStringWidth(text.c_str(), 1) > room) text.resize(std::min<size_t>(text.size(), 3));
+    text.resize(blank != std::string::npos ? blank : Utf8Advance(text.data(), text.size(), 2));
+    if (plot->GetStringWidth(text.c_str(), 1) > room)
+      text.resize(Utf8Advance(text.data(), text.size(), 3));
   }
   const std::string shown = plot->ConvertText(text.c_str());
   const int w = static_cast<int>(plot->GetStringWidth(shown.c_str(), 1));
@@ -83,6 +110,7 @@ void DrawVerticalBarItem(double xStep, StandardPlot* plot, GraphLayout* layout, 
   plot->DrawString(1, x + (static_cast<int>(xStep - 11) - w) / 2, bottom + 5, text.c_str(),
                    GraphColours[kGraphLabel], 0, 0, 1);
 }
+
 
 void DrawHorizontalBarItem(double yStep, StandardPlot* plot, GraphLayout* layout, int position,
                            int index, int64_t pct, int64_t value, int light, int mid,
@@ -118,7 +146,9 @@ void DrawHorizontalBarItem(double yStep, StandardPlot* plot, GraphLayout* layout
     const int id = layout->reportId;
     bool titled = false;
     if (id == 20 || id == 22 || id == 78 || id == 79 || id == 81 || id == 89 || id == 106) {
-      if (!name.empty() && name.back() != '/' && name.back() != '\\') {
+      // Addresses show their last segment; other values are cut with an
+      // ellipsis like any long label.
+      if (IsSiteOrWebAddress(name.c_str()) && name.back() != '/' && name.back() != '\\') {
         std::vector<char> buf(name.begin(), name.end());
         buf.push_back('\0');
         StripTrailingSlash(buf.data());

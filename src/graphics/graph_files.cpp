@@ -238,6 +238,8 @@ int32_t ShadeBackgroundFromHeader(const char* header) {
 }
 
 void StandardPlot::WriteShadeImages(DomainStats* domain) {
+  // Only framed graphs and tables use them.
+  if (!gSettings.shadow) return;
   const int32_t background = ShadeBackgroundFromHeader(gSettings.htmlhead);
   WriteBottomShadeImage(domain, background, 600);
   WriteCornerShadeImage(domain, background, 0);

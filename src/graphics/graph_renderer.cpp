@@ -332,6 +332,7 @@ bool DrawGraph(StandardPlot* plot, DomainStats* domain, GraphLayout* layout) {
   const double xStep = layout->xDivisions ? static_cast<double>(plotWidth) / layout->xDivisions : 0;
   const double yStep = layout->yDivisions ? static_cast<double>(plotHeight) / layout->yDivisions : 0;
   const int64_t total = list ? SumStatColumnFiltered(list, layout->valueKind) : 0;
+  bool errorBarsDrawn = false;
   const int light = GraphColours[kGraphBarLight], mid = GraphColours[kGraphBarMid],
             shadow = GraphColours[kGraphBarShadow];
   int64_t pctSum = 0;
@@ -363,6 +364,7 @@ bool DrawGraph(StandardPlot* plot, DomainStats* domain, GraphLayout* layout) {
       if (layout->valueKind == 1 && gSettings.AnalysisMode != 3)
         pctIn = GraphPercent(GetEntryBytesIn(e), axisMax);
       if (layout->valueKind == 2) pctErr = GraphPercent(GetEntryErrors(e), axisMax);
+      if (pctErr > 0 && (style == kGraphVertBars || style == kGraphHorzBars)) errorBarsDrawn = true;
       switch (style) {
         case kGraphVertBars:
           DrawVerticalBarItem(xStep, plot, layout, position, i, pct, value, light, mid, shadow);
@@ -440,6 +442,8 @@ bool DrawGraph(StandardPlot* plot, DomainStats* domain, GraphLayout* layout) {
       ++position;
     }
   }
+  // Error bars over the value bars make a second series: say which is which.
+  if (errorBarsDrawn && layout->reportId != 27) DrawBarSeriesLegend(plot, layout, mid);
 
   if (layout->thumbnail && plot->image) WriteGraphThumbnail(plot, domain, layout, plot->image);
   WritePlotImageFile(plot, layout->imageFile, layout->imageType);

@@ -46,6 +46,9 @@ int GraphGridLineColour(const GraphLayout* layout);
 void DrawGraphAxes(StandardPlot* plot, DomainStats* domain, GraphLayout* layout, int64_t axisMax,
                    int64_t sessionMax, int steps);
 void DrawGraphLegend(StandardPlot* plot, GraphLayout* layout, const int* lightColours);
+// The key of a bar graph whose values carry error bars: the value's colour
+// and the errors' colour, each with its name.
+void DrawBarSeriesLegend(StandardPlot* plot, GraphLayout* layout, int valueColour);
 
 void DrawVerticalBarItem(double xStep, StandardPlot* plot, GraphLayout* layout, int position,
                          int index, int64_t pct, int64_t value, int light, int mid, int shadow);

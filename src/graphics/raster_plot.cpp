@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "common/utf8.h"
 #include "common/wildcard.h"
 #include "settings/settings_record.h"
 
@@ -67,7 +68,9 @@ void StandardPlot::DrawUrlText(int size, double x, double y, const char* text, i
   std::string copy = convert ? ConvertText(text) : text;
   std::vector<char> decoded(copy.size() + 1);
   UrlDecode(copy.c_str(), decoded.data(), decoded.size());
-  DrawText(size, x, y, decoded.data(), colour, angle, bold, 0);
+  std::string shown;
+  AppendVisibleUtf8(shown, decoded.data());
+  DrawText(size, x, y, shown.c_str(), colour, angle, bold, 0);
 }
 
 double StandardPlot::GetTextWidth(const char* text, int size) {

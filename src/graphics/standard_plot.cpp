@@ -4,6 +4,8 @@
 
 #include <cstring>
 
+#include "common/utf8.h"
+
 #include "graphics/graph_layout.h"
 #include "graphics/graph_renderer.h"
 #include "settings/entities.h"
@@ -40,9 +42,13 @@ const char* StandardPlot::GetGraphText(int n) {
 
 const char* StandardPlot::ConvertText(const char* text) {
   static std::string converted;
-  converted = text ? text : "";
+  std::string decoded = text ? text : "";
   InitEntityMaps();
-  DecodeEntitiesInString(converted);
+  DecodeEntitiesInString(decoded);
+  // Labels are log data: control bytes and bytes of no UTF-8 character are
+  // shown as "\xhh", as on the pages.
+  converted.clear();
+  AppendVisibleUtf8(converted, decoded.c_str());
   return converted.c_str();
 }
 
@@ -101,11 +107,33 @@ double StandardPlot::GetStringWidth(const char* text, int size) {
   return GetTextWidth(text, size);
 }
 
-// Longest start of `text` whose width stays within `room`.
+// Longest start of `text` whose width stays within `room`, ending between
+// characters.
 static size_t FittingPrefix(StandardPlot* plot, const std::string& text, double room, int size) {
   size_t n = 0;
-  while (n < text.size() && plot->GetTextWidth(text.substr(0, n + 1).c_str(), size) <= room) ++n;
+  while (n < text.size()) {
+    const size_t len = Utf8CharLength(text.data() + n, text.size() - n);
+    const size_t next = n + (len ? len : 1);
+    if (plot->GetTextWidth(text.substr(0, next).c_str(), size) > room) break;
+    n = next;
+  }
   return n;
+}
+
+// Shortest end of `text` (its first byte offset) whose width stays within
+// `room`, starting on a character.
+static size_t FittingSuffix(StandardPlot* plot, const std::string& text, double room, int size) {
+  size_t start = text.size();
+  while (start > 0) {
+    // Back over continuation bytes to the lead byte of a whole character.
+    size_t prev = start - 1;
+    while (prev > 0 && start - prev < 4 && (static_cast<unsigned char>(text[prev]) & 0xC0) == 0x80)
+      --prev;
+    if (Utf8CharLength(text.data() + prev, start - prev) != start - prev) prev = start - 1;
+    if (plot->GetTextWidth(text.c_str() + prev, size) > room) break;
+    start = prev;
+  }
+  return start;
 }
 
 std::string StandardPlot::FitTextToWidth(const char* text, double width, int size,
@@ -113,9 +141,7 @@ std::string StandardPlot::FitTextToWidth(const char* text, double width, int siz
   std::string s = text ? text : "";
   const double room = width - GetTextWidth("...", size);
   if (keepStart) return s.substr(0, FittingPrefix(this, s, room, size)) + "...";
-  std::string reversed(s.rbegin(), s.rend());
-  const size_t n = FittingPrefix(this, reversed, room, size);
-  return "..." + s.substr(s.size() - n);
+  return "..." + s.substr(FittingSuffix(this, s, room, size));
 }
 
 std::string StandardPlot::FitStringToWidth(const char* text, double width, int size,

@@ -25,7 +25,7 @@ void BuildPageMetaStrings(baseFile* writer) {
   const char* charset = GetLangString(510);
   snprintf(writer->contentTypeLine, sizeof writer->contentTypeLine,
            "<meta http-equiv=\"Content-Type\" content=\"text/html; charset=%s\">",
-           charset ? charset : "ISO-8859-1");
+           charset ? charset : "UTF-8");
   snprintf(writer->expiryLine, sizeof writer->expiryLine,
            "<meta http-equiv=\"Expires\" content=\"0\">");
   // Page colours: 7 background, 8 text, 9 link, 10 active link, 11 visited.

@@ -160,7 +160,7 @@ void baseFile::WriteClickStreamRow(DomainStats* d, FILE* file, uint32_t clientHa
       } else if (outputType == kOutputExcel) {
         WriteTextCell(file, 1, -1, decoded);
       } else {
-        WriteNumberedLink(file, number, link, decoded);
+        WriteNumberedLink(file, number, IsSiteOrWebAddress(name) ? link : "", decoded);
       }
       FormatDateTime(SessionRecValue(events, i), when, sizeof when);
       snprintf(text, sizeof text, "Date of Page : %s", when);

@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include "common/numbers.h"
+#include "common/utf8.h"
 #include "reports/html_escape.h"
 #include "reports/live_output.h"
 #include "reports/report_driver.h"
@@ -194,15 +195,12 @@ void excelFile::WriteLabel(FILE* file, const char* text) {
   std::string decoded = text ? text : "";
   DecodeEntitiesInString(decoded);
   if (HasControlChars(decoded.c_str())) decoded = VisibleText(decoded.c_str());
-  const size_t n = decoded.size() < kXlsMaxLabel ? decoded.size() : kXlsMaxLabel;
+  // Labels keep the code page of the language's declared set; a character
+  // the page lacks is written as '?'.
+  decoded = FromUtf8ToCharset(decoded.c_str(), codePage == 1252 ? "windows-1252" : GetDeclaredCharset());
+  size_t n = decoded.size() < kXlsMaxLabel ? decoded.size() : kXlsMaxLabel;
+  if (codePage == 65001) n = Utf8CutPoint(decoded.data(), decoded.size(), n);
   memcpy(copy, decoded.data(), n);
-  if (codePage == 1252) {
-    // Five bytes have no character in code page 1252; a reader refuses them.
-    for (size_t i = 0; i < n; ++i) {
-      const unsigned char c = static_cast<unsigned char>(copy[i]);
-      if (c == 0x81 || c == 0x8D || c == 0x8F || c == 0x90 || c == 0x9D) copy[i] = '?';
-    }
-  }
   uint8_t body[8 + kXlsMaxLabel];
   Put16(body, static_cast<uint16_t>(row));
   Put16(body + 2, static_cast<uint16_t>(column));
@@ -279,7 +277,7 @@ int excelFile::BeginDocument(const std::string&, FILE* file) {
   const uint8_t bof[4] = {0x02, 0x00, 0x10, 0x00};
   WriteRecord(file, kXlsBof, bof, sizeof bof);
   // The code page of the label bytes, so that a reader needs no guess.
-  codePage = ExcelCodePage(GetLangString(510));
+  codePage = ExcelCodePage(GetDeclaredCharset());
   uint8_t page[2];
   Put16(page, static_cast<uint16_t>(codePage));
   WriteRecord(file, kXlsCodePage, page, sizeof page);

@@ -47,8 +47,8 @@ enum ExcelRecord : uint16_t {
   kXlsCodePage = 0x0042,
 };
 
-// The Windows code page that names the report set's character set (language
-// string 510, "ISO-8859-1" by default) for the CODEPAGE record; 1252 when the
+// The Windows code page that names the character set the language file
+// declares ("ISO-8859-1" by default) for the CODEPAGE record; 1252 when the
 // set is none of those known.
 int ExcelCodePage(const char* charset);
 

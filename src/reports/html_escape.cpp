@@ -3,6 +3,8 @@
 #include <cctype>
 #include <cstring>
 
+#include "common/utf8.h"
+
 namespace {
 
 // Length of the entity that starts at `p` ('&'), 0 when it is none: a name of
@@ -40,10 +42,26 @@ void AppendHex(std::string& out, const char* lead, char c) {
   out += kDigits[u & 15];
 }
 
+// Bytes of the well-formed multi-byte character at p, 0 for a byte that
+// starts none (ASCII is handled by the callers).
+size_t MultiByte(const char* p) {
+  return static_cast<unsigned char>(*p) < 0x80 ? 0 : Utf8CharLength(p, 4);
+}
+
+// A byte that is a control character or part of no UTF-8 character.
+bool IsShownAsHex(const char* p) {
+  return IsControl(*p) || (static_cast<unsigned char>(*p) >= 0x80 && MultiByte(p) == 0);
+}
+
 void AppendEscaped(std::string& out, const char* text, bool keepEntities) {
   if (!text) return;
   for (const char* p = text; *p; ++p) {
-    if (IsControl(*p)) {
+    if (size_t n = MultiByte(p)) {
+      out.append(p, n);
+      p += n - 1;
+      continue;
+    }
+    if (IsShownAsHex(p)) {
       // Shown, never passed on: as the \xhh a log writer would use in text,
       // %-coded in attributes, where the text may be a link.
       AppendHex(out, keepEntities ? "\\x" : "%", *p);
@@ -109,15 +127,7 @@ bool IsSafeLinkTarget(const char* url) {
   return false;
 }
 
-void AppendVisibleText(std::string& out, const char* text) {
-  if (!text) return;
-  for (const char* p = text; *p; ++p) {
-    if (IsControl(*p))
-      AppendHex(out, "\\x", *p);
-    else
-      out += *p;
-  }
-}
+void AppendVisibleText(std::string& out, const char* text) { AppendVisibleUtf8(out, text); }
 
 std::string VisibleText(const char* text) {
   std::string out;
@@ -126,15 +136,22 @@ std::string VisibleText(const char* text) {
 }
 
 bool HasControlChars(const char* text) {
-  for (const char* p = text; p && *p; ++p)
-    if (IsControl(*p)) return true;
+  for (const char* p = text; p && *p; ++p) {
+    if (size_t n = MultiByte(p))
+      p += n - 1;
+    else if (IsShownAsHex(p))
+      return true;
+  }
   return false;
 }
 
 void AppendCommentText(std::string& out, const char* text) {
   if (!text) return;
   for (const char* p = text; *p; ++p) {
-    if (IsControl(*p)) {
+    if (size_t n = MultiByte(p)) {
+      out.append(p, n);
+      p += n - 1;
+    } else if (IsShownAsHex(p)) {
       AppendHex(out, "\\x", *p);
     } else if (*p == '<') {
       out += "&lt;";

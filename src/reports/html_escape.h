@@ -4,8 +4,10 @@
 #include <cstddef>
 #include <string>
 
-// Control characters (bytes below 32 and 127) from logs never reach a page
-// raw: texts show them as "\x1b", attribute values (often links) %-code them.
+// Control characters (bytes below 32 and 127) and bytes that belong to no
+// well-formed UTF-8 character never reach a page raw: texts show them as
+// "\x1b", attribute values (often links) %-code them. Well-formed UTF-8
+// passes as it stands (pages are written in UTF-8).
 //
 // Appends `text` with & < > " escaped. An '&' that already opens a character
 // entity ("&lt;", "&#39;", "&#x41;") stays, so texts that carry entities of
@@ -27,8 +29,8 @@ bool IsSafeLinkTarget(const char* url);
 // no '<' or '>' can close or open a comment.
 void AppendCommentText(std::string& out, const char* text);
 
-// Appends `text` with every control character shown as "\xhh" and nothing
-// else changed: for the formats other than HTML and for text whose width is
+// Appends `text` with every control character and every byte outside a
+// well-formed UTF-8 character shown as "\xhh" and nothing else changed: for the formats other than HTML and for text whose width is
 // counted before it is escaped.
 void AppendVisibleText(std::string& out, const char* text);
 std::string VisibleText(const char* text);

@@ -13,6 +13,7 @@
 #include "common/hash.h"
 #include "common/numbers.h"
 #include "common/url.h"
+#include "common/utf8.h"
 #include "common/wildcard.h"
 #include "engine/client_key.h"
 #include "engine/statentry.h"
@@ -435,8 +436,9 @@ void baseFile::WriteTableRows(DomainStats* d, StatList* list, FILE* file, const 
             WriteTextCell(file, 1, -1, decoded);
           break;
         case Code("link"):
+          // Only an address leads anywhere; other values stay text.
           UrlDecode(name, decoded, sizeof decoded);
-          WriteLinkCell(file, 1, -1, name, decoded);
+          WriteLinkCell(file, 1, -1, IsSiteOrWebAddress(name) ? name : "", decoded);
           break;
         case Code("urls"):
         case Code("urlp"): {
@@ -448,6 +450,8 @@ void baseFile::WriteTableRows(DomainStats* d, StatList* list, FILE* file, const 
           char title[512];
           const char* shown = code == Code("urlp") ? RemotePageTitle(target, title, sizeof title)
                                                    : nullptr;
+          // A request that names no path ("*", "mstshash") is no page.
+          if (!IsSiteOrWebAddress(d && d->serverKind == 50 ? target : name)) target[0] = '\0';
           WriteLinkCell(file, 1, -1, target, shown ? shown : decoded);
           break;
         }
@@ -515,10 +519,14 @@ void baseFile::WriteTableRows(DomainStats* d, StatList* list, FILE* file, const 
           break;
         }
         case Code("mont"): {
+          // The language's month name (at most four characters) and the
+          // year, which the entry's name ends with: "Aug 2009".
           const char* month = GetMonthNameOfTime(e->lastHit);
-          const size_t length = strlen(name);
-          snprintf(buffer, sizeof buffer, "%.4s%s", month ? month : "",
-                   length > 4 ? name + 4 : "");
+          if (!month) month = "";
+          const size_t cut = Utf8Advance(month, strlen(month), 4);
+          const char* space = strrchr(name, ' ');
+          snprintf(buffer, sizeof buffer, "%.*s %s", static_cast<int>(cut), month,
+                   space ? space + 1 : name);
           WriteTextCell(file, 1, -1, buffer);
           break;
         }

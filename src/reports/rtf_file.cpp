@@ -10,6 +10,7 @@
 #include "common/numbers.h"
 #include "common/paths.h"
 #include "common/status.h"
+#include "common/utf8.h"
 #include "reports/html_escape.h"
 #include "reports/report_driver.h"
 #include "reports/session_rtf.h"
@@ -125,19 +126,32 @@ std::string RtfText(const char* text) {
   }
   std::string out;
   out.reserve(decoded.size() + 8);
-  for (unsigned char c : decoded) {
+  for (size_t i = 0; i < decoded.size(); ++i) {
+    const unsigned char c = static_cast<unsigned char>(decoded[i]);
     if (c == '\\' || c == '{' || c == '}') {
       out += '\\';
       out += static_cast<char>(c);
-    } else if (c < 0x20 || c == 0x7F) {
-      // A control character from a log is shown, never passed on.
+    } else if (size_t n = c > 0x7F ? Utf8CharLength(decoded.data() + i, decoded.size() - i) : 0) {
+      // RTF is 7-bit: a character above 127 goes as \uN (signed 16 bits,
+      // two of them for a character past U+FFFF) with '?' for old readers.
+      const uint32_t cp = Utf8Decode(decoded.data() + i, n);
+      auto unit = [&out](uint32_t u) {
+        char code[16];
+        snprintf(code, sizeof code, "\\u%d?", static_cast<int>(static_cast<int16_t>(u)));
+        out += code;
+      };
+      if (cp > 0xFFFF) {
+        unit(0xD800 + ((cp - 0x10000) >> 10));
+        unit(0xDC00 + ((cp - 0x10000) & 0x3FF));
+      } else {
+        unit(cp);
+      }
+      i += n - 1;
+    } else if (c < 0x20 || c >= 0x7F) {
+      // A control byte or one of no UTF-8 character from a log is shown,
+      // never passed on.
       char hex[8];
       snprintf(hex, sizeof hex, "\\\\x%02x", c);
-      out += hex;
-    } else if (c > 0x7F) {
-      // RTF is 7-bit: other bytes go as \'hh of the document's code page.
-      char hex[8];
-      snprintf(hex, sizeof hex, "\\'%02x", c);
       out += hex;
     } else {
       out += static_cast<char>(c);

@@ -330,7 +330,8 @@ void CKSessionWriter::WriteSessionLine(FILE* file, int number, const char* text,
   const std::string num = std::to_string(number);
   const std::string time = HtmlText(text ? text : "");
   auto anchor = [&](const char* target) {
-    if (!IsSafeLinkTarget(target)) return nameText;
+    // Only a site path or a web address leads anywhere.
+    if (!IsSiteOrWebAddress(name) || !IsSafeLinkTarget(target)) return nameText;
     return "<a href=\"" + HtmlAttribute(target) + "\">" + nameText + "</a>";
   };
   std::string line;

@@ -157,7 +157,8 @@ void baseFile::WritePeriodBlock(DomainStats* d, FILE* file, int, int width, int 
   BeginLayoutTable(file, width, fontSize);
   WriteLayoutSubtitle(file, Lang(40));
   FormatClock(static_cast<int32_t>(period), clock, sizeof clock);
-  snprintf(text, sizeof text, "%s %s", clock, Lang(427));
+  // "h:mm:ss" over an hour reads as hours, not minutes.
+  snprintf(text, sizeof text, "%s %s", clock, period >= 3600 ? "hours" : Lang(427));
   rows.Row(Lang(5), text);
   snprintf(text, sizeof text, "(%ld %s)", static_cast<long>(d->days),
            d->days <= 1 ? Lang(408) : Lang(409));
@@ -173,7 +174,10 @@ void baseFile::WritePeriodBlock(DomainStats* d, FILE* file, int, int width, int 
   rows.Int(9, d->cachedHits);
   rows.Int(10, d->errors);
   rows.Int(11, d->badLines);
-  rows.Int(12, static_cast<int64_t>(hits * 86400.0 / period));
+  // Per day means over the calendar days of the period, as in the Daily
+  // report's Average row; per hour over the hours elapsed.
+  const int64_t days = d->days > 0 ? d->days : 0;
+  rows.Int(12, days ? d->hits / days : 0);
   rows.Int(13, static_cast<int64_t>(hits * 3600.0 / period));
 
   WriteLayoutSubtitle(file, Lang(14));
@@ -187,7 +191,7 @@ void baseFile::WritePeriodBlock(DomainStats* d, FILE* file, int, int width, int 
     rows.Int(16, unique);
     rows.Int(17, repeat);
     rows.Int(18, unique - repeat);
-    rows.Int(19, static_cast<int64_t>(static_cast<double>(s) * 86400.0 / period));
+    rows.Int(19, days ? total / days : 0);
     FormatClock(static_cast<int32_t>(GetTotalDuration(clients) / s), clock, sizeof clock);
     rows.Row(Lang(20), clock);
     snprintf(text, sizeof text, "%.2f",

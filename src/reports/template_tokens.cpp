@@ -427,7 +427,9 @@ int ExpandTemplateToken(DomainStats* d, const std::string& name, std::string& ou
     return put(Grouped(Whole(name, "REPEATVISITORS") ? repeat : GetStatCount(clients) - repeat));
   }
   if (Whole(name, "VISITORSPERHOUR")) return put(Real2(GetStatCount(clients) / hours));
-  if (Whole(name, "DAILYSESSIONS")) return put(Real2(GetTotalSessions(clients) / days));
+  // Per day is over the calendar days of the period, everywhere.
+  const double calendarDays = d->days > 0 ? static_cast<double>(d->days) : 1.0;
+  if (Whole(name, "DAILYSESSIONS")) return put(Real2(GetTotalSessions(clients) / calendarDays));
   if (Whole(name, "AVGVISITLEN")) {
     const int64_t sessions = GetTotalSessions(clients);
     if (sessions <= 0) return put("00:00:00");
@@ -481,7 +483,7 @@ int ExpandTemplateToken(DomainStats* d, const std::string& name, std::string& ou
       return put(Printf1(" %.2f%%", bps * 100.0 / capacity));
     }
   }
-  if (Whole(name, "AVGDAILYHITS")) return put(Grouped(static_cast<int64_t>(d->hits / days)));
+  if (Whole(name, "AVGDAILYHITS")) return put(Grouped(static_cast<int64_t>(d->hits / calendarDays)));
   if (Whole(name, "AVGHOURLYHITS")) return put(Grouped(static_cast<int64_t>(d->hits / hours)));
   if (Whole(name, "AVGHITSVISIT") || Whole(name, "AVGPAGESVISIT")) {
     const int32_t s = GetTotalSessions(clients);

@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <string>
 
+#include "common/utf8.h"
 #include "engine/statlist.h"
 #include "reports/basefile.h"
 #include "reports/html_escape.h"
@@ -36,21 +37,24 @@ void WriteTextGraph(DomainStats*, FILE* file, StatList* list, uint32_t, int maxI
   WriteScale(out);
   for (int i = 0; i < count; ++i) {
     const int64_t hits = GetStatColumnValue(list, i, 2);
-    // A zero maximum gives no bars rather than a division by zero.
-    const int64_t pct = max > 0 ? static_cast<int64_t>(hits / (max * 0.01)) : 0;
+    // A zero maximum gives no bars rather than a division by zero; whole
+    // numbers, so the maximum always gets the full bar.
+    const int64_t pct = max > 0 ? hits * 100 / max : 0;
     const int64_t n = pct * barWidth / 100;
     const char* name = GetStatNameByIndex(list, i);
-    // Control characters are shown ("\x1b") and never cut in half; the
-    // label is measured as shown, so the bars stay aligned.
-    std::string label;
-    for (const char* p = name ? name : ""; *p; ++p) {
-      const char one[2] = {*p, '\0'};
-      const std::string shown = VisibleText(one);
-      if (label.size() + shown.size() > 22) break;
-      label += shown;
-    }
+    // Control characters and stray bytes are shown ("\x1b"); neither they
+    // nor a UTF-8 character are cut in half. The label is measured in
+    // characters as shown, so the bars stay aligned.
+    const std::string shown = VisibleText(name ? name : "");
+    const size_t cut = Utf8Advance(shown.data(), shown.size(), 22);
+    std::string label = shown.substr(0, cut);
+    // A "\xhh" is never cut in half either.
+    const size_t slash = label.rfind("\\x");
+    if (slash != std::string::npos && slash + 4 > label.size() &&
+        shown.compare(slash, 2, "\\x") == 0 && slash + 4 <= shown.size())
+      label.resize(slash);
     AppendHtmlText(out, label.c_str());
-    out.append(22 - label.size(), ' ');
+    out.append(22 - Utf8CharCount(label.data(), label.size()), ' ');
     out += " |";
     if (n > 0 && n <= barWidth)
       for (int64_t k = 1; k <= n; ++k) out += k % 5 == 0 ? '+' : '=';

@@ -228,7 +228,7 @@ void WriteRouteTree(DomainStats* domain, FILE* file, baseFile* w, const RouteMap
           w->GetTextWidth(run.text);
           runs.push_back(run);
         } else {
-          w->WriteNumberedLinkAlt(file, number, link, decoded);
+          w->WriteNumberedLinkAlt(file, number, IsSiteOrWebAddress(name) ? link : "", decoded);
         }
       }
       if (pdf) w->AddCellRuns(runs, 1);

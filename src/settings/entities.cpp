@@ -4,6 +4,8 @@
 #include <cstring>
 #include <unordered_map>
 
+#include "common/utf8.h"
+
 namespace {
 
 struct EntityRow {
@@ -13,7 +15,7 @@ struct EntityRow {
 };
 
 // quot, the Latin-1 names from 161 to 255 (no ETH, no divide) and the
-// trade mark sign, which maps onto the Windows code page byte.
+// trade mark sign.
 const EntityRow kEntityTable[] = {
     {"quot", 34, 34},     {"iexcl", 161, 161},  {"cent", 162, 162},   {"pound", 163, 163},
     {"curren", 164, 164}, {"yen", 165, 165},    {"brvbar", 166, 166}, {"sect", 167, 167},
@@ -38,7 +40,7 @@ const EntityRow kEntityTable[] = {
     {"ntilde", 241, 241}, {"ograve", 242, 242}, {"oacute", 243, 243}, {"ocirc", 244, 244},
     {"otilde", 245, 245}, {"ouml", 246, 246},   {"oslash", 248, 248}, {"ugrave", 249, 249},
     {"uacute", 250, 250}, {"ucirc", 251, 251},  {"uuml", 252, 252},   {"yacute", 253, 253},
-    {"thorn", 254, 254},  {"yuml", 255, 255},   {nullptr, 8482, 153},
+    {"thorn", 254, 254},  {"yuml", 255, 255},   {nullptr, 8482, 8482},
 };
 
 std::unordered_map<uint32_t, int> g_name_map;
@@ -99,7 +101,7 @@ void DecodeEntitiesInString(std::string& s) {
     if (s[i] == '&') {
       int code = DecodeEntityChar(s.c_str() + i + 1);
       if (code) {
-        out.push_back(static_cast<char>(code));
+        Utf8Append(out, static_cast<uint32_t>(code));
         i = s.find(';', i);
         continue;
       }
@@ -118,7 +120,11 @@ void DecodeEntities(char* text) {
     if (*src == '&') {
       int code = DecodeEntityChar(src + 1);
       if (code) {
-        *dst++ = static_cast<char>(code);
+        // UTF-8 is never longer than the entity it replaces ("&#N;" is 4).
+        std::string ch;
+        Utf8Append(ch, static_cast<uint32_t>(code));
+        memcpy(dst, ch.data(), ch.size());
+        dst += ch.size();
         src = strchr(src, ';') + 1;
         continue;
       }

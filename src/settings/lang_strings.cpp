@@ -9,6 +9,7 @@
 #include "common/debuglog.h"
 #include "common/state.h"
 #include "common/status.h"
+#include "common/utf8.h"
 #include "settings/entities.h"
 #include "settings/home_folder_access.h"
 
@@ -34,6 +35,10 @@ char g_asked_language[kLanguageNameSize];
 int g_version = 0;
 bool g_parsed = false;
 std::string g_decoded;
+// The character set the loaded language file declares; its texts are held
+// in UTF-8, and slot 510 says so.
+std::string g_declared_charset = "ISO-8859-1";
+const char kHeldCharset[] = "UTF-8";
 
 
 void CopyName(char* dst, const char* src) {
@@ -96,6 +101,34 @@ void ClearSlots() {
     slot.text = nullptr;
     slot.english = nullptr;
   }
+}
+
+// Parses `buffer` and, when the texts declare a character set other than
+// UTF-8, converts the whole buffer to UTF-8 once and parses it again. A file
+// that declares no set keeps `fallback`.
+void ParseInUtf8(std::vector<char>& buffer, const std::string& fallback) {
+  const std::string original(buffer.data());
+  const char* before = LangStringTable[510].text;
+  ParseLanguageText(buffer.data());
+  const char* declared = LangStringTable[510].text;
+  g_declared_charset = declared && declared != before && *declared ? declared : fallback;
+  bool known = true;
+  std::string converted = ToUtf8FromCharset(original.c_str(), g_declared_charset.c_str(), &known);
+  if (!known) {
+    char msg[160];
+    snprintf(msg, sizeof msg, "Language File - character set '%.60s' is unknown, texts are used as they are.",
+             g_declared_charset.c_str());
+    DebugLog(msg);
+  }
+  if (converted != original) {
+    // Slots of the earlier (English) parse keep their own buffer.
+    for (LangStringSlot& slot : LangStringTable)
+      if (slot.text >= buffer.data() && slot.text < buffer.data() + buffer.size()) slot.text = nullptr;
+    buffer.assign(converted.begin(), converted.end());
+    buffer.resize(buffer.size() + 256, '\0');
+    ParseLanguageText(buffer.data());
+  }
+  LangStringTable[510].text = kHeldCharset;
 }
 
 bool SetUpEnglishText() {
@@ -219,6 +252,8 @@ void SaveEnglishLangStrings() {
   for (int i = 1; i <= kLangStringLast; ++i) LangStringTable[i].english = LangStringTable[i].text;
 }
 
+const char* GetDeclaredCharset() { return g_declared_charset.c_str(); }
+
 int IsLanguageLoaded() { return g_parsed ? 1 : 0; }
 
 int GetLangFileVersion() { return g_version; }
@@ -232,7 +267,7 @@ int LoadLanguage(const char* name, int force) {
   ParseLanguageText(nullptr);
   g_loaded_language[0] = '\0';
   if (!SetUpEnglishText()) return 1;
-  ParseLanguageText(g_english_buffer.data());
+  ParseInUtf8(g_english_buffer, "ISO-8859-1");
   SaveEnglishLangStrings();
   CopyName(g_loaded_language, name);
   // The date library takes its day and month names from the loaded language.
@@ -247,7 +282,7 @@ int LoadLanguage(const char* name, int force) {
     g_language_buffer.clear();
     return 1;
   }
-  ParseLanguageText(g_language_buffer.data());
+  ParseInUtf8(g_language_buffer, g_declared_charset);
   ResetDayMonthNames();
   return 0;
 }

@@ -53,6 +53,10 @@ void ParseLanguageText(char* text);
 // Copies each slot's current text into its English text (slots 1 to 788).
 void SaveEnglishLangStrings();
 
+// The character set the loaded language file declared (its texts are held
+// in UTF-8 all the same); the Excel writer keeps it as its code page.
+const char* GetDeclaredCharset();
+
 int IsLanguageLoaded();
 int GetLangFileVersion();
 

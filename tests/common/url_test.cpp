@@ -115,3 +115,21 @@ TEST(JoinUrl, ExactlyOneSlash) {
 }
 
 }  // namespace
+
+TEST(SiteOrWebAddress, OnlyPathsAndAbsoluteWebAddresses) {
+  struct Case {
+    const char* value;
+    bool address;
+  } cases[] = {
+      {"/index.html", true},         {"/", true},
+      {"http://example.com/", true}, {"HTTPS://example.com/a", true},
+      {"ftp://files.example/x", true}, {"*", false},
+      {"mstshash", false},           {"api.ipify.org/", false},
+      {"1, 2", false},               {"example.net/page", false},
+      {"//evil.example/", false},    {"http:///x", false},
+      {"javascript:alert(1)", false}, {"", false},
+      {nullptr, false},
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(IsSiteOrWebAddress(c.value), c.address) << (c.value ? c.value : "null");
+}

@@ -17,6 +17,7 @@
 #include "netclient/http_client.h"
 #include "reports/report_utils.h"
 #include "settings/colours.h"
+#include "settings/lang_strings.h"
 #include "settings/report_catalogue.h"
 #include "settings/settings_record.h"
 #include "support/test_support.h"
@@ -26,18 +27,19 @@ namespace {
 struct Label {
   std::string text;
   double x, y, width;
+  int size = 1;
 };
 
 // Keeps what the graph draws besides drawing it.
 class RecordingPlot : public StandardPlot {
  public:
   void DrawCentredText(int size, double x, double y, const char* text, int colour) override {
-    centred.push_back({text, x, y, GetTextWidth(text, size)});
+    centred.push_back({text, x, y, GetTextWidth(text, size), size});
     StandardPlot::DrawCentredText(size, x, y, text, colour);
   }
   void DrawCentredString(int size, double x, double y, const char* text, int colour,
                          int convert) override {
-    centred.push_back({text, x, y, GetStringWidth(text, size)});
+    centred.push_back({text, x, y, GetStringWidth(text, size), size});
     StandardPlot::DrawCentredString(size, x, y, text, colour, convert);
   }
   void DrawString(int size, double x, double y, const char* text, int colour, double angle,
@@ -149,6 +151,75 @@ TEST_F(GraphDatesTest, DailyGraphPlacesDaysAfter2009AndPrintsTrueYears) {
     for (const Label& l : plot.centred) EXPECT_NE(l.text.substr(0, 2), "39") << l.text;
     ExpectApart(plot.centred, "daily axis");
   }
+}
+
+// No two axis labels' boxes meet, whatever row they stand on: the Daily
+// line, the recent days and the Hourly History's slanted floor, from two
+// days to ten years.
+TEST_F(GraphDatesTest, DateAxisLabelsNeverOverprint) {
+  struct Graph {
+    int id;
+    const char* name;
+  } graphs[] = {{5, "Daily"}, {6, "RecentDays"}, {4, "HourlyHist"}};
+  for (const Graph& g : graphs) {
+    for (int days : {2, 31, 120, 509, 3650}) {
+      SCOPED_TRACE(std::string(g.name) + " " + std::to_string(days));
+      StatList* list = AddDays(kListDate, kFirst, days);
+      RecordingPlot plot;
+      ASSERT_EQ(DrawReportGraph(&plot, domain, list, g.id, 0, g.name, g.name, "Day", 2, 0, 0), 1);
+      std::vector<Label> axis;
+      for (const Label& l : plot.centred)
+        if (l.size == 3) axis.push_back(l);
+      ASSERT_GT(axis.size(), 1u);
+      size_t faults = 0;
+      for (size_t i = 0; i < axis.size(); ++i)
+        for (size_t j = i + 1; j < axis.size(); ++j) {
+          const Label& a = axis[i];
+          const Label& b = axis[j];
+          const bool apart = a.x + a.width / 2 <= b.x - b.width / 2 ||
+                             b.x + b.width / 2 <= a.x - a.width / 2 || a.y + 8 <= b.y ||
+                             b.y + 8 <= a.y;
+          if (!apart && ++faults < 4)
+            ADD_FAILURE() << "'" << a.text << "' at " << a.x << "," << a.y << " meets '" << b.text
+                          << "' at " << b.x << "," << b.y;
+        }
+      EXPECT_EQ(faults, 0u);
+      // Years are named: more than one over a span of years.
+      const auto years = std::count_if(axis.begin(), axis.end(), [](const Label& l) {
+        return l.text.size() == 4 && l.text.compare(0, 2, "20") == 0;
+      });
+      EXPECT_GE(years, g.id != 6 && days >= 509 ? 2 : 1);
+    }
+  }
+}
+
+// Eighteen months from August 2009: the year stands under the first month
+// and under January; hits with errors make two series, and a key names them.
+TEST_F(GraphDatesTest, MonthlyBarsNameTheYearAndKeyTheirSeries) {
+  StatList* list = new StatList{};
+  InitStatList(list, domain, 18);
+  const int32_t aug2009 = 1249084800;  // 2009-08-01
+  for (int i = 0; i < 18; ++i) {
+    StatEntry* e = FindOrAddStat(list, ("m" + std::to_string(i)).c_str());
+    e->hits = static_cast<uint32_t>(100 + 10 * i);
+    e->errors = 5 + i;
+    e->lastHit = aug2009 + static_cast<int32_t>(i * 30.5 * kDay) + kDay;
+    list->hits += e->hits;
+  }
+  *GetDomainListSlot(domain, kListMonth) = list;
+  lists.push_back(list);
+  domain->firstDay = aug2009;
+  domain->lastDay = aug2009 + 540 * kDay;
+  domain->days = 540;
+  LoadLanguage("English", 1);
+  RecordingPlot plot;
+  ASSERT_EQ(DrawReportGraph(&plot, domain, list, 16, 0, "Monthly", "Monthly", "Month", 2, 0, 0), 1);
+  std::vector<std::string> years;
+  for (const Label& l : plot.centred)
+    if (l.size == 3) years.push_back(l.text);
+  EXPECT_EQ(years, (std::vector<std::string>{"2009", "2010", "2011"}));
+  EXPECT_TRUE(Has(plot.strings, "Traffic"));
+  EXPECT_TRUE(Has(plot.strings, "Errors"));
 }
 
 TEST_F(GraphDatesTest, CrowdedBarLabelsAreThinnedNotCut) {

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "common/utf8.h"
 #include "engine/domains.h"
 #include "engine/statlist.h"
 #include "graphics/graph_files.h"
@@ -264,13 +265,28 @@ TEST_F(GraphTest, TextHelpers) {
   EXPECT_STREQ(a, "");
   const char* b = plot.ConvertText("caf&eacute;");
   EXPECT_EQ(a, b);
-  EXPECT_STREQ(b, "caf\xE9");
+  EXPECT_STREQ(b, "caf\xC3\xA9");
+  // Log bytes of no UTF-8 character and control bytes are shown, not drawn.
+  EXPECT_STREQ(plot.ConvertText("a\xE9\x1b"), "a\\xe9\\x1b");
 
   const double w4 = plot.GetTextWidth("abcd", 1);
   const double room = w4 + plot.GetTextWidth("...", 1);
   EXPECT_EQ(plot.FitTextToWidth("abcdefghij", room, 1, 1), "abcd...");
   EXPECT_EQ(plot.FitTextToWidth("abcdefghij", room + 0.5, 1, 0).substr(0, 3), "...");
   EXPECT_EQ(plot.FitTextToWidth("", 1, 1, 0), "...");
+
+  // UTF-8 is drawn by character: "é" is the Latin-1 glyph, a character
+  // outside the fonts is '?', and no fit cuts a character.
+  EXPECT_EQ(plot.GetTextWidth("\xC3\xA9", 1), plot.GetTextWidth("\xE9", 1));
+  EXPECT_EQ(plot.GetTextWidth("\xD0\xBB", 1), plot.GetTextWidth("?", 1));
+  std::string cyrillic;
+  for (int i = 0; i < 12; ++i) cyrillic += "\xD0\xBB\xD0\xB8";
+  for (int keepStart : {0, 1})
+    for (double width : {room, room + 3, room + 7}) {
+      const std::string fit = plot.FitTextToWidth(cyrillic.c_str(), width, 1, keepStart);
+      EXPECT_TRUE(IsValidUtf8(fit.data(), fit.size())) << keepStart << " " << width;
+      EXPECT_LT(fit.size(), cyrillic.size());
+    }
 }
 
 TEST_F(GraphTest, ColourOfAnIndexOutsideThePaletteReadsEntryZero) {
@@ -289,9 +305,12 @@ TEST(GraphFiles, ShadeBackgroundFromTheHeader) {
   EXPECT_EQ(ShadeBackgroundFromHeader(nullptr), 0xFFFFFF);
 }
 
-TEST_F(GraphTest, ShadeImagesAreWrittenForHtmlOnly) {
+TEST_F(GraphTest, ShadeImagesAreWrittenForFramedHtmlOnly) {
   std::snprintf(gSettings.htmlhead, sizeof gSettings.htmlhead, "%s", "<body bgcolor=\"#336699\">");
   StandardPlot plot;
+  plot.WriteShadeImages(nullptr);  // no frames: no page would use them
+  EXPECT_FALSE(testsupport::FileExists(dir.file("bshad.gif")));
+  gSettings.shadow = 1;
   plot.WriteShadeImages(nullptr);
   ExpectGif(ReadBytes(dir.file("bshad.gif")), 600, 24);
   ExpectGif(ReadBytes(dir.file("cshad.gif")), 24, 24);
@@ -364,6 +383,34 @@ TEST_F(GraphTest, TextGraphBars) {
   gSettings.wider = 1;
   const std::vector<std::string> wide = Lines(TextGraph(list, 10));
   EXPECT_EQ(wide[3].size() - wide[3].find('|') - 1, 82u);
+}
+
+// Names are cut by characters, never inside a UTF-8 character or a shown
+// "\xhh"; the maximum gets all 55 characters whatever its value.
+TEST_F(GraphTest, TextGraphCutsByCharactersAndFillsTheMaximum) {
+  std::string cyrillic;
+  for (int i = 0; i < 15; ++i) cyrillic += "\xd0\xbb\xd0\xb8";  // 30 characters
+  struct Case {
+    std::string name;
+    std::string label;  // the first 22 characters, as shown
+    int64_t hits;
+  } cases[] = {
+      {cyrillic, cyrillic.substr(0, 44), 7},
+      {"/caf\xc3\xa9.html", "/caf\xc3\xa9.html", 17},
+      {std::string(20, 'a') + "\xd1" + "z", std::string(20, 'a'), 57},
+  };
+  for (const Case& c : cases) {
+    StatList* list = AddList(kListUrl, 1, c.name.c_str());
+    GetStatEntry(list, 0)->hits = c.hits;
+    const std::vector<std::string> lines = Lines(TextGraph(list, 10));
+    ASSERT_EQ(lines.size(), 7u);
+    const std::string& row = lines[3];
+    EXPECT_EQ(row.substr(0, c.label.size()), c.label) << c.name;
+    const size_t bar = row.find(" |");
+    EXPECT_EQ(Utf8CharCount(row.data(), bar), 22u) << row;
+    EXPECT_TRUE(IsValidUtf8(row.data(), row.size())) << row;
+    EXPECT_EQ(row.size() - bar - 2, 55u) << c.hits;
+  }
 }
 
 TEST_F(GraphTest, TextGraphWithoutItemsOrHits) {

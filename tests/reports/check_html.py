@@ -86,7 +86,14 @@ def check(path):
     with open(path, "rb") as f:
         data = f.read()
     parser = html5lib.HTMLParser(tree=html5lib.getTreeBuilder("etree"), namespaceHTMLElements=False)
-    doc = parser.parse(data, transport_encoding="iso-8859-1")
+    # Pages are written in UTF-8 and say so; a byte outside it is a fault.
+    try:
+        data.decode("utf-8")
+    except UnicodeDecodeError as e:
+        problems.append("not UTF-8 at byte %d" % e.start)
+    if re.search(rb"charset=(?!UTF-8\")", data, re.I):
+        problems.append("charset other than UTF-8 declared")
+    doc = parser.parse(data, transport_encoding="utf-8")
     for _pos, code, _vars in parser.errors:
         if code not in LAYOUT_ERRORS:
             problems.append("parse error %s at %s" % (code, _pos))

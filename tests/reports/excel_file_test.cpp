@@ -238,12 +238,12 @@ TEST(ExcelRecords, LabelsShowControlCharactersAndSuitTheirCodePage) {
   EXPECT_EQ(ExcelCodePage(nullptr), 1252);
   std::vector<Record> r = WriteSheet([](excelFile& w, FILE* f) {
     w.WriteTextCell(f, 1, -1, "a\tb\x1b[31m\x7f");
-    w.WriteTextCell(f, 1, -1, "caf\xC3\xA9 \xC3\x81");
+    w.WriteTextCell(f, 1, -1, "caf\xC3\xA9 \xC3\x81 \xE2\x82\xAC \xD0\xBB\xD0\xB8 \xD1!");
   });
   ASSERT_EQ(r.size(), 3u);
   EXPECT_EQ(r[0].body.substr(8), "a\\x09b\\x1b[31m\\x7f");
-  // 0x81 has no character in code page 1252.
-  EXPECT_EQ(r[1].body.substr(8), "caf\xC3\xA9 \xC3?");
+  // UTF-8 in code page 1252: what the page lacks is '?', a stray byte is shown.
+  EXPECT_EQ(r[1].body.substr(8), "caf\xE9 \xC1 \x80 ?? \\xd1!");
 }
 
 TEST(ExcelRecords, CellsPastTheSheetAreDroppedNotWrapped) {

@@ -5,6 +5,8 @@
 #include <cstring>
 
 #include "reports/html_file.h"
+#include "graphics/graph_layout.h"
+#include "settings/colours.h"
 #include "settings/home_folder_access.h"
 #include "settings/report_catalogue.h"
 #include "settings/settings_record.h"
@@ -109,4 +111,35 @@ TEST(HelpCards, EveryCatalogueReportShipsAnEnglishCard) {
     EXPECT_FALSE(card.overview.empty()) << base;
     EXPECT_FALSE(card.table.empty()) << base;
   }
+}
+
+// The graph section describes the graph as it is drawn: line graphs and
+// pies are no bars.
+TEST(HelpCards, GraphSectionsDescribeTheGraphAsDrawn) {
+  SetDefaultSettings(&gSettings, 0);
+  ResetGraphColourTable();
+  const std::string home = GetHomeFolder();
+  SetHomeFolder(XVLTX_HOME_DIR);
+  int checked = 0;
+  for (int mode : {gSettings.AnalysisMode, 3}) {
+    for (int id = 1; id < 200; ++id) {
+      const GraphColourRow* colour = FindGraphColour(id);
+      if (!colour || colour->report_id != id) continue;
+      const char* shape = colour->style == kGraphLine ? "line" : colour->style == kGraphPie ? "pie" : nullptr;
+      if (!shape) continue;
+      int row = FindReportRowById(id, mode);
+      if (row < 0) row = FindReportRowById(id, kAnalysisModeHidden);
+      const char* base = row >= 0 ? GetReportBaseNameByRow(row) : nullptr;
+      if (!base) continue;
+      CKHelpCard card;
+      if (!card.Read(HelpCardPath("English", base).c_str())) continue;
+      std::string graph;
+      for (const StyledTextRun& r : card.graph) graph += r.text;
+      EXPECT_NE(graph.find(shape), std::string::npos) << base << ": " << graph;
+      EXPECT_EQ(graph.find("bar"), std::string::npos) << base << ": " << graph;
+      ++checked;
+    }
+  }
+  SetHomeFolder(home.c_str());
+  EXPECT_GE(checked, 10);
 }

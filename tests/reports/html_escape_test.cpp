@@ -47,3 +47,35 @@ TEST(HtmlEscape, CommentsNeverHoldDoubleDashOrBrackets) {
   EXPECT_EQ(out.find('<'), std::string::npos);
   EXPECT_EQ(out.find('>'), std::string::npos);
 }
+
+// Well-formed UTF-8 passes; control bytes and bytes of no UTF-8 character are
+// shown as \xhh in text and %-coded in attributes.
+TEST(HtmlEscape, BytesOutsideUtf8AreShownLikeControlBytes) {
+  struct Case {
+    const char* in;
+    const char* text;
+    const char* attribute;
+  } cases[] = {
+      {"/caf\xc3\xa9.html", "/caf\xc3\xa9.html", "/caf\xc3\xa9.html"},
+      {"\xd0\xbb\xd0\xb8\xd1\x86\xd0\xbe", "\xd0\xbb\xd0\xb8\xd1\x86\xd0\xbe",
+       "\xd0\xbb\xd0\xb8\xd1\x86\xd0\xbe"},
+      {"\xf0\x9f\x98\x80!", "\xf0\x9f\x98\x80!", "\xf0\x9f\x98\x80!"},
+      {"caf\xe9 <", "caf\\xe9 &lt;", "caf%e9 &lt;"},          // latin1 byte
+      {"a\xd1", "a\\xd1", "a%d1"},                              // cut sequence at the end
+      {"\xd1z", "\\xd1z", "%d1z"},                              // lead byte, no continuation
+      {"\x80\xbf", "\\x80\\xbf", "%80%bf"},                     // stray continuations
+      {"\xc0\xaf", "\\xc0\\xaf", "%c0%af"},                     // over-long '/'
+      {"\xed\xa0\x80", "\\xed\\xa0\\x80", "%ed%a0%80"},         // surrogate
+      {"\xf4\x90\x80\x80", "\\xf4\\x90\\x80\\x80", "%f4%90%80%80"},  // above U+10FFFF
+      {"\x1b[0m", "\\x1b[0m", "%1b[0m"},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(HtmlText(c.in), c.text) << c.in;
+    EXPECT_EQ(HtmlAttribute(c.in), c.attribute) << c.in;
+    EXPECT_EQ(HasControlChars(c.in), std::string(c.text).find("\\x") != std::string::npos) << c.in;
+    std::string comment;
+    AppendCommentText(comment, c.in);
+    EXPECT_EQ(comment.find("\\x") != std::string::npos, HasControlChars(c.in)) << c.in;
+  }
+  EXPECT_EQ(VisibleText("caf\xe9 <\xc3\xa9"), "caf\\xe9 <\xc3\xa9");
+}

@@ -146,8 +146,8 @@ TEST_F(UtilsTest, BaseWriterLayoutsMetaLinesAndPrintf) {
   w.BufferPrintf(f, "%s", big.c_str());
   fclose(f);
   std::string text = ReadFile(dir.file("out"));
-  EXPECT_EQ(text.substr(0, 5), "a \xE9 1");
-  EXPECT_EQ(text.size(), 5 + kReportTextBufferSize - 1);
+  EXPECT_EQ(text.substr(0, 6), "a \xC3\xA9 1");
+  EXPECT_EQ(text.size(), 6 + kReportTextBufferSize - 1);
 }
 
 TEST(ReportUtilsTest, WriterOwnsAndDeletesItsSessionWriter) {

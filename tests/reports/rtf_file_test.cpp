@@ -57,8 +57,8 @@ TEST(RtfText, EscapesEverythingThatCouldSpellRtf) {
       {"a\\par b", "a\\\\par b"},
       {"}{\\rtf1", "\\}\\{\\\\rtf1"},
       {"tab\there\n", "tab\\\\x09here\\\\x0a"},  // shown as \x09, never raw
-      {"caf&eacute; &quot;x&quot; &#123;", "caf\\'e9 \"x\" &#123;"},  // language entities
-      {"caf\xE9 \xC3\xA9", "caf\\'e9 \\'c3\\'a9"},  // 7-bit RTF
+      {"caf&eacute; &quot;x&quot; &#123;", "caf\\u233? \"x\" &#123;"},  // language entities
+      {"caf\xE9 \xC3\xA9 \xD0\xBB \xF0\x9F\x98\x80", "caf\\\\xe9 \\u233? \\u1083? \\u-10179?\\u-8704?"},  // 7-bit RTF
       {nullptr, ""},
   };
   for (const auto& c : cases) EXPECT_EQ(RtfText(c.in), c.out) << (c.in ? c.in : "(null)");

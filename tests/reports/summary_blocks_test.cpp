@@ -21,13 +21,30 @@ TEST(SummaryBlocks, PeriodBlockOfAOneSecondPeriod) {
   ASSERT_EQ(rows.size(), 18u);
   EXPECT_EQ(rows[1], "lv:=(1 Day)#E0E0E0");
   EXPECT_EQ(rows[4], "lv:Total Hits=10#F0F0F0");
-  EXPECT_EQ(rows[8], "lv:Average Daily Hits=864,000#F0F0F0");
+  EXPECT_EQ(rows[8], "lv:Average Daily Hits=10#F0F0F0");  // over calendar days
   EXPECT_EQ(rows[9], "lv:Average Hits/Hour=36,000#E0E0E0");
   EXPECT_EQ(rows[10], "lv:Total Sessions=0#F0F0F0");
   EXPECT_EQ(rows[11], "lv:Total Unique Visitors=3#E0E0E0");
-  // No sessions: the per-session averages divide by 1.
-  EXPECT_EQ(rows[14], "lv:Average Daily Sessions=86,400#F0F0F0");
+  // No sessions: none per day, and the per-session averages divide by 1.
+  EXPECT_EQ(rows[14], "lv:Average Daily Sessions=0#F0F0F0");
   EXPECT_EQ(rows[17], "lv:Average Hits/Session=10.00#E0E0E0");
+}
+
+// Hits per day are over calendar days (3 days: 2,500 of 7,500 hits), not
+// over elapsed hours / 24; a duration past an hour says hours.
+TEST(SummaryBlocks, PerDayOverCalendarDaysAndHoursLabelled) {
+  TableSettingsScope scope;
+  TableDomain d;
+  d->hits = 7500;
+  d->days = 3;
+  d->firstDay = MakeTimeValue(2009, 8, 1, 0, 0, 0);
+  d->lastDay = MakeTimeValue(2009, 8, 3, 11, 0, 59);  // 59:00:59
+  CellRecorder w;
+  w.WritePeriodBlock(d.get(), nullptr, 0, 0, 2);
+  EXPECT_TRUE(w.Has("lv:Average Daily Hits=2,500#F0F0F0"));
+  const auto rows = w.With("lv:");
+  ASSERT_FALSE(rows.empty());
+  EXPECT_NE(rows[0].find("59:00:59 hours"), std::string::npos) << rows[0];
 }
 
 TEST(SummaryBlocks, DayCountWords) {

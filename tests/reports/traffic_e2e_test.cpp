@@ -111,7 +111,7 @@ TEST(TrafficEndToEnd, RtfIsBalancedSevenBitAndReadable) {
   EXPECT_EQ(depth, 0);
   EXPECT_EQ(lowest, 0);
   EXPECT_EQ(RawControlAt(doc), -1);
-  EXPECT_NE(doc.find("/caf\\'e9.html"), std::string::npos);
+  EXPECT_NE(doc.find("/caf\\\\xe9.html"), std::string::npos);
   EXPECT_NE(doc.find("/ctl\\\\x0aline\\\\x1b[31m.html"), std::string::npos);
 
   testsupport::RunResult text = testsupport::RunProgram({"/usr/bin/unrtf", "--text", out});
@@ -134,7 +134,7 @@ TEST(TrafficEndToEnd, ExcelOpensWithoutOverrideAndFormulasHoldTheirValues) {
   EXPECT_EQ(read.out.find("\nmismatch "), std::string::npos) << read.out;
   EXPECT_NE(read.out.find("\nformula "), std::string::npos);
   EXPECT_NE(read.out.find(" /ctl\\x0aline\\x1b[31m.html\n"), std::string::npos);
-  EXPECT_NE(read.out.find(" /caf\xC3\xA9.html\n"), std::string::npos);  // xlrd gives UTF-8
+  EXPECT_NE(read.out.find(" /caf\\xe9.html\n"), std::string::npos);  // no UTF-8: shown as a byte
 }
 
 TEST(TrafficEndToEnd, QuickLinksAreSplicedInsideTheBody) {

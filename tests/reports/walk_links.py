@@ -7,6 +7,7 @@ Prints one line per fault and exits 1 when there is any:
   dead LINK in PAGE        a relative link or image names no file
   format FILE              an image's bytes are not the format its name says
   unreachable PAGE         an HTML page of the folder no link leads to
+  unused FILE              any other file of the folder no page uses
 """
 import html.parser
 import os
@@ -54,6 +55,7 @@ def main():
     seen = set()
     todo = [front]
     checked_images = set()
+    used = set()
     while todo:
         page = todo.pop()
         if page in seen:
@@ -61,7 +63,7 @@ def main():
         seen.add(page)
         parser = Links()
         with open(page, "rb") as f:
-            parser.feed(f.read().decode("latin-1"))
+            parser.feed(f.read().decode("utf-8", "replace"))
         for link in parser.links:
             target = local_target(page, link)
             if target is None:
@@ -69,6 +71,7 @@ def main():
             if not os.path.isfile(target):
                 faults.append("dead %s in %s" % (link, os.path.relpath(page, folder)))
                 continue
+            used.add(target)
             ext = os.path.splitext(target)[1].lower()
             if ext in MAGIC and target not in checked_images:
                 checked_images.add(target)
@@ -81,8 +84,11 @@ def main():
     for root, _, files in os.walk(folder):
         for name in files:
             path = os.path.join(root, name)
-            if name.lower().endswith((".html", ".htm")) and path not in seen:
-                faults.append("unreachable %s" % os.path.relpath(path, folder))
+            if name.lower().endswith((".html", ".htm")):
+                if path not in seen:
+                    faults.append("unreachable %s" % os.path.relpath(path, folder))
+            elif path not in used:
+                faults.append("unused %s" % os.path.relpath(path, folder))
     for fault in sorted(faults):
         print(fault)
     print("%d pages walked" % len(seen))

@@ -13,21 +13,21 @@ struct EntityCase {
 
 TEST(Entities, DecodesNamesNumbersAndLeavesUnknownOnes) {
   const EntityCase cases[] = {
-      {"caf&eacute;", "caf\xE9"},
-      {"&pound;&#163;", "\xA3\xA3"},
-      {"&curren;&#164;", "\xA4\xA4"},
-      {"&Ouml;&times;&ograve;&oacute;", "\xD6\xD7\xF2\xF3"},
-      {"x&#8482;y", "x\x99y"},
-      {"&cents;", "\xA2"},      // only four name characters count
-      {"&#1690;", "\xA9"},      // only three digits count
-      {"&frac12;&frac34;&frac14;", "\xBD\xBE\xBC"},
-      {"&quot;&yuml;", "\"\xFF"},
+      {"caf&eacute;", "caf\xC3\xA9"},
+      {"&pound;&#163;", "\xC2\xA3\xC2\xA3"},
+      {"&curren;&#164;", "\xC2\xA4\xC2\xA4"},
+      {"&Ouml;&times;&ograve;&oacute;", "\xC3\x96\xC3\x97\xC3\xB2\xC3\xB3"},
+      {"x&#8482;y", "x\xE2\x84\xA2y"},
+      {"&cents;", "\xC2\xA2"},      // only four name characters count
+      {"&#1690;", "\xC2\xA9"},      // only three digits count
+      {"&frac12;&frac34;&frac14;", "\xC2\xBD\xC2\xBE\xC2\xBC"},
+      {"&quot;&yuml;", "\"\xC3\xBF"},
       {"&nbsp;&amp;&lt;", "&nbsp;&amp;&lt;"},
       {"&AGRAVE;", "&AGRAVE;"},  // names are case-sensitive
       {"&ETH;&divide;", "&ETH;&divide;"},
       {"&eacute", "&eacute"},    // no ';'
-      {"&abcdefghijk;&eacute;", "&abcdefghijk;\xE9"},  // more than ten characters
-      {"a & b; &eacute;", "a & b; \xE9"},
+      {"&abcdefghijk;&eacute;", "&abcdefghijk;\xC3\xA9"},  // more than ten characters
+      {"a & b; &eacute;", "a & b; \xC3\xA9"},
       {"plain text", "plain text"},
       {"&", "&"},
       {"&;", "&;"},

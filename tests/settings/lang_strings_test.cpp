@@ -60,7 +60,7 @@ TEST(BuiltinEnglish, HoldsEveryTextInItsSlot) {
       {315, "Video Clip"}, {339, "Langage"}, {361, "Webcast Reports"},
       {364, "Sunday"}, {427, "mins"},
       {449, "Note: This listing has been truncated due to the session limit (sessionLimit) setting."},
-      {507, "Not Enough Bandwidth (453)"}, {510, "ISO-8859-1"}, {511, "Default"},
+      {507, "Not Enough Bandwidth (453)"}, {510, "UTF-8"}, {511, "Default"},
       {556, "Cote d'Ivoire"}, {604, "South Georgia & Sandwich Islands"},
       {765, "Business Organizations "}, {771, "General Information"},
       {774, "US Organizations"}, {787, "Search Bots"},
@@ -150,13 +150,36 @@ TEST_F(LanguageFiles, OverlayChangesOnlyItsSlots) {
   EXPECT_STREQ(GetLangString(62), "Daily");
   EXPECT_STREQ(GetLangString(2), "Server Load Statistics");
   EXPECT_STREQ(GetLangString(61), "Caf&eacute; History");
-  EXPECT_STREQ(GetLangStringDecoded(61), "Caf\xE9 History");
+  EXPECT_STREQ(GetLangStringDecoded(61), "Caf\xC3\xA9 History");
   // Same language again without force: nothing to do.
   Lang("Testish", std::string(kV4Header) + "// = {rlNN}\r\n{rl02},Changed\r\n");
   EXPECT_EQ(LoadLanguage("Testish", 0), 0);
   EXPECT_STREQ(GetLangString(60), "Per Hour");
   EXPECT_EQ(LoadLanguage("Testish", 1), 0);
   EXPECT_STREQ(GetLangString(60), "Changed");
+}
+
+// Texts are held in UTF-8 whatever set the file declares; no declaration
+// means the English file's ISO-8859-1.
+TEST_F(LanguageFiles, TextsAreConvertedFromTheDeclaredSetAtLoad) {
+  struct Case {
+    const char* declared;
+    const char* raw;
+    const char* held;
+  } cases[] = {
+      {"{sy01},KOI8-R\r\n", "\xcc\xc9\xc3\xcf", "\xd0\xbb\xd0\xb8\xd1\x86\xd0\xbe"},
+      {"{sy01},UTF-8\r\n", "\xd0\xbb\xd0\xb8", "\xd0\xbb\xd0\xb8"},
+      {"", "Caf\xe9", "Caf\xc3\xa9"},
+  };
+  for (const Case& c : cases) {
+    Lang("Coded", std::string(kV4Header) + "// = {rlNN}\r\n{rl02}," + c.raw +
+                      "\r\n// = {syNN}\r\n" + c.declared);
+    EXPECT_EQ(LoadLanguage("Coded", 1), 0);
+    EXPECT_STREQ(GetLangString(60), c.held) << c.declared;
+    EXPECT_STREQ(GetLangString(510), "UTF-8");
+    EXPECT_STREQ(GetLangString(59), "Summary");
+  }
+  LoadLanguage("English", 1);
 }
 
 TEST_F(LanguageFiles, VersionTwoFileIsRefused) {

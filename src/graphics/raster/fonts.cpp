@@ -93,6 +93,33 @@ void EnsureWidths(BitmapFont* font) {
 
 // Pen advance of one character: inked width plus a blank column, or 1 for a
 // character outside the font.
+// The glyph of the UTF-8 character at p, moving p past it: the fonts hold
+// the Latin-1 characters; any other character is drawn as '?'.
+unsigned char NextGlyph(const char*& p) {
+  const unsigned char lead = static_cast<unsigned char>(*p);
+  if (lead < 0x80) {
+    ++p;
+    return lead;
+  }
+  size_t n = 0;
+  while (n < 4 && p[n]) ++n;
+  // A well-formed sequence of 2 to 4 bytes; a stray byte is drawn as itself.
+  size_t len = 0;
+  if (lead >= 0xC2 && lead <= 0xF4) {
+    len = lead < 0xE0 ? 2 : lead < 0xF0 ? 3 : 4;
+    for (size_t i = 1; i < len; ++i)
+      if (i >= n || (static_cast<unsigned char>(p[i]) & 0xC0) != 0x80) len = 0;
+  }
+  if (len == 0) {
+    ++p;
+    return lead;
+  }
+  uint32_t cp = lead & (0x7F >> len);
+  for (size_t i = 1; i < len; ++i) cp = (cp << 6) | (static_cast<unsigned char>(p[i]) & 0x3F);
+  p += len;
+  return cp < 256 ? static_cast<unsigned char>(cp) : '?';
+}
+
 int Advance(const BitmapFont* font, unsigned char code) {
   return InFont(font, code) ? font->glyphs[code].width + 1 : 1;
 }
@@ -116,8 +143,8 @@ void ImageChar(RasterImage* image, BitmapFont* font, int x, int y, int code, int
 int ImageString(RasterImage* image, BitmapFont* font, int x, int y, const char* text, int color) {
   if (!font || !text) return x;
   EnsureWidths(font);
-  for (const char* p = text; *p; ++p) {
-    const unsigned char code = static_cast<unsigned char>(*p);
+  for (const char* p = text; *p;) {
+    const unsigned char code = NextGlyph(p);
     ImageChar(image, font, x, y, code, color);
     x += Advance(font, code);
   }
@@ -128,7 +155,7 @@ int ImageStringWidth(BitmapFont* font, const char* text) {
   if (!font || !text) return 0;
   EnsureWidths(font);
   int width = 0;
-  for (const char* p = text; *p; ++p) width += Advance(font, static_cast<unsigned char>(*p));
+  for (const char* p = text; *p;) width += Advance(font, NextGlyph(p));
   return width;
 }
 
@@ -139,11 +166,12 @@ int ImageFitString(BitmapFont* font, const char* text, int maxWidth, char* out) 
   EnsureWidths(font);
   int acc = 0;
   size_t n = 0;
-  for (const char* p = text; *p; ++p) {
-    const unsigned char code = static_cast<unsigned char>(*p);
+  for (const char* p = text; *p;) {
+    const char* start = p;
+    const unsigned char code = NextGlyph(p);
     const int next = acc + (InFont(font, code) ? font->glyphs[code].width : 0);
     if (next > maxWidth) break;
-    out[n++] = *p;
+    while (start < p) out[n++] = *start++;  // a whole character, never part of one
     acc = next + 1;
   }
   out[n] = '\0';
@@ -165,8 +193,8 @@ void ImageStringUp(RasterImage* image, BitmapFont* font, int x, int y, const cha
                    int color) {
   if (!font || !text) return;
   EnsureWidths(font);
-  for (const char* p = text; *p; ++p) {
-    const unsigned char code = static_cast<unsigned char>(*p);
+  for (const char* p = text; *p;) {
+    const unsigned char code = NextGlyph(p);
     ImageCharUp(image, font, x, y, code, color);
     y -= Advance(font, code);
   }
