@@ -178,7 +178,7 @@ namespace {
 // Inline, as classifying an agent folds it against many patterns.
 inline unsigned char FoldC(char c) {
   const auto u = static_cast<unsigned char>(c);
-  return static_cast<unsigned char>(u - 'A' < 26u ? u + ('a' - 'A') : u);
+  return static_cast<unsigned char>(static_cast<unsigned>(u - 'A') < 26u ? u + ('a' - 'A') : u);
 }
 
 }  // namespace

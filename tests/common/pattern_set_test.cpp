@@ -51,7 +51,9 @@ TEST(NoCasePatternSet, FindsWhatEachPatternInTurnFinds) {
     FoldText(set, text, &folded);
     const int got = FindFirstPattern(set, folded, &gotAt);
     EXPECT_EQ(got, want) << text;
-    if (want >= 0) EXPECT_EQ(gotAt, wantAt) << text;
+    if (want >= 0) {
+      EXPECT_EQ(gotAt, wantAt) << text;
+    }
   }
 }
 

@@ -178,7 +178,9 @@ TEST_F(TerminalOutput, EachFailureIsToldOnceOnStandardError) {
       Output r = RunOn(args, dir.path());
       EXPECT_EQ(r.status, c.status) << c.error;
       EXPECT_EQ(r.err, c.error);
-      if (c.folder) EXPECT_FALSE(FileExists(dir.file(c.folder))) << c.folder;
+      if (c.folder) {
+        EXPECT_FALSE(FileExists(dir.file(c.folder))) << c.folder;
+      }
       if (quiet) {
         EXPECT_EQ(r.out, "") << c.error;
         continue;
@@ -209,7 +211,9 @@ TEST_F(TerminalOutput, QuietLevels) {
     EXPECT_EQ(r.out.find('\r') == std::string::npos || c.terminal, true) << r.out;
     std::vector<std::string> lines = Lines(r.out);
     ASSERT_EQ(lines.size(), c.lines) << c.option << " " << c.terminal << "\n" << r.out;
-    if (c.lines) EXPECT_EQ(lines[0].rfind("Read 1 of 1 logs, 3,000 lines", 0), 0u) << r.out;
+    if (c.lines) {
+      EXPECT_EQ(lines[0].rfind("Read 1 of 1 logs, 3,000 lines", 0), 0u) << r.out;
+    }
   }
 }
 
