@@ -120,6 +120,12 @@ void ShowNoDataMessage() {
 void SaveRunDatabase(const char* database_path) {
   if (gRunCounters.db_dropped) {
     ShowMessage("The database %s was not used in this run, so it is not saved over.", database_path);
+  } else if (gRunCounters.logs_damaged != 0) {
+    // What a damaged log gave may be garbage: it never reaches the history.
+    char file[1040];
+    MakeDatabaseFileName(database_path, file, sizeof file);
+    ShowMessage("The database %s is not saved, because a log of this run is damaged.\n", file);
+    ReportFailure(kExitInput, "statistics database not saved, a log is damaged", file, "left as it was");
   } else if (gRunCounters.logs_opened == 0) {
     DebugLog("DBASE: No log files have been opened to add data to dbase");
   } else if (gRunCounters.db_loaded_hits != gRunTotals.hits) {

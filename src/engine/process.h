@@ -77,6 +77,9 @@ struct RunCounters {
   int logs_failed = 0;
   // Lines delivered by the reader, whatever became of them.
   int64_t lines_read = 0;
+  // Logs that ended in damage: what was read of them may be garbage, so the
+  // database is not saved.
+  int logs_damaged = 0;
 };
 
 // Run state shared by the reader, the run and the report side.

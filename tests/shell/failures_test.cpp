@@ -471,3 +471,64 @@ TEST(ReportWriting, LeftoverTemporariesOfAKilledRunAreRemoved) {
   EXPECT_EQ(lstat(dir.file("out/.index.html.Link01").c_str(), &st), 0);  // not a file we made
   EXPECT_NE(ReadFile(dir.file("out/index.html")).find("<html"), std::string::npos);
 }
+
+TEST(DamagedInput, ADamagedLogNeverReachesTheDatabase) {
+  TempDir dir;
+  const std::string text = Lines(6000, 3);
+  ASSERT_TRUE(WriteFile(dir.file("first.log"), Lines(30)));
+  ASSERT_EQ(RunCli(WithDatabase("first.log"), dir.path()).exit_code, 0);
+  const std::string before = ReadFile(dir.file("stats.vdb"));
+  ASSERT_EQ(StoredHits(dir.file("stats.vdb")), 30);
+
+  std::string flipped = Gzip(text);
+  flipped[flipped.size() / 2] = static_cast<char>(flipped[flipped.size() / 2] ^ 0x10);
+  ASSERT_TRUE(WriteFile(dir.file("flipped.gz"), flipped));
+  ASSERT_TRUE(WriteFile(dir.file("access.log"), text));
+  // Two stored members: the first fails its CRC, the second is whole.
+  RunResult made = RunProgram(
+      {"/usr/bin/python3", "-c",
+       "import zipfile\n"
+       "z=zipfile.ZipFile('crc.zip','w',zipfile.ZIP_STORED)\n"
+       "z.write('access.log','a.log'); z.write('access.log','b.log'); z.close()\n"
+       "b=bytearray(open('crc.zip','rb').read()); i=b.find(b'GET /p3'); b[i+5]=ord('9')\n"
+       "open('crc.zip','wb').write(b)\n"},
+      dir.path());
+  ASSERT_EQ(made.exit_code, 0) << made.out;
+  for (const char* log : {"flipped.gz", "crc.zip"}) {
+    RunResult r = RunCli(WithDatabase(log), dir.path());
+    EXPECT_EQ(r.exit_code, 2) << log << r.out;
+    EXPECT_NE(r.out.find(std::string("xvltx: damaged log: ") + log), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("xvltx: statistics database not saved, a log is damaged: stats.vdb"),
+              std::string::npos)
+        << r.out;
+    EXPECT_TRUE(ReadFile(dir.file("stats.vdb")) == before) << log;  // byte for byte
+    EXPECT_FALSE(FileExists(dir.file("stats.vdb.tmp"))) << log;
+  }
+  // A report of what was read may still be written.
+  RunResult report = RunCli({"-o", "rep/index.html", "crc.zip"}, dir.path());
+  EXPECT_EQ(report.exit_code, 2) << report.out;
+  EXPECT_NE(report.out.find("CRC error in member a.log"), std::string::npos) << report.out;
+}
+
+TEST(DamagedInput, AZipMembersLastLineEndsWithTheMember) {
+  TempDir dir;
+  // Without the cut, "...200 100" and the next member's first line make one
+  // line that no parser accepts.
+  std::string first = Hit(1, "10/Mar/2011", "10:00:00", "a.html") + Hit(2, "10/Mar/2011", "10:00:01", "b.html");
+  first.pop_back();
+  ASSERT_TRUE(WriteFile(dir.file("a.log"), first));
+  ASSERT_TRUE(WriteFile(dir.file("b.log"), Hit(3, "10/Mar/2011", "10:00:02", "c.html")));
+  RunResult made = RunProgram({"/usr/bin/python3", "-c",
+                               "import zipfile\n"
+                               "z=zipfile.ZipFile('two.zip','w',zipfile.ZIP_DEFLATED)\n"
+                               "z.write('a.log'); z.write('b.log'); z.close()\n"},
+                              dir.path());
+  ASSERT_EQ(made.exit_code, 0) << made.out;
+  RunResult r = RunCli({"-reportformat", "comma", "-o", "r/index.csv", "two.zip"}, dir.path());
+  EXPECT_EQ(r.exit_code, 0) << r.out;
+  std::string csv;
+  for (const std::string& name : FolderNames(dir.file("r")))
+    if (name.size() > 4 && name.substr(name.size() - 4) == ".csv") csv += ReadFile(dir.file("r/" + name));
+  EXPECT_EQ(CsvRow(csv, "Total Hits"), 3) << r.out;
+  EXPECT_EQ(CsvRow(csv, "Invalid Log Entries"), 0) << r.out;
+}
