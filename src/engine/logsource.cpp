@@ -148,7 +148,8 @@ int ReadZipLog(ZipLog* zip, char* buffer, int size) {
     const bool ended_in_line = zip->last != '\n';
     EndZipMember(zip, got < 0);
     if (got < 0) return 0;  // nothing after damage is read
-    if (unzGoToNextFile(zip->file) == UNZ_OK) StartZipMember(zip);
+    if (unzGoToNextFile(zip->file) != UNZ_OK) return 0;
+    StartZipMember(zip);
     // A member's last line ends with the member, never joined to the next.
     if (ended_in_line) {
       buffer[0] = '\n';
