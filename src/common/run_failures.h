@@ -19,6 +19,10 @@ enum ExitStatus : int {
 // <reason>" on standard error; a null or empty file or reason is left out.
 void ReportFailure(int status, const char* what, const char* file, const char* reason);
 
+// Writes "xvltx: warning: <what>: <file>: <reason>" on standard error and
+// leaves the exit status as it is (data was kept, but the user should know).
+void ReportWarning(const char* what, const char* file, const char* reason);
+
 // Records the status without a message (the message was told already).
 void NoteFailure(int status);
 

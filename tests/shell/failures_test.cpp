@@ -532,3 +532,18 @@ TEST(DamagedInput, AZipMembersLastLineEndsWithTheMember) {
   EXPECT_EQ(CsvRow(csv, "Total Hits"), 3) << r.out;
   EXPECT_EQ(CsvRow(csv, "Invalid Log Entries"), 0) << r.out;
 }
+
+TEST(Environment, AThreadCountThatCannotBeUsedIsToldWithTheCountUsed) {
+  TempDir dir;
+  ASSERT_TRUE(WriteFile(dir.file("good.log"), Lines(20)));
+  const std::vector<std::string> base = {std::string("VLTXHOME=") + XVLTX_HOME_DIR, "HOME=" + dir.path()};
+  for (const std::string& value : {"0", "-1", "1000", "abc", "2x", "", "99999999999999999999", "2"}) {
+    std::vector<std::string> env = base;
+    env.push_back("XVLTX_THREADS=" + value);
+    RunResult r = RunProgram({XVLTX_BINARY, "-o", "out/index.html", "good.log"}, dir.path(), env);
+    EXPECT_EQ(r.exit_code, 0) << value << r.out;
+    const std::string told = "xvltx: warning: ignored: XVLTX_THREADS=" + value +
+                             ": not a whole number from 1 to 64; using ";
+    EXPECT_EQ(Count(r.out, told), value == "2" ? 0u : 1u) << value << r.out;
+  }
+}
