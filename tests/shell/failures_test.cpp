@@ -537,7 +537,7 @@ TEST(Environment, AThreadCountThatCannotBeUsedIsToldWithTheCountUsed) {
   TempDir dir;
   ASSERT_TRUE(WriteFile(dir.file("good.log"), Lines(20)));
   const std::vector<std::string> base = {std::string("VLTXHOME=") + XVLTX_HOME_DIR, "HOME=" + dir.path()};
-  for (const std::string& value : {"0", "-1", "1000", "abc", "2x", "", "99999999999999999999", "2"}) {
+  for (const std::string value : {"0", "-1", "1000", "abc", "2x", "", "99999999999999999999", "2"}) {
     std::vector<std::string> env = base;
     env.push_back("XVLTX_THREADS=" + value);
     RunResult r = RunProgram({XVLTX_BINARY, "-o", "out/index.html", "good.log"}, dir.path(), env);
