@@ -13,7 +13,7 @@
 
 namespace {
 
-constexpr int kSecondsPerDay = 86400;
+constexpr int64_t kSecondsPerDay = 86400;  // 64 bits: a day count times it can pass 2^31
 
 // Day, month and year labels of one day of a date axis. Each row of labels
 // remembers where its last label ended, so no label is drawn over another.

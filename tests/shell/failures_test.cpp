@@ -547,3 +547,71 @@ TEST(Environment, AThreadCountThatCannotBeUsedIsToldWithTheCountUsed) {
     EXPECT_EQ(Count(r.out, told), value == "2" ? 0u : 1u) << value << r.out;
   }
 }
+
+namespace {
+
+// Lines whose URL, host, user, agent, referrer and search phrase stand at and
+// around every fixed buffer size a line's text passes through.
+std::string FieldsAtBufferSizes() {
+  std::vector<size_t> sizes;
+  for (size_t n = 995; n <= 1105; ++n) sizes.push_back(n);
+  for (size_t edge : {64u, 128u, 256u, 512u, 2048u, 4096u, 8192u})
+    for (size_t n = edge - 3; n <= edge + 2; ++n) sizes.push_back(n);
+  std::string log;
+  for (size_t n : sizes) {
+    const std::string folder = "/" + std::string(n - 1, 'd');  // a folder: '/' is appended
+    const std::string agent = "Mozilla/5.0 " + std::string(n - 12, 'A');
+    const std::string host(n, 'h');
+    log += "10.0.0.1 - - [10/Mar/2011:10:00:00 +0000] \"GET " + folder + " HTTP/1.0\" 200 100 \"http://" +
+           std::string(n - 7, 'r') + "\" \"" + agent + "\"\n";
+    log += host.substr(0, 255) + " - " + host.substr(0, 300) + " [10/Mar/2011:10:00:01 +0000] \"GET " +
+           folder + "?q=" + std::string(n, 's') + " HTTP/1.0\" 404 100 \"http://www.google.com/search?q=" +
+           std::string(n, 'w') + "\" \"" + agent + "\"\n";
+    log += "10.0.0.3 - - [10/Mar/2011:10:00:02 +0000] \"GET http://" + host + folder + " HTTP/1.0\" 200 1 \"-\" \"-\"\n";
+  }
+  return log;
+}
+
+}  // namespace
+
+TEST(DamagedInput, LongFieldsHugeCountsAndFarDatesStayInBounds) {
+  TempDir dir;
+  const std::string huge = " 9223372036854775807 \"-\" \"Mozilla/5.0\"\n";
+  // One visitor spans more than a century (seconds past 2^31), and a byte count of 2^63-1
+  // comes three times: totals stop at the largest count.
+  const std::string far = "10.0.0.9 - - [01/Jan/1902:10:00:00 +0000] \"GET /a.html HTTP/1.0\" 200" + huge +
+                          "10.0.0.9 - - [01/Jun/2026:23:59:59 +0000] \"GET /b.html HTTP/1.0\" 200" + huge +
+                          "10.0.0.9 - - [15/Jun/1969:10:00:00 +0000] \"GET /c.zip HTTP/1.0\" 200" + huge;
+  ASSERT_TRUE(WriteFile(dir.file("far.log"), far));
+  ASSERT_TRUE(WriteFile(dir.file("long.log"), FieldsAtBufferSizes()));
+  // Date fields that are numbers but no date the run can hold.
+  std::string w3c = "#Software: test\n#Fields: date time c-ip cs-method cs-uri-stem sc-status sc-bytes\n"
+                    "2011-03-10 10:00:00 10.1.0.1 GET /a.html 200 100\n";
+  for (const char* date : {"99999999-01-01", "2147483648-01-01", "2100-01-01", "1901-12-31", "0500-06-01"})
+    w3c += std::string(date) + " 10:00:00 10.1.0.3 GET /bad.html 200 100\n";
+  w3c += "2011-03-12 23:59:59 10.1.0.2 GET /b.html 200 100\n";
+  ASSERT_TRUE(WriteFile(dir.file("w3c.log"), w3c));
+
+  for (const char* format : {"html", "comma", "pdf", "rtf", "excel"}) {
+    for (const char* log : {"far.log", "long.log", "w3c.log"}) {
+      const std::string out = std::string("r-") + format + "-" + log;
+      RunResult r = RunCli({"-reportformat", format, "-sessionhistory", "-o", out + "/index.x", log}, dir.path());
+      EXPECT_EQ(r.exit_code, 0) << format << " " << log << r.out.substr(0, 3000);
+      EXPECT_EQ(r.out.find("runtime error"), std::string::npos) << format << " " << log;
+      EXPECT_EQ(r.out.find("Sanitizer"), std::string::npos) << format << " " << log;
+    }
+  }
+  auto csv_of = [&](const char* log) {
+    std::string csv;
+    const std::string out = std::string("r-comma-") + log;
+    for (const std::string& name : FolderNames(dir.file(out))) csv += ReadFile(dir.file(out + "/" + name));
+    return csv;
+  };
+  const std::string far_csv = csv_of("far.log");
+  EXPECT_EQ(CsvRow(far_csv, "Total Hits"), 3);
+  EXPECT_NE(far_csv.find("Total Megabytes\t8,796,093,022,208.00"), std::string::npos);  // 2^63-1 bytes
+  const std::string w3c_csv = csv_of("w3c.log");
+  EXPECT_EQ(CsvRow(w3c_csv, "Total Hits"), 2);
+  EXPECT_EQ(CsvRow(w3c_csv, "Invalid Log Entries"), 5);
+  EXPECT_EQ(w3c_csv.find("1970"), std::string::npos);
+}
