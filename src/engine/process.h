@@ -64,8 +64,9 @@ struct RunCounters {
   int zero_byte_skips = 0;
   int filter_skips = 0;
   int logs_opened = 0;
-  int log_first_time = 1073741824;
-  int log_last_time = 1;
+  // The first and last hit times of the logs; first > last until a hit is dated.
+  int log_first_time = INT32_MAX;
+  int log_last_time = INT32_MIN;
   int db_first_day = 0;
   int db_last_day = 0;
   // The run merges into a database path: hits of its date range are dropped.

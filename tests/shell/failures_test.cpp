@@ -615,3 +615,24 @@ TEST(DamagedInput, LongFieldsHugeCountsAndFarDatesStayInBounds) {
   EXPECT_EQ(CsvRow(w3c_csv, "Invalid Log Entries"), 5);
   EXPECT_EQ(w3c_csv.find("1970"), std::string::npos);
 }
+
+TEST(StatisticsDatabase, HitsAtOrBeforeItsLastTimeAreCountedAndWarnedOf) {
+  TempDir dir;
+  ASSERT_TRUE(WriteFile(dir.file("a.log"), Lines(30)));  // Mar 01 2026 10:00:00 - 10:00:29
+  ASSERT_EQ(RunCli(WithDatabase("a.log"), dir.path()).exit_code, 0);
+  // The same log again (a rotation overlap): nothing is added, and it is told
+  // with the log's own first and last times.
+  RunResult again = RunCli(WithDatabase("a.log"), dir.path());
+  EXPECT_EQ(again.exit_code, 0) << again.out;
+  EXPECT_NE(again.out.find("xvltx: warning: 30 hits at or before the database's last time"), std::string::npos)
+      << again.out;
+  EXPECT_NE(again.out.find("(Mar 01 2026 10:00:00 - Mar 01 2026 10:00:29)"), std::string::npos) << again.out;
+  EXPECT_EQ(again.out.find("2004"), std::string::npos) << again.out;
+  EXPECT_EQ(StoredHits(dir.file("stats.vdb")), 30);
+  // Later hits are added; the ones before the database's last time are counted.
+  ASSERT_TRUE(WriteFile(dir.file("b.log"), Lines(30) + Lines(5, 2)));
+  RunResult overlap = RunCli(WithDatabase("b.log"), dir.path());
+  EXPECT_EQ(overlap.exit_code, 0) << overlap.out;
+  EXPECT_EQ(Count(overlap.out, "xvltx: warning: 30 hits at or before the database's last time"), 1u) << overlap.out;
+  EXPECT_EQ(StoredHits(dir.file("stats.vdb")), 35);
+}
