@@ -31,3 +31,19 @@ int RunExitStatus();
 
 // Forgets what failed (tests, and each console-started run).
 void ClearRunFailures();
+
+// Files a stop must not leave behind (hidden temporary pages, the database's
+// ".tmp", lock files): registered while they exist, removed by a stop.
+// RegisterRunTemp gives a slot (-1 when every slot is taken); ForgetRunTemp
+// frees it once the file is renamed or removed.
+int RegisterRunTemp(const char* path);
+void ForgetRunTemp(int slot);
+
+// SIGINT and SIGTERM stop the run: the registered files are removed (a
+// database not yet renamed into place stays as it was), "interrupted" is told
+// on standard error and the process ends with status 128 + the signal.
+void InstallStopHandlers();
+
+// Out of memory where no caller can go on (any thread): the same clean-up,
+// "out of memory" on standard error, status 6.
+[[noreturn]] void StopOutOfMemory();

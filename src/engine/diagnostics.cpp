@@ -12,6 +12,7 @@
 #include "common/pathtokens.h"
 #include "common/state.h"
 #include "common/debuglog.h"
+#include "common/run_failures.h"
 #include "common/status.h"
 
 int32_t SetProcessStatus(int32_t code) {
@@ -39,6 +40,7 @@ int32_t ReportOutOfMemory(const char* message, long sizeNeeded) {
     snprintf(text, sizeof text, "%s", GetCatalogString(797) ? GetCatalogString(797) : "");
   // The text is already formatted: a "%d" inside a message stays as it is.
   ShowMessageText(text);
+  ReportFailure(kExitStopped, "out of memory", nullptr, text);
   return SetProcessStatus(2);
 }
 

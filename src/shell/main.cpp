@@ -30,6 +30,7 @@ void RequestW3CExport() { W3CExportFlag = 1; }
 
 int main(int argc, char** argv) {
   int exit_code = 0;
+  InstallStopHandlers();
   InstallLayerHooks();
   gOptionHooks.print_version = PrintVersionInfo;
   gOptionHooks.request_w3c_export = RequestW3CExport;

@@ -15,6 +15,7 @@
 using testsupport::FileExists;
 using testsupport::ReadFile;
 using testsupport::RunProgram;
+using testsupport::RemoveTree;
 using testsupport::RunResult;
 using testsupport::RunXvltx;
 using testsupport::TempDir;
@@ -635,4 +636,46 @@ TEST(StatisticsDatabase, HitsAtOrBeforeItsLastTimeAreCountedAndWarnedOf) {
   EXPECT_EQ(overlap.exit_code, 0) << overlap.out;
   EXPECT_EQ(Count(overlap.out, "xvltx: warning: 30 hits at or before the database's last time"), 1u) << overlap.out;
   EXPECT_EQ(StoredHits(dir.file("stats.vdb")), 35);
+}
+
+TEST(Interrupts, ASignalStopsTheRunAndLeavesNoTemporaries) {
+  TempDir dir;
+  ASSERT_TRUE(WriteFile(dir.file("small.log"), Lines(100)));
+  ASSERT_TRUE(WriteFile(dir.file("big.log"), Lines(150000, 3)));
+  const std::string run = std::string(XVLTX_BINARY) +
+                          " -database_active -database_file stats -o out/index.html big.log > run.txt 2>&1 & ";
+  struct Case {
+    const char* signal;
+    const char* marker;  // the run has got this far
+    const char* delay;
+    int status;
+  } cases[] = {{"TERM", "Writing Domain", "0.3", 143},  // pages half written
+               {"INT", "Processing 1 logs", "1", 130},  // logs half read
+               {"TERM", "Processing 1 logs", "1", 143}};
+  for (const Case& c : cases) {
+    ASSERT_EQ(RunCli({"-database_active", "-database_file", "stats", "-o", "out/index.html", "small.log"},
+                     dir.path())
+                  .exit_code,
+              0);
+    const std::string before = ReadFile(dir.file("stats.vdb"));
+    const std::string script = run +
+                               "pid=$!; i=0; while [ $i -lt 1200 ] && ! grep -qa '" + c.marker +
+                               "' run.txt; do sleep 0.05; i=$((i+1)); done; sleep " + c.delay +
+                               "; kill -" + c.signal + " $pid; wait $pid; s=$?; cat run.txt; exit $s";
+    RunResult r = RunProgram({"/bin/sh", "-c", script}, dir.path(),
+                             {std::string("VLTXHOME=") + XVLTX_HOME_DIR, "HOME=" + dir.path()});
+    SCOPED_TRACE(std::string(c.signal) + " after " + c.marker);
+    EXPECT_EQ(r.exit_code, c.status) << r.out.substr(r.out.size() > 2000 ? r.out.size() - 2000 : 0);
+    EXPECT_NE(r.out.find(std::string("xvltx: interrupted (SIG") + c.signal + ")"), std::string::npos);
+    EXPECT_EQ(r.out.find("Report Completed."), std::string::npos);
+    // The database is the one before or the whole new one, never a part.
+    const long hits = StoredHits(dir.file("stats.vdb"));
+    EXPECT_TRUE(ReadFile(dir.file("stats.vdb")) == before || hits == 100 + 150000) << hits;
+    for (const std::string& name : FolderNames(dir.path()))
+      EXPECT_TRUE(name.find(".tmp") == std::string::npos && name.find(".lock") == std::string::npos) << name;
+    for (const std::string& name : FolderNames(dir.file("out")))
+      EXPECT_NE(name[0], '.') << name;  // no hidden temporary page, no lock file
+    RemoveTree(dir.file("out"));
+    ASSERT_EQ(unlink(dir.file("stats.vdb").c_str()), 0);
+  }
 }
