@@ -679,3 +679,27 @@ TEST(Interrupts, ASignalStopsTheRunAndLeavesNoTemporaries) {
     ASSERT_EQ(unlink(dir.file("stats.vdb").c_str()), 0);
   }
 }
+
+TEST(OutOfMemory, AnAllocationFailingOnAThreadStopsTheRunWithStatus6) {
+  TempDir dir;
+  ASSERT_TRUE(WriteFile(dir.file("a.log"), Lines(30)));
+  ASSERT_TRUE(WriteFile(dir.file("b.log"), Lines(20000, 3)));
+  ASSERT_EQ(RunCli(WithDatabase("a.log"), dir.path()).exit_code, 0);
+  const std::string before = ReadFile(dir.file("stats.vdb"));
+  // The counting threads' allocations fail at once, or part-way through the log.
+  for (const char* after : {"0", "20"}) {
+    SCOPED_TRACE(after);
+    std::vector<std::string> args = {XVLTX_BINARY};
+    for (const std::string& a : WithDatabase("b.log")) args.push_back(a);
+    RunResult r = RunProgram(args, dir.path(),
+                             {std::string("VLTXHOME=") + XVLTX_HOME_DIR, "HOME=" + dir.path(), "XVLTX_THREADS=4",
+                              std::string("LD_PRELOAD=") + FAILING_NEW_LIBRARY, std::string("FAILING_NEW_AFTER=") + after,
+                              "ASAN_OPTIONS=verify_asan_link_order=0:detect_leaks=0"});
+    EXPECT_EQ(r.exit_code, 6) << r.out.substr(r.out.size() > 2000 ? r.out.size() - 2000 : 0);
+    EXPECT_EQ(Count(r.out, "xvltx: out of memory"), 1u);
+    EXPECT_EQ(r.out.find("Report Completed."), std::string::npos);
+    EXPECT_TRUE(ReadFile(dir.file("stats.vdb")) == before);
+    EXPECT_FALSE(FileExists(dir.file("stats.vdb.tmp")));
+    EXPECT_FALSE(FileExists(dir.file("stats.vdb.lock")));
+  }
+}
