@@ -215,8 +215,10 @@ int ParseCommonLogLine(char* line, LogEntry* entry) {
       if (char* second = std::strchr(blank + 1, ' ')) {
         *second = '\0';
         entry->protocol = second + 1;
-        // More words than method, URL and protocol: no request at all.
-        if (std::strchr(second + 1, ' ')) return 0;
+        // More words than method, URL and protocol, unless they end in a
+        // protocol (a URL the server logged with its blanks): no request.
+        if (const char* last = std::strrchr(second + 1, ' '); last && std::strncmp(last + 1, "HTTP/", 5) != 0)
+          return 0;
       }
     }
     if (!IsMethodWord(request)) return 0;

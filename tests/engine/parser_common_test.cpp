@@ -132,7 +132,7 @@ TEST(CommonLogParser, RepairsOfRealLogs) {
       {"escaped TLS handshake with two blanks",
        Line("1.2.3.4 - -", "\"\\x16\\x03\\x01\\x02\\x00\\x01 \\xFC\\x03 \\x03\" 400 157 \"-\" \"-\""), ""},
       {"escaped binary of one word", Line("1.2.3.4 - -", "\"\\x16\\x03\\x01\\x00\\xDA\" 400 157"), ""},
-      {"request of four words", Line("1.2.3.4 - -", "\"GET /a b.html HTTP/1.1\" 400 0"), ""},
+      {"request of four words", Line("1.2.3.4 - -", "\"GET /a b.html c\" 400 0"), ""},
       {"method with a dash", Line("1.2.3.4 - -", "\"VERSION-CONTROL /a HTTP/1.1\" 200 0"),
        "1.2.3.4|<none>|10/10/2023|13:55:36 -0700|VERSION-CONTROL|/a|HTTP/1.1|200|0|<none>|<none>|<none>|<none>"},
       {"date without time", "1.2.3.4 - - [10/Oct/2023] " + ok, ""},
