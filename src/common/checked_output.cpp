@@ -25,6 +25,8 @@ struct CheckedFile {
   std::string temp_path;   // empty when written in place
   int error = 0;           // first write error
   FILE* stream = nullptr;  // the stream over this cookie
+  int temp_slot = -1;      // the temporary, removed should the run be stopped
+  ~CheckedFile() { ForgetRunTemp(temp_slot); }
 };
 
 // Open checked files by stream, for truncation and the end-of-run sweep.
@@ -230,6 +232,7 @@ FILE* OpenCheckedOutput(const char* path, const char* mode) {
     f->fd = ::mkostemp(temp.data(), O_CLOEXEC);
     if (f->fd >= 0) {
       f->temp_path = temp;
+      f->temp_slot = RegisterRunTemp(temp.c_str());
       ::fchmod(f->fd, NewFileMode());
     }
   }

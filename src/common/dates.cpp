@@ -325,7 +325,8 @@ TimeValue TmToSeconds(std::tm* t, TimeValue* out) {
 
 std::tm* SecondsToTm(TimeValue t, std::tm* out, int keep1900) {
   if (out == nullptr) return nullptr;
-  time_t tt = t < 0 ? 0 : t;
+  // Times before 1970 are dates too (back to December 1901).
+  time_t tt = t;
   if (gmtime_r(&tt, out) == nullptr) memset(out, 0, sizeof *out);
   if (!keep1900) out->tm_year += 1900;
   return out;
@@ -451,6 +452,13 @@ char* FormatTimeOfDay(TimeValue t, char* buf, size_t size, int pad, int twelveHo
   return out.PastEnd();
 }
 
+namespace {
+
+// The clock of a time stamp, also before 1970 (a duration keeps its sign).
+TimeValue StampTimeOfDay(TimeValue t) { return static_cast<TimeValue>((t % 86400 + 86400) % 86400); }
+
+}  // namespace
+
 char* FormatDateTime(TimeValue t, char* buf, size_t size) {
   Out out(buf, size);
   if (t == 0) {
@@ -459,7 +467,7 @@ char* FormatDateTime(TimeValue t, char* buf, size_t size) {
   }
   WriteDate(out, t, kDateOrderNamed, '/', 1, 1);
   out.Put(' ');
-  WriteTimeOfDay(out, t, 1, 0, 1);
+  WriteTimeOfDay(out, StampTimeOfDay(t), 1, 0, 1);
   return buf;
 }
 
@@ -479,7 +487,7 @@ char* FormatDateTimeNamed(TimeValue t, char* buf, size_t size) {
   FormatDateNamed(t, date, sizeof date, kDateOrderNamed, '/', 1, 1);
   out.Puts(date);
   out.Put(' ');
-  WriteTimeOfDay(out, t, 1, 0, 1);
+  WriteTimeOfDay(out, StampTimeOfDay(t), 1, 0, 1);
   return buf;
 }
 

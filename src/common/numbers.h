@@ -24,6 +24,14 @@ inline int32_t AddClamped32(int32_t total, int64_t n) {
   return sum > INT32_MAX ? INT32_MAX : (sum < INT32_MIN ? INT32_MIN : static_cast<int32_t>(sum));
 }
 
+// total + n held to the int64 range: byte totals stop at the largest count
+// rather than wrap into negative or small numbers.
+inline int64_t AddSaturated64(int64_t total, int64_t n) {
+  int64_t sum;
+  if (!__builtin_add_overflow(total, n, &sum)) return sum;
+  return n > 0 ? INT64_MAX : INT64_MIN;
+}
+
 // At most eight hexadecimal digits of either case; 0 for NULL.
 uint32_t ParseHex(const char* text);
 uint32_t ParseHexText(const char* text);

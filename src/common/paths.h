@@ -23,7 +23,8 @@ int PathDirPart(const char* path, char* copy);
 // The directory of a path where a last component without '.' counts as a
 // directory: cut after the separator when a '.' follows it, kept when
 // nothing follows it, else a '/' is appended. No separator empties the
-// text. With `copy` the result goes there. Returns the new length.
+// text. With `copy` the result goes there, which needs strlen(path) + 2
+// bytes (the path, a '/' and the end). Returns the new length.
 int PathAsDirectory(char* path, char* copy = nullptr);
 int PathAsDirectory(const char* path, char* copy);
 

@@ -1,7 +1,13 @@
 #include "common/run_failures.h"
 
+#include <signal.h>
+#include <unistd.h>
+
 #include <atomic>
 #include <cstdio>
+#include <cstring>
+#include <exception>
+#include <new>
 
 #include "common/debuglog.h"
 #include "common/status.h"
@@ -19,10 +25,11 @@ void NoteFailure(int status) {
   FirstFailure.compare_exchange_strong(expected, status);
 }
 
-void ReportFailure(int status, const char* what, const char* file, const char* reason) {
-  NoteFailure(status);
+namespace {
+
+void TellOnStderr(const char* lead, const char* what, const char* file, const char* reason) {
   char line[4200];
-  int n = std::snprintf(line, sizeof line, "xvltx: %s", what && *what ? what : "failed");
+  int n = std::snprintf(line, sizeof line, "xvltx: %s%s", lead, what && *what ? what : "failed");
   if (file && *file && n > 0 && static_cast<size_t>(n) < sizeof line)
     n += std::snprintf(line + n, sizeof line - static_cast<size_t>(n), ": %s", file);
   if (reason && *reason && n > 0 && static_cast<size_t>(n) < sizeof line)
@@ -35,9 +42,15 @@ void ReportFailure(int status, const char* what, const char* file, const char* r
   DebugLog(line);
 }
 
-// kExitOk records nothing.
+}  // namespace
+
+void ReportFailure(int status, const char* what, const char* file, const char* reason) {
+  NoteFailure(status);
+  TellOnStderr("", what, file, reason);
+}
+
 void ReportWarning(const char* what, const char* file, const char* reason) {
-  ReportFailure(kExitOk, what, file, reason);
+  TellOnStderr("warning: ", what, file, reason);
 }
 
 int RunExitStatus() { return FirstFailure.load(); }
@@ -55,3 +68,85 @@ const char* ExitStatusMeaning(int status) {
 }
 
 void ClearRunFailures() { FirstFailure.store(kExitOk); }
+
+namespace {
+
+// Slots the signal handler reads: a path is used only while its state is 2.
+constexpr int kTempSlots = 64;
+struct TempSlot {
+  std::atomic<int> state{0};  // 0 free, 1 being filled, 2 registered
+  char path[4096];
+};
+TempSlot TempSlots[kTempSlots];
+
+// Async-signal-safe: unlink and write only.
+void RemoveRunTemps() {
+  for (TempSlot& slot : TempSlots)
+    if (slot.state.load() == 2) ::unlink(slot.path);
+}
+
+void WriteStderr(const char* text) {
+  size_t left = std::strlen(text);
+  while (left > 0) {
+    const ssize_t n = ::write(2, text, left);
+    if (n <= 0) return;
+    text += n;
+    left -= static_cast<size_t>(n);
+  }
+}
+
+void OnStopSignal(int signal_number) {
+  RemoveRunTemps();
+  WriteStderr(signal_number == SIGINT ? "\nxvltx: interrupted (SIGINT): the run stopped, its temporary files removed\n"
+                                      : "\nxvltx: interrupted (SIGTERM): the run stopped, its temporary files removed\n");
+  ::_exit(128 + signal_number);
+}
+
+std::terminate_handler PreviousTerminate = nullptr;
+
+void OnTerminate() {
+  if (std::exception_ptr caught = std::current_exception()) {
+    try {
+      std::rethrow_exception(caught);
+    } catch (const std::bad_alloc&) {
+      StopOutOfMemory();
+    } catch (...) {
+    }
+  }
+  if (PreviousTerminate) PreviousTerminate();
+  std::abort();
+}
+
+}  // namespace
+
+int RegisterRunTemp(const char* path) {
+  if (!path || std::strlen(path) >= sizeof TempSlots[0].path) return -1;
+  for (int i = 0; i < kTempSlots; ++i) {
+    int expected = 0;
+    if (!TempSlots[i].state.compare_exchange_strong(expected, 1)) continue;
+    std::memcpy(TempSlots[i].path, path, std::strlen(path) + 1);
+    TempSlots[i].state.store(2);
+    return i;
+  }
+  return -1;
+}
+
+void ForgetRunTemp(int slot) {
+  if (slot >= 0 && slot < kTempSlots) TempSlots[slot].state.store(0);
+}
+
+void InstallStopHandlers() {
+  struct sigaction action{};
+  action.sa_handler = OnStopSignal;
+  sigemptyset(&action.sa_mask);
+  sigaction(SIGINT, &action, nullptr);
+  sigaction(SIGTERM, &action, nullptr);
+  std::terminate_handler previous = std::set_terminate(OnTerminate);
+  if (previous != OnTerminate) PreviousTerminate = previous;
+}
+
+void StopOutOfMemory() {
+  RemoveRunTemps();
+  WriteStderr("\nxvltx: out of memory: the run stopped, its temporary files removed\n");
+  ::_exit(kExitStopped);
+}

@@ -19,7 +19,8 @@ enum ExitStatus : int {
 // <reason>" on standard error; a null or empty file or reason is left out.
 void ReportFailure(int status, const char* what, const char* file, const char* reason);
 
-// The same line for something that goes on regardless: no exit status.
+// Writes "xvltx: warning: <what>: <file>: <reason>" on standard error and
+// leaves the exit status as it is (data was kept, but the user should know).
 void ReportWarning(const char* what, const char* file, const char* reason);
 
 // Records the status without a message (the message was told already).
@@ -34,3 +35,19 @@ const char* ExitStatusMeaning(int status);
 
 // Forgets what failed (tests, and each console-started run).
 void ClearRunFailures();
+
+// Files a stop must not leave behind (hidden temporary pages, the database's
+// ".tmp", lock files): registered while they exist, removed by a stop.
+// RegisterRunTemp gives a slot (-1 when every slot is taken); ForgetRunTemp
+// frees it once the file is renamed or removed.
+int RegisterRunTemp(const char* path);
+void ForgetRunTemp(int slot);
+
+// SIGINT and SIGTERM stop the run: the registered files are removed (a
+// database not yet renamed into place stays as it was), "interrupted" is told
+// on standard error and the process ends with status 128 + the signal.
+void InstallStopHandlers();
+
+// Out of memory where no caller can go on (any thread): the same clean-up,
+// "out of memory" on standard error, status 6.
+[[noreturn]] void StopOutOfMemory();

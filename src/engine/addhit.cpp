@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "common/numbers.h"
 #include "common/hash.h"
 #include "common/paths.h"
 #include "common/settings_access.h"
@@ -299,10 +300,10 @@ void AddHit(DomainStats* d, LogEntry* e, const std::tm* when, int status, int in
   if (streaming)
     bytesIn = static_cast<int64_t>((static_cast<uint64_t>(static_cast<uint32_t>(e->packets_received)) << 32) |
                                    static_cast<uint32_t>(e->packets_sent));
-  gRunTotals.bytes += bytes;
-  gRunTotals.bytes_in += bytesIn;
-  d->bytes += bytes;
-  d->bytesIn += bytesIn;
+  gRunTotals.bytes = AddSaturated64(gRunTotals.bytes, bytes);
+  gRunTotals.bytes_in = AddSaturated64(gRunTotals.bytes_in, bytesIn);
+  d->bytes = AddSaturated64(d->bytes, bytes);
+  d->bytesIn = AddSaturated64(d->bytesIn, bytesIn);
 
   // 3. Status.
   const bool isError = e->status && status > 399;
@@ -434,7 +435,8 @@ void AddHit(DomainStats* d, LogEntry* e, const std::tm* when, int status, int in
       // Folders.
       if (d->dir || d->topdir) {
         NameBuffer folder;
-        if (strlen(url) < sizeof folder.text && PathAsDirectory(url, folder.text) > 0) {
+        // A folder name may gain a '/': it needs room for that and its end.
+        if (strlen(url) + 1 < sizeof folder.text && PathAsDirectory(url, folder.text) > 0) {
           CountListUpdate(kDeferAddHit, d->dir, bytes, bytesIn, folder.text, 0, t, mask, -1, 0);
           if (d->topdir) {
             const char* from = folder.text;

@@ -4,6 +4,7 @@
 #include <cctype>
 #include <cstdio>
 #include <cstring>
+#include <map>
 #include <mutex>
 #include <string>
 #include <string_view>
@@ -335,10 +336,19 @@ const char* StatusCodeMessageId(int status) {
   // A code without a name keeps a row of its own under its number. The
   // texts stay valid for the run, as list entries and restores point at them.
   static char kNumbered[1000][12];
-  static char kOther[12];
-  char* out = status > 0 && status < 1000 ? kNumbered[status] : kOther;
-  if (!out[0] || out == kOther) snprintf(out, sizeof kOther, "Status %d", status);
-  return out;
+  if (status > 0 && status < 1000) {
+    char* out = kNumbered[status];
+    if (!out[0]) snprintf(out, sizeof kNumbered[0], "Status %d", status);
+    return out;
+  }
+  // Codes outside 1-999 each get a text of their own too: a map node never
+  // moves, so its text stays where the entry points.
+  static std::mutex kOtherLock;
+  static std::map<int, std::string> kOther;
+  std::lock_guard<std::mutex> hold(kOtherLock);
+  std::string& out = kOther[status];
+  if (out.empty()) out = "Status " + std::to_string(status);
+  return out.c_str();
 }
 
 int GetProtocolCode(const char* protocol) {

@@ -1,5 +1,7 @@
 #include "engine/cluster_reader.h"
 
+#include "engine/log_walk.h"
+
 #include <cstdio>
 #include <cstring>
 #include <ctime>
@@ -209,7 +211,10 @@ void CloseClusterFile(int index) {
   if (index < 0 || index >= kMaxClusterReaders || !ClusterReaderTable[index]) return;
   ClusterReader* r = ClusterReaderTable[index];
   DebugPrintf("Closing Cluster %d. File %d %s", index, r->file_number, r->file_name);
-  if (r->source) CloseLogSource(r->source, r->name);
+  if (r->source) {
+    if (r->source->damage[0]) ReportDamagedLog(r->name, r->source->damage, r->lines);
+    CloseLogSource(r->source, r->name);
+  }
   r->source = nullptr;
   r->read_size = 0;
   r->filled = 0;

@@ -69,6 +69,17 @@ void RemoveFields(int at, int count, int* n) {
 
 inline bool IsDash(const char* text) { return text && text[0] == '-' && text[1] == '\0'; }
 
+// A request method is a word of letters ("GET", "PROPFIND", "VERSION-CONTROL");
+// binary text the server escaped (a TLS handshake sent to a plain port) is none.
+bool IsMethodWord(const char* text) {
+  if (!*text) return false;
+  for (; *text; ++text) {
+    const char c = *text;
+    if (!((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || c == '-' || c == '_')) return false;
+  }
+  return true;
+}
+
 // Splits the line into LogTokens[1..]. Returns the field count, or -1 when
 // the line is rejected while splitting.
 int SplitCommonFields(char* line, int* date_pos, int* backquotes, bool* angle) {
@@ -204,8 +215,13 @@ int ParseCommonLogLine(char* line, LogEntry* entry) {
       if (char* second = std::strchr(blank + 1, ' ')) {
         *second = '\0';
         entry->protocol = second + 1;
+        // More words than method, URL and protocol, unless they end in a
+        // protocol (a URL the server logged with its blanks): no request.
+        if (const char* last = std::strrchr(second + 1, ' '); last && std::strncmp(last + 1, "HTTP/", 5) != 0)
+          return 0;
       }
     }
+    if (!IsMethodWord(request)) return 0;
   } else if (request) {
     entry->url = request;
   }

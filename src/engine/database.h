@@ -33,6 +33,7 @@ struct DatabaseOutputState {
   bool failed = false;      // a write of this save failed: the final file is kept
   int error = 0;            // errno of the first failure, 0 when unknown
   int blocksWritten = 0;    // for the progress display
+  int tempSlot = -1;        // the ".tmp", removed should the run be stopped
 };
 extern DatabaseOutputState DatabaseOutput;
 

@@ -8,6 +8,7 @@
 #include <cstring>
 #include <map>
 
+#include "common/run_failures.h"
 #include "common/debuglog.h"
 #include "common/paths.h"
 #include "common/pathtokens.h"
@@ -252,6 +253,8 @@ int SaveHostDatabase(DomainStats* domain, const char* path) {
     out.error = 0;
     out.blocksWritten = 0;
     // A temporary file left by a killed run is simply written over.
+    ForgetRunTemp(out.tempSlot);
+    out.tempSlot = RegisterRunTemp(out.tempName);
     out.stream = gzopen(out.tempName, "wb");
     if (!out.stream) {
       out.error = errno;
@@ -309,6 +312,8 @@ int CloseDatabase(int rename) {
   }
   // A save that did not complete never replaces the database it was for.
   if (!replaced) remove(out.tempName);
+  ForgetRunTemp(out.tempSlot);
+  out.tempSlot = -1;
   return replaced;
 }
 

@@ -13,6 +13,7 @@
 #include "common/pathtokens.h"
 #include "common/state.h"
 #include "common/debuglog.h"
+#include "common/run_failures.h"
 #include "common/status.h"
 
 int32_t SetProcessStatus(int32_t code) {

@@ -1,6 +1,9 @@
 #include "engine/hit_pipeline.h"
 
+#include <atomic>
+#include <cerrno>
 #include <condition_variable>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <deque>
@@ -10,6 +13,7 @@
 #include <thread>
 #include <vector>
 
+#include "common/run_failures.h"
 #include "engine/addhit.h"
 #include "engine/domains.h"
 #include "engine/engine_state.h"
@@ -195,6 +199,7 @@ struct Pipeline {
   std::unique_ptr<UrlStage> urls;
   std::unique_ptr<ClientStage> clients;
   std::vector<LaterCount> later;  // made on the client thread only
+  std::atomic<bool> threads_warned{false};  // a bad XVLTX_THREADS was told
 };
 
 Pipeline Run;
@@ -313,13 +318,23 @@ Counter* CounterOf(const StatList* list) {
 }  // namespace
 
 int RunThreadCount() {
-  if (const char* text = getenv("XVLTX_THREADS")) {
-    char* end = nullptr;
-    const long n = strtol(text, &end, 10);
-    if (end != text && *end == 0 && n >= 1 && n <= kMaxThreads) return static_cast<int>(n);
-  }
   const unsigned cores = std::thread::hardware_concurrency();
-  return cores == 0 ? 1 : (cores > kMaxThreads ? kMaxThreads : static_cast<int>(cores));
+  const int fallback = cores == 0 ? 1 : (cores > kMaxThreads ? kMaxThreads : static_cast<int>(cores));
+  const char* text = getenv("XVLTX_THREADS");
+  if (!text) return fallback;
+  char* end = nullptr;
+  errno = 0;
+  const long n = strtol(text, &end, 10);
+  if (end != text && *end == 0 && errno == 0 && n >= 1 && n <= kMaxThreads) return static_cast<int>(n);
+  // Told once per process, with the count used instead.
+  if (!Run.threads_warned.exchange(true)) {
+    char value[80], reason[120];
+    snprintf(value, sizeof value, "XVLTX_THREADS=%.60s", text);
+    snprintf(reason, sizeof reason, "not a whole number from 1 to %d; using %d thread%s", kMaxThreads,
+             fallback, fallback == 1 ? "" : "s");
+    ReportWarning("ignored", value, reason);
+  }
+  return fallback;
 }
 
 void StartDeferredCounting(int threads) {

@@ -26,7 +26,7 @@ enum DeferredCount : uint8_t {
 };
 
 // Threads a run uses: XVLTX_THREADS when set to a number from 1 to 64, else
-// the cores available. 1 counts everything on the reading thread.
+// the cores available (a value that is set but no such number is warned of). 1 counts everything on the reading thread.
 int RunThreadCount();
 
 // Starts the client and counting threads for a pass over the logs (nothing

@@ -32,6 +32,8 @@ namespace {
 
 constexpr int32_t kFutureLimit = 7776000;  // 90 days
 constexpr int32_t kDaySeconds = 86400;
+constexpr int kFirstLogYear = 1902;  // the years whole in 32-bit seconds from 1970
+constexpr int kLastLogYear = 2037;
 constexpr const char* kRootLevel = "root-level";
 
 // The path tokens of the run's first and last day read the run's data.
@@ -282,7 +284,7 @@ char* FolderUnitOfUrl(char** urlRef, int mode, char* out, size_t outSize) {
   }
   const char* from = source;
   if (strncmp(from, "/..", 3) == 0) from += 3;
-  char folder[1024];
+  char folder[sizeof source + 1];  // a folder name gains a '/'
   PathAsDirectory(from, folder);
   char* unit = folder;
   bool root = folder[0] == 0;
@@ -368,7 +370,9 @@ DomainStats* PrepareHit(DomainStats* domain, LogEntry* e, int w3cExport) {
     // A day the calendar does not have is a bad line: it never borrows the
     // previous line's time nor rolls into another day. (Impossible clocks
     // are refused when the line is parsed.)
-    if (!ParseDateText(e->date, &when, kDateOrderMDY)) {
+    // So is a year the run's 32-bit times cannot hold (before 1902, after 2037).
+    if (!ParseDateText(e->date, &when, kDateOrderMDY) || when.tm_year < kFirstLogYear - 1900 ||
+        when.tm_year > kLastLogYear - 1900) {
       ++gRunCounters.unrecognised_lines;
       CountDomainBadLine(d);
       return nullptr;

@@ -5,6 +5,7 @@
 #include <cstring>
 #include <vector>
 
+#include "common/numbers.h"
 #include "common/pathtokens.h"
 #include "common/run_failures.h"
 #include "engine/logsource.h"
@@ -131,7 +132,7 @@ DomainStats* LoadDatabaseDomains(gzFile stream) {
     gRunTotals.not_modified += d->cachedHits;
     gRunTotals.not_found += d->notFound;
     gRunTotals.temporary_redirects += d->temporaryRedirects;
-    gRunTotals.bytes += d->bytes;
+    gRunTotals.bytes = AddSaturated64(gRunTotals.bytes, d->bytes);
     gRunTotals.bytes_in += d->bytesIn;
   }
   gRunCounters.db_first_day = gRunTotals.first_day;

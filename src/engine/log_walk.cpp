@@ -33,18 +33,14 @@ int64_t LogStartUnrecognised = 0;
 
 // A log that ended early or in which no line was recognised fails the run.
 void CheckFinishedLog(const LogSource* source, const char* name) {
-  char shown[1024];
-  snprintf(shown, sizeof shown, "%s", name ? name : "");
-  MaskUrlPassword(shown);
   const int64_t lines = gRunCounters.lines_read - LogStartLines;
   if (source && source->damage[0]) {
-    char reason[320];
-    snprintf(reason, sizeof reason, "%s after %lld lines", source->damage,
-             static_cast<long long>(lines));
-    ShowMessage("Log file '%s' is damaged: %s\n", shown, reason);
-    ReportFailure(kExitInput, "damaged log", shown, reason);
+    ReportDamagedLog(name, source->damage, lines);
   } else if (lines > 0 && (LogFormatCode == 0 ||
                            gRunCounters.unrecognised_lines - LogStartUnrecognised >= lines)) {
+    char shown[1024];
+    snprintf(shown, sizeof shown, "%s", name ? name : "");
+    MaskUrlPassword(shown);
     ReportFailure(kExitInput, "log format not recognised", shown,
                   "no line matched a known format; describe the layout with -usecustomformat "
                   "and the custom_ options (see -h)");
@@ -52,6 +48,17 @@ void CheckFinishedLog(const LogSource* source, const char* name) {
 }
 
 }  // namespace
+
+void ReportDamagedLog(const char* name, const char* damage, int64_t lines) {
+  char shown[1024];
+  snprintf(shown, sizeof shown, "%s", name ? name : "");
+  MaskUrlPassword(shown);
+  char reason[320];
+  snprintf(reason, sizeof reason, "%s after %lld lines", damage, static_cast<long long>(lines));
+  ShowMessage("Log file '%s' is damaged: %s\n", shown, reason);
+  ReportFailure(kExitInput, "damaged log", shown, reason);
+  ++gRunCounters.logs_damaged;
+}
 
 DomainStats* ReadNextLogLine(DomainStats* domain, const char* const* names, int count,
                              LogEntry* entry, int* result, const char* database_path) {

@@ -17,6 +17,10 @@ extern LogSource* LogSourceTable[kMaxLogSources];
 DomainStats* ReadNextLogLine(DomainStats* domain, const char* const* names, int count,
                              LogEntry* entry, int* result, const char* database_path);
 
+// Tells that a log ended in damage after `lines` lines (status 2) and keeps
+// the run's database from being saved.
+void ReportDamagedLog(const char* name, const char* damage, int64_t lines);
+
 // Closes every open log source of the run and empties the table.
 void CloseAllLogSources(const char* const* names, int count);
 

@@ -66,6 +66,10 @@ int64_t ZipDataSize(const char* path) {
 struct ZipLog {
   unzFile file = nullptr;
   bool member_open = false;
+  // The member being read: its CRC and length so far, and its last byte.
+  uLong crc = 0;
+  uint64_t length = 0;
+  char last = '\n';
   char damage[200] = {};  // the first fault met while reading
 };
 
@@ -79,7 +83,31 @@ void NoteZipDamage(ZipLog* zip, const char* what) {
   std::snprintf(zip->damage, sizeof zip->damage, "%.30s in member %.150s", what, member);
 }
 
-// The refusal text of the last TryOpenLogSource, when errno alone says too little.
+void StartZipMember(ZipLog* zip) {
+  zip->member_open = unzOpenCurrentFile(zip->file) == UNZ_OK;
+  zip->crc = crc32(0L, Z_NULL, 0);
+  zip->length = 0;
+  zip->last = '\n';
+}
+
+// A member that ended, whole or early: its bytes are checked against the
+// CRC and length the archive holds for it (minizip checks only a member
+// read to its declared end).
+void EndZipMember(ZipLog* zip, bool failed) {
+  unz_file_info64 info;
+  if (unzGetCurrentFileInfo64(zip->file, &info, nullptr, 0, nullptr, 0, nullptr, 0) != UNZ_OK)
+    NoteZipDamage(zip, "unreadable entry");
+  else if (failed)
+    NoteZipDamage(zip, "damaged data");
+  else if (zip->length != info.uncompressed_size)
+    NoteZipDamage(zip, "member cut short");
+  else if (zip->crc != info.crc)
+    NoteZipDamage(zip, "CRC error");
+  unzCloseCurrentFile(zip->file);
+  zip->member_open = false;
+}
+
+// The reason a TryOpenLogSource refused, when errno alone says too little.
 thread_local const char* OpenRefusal = nullptr;
 
 }  // namespace
@@ -102,9 +130,7 @@ ZipLog* OpenZipLog(const char* path) {
   if (!uf) return nullptr;
   auto* zip = new ZipLog;
   zip->file = uf;
-  if (unzGoToFirstFile(uf) == UNZ_OK && unzOpenCurrentFile(uf) == UNZ_OK) {
-    zip->member_open = true;
-  }
+  if (unzGoToFirstFile(uf) == UNZ_OK) StartZipMember(zip);
   return zip;
 }
 
@@ -113,17 +139,22 @@ int ReadZipLog(ZipLog* zip, char* buffer, int size) {
   // Members read one after the other; empty members (folders) are passed.
   while (zip->member_open) {
     const int got = unzReadCurrentFile(zip->file, buffer, static_cast<unsigned>(size));
-    if (got > 0) return got;
-    if (got < 0) NoteZipDamage(zip, "damaged data");
-    // The CRC is checked when a member read to its end is closed.
-    else if (unzCloseCurrentFile(zip->file) == UNZ_CRCERROR) NoteZipDamage(zip, "CRC error");
-    if (got < 0) {
-      unzCloseCurrentFile(zip->file);
-      zip->member_open = false;
-      return 0;
+    if (got > 0) {
+      zip->crc = crc32(zip->crc, reinterpret_cast<const Bytef*>(buffer), static_cast<uInt>(got));
+      zip->length += static_cast<uint64_t>(got);
+      zip->last = buffer[got - 1];
+      return got;
     }
-    zip->member_open =
-        unzGoToNextFile(zip->file) == UNZ_OK && unzOpenCurrentFile(zip->file) == UNZ_OK;
+    const bool ended_in_line = zip->last != '\n';
+    EndZipMember(zip, got < 0);
+    if (got < 0) return 0;  // nothing after damage is read
+    if (unzGoToNextFile(zip->file) != UNZ_OK) return 0;
+    StartZipMember(zip);
+    // A member's last line ends with the member, never joined to the next.
+    if (ended_in_line) {
+      buffer[0] = '\n';
+      return 1;
+    }
   }
   return 0;
 }
@@ -238,7 +269,7 @@ int ReadSourceBytes(LogSource* source, char* buffer, int size, char* damage) {
     case LogSourceKind::kZip: {
       auto* zip = static_cast<ZipLog*>(source->handle);
       const int got = ReadZipLog(zip, buffer, size);
-      if (got <= 0 && zip->damage[0] && !damage[0])
+      if (zip->damage[0] && !damage[0])
         std::snprintf(damage, kDamageSize, "%s", zip->damage);
       return got;
     }

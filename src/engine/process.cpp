@@ -94,6 +94,30 @@ int WaitForNextPass() {
   return GetProcessStatus() == 0;
 }
 
+// The logs' first and last hit times, "(none)" each when no hit was dated.
+void FormatLogTimes(char* first, char* last, size_t size) {
+  const bool dated = gRunCounters.log_first_time <= gRunCounters.log_last_time;
+  if (!dated) {
+    snprintf(first, size, "(none)");
+    snprintf(last, size, "(none)");
+    return;
+  }
+  FormatDateTime(gRunCounters.log_first_time, first, size);
+  FormatDateTime(gRunCounters.log_last_time, last, size);
+}
+
+// Hits dropped because the database already holds their days: a warning, so
+// that an overlap of rotated logs is seen (the rule itself stays).
+void WarnDatabaseRangeSkips(const char* database_path) {
+  if (gRunCounters.db_range_skips == 0) return;
+  char file[1040], last[64], what[160];
+  MakeDatabaseFileName(database_path, file, sizeof file);
+  FormatDateTime(gRunCounters.db_last_day, last, sizeof last);
+  snprintf(what, sizeof what, "%d hit%s at or before the database's last time (%s) not added",
+           gRunCounters.db_range_skips, gRunCounters.db_range_skips == 1 ? "" : "s", last);
+  ReportWarning(what, file, nullptr);
+}
+
 // Why a run that read its logs produced no data.
 void ShowNoDataMessage() {
   char buffer[4000];
@@ -101,8 +125,7 @@ void ShowNoDataMessage() {
     char range_start[64], range_end[64], first[64], last[64];
     FormatDateTime(RangeStart, range_start, sizeof range_start);
     FormatDateTime(RangeEnd + 86399, range_end, sizeof range_end);
-    FormatDateTime(gRunCounters.log_first_time, first, sizeof first);
-    FormatDateTime(gRunCounters.log_last_time, last, sizeof last);
+    FormatLogTimes(first, last, sizeof first);
     const char* format = GetCatalogString(670);
     if (!format) return;
     snprintf(buffer, sizeof buffer, format, range_start, range_end, first, last);
@@ -154,8 +177,15 @@ void FailNoHits(const char* const* names, int count) {
 
 // Saves the run's domains into the database path, unless nothing new came.
 void SaveRunDatabase(const char* database_path) {
+  WarnDatabaseRangeSkips(database_path);
   if (gRunCounters.db_dropped) {
     ShowMessage("The database %s was not used in this run, so it is not saved over.", database_path);
+  } else if (gRunCounters.logs_damaged != 0) {
+    // What a damaged log gave may be garbage: it never reaches the history.
+    char file[1040];
+    MakeDatabaseFileName(database_path, file, sizeof file);
+    ShowMessage("The database %s is not saved, because a log of this run is damaged.\n", file);
+    ReportFailure(kExitInput, "statistics database not saved, a log is damaged", file, "left as it was");
   } else if (gRunCounters.logs_opened == 0) {
     DebugLog("DBASE: No log files have been opened to add data to dbase");
   } else if (gRunCounters.db_loaded_hits != gRunTotals.hits) {
@@ -173,8 +203,7 @@ void SaveRunDatabase(const char* database_path) {
       char first[64], last[64], log_first[64], log_last[64], text[600];
       FormatDateTime(gRunCounters.db_first_day, first, sizeof first);
       FormatDateTime(gRunCounters.db_last_day, last, sizeof last);
-      FormatDateTime(gRunCounters.log_first_time, log_first, sizeof log_first);
-      FormatDateTime(gRunCounters.log_last_time, log_last, sizeof log_last);
+      FormatLogTimes(log_first, log_last, sizeof log_first);
       snprintf(text, sizeof text, "its days (%s - %s) hold every hit of the logs (%s - %s)", first, last,
                log_first, log_last);
       ReportWarning("No hits were added to the database", database_path, text);
@@ -294,8 +323,6 @@ int Process(ProcessParams* params, const char* database_path, int write_report) 
   gRunTotals = RunTotals{};
   gRunCounters = RunCounters{};
   ResetBadByteCounts();
-  gRunCounters.log_first_time = 1073741824;
-  gRunCounters.log_last_time = 1;
   gRunCounters.db_range_active = database_path && database_path[0];
   ReportDomainCount = 0;
   ProgressText[0] = 0;

@@ -64,8 +64,9 @@ struct RunCounters {
   int zero_byte_skips = 0;
   int filter_skips = 0;
   int logs_opened = 0;
-  int log_first_time = 1073741824;
-  int log_last_time = 1;
+  // The first and last hit times of the logs; first > last until a hit is dated.
+  int log_first_time = INT32_MAX;
+  int log_last_time = INT32_MIN;
   int db_first_day = 0;
   int db_last_day = 0;
   // The run merges into a database path: hits of its date range are dropped.
@@ -79,6 +80,9 @@ struct RunCounters {
   int64_t lines_read = 0;
   // "#Fields:" headers that named no URL column.
   int field_lists_without_url = 0;
+  // Logs that ended in damage: what was read of them may be garbage, so the
+  // database is not saved.
+  int logs_damaged = 0;
 };
 
 // Run state shared by the reader, the run and the report side.

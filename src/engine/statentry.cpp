@@ -98,12 +98,12 @@ void AddEntryVisitors(StatEntry* e, int32_t n) { if (e) e->visitors += n; }
 void AddEntryPages(StatEntry* e, int32_t n) { if (e) e->pages += n; }
 void AddEntrySessions(StatEntry* e, int32_t n) { if (e) e->sessions += n; }
 void AddEntryDuration(StatEntry* e, int32_t n) { if (e) e->duration = AddClamped32(e->duration, n); }
-void AddEntryBytes(StatEntry* e, int64_t n) { if (e) e->bytes += n; }
-void AddEntryBytesIn(StatEntry* e, int64_t n) { if (e) e->bytesIn += n; }
+void AddEntryBytes(StatEntry* e, int64_t n) { if (e) e->bytes = AddSaturated64(e->bytes, n); }
+void AddEntryBytesIn(StatEntry* e, int64_t n) { if (e) e->bytesIn = AddSaturated64(e->bytesIn, n); }
 void AddEntryTraffic(StatEntry* e, int64_t bytes, int64_t bytesIn) {
   if (!e) return;
-  e->bytes += bytes;
-  e->bytesIn += bytesIn;
+  e->bytes = AddSaturated64(e->bytes, bytes);
+  e->bytesIn = AddSaturated64(e->bytesIn, bytesIn);
 }
 
 // ---- Histories ----

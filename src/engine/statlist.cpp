@@ -314,10 +314,10 @@ void CountStatHit(StatList* list, int64_t bytes, int64_t bytesIn, StatEntry* e, 
   e->lastHit = time;
   ++e->hits;
   ++list->hits;
-  e->bytes += bytes;
-  list->bytes += bytes;
-  e->bytesIn += bytesIn;
-  list->bytesIn += bytesIn;
+  e->bytes = AddSaturated64(e->bytes, bytes);
+  list->bytes = AddSaturated64(list->bytes, bytes);
+  e->bytesIn = AddSaturated64(e->bytesIn, bytesIn);
+  list->bytesIn = AddSaturated64(list->bytesIn, bytesIn);
   if (mask & kCountVisitor) {
     ++e->visitors;
     ++list->visitors;
@@ -538,8 +538,8 @@ int MergeStatEntry(StatList* list, StatEntry* target, const StatEntry* source, b
   if (addToTotals && list) {
     list->hits += source->hits;
     list->sessions += source->sessions;
-    list->bytes += source->bytes;
-    list->bytesIn += source->bytesIn;
+    list->bytes = AddSaturated64(list->bytes, source->bytes);
+    list->bytesIn = AddSaturated64(list->bytesIn, source->bytesIn);
     list->visitors += source->visitors;
     list->pages += source->pages;
     list->errors += source->errors;
@@ -547,8 +547,8 @@ int MergeStatEntry(StatList* list, StatEntry* target, const StatEntry* source, b
   }
   target->hits += source->hits;
   target->sessions += source->sessions;
-  target->bytes += source->bytes;
-  target->bytesIn += source->bytesIn;
+  target->bytes = AddSaturated64(target->bytes, source->bytes);
+  target->bytesIn = AddSaturated64(target->bytesIn, source->bytesIn);
   target->visitors += source->visitors;
   target->pages += source->pages;
   target->errors += source->errors;
@@ -673,7 +673,7 @@ int32_t SumStatColumns(StatList* list, const int32_t* codes, int64_t* sums) {
     ++visited;
     for (size_t c = 0; c < n; ++c) {
       if (how[c] == 0) {
-        sums[c] += GetStatValue(e, codes[c]);
+        sums[c] = AddSaturated64(sums[c], GetStatValue(e, codes[c]));
       } else if (how[c] == 1) {
         const int32_t count = GetEntryHistory2CountSorted(e, arg[c]);
         if (count > 0) sums[c] += count;
@@ -912,8 +912,8 @@ int64_t GetStatBytes(StatList* list, int32_t index) {
 }
 void AddStatBytesAt(StatList* list, int32_t index, int64_t n) {
   if (StatEntry* e = EntryAt(list, index)) {
-    e->bytes += n;
-    list->bytes += n;
+    e->bytes = AddSaturated64(e->bytes, n);
+    list->bytes = AddSaturated64(list->bytes, n);
   }
 }
 int64_t GetStatBytesIn(StatList* list, int32_t index) {

@@ -6,6 +6,7 @@
 
 #include "engine/diagnostics.h"
 #include "engine/engine_state.h"
+#include "common/numbers.h"
 #include "common/sort.h"
 
 namespace {
@@ -117,7 +118,7 @@ int32_t TimeRecAdd(TimeRec* rec, int32_t key, int64_t value) {
   for (int32_t i = rec->count - 1; i >= 0; --i) {
     TimeRecItem& item = rec->items[i];
     if (item.key == key) {
-      item.value += value;
+      item.value = AddSaturated64(item.value, value);
       ++item.count;
       return i;
     }

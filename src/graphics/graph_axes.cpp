@@ -14,7 +14,7 @@
 
 namespace {
 
-constexpr int kSecondsPerDay = 86400;
+constexpr int64_t kSecondsPerDay = 86400;  // 64 bits: a day count times it can pass 2^31
 
 // Day, month and year labels of a date axis. Each kind has a row of its own
 // (days, then months 8 pixels lower, then years); every label drawn keeps its

@@ -88,8 +88,8 @@ int BillingLabel(uint32_t code) {
 
 void AddToSums(TableSums& s, const StatEntry* e) {
   s.hits += e->hits;
-  s.bytes += e->bytes;
-  s.bytesIn += e->bytesIn;
+  s.bytes = AddSaturated64(s.bytes, e->bytes);
+  s.bytesIn = AddSaturated64(s.bytesIn, e->bytesIn);
   s.sessions += e->sessions;
   s.visitors += e->visitors;
   s.pages += e->pages;

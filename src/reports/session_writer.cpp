@@ -7,6 +7,7 @@
 #include <cstdarg>
 #include <cstring>
 
+#include "common/numbers.h"
 #include "common/dates.h"
 #include "common/debuglog.h"
 #include "common/paths.h"
@@ -192,7 +193,7 @@ char* CKSessionWriter::WriteVisitorSessions(DomainStats* d, StatList* list, char
       case kEventBytes:
         if (hiddenSessions == 0) {
           if (hidden != 0) WriteOmittedPages(file, hidden);
-          int32_t length = lastEventTime ? lastEventTime - lastStart + 30 : 30;
+          int32_t length = lastEventTime ? AddClamped32(lastEventTime, int64_t{30} - lastStart) : 30;
           if (previousCode == kEventSessionStart && length < 0) {
             WriteNoteText(file, Lang(454));
           } else if (length < 1) {

@@ -399,7 +399,7 @@ int ExpandTemplateToken(DomainStats* d, const std::string& name, std::string& ou
   if (Whole(name, "TOTALFILTEREDHITS")) return put(Grouped(d->ignoredHits));
   if (Whole(name, "TOTALSESSIONS")) return put(Grouped(GetTotalSessions(clients)));
   if (Whole(name, "TOTALVISITORS")) return put(Grouped(GetStatCount(clients)));
-  const double span = d->lastDay > d->firstDay ? d->lastDay - d->firstDay : 1.0;
+  const double span = d->lastDay > d->firstDay ? static_cast<double>(d->lastDay) - d->firstDay : 1.0;
   const double days = span / 86400.0, hours = span / 3600.0;
   if (Whole(name, "PROCESSTIME")) {
     const double x = d->processingTime;

@@ -31,6 +31,7 @@ void RequestW3CExport() { W3CExportFlag = 1; }
 
 int main(int argc, char** argv) {
   int exit_code = 0;
+  InstallStopHandlers();
   const double start_time = TimeOfDaySeconds();
   InstallLayerHooks();
   gOptionHooks.print_version = PrintVersionInfo;

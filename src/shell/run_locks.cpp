@@ -19,6 +19,7 @@ namespace {
 struct HeldLock {
   int fd = -1;
   std::string path;
+  int temp_slot = -1;  // removed should the run be stopped, once held
 };
 HeldLock HeldLocks[2];
 
@@ -54,7 +55,7 @@ int TakeLock(const std::string& lock_path, const char* what, int failure) {
       ::close(fd);
       return -1;
     }
-    if (StillThere(fd, lock_path)) return fd;
+    if (StillThere(fd, lock_path)) return fd;  // held: only now is the file ours to remove
     ::close(fd);
   }
 }
@@ -69,6 +70,7 @@ int LockRun(const char* output_folder, const char* database_file) {
     HeldLocks[0].path = folder + ".xvltx.lock";
     HeldLocks[0].fd = TakeLock(HeldLocks[0].path, output_folder, kExitOutput);
     if (HeldLocks[0].fd < 0) return 0;
+    HeldLocks[0].temp_slot = RegisterRunTemp(HeldLocks[0].path.c_str());
   }
   if (database_file && *database_file) {
     HeldLocks[1].path = std::string(database_file) + ".lock";
@@ -77,12 +79,17 @@ int LockRun(const char* output_folder, const char* database_file) {
       UnlockRun();
       return 0;
     }
+    HeldLocks[1].temp_slot = RegisterRunTemp(HeldLocks[1].path.c_str());
   }
   return 1;
 }
 
 void UnlockRun() {
   for (HeldLock& lock : HeldLocks) {
+    // Forgotten before the removal: a stop in between must not remove the
+    // lock file the next run makes at the same path.
+    ForgetRunTemp(lock.temp_slot);
+    lock.temp_slot = -1;
     if (lock.fd >= 0) {
       // Removed while still held; closing drops the flock.
       ::unlink(lock.path.c_str());

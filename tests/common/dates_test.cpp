@@ -109,9 +109,15 @@ TEST_F(DatesTest, EndOf32BitRangeHoldsInsteadOfWrapping) {
 
 TEST_F(DatesTest, BreakdownOfValues) {
   std::tm tm{};
-  SecondsToTm(-5, &tm, 0);  // negative counts as 0
-  EXPECT_EQ(tm.tm_year, 1970);
-  EXPECT_EQ(tm.tm_mday, 1);
+  SecondsToTm(-5, &tm, 0);  // before 1970 is a date too
+  EXPECT_EQ(tm.tm_year, 1969);
+  EXPECT_EQ(tm.tm_mday, 31);
+  EXPECT_EQ(tm.tm_sec, 55);
+  char buf[64];
+  FormatDateTime(-5, buf, sizeof buf);
+  EXPECT_STREQ(buf, "Dec 31 1969 23:59:55");
+  FormatDateTime(INT32_MIN, buf, sizeof buf);
+  EXPECT_STREQ(buf, "Dec 13 1901 20:45:52");
   SecondsToTm(kJune26, &tm, 1);
   EXPECT_EQ(tm.tm_year, 103);
   EXPECT_EQ(tm.tm_mon, 5);

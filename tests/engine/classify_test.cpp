@@ -243,6 +243,13 @@ TEST_F(ShippedDefinitions, StatusTexts) {
   EXPECT_STREQ("Status 599", StatusCodeMessageId(599));
   EXPECT_STREQ("Status 1234", StatusCodeMessageId(1234));
   EXPECT_STRNE(StatusCodeMessageId(429), StatusCodeMessageId(418));
+  // Unusual codes keep their names when others come after them.
+  const char* low = StatusCodeMessageId(-7);
+  const char* high = StatusCodeMessageId(4242);
+  StatusCodeMessageId(100000);
+  EXPECT_STREQ("Status -7", low);
+  EXPECT_STREQ("Status 4242", high);
+  EXPECT_EQ(high, StatusCodeMessageId(4242));
 }
 
 TEST(Codes, ProtocolsAndRefreshIntervals) {

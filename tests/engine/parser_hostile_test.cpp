@@ -47,6 +47,14 @@ std::vector<std::string> HostileLines() {
   std::string tail_join = "10/10/23\t13:55:36\t/a\t";
   tail_join += std::string(longest - tail_join.size(), 'q');
   lines.push_back(tail_join);
+  // Fields at and around the fixed sizes they are copied into.
+  for (size_t n : {255u, 256u, 1000u, 1022u, 1023u, 1024u, 1025u, 1100u, 4095u, 4096u}) {
+    const std::string field(n, 'u');
+    lines.push_back("10.0.0.1 - - [10/Oct/2023:13:55:36 +0000] \"GET /" + field + " HTTP/1.0\" 200 1 \"http://" +
+                    field + "\" \"" + field + "\"");
+    lines.push_back("10/10/23\t13:55:36\t" + field + "\t/" + field + "\t" + field + "\t200\t99999999999999999999");
+    lines.push_back("99999999-01-01 10:00:00 " + field + " GET /" + field + " 200 9223372036854775807");
+  }
   return lines;
 }
 

@@ -551,4 +551,233 @@ TEST(ExitStatus, AStreamingRunThatWritesNoReportFails) {
   EXPECT_EQ(r.exit_code, 3) << r.out;
   EXPECT_NE(r.out.find("xvltx: no report written: out/index.html: "), std::string::npos) << r.out;
   EXPECT_EQ(r.out.find("Report Completed."), std::string::npos) << r.out;
+TEST(DamagedInput, ADamagedLogNeverReachesTheDatabase) {
+  TempDir dir;
+  const std::string text = Lines(6000, 3);
+  ASSERT_TRUE(WriteFile(dir.file("first.log"), Lines(30)));
+  ASSERT_EQ(RunCli(WithDatabase("first.log"), dir.path()).exit_code, 0);
+  const std::string before = ReadFile(dir.file("stats.vdb"));
+  ASSERT_EQ(StoredHits(dir.file("stats.vdb")), 30);
+
+  std::string flipped = Gzip(text);
+  flipped[flipped.size() / 2] = static_cast<char>(flipped[flipped.size() / 2] ^ 0x10);
+  ASSERT_TRUE(WriteFile(dir.file("flipped.gz"), flipped));
+  ASSERT_TRUE(WriteFile(dir.file("access.log"), text));
+  // Two stored members: the first fails its CRC, the second is whole.
+  RunResult made = RunProgram(
+      {"/usr/bin/python3", "-c",
+       "import zipfile\n"
+       "z=zipfile.ZipFile('crc.zip','w',zipfile.ZIP_STORED)\n"
+       "z.write('access.log','a.log'); z.write('access.log','b.log'); z.close()\n"
+       "b=bytearray(open('crc.zip','rb').read()); i=b.find(b'GET /p3'); b[i+5]=ord('9')\n"
+       "open('crc.zip','wb').write(b)\n"},
+      dir.path());
+  ASSERT_EQ(made.exit_code, 0) << made.out;
+  for (const char* log : {"flipped.gz", "crc.zip"}) {
+    RunResult r = RunCli(WithDatabase(log), dir.path());
+    EXPECT_EQ(r.exit_code, 2) << log << r.out;
+    EXPECT_NE(r.out.find(std::string("xvltx: damaged log: ") + log), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("xvltx: statistics database not saved, a log is damaged: stats.vdb"),
+              std::string::npos)
+        << r.out;
+    EXPECT_TRUE(ReadFile(dir.file("stats.vdb")) == before) << log;  // byte for byte
+    EXPECT_FALSE(FileExists(dir.file("stats.vdb.tmp"))) << log;
+  }
+  // A report of what was read may still be written.
+  RunResult report = RunCli({"-o", "rep/index.html", "crc.zip"}, dir.path());
+  EXPECT_EQ(report.exit_code, 2) << report.out;
+  EXPECT_NE(report.out.find("CRC error in member a.log"), std::string::npos) << report.out;
+}
+
+TEST(DamagedInput, AZipMembersLastLineEndsWithTheMember) {
+  TempDir dir;
+  // Without the cut, "...200 100" and the next member's first line make one
+  // line that no parser accepts.
+  std::string first = Hit(1, "10/Mar/2011", "10:00:00", "a.html") + Hit(2, "10/Mar/2011", "10:00:01", "b.html");
+  first.pop_back();
+  ASSERT_TRUE(WriteFile(dir.file("a.log"), first));
+  ASSERT_TRUE(WriteFile(dir.file("b.log"), Hit(3, "10/Mar/2011", "10:00:02", "c.html")));
+  RunResult made = RunProgram({"/usr/bin/python3", "-c",
+                               "import zipfile\n"
+                               "z=zipfile.ZipFile('two.zip','w',zipfile.ZIP_DEFLATED)\n"
+                               "z.write('a.log'); z.write('b.log'); z.close()\n"},
+                              dir.path());
+  ASSERT_EQ(made.exit_code, 0) << made.out;
+  RunResult r = RunCli({"-reportformat", "comma", "-o", "r/index.csv", "two.zip"}, dir.path());
+  EXPECT_EQ(r.exit_code, 0) << r.out;
+  std::string csv;
+  for (const std::string& name : FolderNames(dir.file("r")))
+    if (name.size() > 4 && name.substr(name.size() - 4) == ".csv") csv += ReadFile(dir.file("r/" + name));
+  EXPECT_EQ(CsvRow(csv, "Total Hits"), 3) << r.out;
+  EXPECT_EQ(CsvRow(csv, "Invalid Log Entries"), 0) << r.out;
+}
+
+TEST(Environment, AThreadCountThatCannotBeUsedIsToldWithTheCountUsed) {
+  TempDir dir;
+  ASSERT_TRUE(WriteFile(dir.file("good.log"), Lines(20)));
+  const std::vector<std::string> base = {std::string("VLTXHOME=") + XVLTX_HOME_DIR, "HOME=" + dir.path()};
+  for (const std::string value : {"0", "-1", "1000", "abc", "2x", "", "99999999999999999999", "2"}) {
+    std::vector<std::string> env = base;
+    env.push_back("XVLTX_THREADS=" + value);
+    RunResult r = RunProgram({XVLTX_BINARY, "-o", "out/index.html", "good.log"}, dir.path(), env);
+    EXPECT_EQ(r.exit_code, 0) << value << r.out;
+    const std::string told = "xvltx: warning: ignored: XVLTX_THREADS=" + value +
+                             ": not a whole number from 1 to 64; using ";
+    EXPECT_EQ(Count(r.out, told), value == "2" ? 0u : 1u) << value << r.out;
+  }
+}
+
+namespace {
+
+// Lines whose URL, host, user, agent, referrer and search phrase stand at and
+// around every fixed buffer size a line's text passes through.
+std::string FieldsAtBufferSizes() {
+  std::vector<size_t> sizes;
+  for (size_t n = 995; n <= 1105; ++n) sizes.push_back(n);
+  for (size_t edge : {64u, 128u, 256u, 512u, 2048u, 4096u, 8192u})
+    for (size_t n = edge - 3; n <= edge + 2; ++n) sizes.push_back(n);
+  std::string log;
+  for (size_t n : sizes) {
+    const std::string folder = "/" + std::string(n - 1, 'd');  // a folder: '/' is appended
+    const std::string agent = "Mozilla/5.0 " + std::string(n - 12, 'A');
+    const std::string host(n, 'h');
+    log += "10.0.0.1 - - [10/Mar/2011:10:00:00 +0000] \"GET " + folder + " HTTP/1.0\" 200 100 \"http://" +
+           std::string(n - 7, 'r') + "\" \"" + agent + "\"\n";
+    log += host.substr(0, 255) + " - " + host.substr(0, 300) + " [10/Mar/2011:10:00:01 +0000] \"GET " +
+           folder + "?q=" + std::string(n, 's') + " HTTP/1.0\" 404 100 \"http://www.google.com/search?q=" +
+           std::string(n, 'w') + "\" \"" + agent + "\"\n";
+    log += "10.0.0.3 - - [10/Mar/2011:10:00:02 +0000] \"GET http://" + host + folder + " HTTP/1.0\" 200 1 \"-\" \"-\"\n";
+  }
+  return log;
+}
+
+}  // namespace
+
+TEST(DamagedInput, LongFieldsHugeCountsAndFarDatesStayInBounds) {
+  TempDir dir;
+  const std::string huge = " 9223372036854775807 \"-\" \"Mozilla/5.0\"\n";
+  // One visitor spans more than a century (seconds past 2^31), and a byte count of 2^63-1
+  // comes three times: totals stop at the largest count.
+  const std::string far = "10.0.0.9 - - [01/Jan/1902:10:00:00 +0000] \"GET /a.html HTTP/1.0\" 200" + huge +
+                          "10.0.0.9 - - [01/Jun/2026:23:59:59 +0000] \"GET /b.html HTTP/1.0\" 200" + huge +
+                          "10.0.0.9 - - [15/Jun/1969:10:00:00 +0000] \"GET /c.zip HTTP/1.0\" 200" + huge;
+  ASSERT_TRUE(WriteFile(dir.file("far.log"), far));
+  ASSERT_TRUE(WriteFile(dir.file("long.log"), FieldsAtBufferSizes()));
+  // Date fields that are numbers but no date the run can hold.
+  std::string w3c = "#Software: test\n#Fields: date time c-ip cs-method cs-uri-stem sc-status sc-bytes\n"
+                    "2011-03-10 10:00:00 10.1.0.1 GET /a.html 200 100\n";
+  for (const char* date : {"99999999-01-01", "2147483648-01-01", "2100-01-01", "1901-12-31", "0500-06-01"})
+    w3c += std::string(date) + " 10:00:00 10.1.0.3 GET /bad.html 200 100\n";
+  w3c += "2011-03-12 23:59:59 10.1.0.2 GET /b.html 200 100\n";
+  ASSERT_TRUE(WriteFile(dir.file("w3c.log"), w3c));
+
+  for (const char* format : {"html", "comma", "pdf", "rtf", "excel"}) {
+    for (const char* log : {"far.log", "long.log", "w3c.log"}) {
+      const std::string out = std::string("r-") + format + "-" + log;
+      RunResult r = RunCli({"-reportformat", format, "-sessionhistory", "-o", out + "/index.x", log}, dir.path());
+      EXPECT_EQ(r.exit_code, 0) << format << " " << log << r.out.substr(0, 3000);
+      EXPECT_EQ(r.out.find("runtime error"), std::string::npos) << format << " " << log;
+      EXPECT_EQ(r.out.find("Sanitizer"), std::string::npos) << format << " " << log;
+    }
+  }
+  auto csv_of = [&](const char* log) {
+    std::string csv;
+    const std::string out = std::string("r-comma-") + log;
+    for (const std::string& name : FolderNames(dir.file(out))) csv += ReadFile(dir.file(out + "/" + name));
+    return csv;
+  };
+  const std::string far_csv = csv_of("far.log");
+  EXPECT_EQ(CsvRow(far_csv, "Total Hits"), 3);
+  EXPECT_NE(far_csv.find("Total Megabytes\t8,796,093,022,208.00"), std::string::npos);  // 2^63-1 bytes
+  const std::string w3c_csv = csv_of("w3c.log");
+  EXPECT_EQ(CsvRow(w3c_csv, "Total Hits"), 2);
+  EXPECT_EQ(CsvRow(w3c_csv, "Invalid Log Entries"), 5);
+  EXPECT_EQ(w3c_csv.find("1970"), std::string::npos);
+}
+
+TEST(StatisticsDatabase, HitsAtOrBeforeItsLastTimeAreCountedAndWarnedOf) {
+  TempDir dir;
+  ASSERT_TRUE(WriteFile(dir.file("a.log"), Lines(30)));  // Mar 01 2026 10:00:00 - 10:00:29
+  ASSERT_EQ(RunCli(WithDatabase("a.log"), dir.path()).exit_code, 0);
+  // The same log again (a rotation overlap): nothing is added, and it is told
+  // with the log's own first and last times.
+  RunResult again = RunCli(WithDatabase("a.log"), dir.path());
+  EXPECT_EQ(again.exit_code, 0) << again.out;
+  EXPECT_NE(again.out.find("xvltx: warning: 30 hits at or before the database's last time"), std::string::npos)
+      << again.out;
+  EXPECT_NE(again.out.find("(Mar 01 2026 10:00:00 - Mar 01 2026 10:00:29)"), std::string::npos) << again.out;
+  EXPECT_EQ(again.out.find("2004"), std::string::npos) << again.out;
+  EXPECT_EQ(StoredHits(dir.file("stats.vdb")), 30);
+  // Later hits are added; the ones before the database's last time are counted.
+  ASSERT_TRUE(WriteFile(dir.file("b.log"), Lines(30) + Lines(5, 2)));
+  RunResult overlap = RunCli(WithDatabase("b.log"), dir.path());
+  EXPECT_EQ(overlap.exit_code, 0) << overlap.out;
+  EXPECT_EQ(Count(overlap.out, "xvltx: warning: 30 hits at or before the database's last time"), 1u) << overlap.out;
+  EXPECT_EQ(StoredHits(dir.file("stats.vdb")), 35);
+}
+
+TEST(Interrupts, ASignalStopsTheRunAndLeavesNoTemporaries) {
+  TempDir dir;
+  ASSERT_TRUE(WriteFile(dir.file("small.log"), Lines(100)));
+  ASSERT_TRUE(WriteFile(dir.file("big.log"), Lines(150000, 3)));
+  const std::string run = std::string(XVLTX_BINARY) +
+                          " -database_active -database_file stats -o out/index.html big.log > run.txt 2>&1 & ";
+  struct Case {
+    const char* signal;
+    const char* marker;  // the run has got this far
+    const char* delay;
+    int status;
+  } cases[] = {{"TERM", "Writing Domain", "0.3", 143},  // pages half written
+               {"INT", "Processing 1 logs", "1", 130},  // logs half read
+               {"TERM", "Processing 1 logs", "1", 143}};
+  for (const Case& c : cases) {
+    ASSERT_EQ(RunCli({"-database_active", "-database_file", "stats", "-o", "out/index.html", "small.log"},
+                     dir.path())
+                  .exit_code,
+              0);
+    const std::string before = ReadFile(dir.file("stats.vdb"));
+    const std::string script = run +
+                               "pid=$!; i=0; while [ $i -lt 1200 ] && ! grep -qa '" + c.marker +
+                               "' run.txt; do sleep 0.05; i=$((i+1)); done; sleep " + c.delay +
+                               "; kill -" + c.signal + " $pid; wait $pid; s=$?; cat run.txt; exit $s";
+    RunResult r = RunProgram({"/bin/sh", "-c", script}, dir.path(),
+                             {std::string("VLTXHOME=") + XVLTX_HOME_DIR, "HOME=" + dir.path()});
+    SCOPED_TRACE(std::string(c.signal) + " after " + c.marker);
+    EXPECT_EQ(r.exit_code, c.status) << r.out.substr(r.out.size() > 2000 ? r.out.size() - 2000 : 0);
+    EXPECT_NE(r.out.find(std::string("xvltx: interrupted (SIG") + c.signal + ")"), std::string::npos);
+    EXPECT_EQ(r.out.find("Report Completed."), std::string::npos);
+    // The database is the one before or the whole new one, never a part.
+    const long hits = StoredHits(dir.file("stats.vdb"));
+    EXPECT_TRUE(ReadFile(dir.file("stats.vdb")) == before || hits == 100 + 150000) << hits;
+    for (const std::string& name : FolderNames(dir.path()))
+      EXPECT_TRUE(name.find(".tmp") == std::string::npos && name.find(".lock") == std::string::npos) << name;
+    for (const std::string& name : FolderNames(dir.file("out")))
+      EXPECT_NE(name[0], '.') << name;  // no hidden temporary page, no lock file
+    RemoveTree(dir.file("out"));
+    ASSERT_EQ(unlink(dir.file("stats.vdb").c_str()), 0);
+  }
+}
+
+TEST(OutOfMemory, AnAllocationFailingOnAThreadStopsTheRunWithStatus6) {
+  TempDir dir;
+  ASSERT_TRUE(WriteFile(dir.file("a.log"), Lines(30)));
+  ASSERT_TRUE(WriteFile(dir.file("b.log"), Lines(20000, 3)));
+  ASSERT_EQ(RunCli(WithDatabase("a.log"), dir.path()).exit_code, 0);
+  const std::string before = ReadFile(dir.file("stats.vdb"));
+  // The counting threads' allocations fail at once, or part-way through the log.
+  for (const char* after : {"0", "20"}) {
+    SCOPED_TRACE(after);
+    std::vector<std::string> args = {XVLTX_BINARY};
+    for (const std::string& a : WithDatabase("b.log")) args.push_back(a);
+    RunResult r = RunProgram(args, dir.path(),
+                             {std::string("VLTXHOME=") + XVLTX_HOME_DIR, "HOME=" + dir.path(), "XVLTX_THREADS=4",
+                              std::string("LD_PRELOAD=") + FAILING_NEW_LIBRARY, std::string("FAILING_NEW_AFTER=") + after,
+                              "ASAN_OPTIONS=verify_asan_link_order=0:detect_leaks=0"});
+    EXPECT_EQ(r.exit_code, 6) << r.out.substr(r.out.size() > 2000 ? r.out.size() - 2000 : 0);
+    EXPECT_EQ(Count(r.out, "xvltx: out of memory"), 1u);
+    EXPECT_EQ(r.out.find("Report Completed."), std::string::npos);
+    EXPECT_TRUE(ReadFile(dir.file("stats.vdb")) == before);
+    EXPECT_FALSE(FileExists(dir.file("stats.vdb.tmp")));
+    EXPECT_FALSE(FileExists(dir.file("stats.vdb.lock")));
+  }
 }
