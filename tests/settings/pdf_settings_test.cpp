@@ -66,7 +66,11 @@ TEST(PDFSettings, NumbersRangesAndNames) {
 
 TEST(PDFSettings, PageSizeNamesSetTheColumnCount) {
   PDFSettings s = Defaults();
+  // A named width brings its paper's height; a height line still wins.
   ParsePDFSetting("PDFPageWidth", &s, "A4Landscape");
+  EXPECT_EQ(s.page.PDFPageHeight, 595);
+  ParsePDFSetting("PDFPageHeight", &s, "700");
+  EXPECT_EQ(s.page.PDFPageHeight, 700);
   ParsePDFSetting("PDFPageHeight", &s, "A4Landscape");
   EXPECT_EQ(s.page.PDFPageWidth, 842);
   EXPECT_EQ(s.page.PDFPageHeight, 595);
