@@ -46,6 +46,10 @@ std::string EscapePDFName(const std::string& name);
 // The fixed-width cross-reference lines.
 std::string PDFXrefLine(int64_t offset, int generation, char type);
 
+// zlib's deflate of `size` bytes into `out`; false (and `out` empty) when
+// zlib fails.
+bool DeflateBytes(const void* data, size_t size, std::string& out);
+
 class PDFDataContentObject : public PDFBodyObject {
  public:
   PDFDataContentObject(int number, int commentsOn, int physicalPage);
@@ -57,6 +61,7 @@ class PDFDataContentObject : public PDFBodyObject {
   std::string content;
   int commentsOn;
   int physicalPage;
+  bool compress = false;  // Flate-encode the stream
 };
 
 struct PDFImageRef {

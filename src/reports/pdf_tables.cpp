@@ -11,6 +11,7 @@
 #include "reports/help_cards.h"
 #include "reports/pdf_file.h"
 #include "reports/report_utils.h"
+#include "settings/report_definitions.h"
 #include "settings/settings_record.h"
 
 namespace {
@@ -120,6 +121,10 @@ void pdfFile::FlushPdfTable(int level) {
       // bookmark already: no entry of its own.
       tableLevel = 1;
       levelOneOutlineFlag = 1;
+    }
+    if (tableReportId >= 0) {
+      const char* fileName = GetReportFileName(tableReportId);
+      if (fileName && *fileName) tableTargetNames.push_back(fileName);
     }
     PDFFile::WriteTable(rowsBegun - 1, ConvertText(Lang(466)), ConvertText(Lang(467)), caption,
                         tableLevel);
@@ -242,9 +247,14 @@ void pdfFile::WriteInternalLinkCell(FILE*, int, int32_t, const char* link, const
   }
 }
 
-void pdfFile::WriteAnchorLinkCell(FILE* file, int span, int32_t colour, const char*,
+// The anchor ("#n") names the table that WriteAnchorNumber marks.
+void pdfFile::WriteAnchorLinkCell(FILE* file, int span, int32_t colour, const char* link,
                                   const char* text) {
-  WriteInternalLinkCell(file, span, colour, text, text);
+  WriteInternalLinkCell(file, span, colour, link && *link ? link : text, text);
+}
+
+void pdfFile::WriteAnchorNumber(FILE*, int number) {
+  tableTargetNames.push_back("#" + std::to_string(number));
 }
 
 void pdfFile::WriteRightTextCell(FILE*, int, int32_t, const char* text) {

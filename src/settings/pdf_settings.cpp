@@ -66,6 +66,7 @@ const PDFKey kKeys[] = {
     PKEY(PDFLinks, 0, 0, 1, kSwitch),
     PKEY(PDFFont, 0, 0, 1, kFont),
     PKEY(PDFCurvedTables, 0, 0, 1, kSwitch),
+    PKEY(PDFCompression, 1, 0, 1, kSwitch),
 };
 
 #undef TKEY
