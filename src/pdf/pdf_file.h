@@ -75,6 +75,8 @@ class PDFFile {
   void AssignPendingLinks(int page);
   void AddInternalLink(const std::string& linkText, const std::string& targetName);
   void AddURILink(const std::string& linkText, const std::string& uri);
+  // A link to another PDF file, given relative to this document.
+  void AddFileLink(const std::string& linkText, const std::string& file);
 
   // Page decorations of the text flow and page images.
   void WritePageNumber();

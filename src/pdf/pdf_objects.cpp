@@ -355,6 +355,11 @@ void PDFURIObject::AppendBody(std::string& out) {
   out += "<<\r/Type /Action\r/S /URI\r/URI (" + PDFFont::EscapeText(uri) + ")\r>>\r";
 }
 
+void PDFFileActionObject::AppendBody(std::string& out) {
+  out += "<<\r/Type /Action\r/S /GoToR\r/F (" + PDFFont::EscapeText(uri) +
+         ")\r/D [ 0 /Fit ]\r>>\r";
+}
+
 PDFAnnotURILinkObject::PDFAnnotURILinkObject(int number, PDFURIObject* action)
     : PDFAnnotObject(number) {
   uri = action;

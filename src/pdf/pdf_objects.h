@@ -265,6 +265,14 @@ class PDFURIObject : public PDFBodyObject {
   std::string uri;  // as it stands; escaped when written
 };
 
+// Opens another PDF file (a path relative to this one) at its first page.
+class PDFFileActionObject : public PDFURIObject {
+ public:
+  using PDFURIObject::PDFURIObject;
+  const char* GetClassName() const override { return "PDFFileActionObject"; }
+  void AppendBody(std::string& out) override;
+};
+
 class PDFAnnotURILinkObject : public PDFAnnotObject {
  public:
   PDFAnnotURILinkObject(int number, PDFURIObject* action);

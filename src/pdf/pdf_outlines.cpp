@@ -124,6 +124,11 @@ void PDFFile::AddInternalLink(const std::string& linkText, const std::string& ta
   internalLinks.push_back(link);
 }
 
+void PDFFile::AddFileLink(const std::string& linkText, const std::string& file) {
+  PDFURIObject* action = CreateObject<PDFFileActionObject>(linkText, file);
+  uriLinks.push_back(CreateObject<PDFAnnotURILinkObject>(action));
+}
+
 void PDFFile::AddURILink(const std::string& linkText, const std::string& uri) {
   PDFURIObject* action = CreateObject<PDFURIObject>(linkText, uri);
   auto* link = CreateObject<PDFAnnotURILinkObject>(action);

@@ -2,10 +2,22 @@
 // and cells; here they are measured and collected into the document's table
 // layout, and a complete table is flushed: laid out and written across as
 // many columns and pages as it needs, with its bookmark.
+#include <algorithm>
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
 
 #include "common/numbers.h"
+#include "common/paths.h"
+#include "common/pathtokens.h"
+#include "common/status.h"
+#include "graphics/graph_layout.h"
+#include "common/written_files.h"
+#include "engine/report_domain.h"
+#include "reports/report_driver.h"
+#include "reports/report_state.h"
+#include "settings/lang_strings.h"
+#include "settings/report_catalogue.h"
 #include "engine/statlist.h"
 #include "pdf/pdf_table_layout.h"
 #include "reports/help_cards.h"
@@ -124,7 +136,12 @@ void pdfFile::FlushPdfTable(int level) {
     }
     if (tableReportId >= 0) {
       const char* fileName = GetReportFileName(tableReportId);
-      if (fileName && *fileName) tableTargetNames.push_back(fileName);
+      if (fileName && *fileName) {
+        // As the report tables name it in a link: the file name and this
+        // writer's extension.
+        tableTargetNames.push_back(fileName);
+        tableTargetNames.push_back(std::string(fileName) + (extension ? extension : ""));
+      }
     }
     PDFFile::WriteTable(rowsBegun - 1, ConvertText(Lang(466)), ConvertText(Lang(467)), caption,
                         tableLevel);
@@ -313,4 +330,57 @@ void pdfFile::WriteMeanPathsTable(DomainStats* d, FILE* file, int rowLimit) {
                                         : 0);
   LogElapsedTime(d, "PDF Table Info - Number of Data Rows   :", tableLayout->RowCount());
   FlushPdfTable(1);
+}
+
+// ---- Index of a split run ----
+
+// The named file of a split run: one row a domain, its name and a link to
+// its document (relative to this file, as the HTML list pages give it).
+int pdfFile::WriteDomainIndex() {
+  char indexPath[1024];
+  if (!ExpandPathTokens(gSettings.out, indexPath, sizeof indexPath))
+    snprintf(indexPath, sizeof indexPath, "%s", gSettings.out);
+  char folderOfOut[1024];
+  PathDirPart(indexPath, folderOfOut);
+  FILE* file = OpenOutputFile(indexPath, "wb");
+  if (!file) {
+    const char* reason = strerror(errno);
+    PrintCatalogMessage(677, indexPath, reason);
+    ShowCatalogMessage(677, indexPath, reason);
+    return 0;
+  }
+  if (PDFFile::Open(indexPath, file) != 1) {
+    PrintCatalogMessage(677, indexPath, errorText.c_str());
+    return 0;
+  }
+  PDFFile::NewPage();
+  ResetPdfTable();
+  BeginTable(nullptr, GetGraphWidth());
+  BeginRow(nullptr, gSettings.rgb[1], 1);
+  WriteCaption(nullptr, 2, 0, ConvertText(Lang(2)));
+  EndRow(nullptr);
+  BeginRow(nullptr, gSettings.rgb[2], 2);
+  WriteHeaderCell(nullptr, " ", 1);
+  WriteHeaderCell(nullptr, ConvertText(Lang(2)), 1);
+  EndRow(nullptr);
+  const size_t outLength = strlen(folderOfOut);
+  int listed = 0;
+  const int highest = std::min(GetHighestDomainIndex(), kMaxReportDomains - 1);
+  for (int i = 0; i <= highest; ++i) {
+    DomainStats* d = VDListOrder[i];
+    if (!d || GetDomainHits(d) < 1) continue;
+    std::string report = DomainReportPath(d);
+    if (outLength && report.compare(0, outLength, folderOfOut) == 0) report.erase(0, outLength);
+    while (!report.empty() && report[0] == '/') report.erase(0, 1);
+    BeginRow(nullptr, -1, 2);
+    WriteNumberCell(nullptr, ++listed);
+    const std::string shown = ConvertText(ReportDomainName(d));
+    PDFFile::AddFileLink(shown, report);
+    AddPdfTableCell(shown, kCellLinkOnce | kCellLeft);
+    EndRow(nullptr);
+  }
+  FlushPdfTable(1);
+  const int closed = PDFFile::Close();
+  if (!closed) PrintCatalogMessage(677, indexPath, errorText.c_str());
+  return closed;
 }
