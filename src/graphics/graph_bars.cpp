@@ -246,13 +246,13 @@ void DrawLineItem(double xStep, StandardPlot* plot, DomainStats*, GraphLayout* l
       plot->FillPolygon(poly, 5, blue);
     }
     if (id != 3)
-      plot->DrawLine(gLine.prevX, bottom - gLine.prevH[1],
+      plot->DrawSeriesLine(gLine.prevX, bottom - gLine.prevH[1],
                      gSettings.corporate_look ? blue : GraphColours[kGraphBarShadow], x,
                      bottom - h[1]);
     if (h[2] != 0 || gLine.prevH[2] != 0)
-      plot->DrawLine(gLine.prevX, bottom - gLine.prevH[2], GraphColours[kGraphBarMid], x,
+      plot->DrawSeriesLine(gLine.prevX, bottom - gLine.prevH[2], GraphColours[kGraphBarMid], x,
                      bottom - h[2]);
-    plot->DrawLine(gLine.prevX, bottom - gLine.prevH[3], GraphColours[kGraphBarLight], x,
+    plot->DrawSeriesLine(gLine.prevX, bottom - gLine.prevH[3], GraphColours[kGraphBarLight], x,
                    bottom - h[3]);
   }
   if (layout->xLabels && x >= L && id != 5 && id != 6) {

@@ -16,6 +16,9 @@ constexpr double kGraphUnitsWide = 600;
 constexpr double kGraphUnitsHigh = 420;
 constexpr double kRadiansPerDegree = 0.017453292519943295;
 constexpr int kMaxPieDepth = 5;
+constexpr double kSeriesLineUnits = 2;
+// Butt caps, miter joins, hairline width.
+constexpr char kLineState[] = "0 J 0 j 0.005 w ";
 
 // Nesting of the pie-slice splitting; one PDF graph is drawn at a time.
 int gPieDepth = 0;
@@ -51,7 +54,8 @@ PDFPlot::PDFPlot(PlotElapsedLog ownerLog, const PDFPageSetup& setup, PDFFont* pd
   yOffset = top != 0 ? top : static_cast<float>(pageSetup.PDFTopMargin);
   graphData.reserve(kGraphDataReserve);
   // Butt caps, miter joins, hairline width, miter limit 10, solid lines.
-  graphData = "0 J 0 j 0.005 w 10 M []0 d\r";
+  graphData = kLineState;
+  graphData += "10 M []0 d\r";
   loggedSize = graphData.capacity();
   if (owner) owner("graphData.capacity()", static_cast<int64_t>(loggedSize));
 }
@@ -104,8 +108,9 @@ void PDFPlot::MoveTo(double x, double y) {
   graphData += " m\r";
 }
 
-void PDFPlot::LineTo(double x, int colour, double y) {
-  if (font) graphData += font->SetColor(GetColourRGB(colour), false);
+// Colour operators may not stand inside a path: callers set the colour
+// before the path's first point.
+void PDFPlot::LineTo(double x, double y) {
   AppendPoint(X(x), Y(y));
   graphData += " l\r";
 }
@@ -252,7 +257,7 @@ void PDFPlot::DrawRightUrlText(int size, double x, double y, const char* text, i
   graphData += font->SelectFont(0, p, rgb);
   std::string shown = convert ? ConvertText(text) : (text ? text : "");
   const double w = GetTextWidth(shown.c_str(), size);
-  AppendPoint(static_cast<float>(MapY(x - w)), Y(y + p));
+  AppendPoint(X(x - w), Y(y + p));
   graphData += " Td\r0 Tc\r(";
   graphData += PDFFont::EscapeText(shown);
   graphData += ")Tj\rET\r";
@@ -267,16 +272,18 @@ void PDFPlot::DrawRightText(int size, double x, double y, const char* text, int 
   DrawRightUrlText(size, x, y, text, colour, 0);
 }
 
+// In graph units, as every position the renderer computes from it.
 double PDFPlot::GetTextWidth(const char* text, int size) {
-  if (!font || !text) return 0;
-  return font->TextWidth(text, PointSize(size), StyleCurrent);
+  if (!font || !text || scale <= 0) return 0;
+  return font->TextWidth(text, PointSize(size), StyleCurrent) / scale;
 }
 
 double PDFPlot::GetStringWidth(const char* text, int size) { return GetTextWidth(text, size); }
 
 std::string PDFPlot::FitTextToWidth(const char* text, double width, int size, int flags) {
   if (!font) return text ? text : "";
-  return font->FitTextToWidth(text ? text : "", width, PointSize(size), flags, StyleCurrent);
+  return font->FitTextToWidth(text ? text : "", width * scale, PointSize(size), flags,
+                              StyleCurrent);
 }
 
 std::string PDFPlot::FitStringToWidth(const char* text, double width, int size, int flags) {
@@ -295,16 +302,27 @@ void PDFPlot::SetPixel(double x, double y, int colour) {
   StrokeLine(x, y, colour, x, y);
 }
 
-// A path segment only; StrokeLine strokes it.
+// Every line is stroked at once: a path left open would be dropped by the
+// next text object.
 void PDFPlot::DrawLine(double x1, double y1, int colour, double x2, double y2) {
-  MoveTo(x1, y1);
-  LineTo(x2, colour, y2);
+  StrokeLine(x1, y1, colour, x2, y2);
 }
 
 void PDFPlot::StrokeLine(double x1, double y1, int colour, double x2, double y2) {
   if (font) graphData += font->SetColor(GetColourRGB(colour), false);
-  DrawLine(x1, y1, colour, x2, y2);
+  MoveTo(x1, y1);
+  LineTo(x2, y2);
   graphData += "S\r";
+}
+
+// A data series is as wide as its legend swatch (two graph units); round
+// caps and joins make its segments one unbroken polyline.
+void PDFPlot::DrawSeriesLine(double x1, double y1, int colour, double x2, double y2) {
+  graphData += "1 J 1 j ";
+  AppendNumber(kSeriesLineUnits * scale);
+  graphData += " w\r";
+  StrokeLine(x1, y1, colour, x2, y2);
+  graphData += kLineState;
 }
 
 void PDFPlot::DrawDashedLine(double x1, double y1, int colour, double x2, double y2) {
@@ -323,22 +341,21 @@ void PDFPlot::DrawRect(double x1, double y1, int colour, double x2, double y2) {
   if (font) graphData += font->SetColor(GetColourRGB(colour), false);
   MoveTo(x1, y1);
   const double corners[4][2] = {{x2, y1}, {x2, y2}, {x1, y2}, {x1, y1}};
-  for (const auto& c : corners) {
-    AppendPoint(X(c[0]), Y(c[1]));
-    graphData += " l\r";
-  }
+  for (const auto& c : corners) LineTo(c[0], c[1]);
   graphData += "S\r";
 }
 
-// A rectangle hanging down from its top-left corner.
+// Raster rectangles include both corners, so the PDF one reaches one unit
+// past x2 and y2: adjacent bands and bars meet instead of leaving a seam.
 void PDFPlot::FillRect(double x1, double y1, int colour, double x2, double y2) {
   Comment("% Filled Rect\r");
   PlotColour(colour);
-  AppendPoint(X(x1), Y(y1));
+  const double left = std::min(x1, x2), top = std::min(y1, y2);
+  AppendPoint(X(left), Y(top));
   graphData += ' ';
-  AppendNumber(static_cast<float>((x2 - x1) * scale));
+  AppendNumber(static_cast<float>((std::max(x1, x2) - left + 1) * scale));
   graphData += ' ';
-  AppendNumber(static_cast<float>((y1 - y2) * scale));
+  AppendNumber(static_cast<float>(-(std::max(y1, y2) - top + 1) * scale));
   graphData += " re\rf\r";
 }
 
@@ -348,9 +365,10 @@ void PDFPlot::DrawPolygonPath(const PlotPoint* points, int count, int colour, in
     return;
   }
   Comment("% Polygon\r");
-  DrawLine(points[0].x, points[0].y, colour, points[1].x, points[1].y);
-  for (int i = 2; i < count; ++i) LineTo(points[i].x, colour, points[i].y);
-  LineTo(points[0].x, colour, points[0].y);
+  if (font) graphData += font->SetColor(GetColourRGB(colour), false);
+  MoveTo(points[0].x, points[0].y);
+  for (int i = 1; i < count; ++i) LineTo(points[i].x, points[i].y);
+  LineTo(points[0].x, points[0].y);
   graphData += fill ? "B\r" : "s\r";
 }
 
@@ -430,8 +448,6 @@ void PDFPlot::DrawBox(double x, double y, double width, double height, int highl
   FillRect(x + 1, y + 1, face, x + width - 2, y + height - 2);
 }
 
-double PDFPlot::MapY(double v) { return v * scale + xOffset; }
-
 // ---- Pie slices ----
 
 void PDFPlot::DrawFilledArc(double cx, double cy, double radius, double start, double end,
@@ -491,9 +507,10 @@ void PDFPlot::Plot3DPieGraph(double cx, double cy, double r, double start, doubl
   Comment("% Pie Flat Slice\r");
   if (font) graphData += font->SetColor(GetColourRGB(top), false);
   PlotColour(top);
-  DrawLine(cx, cy, top, upper.sx, upper.sy);
+  MoveTo(cx, cy);
+  LineTo(upper.sx, upper.sy);
   CurveTo(upper, false, start, end);
-  LineTo(cx, top, cy);
+  LineTo(cx, cy);
   graphData += "b\r";
 
   // Only slices that begin on the front half show their side.
@@ -505,7 +522,7 @@ void PDFPlot::Plot3DPieGraph(double cx, double cy, double r, double start, doubl
     PlotColour(side);
     MoveTo(upper.sx, upper.sy);
     CurveTo(upper, false, start, end);
-    LineTo(lower.ex, side, lower.ey);
+    LineTo(lower.ex, lower.ey);
     CurveTo(lower, true, start, end);
     graphData += "b\r";
   }

@@ -63,6 +63,7 @@ class PDFPlot : public StandardPlot {
   void SetPixel(double x, double y, int colour) override;
   void DrawLine(double x1, double y1, int colour, double x2, double y2) override;
   void StrokeLine(double x1, double y1, int colour, double x2, double y2) override;
+  void DrawSeriesLine(double x1, double y1, int colour, double x2, double y2) override;
   void DrawDashedLine(double x1, double y1, int colour, double x2, double y2) override;
   void DrawRect(double x1, double y1, int colour, double x2, double y2) override;
   void FillRect(double x1, double y1, int colour, double x2, double y2) override;
@@ -90,7 +91,6 @@ class PDFPlot : public StandardPlot {
   void WriteShadeImages(DomainStats* domain) override;
   void DrawBox(double x, double y, double width, double height, int highlight, int face,
                int shadow) override;
-  double MapY(double y) override;
 
   // One 3D pie slice (angles in degrees, clockwise on the page from the
   // right); slices wider than 90 degrees or crossing 360 are split.
@@ -111,7 +111,7 @@ class PDFPlot : public StandardPlot {
   void AppendNumber(double value);
   void AppendPoint(float x, float y);
   void MoveTo(double x, double y);
-  void LineTo(double x, int colour, double y);
+  void LineTo(double x, double y);
   void CurveTo(const ArcCurve& arc, bool reversed, double start, double end);
   void PlotColour(int colour);
   void DrawPolygonPath(const PlotPoint* points, int count, int colour, int fill);

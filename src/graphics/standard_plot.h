@@ -97,6 +97,10 @@ class StandardPlot {
   virtual void SetPixel(double x, double y, int colour);
   virtual void DrawLine(double x1, double y1, int colour, double x2, double y2);
   virtual void StrokeLine(double x1, double y1, int colour, double x2, double y2);
+  // A line graph's data series; a raster plot draws it as any line.
+  virtual void DrawSeriesLine(double x1, double y1, int colour, double x2, double y2) {
+    DrawLine(x1, y1, colour, x2, y2);
+  }
   virtual void DrawDashedLine(double x1, double y1, int colour, double x2, double y2);
   virtual void DrawRect(double x1, double y1, int colour, double x2, double y2);
   virtual void FillRect(double x1, double y1, int colour, double x2, double y2);

@@ -70,6 +70,8 @@ void PDFFile::Reset() {
   }
   uriLinks.clear();
   internalLinks.clear();
+  tableTargetNames.clear();
+  drawnTargets.clear();
   pagePlacements.clear();
   placedImages.clear();
   writeBuffer.clear();
@@ -179,6 +181,14 @@ void PDFFile::WriteImageSet(PDFImageSet& set) {
   if (!set.image) return;
   PDFImageObject* image = set.image;
   if (image->byteOffset < 0) {
+    std::string packed;
+    if (image->rawBytes && pageSetup.PDFCompression &&
+        DeflateBytes(image->rawBytes.get(), static_cast<size_t>(image->rawLength), packed)) {
+      image->rawBytes.reset();
+      image->rawLength = 0;
+      image->samples = std::move(packed);
+      image->filter = "/FlateDecode";
+    }
     if (image->rawBytes) {
       image->byteOffset = byteCount;
       writeBuffer = image->Write();  // ends after the stream keyword

@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -33,6 +34,9 @@ std::string BuildPDFHeader();
 
 // The fixed file identifier of the trailer, 32 lower-case hex digits.
 extern const char kPDFFileIdentifier[];
+
+// The /Dest array of the top of a page object.
+std::string PageDestination(int pageObject);
 
 class PDFFile {
  public:
@@ -71,6 +75,8 @@ class PDFFile {
   void AssignPendingLinks(int page);
   void AddInternalLink(const std::string& linkText, const std::string& targetName);
   void AddURILink(const std::string& linkText, const std::string& uri);
+  // A link to another PDF file, given relative to this document.
+  void AddFileLink(const std::string& linkText, const std::string& file);
 
   // Page decorations of the text flow and page images.
   void WritePageNumber();
@@ -188,6 +194,10 @@ class PDFFile {
   std::string pendingLinkMarker;
   std::vector<PDFAnnotObject*> uriLinks;
   std::vector<PDFAnnotObject*> internalLinks;
+  // Further names the next table answers to as a link target (a report's
+  // file name, an anchor "#n"); the names of drawn tables and their pages.
+  std::vector<std::string> tableTargetNames;
+  std::map<std::string, int> drawnTargets;
   std::unique_ptr<PDFFont> font;
   std::string documentTitle;
   int pageBreakPending = 0;

@@ -5,6 +5,8 @@
 #include <cstring>
 #include <ctime>
 
+#include <zlib.h>
+
 #include "common/status.h"
 #include "common/system.h"
 #include "pdf/pdf_font.h"
@@ -47,6 +49,20 @@ std::string PDFXrefLine(int64_t offset, int generation, char type) {
   char line[32];
   std::snprintf(line, sizeof line, "%010" PRId64 " %05d %c \r", offset, generation, type);
   return line;
+}
+
+bool DeflateBytes(const void* data, size_t size, std::string& out) {
+  out.clear();
+  uLongf length = compressBound(static_cast<uLong>(size));
+  out.resize(length);
+  if (compress2(reinterpret_cast<Bytef*>(out.data()), &length,
+                static_cast<const Bytef*>(data), static_cast<uLong>(size),
+                Z_DEFAULT_COMPRESSION) != Z_OK) {
+    out.clear();
+    return false;
+  }
+  out.resize(length);
+  return true;
 }
 
 PDFBodyObject::PDFBodyObject(int number, int gen, char type)
@@ -92,13 +108,29 @@ void PDFDataContentObject::BuildStream(const std::string& column1, const std::st
     AppendInt(dictionary, physicalPage);
     dictionary += "\r";
   }
+  std::string packed;
+  if (compress) {
+    std::string plain;
+    plain.reserve(content.size() + column1.size() + column2.size());
+    plain += content;
+    plain += column1;
+    plain += column2;
+    if (DeflateBytes(plain.data(), plain.size(), packed)) dictionary += "/Filter /FlateDecode\r";
+    else packed = std::move(plain);  // stored as it is, without a filter
+  }
   dictionary += "/Length ";
-  AppendInt(dictionary, static_cast<int64_t>(content.size() + column1.size() + column2.size()));
+  AppendInt(dictionary, static_cast<int64_t>(
+                            compress ? packed.size()
+                                     : content.size() + column1.size() + column2.size()));
   dictionary += "\r>>\r";
   dictionary += kStreamStart;
-  dictionary += content;
-  dictionary += column1;
-  dictionary += column2;
+  if (compress) {
+    dictionary += packed;
+  } else {
+    dictionary += content;
+    dictionary += column1;
+    dictionary += column2;
+  }
   dictionary += kStreamEnd;
 }
 
@@ -321,6 +353,11 @@ PDFURIObject::PDFURIObject(int number, const std::string& text, const std::strin
 
 void PDFURIObject::AppendBody(std::string& out) {
   out += "<<\r/Type /Action\r/S /URI\r/URI (" + PDFFont::EscapeText(uri) + ")\r>>\r";
+}
+
+void PDFFileActionObject::AppendBody(std::string& out) {
+  out += "<<\r/Type /Action\r/S /GoToR\r/F (" + PDFFont::EscapeText(uri) +
+         ")\r/D [ 0 /Fit ]\r>>\r";
 }
 
 PDFAnnotURILinkObject::PDFAnnotURILinkObject(int number, PDFURIObject* action)

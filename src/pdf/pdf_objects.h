@@ -46,6 +46,10 @@ std::string EscapePDFName(const std::string& name);
 // The fixed-width cross-reference lines.
 std::string PDFXrefLine(int64_t offset, int generation, char type);
 
+// zlib's deflate of `size` bytes into `out`; false (and `out` empty) when
+// zlib fails.
+bool DeflateBytes(const void* data, size_t size, std::string& out);
+
 class PDFDataContentObject : public PDFBodyObject {
  public:
   PDFDataContentObject(int number, int commentsOn, int physicalPage);
@@ -57,6 +61,7 @@ class PDFDataContentObject : public PDFBodyObject {
   std::string content;
   int commentsOn;
   int physicalPage;
+  bool compress = false;  // Flate-encode the stream
 };
 
 struct PDFImageRef {
@@ -258,6 +263,14 @@ class PDFURIObject : public PDFBodyObject {
   std::string linkText;
   std::string rect;
   std::string uri;  // as it stands; escaped when written
+};
+
+// Opens another PDF file (a path relative to this one) at its first page.
+class PDFFileActionObject : public PDFURIObject {
+ public:
+  using PDFURIObject::PDFURIObject;
+  const char* GetClassName() const override { return "PDFFileActionObject"; }
+  void AppendBody(std::string& out) override;
 };
 
 class PDFAnnotURILinkObject : public PDFAnnotObject {

@@ -112,9 +112,21 @@ void PDFFile::AssignPendingLinks(int page) {
   pendingLinkMarker.clear();
 }
 
+std::string PageDestination(int pageObject) {
+  return "[ " + std::to_string(pageObject) + " 0 R /XYZ null null null ]";
+}
+
 void PDFFile::AddInternalLink(const std::string& linkText, const std::string& targetName) {
   auto* link = CreateObject<PDFAnnotInternalLinkObject>(linkText, targetName);
+  // A target drawn already gives the link its page at once.
+  auto drawn = drawnTargets.find(targetName);
+  if (drawn != drawnTargets.end()) link->SetDestination(PageDestination(drawn->second));
   internalLinks.push_back(link);
+}
+
+void PDFFile::AddFileLink(const std::string& linkText, const std::string& file) {
+  PDFURIObject* action = CreateObject<PDFFileActionObject>(linkText, file);
+  uriLinks.push_back(CreateObject<PDFAnnotURILinkObject>(action));
 }
 
 void PDFFile::AddURILink(const std::string& linkText, const std::string& uri) {

@@ -60,6 +60,7 @@ void PDFFile::FinishPage() {
 
 void PDFFile::CreateContent() {
   currentContent = CreateObject<PDFDataContentObject>(pageSetup.PDFCommentsOn, pageCount);
+  currentContent->compress = pageSetup.PDFCompression != 0;
 }
 
 void PDFFile::WriteContent() {
@@ -181,7 +182,10 @@ void PDFFile::WritePages() {
     for (PDFAnnotObject* annotation : page->annotations) {
       // Only annotations that were given their place on the page.
       auto* internal = dynamic_cast<PDFAnnotInternalLinkObject*>(annotation);
-      bool hasRect = internal ? !internal->rect.empty() : (annotation->uri && !annotation->uri->rect.empty());
+      // An internal link whose target was never drawn is left out: every
+      // link leads somewhere.
+      bool hasRect = internal ? !internal->rect.empty() && !internal->destination.empty()
+                              : (annotation->uri && !annotation->uri->rect.empty());
       if (!hasRect) continue;
       if (annotation->byteOffset < 0) {
         if (annotation->uri && annotation->uri->byteOffset < 0) WriteObject(annotation->uri);

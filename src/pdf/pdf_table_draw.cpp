@@ -315,7 +315,29 @@ int FitShrunkColumnCell(PDFTextContext& ctx, PDFTableColumn& cell, int columnWid
   return dataSize;
 }
 
+double RelativeLuminance(int colour) {
+  double sum = 0;
+  const double weights[3] = {0.2126, 0.7152, 0.0722};
+  for (int i = 0; i < 3; ++i) {
+    const double c = ((colour >> (16 - 8 * i)) & 0xff) / 255.0;
+    sum += weights[i] * (c <= 0.03928 ? c / 12.92 : std::pow((c + 0.055) / 1.055, 2.4));
+  }
+  return sum;
+}
+
 }  // namespace
+
+double PDFContrastRatio(int a, int b) {
+  const double la = RelativeLuminance(a), lb = RelativeLuminance(b);
+  return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
+}
+
+int PDFReadableTextColour(int text, int background) {
+  if (background < 0 || PDFContrastRatio(text, background) >= 4.5) return text;
+  return PDFContrastRatio(0xFFFFFF, background) >= PDFContrastRatio(0x000000, background)
+             ? 0xFFFFFF
+             : 0x000000;
+}
 
 std::string WritePDFTableText(PDFTextContext& ctx, float y, const std::string& title,
                               const PDFTableLinks* links, const std::string& linkKey) {
@@ -339,7 +361,10 @@ std::string WritePDFTableText(PDFTextContext& ctx, float y, const std::string& t
         (static_cast<float>(layout.titleFont.size) + font.GetLeadingForSize(font.defaultSize)) * 0.2f);
     pen.Show(left + margin, top + static_cast<float>(up), ctx.continuedAbove);
   }
-  ctx.content += font.SelectFont(layout.titleFont.style, layout.titleFont.size, layout.titleFont.colour);
+  // The title stands on its bar: a colour too close to the bar's gives way
+  // to white or black.
+  ctx.content += font.SelectFont(layout.titleFont.style, layout.titleFont.size,
+                                 PDFReadableTextColour(layout.titleFont.colour, ctx.titleColour));
   pen.Show(left + margin, top - font.GetHalfLeadLineHeight(layout.titleFont.size), title);
   if (links && links->resolveTarget && !linkKey.empty()) links->resolveTarget(linkKey, title);
 

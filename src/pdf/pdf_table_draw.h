@@ -75,3 +75,9 @@ void DrawCornerArc(std::string& out, double x1, double y1, double x2, double y2)
 
 // Height of a row of `lines` text lines in `size`: the leading counts once.
 float PDFTableRowHeight(PDFFont& font, int size, int lines);
+
+// WCAG contrast ratio of two 0xRRGGBB colours (1 to 21).
+double PDFContrastRatio(int a, int b);
+// `text` when it reads at 4.5:1 or better on `background` (-1: no
+// background), else white or black, whichever reads better.
+int PDFReadableTextColour(int text, int background);

@@ -65,14 +65,30 @@ void PDFFile::WriteTable(int, const std::string& below, const std::string& above
 
   // Link annotations of the table's cells and its title.
   PDFTableLinks links;
-  links.resolveTarget = [this](const std::string& key, const std::string& title) {
-    for (auto it = internalLinks.begin(); it != internalLinks.end(); ++it) {
-      const std::string name = (*it)->GetTargetName();
-      if (name == key || name == title) {
-        (*it)->SetDestination("[ " + std::to_string(currentPage->objectNumber) +
-                              " 0 R /XYZ null null null ]");
-        internalLinks.erase(it);
-        return;
+  // Links name their target by the table's caption or title, the report's
+  // file name (with any extension) or an anchor given before the table.
+  std::vector<std::string> names = std::move(tableTargetNames);
+  tableTargetNames.clear();
+  links.resolveTarget = [this, names](const std::string& key, const std::string& title) {
+    auto answers = [&](const std::string& target) {
+      if (target.empty()) return false;
+      if (target == key || target == title) return true;
+      for (const std::string& n : names)
+        if (!n.empty() && target.compare(0, n.size(), n) == 0 &&
+            (target.size() == n.size() || target[n.size()] == '.'))
+          return true;
+      return false;
+    };
+    const int page = currentPage->objectNumber;
+    for (const std::string& n : names) drawnTargets.emplace(n, page);
+    drawnTargets.emplace(key, page);
+    drawnTargets.emplace(title, page);
+    for (auto it = internalLinks.begin(); it != internalLinks.end();) {
+      if (answers((*it)->GetTargetName())) {
+        (*it)->SetDestination(PageDestination(page));
+        it = internalLinks.erase(it);
+      } else {
+        ++it;
       }
     }
   };

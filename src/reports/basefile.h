@@ -232,6 +232,9 @@ class baseFile {
   virtual void SetTableFlag(int value);
   // Returns the number of domains listed.
   virtual int WriteReportVDList(int value);
+  // A split run's index in the run's own format, after the HTML list pages;
+  // nothing but for formats that need one. Returns 0 on failure.
+  virtual int WriteDomainIndex() { return 1; }
   virtual void EmbedImageFile(FILE* file, const char* reportPath, const char* name);
   virtual int WriteAllReports(DomainStats* domain);
   virtual void ReservedHook();
@@ -327,6 +330,7 @@ class baseFile {
   std::string currentFileName;
   int32_t totalsMode = kTotalsModeNormal;
   const char* extension = "";
+  bool vdPagesAsHtml = false;  // list pages of a run in another format
   char textBuffer[kReportTextBufferSize];
   CKSessionWriter* sessionWriter = nullptr;
   // Formatting space of Printf: one per writer, so that no two writers

@@ -102,6 +102,8 @@ class pdfFile : public baseFile, private PDFFile {
                           const char* text) override;
   void WriteInternalLinkCell(FILE* file, int span, int32_t colour, const char* link,
                              const char* text) override;
+  void WriteAnchorNumber(FILE* file, int number) override;
+  int WriteDomainIndex() override;
   void WriteAnchorLinkCell(FILE* file, int span, int32_t colour, const char* link,
                            const char* text) override;
   void WriteRightTextCell(FILE* file, int span, int32_t colour, const char* text) override;

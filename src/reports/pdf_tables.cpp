@@ -2,15 +2,29 @@
 // and cells; here they are measured and collected into the document's table
 // layout, and a complete table is flushed: laid out and written across as
 // many columns and pages as it needs, with its bookmark.
+#include <algorithm>
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
 
 #include "common/numbers.h"
+#include "common/paths.h"
+#include "common/pathtokens.h"
+#include "common/status.h"
+#include "graphics/graph_layout.h"
+#include "common/written_files.h"
+#include "engine/report_domain.h"
+#include "reports/report_driver.h"
+#include "reports/report_state.h"
+#include "settings/lang_strings.h"
+#include "settings/report_catalogue.h"
 #include "engine/statlist.h"
 #include "pdf/pdf_table_layout.h"
 #include "reports/help_cards.h"
+#include "reports/html_escape.h"
 #include "reports/pdf_file.h"
 #include "reports/report_utils.h"
+#include "settings/report_definitions.h"
 #include "settings/settings_record.h"
 
 namespace {
@@ -26,6 +40,73 @@ constexpr int kCellLink = 32;  // a link cell
 constexpr int kMarkupStyle = 4;
 
 bool IsWeekdayReport(int id) { return id >= 9 && id <= 15; }
+
+// The WinAnsi byte of a Unicode character, 0 when the encoding has none.
+unsigned char WinAnsiByte(uint32_t cp) {
+  if ((cp >= 0x20 && cp < 0x7F) || (cp >= 0xA0 && cp <= 0xFF)) return static_cast<unsigned char>(cp);
+  static constexpr struct {
+    uint16_t cp;
+    unsigned char byte;
+  } kHigh[] = {{0x20AC, 0x80}, {0x201A, 0x82}, {0x0192, 0x83}, {0x201E, 0x84}, {0x2026, 0x85},
+               {0x2020, 0x86}, {0x2021, 0x87}, {0x02C6, 0x88}, {0x2030, 0x89}, {0x0160, 0x8A},
+               {0x2039, 0x8B}, {0x0152, 0x8C}, {0x017D, 0x8E}, {0x2018, 0x91}, {0x2019, 0x92},
+               {0x201C, 0x93}, {0x201D, 0x94}, {0x2022, 0x95}, {0x2013, 0x96}, {0x2014, 0x97},
+               {0x02DC, 0x98}, {0x2122, 0x99}, {0x0161, 0x9A}, {0x203A, 0x9B}, {0x0153, 0x9C},
+               {0x017E, 0x9E}, {0x0178, 0x9F}};
+  for (const auto& h : kHigh)
+    if (h.cp == cp) return h.byte;
+  return 0;
+}
+
+// Length of the well-formed UTF-8 sequence at `p` (its character in `cp`),
+// 0 when the bytes there are not one.
+size_t Utf8Sequence(const unsigned char* p, uint32_t& cp) {
+  size_t n;
+  if (p[0] >= 0xC2 && p[0] <= 0xDF) n = 2, cp = p[0] & 0x1F;
+  else if (p[0] >= 0xE0 && p[0] <= 0xEF) n = 3, cp = p[0] & 0x0F;
+  else if (p[0] >= 0xF0 && p[0] <= 0xF4) n = 4, cp = p[0] & 0x07;
+  else return 0;
+  for (size_t k = 1; k < n; ++k) {
+    if ((p[k] & 0xC0) != 0x80) return 0;
+    cp = (cp << 6) | (p[k] & 0x3F);
+  }
+  const uint32_t least[5] = {0, 0, 0x80, 0x800, 0x10000};
+  if (cp < least[n] || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) return 0;
+  return n;
+}
+
+// Log text as the PDF shows it: control bytes as the other writers show
+// them (\xNN), bytes that are not UTF-8 as \xNN too, UTF-8 characters that
+// WinAnsi has as that byte, and the others as a character reference.
+std::string PdfShownText(const char* text) {
+  const std::string visible = VisibleText(text ? text : "");
+  std::string out;
+  out.reserve(visible.size());
+  const auto* p = reinterpret_cast<const unsigned char*>(visible.c_str());
+  while (*p) {
+    if (*p < 0x80) {
+      out += static_cast<char>(*p++);
+      continue;
+    }
+    uint32_t cp = 0;
+    const size_t n = Utf8Sequence(p, cp);
+    char shown[16];
+    if (n == 0) {
+      std::snprintf(shown, sizeof shown, "\\x%02x", static_cast<unsigned>(*p));
+      out += shown;
+      ++p;
+      continue;
+    }
+    if (const unsigned char b = WinAnsiByte(cp)) {
+      out += static_cast<char>(b);
+    } else {
+      std::snprintf(shown, sizeof shown, "&#%u;", static_cast<unsigned>(cp));
+      out += shown;
+    }
+    p += n;
+  }
+  return out;
+}
 
 // A link that a PDF viewer can follow: an absolute address. Relative names
 // (the HTML listing files) have no file behind them in a PDF report.
@@ -113,6 +194,15 @@ void pdfFile::FlushPdfTable(int level) {
       tableLevel = 1;
       levelOneOutlineFlag = 1;
     }
+    if (tableReportId >= 0) {
+      const char* fileName = GetReportFileName(tableReportId);
+      if (fileName && *fileName) {
+        // As the report tables name it in a link: the file name and this
+        // writer's extension.
+        tableTargetNames.push_back(fileName);
+        tableTargetNames.push_back(std::string(fileName) + (extension ? extension : ""));
+      }
+    }
     PDFFile::WriteTable(rowsBegun - 1, ConvertText(Lang(466)), ConvertText(Lang(467)), caption,
                         tableLevel);
   }
@@ -173,7 +263,7 @@ void pdfFile::WriteHeaderCellPair(FILE* file, const char* text1, const char* tex
 }
 
 void pdfFile::WriteTextCell(FILE* file, int, int32_t, const char* text) {
-  WriteText(file, ConvertText(text));
+  WriteText(file, ConvertText(PdfShownText(text).c_str()));
 }
 
 void pdfFile::WriteNumberCell(FILE*, int64_t number) {
@@ -205,7 +295,7 @@ void pdfFile::WriteNumberedLink(FILE*, int, const char* link, const char* text) 
 }
 
 void pdfFile::WriteLinkCell(FILE*, int, int32_t, const char* link, const char* text) {
-  const std::string t = text ? text : "";
+  const std::string t = ConvertText(PdfShownText(text).c_str());
   if (IsAbsoluteLink(link)) {
     PDFFile::AddURILink(t, link);
     AddPdfTableCell(t, kCellLinkOnce | kCellLeft);
@@ -215,7 +305,7 @@ void pdfFile::WriteLinkCell(FILE*, int, int32_t, const char* link, const char* t
 }
 
 void pdfFile::WriteRightLinkCell(FILE*, int, int32_t, const char* link, const char* text) {
-  const std::string t = text ? text : "";
+  const std::string t = ConvertText(PdfShownText(text).c_str());
   if (LinksOn() && IsAbsoluteLink(link)) {
     PDFFile::AddURILink(t, link);
     AddPdfTableCell(t, kCellLinkOnce | kCellRight);
@@ -225,7 +315,7 @@ void pdfFile::WriteRightLinkCell(FILE*, int, int32_t, const char* link, const ch
 }
 
 void pdfFile::WriteInternalLinkCell(FILE*, int, int32_t, const char* link, const char* text) {
-  const std::string t = text ? text : "";
+  const std::string t = ConvertText(PdfShownText(text).c_str());
   if (LinksOn()) {
     PDFFile::AddInternalLink(t, link ? link : "");
     AddPdfTableCell(t, kCellLink | kCellLeft);
@@ -234,9 +324,14 @@ void pdfFile::WriteInternalLinkCell(FILE*, int, int32_t, const char* link, const
   }
 }
 
-void pdfFile::WriteAnchorLinkCell(FILE* file, int span, int32_t colour, const char*,
+// The anchor ("#n") names the table that WriteAnchorNumber marks.
+void pdfFile::WriteAnchorLinkCell(FILE* file, int span, int32_t colour, const char* link,
                                   const char* text) {
-  WriteInternalLinkCell(file, span, colour, text, text);
+  WriteInternalLinkCell(file, span, colour, link && *link ? link : text, text);
+}
+
+void pdfFile::WriteAnchorNumber(FILE*, int number) {
+  tableTargetNames.push_back("#" + std::to_string(number));
 }
 
 void pdfFile::WriteRightTextCell(FILE*, int, int32_t, const char* text) {
@@ -295,4 +390,57 @@ void pdfFile::WriteMeanPathsTable(DomainStats* d, FILE* file, int rowLimit) {
                                         : 0);
   LogElapsedTime(d, "PDF Table Info - Number of Data Rows   :", tableLayout->RowCount());
   FlushPdfTable(1);
+}
+
+// ---- Index of a split run ----
+
+// The named file of a split run: one row a domain, its name and a link to
+// its document (relative to this file, as the HTML list pages give it).
+int pdfFile::WriteDomainIndex() {
+  char indexPath[1024];
+  if (!ExpandPathTokens(gSettings.out, indexPath, sizeof indexPath))
+    snprintf(indexPath, sizeof indexPath, "%s", gSettings.out);
+  char folderOfOut[1024];
+  PathDirPart(indexPath, folderOfOut);
+  FILE* file = OpenOutputFile(indexPath, "wb");
+  if (!file) {
+    const char* reason = strerror(errno);
+    PrintCatalogMessage(677, indexPath, reason);
+    ShowCatalogMessage(677, indexPath, reason);
+    return 0;
+  }
+  if (PDFFile::Open(indexPath, file) != 1) {
+    PrintCatalogMessage(677, indexPath, errorText.c_str());
+    return 0;
+  }
+  PDFFile::NewPage();
+  ResetPdfTable();
+  BeginTable(nullptr, GetGraphWidth());
+  BeginRow(nullptr, gSettings.rgb[1], 1);
+  WriteCaption(nullptr, 2, 0, ConvertText(Lang(2)));
+  EndRow(nullptr);
+  BeginRow(nullptr, gSettings.rgb[2], 2);
+  WriteHeaderCell(nullptr, " ", 1);
+  WriteHeaderCell(nullptr, ConvertText(Lang(2)), 1);
+  EndRow(nullptr);
+  const size_t outLength = strlen(folderOfOut);
+  int listed = 0;
+  const int highest = std::min(GetHighestDomainIndex(), kMaxReportDomains - 1);
+  for (int i = 0; i <= highest; ++i) {
+    DomainStats* d = VDListOrder[i];
+    if (!d || GetDomainHits(d) < 1) continue;
+    std::string report = DomainReportPath(d);
+    if (outLength && report.compare(0, outLength, folderOfOut) == 0) report.erase(0, outLength);
+    while (!report.empty() && report[0] == '/') report.erase(0, 1);
+    BeginRow(nullptr, -1, 2);
+    WriteNumberCell(nullptr, ++listed);
+    const std::string shown = ConvertText(ReportDomainName(d));
+    PDFFile::AddFileLink(shown, report);
+    AddPdfTableCell(shown, kCellLinkOnce | kCellLeft);
+    EndRow(nullptr);
+  }
+  FlushPdfTable(1);
+  const int closed = PDFFile::Close();
+  if (!closed) PrintCatalogMessage(677, indexPath, errorText.c_str());
+  return closed;
 }

@@ -96,6 +96,18 @@ int RunLiveReportWriter(void*, int socket) {
   return 0;
 }
 
+std::string DomainReportPath(DomainStats* d, std::string* folderOut) {
+  char folder[kReportPathSize];
+  folder[0] = '\0';
+  const int overridden = MakeReportDomainPath(d, gSettings.out, folder, sizeof folder);
+  char raw[kReportPathSize];
+  char name[kReportPathSize];
+  snprintf(raw, sizeof raw, "%s", PathFileName(gSettings.out));
+  ExpandPathTokens(raw, name, sizeof name);
+  if (folderOut) *folderOut = folder;
+  return std::string(folder) + (overridden ? "/" : "") + name;
+}
+
 int baseFile::WriteDomains(int16_t value, int logCount) {
   ResetTableCounters();
   ResetDayMonthNames();
@@ -112,8 +124,12 @@ int baseFile::WriteDomains(int16_t value, int logCount) {
     if (outputType == kOutputHtml) {
       total = WriteReportVDList(value);
     } else if (baseFile* html = BuildWriter(kOutputHtml)) {
+      // The list pages are HTML: they take .html names, and a PDF run's
+      // named file becomes a PDF index of the domains' documents.
+      html->vdPagesAsHtml = true;
       total = html->WriteReportVDList(value);
       delete html;
+      if (outputType == kOutputPdf) WriteDomainIndex();
     }
   }
 
@@ -133,15 +149,9 @@ int baseFile::WriteDomains(int16_t value, int logCount) {
 
     char path[kReportPathSize];
     if (IsMultiDomainRun()) {
-      char folder[kReportPathSize];
-      folder[0] = '\0';
-      int overridden = MakeReportDomainPath(d, gSettings.out, folder, sizeof folder);
-      MakeDirs(folder);
-      char raw[kReportPathSize];
-      char name[kReportPathSize];
-      snprintf(raw, sizeof raw, "%s", PathFileName(gSettings.out));
-      ExpandPathTokens(raw, name, sizeof name);
-      const std::string joined = std::string(folder) + (overridden ? "/" : "") + name;
+      std::string folder;
+      const std::string joined = DomainReportPath(d, &folder);
+      MakeDirs(folder.c_str());
       if (joined.size() >= sizeof path) {
         // Never cut a path: the page would land somewhere else.
         const char* reason = strerror(ENAMETOOLONG);

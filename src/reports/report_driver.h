@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <string>
 
 class baseFile;
 struct DomainStats;
@@ -33,6 +34,10 @@ void CloseOutputFile(FILE* file);
 void CloseReportOutput(FILE* file);
 // Flush a report output; nothing for null and the live handle.
 void FlushReportOutput(FILE* file);
+
+// The report file of a domain in a split run (its folder in `folder` when
+// given).
+std::string DomainReportPath(DomainStats* domain, std::string* folder = nullptr);
 
 // True when the run writes one folder per domain (multidomains or
 // multiwebcasts set).

@@ -359,7 +359,7 @@ int baseFile::WriteReportVDList(int) {
     PathDirPart(path, folder);
     if (folder[0]) MakeDirs(folder);
   }
-  if (outputType > 1) {
+  if (outputType > 1 || vdPagesAsHtml) {
     extension = ".html";
     ReplaceExtension(path, ".html");
   }

@@ -235,11 +235,8 @@ int OptPDF(OptionContext& ctx) {
     pdf_value_text = blank ? blank + 1 : "";
     StripLineEnd(pdf_value_text);
   } else if (value) {
-    pdf_value_text.clear();
-    for (int k = 1; ctx.Value(k) && ctx.Value(k)[0] != '#'; ++k) {
-      if (k > 1) pdf_value_text += ' ';
-      pdf_value_text += ctx.Value(k);
-    }
+    // An argument is one value, as for every other option.
+    pdf_value_text = value;
   } else {
     pdf_value_text.clear();
   }

@@ -37,7 +37,8 @@ PDFPageSetup::PDFPageSetup(int32_t width, int32_t height, int32_t left, int32_t 
       PDFPageNumberingPosition(1),
       PDFLinks(0),
       PDFFont(0),
-      PDFCurvedTables(curvedTables) {
+      PDFCurvedTables(curvedTables),
+      PDFCompression(1) {
   std::snprintf(PDFBannerFile, sizeof PDFBannerFile, "%s", bannerFile ? bannerFile : "");
 }
 

@@ -41,6 +41,7 @@ struct PDFPageSetup {
   int32_t PDFLinks;
   int32_t PDFFont;  // 0 Times, 1 Helvetica
   int32_t PDFCurvedTables;
+  int32_t PDFCompression;  // Flate-encode content streams and images
 
   PDFPageSetup() = default;
   // Two columns for the landscape US-letter and A4 sizes; page numbers at

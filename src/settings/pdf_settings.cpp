@@ -66,6 +66,7 @@ const PDFKey kKeys[] = {
     PKEY(PDFLinks, 0, 0, 1, kSwitch),
     PKEY(PDFFont, 0, 0, 1, kFont),
     PKEY(PDFCurvedTables, 0, 0, 1, kSwitch),
+    PKEY(PDFCompression, 1, 0, 1, kSwitch),
 };
 
 #undef TKEY
@@ -128,7 +129,16 @@ bool ApplyName(PDFSettings* s, const PDFKey& k, const char* name) {
   if (k.kind == kPlain) return false;
   int32_t* f = Field(s, k);
   LookupNamedValue(f, name, k.def, ChoicesFor(k.kind));
-  if (k.kind == kWidth) s->page.column_count = (*f == 792 || *f == 842) ? 2 : 1;
+  if (k.kind == kWidth) {
+    s->page.column_count = (*f == 792 || *f == 842) ? 2 : 1;
+    // A paper named by its width sets its height too; a later height line
+    // still overrides it.
+    PDFChoiceList heights = ChoicesFor(kHeight);
+    for (const PDFSettingChoice& c : heights) {
+      if (std::strcmp(c.firstName, name) == 0) s->page.PDFPageHeight = c.firstValue;
+      if (std::strcmp(c.secondName, name) == 0) s->page.PDFPageHeight = c.secondValue;
+    }
+  }
   if (k.kind == kHeight) s->page.column_count = (*f == 612 || *f == 595) ? 2 : 1;
   return true;
 }

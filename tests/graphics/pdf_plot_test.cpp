@@ -1,6 +1,7 @@
 // PDFPlot turns the graph operations into PDF operators at the right place.
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -49,8 +50,8 @@ TEST(PDFPlot, MapsGraphUnitsToPagePoints) {
   ASSERT_EQ(f.plot->GetGraphData().rfind(f.prologue, 0), 0u);
   EXPECT_EQ(f.plot->GetHeightPoints(), 210);
   f.plot->FillRect(0, 0, f.red, 600, 420);
-  EXPECT_EQ(f.Drawn(), "1 0 0 rg\r1 0 0 RG\r36 752 300 -210 re\rf\r");
-  EXPECT_DOUBLE_EQ(f.plot->MapY(100), 86);
+  // Corners are inclusive, as on a raster: one unit more each way.
+  EXPECT_EQ(f.Drawn(), "1 0 0 rg\r1 0 0 RG\r36 752 300.5 -210.5 re\rf\r");
 
   PlotFixture g(0, 60, 100, 600);  // an explicit top, scale 1
   g.plot->StrokeLine(0, 0, g.black, 10.5, 20);
@@ -95,6 +96,8 @@ TEST(PDFPlot, TextOperators) {
   EXPECT_GT(w, 0);
   char expected[64];
   snprintf(expected, sizeof expected, "%.7g 749 Td\r", static_cast<float>((100 - w) * 0.5 + 36));
+  // Widths are in graph units: twice the points at scale 0.5.
+  EXPECT_DOUBLE_EQ(w, right.font.TextWidth("ab", 6, StyleCurrent) * 2);
   EXPECT_NE(r.find(expected), std::string::npos) << r;
 
   // Converted text has its entities decoded before it is escaped.
@@ -184,7 +187,7 @@ TEST(PDFPlot, BarsBoxesAndDashes) {
   f.plot->DrawGradientBar(10, 50, 20, 100, light, f.red, f.black, 4);
   const std::string d = f.Drawn();
   EXPECT_EQ(Count(d, "B\r"), 2u);  // top and side faces
-  EXPECT_NE(d.find(" 10 -50 re\rf\r"), std::string::npos) << d;
+  EXPECT_NE(d.find(" 10.5 -50.5 re\rf\r"), std::string::npos) << d;
   // Out-of-range bars draw nothing.
   PlotFixture g;
   g.plot->DrawGradientBar(10, -1, 20, 100, light, g.red, g.black, 4);
@@ -194,7 +197,7 @@ TEST(PDFPlot, BarsBoxesAndDashes) {
   PlotFixture box;
   box.plot->DrawBox(0, 0, 1000, 1000, box.red, box.black, box.red);
   EXPECT_EQ(Count(box.Drawn(), " re\rf\r"), 3u);
-  EXPECT_NE(box.Drawn().find("36 752 319.5 -199.5 re"), std::string::npos) << box.Drawn();
+  EXPECT_NE(box.Drawn().find("36 752 320 -200 re"), std::string::npos) << box.Drawn();
 
   PlotFixture dash;
   dash.plot->DrawDashedLine(0, 0, dash.black, 10, 0);
@@ -222,14 +225,32 @@ TEST(PDFPlot, CommentsOnlyWhenAskedFor) {
   }
 }
 
-// A graph's operators placed on a real page: the PDF readers accept them and
-// the shapes come out where and in the colours they were drawn.
-TEST(PDFPlotPage, ReadersRenderTheOperators) {
+namespace {
+
+// A graph drawn by `draw` on a real page, checked by qpdf and rendered at
+// 72 dpi (one pixel a point); graph units are 512/600 points and the graph's
+// top is the top margin (40).
+struct RenderedPlot {
+  std::string check, text, render, ppm, data;
+  static constexpr size_t kHeader = sizeof("P6\n612 792\n255\n") - 1;
+  std::vector<int> Pixel(int x, int y) const {
+    const size_t at = kHeader + (static_cast<size_t>(y) * 612 + x) * 3;
+    if (at + 2 >= ppm.size()) return {};
+    return {static_cast<unsigned char>(ppm[at]), static_cast<unsigned char>(ppm[at + 1]),
+            static_cast<unsigned char>(ppm[at + 2])};
+  }
+  std::vector<int> At(double gx, double gy) const {
+    return Pixel(static_cast<int>(60 + gx * 512 / 600), static_cast<int>(40 + gy * 512 / 600));
+  }
+};
+
+RenderedPlot RenderPlot(const std::function<void(PDFPlot&)>& draw, bool antialias) {
+  RenderedPlot out;
   testsupport::TempDir dir;
   const std::string path = dir.file("plot.pdf");
   PDFPageSetup setup = DefaultPDFPageSetup();
   PDFFile doc(setup, PDFTableStyle());
-  ASSERT_EQ(doc.Open(path.c_str()), 1);
+  if (doc.Open(path.c_str()) != 1) return out;
   doc.NewPage();
   PDFGraphStyle style(6, 8, 11, 14, 1, 2);
   {
@@ -237,44 +258,105 @@ TEST(PDFPlotPage, ReadersRenderTheOperators) {
                  static_cast<float>(doc.GetColumnWidth()));
     plot.CreateImage(600, 420, 0);
     plot.AllocateBasicColours();
-    const int red = plot.ColourResolve(255, 0, 0), dark = plot.ColourResolve(128, 0, 0);
-    const int blue = plot.ColourResolve(0, 0, 255), navy = plot.ColourResolve(0, 0, 128);
-    const int green = plot.ColourResolve(0, 200, 0);
-    plot.DrawRect(0, 0, StandardColours[kColourBlack], 599, 419);
-    plot.DrawText(2, 20, 10, "Title (with) \\ back", StandardColours[kColourBlack]);
-    plot.DrawVerticalBar(40, 200, 30, 200, green, green, green, 5);  // bars at the left
-    plot.DrawFilledArc(400, 200, 120, 0, 250, red, dark);             // a pie at the right
-    plot.DrawFilledArc(400, 200, 120, 250, 360, blue, navy);
-    plot.DrawDashedLine(0, 410, StandardColours[kColourBlack], 599, 410);
-    plot.DrawRightText(1, 590, 380, "right", red);
-    doc.columnText[0] += plot.GetGraphData();
+    draw(plot);
+    out.data = plot.GetGraphData();
+    doc.columnText[0] += out.data;
   }
-  ASSERT_EQ(doc.Close(), 1);
+  if (doc.Close() != 1) return out;
   testsupport::RunResult check = testsupport::RunProgram({"qpdf", "--check", path});
-  EXPECT_EQ(check.exit_code, 0) << check.out;
-  testsupport::RunResult text = testsupport::RunProgram({"pdftotext", path, "-"});
-  EXPECT_NE(text.out.find("Title (with) \\ back"), std::string::npos) << text.out;
-  // Rendered at 72 dpi: one pixel a point.
-  testsupport::RunResult render =
-      testsupport::RunProgram({"pdftoppm", "-r", "72", "-aa", "no", "-aaVector", "no", path, dir.file("p")});
-  ASSERT_EQ(render.exit_code, 0) << render.out;
-  EXPECT_EQ(render.out, "");  // no syntax complaints
-  const std::string ppm = testsupport::ReadFile(dir.file("p-1.ppm"));
-  ASSERT_EQ(ppm.rfind("P6\n612 792\n255\n", 0), 0u);
-  const size_t header = std::string("P6\n612 792\n255\n").size();
-  auto pixel = [&](int x, int y) {
-    const size_t at = header + (static_cast<size_t>(y) * 612 + x) * 3;
-    return std::vector<int>{static_cast<unsigned char>(ppm[at]),
-                            static_cast<unsigned char>(ppm[at + 1]),
-                            static_cast<unsigned char>(ppm[at + 2])};
-  };
-  // Graph units are 512/600 points; the graph's top is the top margin (40).
-  auto at = [&](double gx, double gy) {
-    return pixel(static_cast<int>(60 + gx * 512 / 600), static_cast<int>(40 + gy * 512 / 600));
-  };
-  EXPECT_EQ(at(55, 300), (std::vector<int>{0, 200, 0}));   // inside the bar
-  EXPECT_EQ(at(450, 220), (std::vector<int>{255, 0, 0}));  // red slice, front right
-  EXPECT_EQ(at(420, 170), (std::vector<int>{0, 0, 255}));  // blue slice, back right
-  EXPECT_EQ(at(400, 268), (std::vector<int>{128, 0, 0}));  // the red slice's side
-  EXPECT_EQ(at(300, 300), (std::vector<int>{255, 255, 255}));
+  out.check = check.exit_code == 0 ? "" : check.out;
+  out.text = testsupport::RunProgram({"pdftotext", path, "-"}).out;
+  std::vector<std::string> args = {"pdftoppm", "-r", "72"};
+  if (!antialias) args.insert(args.end(), {"-aa", "no", "-aaVector", "no"});
+  args.insert(args.end(), {path, dir.file("p")});
+  out.render = testsupport::RunProgram(args).out;
+  out.ppm = testsupport::ReadFile(dir.file("p-1.ppm"));
+  return out;
+}
+
+}  // namespace
+
+// A graph's operators placed on a real page: the PDF readers accept them and
+// the shapes come out where and in the colours they were drawn.
+TEST(PDFPlotPage, ReadersRenderTheOperators) {
+  int red = 0, dark = 0, blue = 0, navy = 0, green = 0;
+  const RenderedPlot page = RenderPlot(
+      [&](PDFPlot& plot) {
+        red = plot.ColourResolve(255, 0, 0), dark = plot.ColourResolve(128, 0, 0);
+        blue = plot.ColourResolve(0, 0, 255), navy = plot.ColourResolve(0, 0, 128);
+        green = plot.ColourResolve(0, 200, 0);
+        plot.DrawRect(0, 0, StandardColours[kColourBlack], 599, 419);
+        plot.DrawText(2, 20, 10, "Title (with) \\ back", StandardColours[kColourBlack]);
+        plot.DrawVerticalBar(40, 200, 30, 200, green, green, green, 5);  // bars at the left
+        plot.DrawFilledArc(400, 200, 120, 0, 250, red, dark);  // a pie at the right
+        plot.DrawFilledArc(400, 200, 120, 250, 360, blue, navy);
+        plot.DrawDashedLine(0, 410, StandardColours[kColourBlack], 599, 410);
+        plot.DrawRightText(1, 590, 380, "right", red);
+      },
+      false);
+  EXPECT_EQ(page.check, "");
+  EXPECT_NE(page.text.find("Title (with) \\ back"), std::string::npos) << page.text;
+  EXPECT_EQ(page.render, "");  // no syntax complaints
+  ASSERT_EQ(page.ppm.rfind("P6\n612 792\n255\n", 0), 0u);
+  EXPECT_EQ(page.At(55, 300), (std::vector<int>{0, 200, 0}));   // inside the bar
+  EXPECT_EQ(page.At(450, 220), (std::vector<int>{255, 0, 0}));  // red slice, front right
+  EXPECT_EQ(page.At(420, 170), (std::vector<int>{0, 0, 255}));  // blue slice, back right
+  EXPECT_EQ(page.At(400, 268), (std::vector<int>{128, 0, 0}));  // the red slice's side
+  EXPECT_EQ(page.At(300, 300), (std::vector<int>{255, 255, 255}));
+}
+
+// Data series come out as lines in their colour, and no path is left open
+// when text follows; raster-style bands and bars leave no background seam.
+TEST(PDFPlotPage, SeriesAreStrokedAndBandsMeet) {
+  const RenderedPlot page = RenderPlot(
+      [](PDFPlot& plot) {
+        const int shades[2] = {plot.ColourResolve(40, 60, 160), plot.ColourResolve(60, 80, 180)};
+        const int red = plot.ColourResolve(255, 0, 0);
+        // 32 bands of 13 units, as the graph background draws them.
+        for (int i = 0; i < 32; ++i) plot.FillRect(0, i * 13, shades[i % 2], 599, (i + 1) * 13 - 1);
+        const double xs[4] = {50, 200, 350, 550}, ys[4] = {350, 100, 300, 60};
+        for (int i = 1; i < 4; ++i) {
+          plot.DrawSeriesLine(xs[i - 1], ys[i - 1], red, xs[i], ys[i]);
+          plot.DrawText(1, xs[i], ys[i], "label", red);
+        }
+      },
+      true);
+  EXPECT_EQ(page.check, "");
+  EXPECT_EQ(page.render, "");
+  ASSERT_EQ(page.ppm.rfind("P6\n612 792\n255\n", 0), 0u);
+  // Each path is painted before the next text object opens.
+  size_t from = 0;
+  for (size_t bt = page.data.find("BT\r"); bt != std::string::npos;
+       bt = page.data.find("BT\r", bt + 1)) {
+    const std::string before = page.data.substr(from, bt - from);
+    const size_t move = before.rfind(" m\r");
+    if (move != std::string::npos) {
+      const std::string tail = before.substr(move);
+      EXPECT_TRUE(tail.find("S\r") != std::string::npos || tail.find("f\r") != std::string::npos)
+          << tail;
+    }
+    from = bt;
+  }
+  // Sampled along each segment, the line's pixels are red.
+  const double xs[4] = {50, 200, 350, 550}, ys[4] = {350, 100, 300, 60};
+  for (int i = 1; i < 4; ++i)
+    for (double t = 0.1; t < 0.95; t += 0.1) {
+      const std::vector<int> p =
+          page.At(xs[i - 1] + t * (xs[i] - xs[i - 1]), ys[i - 1] + t * (ys[i] - ys[i - 1]));
+      ASSERT_EQ(p.size(), 3u);
+      EXPECT_TRUE(p[0] > 200 && p[1] < 90 && p[2] < 90)
+          << "segment " << i << " t " << t << ": " << p[0] << "," << p[1] << "," << p[2];
+    }
+  // No row of the banded area is lighter than its bands (no white seam).
+  const int left = 60 + 5, right = 60 + 512 - 5;
+  for (int y = 41; y < 40 + 415 * 512 / 600; ++y) {
+    int light = 0;
+    for (int x = left; x < right; ++x) {
+      const std::vector<int> p = page.Pixel(x, y);
+      // Bands are (40,60,160) and (60,80,180); white let through lifts red
+      // and green together, the red line lifts red alone.
+      if (p[0] > 75 && p[1] > 95) ++light;
+    }
+    EXPECT_LT(light, (right - left) / 10) << "seam at row " << y;
+  }
 }

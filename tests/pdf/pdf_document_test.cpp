@@ -187,10 +187,62 @@ TEST(PDFDocument, DroppedTrailingPageKeepsNumbersAndLinks) {
   EXPECT_TRUE(Has(c.info, "Pages:\\s+1\n")) << c.info;
 }
 
+// Raw samples and content streams are Flate-encoded unless the setting is
+// off; readers get back exactly what was drawn.
+TEST(PDFDocument, StreamsAreFlateEncodedUnlessTurnedOff) {
+  size_t sizes[2] = {};
+  for (int compression : {1, 0}) {
+    SCOPED_TRACE(compression);
+    testsupport::TempDir dir;
+    const std::string path = dir.file("z.pdf");
+    PDFPageSetup setup = DefaultPDFPageSetup();
+    setup.PDFCompression = compression;
+    PDFFile doc(setup, PDFTableStyle());
+    ASSERT_EQ(doc.Open(path.c_str()), 1);
+    doc.NewPage();
+    for (int i = 0; i < 40; ++i) ShowLine(doc, "a line that repeats " + std::to_string(i));
+    PDFImageSet set;
+    set.image = doc.CreateObject<PDFImageObject>("Img1");
+    set.image->width = 64;
+    set.image->height = 64;
+    set.image->rawLength = 64 * 64 * 3;
+    set.image->rawBytes = std::make_unique<unsigned char[]>(64 * 64 * 3);
+    for (int i = 0; i < 64 * 64 * 3; ++i) set.image->rawBytes[i] = static_cast<unsigned char>(i / 192 * 4);
+    set.placement = "q\r100 0 0 100 60 500 cm\r";
+    set.draw = "/Img1 Do\rQ\r";
+    doc.pagePlacements.push_back(set);
+    ASSERT_EQ(doc.Close(), 1);
+    const std::string bytes = testsupport::ReadFile(path);
+    ExpectXrefConsistent(bytes);
+    EXPECT_EQ(bytes.find("a line that repeats") == std::string::npos, compression == 1);
+    size_t filters = 0;
+    for (size_t at = bytes.find("/Filter /FlateDecode"); at != std::string::npos;
+         at = bytes.find("/Filter /FlateDecode", at + 1))
+      ++filters;
+    EXPECT_EQ(filters, compression ? 2u : 0u);  // the page's content and the image
+    sizes[compression] = bytes.size();
+    auto c = RunCheckers(path);
+    EXPECT_EQ(c.qpdf, 0) << c.qpdfOut;
+    EXPECT_NE(c.text.find("a line that repeats 39"), std::string::npos) << c.text;
+    // The image comes back sample for sample.
+    testsupport::RunResult raw =
+        testsupport::RunProgram({"pdfimages", "-f", "1", "-l", "1", path, dir.file("img")});
+    ASSERT_EQ(raw.exit_code, 0) << raw.out;
+    const std::string ppm = testsupport::ReadFile(dir.file("img-000.ppm"));
+    ASSERT_GE(ppm.size(), 64u * 64 * 3);
+    const std::string pixels = ppm.substr(ppm.size() - 64 * 64 * 3);
+    for (int i = 0; i < 64 * 64 * 3; i += 97)
+      ASSERT_EQ(static_cast<unsigned char>(pixels[i]), i / 192 * 4) << i;
+  }
+  EXPECT_LT(sizes[1] * 4, sizes[0]);
+}
+
 TEST(PDFDocument, ImagesWrittenUnchangedAndUnloadedOnesFree) {
   testsupport::TempDir dir;
   std::string path = dir.file("i.pdf");
-  PDFFile doc(DefaultPDFPageSetup(), PDFTableStyle());
+  PDFPageSetup setup = DefaultPDFPageSetup();
+  setup.PDFCompression = 0;  // the samples are looked for in the file
+  PDFFile doc(setup, PDFTableStyle());
   ASSERT_EQ(doc.Open(path.c_str()), 1);
   doc.NewPage();
   ShowLine(doc, "with images");

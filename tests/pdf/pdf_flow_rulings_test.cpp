@@ -37,6 +37,7 @@ namespace {
 PDFPageSetup Landscape(int numbering) {
   PDFPageSetup page(792, 612, 60, 40, 40, 20, 20, 20, 20, 0, "", 5, 0, 0);
   page.PDFPageNumberingPosition = numbering;
+  page.PDFCompression = 0;  // the tests read the content streams
   return page;
 }
 

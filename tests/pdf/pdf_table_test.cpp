@@ -202,6 +202,31 @@ TEST(PDFTableDraw, PassesRepeatHeadingsAndContinuationTexts) {
   EXPECT_EQ(pieces[0].find("re\rf\r", pieces[0].find("re\rf\r") + 1), std::string::npos);
 }
 
+// Title texts read on their bar whatever colours the settings give.
+TEST(PDFTableDraw, TitleTextReadsOnItsBar) {
+  struct Case {
+    int text, bar, expected;
+  };
+  const Case cases[] = {{0x000000, 0x0000FF, 0xFFFFFF}, {0x000000, 0xCCCCCC, 0x000000},
+                        {0xFFFF00, 0xFFFFFF, 0x000000}, {0xFFFFFF, 0x000088, 0xFFFFFF},
+                        {0x123456, -1, 0x123456}};
+  for (const Case& c : cases)
+    EXPECT_EQ(PDFReadableTextColour(c.text, c.bar), c.expected) << std::hex << c.text << " " << c.bar;
+  for (int bar = 0; bar <= 0xFFFFFF; bar += 0x0F0F0F / 3)
+    for (int text : {0x000000, 0x0000FF, 0x808080, 0xFFFFFF})
+      EXPECT_GE(PDFContrastRatio(PDFReadableTextColour(text, bar), bar), 4.5) << std::hex << bar;
+  // The default blue bar gets a white title.
+  DrawFixture d;
+  d.Fill(2);
+  PDFTextContext ctx(&d.layout, 2, "", "", d.page, d.style, &d.font, 100, 1);
+  float y = 100;
+  DrawPDFTableFrame(ctx, y);
+  const std::string text = WritePDFTableText(ctx, y, d.layout.title, nullptr, "");
+  const size_t title = text.find("(Top \\(pages\\))Tj");
+  ASSERT_NE(title, std::string::npos) << text;
+  EXPECT_NE(text.rfind("1 g\r", title), std::string::npos) << text;
+}
+
 TEST(PDFTableDraw, CurvedCornersCommentsAndColours) {
   DrawFixture d;
   d.page.PDFCurvedTables = 1;

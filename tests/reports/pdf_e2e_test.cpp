@@ -197,7 +197,8 @@ TEST(PdfHostile, LogTextStaysTextAndTheFileStaysClean) {
   const std::string agent = "Mozilla/5.0 (X11; Linux) x\\y /JavaScript (app.alert(1))";
   std::string log;
   const char* const paths[] = {"/p(1).html", "/back\\slash.html", "/JavaScript/x(.html",
-                               "/a)b(c\\).html", "/caf\xe9.html", longPath.c_str(),
+                               "/a)b(c\\).html", "/caf\xe9.html", "/ctl\x01\x1b[31m.html",
+                               "/utf\xc3\xa9\xe2\x82\xac\xe4\xb8\xad.html", longPath.c_str(),
                                "/%28pct%29.html", "/index.html"};
   int second = 0;
   for (int day = 2; day <= 4; ++day)
@@ -218,7 +219,9 @@ TEST(PdfHostile, LogTextStaysTextAndTheFileStaysClean) {
   PdfFacts f = ReadPdf(dir.file("report.pdf"));
   EXPECT_EQ(f.check, 0) << f.qpdf;
   for (const char* part : {"/p(1).html", "/back\\slash.html", "/JavaScript/x(.html",
-                           "/a)b(c\\).html", "/caf\xc3\xa9.html",
+                           "/a)b(c\\).html", "/caf\\xe9.html", "/ctl\\x01\\x1b[31m.html",
+                           // UTF-8 that WinAnsi has comes out as itself.
+                           "/utf\xc3\xa9\xe2\x82\xac&#20013;.html",
                            "http://ref.example/q=(x)\\\\y/JavaScript"})
     EXPECT_TRUE(Has(f.text, part)) << part;
   // No key or action of log text's making.

@@ -123,7 +123,7 @@ TEST_F(PdfWriterTest, HelpCardDrawsEachIconOnceAtIconSize) {
   Close();
 
   EXPECT_EQ(testsupport::RunProgram({"qpdf", "--check", path_}).exit_code, 0);
-  const std::string pdf = testsupport::ReadFile(path_);
+  const std::string pdf = testsupport::ReadPdfDecoded(path_);
   for (const char* name : {"OverviewIcon.jpg", "GraphIcon.jpg", "TableIcon.jpg"})
     EXPECT_EQ(Count(pdf, std::string("/") + name + " Do\rQ\r"), 1u) << name;
   // Every saved graphics state is restored.

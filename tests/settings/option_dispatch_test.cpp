@@ -161,6 +161,13 @@ TEST_F(Dispatch, PdfValueTexts) {
   CommandLine({"-PDFDataSize", "12", "-log", "a.txt"});
   EXPECT_EQ(r->pdf.PDFDataSize, 12);
   EXPECT_EQ(gInputLogs.count, 1);
+  // Also for a path or a name: later arguments are never joined to it.
+  CommandLine({"-PDFBannerFile", "b.jpg", "-o", "r.pdf"});
+  EXPECT_STREQ(r->pdf.page.PDFBannerFile, "b.jpg");
+  EXPECT_STREQ(r->out, "r.pdf");
+  CommandLine({"-PDFPageWidth", "A4Landscape", "-PDFPageHeight", "A4Landscape"});
+  EXPECT_EQ(r->pdf.page.PDFPageWidth, 842);
+  EXPECT_EQ(r->pdf.page.PDFPageHeight, 595);
 }
 
 TEST_F(Dispatch, BareWordsBecomeInputLogs) {

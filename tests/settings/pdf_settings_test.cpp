@@ -66,7 +66,11 @@ TEST(PDFSettings, NumbersRangesAndNames) {
 
 TEST(PDFSettings, PageSizeNamesSetTheColumnCount) {
   PDFSettings s = Defaults();
+  // A named width brings its paper's height; a height line still wins.
   ParsePDFSetting("PDFPageWidth", &s, "A4Landscape");
+  EXPECT_EQ(s.page.PDFPageHeight, 595);
+  ParsePDFSetting("PDFPageHeight", &s, "700");
+  EXPECT_EQ(s.page.PDFPageHeight, 700);
   ParsePDFSetting("PDFPageHeight", &s, "A4Landscape");
   EXPECT_EQ(s.page.PDFPageWidth, 842);
   EXPECT_EQ(s.page.PDFPageHeight, 595);
@@ -152,7 +156,8 @@ TEST(PDFSettings, DefaultBlocksAsWritten) {
       "PDFMinimumTableSizeAtPageEnd 5 # Valid Range (3 - 10)\n",
       "PDFPageNumberingPosition 0 # Valid Range (0 - 2 also valid settings are BottomCenter, BottomRight, TopCenter, TopRight, TopAndBottomCenter, TopAndBottomRight)\n",
       "PDFFont TimesNewRoman # Valid Range (0 - 1 also valid settings are TimesNewRoman, Helvetica)\n",
-      "PDFCurvedTables No # Valid Range (0 - 1 also valid settings are Yes, No, On, Off)\n\n",
+      "PDFCurvedTables No # Valid Range (0 - 1 also valid settings are Yes, No, On, Off)\n",
+      "PDFCompression Yes # Valid Range (0 - 1 also valid settings are Yes, No, On, Off)\n\n",
   };
   for (const char* line : lines) EXPECT_NE(text.find(line), std::string::npos) << line << "\n---\n" << text;
   EXPECT_EQ(text.find("column"), std::string::npos);

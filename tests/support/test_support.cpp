@@ -143,4 +143,12 @@ RunResult RunXvltx(const std::vector<std::string>& args, const std::string& cwd,
   return RunProgram(argv, cwd, fullEnv);
 }
 
+std::string ReadPdfDecoded(const std::string& path) {
+  const std::string plain = path + ".decoded";
+  RunResult r = RunProgram({"qpdf", "--stream-data=uncompress", path, plain});
+  std::string bytes = r.exit_code == 0 ? ReadFile(plain) : "";
+  std::remove(plain.c_str());
+  return bytes;
+}
+
 }  // namespace testsupport

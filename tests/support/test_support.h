@@ -48,4 +48,8 @@ RunResult RunXvltx(const std::vector<std::string>& args, const std::string& cwd 
 RunResult RunProgram(const std::vector<std::string>& argv, const std::string& cwd = "",
                      const std::vector<std::string>& env = {}, const std::string& input = "");
 
+// The bytes of a PDF with its streams decoded (qpdf), for tests that look
+// for operators; empty when qpdf fails.
+std::string ReadPdfDecoded(const std::string& path);
+
 }  // namespace testsupport
