@@ -425,9 +425,7 @@ int pdfFile::WriteDomainIndex() {
   EndRow(nullptr);
   const size_t outLength = strlen(folderOfOut);
   int listed = 0;
-  const int highest = std::min(GetHighestDomainIndex(), kMaxReportDomains - 1);
-  for (int i = 0; i <= highest; ++i) {
-    DomainStats* d = VDListOrder[i];
+  for (DomainStats* d : VDListOrder) {
     if (!d || GetDomainHits(d) < 1) continue;
     std::string report = DomainReportPath(d);
     if (outLength && report.compare(0, outLength, folderOfOut) == 0) report.erase(0, outLength);
