@@ -551,6 +551,8 @@ TEST(ExitStatus, AStreamingRunThatWritesNoReportFails) {
   EXPECT_EQ(r.exit_code, 3) << r.out;
   EXPECT_NE(r.out.find("xvltx: no report written: out/index.html: "), std::string::npos) << r.out;
   EXPECT_EQ(r.out.find("Report Completed."), std::string::npos) << r.out;
+}
+
 TEST(DamagedInput, ADamagedLogNeverReachesTheDatabase) {
   TempDir dir;
   const std::string text = Lines(6000, 3);
