@@ -274,7 +274,8 @@ void SendTokenRedirect(int socket, const std::string& location, const std::strin
     if (static_cast<unsigned char>(c) >= 0x20 && c != 0x7f) clean += c;
   // One leading '/': "//host" or "/\\host" would send the browser to another site.
   size_t first = clean.find_first_not_of("/\\");
-  clean = "/" + (first == std::string::npos ? std::string() : clean.substr(first));
+  clean.erase(0, first == std::string::npos ? clean.size() : first);
+  clean.insert(clean.begin(), '/');
   std::string text = std::string("HTTP/1.0 303 See Other\r\nServer: VeltraxOskel (3.5)  (Windows)\r\n") +
                      kHttpCommonHeaders + "Set-Cookie: " + cookie + "\r\nLocation: " + clean +
                      "\r\nConnection: close\r\nContent-Type: text/html\r\n\r\n<A HREF=\"" + HtmlAttribute(clean.c_str()) +

@@ -149,7 +149,7 @@ void PDFResourcesObject::AppendBody(std::string& out) {
   if (!images.empty()) {
     out += "/XObject <<\r";
     for (const PDFImageRef& i : images) {
-      out += "/" + EscapePDFName(i.name) + " ";
+      out += std::string("/") + EscapePDFName(i.name) + " ";
       AppendInt(out, i.imageNumber);
       out += " 0 R\r";
     }

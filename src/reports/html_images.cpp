@@ -2,6 +2,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <string_view>
 #include <unordered_map>
 
 #include "graphics/raster/raster_image.h"
@@ -145,8 +146,8 @@ std::vector<uint8_t> EncodeGif(const PalettePicture& picture) {
   for (uint8_t px : picture.pixels)
     if (px >= picture.palette.size()) return out;
 
-  const char* header = "GIF89a";
-  out.insert(out.end(), header, header + 6);
+  out.reserve(picture.pixels.size() / 2 + 1024);
+  for (char c : std::string_view("GIF89a")) out.push_back(static_cast<uint8_t>(c));
   Put16(out, picture.width);
   Put16(out, picture.height);
   out.push_back(static_cast<uint8_t>(0x80 | ((bits - 1) << 4) | (bits - 1)));

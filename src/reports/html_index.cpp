@@ -259,7 +259,7 @@ void htmlFile::SpliceQuickLinks(DomainStats* domain, const char* path, const cha
   if (at != std::string::npos) {
     size_t close = list.find('>', at);
     if (close != std::string::npos) {
-      std::string front = "\"" + HtmlAttribute(PathFileName(path)) + "\"";
+      std::string front = std::string("\"") + HtmlAttribute(PathFileName(path)) + "\"";
       list = list.substr(0, at) + front + list.substr(close);
     }
   }

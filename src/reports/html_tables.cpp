@@ -235,7 +235,7 @@ void htmlFile::WriteTextCell(FILE* file, int span, int32_t colour, const char* t
   std::string out = "\t<td align=\"left\" ";
   if (colour != -1) out += "bgcolor=\"" + Colour(colour, true) + "\" ";
   if (span > 1) out += "colspan=\"" + Span(span) + "\" ";
-  out += ">" + FontTag() + HtmlText(text) + "</td>\n";
+  out += std::string(">") + FontTag() + HtmlText(text) + "</td>\n";
   Write(file, out);
 }
 
@@ -243,7 +243,7 @@ void htmlFile::WriteRightTextCell(FILE* file, int span, int32_t colour, const ch
   std::string out = "\t<td align=\"right\" ";
   if (colour != -1) out += "bgcolor=\"" + Colour(colour, true) + "\" ";
   if (span > 1) out += "colspan=\"" + Span(span) + "\" ";
-  out += ">" + FontTag() + HtmlText(text) + "</td>\n";
+  out += std::string(">") + FontTag() + HtmlText(text) + "</td>\n";
   Write(file, out);
 }
 
@@ -289,7 +289,7 @@ void htmlFile::WriteLinkCell(FILE* file, int span, int32_t colour, const char* l
   std::string out = "\t<td align=\"left\"";
   if (colour != -1) out += " bgcolor=\"" + Colour(colour, false) + "\"";
   if (span > 1) out += " colspan=\"" + Span(span) + "\"";
-  out += ">" + FontTag();
+  out += std::string(">") + FontTag();
   std::string open = LinkOpen(link, "");
   out += open + "<font color=\"#000000\">" + Readable(text) + "</font>";
   if (!open.empty()) out += "</a>";
@@ -301,7 +301,7 @@ void htmlFile::WriteExternalLinkCell(FILE* file, int span, int32_t colour, const
   std::string out = "\t<td valign=\"left\"";
   if (colour != -1) out += " bgcolor=\"" + Colour(colour, false) + "\"";
   if (span > 1) out += " colspan=\"" + Span(span) + "\"";
-  out += ">" + FontTag();
+  out += std::string(">") + FontTag();
   std::string open = LinkOpen(link, " target=\"_new\"");
   out += open + "<font color=\"#000000\">" + Readable(text) + "</font>";
   if (!open.empty()) out += "</a>";
@@ -313,7 +313,7 @@ void htmlFile::WriteRightLinkCell(FILE* file, int span, int32_t colour, const ch
   std::string out = "\t<td align=\"right\"";
   if (colour != -1) out += " bgcolor=\"" + Colour(colour, true) + "\"";
   if (span > 1) out += " colspan=\"" + Span(span) + "\"";
-  out += ">" + FontTag();
+  out += std::string(">") + FontTag();
   std::string open = LinkOpen(link, "");
   out += open + Readable(text) + (open.empty() ? "" : "</a>") + "</td>\n";
   Write(file, out);

@@ -272,7 +272,7 @@ void pdfFile::WriteNumberCell(FILE*, int64_t number) {
 
 void pdfFile::WritePairCell(FILE*, int64_t a, int64_t b) {
   std::string text = Grouped(a);
-  if (b != a) text += " " + std::string(ConvertText(Lang(314))) + " " + Grouped(b);
+  if (b != a) text += std::string(" ") + ConvertText(Lang(314)) + " " + Grouped(b);
   AddPdfTableCell(text, kCellRight);
 }
 
@@ -331,7 +331,9 @@ void pdfFile::WriteAnchorLinkCell(FILE* file, int span, int32_t colour, const ch
 }
 
 void pdfFile::WriteAnchorNumber(FILE*, int number) {
-  tableTargetNames.push_back("#" + std::to_string(number));
+  char target[16];
+  snprintf(target, sizeof target, "#%d", number);
+  tableTargetNames.push_back(target);
 }
 
 void pdfFile::WriteRightTextCell(FILE*, int, int32_t, const char* text) {

@@ -399,7 +399,7 @@ void rtfFile::WriteTitledCell(FILE* file, int span, const char*, const char* tex
 }
 
 void rtfFile::WriteNumberedLink(FILE* file, int number, const char*, const char* text) {
-  Write(file, "{" + Num(number) + ". \\uldb " + RtfText(text) + " }");
+  Write(file, std::string("{") + Num(number) + ". \\uldb " + RtfText(text) + " }");
 }
 
 void rtfFile::WriteNumberedLinkAlt(FILE* file, int number, const char* link, const char* text) {

@@ -59,7 +59,15 @@ int AddInputLog(const char* name, int index) {
 
 int AddInputLogAt(const char* name, int index) { return AddInputLog(name, index); }
 
+namespace {
+
+// Set when the last wildcard's folder could not be listed (told already).
+bool WildcardFolderFailed = false;
+
+}  // namespace
+
 int ExpandInputLogWildcard(const char* pattern, int index) {
+  WildcardFolderFailed = false;
   if (!pattern) return index;
   char expanded[kPathTokenBufferSize];
   std::snprintf(expanded, sizeof expanded, "%s", pattern);
@@ -71,6 +79,7 @@ int ExpandInputLogWildcard(const char* pattern, int index) {
   DIR* listing = opendir(dir.c_str());
   if (!listing) {
     ReportFailure(kExitInput, "cannot open the log folder", dir.c_str(), std::strerror(errno));
+    WildcardFolderFailed = true;
     return index;
   }
   std::vector<std::string> names;
@@ -96,7 +105,8 @@ int AddInputLogPattern(const char* name) {
   if (!IsUrlName(name) && std::strchr(name, '*')) {
     const int before = gInputLogs.count;
     ExpandInputLogWildcard(name, gInputLogs.count);
-    if (gInputLogs.count == before) ReportFailure(kExitInput, "no log matches", name, nullptr);
+    if (gInputLogs.count == before && !WildcardFolderFailed)
+      ReportFailure(kExitInput, "no log matches", name, nullptr);
     return gInputLogs.count;
   }
   return AddInputLog(name, gInputLogs.count);

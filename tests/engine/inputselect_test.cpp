@@ -100,7 +100,7 @@ TEST(InputSelection, AtMostOneStatisticsDatabase) {
 
   f = Filter({first, log, second});
   EXPECT_EQ(f.names, (std::vector<std::string>{first, log}));
-  EXPECT_NE(f.output.find("xvltx: Ignoring database file: " + second + ": "
+  EXPECT_NE(f.output.find("xvltx: warning: Ignoring database file: " + second + ": "
                           "Only a single compact database may be reprocessed at a time."),
             std::string::npos);
 

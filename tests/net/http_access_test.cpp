@@ -36,7 +36,17 @@ bool Refused(const std::string& answer) { return answer.rfind("HTTP/1.0 403 Forb
 
 class HttpAccessTest : public ::testing::Test {
  protected:
-  void SetUp() override { ASSERT_NE(httptest::ServerPort(), 0); }
+  // Wrong tokens cost their sender time; these tests send many on purpose.
+  void SetUp() override {
+    kept_ = gHttpTokenPenalty;
+    gHttpTokenPenalty.first_delay_ms = 1;
+    gHttpTokenPenalty.max_delay_ms = 2;
+    ASSERT_NE(httptest::ServerPort(), 0);
+  }
+  void TearDown() override { gHttpTokenPenalty = kept_; }
+
+ private:
+  HttpTokenPenalty kept_;
 };
 
 TEST(HttpRoutes, OneReadingOfThePath) {

@@ -187,7 +187,7 @@ TEST_F(LanguageFiles, VersionTwoFileIsRefused) {
   testing::internal::CaptureStderr();
   EXPECT_EQ(LoadLanguage("Old", 1), 1);
   std::string err = testing::internal::GetCapturedStderr();
-  EXPECT_EQ(err, "xvltx: language file ignored: Old: a version 2 file (version 4 is needed); English is used\n");
+  EXPECT_EQ(err, "xvltx: warning: language file ignored: Old: a version 2 file (version 4 is needed); English is used\n");
   EXPECT_STREQ(GetLangString(60), "Hourly");
 }
 

@@ -380,7 +380,7 @@ TEST_F(Dispatch, ActingOptionsCallTheirServices) {
   // A missing number or a failed schedule end the process with status 1.
   EXPECT_EQ(calls, (std::vector<std::string>{"read a.vxs", "load b.vxs", "save c.vxs", "run 3", "exit 0", "exit 1",
                                               "run 4", "exit 1", "version", "exit 0", "w3c"}));
-  EXPECT_NE(out.find("xvltx: bad value for option -runschedule: -runschedule: expected the number of a schedule\n"),
+  EXPECT_NE(out.find("xvltx: bad value for option -runschedule: -runschedule: expected the number of a schedule (see xvltx -h)\n"),
             std::string::npos) << out;
   EXPECT_NE(out.find("xvltx: cannot run schedule: 4\n"), std::string::npos) << out;
   EXPECT_EQ(gInputLogs.count, 0);

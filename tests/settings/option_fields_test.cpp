@@ -489,8 +489,8 @@ TEST_F(OptionFields, FileAndExitOptionsAreRefusedFromConsoleAndWeb) {
       testing::internal::CaptureStderr();
       ApplyLine(r.get(), line, caller);
       std::string err = testing::internal::GetCapturedStderr();
-      EXPECT_EQ(err.rfind(caller == kCallerWeb ? "xvltx: option refused from the web: "
-                                               : "xvltx: option refused from the remote console: ", 0),
+      EXPECT_EQ(err.rfind(caller == kCallerWeb ? "xvltx: warning: option refused from the web: "
+                                               : "xvltx: warning: option refused from the remote console: ", 0),
                 0u)
           << line << "\n" << err;
     }

@@ -524,7 +524,7 @@ TEST(ExitStatus, ARunThatAnalysesNoHitFailsAndLeavesTheReport) {
       {{"-start_date", "2020/01/01", "-end_date", "2020/02/01", "good.log"}, "every hit is outside the date range"},
       {{"-ignorezerobyte", "zero.log"}, "every hit was removed by -ignorezerobyte"},
       {{"-filterIn", "url", "/nothing", "good.log"}, "every hit was removed by the filters"},
-      {{"random.log"}, "not recognized: random.log"},
+      {{"random.log"}, "log format not recognised: random.log"},
   };
   for (const Case& c : cases) {
     RemoveTree(dir.file("out"));
@@ -730,8 +730,8 @@ TEST(Interrupts, ASignalStopsTheRunAndLeavesNoTemporaries) {
     const char* delay;
     int status;
   } cases[] = {{"TERM", "Writing Domain", "0.3", 143},  // pages half written
-               {"INT", "Processing 1 logs", "1", 130},  // logs half read
-               {"TERM", "Processing 1 logs", "1", 143}};
+               {"INT", "Processing Log 1.", "1", 130},  // logs half read
+               {"TERM", "Processing Log 1.", "1", 143}};
   for (const Case& c : cases) {
     ASSERT_EQ(RunCli({"-database_active", "-database_file", "stats", "-o", "out/index.html", "small.log"},
                      dir.path())

@@ -66,7 +66,7 @@ TEST(ProgramStart, OverlongHomeFolderIsRefused) {
   TempDir dir;
   auto r = RunXvltx({}, dir.path(), {"VLTXHOME=/" + std::string(400, 'h')});
   EXPECT_EQ(r.exit_code, 2);  // the home folder is then searched for; no log given
-  EXPECT_TRUE(Contains(r.out, "xvltx: VLTXHOME is too long: ")) << r.out;
+  EXPECT_TRUE(Contains(r.out, "xvltx: warning: VLTXHOME is too long: ")) << r.out;
   EXPECT_FALSE(Contains(r.out, std::string(300, 'h'))) << r.out;
 }
 
