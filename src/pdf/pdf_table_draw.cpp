@@ -10,6 +10,7 @@ namespace {
 
 constexpr int kBlue = 255;
 constexpr double kPi = 3.14159265358979323846;
+constexpr int kSmallestReadableSize = 6;
 
 void Num(std::string& out, double v) { AppendPDFNumber(out, v, 7); }
 
@@ -303,7 +304,9 @@ int FitShrunkColumnCell(PDFTextContext& ctx, PDFTableColumn& cell, int columnWid
   if (ctx.style.PDFReduceFontSizeOfTooLargeData) {
     cell.flag = 1;
     int size = static_cast<int>(dataSize * available / cell.width);
-    const int smallest = dataSize * ctx.style.PDFReduceFontSizeOfTooLargeDataByPercent / 100;
+    // Below 6 pt text is hard to read: the text is cut there instead.
+    const int smallest = std::max(dataSize * ctx.style.PDFReduceFontSizeOfTooLargeDataByPercent / 100,
+                                  std::min(kSmallestReadableSize, dataSize));
     if (size >= smallest && size >= 1) return size;
     size = std::max(smallest, 1);
     for (PDFCellLine& line : cell.lines)

@@ -212,19 +212,20 @@ int WrapTableHeading(PDFTableLayout& layout, PDFFont& font, int column, int widt
   const int w1 = font.StringWidth(line1, layout.headingFont.size, layout.headingFont.style);
   const int w2 = font.StringWidth(line2, layout.headingFont.size, layout.headingFont.style);
   const int wrapped = std::max(w1, w2);
-  if (wrapped >= width) return width;
+  // The column cannot get narrower than its data: a column whose data is
+  // wider than the wrapped heading gains nothing, and the excess stays for
+  // the data to wrap.
+  const int data = column < static_cast<int>(layout.columnWidths.size())
+                       ? layout.columnWidths[column].dataWidth
+                       : 0;
+  const int narrowest = std::max(wrapped, data);
+  if (narrowest >= width) return width;
   heading.lines = {PDFCellLine{line1, static_cast<double>(w1), std::string(), 0},
                    PDFCellLine{line2, static_cast<double>(w2), std::string(), 0}};
-  int newWidth;
-  if (excess + wrapped - width >= 0) {
-    excess = excess + wrapped - width;
-    newWidth = wrapped;
-  } else {
-    newWidth = width - excess;
-    excess = 0;
-  }
+  const int gain = std::min(width - narrowest, excess);
+  excess -= gain;
   UpdateHeadingStat(layout, column, wrapped);
-  return NotNegative(newWidth);
+  return NotNegative(width - gain);
 }
 
 void WrapTableHeadings(PDFTableLayout& layout, PDFFont& font, int& excess) {
@@ -233,65 +234,29 @@ void WrapTableHeadings(PDFTableLayout& layout, PDFFont& font, int& excess) {
         WrapTableHeading(layout, font, static_cast<int>(i), layout.columnWidths[i].width, excess);
 }
 
-void ShrinkWidestColumn(PDFTableLayout& layout, int& excess) {
-  const double r = layout.keepRatio;
-  if (r == 0 || layout.widestIndex < 0) return;
-  const double w = layout.columnWidths[layout.widestIndex].width;
-  if (w <= 0) return;
-  int width;
-  // Reals: excess / w is a fraction.
-  if (r > static_cast<double>(excess) / w) {
-    width = static_cast<int>(w) - excess;
-    excess = 0;
-  } else {
-    excess = static_cast<int>(excess - w * r);
-    width = static_cast<int>(w - w * r);
-  }
-  width = NotNegative(width);
-  layout.columnWidths[layout.widestIndex].width = width;
-  layout.shrunkColumn = layout.widestIndex;
+namespace {
+
+// The widest line of a column's heading.
+int HeadingWidth(PDFTableLayout& layout, PDFFont& font, int column) {
+  int widest = 0;
+  for (const PDFCellLine& line : layout.Heading(column).lines)
+    widest = std::max(widest,
+                      font.StringWidth(line.text, layout.headingFont.size, layout.headingFont.style));
+  return widest;
+}
+
+}  // namespace
+
+void NarrowWidestColumn(PDFTableLayout& layout, PDFFont& font, int& excess) {
+  if (layout.widestIndex < 0 || excess <= 0) return;
+  int& width = layout.columnWidths[layout.widestIndex].width;
+  // Its data is cut when drawn; its heading stays whole.
+  const int narrowest = HeadingWidth(layout, font, layout.widestIndex);
+  const int gain = std::max(std::min(excess, width - narrowest), 0);
+  width -= gain;
+  excess -= gain;
   layout.widestWidth = width;
-}
-
-void TruncateTableHeading(PDFTableLayout& layout, PDFFont& font, int column, int& excess,
-                          int limit) {
-  auto stat = layout.stats.find(column);
-  if (stat == layout.stats.end() || column >= static_cast<int>(layout.columnWidths.size())) return;
-  limit = std::min(limit, stat->second.excess);
-  if (limit <= 0) return;
-  PDFTableColumn& heading = layout.Heading(column);
-  if (heading.lines.empty()) return;
-  const std::string text = heading.lines[0].text;
-  const int target = stat->second.heading - limit;
-  std::string cut = font.FitTextToWidth(text, target, layout.headingFont.size, FitKeepHead,
-                                        layout.headingFont.style);
-  const size_t keep = std::min(static_cast<size_t>(std::max(layout.minimumHeadingChars, 0)), text.size());
-  int newHeading = target;
-  if (cut.size() < keep) {
-    cut = text.substr(0, keep);
-    newHeading = font.StringWidth(cut, layout.headingFont.size, layout.headingFont.style);
-  }
-  int& width = layout.columnWidths[column].width;
-  const int drop = width - std::max(newHeading, stat->second.data);
-  if (drop <= 0) return;
-  heading.lines[0].text = cut;
-  heading.lines[0].width = newHeading;
-  width = NotNegative(width - drop);
-  excess -= drop;
-  UpdateHeadingStat(layout, column, newHeading);
-}
-
-void TruncateTableHeadings(PDFTableLayout& layout, PDFFont& font, int& excess) {
-  const int first = layout.measuredMaxExcessColumn;
-  if (first >= 0 && excess > 0)
-    TruncateTableHeading(layout, font, first, excess, std::min(layout.measuredMaxExcess, excess));
-  for (size_t i = 0; i < layout.columnWidths.size() && excess > 0; ++i) {
-    if (static_cast<int>(i) == first) continue;
-    auto stat = layout.stats.find(static_cast<int>(i));
-    if (stat == layout.stats.end() || stat->second.excess <= 0) continue;
-    TruncateTableHeading(layout, font, static_cast<int>(i), excess,
-                         std::min(stat->second.excess, excess));
-  }
+  layout.shrunkColumn = layout.widestIndex;
 }
 
 void GiveExcessToWidest(PDFTableLayout& layout, int& excess) {
@@ -304,9 +269,11 @@ void GiveExcessToWidest(PDFTableLayout& layout, int& excess) {
 }
 
 void ShrinkTableColumns(PDFTableLayout& layout, PDFFont& font, int& excess) {
-  ShrinkWidestColumn(layout, excess);
-  if (excess > 0) TruncateTableHeadings(layout, font, excess);
-  if (excess > 0) GiveExcessToWidest(layout, excess);
+  // Headings are never cut: the widest column gives what it can, then
+  // headings wrap at a blank, then the widest column gives the rest.
+  NarrowWidestColumn(layout, font, excess);
+  if (excess > 0) WrapTableHeadings(layout, font, excess);
+  NarrowWidestColumn(layout, font, excess);
 }
 
 void WrapTableCells(PDFTableLayout& layout, PDFFont& font, int& excess) {

@@ -122,10 +122,8 @@ void WrapTableHeadings(PDFTableLayout& layout, PDFFont& font, int& excess);
 int WrapTableHeading(PDFTableLayout& layout, PDFFont& font, int column, int width, int& excess);
 void FindWidestColumn(PDFTableLayout& layout);
 void ShrinkTableColumns(PDFTableLayout& layout, PDFFont& font, int& excess);
-void ShrinkWidestColumn(PDFTableLayout& layout, int& excess);
-void TruncateTableHeadings(PDFTableLayout& layout, PDFFont& font, int& excess);
-void TruncateTableHeading(PDFTableLayout& layout, PDFFont& font, int column, int& excess,
-                          int limit);
+// Narrows the widest column by up to `excess`, never below its heading.
+void NarrowWidestColumn(PDFTableLayout& layout, PDFFont& font, int& excess);
 void GiveExcessToWidest(PDFTableLayout& layout, int& excess);
 void ExpandTableColumns(PDFTableLayout& layout, int slack);
 void WrapTableCells(PDFTableLayout& layout, PDFFont& font, int& excess);

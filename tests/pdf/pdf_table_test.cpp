@@ -109,33 +109,47 @@ TEST(PDFTableLayout, WrapModeSplitsHeadingsAndCells) {
   EXPECT_EQ(joined, original);
 }
 
-TEST(PDFTableLayout, WidestColumnKeepRatioIsComputedInReals) {
-  // Widest 100 wide, 50 too wide, 75 % reduce: a quarter may go (25), so the
-  // excess / width test (0.5) must fail and 25 is left for the headings.
-  TableFixture t(0, 0.25f);
-  t.layout.columnWidths = {{100, 100}, {40, 40}};
-  FindWidestColumn(t.layout);
-  int excess = 50;
-  ShrinkWidestColumn(t.layout, excess);
-  EXPECT_EQ(t.layout.columnWidths[0].width, 75);
-  EXPECT_EQ(excess, 25);
-  excess = 10;
-  t.layout.columnWidths = {{100, 100}, {40, 40}};
-  ShrinkWidestColumn(t.layout, excess);
-  EXPECT_EQ(t.layout.columnWidths[0].width, 90);
-  EXPECT_EQ(excess, 0);
-}
-
-TEST(PDFTableLayout, TruncatedHeadingsKeepTheMinimumCharacters) {
-  TableFixture t(0, 0.0f, 3);
-  t.Heading(0, "Requested pages of the site");
-  t.Cell(0, 0, "ab");
-  t.Heading(1, "Hits");
-  t.Cell(1, 0, "12");
-  FitTableColumns(t.layout, t.font, 30);
-  EXPECT_EQ(t.layout.headings[0].lines[0].text, "Req");
-  // The widest column took what the heading could not give.
-  EXPECT_EQ(t.Sum(), 30);
+// A long text column takes the whole excess, wrapped or cut; headings keep
+// every character (at most wrapped at a blank).
+TEST(PDFTableLayout, LongTextColumnTakesTheExcessAndHeadingsStayWhole) {
+  std::string url = "/";
+  while (url.size() < 3000) url += "segment-";
+  struct Case {
+    int wrap;
+    int available;
+    std::vector<std::string> headings;
+    std::vector<std::string> cells;
+    bool fits;  // the columns fit into `available`
+  };
+  const Case cases[] = {
+      {1, 300, {"Pages Least Visited", "Hits", "Mean Time"}, {url, "12", "00:10"}, true},
+      {0, 300, {"Pages Least Visited", "Hits", "Mean Time"}, {url, "12", "00:10"}, true},
+      {1, 200, {"Mean Path", "Sessions"}, {url, "3"}, true},
+      {0, 200, {"Mean Path", "Sessions"}, {url, "3"}, true},
+      // Too narrow for the headings: they wrap, never lose a letter.
+      {0, 30, {"Requested pages of the site", "Hits"}, {"ab", "12"}, false},
+  };
+  for (const Case& c : cases) {
+    TableFixture t(c.wrap, 0.25f);
+    for (size_t i = 0; i < c.headings.size(); ++i) {
+      t.Heading(static_cast<int>(i), c.headings[i]);
+      t.Cell(static_cast<int>(i), 0, c.cells[i]);
+    }
+    FitTableColumns(t.layout, t.font, c.available);
+    const std::string label = std::to_string(c.wrap) + " " + c.headings[0];
+    if (c.fits) EXPECT_EQ(t.Sum(), c.available) << label;
+    for (size_t i = 0; i < c.headings.size(); ++i) {
+      std::string joined;
+      for (const PDFCellLine& line : t.layout.headings[static_cast<int>(i)].lines)
+        joined += (joined.empty() ? "" : " ") + line.text;
+      EXPECT_EQ(joined, c.headings[i]) << label;
+    }
+    if (c.wrap && c.fits) {
+      const int limit = t.layout.columnWidths[0].width - 2 * 2 - 1;
+      for (const PDFCellLine& line : t.layout.GetCell(0, 0).lines)
+        EXPECT_LE(static_cast<int>(t.font.TextWidth(line.text, 9, 0)), limit) << label;
+    }
+  }
 }
 
 TEST(PDFTableLayout, HugeCellWrapAlwaysAdvances) {

@@ -231,6 +231,37 @@ TEST(PdfHostile, LogTextStaysTextAndTheFileStaysClean) {
     EXPECT_TRUE(action == "/URI" || action == "/GoTo") << action;
 }
 
+// Reports whose rows are all zero (a one-line log: six of seven weekdays)
+// are written as the HTML writer writes them: each report there, with its
+// zero rows.
+TEST(PdfZeroRows, ReportsMatchTheHtmlReport) {
+  testsupport::TempDir dir;
+  ASSERT_TRUE(testsupport::WriteFile(
+      dir.file("one.log"),
+      "10.0.0.1 - - [02/Nov/2026:10:00:00 +0000] \"GET /index.html HTTP/1.1\" 200 1000 \"-\" "
+      "\"Mozilla/5.0\"\n"));
+  ASSERT_EQ(testsupport::RunXvltx({dir.file("one.log"), "-o", dir.file("h/index.html")},
+                                  dir.path()).exit_code, 0);
+  ASSERT_EQ(testsupport::RunXvltx({dir.file("one.log"), "-reportformat", "pdf", "-o",
+                                   dir.file("r.pdf")}, dir.path()).exit_code, 0);
+  const PdfFacts f = ReadPdf(dir.file("r.pdf"));
+  for (const char* day : {"Sunday", "Monday", "Tuesday", "Wednesday", "Thursday", "Friday",
+                          "Saturday"}) {
+    const std::string html = testsupport::ReadFile(dir.file(std::string("h/") + day + ".html"));
+    const bool inPdf = std::any_of(f.outline.begin(), f.outline.end(), [&](const OutlineItem& o) {
+      return o.title == std::string(day) + " Transmission";
+    });
+    EXPECT_EQ(inPdf, !html.empty()) << day;
+    EXPECT_TRUE(Has(html, "23:00 - 23:59")) << day;
+  }
+  // Every hour row of every weekday table, zero or not, as in the HTML.
+  size_t rows = 0;
+  for (size_t at = f.text.find("23:00 - 23:59"); at != std::string::npos;
+       at = f.text.find("23:00 - 23:59", at + 1))
+    ++rows;
+  EXPECT_GE(rows, 8u) << f.raw.substr(0, 2000);  // seven weekdays and Hourly
+}
+
 TEST(PdfPostProcess, ZipAndUploadSendThePdf) {
   if (!testpeers::HasPythonModule("pyftpdlib"))
     GTEST_SKIP() << "python3-pyftpdlib (Debian package) is needed";

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <map>
+#include <regex>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -124,6 +125,83 @@ TEST(PdfCompression, LongLogGivesAFileFourTimesSmaller) {
     sizes[setting[0] == 'Y'] = bytes.size();
   }
   EXPECT_LT(sizes[1] * 4, sizes[0]) << sizes[1] << " vs " << sizes[0];
+}
+
+// Words of a PDF as pdftotext -bbox places them.
+struct PdfWord {
+  int page;
+  double pageWidth, xMax, height;
+  std::string text;
+};
+
+std::vector<PdfWord> ReadWords(const std::string& path) {
+  const std::string html = testsupport::RunProgram({"pdftotext", "-bbox", path, "-"}).out;
+  static const std::regex kPage(R"re(<page width="([\d.]+)")re");
+  static const std::regex kWord(
+      R"re(<word xMin="[\d.]+" yMin="([\d.]+)" xMax="([\d.]+)" yMax="([\d.]+)">([^<]*)</word>)re");
+  std::vector<PdfWord> words;
+  int page = 0;
+  double width = 0;
+  std::istringstream in(html);
+  std::string line;
+  std::smatch m;
+  while (std::getline(in, line)) {
+    if (std::regex_search(line, m, kPage)) {
+      ++page;
+      width = std::stod(m[1]);
+    } else if (std::regex_search(line, m, kWord)) {
+      words.push_back({page, width, std::stod(m[2]), std::stod(m[3]) - std::stod(m[1]), m[4]});
+    }
+  }
+  return words;
+}
+
+// URLs of 300 to 20,000 characters: wrapped, every table keeps its text
+// inside its right edge; not wrapped, the text is cut at a readable size and
+// no heading loses a letter.
+TEST(PdfLongText, TablesKeepTextInsideTheirEdge) {
+  testsupport::TempDir dir;
+  std::string log;
+  int second = 0;
+  // A log line holds at most 10,239 characters: the longest path is read
+  // whole, the 20,000 one must not break anything.
+  const int lengths[] = {300, 1500, 6000, 10000, 20000};
+  for (int day = 2; day <= 3; ++day)
+    for (int i = 0; i < 5; ++i)
+      for (int k = 0; k <= i; ++k) {
+        std::string path = "/";
+        while (static_cast<int>(path.size()) < lengths[i]) path += "seg" + std::to_string(i) + "-";
+        char head[128];
+        snprintf(head, sizeof head, "10.0.%d.%d - - [0%d/Nov/2026:10:%02d:%02d +0000] \"GET ", day,
+                 k, day, second / 60 % 60, second % 60);
+        log += head + path + ".html HTTP/1.1\" 200 1000 \"http://ref.example" + path.substr(0, 100) +
+               "\" \"Mozilla/5.0\"\n";
+        second += 7;
+      }
+  ASSERT_TRUE(testsupport::WriteFile(dir.file("long.log"), log));
+  const double rightMargin = 40;  // the default
+  for (const char* wrap : {"Yes", "No"}) {
+    const std::string out = dir.file(std::string("r") + wrap + ".pdf");
+    testsupport::RunResult run = testsupport::RunXvltx(
+        {dir.file("long.log"), "-reportformat", "pdf", "-PDFTextWrap", wrap, "-o", out},
+        dir.path());
+    ASSERT_EQ(run.exit_code, 0) << Tail(run.out);
+    const std::vector<PdfWord> words = ReadWords(out);
+    ASSERT_GT(words.size(), 100u) << "pdftotext (poppler-utils) must be installed";
+    bool pathShown = false;
+    for (const PdfWord& w : words) {
+      EXPECT_LE(w.xMax, w.pageWidth - rightMargin + 0.5)
+          << wrap << " page " << w.page << ": " << w.text.substr(0, 60);
+      pathShown = pathShown || w.text.find("seg3-seg3") != std::string::npos;  // 10,000 long
+      if (wrap[0] == 'N') {
+        // Times text of 6 pt is 5.4 high.
+        EXPECT_GE(w.height, 5.3) << "page " << w.page << ": " << w.text.substr(0, 60);
+        for (const char* cut : {"Hit", "Sessio", "Mea", "Vis", "Byt"})
+          EXPECT_NE(w.text, cut) << "page " << w.page;
+      }
+    }
+    EXPECT_TRUE(pathShown) << wrap;
+  }
 }
 
 // A split run's named file is a PDF index whose links open each domain's
