@@ -67,6 +67,16 @@ RunResult RunCli(const std::vector<std::string>& args, const std::string& cwd) {
                     {std::string("VLTXHOME=") + XVLTX_HOME_DIR, "HOME=" + cwd});
 }
 
+// Zips access.log with /usr/bin/python3: `members` writes crc.zip (and any
+// other archive), then the first member's bytes change after its CRC was taken.
+RunResult MakeZips(const std::string& members, const std::string& cwd) {
+  return RunProgram({"/usr/bin/python3", "-c",
+                     "import zipfile\n" + members +
+                         "b=bytearray(open('crc.zip','rb').read()); i=b.find(b'GET /p3'); b[i+5]=ord('9')\n"
+                         "open('crc.zip','wb').write(b)\n"},
+                    cwd);
+}
+
 size_t Count(const std::string& text, const std::string& what) {
   size_t n = 0;
   for (size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1)) ++n;
@@ -208,13 +218,9 @@ TEST(DamagedInput, CompressedLogsCutShortAreToldWithTheLinesRead) {
   ASSERT_TRUE(WriteFile(dir.file("broken.gz"), broken));
   ASSERT_TRUE(WriteFile(dir.file("access.log"), text));
   // A stored member whose bytes changed after the CRC was taken.
-  RunResult made = RunProgram(
-      {"/usr/bin/python3", "-c",
-       "import zipfile,sys\n"
-       "zipfile.ZipFile('crc.zip','w',zipfile.ZIP_STORED).write('access.log')\n"
-       "zipfile.ZipFile('whole.zip','w',zipfile.ZIP_DEFLATED).write('access.log')\n"
-       "b=bytearray(open('crc.zip','rb').read()); i=b.find(b'GET /p3'); b[i+5]=ord('9')\n"
-       "open('crc.zip','wb').write(b)\n"},
+  RunResult made = MakeZips(
+      "zipfile.ZipFile('crc.zip','w',zipfile.ZIP_STORED).write('access.log')\n"
+      "zipfile.ZipFile('whole.zip','w',zipfile.ZIP_DEFLATED).write('access.log')\n",
       dir.path());
   ASSERT_EQ(made.exit_code, 0) << made.out;
 
@@ -566,13 +572,9 @@ TEST(DamagedInput, ADamagedLogNeverReachesTheDatabase) {
   ASSERT_TRUE(WriteFile(dir.file("flipped.gz"), flipped));
   ASSERT_TRUE(WriteFile(dir.file("access.log"), text));
   // Two stored members: the first fails its CRC, the second is whole.
-  RunResult made = RunProgram(
-      {"/usr/bin/python3", "-c",
-       "import zipfile\n"
-       "z=zipfile.ZipFile('crc.zip','w',zipfile.ZIP_STORED)\n"
-       "z.write('access.log','a.log'); z.write('access.log','b.log'); z.close()\n"
-       "b=bytearray(open('crc.zip','rb').read()); i=b.find(b'GET /p3'); b[i+5]=ord('9')\n"
-       "open('crc.zip','wb').write(b)\n"},
+  RunResult made = MakeZips(
+      "z=zipfile.ZipFile('crc.zip','w',zipfile.ZIP_STORED)\n"
+      "z.write('access.log','a.log'); z.write('access.log','b.log'); z.close()\n",
       dir.path());
   ASSERT_EQ(made.exit_code, 0) << made.out;
   for (const char* log : {"flipped.gz", "crc.zip"}) {
