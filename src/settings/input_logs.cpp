@@ -59,15 +59,8 @@ int AddInputLog(const char* name, int index) {
 
 int AddInputLogAt(const char* name, int index) { return AddInputLog(name, index); }
 
-namespace {
-
-// Set when the last wildcard's folder could not be listed (told already).
-bool WildcardFolderFailed = false;
-
-}  // namespace
-
-int ExpandInputLogWildcard(const char* pattern, int index) {
-  WildcardFolderFailed = false;
+int ExpandInputLogWildcard(const char* pattern, int index, bool* folderFailed) {
+  if (folderFailed) *folderFailed = false;
   if (!pattern) return index;
   char expanded[kPathTokenBufferSize];
   std::snprintf(expanded, sizeof expanded, "%s", pattern);
@@ -79,7 +72,7 @@ int ExpandInputLogWildcard(const char* pattern, int index) {
   DIR* listing = opendir(dir.c_str());
   if (!listing) {
     ReportFailure(kExitInput, "cannot open the log folder", dir.c_str(), std::strerror(errno));
-    WildcardFolderFailed = true;
+    if (folderFailed) *folderFailed = true;
     return index;
   }
   std::vector<std::string> names;
@@ -104,8 +97,9 @@ int AddInputLogPattern(const char* name) {
   if (!name) return gInputLogs.count;
   if (!IsUrlName(name) && std::strchr(name, '*')) {
     const int before = gInputLogs.count;
-    ExpandInputLogWildcard(name, gInputLogs.count);
-    if (gInputLogs.count == before && !WildcardFolderFailed)
+    bool folderFailed = false;
+    ExpandInputLogWildcard(name, gInputLogs.count, &folderFailed);
+    if (gInputLogs.count == before && !folderFailed)
       ReportFailure(kExitInput, "no log matches", name, nullptr);
     return gInputLogs.count;
   }

@@ -23,8 +23,8 @@ int AddInputLogAt(const char* name, int index);
 // Adds every regular file that a local wildcard (path tokens expanded, the
 // file-name part matched without case) names, settings files left out, in
 // name order from `index` on; returns the next index. A folder that cannot
-// be opened is reported and adds nothing.
-int ExpandInputLogWildcard(const char* pattern, int index);
+// be opened is reported, adds nothing and sets `*folderFailed`.
+int ExpandInputLogWildcard(const char* pattern, int index, bool* folderFailed = nullptr);
 // Adds a log, URL or wildcard at the end of the list.
 int AddInputLogPattern(const char* name);
 char* GetInputLogPool(size_t size);
