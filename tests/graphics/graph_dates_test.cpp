@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "common/settings_access.h"
 #include "engine/domains.h"
 #include "engine/statlist.h"
 #include "graphics/graph_layout.h"
@@ -74,6 +75,12 @@ class RecordingPlot : public StandardPlot {
 constexpr int32_t kDay = 86400;
 constexpr int32_t kFirst = 1449273600;  // 2015-12-05, the run crosses into 2016
 
+// The run's days, as the engine would report them: the virtual-host history
+// spans the whole run.
+int32_t gRunFirst = 0, gRunLast = 0;
+int32_t RunFirst() { return gRunFirst; }
+int32_t RunLast() { return gRunLast; }
+
 class GraphDatesTest : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -82,6 +89,7 @@ class GraphDatesTest : public ::testing::Test {
     std::snprintf(gSettings.out, sizeof gSettings.out, "%s/index.html", dir.path().c_str());
     domain = new DomainStats{};
     std::snprintf(domain->name, sizeof domain->name, "%s", "example.com");
+    InstallRunDayAccess(RunFirst, RunLast);
   }
   void TearDown() override {
     for (StatList* l : lists) {
@@ -89,6 +97,7 @@ class GraphDatesTest : public ::testing::Test {
       delete l;
     }
     delete domain;
+    InstallRunDayAccess(nullptr, nullptr);
     SetDefaultSettings(&gSettings, 0);
     ResetGraphColourTable();
   }
@@ -111,6 +120,8 @@ class GraphDatesTest : public ::testing::Test {
     domain->firstDay = first;
     domain->lastDay = first + (days - 1) * kDay + 7200;
     domain->days = days;
+    gRunFirst = first + 3600;  // the first hit
+    gRunLast = domain->lastDay;
     return list;
   }
 
@@ -154,13 +165,13 @@ TEST_F(GraphDatesTest, DailyGraphPlacesDaysAfter2009AndPrintsTrueYears) {
 }
 
 // No two axis labels' boxes meet, whatever row they stand on: the Daily
-// line, the recent days and the Hourly History's slanted floor, from two
-// days to ten years.
+// line, the recent days and the slanted floors of the Hourly History and
+// of the virtual hosts' history, from two days to ten years.
 TEST_F(GraphDatesTest, DateAxisLabelsNeverOverprint) {
   struct Graph {
     int id;
     const char* name;
-  } graphs[] = {{5, "Daily"}, {6, "RecentDays"}, {4, "HourlyHist"}};
+  } graphs[] = {{5, "Daily"}, {6, "RecentDays"}, {4, "HourlyHist"}, {0, "VHostHist"}};
   for (const Graph& g : graphs) {
     for (int days : {2, 31, 120, 509, 3650}) {
       SCOPED_TRACE(std::string(g.name) + " " + std::to_string(days));
