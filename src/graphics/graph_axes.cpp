@@ -1,4 +1,6 @@
 // Axis labels, scale values, ticks, grid lines and the small legends.
+#include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <ctime>
@@ -6,6 +8,8 @@
 #include <vector>
 
 #include "common/dates.h"
+#include "common/wildcard.h"
+#include "engine/domains.h"
 #include "engine/statlist.h"
 #include "graphics/graph_renderer.h"
 #include "graphics/standard_plot.h"
@@ -89,6 +93,184 @@ void DrawDateLabels(StandardPlot* plot, DateAxisState& st, double step,
     SecondsToTm(days[i].t, &tm, 0);
     std::snprintf(text, sizeof text, "%d", tm.tm_mday);
     st.Place(plot, false, days[i].x, days[i].y, text, label);
+  }
+}
+
+// ---- Key of the 3D history ----
+// The box of floor and walls fills the middle of the image; the key names
+// the ribbons in the corners the box leaves free: above the right wall,
+// below the front edge (clear of the ribbon numbers) and, for long lists,
+// above the left wall under the title. A cell holds one row: the ribbon's
+// colour, its number and its item's name.
+constexpr int kKeyRow = 10;   // the tiny font's 8 rows and a gap
+constexpr int kKeyInset = 5;  // off the image's raised border
+constexpr int kKeyClear = 3;  // off the box's edges
+
+struct KeyGeometry {
+  double T = 0, W = 0, back = 0;  // back: x of the floor's back corner
+  double width = 0, height = 0;
+  double titleRight = 0, titleBottom = 0;
+  double numberWidth = 0;
+  double RightWallTop(double x) const { return T - 100 + (x - back) / 2; }
+  double LeftWallTop(double x) const { return T - 100 + (back - x) / 2; }
+  double FrontEdge(double x) const { return T + W / 2 - (x - back) / 2; }
+};
+
+struct KeyColumn {
+  double x;
+  std::vector<double> rows;  // tops, from the top down
+};
+
+// Columns of `colWidth` in one corner (1 above the right wall, 2 below the
+// front edge, 3 above the left wall), left to right; a column of a single
+// row would stand apart from the key and is left out.
+std::vector<KeyColumn> KeyColumns(const KeyGeometry& g, double colWidth, int area) {
+  std::vector<KeyColumn> cols;
+  auto add = [&cols](double x, double top, double bottom) {
+    KeyColumn c{x, {}};
+    for (double y = top; y + kKeyRow <= bottom; y += kKeyRow) c.rows.push_back(y);
+    if (c.rows.size() >= 2) cols.push_back(c);
+  };
+  if (area == 3) {
+    // Left of the wall-top scale, which ends at the back corner.
+    for (double x = kKeyInset; x + colWidth <= g.back - 40; x += colWidth)
+      add(x, g.titleBottom + kKeyClear, g.LeftWallTop(x + colWidth) - kKeyClear);
+    return cols;
+  }
+  std::vector<double> lefts;  // right of the back corner
+  for (double x = g.width - kKeyInset - colWidth; x >= g.back + kKeyInset; x -= colWidth)
+    lefts.insert(lefts.begin(), x);
+  const double bottom = g.height - kKeyInset;
+  for (double x : lefts) {
+    if (area == 1) {
+      // Under the title where the title reaches this far.
+      add(x, x < g.titleRight ? g.titleBottom : kKeyInset, g.RightWallTop(x) - kKeyClear);
+    } else if (x >= g.back + 30) {
+      // A ribbon number stands right of the edge, up to its width to the
+      // left of a column and 8 rows deep; the last dates stand under the
+      // front corner. Rows stand on the bottom.
+      const double top = g.FrontEdge(x - g.numberWidth - 1) + 8 + kKeyClear;
+      const double rows = std::floor((bottom - top) / kKeyRow);
+      if (rows >= 1) add(x, bottom - rows * kKeyRow, bottom);
+    }
+  }
+  return cols;
+}
+
+// Cells (top-left corners) for n rows in the first `areas` corners: each
+// corner's tallest columns until the rows are held, shown left to right.
+// Fewer than n when they do not fit.
+std::vector<PlotPoint> PlaceKey(const KeyGeometry& g, double colWidth, int areas, int n) {
+  std::vector<PlotPoint> cells;
+  for (int area = 1; area <= areas && static_cast<int>(cells.size()) < n; ++area) {
+    std::vector<KeyColumn> cols = KeyColumns(g, colWidth, area);
+    std::stable_sort(cols.begin(), cols.end(), [](const KeyColumn& a, const KeyColumn& b) {
+      return a.rows.size() > b.rows.size();
+    });
+    size_t take = 0;
+    for (int held = 0; take < cols.size() && static_cast<int>(cells.size()) + held < n; ++take)
+      held += static_cast<int>(cols[take].rows.size());
+    cols.resize(take);
+    std::sort(cols.begin(), cols.end(),
+              [](const KeyColumn& a, const KeyColumn& b) { return a.x < b.x; });
+    for (const KeyColumn& c : cols)
+      for (double y : c.rows) cells.push_back({c.x, y});
+  }
+  return cells;
+}
+
+// Names of the ribbons in the order DrawGraph draws them: the listed items
+// that pass the list's filter up to the stop column, or the chained domains
+// of the virtual-host history.
+std::vector<std::string> HistoryRibbonNames(const GraphLayout* layout) {
+  std::vector<std::string> names;
+  if (layout->style == kGraphVHostHistory) {
+    DomainStats* d = layout->domain;
+    if (d && layout->itemLimit > 1 && d->next) d = d->next;
+    for (; d && static_cast<int>(names.size()) < layout->itemLimit; d = d->next)
+      names.push_back(ReportDomainName(d));
+    return names;
+  }
+  StatList* list = layout->statList;
+  if (!list) return names;
+  int count = std::min(CountStatsFiltered(list, nullptr), GetStatCount(list));
+  if (layout->itemLimit > 0 && layout->itemLimit < count) count = layout->itemLimit;
+  const int first = layout->lastItems > 0 && layout->lastItems < count ? count - layout->lastItems : 0;
+  for (int i = first; i < count; ++i) {
+    const StatEntry* e = GetStatEntry(list, i);
+    if (!e) break;
+    if (list->filter && !list->filter(e, i)) continue;
+    if ((layout->stopColumn == FourCC("tope") && e->pages == 0) ||
+        (layout->stopColumn == FourCC("topx") && e->lastHit == 0))
+      break;
+    const char* name = GetStatNameByIndex(list, i);
+    names.push_back(name ? name : "");
+  }
+  return names;
+}
+
+void DrawHistoryKey(StandardPlot* plot, const GraphLayout* layout) {
+  const std::vector<std::string> names = HistoryRibbonNames(layout);
+  if (names.empty()) return;
+  const int n = static_cast<int>(names.size());
+  KeyGeometry g;
+  g.T = layout->topMargin;
+  g.W = GraphPlotWidth(layout);
+  g.back = layout->leftMargin + g.W / 2;
+  g.width = layout->width;
+  g.height = layout->height;
+  const std::string title = plot->ConvertText(layout->title);
+  g.titleRight = layout->titleX + plot->GetStringWidth(title.c_str(), 2) + kKeyClear;
+  g.titleBottom = layout->titleY + 26;  // the large font and a gap
+  g.numberWidth = plot->GetTextWidth(std::to_string(n).c_str(), 3);
+
+  // Names are log data: %-decoded and shown as the plot shows text.
+  std::vector<std::string> shown;
+  double widest = 0;
+  for (const std::string& name : names) {
+    std::vector<char> decoded(name.size() + 1);
+    UrlDecode(name.c_str(), decoded.data(), decoded.size());
+    shown.push_back(plot->ConvertText(decoded.data()));
+    widest = std::max(widest, plot->GetTextWidth(shown.back().c_str(), 3));
+  }
+  // Swatch, number, name: columns no wider than the longest row needs.
+  const double nameLeft = 16 + g.numberWidth;
+  const double need = std::ceil(nameLeft + widest + 2);
+
+  // The fewest corners, then the widest columns, that hold every row; names
+  // narrower than a dozen characters only when nothing else holds them.
+  std::vector<PlotPoint> cells;
+  double colWidth = 0;
+  const double wide = std::min(need, 180.0);
+  for (int areas = 1; areas <= 3 && colWidth == 0; ++areas)
+    for (double w = wide; w >= std::min(wide, 90.0) && colWidth == 0; w -= 10)
+      if (static_cast<int>((cells = PlaceKey(g, w, areas, n)).size()) >= n) colWidth = w;
+  for (double w = std::min(wide, 80.0); w >= 60 && colWidth == 0; w -= 10)
+    if (static_cast<int>((cells = PlaceKey(g, w, 3, n)).size()) >= n) colWidth = w;
+  if (colWidth == 0) {
+    // More rows than the corners hold: as many as fit.
+    colWidth = std::min(wide, 60.0);
+    cells = PlaceKey(g, colWidth, 3, n);
+  }
+
+  const int label = GraphColours[kGraphLabel];
+  const int keepStart = plot->GetTruncateMode();
+  const double room = colWidth - nameLeft - 2;
+  for (int i = 0; i < n && i < static_cast<int>(cells.size()); ++i) {
+    const double x = cells[i].x, y = cells[i].y;
+    // A ribbon in small: its top face over its front face, as
+    // DrawHistoryItem paints them.
+    const int c = i % 10;
+    plot->FillRectFramed(x + 1, y + 1, plot->lightColours[c], label, x + 7, y + 7);
+    plot->FillRect(x + 1, y + 4, plot->seriesColours[std::min(8 + c, 17)], x + 7, y + 7);
+    const std::string number = std::to_string(i + 1);
+    plot->DrawText(3, x + 11 + g.numberWidth - plot->GetTextWidth(number.c_str(), 3), y,
+                   number.c_str(), label);
+    // Cut between characters, with an ellipsis.
+    std::string text = shown[static_cast<size_t>(i)];
+    if (plot->GetTextWidth(text.c_str(), 3) > room)
+      text = plot->FitTextToWidth(text.c_str(), room, 3, keepStart);
+    plot->DrawText(3, x + nameLeft, y, text.c_str(), label);
   }
 }
 
@@ -282,6 +464,9 @@ void DrawGraphLegend(StandardPlot* plot, GraphLayout* layout, const int* lightCo
       plot->DrawUrlText(1, W - 107, y - 2, text, label);
       y += 13;
     }
+  } else if (layout->style == kGraphShortHistory || layout->style == kGraphHistory ||
+             layout->style == kGraphVHostHistory) {
+    DrawHistoryKey(plot, layout);
   } else if (layout->style == kGraph3DBars) {
     for (int k = 0; k < 3; ++k) {
       const int y0 = layout->topMargin + 13 * k;

@@ -81,6 +81,9 @@ void DrawHistoryItem(double xStep, StandardPlot* plot, DomainStats* domain, Grap
     if (t <= 315360000) return;  // no date: nothing to place
     day = t / 86400 - layout->baseTime / 86400;
   }
+  // The last day stands on the front edge of the floor; a day past it would
+  // run the ribbon out of the box and off the image.
+  if (day > layout->xDivisions) return;
   const double dayOffset = day * xStep / 2;
   const double h = static_cast<double>(std::min<int64_t>(pct, 1000));
   const double itemShift = item * (W / 2) / count;

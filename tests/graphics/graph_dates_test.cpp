@@ -9,10 +9,12 @@
 #include <vector>
 
 #include "common/settings_access.h"
+#include "common/utf8.h"
 #include "engine/domains.h"
 #include "engine/statlist.h"
 #include "graphics/graph_layout.h"
 #include "graphics/graph_renderer.h"
+#include "graphics/raster/raster_image.h"
 #include "graphics/standard_plot.h"
 #include "engine/report_domain.h"
 #include "netclient/http_client.h"
@@ -31,9 +33,68 @@ struct Label {
   int size = 1;
 };
 
+struct Box {
+  double left, top, right, bottom;
+  bool Meets(const Box& o) const {
+    return left < o.right && o.left < right && top < o.bottom && o.top < bottom;
+  }
+};
+
+struct DrawnText {
+  std::string text;
+  Box box;
+};
+
+Box BoxOf(const PlotPoint* points, int count) {
+  Box b{points[0].x, points[0].y, points[0].x, points[0].y};
+  for (int i = 1; i < count; ++i)
+    b = {std::min(b.left, points[i].x), std::min(b.top, points[i].y),
+         std::max(b.right, points[i].x), std::max(b.bottom, points[i].y)};
+  return b;
+}
+
 // Keeps what the graph draws besides drawing it.
 class RecordingPlot : public StandardPlot {
  public:
+  void CreateImage(int width, int height, int webPalette) override {
+    imageWidth = width;
+    imageHeight = height;
+    StandardPlot::CreateImage(width, height, webPalette);
+  }
+  // Every text ends here: its box, and the box of every shape drawn.
+  void DrawText(int size, double x, double y, const char* text, int colour, double angle,
+                int bold, int convert) override {
+    const std::string shown = convert ? ConvertText(text) : text;
+    const Box box{x, y, x + GetTextWidth(shown.c_str(), size), y + GetFont(size)->h};
+    texts.push_back({shown, box});
+    shapes.push_back(box);
+    StandardPlot::DrawText(size, x, y, text, colour, angle, bold, convert);
+  }
+  void DrawTextUp(int size, double x, double y, const char* text, int colour) override {
+    shapes.push_back({x, y - GetTextWidth(text, size), x + GetFont(size)->h, y});
+    StandardPlot::DrawTextUp(size, x, y, text, colour);
+  }
+  void SetPixel(double x, double y, int colour) override {
+    shapes.push_back({x, y, x, y});
+    StandardPlot::SetPixel(x, y, colour);
+  }
+  void DrawDashedLine(double x1, double y1, int colour, double x2, double y2) override {
+    const PlotPoint p[2] = {{x1, y1}, {x2, y2}};
+    shapes.push_back(BoxOf(p, 2));
+    StandardPlot::DrawDashedLine(x1, y1, colour, x2, y2);
+  }
+  void DrawRect(double x1, double y1, int colour, double x2, double y2) override {
+    shapes.push_back({x1, y1, x2, y2});
+    StandardPlot::DrawRect(x1, y1, colour, x2, y2);
+  }
+  void FillRect(double x1, double y1, int colour, double x2, double y2) override {
+    shapes.push_back({x1, y1, x2, y2});
+    StandardPlot::FillRect(x1, y1, colour, x2, y2);
+  }
+  void DrawPolygon(const PlotPoint* points, int count, int colour) override {
+    shapes.push_back(BoxOf(points, count));
+    StandardPlot::DrawPolygon(points, count, colour);
+  }
   void DrawCentredText(int size, double x, double y, const char* text, int colour) override {
     centred.push_back({text, x, y, GetTextWidth(text, size), size});
     StandardPlot::DrawCentredText(size, x, y, text, colour);
@@ -50,6 +111,8 @@ class RecordingPlot : public StandardPlot {
   }
   void FillPolygon(const PlotPoint* points, int count, int colour) override {
     ++polygons;
+    shapes.push_back(BoxOf(points, count));
+    filled.emplace_back(points, points + count);
     StandardPlot::FillPolygon(points, count, colour);
   }
   void DrawRightString(int size, double x, double y, const char* text, int colour,
@@ -64,10 +127,16 @@ class RecordingPlot : public StandardPlot {
   }
   void DrawLine(double x1, double y1, int colour, double x2, double y2) override {
     ++lines;
+    const PlotPoint p[2] = {{x1, y1}, {x2, y2}};
+    shapes.push_back(BoxOf(p, 2));
     StandardPlot::DrawLine(x1, y1, colour, x2, y2);
   }
   std::vector<Label> centred, strings;
   std::vector<std::string> right;
+  std::vector<DrawnText> texts;
+  std::vector<Box> shapes;
+  std::vector<std::vector<PlotPoint>> filled;
+  int imageWidth = 0, imageHeight = 0;
   int polygons = 0;
   int lines = 0;
 };
@@ -96,13 +165,16 @@ class GraphDatesTest : public ::testing::Test {
       DestroyStatList(l);
       delete l;
     }
+    for (DomainStats* h : hosts) delete h;
+    SetDomainCount(domain, 0);
     delete domain;
     InstallRunDayAccess(nullptr, nullptr);
     SetDefaultSettings(&gSettings, 0);
     ResetGraphColourTable();
   }
   // One entry per day from `first`, named as the date list names them.
-  StatList* AddDays(ReportList role, int32_t first, int days) {
+  StatList* AddDays(ReportList role, int32_t first, int days, DomainStats* owner = nullptr) {
+    DomainStats* domain = owner ? owner : this->domain;
     StatList* list = new StatList{};
     InitStatList(list, domain, days);
     for (int i = 0; i < days; ++i) {
@@ -125,10 +197,70 @@ class GraphDatesTest : public ::testing::Test {
     return list;
   }
 
+  // Items with a day history over `days` days from kFirst.
+  StatList* AddHistory(const std::vector<std::string>& names, int days) {
+    AddDays(kListDate, kFirst, days);  // the span
+    StatList* list = new StatList{};
+    InitStatList(list, domain, static_cast<int>(names.size()));
+    list->historyFlags = kHistoryFirst;
+    lists.push_back(list);
+    for (size_t i = 0; i < names.size(); ++i) {
+      StatEntry* e = FindOrAddStat(list, names[i].c_str());
+      e->history = NewTimeRec();
+      for (int d = 0; d < days; ++d)
+        for (size_t k = 0; k <= (i + static_cast<size_t>(d)) % 5; ++k) {
+          TimeRecAdd(e->history, kFirst / kDay + d, 100);
+          ++e->hits;
+        }
+      list->hits += e->hits;
+    }
+    return list;
+  }
+  // Virtual hosts chained after the domain, each with its days.
+  void AddHosts(const std::vector<std::string>& names, int days) {
+    AddDays(kListDate, kFirst, days);
+    DomainStats* last = domain;
+    for (const std::string& name : names) {
+      DomainStats* h = new DomainStats{};
+      std::snprintf(h->name, sizeof h->name, "%s", name.c_str());
+      AddDays(kListDate, kFirst, days, h);
+      hosts.push_back(h);
+      last->next = h;
+      last = h;
+    }
+    SetDomainCount(domain, static_cast<int>(names.size()));
+  }
+
   testsupport::TempDir dir;
   DomainStats* domain = nullptr;
   std::vector<StatList*> lists;
+  std::vector<DomainStats*> hosts;
 };
+
+// True when the box and the convex polygon share an area (no axis of either
+// separates them).
+bool Overlaps(const Box& b, const std::vector<PlotPoint>& poly) {
+  const PlotPoint corners[4] = {{b.left, b.top}, {b.right, b.top}, {b.right, b.bottom}, {b.left, b.bottom}};
+  std::vector<PlotPoint> axes = {{1, 0}, {0, 1}};
+  for (size_t i = 0; i < poly.size(); ++i) {
+    const PlotPoint& p = poly[i];
+    const PlotPoint& q = poly[(i + 1) % poly.size()];
+    axes.push_back({q.y - p.y, p.x - q.x});
+  }
+  for (const PlotPoint& a : axes) {
+    double b0 = 1e18, b1 = -1e18, p0 = 1e18, p1 = -1e18;
+    for (const PlotPoint& c : corners) {
+      b0 = std::min(b0, c.x * a.x + c.y * a.y);
+      b1 = std::max(b1, c.x * a.x + c.y * a.y);
+    }
+    for (const PlotPoint& c : poly) {
+      p0 = std::min(p0, c.x * a.x + c.y * a.y);
+      p1 = std::max(p1, c.x * a.x + c.y * a.y);
+    }
+    if (b1 <= p0 || p1 <= b0) return false;
+  }
+  return true;
+}
 
 // Labels of one row (same y) must not touch.
 void ExpectApart(std::vector<Label> labels, const char* what) {
@@ -200,6 +332,69 @@ TEST_F(GraphDatesTest, DateAxisLabelsNeverOverprint) {
         return l.text.size() == 4 && l.text.compare(0, 2, "20") == 0;
       });
       EXPECT_GE(years, g.id != 6 && days >= 509 ? 2 : 1);
+    }
+  }
+}
+
+// The 3D histories name every ribbon in a key beside the box (a long name
+// cut between characters, with an ellipsis) and draw nothing off the image:
+// few and many items, short and long spans, and the virtual hosts' history.
+TEST_F(GraphDatesTest, HistoryKeyNamesEveryRibbonAndNothingLeavesTheImage) {
+  const std::string longName =
+      "/\xd0\xba\xd0\xb0\xd1\x82\xd0\xb0\xd0\xbb\xd0\xbe\xd0\xb3/"  // /каталог/
+      "a-page-name-far-too-long-for-any-key-of-a-history-graph-"
+      "\xd1\x81\xd1\x82\xd1\x80\xd0\xb0\xd0\xbd\xd0\xb8\xd1\x86\xd0\xb0.html";  // страница
+  struct Case {
+    int id;  // 4: the Hourly History's style; 0: the virtual hosts
+    int items, days;
+  } cases[] = {{4, 3, 31}, {4, 12, 2}, {4, 50, 509}, {0, 4, 120}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE("report " + std::to_string(c.id) + ", " + std::to_string(c.items) + " items, " +
+                 std::to_string(c.days) + " days");
+    std::vector<std::string> names;
+    for (int i = 0; i < c.items; ++i)
+      names.push_back(i == 1 ? longName
+                             : (c.id == 0 ? "host" + std::to_string(i) + ".example.com"
+                                          : "/p" + std::to_string(i) + "/caf\xc3\xa9.html"));
+    StatList* list = nullptr;
+    if (c.id == 0)
+      AddHosts(names, c.days);
+    else
+      list = AddHistory(names, c.days);
+    RecordingPlot plot;
+    ASSERT_EQ(DrawReportGraph(&plot, domain, list, c.id, 0, "History", "History", "Day", 2, 0, 0), 1);
+    ASSERT_GE(plot.filled.size(), 3u);  // the floor and two walls, then the ribbons
+    const double width = plot.imageWidth, height = plot.imageHeight;
+    EXPECT_GT(plot.filled.size(), 3u + static_cast<size_t>(c.items));
+
+    size_t outside = 0;
+    for (const Box& b : plot.shapes)
+      if ((b.left < 0 || b.top < 0 || b.right > width || b.bottom > height) && ++outside < 4)
+        ADD_FAILURE() << "drawn at " << b.left << "," << b.top << " to " << b.right << ","
+                      << b.bottom << " in " << width << " x " << height;
+    EXPECT_EQ(outside, 0u);
+
+    for (const std::string& name : names) {
+      SCOPED_TRACE(name);
+      const DrawnText* key = nullptr;
+      for (const DrawnText& t : plot.texts) {
+        const bool cut = t.text.size() > 3 && t.text.compare(0, 3, "...") == 0 &&
+                         t.text.size() < name.size() &&
+                         name.compare(name.size() - (t.text.size() - 3), std::string::npos,
+                                      t.text, 3) == 0;
+        if (t.text == name || cut) key = &t;
+      }
+      ASSERT_NE(key, nullptr) << "not in the key";
+      // Short names are cut only when many rows share the room.
+      if (name == longName || c.items <= 12) {
+        EXPECT_EQ(key->text == name, name != longName) << key->text;
+      }
+      EXPECT_TRUE(IsValidUtf8(key->text.data(), key->text.size())) << key->text;
+      for (const DrawnText& t : plot.texts) {
+        if (&t == key) continue;
+        EXPECT_FALSE(key->box.Meets(t.box)) << "'" << key->text << "' meets '" << t.text << "'";
+      }
+      for (size_t k = 0; k < 3; ++k) EXPECT_FALSE(Overlaps(key->box, plot.filled[k])) << "on the box";
     }
   }
 }
