@@ -374,17 +374,23 @@ TEST_F(GraphDatesTest, HistoryKeyNamesEveryRibbonAndNothingLeavesTheImage) {
                       << b.bottom << " in " << width << " x " << height;
     EXPECT_EQ(outside, 0u);
 
-    for (const std::string& name : names) {
+    for (size_t i = 0; i < names.size(); ++i) {
+      const std::string& name = names[i];
       SCOPED_TRACE(name);
+      // The key's row: the ribbon's number, then its name, whole or cut.
       const DrawnText* key = nullptr;
       for (const DrawnText& t : plot.texts) {
         const bool cut = t.text.size() > 3 && t.text.compare(0, 3, "...") == 0 &&
                          t.text.size() < name.size() &&
                          name.compare(name.size() - (t.text.size() - 3), std::string::npos,
                                       t.text, 3) == 0;
-        if (t.text == name || cut) key = &t;
+        if (t.text != name && !cut) continue;
+        for (const DrawnText& number : plot.texts)
+          if (number.text == std::to_string(i + 1) && number.box.top == t.box.top &&
+              number.box.right <= t.box.left && t.box.left - number.box.right < 8)
+            key = &t;
       }
-      ASSERT_NE(key, nullptr) << "not in the key";
+      ASSERT_NE(key, nullptr) << "not in the key as ribbon " << i + 1;
       // Short names are cut only when many rows share the room.
       if (name == longName || c.items <= 12) {
         EXPECT_EQ(key->text == name, name != longName) << key->text;
