@@ -36,7 +36,7 @@ constexpr int kReportIdSummary = 1;
 constexpr int kReportIdWorldMap = 105;
 constexpr int kRunBreakBit = 8;
 
-bool IsWeekdayReport(int id) { return id >= 9 && id <= 15; }
+bool IsWeekdayReport(int id) { return id >= kReportSunday && id <= kReportSaturday; }
 
 // "hh:mm:ss.t" of a time span in seconds.
 std::string ElapsedClock(double x) {
@@ -318,7 +318,7 @@ void pdfFile::WriteReportPage(DomainStats* d, FILE* file, const char* path, int 
 int pdfFile::DrawReportGraphHook(DomainStats* d, StatList* list, int id, uint32_t kind,
                                  const char* fileName, const char* keyLabel, const char* title,
                                  int sortKey, int rowLimit, int graphTitleId) {
-  if (id == 0) {
+  if (id == kReportVirtualHosts) {
     StandardPlot plot;
     const int drawn = DrawReportGraph(&plot, d, list, id, kind, fileName, title, keyLabel,
                                       sortKey, rowLimit, graphTitleId);
