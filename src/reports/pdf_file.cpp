@@ -32,8 +32,6 @@
 
 namespace {
 
-constexpr int kReportIdSummary = 1;
-constexpr int kReportIdWorldMap = 105;
 constexpr int kRunBreakBit = 8;
 
 bool IsWeekdayReport(int id) { return id >= kReportSunday && id <= kReportSaturday; }
@@ -294,7 +292,7 @@ void pdfFile::WriteLogFilesLine(FILE* file, int logCount, const char* name) {
 }
 
 void pdfFile::WriteReportPage(DomainStats* d, FILE* file, const char* path, int logCount) {
-  if (!IsReportOn(kReportIdSummary)) return;
+  if (!IsReportOn(kReportSummary)) return;
   baseFile::WriteReportPage(d, file, path, logCount);
   PDFFile::AddPageTitleLines(gSettings.report_title);
   const std::string summary = ConvertText(Lang(59));
@@ -340,7 +338,7 @@ int pdfFile::DrawReportGraphHook(DomainStats* d, StatList* list, int id, uint32_
     reportEntryText = converted;
 
   int drawn = 0;
-  if (id == kReportIdWorldMap) {
+  if (id == kReportRegions) {
     // The map is a raster image: drawn to a JPEG, placed, then removed.
     StandardPlot plot;
     drawn = DrawReportGraph(&plot, d, list, id, kind, fileName, title, keyLabel, sortKey,

@@ -444,6 +444,6 @@ int baseFile::WriteReportVDList(int) {
 
   if (ReportFlagWord* flags = GetReportFlags(kReportVirtualHosts))
     *flags |= kReportFlagOn | kReportFlagTable | kReportFlagGraph;
-  if (count > 0) WriteReportFile(VDListOrder[0], nullptr, 0);
+  if (count > 0) WriteReportFile(VDListOrder[0], nullptr, kReportVirtualHosts);
   return listed;
 }
