@@ -15,6 +15,7 @@
 #include "engine/logformat.h"
 #include "settings/report_catalogue.h"
 #include "settings/report_definitions.h"
+#include "settings/report_info.h"
 #include "settings/settings_record.h"
 
 // Never destroyed: domains a query run keeps stay reachable until the end.
@@ -65,19 +66,8 @@ const char* const WeekdayNames[7] = {"Sunday",   "Monday", "Tuesday", "Wednesday
 
 namespace {
 
-int KeywordOn(const char* keyword) { return IsReportOn(GetReportIdByKeyword(keyword)); }
-
-int AnyKeywordOn(std::initializer_list<const char*> keywords) {
-  for (const char* k : keywords)
-    if (KeywordOn(k)) return 1;
-  return 0;
-}
-
-int AnyIdOn(std::initializer_list<int> ids) {
-  for (int id : ids)
-    if (IsReportOn(id)) return 1;
-  return 0;
-}
+// 1 when a report that is on has one of the bits among its lists.
+int AnyReportNeeds(uint64_t bits) { return (ListsOfReportsOn() & bits) ? 1 : 0; }
 
 double NowFloatSeconds() {
   timespec ts;
@@ -102,6 +92,25 @@ StatList* MakeList(DomainStats* owner, int32_t capacity) {
   return list;
 }
 
+// Lists made only in streaming mode, and only outside it.
+constexpr uint64_t kNeedStreamingOnly = kNeedForStreamingClients | kNeedForStreamingPages | kNeedVideoCodec |
+                                        kNeedAudioCodec | kNeedCpu | kNeedLanguage | kNeedClipProtocol |
+                                        kNeedClipPages;
+constexpr uint64_t kNeedOutsideStreaming = kNeedVideo | kNeedAudio;
+
+// A list a report needs, with its capacity; a need of 0 is never made.
+struct NeededList {
+  uint64_t need;
+  StatList* DomainStats::*list;
+  int32_t capacity;
+};
+
+// Makes, in the order given, each list that a report that is on needs.
+void MakeNeededLists(DomainStats* d, uint64_t needs, std::initializer_list<NeededList> lists) {
+  for (const NeededList& l : lists)
+    if (needs & l.need) d->*l.list = MakeList(d, l.capacity);
+}
+
 void FreeList(StatList*& list) {
   if (!list) return;
   DeleteStatList(list);
@@ -122,35 +131,20 @@ void SetNameMode(StatList* list, uint8_t mode) {
 
 // ---- Report predicates ----
 
-int ClientReportsOn() {
-  return AnyKeywordOn({"client", "clienthistory", "users", "seconddomain", "country", "region", "orgs",
-                       "meanpath", "errors", "pageslast", "pageslasthistory", "robots", "robotshistory",
-                       "browser", "browserhistory", "browsersvsos", "opersys", "opersyshistory", "loyalty",
-                       "timeonline"}) ||
-         IsReportOn(17);
-}
+int ClientReportsOn() { return AnyReportNeeds(kNeedForClients); }
 
 int StreamingClientReportsOn() {
-  return gSettings.AnalysisMode == kAnalysisModeStreaming && AnyIdOn({17, 65, 63, 64, 59, 60});
+  return gSettings.AnalysisMode == kAnalysisModeStreaming && AnyReportNeeds(kNeedForStreamingClients);
 }
 
-int UrlReportsOn() {
-  return AnyKeywordOn({"file", "pages", "pageshistory", "pagesleast", "pagesfirst", "pagesfirsthistory",
-                       "pageslast", "pageslasthistory", "download", "downloadhistory", "audiostreams",
-                       "audiostreamshistory", "videostreams", "videostreamshistory"});
-}
+int UrlReportsOn() { return AnyReportNeeds(kNeedForUrls); }
 
-int PageReportsOn() {
-  return AnyKeywordOn({"pages", "pageshistory", "pagesleast", "pagesfirst", "pagesfirsthistory", "pageslast",
-                       "pageslasthistory", "meanpath", "robots", "robotshistory", "browser", "browserhistory",
-                       "browsersvsos", "opersys", "opersyshistory"}) ||
-         IsReportOn(17);
-}
+int PageReportsOn() { return AnyReportNeeds(kNeedForPages); }
 
 int StreamingPageReportsOn() {
   if (gSettings.AnalysisMode != kAnalysisModeStreaming) return 0;
-  return AnyIdOn({27, 31, 32, 33, 34, 35}) || CountGroupReportsOn(gSettings, 37) > 0 ||
-         CountGroupReportsOn(gSettings, 45) > 0;
+  return AnyReportNeeds(kNeedForStreamingPages) || CountGroupReportsOn(gSettings, kReportVideoClips) > 0 ||
+         CountGroupReportsOn(gSettings, kReportLiveVideoClips) > 0;
 }
 
 int TrafficListsHaveData(const DomainStats* d) {
@@ -228,6 +222,109 @@ DomainStats* FindDomain(const char* name, int exactCase) {
   return hash != 0 ? DomainTable.Find(hash, exactCase, HighestDomainIndex) : nullptr;
 }
 
+namespace {
+
+// The lists of every mode but the all-rows one, each when a report that is on
+// needs it, in the order they are made.
+void MakeModeLists(DomainStats* d, uint64_t needs, int mode, bool clipGroupsOn) {
+  const TableSizePresets& size = TableSizes;
+  auto need = [needs](uint64_t bits) { return (needs & bits) != 0; };
+  if (need(kNeedForPages) || need(kNeedForStreamingPages) || clipGroupsOn || AnyReportUsesColumn("Pages")) {
+    d->pages = MakeList(d, size.pages);
+    if (!d->url) d->url = MakeList(d, size.urls);
+  }
+  MakeNeededLists(d, needs, {
+      {kNeedBrowser, &DomainStats::browser, size.browsers},
+      {kNeedOperSys, &DomainStats::oper, size.operatingSystems},
+      {kNeedRobot, &DomainStats::robot, size.robots},
+      {kNeedUnrecognisedAgent, &DomainStats::unrecagent, size.agents},
+      {kNeedReferrer, &DomainStats::refer, size.referrers},
+      {kNeedReferSite, &DomainStats::rsite, size.referrers},
+      {kNeedDirectory, &DomainStats::dir, size.folders},
+      {kNeedGroups, &DomainStats::groups, size.folders},
+      {kNeedTopDirectory, &DomainStats::topdir, size.folders},
+      {kNeedFileType, &DomainStats::type, size.types},
+      {kNeedServerError, &DomainStats::errtoprefs, size.errorCodes},
+      {kNeedFailedUrl, &DomainStats::errurl, size.failedUrls},
+      {kNeedBrokenLink, &DomainStats::broklnk, size.errorCodes},
+  });
+  if (d->broklnk && GetDomainSiteUrl(d)) d->intbroklnk = MakeList(d, size.errorCodes);
+  MakeNeededLists(d, needs, {
+      {kNeedSearchTerm, &DomainStats::searchstr, size.searches},
+      {kNeedSearchEngine, &DomainStats::searchsite, size.searches},
+      {kNeedDownload, &DomainStats::down, size.downloads},
+      {kNeedUpload, &DomainStats::upload, size.downloads},
+      {kNeedAdvert, &DomainStats::advert, size.downloads},
+      {kNeedCampaign, &DomainStats::adcamp, size.downloads},
+      {kNeedBilling, &DomainStats::billing, size.downloads},
+      {kNeedVideoCodec, &DomainStats::vcodec, size.types},
+      {kNeedAudioCodec, &DomainStats::acodec, size.types},
+      {kNeedCpu, &DomainStats::cpu, size.types},
+      {kNeedLanguage, &DomainStats::lang, size.types},
+      {kNeedClipProtocol, &DomainStats::clipProtocols, size.types},
+      {kNeedVideo, &DomainStats::video, size.downloads},
+      {kNeedAudio, &DomainStats::audio, size.downloads},
+      {kNeedMediaPlayer, &DomainStats::mplayers, size.downloads},
+      {kNeedMediaType, &DomainStats::mtypes, size.downloads},
+  });
+  if (gSettings.clustering_enabled) d->clusters = MakeList(d, size.downloads);
+  d->src = MakeList(d, 1);
+  if (mode == kAnalysisModeStreaming || mode == kAnalysisModeFirewall) d->prot = MakeList(d, 10);
+}
+
+// Session detail, history flags and name modes of the lists just made.
+void SetListHistories(DomainStats* d, uint64_t needs, uint64_t histories, bool streaming) {
+  auto need = [needs](uint64_t bits) { return (needs & bits) != 0; };
+  if (d->client) {
+    const bool sessions = need(kNeedSessions) || AnyReportUsesColumn("Session") == 1 ||
+                          AnyReportUsesColumn("Visitors") == 1;
+    gSettings.sessionhistory = sessions ? 1 : 0;
+    if (sessions) d->client->detailMode = kDetailSession;
+    SetHistory(d->client, (histories & kNeedClient) != 0);
+  }
+  const struct {
+    uint64_t need;
+    StatList* list;
+  } kHistories[] = {
+      {kNeedHour, d->hour},
+      {kNeedPages, d->pages},
+      {kNeedReferSite, d->rsite},
+      {kNeedDownload, d->down},
+      {kNeedUpload, d->upload},
+      {kNeedFailedUrl, d->errurl},
+      {kNeedServerError, d->errtoprefs},
+      {kNeedTopDirectory, d->topdir},
+      {kNeedGroups, d->groups},
+      {kNeedAdvert, d->advert},
+      {kNeedCampaign, d->adcamp},
+      {kNeedBrowser, d->browser},
+      {kNeedOperSys, d->oper},
+      {kNeedRobot, d->robot},
+      {kNeedSearchTerm, d->searchstr},
+      {kNeedSearchEngine, d->searchsite},
+      {kNeedMediaPlayer, d->mplayers},
+      {kNeedClipPages, d->pages},
+      {kNeedVideo, d->video},
+      {kNeedAudio, d->audio},
+  };
+  for (const auto& h : kHistories) SetHistory(h.list, (histories & h.need) != 0);
+  SetHistory(d->clusters, 1);
+  SetHistory(d->billing, 1, kHistoryFirst | kHistorySecond);
+  if (streaming) {
+    SetHistory(d->pages, 1, kHistorySecond);
+    if (d->pages) d->pages->detailMode = kDetailClip;
+    SetHistory(d->prot, 1, kHistoryFirst | kHistorySecond);
+  }
+  if (d->oper) {
+    SetHistory(d->mplayers, 1, kHistorySecond);
+    SetHistory(d->browser, 1, kHistorySecond);
+  }
+  SetHistory(d->searchsite, 1, kHistorySecond);
+  if (need(kNeedClickPaths)) ClearPathRecords(&d->clickPaths);
+}
+
+}  // namespace
+
 DomainStats* CreateDomain(int index, const char* name, int serverKind, int exactCase, bool nameFromLogData) {
   if (index < 0 || !name) return nullptr;
   DomainErrToPrefsList = DomainErrors;
@@ -243,7 +340,12 @@ DomainStats* CreateDomain(int index, const char* name, int serverKind, int exact
   if (DomainTable[index] && DomainTable[index] != d) DeleteDomain(DomainTable[index]);
   DomainTable[index] = d;
 
-  if (AnyIdOn({20, 21, 24, 30})) d->entryMap = new (std::nothrow) DomainEntryMap();
+  const int mode = gSettings.AnalysisMode;
+  const bool streaming = mode == kAnalysisModeStreaming;
+  const uint64_t modeMask = ~(streaming ? kNeedOutsideStreaming : kNeedStreamingOnly);
+  const uint64_t needs = ListsOfReportsOn() & modeMask;
+  auto need = [needs](uint64_t bits) { return (needs & bits) != 0; };
+  if (need(kNeedEntryMap)) d->entryMap = new (std::nothrow) DomainEntryMap();
   d->index = index;
   d->formatCode = LogFormatCode;
   d->serverKind = static_cast<int16_t>(serverKind);
@@ -260,112 +362,28 @@ DomainStats* CreateDomain(int index, const char* name, int serverKind, int exact
   d->exactCase = exactCase ? 1 : 0;
   DomainTable.AddName(d);
 
-  const int mode = gSettings.AnalysisMode;
-  const bool streaming = mode == kAnalysisModeStreaming;
+  const bool clipGroupsOn = streaming && (CountGroupReportsOn(gSettings, kReportVideoClips) > 0 ||
+                                          CountGroupReportsOn(gSettings, kReportLiveVideoClips) > 0);
   d->hour = MakeList(d, size.hours);
   d->wkday = MakeList(d, size.weekdays);
   d->date = MakeList(d, size.dates);
   d->countries = MakeList(d, size.countries);
-  if (UrlReportsOn() ||
-      (streaming && (CountGroupReportsOn(gSettings, 37) > 0 || CountGroupReportsOn(gSettings, 45) > 0)))
-    d->url = MakeList(d, size.urls);
-  if (ClientReportsOn() || StreamingClientReportsOn() || AnyReportUsesColumn("Visitor") ||
+  if (need(kNeedForUrls) || clipGroupsOn) d->url = MakeList(d, size.urls);
+  if (need(kNeedForClients) || need(kNeedForStreamingClients) || AnyReportUsesColumn("Visitor") ||
       AnyReportUsesColumn("Session")) {
     d->client = MakeList(d, size.clients);
     SetNameMode(d->client, kNamePackIPv4);
   }
-  if (d->client && IsReportOn(103)) d->secondDomains = MakeList(d, size.organisations);
-  if (d->client && IsReportOn(105)) d->regions = MakeList(d, 8);
-  if (d->client && IsReportOn(106) && gSettings.orgmap.count > 0) d->orgs = MakeList(d, size.organisations);
-  if (IsReportOn(16)) d->month = MakeList(d, size.weekdays);
-  if (IsReportOn(8) || IsReportOn(7))
+  if (d->client && need(kNeedSecondLevel)) d->secondDomains = MakeList(d, size.organisations);
+  if (d->client && need(kNeedRegions)) d->regions = MakeList(d, 8);
+  if (d->client && need(kNeedOrganisations) && gSettings.orgmap.count > 0) d->orgs = MakeList(d, size.organisations);
+  if (need(kNeedMonth)) d->month = MakeList(d, size.weekdays);
+  if (need(kNeedWeekdayHours))
     for (StatList*& w : d->wdays) w = MakeList(d, size.hours);
 
   if (mode != kAnalysisModeAll) {
-    if (PageReportsOn() || StreamingPageReportsOn() || AnyReportUsesColumn("Pages")) {
-      d->pages = MakeList(d, size.pages);
-      if (!d->url) d->url = MakeList(d, size.urls);
-    }
-    if (AnyIdOn({128, 129, 135, 130})) d->browser = MakeList(d, size.browsers);
-    if (AnyIdOn({131, 135, 130, 125})) d->oper = MakeList(d, size.operatingSystems);
-    if (AnyIdOn({133, 135})) d->robot = MakeList(d, size.robots);
-    if (IsReportOn(135)) d->unrecagent = MakeList(d, size.agents);
-    if (AnyIdOn({110, 111, 112, 24, 30, 20, 21})) d->refer = MakeList(d, size.referrers);
-    if (AnyIdOn({111, 112})) d->rsite = MakeList(d, size.referrers);
-    if (IsReportOn(78)) d->dir = MakeList(d, size.folders);
-    if (AnyIdOn({85, 86})) d->groups = MakeList(d, size.folders);
-    if (AnyIdOn({79, 80})) d->topdir = MakeList(d, size.folders);
-    if (IsReportOn(91)) d->type = MakeList(d, size.types);
-    if (AnyIdOn({20, 21, 27})) d->errtoprefs = MakeList(d, size.errorCodes);
-    if (AnyIdOn({22, 23})) d->errurl = MakeList(d, size.failedUrls);
-    if (AnyIdOn({24, 30})) d->broklnk = MakeList(d, size.errorCodes);
-    if (d->broklnk && GetDomainSiteUrl(d)) d->intbroklnk = MakeList(d, size.errorCodes);
-    if (AnyIdOn({115, 113})) d->searchstr = MakeList(d, size.searches);
-    if (IsReportOn(113)) d->searchsite = MakeList(d, size.searches);
-    if (AnyIdOn({89, 83, 84, 108, 90})) d->down = MakeList(d, size.downloads);
-    if (AnyIdOn({87, 88})) d->upload = MakeList(d, size.downloads);
-    if (AnyIdOn({137, 138})) d->advert = MakeList(d, size.downloads);
-    if (AnyIdOn({139, 140})) d->adcamp = MakeList(d, size.downloads);
-    if (IsReportOn(95)) d->billing = MakeList(d, size.downloads);
-    if (streaming) {
-      if (IsReportOn(67)) d->vcodec = MakeList(d, size.types);
-      if (IsReportOn(68)) d->acodec = MakeList(d, size.types);
-      if (IsReportOn(126)) d->cpu = MakeList(d, size.types);
-      if (IsReportOn(127)) d->lang = MakeList(d, size.types);
-      if (IsReportOn(32)) d->clipProtocols = MakeList(d, size.types);
-    } else {
-      if (AnyIdOn({120, 121})) d->video = MakeList(d, size.downloads);
-      if (AnyIdOn({118, 119})) d->audio = MakeList(d, size.downloads);
-    }
-    if (AnyIdOn({123, 124, 125, 135})) d->mplayers = MakeList(d, size.downloads);
-    if (IsReportOn(92)) d->mtypes = MakeList(d, size.downloads);
-    if (gSettings.clustering_enabled) d->clusters = MakeList(d, size.downloads);
-    d->src = MakeList(d, 1);
-    if (mode == kAnalysisModeStreaming || mode == kAnalysisModeFirewall) d->prot = MakeList(d, 10);
-
-    if (d->client) {
-      const bool sessions = AnyIdOn({82, 107, 142, 98, 102, 75, 76, 83, 84, 108, 17, 63, 64, 65}) ||
-                            AnyReportUsesColumn("Session") == 1 || AnyReportUsesColumn("Visitors") == 1;
-      gSettings.sessionhistory = sessions ? 1 : 0;
-      if (sessions) d->client->detailMode = kDetailSession;
-      SetHistory(d->client, AnyIdOn({99, 101, 143, 144}));
-    }
-    SetHistory(d->hour, IsReportOn(4));
-    SetHistory(d->pages, IsReportOn(71));
-    SetHistory(d->rsite, IsReportOn(112));
-    SetHistory(d->down, IsReportOn(90));
-    SetHistory(d->upload, IsReportOn(88));
-    SetHistory(d->errurl, IsReportOn(23));
-    SetHistory(d->errtoprefs, IsReportOn(21));
-    SetHistory(d->topdir, IsReportOn(80));
-    SetHistory(d->groups, IsReportOn(86));
-    SetHistory(d->advert, IsReportOn(138));
-    SetHistory(d->adcamp, IsReportOn(140));
-    SetHistory(d->browser, IsReportOn(129) || IsReportOn(130));
-    SetHistory(d->oper, IsReportOn(132));
-    SetHistory(d->robot, IsReportOn(134));
-    SetHistory(d->searchstr, IsReportOn(116));
-    SetHistory(d->searchsite, IsReportOn(114));
-    SetHistory(d->mplayers, IsReportOn(124));
-    if (streaming) {
-      SetHistory(d->pages, IsReportOn(27));
-    } else {
-      SetHistory(d->video, IsReportOn(121));
-      SetHistory(d->audio, IsReportOn(119));
-    }
-    SetHistory(d->clusters, 1);
-    SetHistory(d->billing, 1, kHistoryFirst | kHistorySecond);
-    if (streaming) {
-      SetHistory(d->pages, 1, kHistorySecond);
-      if (d->pages) d->pages->detailMode = kDetailClip;
-      SetHistory(d->prot, 1, kHistoryFirst | kHistorySecond);
-    }
-    if (d->oper) {
-      SetHistory(d->mplayers, 1, kHistorySecond);
-      SetHistory(d->browser, 1, kHistorySecond);
-    }
-    SetHistory(d->searchsite, 1, kHistorySecond);
-    if (IsReportOn(82)) ClearPathRecords(&d->clickPaths);
+    MakeModeLists(d, needs, mode, clipGroupsOn);
+    SetListHistories(d, needs, HistoriesOfReportsOn() & modeMask, streaming);
   }
 
   for (StatList* l : {d->hour, d->wkday, d->regions, d->countries, d->oper, d->errtoprefs})
@@ -489,7 +507,7 @@ void UpdateDomainTableCounts(DomainStats* d) {
   c[32] = GetStatCount(d->errtoprefs);
   c[33] = GetStatCount(d->errurl);
   c[34] = GetStatCount(d->pages);
-  if (d->pages && IsReportOn(82)) c[35] = GetPathRecordCount(&d->clickPaths);
+  if (d->pages && IsReportOn(kReportMeanPath)) c[35] = GetPathRecordCount(&d->clickPaths);
   c[36] = GetStatCount(d->searchstr);
   c[37] = GetStatCount(d->searchsite);
   c[38] = GetStatCount(d->down);

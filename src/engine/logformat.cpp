@@ -17,8 +17,8 @@
 #include "settings/settings_record.h"
 
 // ---- Engine globals (see logformat.h) ---------------------------------------
-int16_t LogFormatCode = 0;
-int16_t ServerKind = 0;
+int16_t LogFormatCode = kFormatUnknown;
+int16_t ServerKind = kServerUnknown;
 char* LogTokens[kLogTokenCount] = {};
 int16_t ExpectedFieldCount = 0;
 int16_t LastFieldCount = 0;
@@ -46,14 +46,14 @@ void ResetDayFirstDetection() { NormalizeLogDateByOrder(nullptr, nullptr, 0, 0);
 
 void DeriveServerKind() {
   const int code = LogFormatCode;
-  if (code >= 2 && code <= 43) {
-    ServerKind = 1;
-  } else if (code >= 51 && code <= 55) {
-    ServerKind = 50;
-  } else if (code >= 61 && code <= 63) {
-    ServerKind = 60;
-  } else if (code >= 71 && code <= 74) {
-    ServerKind = 70;
+  if (code >= kFormatWebFirst && code <= kFormatWebLast) {
+    ServerKind = kServerWeb;
+  } else if (code >= kFormatProxyFirst && code <= kFormatProxyLast) {
+    ServerKind = kServerProxy;
+  } else if (code >= kFormatStreamingFirst && code <= kFormatStreamingLast) {
+    ServerKind = kServerStreaming;
+  } else if (code >= kFormatFirewallFirst && code <= kFormatFirewallLast) {
+    ServerKind = kServerFirewall;
   }
 }
 
@@ -119,7 +119,7 @@ int ParseHeaderLine(char* line) {
           break;
         default:
           if (std::strstr(line, "date") || std::strstr(line, "time")) {
-            if (LogFormatCode == 0) LogFormatCode = kFormatW3C;
+            if (LogFormatCode == kFormatUnknown) LogFormatCode = kFormatW3C;
             MapW3CFields(line);
           } else if (LogFormatCode != kFormatCommon) {
             MapUpperFieldNames(line);  // sets code 4
@@ -147,7 +147,7 @@ int ParseHeaderLine(char* line) {
   if (copy_map) SavedFieldMap = gLogFieldMap;
 
   // Under cluster analysis a log keeps the format it started with.
-  if (gSettings.clustering_enabled && LogFormatCode != 0 && LogFormatCode != remembered) {
+  if (gSettings.clustering_enabled && LogFormatCode != kFormatUnknown && LogFormatCode != remembered) {
     return -2;
   }
   DeriveServerKind();
@@ -191,7 +191,7 @@ int16_t RecogniseDataLine(const char* line) {
     KeepZeroByteHits();
     return kFormatFilemaker;
   }
-  return 0;
+  return kFormatUnknown;
 }
 
 int ParseDataLine(char* line, LogEntry* entry) {
@@ -270,9 +270,9 @@ int ParseLogLine(char* line, LogEntry* entry) {
     return ParseHeaderLine(line);
   }
   if (static_cast<unsigned char>(line[0]) >= 0x80) return 0;
-  if (LogFormatCode == 0) {
+  if (LogFormatCode == kFormatUnknown) {
     const int16_t code = RecogniseDataLine(line);
-    if (code == 0) return -3;
+    if (code == kFormatUnknown) return -3;
     LogFormatCode = code;
   }
   int result = 0;

@@ -14,11 +14,9 @@ struct LogEntry;
 // DetectLogFormat; read by the run, the hit counting and the report writers.
 // One analysis at a time uses them.
 
-// Format code of the log (0 not yet known, 76 database dump, 77 compact
-// database, 300 user-defined layout; see GetLogFormatName for the rest).
+// Format code of the log (a LogFormat; kFormatUnknown until recognised).
 extern int16_t LogFormatCode;
-// Server class derived from the code: 1 web, 50 proxy, 60 streaming,
-// 70 firewall.
+// Server class derived from the code (a ServerClass).
 extern int16_t ServerKind;
 
 // Fields of the current line, cut in place: entry n is the start of field n
@@ -37,9 +35,12 @@ extern int16_t SavedFieldCount;
 constexpr size_t kHeaderDateTextSize = 64;
 extern char HeaderDateText[kHeaderDateTextSize];
 
-// Format codes the recogniser gives.
+// Format codes: those the recogniser gives, and those only named (known-log
+// lists and stored databases carry them). A code's range gives its server
+// class.
 enum LogFormat : int16_t {
   kFormatUnknown = 0,
+  kFormatWebFirst = 2,
   kFormatCommon = 2,
   kFormatCombined = 3,
   kFormatWebstar = 4,
@@ -52,19 +53,47 @@ enum LogFormat : int16_t {
   kFormatFirstClass = 11,
   kFormatW3C = 12,
   kFormatOpenMarket = 13,
+  kFormatSendmail = 14,
+  kFormatHomeDoor = 15,
   kFormatZeus = 16,
+  kFormatBounce = 17,
   kFormatOracleWrb = 18,
   kFormatWelcome = 19,
   kFormatHotline = 20,
   kFormatNetCache = 21,
   kFormatW3CAlt = 22,
+  kFormatUnixFtp = 41,
+  kFormatWuFtpd = 42,
+  kFormatWebLast = 43,
+  kFormatProxyFirst = 51,
+  kFormatSquid = 51,
   kFormatIsaProxy = 52,
+  kFormatMsProxy = 53,
+  kFormatWsProxy = 54,
+  kFormatProxyLast = 55,
+  kFormatStreamingFirst = 61,
   kFormatRealServer = 61,
   kFormatQtss = 62,
   kFormatWindowsMedia = 63,
+  kFormatStreamingLast = 63,
+  kFormatFirewallFirst = 71,
+  kFormatRadius = 71,
+  kFormatCisco = 72,
+  kFormatFirewall1 = 73,
+  kFormatRaptor = 74,
+  kFormatFirewallLast = 74,
   kFormatDatabase = 76,
   kFormatCompactDatabase = 77,
   kFormatCustom = 300,
+};
+
+// Server classes (ServerKind, DomainStats::serverKind).
+enum ServerClass : int16_t {
+  kServerUnknown = 0,
+  kServerWeb = 1,
+  kServerProxy = 50,
+  kServerStreaming = 60,
+  kServerFirewall = 70,
 };
 
 // ---- Zero-byte hits --------------------------------------------------------

@@ -31,15 +31,40 @@ struct FormatName {
 };
 
 constexpr FormatName kFormatNames[] = {
-    {2, "Common"},        {3, "NCSA Extended"},   {4, "Webstar"},         {5, "Purveyer"},
-    {6, "Netscape"},      {7, "MS-IIS"},          {9, "Website"},         {10, "Filemaker"},
-    {11, "FirstClass"},   {12, "W3C"},            {13, "OpenMarket"},     {14, "Sendmail"},
-    {15, "HomeDoor"},     {16, "Zeus"},           {17, "Bounce"},         {19, "Welcome"},
-    {20, "Hotline"},      {21, "NetCache NetApp"}, {22, "W3C"},           {41, "UnixFTP"},
-    {42, "Wu.FTPd Server"}, {51, "Squid"},        {52, "MS-ISA"},         {53, "MSproxy"},
-    {54, "WSproxy"},      {61, "RealServer"},     {62, "QTSS"},           {63, "WindowsMedia"},
-    {71, "Radius"},       {72, "Cisco"},          {73, "FireWall-1"},     {74, "Raptor Firewall"},
-    {76, "VTX DB"},       {77, "VTX XDB"},
+    {kFormatCommon, "Common"},
+    {kFormatCombined, "NCSA Extended"},
+    {kFormatWebstar, "Webstar"},
+    {kFormatPurveyer, "Purveyer"},
+    {kFormatNetscape, "Netscape"},
+    {kFormatIis, "MS-IIS"},
+    {kFormatWebsite, "Website"},
+    {kFormatFilemaker, "Filemaker"},
+    {kFormatFirstClass, "FirstClass"},
+    {kFormatW3C, "W3C"},
+    {kFormatOpenMarket, "OpenMarket"},
+    {kFormatSendmail, "Sendmail"},
+    {kFormatHomeDoor, "HomeDoor"},
+    {kFormatZeus, "Zeus"},
+    {kFormatBounce, "Bounce"},
+    {kFormatWelcome, "Welcome"},
+    {kFormatHotline, "Hotline"},
+    {kFormatNetCache, "NetCache NetApp"},
+    {kFormatW3CAlt, "W3C"},
+    {kFormatUnixFtp, "UnixFTP"},
+    {kFormatWuFtpd, "Wu.FTPd Server"},
+    {kFormatSquid, "Squid"},
+    {kFormatIsaProxy, "MS-ISA"},
+    {kFormatMsProxy, "MSproxy"},
+    {kFormatWsProxy, "WSproxy"},
+    {kFormatRealServer, "RealServer"},
+    {kFormatQtss, "QTSS"},
+    {kFormatWindowsMedia, "WindowsMedia"},
+    {kFormatRadius, "Radius"},
+    {kFormatCisco, "Cisco"},
+    {kFormatFirewall1, "FireWall-1"},
+    {kFormatRaptor, "Raptor Firewall"},
+    {kFormatDatabase, "VTX DB"},
+    {kFormatCompactDatabase, "VTX XDB"},
 };
 
 }  // namespace
@@ -89,7 +114,7 @@ int64_t ProbeLogFile(const char* name, int* format, int* first_date, int* field_
     if (entry.vhost && entry.vhost[0] != '-') code |= kVhostFlag;
   }
   if (format) *format = code;
-  LogFormatCode = 0;
+  LogFormatCode = kFormatUnknown;
   return size;
 }
 

@@ -14,6 +14,7 @@
 #include "graphics/graph_renderer.h"
 #include "graphics/standard_plot.h"
 #include "engine/report_domain.h"
+#include "settings/report_ids.h"
 #include "settings/settings_record.h"
 
 namespace {
@@ -287,7 +288,7 @@ void DrawGraphAxes(StandardPlot* plot, DomainStats* domain, GraphLayout* layout,
   char text[64];
 
   if (layout->xLabels) {
-    if (style == kGraphLine && (layout->reportId == 5 || layout->reportId == 6) &&
+    if (style == kGraphLine && (layout->reportId == kReportDaily || layout->reportId == kReportRecentDaily) &&
         layout->xDivisions > 0) {
       const double step = static_cast<double>(plotWidth) / layout->xDivisions;
       DateAxisState st;
@@ -442,8 +443,8 @@ void DrawGraphLegend(StandardPlot* plot, GraphLayout* layout, const int* lightCo
       colours[2] = StandardColours[kColourBlue];
     }
     int texts[3] = {211, 213, 212};
-    int n = layout->reportId == 5 || layout->reportId == 6 ? 3 : 2;
-    if (layout->reportId == 17) {
+    int n = layout->reportId == kReportDaily || layout->reportId == kReportRecentDaily ? 3 : 2;
+    if (layout->reportId == kReportTimeSlot) {
       texts[1] = 212;
       colours[1] = colours[2];
       n = 2;
@@ -453,7 +454,7 @@ void DrawGraphLegend(StandardPlot* plot, GraphLayout* layout, const int* lightCo
       plot->FillRect(W - 120, y + 10, colours[k], W - 97, y + 11);
       plot->DrawString(1, W - 92, y + 4, plot->GetGraphText(texts[k]), label);
     }
-  } else if (layout->style == kGraphHorzBars && layout->reportId == 27) {
+  } else if (layout->style == kGraphHorzBars && layout->reportId == kReportClipErrorCodes) {
     int y = layout->height - layout->topMargin - 65;
     char text[16];
     for (int k = 0; k < 5; ++k) {

@@ -22,6 +22,7 @@
 #include "graphics/raster_plot.h"
 #include "netclient/http_client.h"
 #include "settings/lang_strings.h"
+#include "settings/report_ids.h"
 #include "settings/settings_record.h"
 
 namespace {
@@ -83,11 +84,11 @@ void DrawVerticalBarItem(double xStep, StandardPlot* plot, GraphLayout* layout, 
   plot->DrawVerticalBar(x + 1, static_cast<double>(bottom - h), barWidth - layout->barGap,
                         static_cast<double>(h), light, mid, shadow, layout->depth);
   if (!layout->xLabels) return;
-  if (layout->reportId == 16) DrawMonthYearLabel(xStep, plot, layout, position, index);
+  if (layout->reportId == kReportMonthly) DrawMonthYearLabel(xStep, plot, layout, position, index);
   std::string text;
-  if (layout->reportId == 7)
+  if (layout->reportId == kReportWeekly)
     text = GetDayName((index + SettingWeekStartDay()) % 7);
-  else if (layout->reportId == 16)
+  else if (layout->reportId == kReportMonthly)
     text = GetMonthNameOfTime(GetStatLastDay(layout->statList, index));
   else
     text = EntryName(layout->statList, index);
@@ -125,7 +126,7 @@ void DrawHorizontalBarItem(double yStep, StandardPlot* plot, GraphLayout* layout
   StatList* list = layout->statList;
   const int label = GraphColours[kGraphLabel];
 
-  if (layout->reportId == 27 && value > 0) {
+  if (layout->reportId == kReportClipErrorCodes && value > 0) {
     StatEntry* e = GetStatEntry(list, index);
     double at = x;
     for (int k = 0; k < 4 && e; ++k) {
@@ -145,7 +146,9 @@ void DrawHorizontalBarItem(double yStep, StandardPlot* plot, GraphLayout* layout
     std::string name = EntryName(list, index);
     const int id = layout->reportId;
     bool titled = false;
-    if (id == 20 || id == 22 || id == 78 || id == 79 || id == 81 || id == 89 || id == 106) {
+    if (id == kReportServerErrors || id == kReportFailedUrls || id == kReportDirectories ||
+        id == kReportTopDirectories || id == kReportUrls || id == kReportDownloads ||
+        id == kReportOrganisations) {
       // Addresses show their last segment; other values are cut with an
       // ellipsis like any long label.
       if (IsSiteOrWebAddress(name.c_str()) && name.back() != '/' && name.back() != '\\') {
@@ -155,7 +158,9 @@ void DrawHorizontalBarItem(double yStep, StandardPlot* plot, GraphLayout* layout
         const size_t cut = std::string(buf.data()).find_last_of("/\\:");
         name = cut == std::string::npos ? buf.data() : std::string(buf.data() + cut + 1);
       }
-    } else if (id == 70 || id == 71 || id == 72 || id == 73 || id == 75 || id == 83 || id == 84) {
+    } else if (id == kReportPages || id == kReportPagesHistory || id == kReportPagesLeast ||
+               id == kReportEntryPages || id == kReportExitPages || id == kReportKeyPagesTo ||
+               id == kReportKeyPagesFrom) {
       if (gSettings.remotetitle) {
         // The page's title from the site, its start kept when cut.
         char host[1024], link[2048], title[512];
@@ -166,7 +171,8 @@ void DrawHorizontalBarItem(double yStep, StandardPlot* plot, GraphLayout* layout
         }
         truncateMode = 1;
       }
-    } else if (id == 97 || id == 98 || id == 103 || id == 104 || id == 108) {
+    } else if (id == kReportVisitors || id == kReportVisitorsUnlisted || id == kReportSecondLevelDomains ||
+               id == kReportCountries || id == kReportKeyVisitors) {
       if (!name.empty() && !std::isdigit(static_cast<unsigned char>(name[0]))) {
         std::vector<char> out(name.size() + 2);
         ReverseDottedName(name.c_str(), out.data(), out.size());
@@ -218,7 +224,7 @@ void DrawLineItem(double xStep, StandardPlot* plot, DomainStats*, GraphLayout* l
   const int plotHeight = GraphPlotHeight(layout);
   bool firstPoint = index == 0;
   int xOffset;
-  if (id == 5 || id == 6) {
+  if (id == kReportDaily || id == kReportRecentDaily) {
     const int32_t t = GetStatLastDay(layout->statList, index);
     if (t <= 315360000) return;  // no date: nothing to place
     xOffset = static_cast<int>((t / 86400 - layout->baseTime / 86400) * xStep);
@@ -245,7 +251,7 @@ void DrawLineItem(double xStep, StandardPlot* plot, DomainStats*, GraphLayout* l
                                  {gLine.prevX, static_cast<double>(bottom)}};
       plot->FillPolygon(poly, 5, blue);
     }
-    if (id != 3)
+    if (id != kReportHourly)
       plot->DrawSeriesLine(gLine.prevX, bottom - gLine.prevH[1],
                      gSettings.corporate_look ? blue : GraphColours[kGraphBarShadow], x,
                      bottom - h[1]);
@@ -255,9 +261,9 @@ void DrawLineItem(double xStep, StandardPlot* plot, DomainStats*, GraphLayout* l
     plot->DrawSeriesLine(gLine.prevX, bottom - gLine.prevH[3], GraphColours[kGraphBarLight], x,
                    bottom - h[3]);
   }
-  if (layout->xLabels && x >= L && id != 5 && id != 6) {
+  if (layout->xLabels && x >= L && id != kReportDaily && id != kReportRecentDaily) {
     std::string name = EntryName(layout->statList, index);
-    if (id == 17 && name.size() > 5) name.resize(5);
+    if (id == kReportTimeSlot && name.size() > 5) name.resize(5);
     if (gLine.labelEnd < x - 10) {
       plot->DrawText(1, x - 10, bottom + 4, name.c_str(), GraphColours[kGraphLabel]);
       gLine.labelEnd = static_cast<int>(x - 8 + plot->GetTextWidth(name.c_str(), 1));

@@ -12,6 +12,7 @@
 #include "engine/report_domain.h"
 #include "settings/colours.h"
 #include "settings/report_catalogue.h"
+#include "settings/report_ids.h"
 
 namespace {
 
@@ -224,7 +225,7 @@ int DrawReportGraph(StandardPlot* plot, DomainStats* domain, StatList* statList,
   if (row->shadow != -1) layout.barShadow = row->shadow;
   if (row->background != -1) layout.barBackground = row->background;
 
-  if (reportId == 27) layout.legend = 1;
+  if (reportId == kReportClipErrorCodes) layout.legend = 1;
 
   const int days = domain ? domain->days : 0;
   if (layout.style == kGraphHistory) {
@@ -232,13 +233,13 @@ int DrawReportGraph(StandardPlot* plot, DomainStats* domain, StatList* statList,
     layout.days = days;
     layout.itemLimit = count;
   } else if (layout.style == kGraphLine) {
-    if (reportId == 5) {
+    if (reportId == kReportDaily) {
       layout.xDivisions = days - 1;
-    } else if (reportId == 6) {
+    } else if (reportId == kReportRecentDaily) {
       layout.lastItems = 31;
       layout.xDivisions = 31;
       layout.baseTime = (domain ? domain->lastDay : 0) - 31 * kSecondsPerDay;
-    } else if (reportId == 17) {
+    } else if (reportId == kReportTimeSlot) {
       layout.xDivisions = count;
     }
   } else if (layout.style == kGraphVHostHistory) {

@@ -14,6 +14,7 @@
 #include "engine/report_domain.h"
 #include "settings/lang_strings.h"
 #include "settings/lang_strings.h"
+#include "settings/report_ids.h"
 #include "settings/settings_record.h"
 
 namespace {
@@ -443,7 +444,7 @@ bool DrawGraph(StandardPlot* plot, DomainStats* domain, GraphLayout* layout) {
     }
   }
   // Error bars over the value bars make a second series: say which is which.
-  if (errorBarsDrawn && layout->reportId != 27) DrawBarSeriesLegend(plot, layout, mid);
+  if (errorBarsDrawn && layout->reportId != kReportClipErrorCodes) DrawBarSeriesLegend(plot, layout, mid);
 
   if (layout->thumbnail && plot->image) WriteGraphThumbnail(plot, domain, layout, plot->image);
   WritePlotImageFile(plot, layout->imageFile, layout->imageType);

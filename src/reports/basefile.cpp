@@ -10,6 +10,7 @@
 #include "settings/entities.h"
 #include "settings/lang_strings.h"
 #include "settings/report_definitions.h"
+#include "settings/report_ids.h"
 #include "settings/settings_record.h"
 
 const std::string EmptyReportText;
@@ -260,7 +261,7 @@ void baseFile::WriteVDListHead(FILE* file) {
   WriteText(file, "Domains");
   WriteText(file, "</title>\n</head>\n\n");
   WriteBodyTag(file);
-  const char* name = GetReportFileName(0);
+  const char* name = GetReportFileName(kReportVirtualHosts);
   BufferPrintf(file,
                "<a href=\"%s%s\" target=\"report\"><img src=\"VirtualBanner.gif\" "
                "border=\"0\"></a><hr>\n",

@@ -226,8 +226,8 @@ void baseFile::WriteMeanPathsTable(DomainStats* d, FILE* file, int rowLimit) {
   EndTable(file);
   if (gSettings.shadow) EndGraphFrameFull(file);
 
-  if (HasHelpCards() && IsReportHelpOn(82))
-    HelpLink(this, file, 82);
+  if (HasHelpCards() && IsReportHelpOn(kReportMeanPath))
+    HelpLink(this, file, kReportMeanPath);
   else
     WriteLineBreaks(file, 2);
   WriteLineBreaks(file, 1);
@@ -356,7 +356,7 @@ void baseFile::WriteMeanTimeTable(DomainStats* d, FILE* file, StatList* visitors
   if (gSettings.footer_label && gSettings.footer_label_trailing) header();
   EndTable(file);
 
-  if (HasHelpCards() && IsReportHelpOn(108)) HelpLink(this, file, 108);
+  if (HasHelpCards() && IsReportHelpOn(kReportKeyVisitors)) HelpLink(this, file, kReportKeyVisitors);
   WriteLineBreaks(file, 1);
 }
 
@@ -401,7 +401,7 @@ void baseFile::WriteErrorTraversalTables(DomainStats* d, FILE* file, const char*
     const std::string shown = CaptionText(this, caption.c_str());
 
     WriteAnchorNumber(file, e->index);
-    WriteReportTable(d, &temp, file, fileName, shown.c_str(), keyLabel, -1, Code("flrq"), 0,
+    WriteReportTable(d, &temp, file, fileName, shown.c_str(), keyLabel, -1, kLayoutFailedRequests, 0,
                      rows, 0);
     DestroyStatList(&temp);
   }

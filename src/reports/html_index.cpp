@@ -185,7 +185,7 @@ int htmlFile::WriteListPage(DomainStats* domain, const char* path) {
   WriteText(list, "<title>Reports</title>\n</head>\n");
   WriteBodyTag(list);
   WriteText(list, "<table width=\"100%\" border=\"0\">\n");
-  if (IsReportOn(1))
+  if (IsReportOn(kReportSummary))
     Printf(list,
            "<tr>\n\t<td><a href=\"fstart%s\" target=\"reportstat\"><b>%s</b></a></td>\n</tr>\n",
            extension, LangOr(1, "Summary"));
@@ -199,7 +199,7 @@ int htmlFile::WriteListPage(DomainStats* domain, const char* path) {
 
 void htmlFile::WriteFramePages(DomainStats* domain, FILE* frontFile, const char* path,
                                int logCount) {
-  const bool summaryOn = IsReportOn(1) != 0;
+  const bool summaryOn = IsReportOn(kReportSummary) != 0;
   if (frontFile) {
     WriteFrameset(frontFile, "findex", summaryOn ? "fstart" : "daily");
     if (frontFile != kLiveReportHandle) fflush(frontFile);
@@ -233,7 +233,7 @@ void htmlFile::WriteContentsList(DomainStats*, FILE* file, int, int width, int m
       if (!IsReportKindInMode(ReportTable[r].kind, analysisMode)) continue;
       // "Weekdays" shares its flag word with the seven day pages and has no
       // page of its own.
-      if (ReportTable[r].report_id == 8) continue;
+      if (ReportTable[r].report_id == kReportWeekdays) continue;
       if (IsReportWritten(ReportTable[r].report_id)) ids.push_back(ReportTable[r].report_id);
     }
     if (ids.empty()) continue;
@@ -299,7 +299,7 @@ void htmlFile::WriteVDListFrameset(FILE* file) {
          extension);
   WriteText(file, kFrameNotice);
   WriteText(file, "\">\n");
-  const char* name = GetReportFileName(0);
+  const char* name = GetReportFileName(kReportVirtualHosts);
   Printf(file, "\t<frame src=\"%s%s\" name=\"report\" resize>\n", name ? name : "", extension);
   WriteText(file, "</frameset>\n</html>\n");
 }
@@ -309,7 +309,7 @@ void htmlFile::WriteVDListHead(FILE* file) {
   WriteText(file, "Domains");
   WriteText(file, "</title>\n</head>\n\n");
   WriteBodyTag(file);
-  const char* name = GetReportFileName(0);
+  const char* name = GetReportFileName(kReportVirtualHosts);
   Printf(file,
          "<a href=\"%s%s\" target=\"report\"><img src=\"VirtualBanner.gif\" "
          "border=\"0\"></a><hr>\n",

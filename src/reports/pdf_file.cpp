@@ -32,11 +32,9 @@
 
 namespace {
 
-constexpr int kReportIdSummary = 1;
-constexpr int kReportIdWorldMap = 105;
 constexpr int kRunBreakBit = 8;
 
-bool IsWeekdayReport(int id) { return id >= 9 && id <= 15; }
+bool IsWeekdayReport(int id) { return id >= kReportSunday && id <= kReportSaturday; }
 
 // "hh:mm:ss.t" of a time span in seconds.
 std::string ElapsedClock(double x) {
@@ -294,7 +292,7 @@ void pdfFile::WriteLogFilesLine(FILE* file, int logCount, const char* name) {
 }
 
 void pdfFile::WriteReportPage(DomainStats* d, FILE* file, const char* path, int logCount) {
-  if (!IsReportOn(kReportIdSummary)) return;
+  if (!IsReportOn(kReportSummary)) return;
   baseFile::WriteReportPage(d, file, path, logCount);
   PDFFile::AddPageTitleLines(gSettings.report_title);
   const std::string summary = ConvertText(Lang(59));
@@ -318,7 +316,7 @@ void pdfFile::WriteReportPage(DomainStats* d, FILE* file, const char* path, int 
 int pdfFile::DrawReportGraphHook(DomainStats* d, StatList* list, int id, uint32_t kind,
                                  const char* fileName, const char* keyLabel, const char* title,
                                  int sortKey, int rowLimit, int graphTitleId) {
-  if (id == 0) {
+  if (id == kReportVirtualHosts) {
     StandardPlot plot;
     const int drawn = DrawReportGraph(&plot, d, list, id, kind, fileName, title, keyLabel,
                                       sortKey, rowLimit, graphTitleId);
@@ -340,7 +338,7 @@ int pdfFile::DrawReportGraphHook(DomainStats* d, StatList* list, int id, uint32_
     reportEntryText = converted;
 
   int drawn = 0;
-  if (id == kReportIdWorldMap) {
+  if (id == kReportRegions) {
     // The map is a raster image: drawn to a JPEG, placed, then removed.
     StandardPlot plot;
     drawn = DrawReportGraph(&plot, d, list, id, kind, fileName, title, keyLabel, sortKey,

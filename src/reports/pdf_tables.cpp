@@ -39,7 +39,7 @@ constexpr int kCellLink = 32;  // a link cell
 // Style of PDFFont::SplitStyledRuns for texts with inline tags.
 constexpr int kMarkupStyle = 4;
 
-bool IsWeekdayReport(int id) { return id >= 9 && id <= 15; }
+bool IsWeekdayReport(int id) { return id >= kReportSunday && id <= kReportSaturday; }
 
 // The WinAnsi byte of a Unicode character, 0 when the encoding has none.
 unsigned char WinAnsiByte(uint32_t cp) {

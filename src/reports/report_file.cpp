@@ -79,22 +79,22 @@ void baseFile::WriteReportFile(DomainStats* d, StatList* list, int id) {
   if (!keyLabel || !keyLabel[0]) keyLabel = title;
   if (!title) title = keyLabel = "";
 
-  if (kind == Code("rday") && d && d->days <= 30) tableFlag = graphFlag = 0;
+  if (kind == kLayoutRecentDays && d && d->days <= 30) tableFlag = graphFlag = 0;
 
   char path[kPathSize];
   PathJoin(path, gSettings.out, fileName);
   // Reports of a domain go into the folder the driver made for it.
-  if (IsMultiDomainRun() && d && kind != Code("norm") && kind != Code("virt"))
+  if (IsMultiDomainRun() && d && kind != kLayoutNormal && kind != kLayoutVirtualHosts)
     MakeDomainFilePath(d, fileName, path, sizeof path - 8);
 
   // The virtual-host index is always an HTML page.
-  const char* ext = (id == 0 && outputType != 0 && outputType != 1) ? ".html" : extension;
+  const char* ext = (id == kReportVirtualHosts && outputType != 0 && outputType != 1) ? ".html" : extension;
   Append(path, sizeof path, ext);
   currentFileName = std::string(fileName) + (ext ? ext : "");
 
   // Single-file formats write into the domain's file; the index page is a
   // file of its own in every format.
-  const bool single = WritesSingleFile() && id != 0;
+  const bool single = WritesSingleFile() && id != kReportVirtualHosts;
   FILE* file = single ? CurrentReportFile : OpenOutputFile(path, "w");
   if (!file) {
     if (!single) {
@@ -105,7 +105,7 @@ void baseFile::WriteReportFile(DomainStats* d, StatList* list, int id) {
   DebugPrintf("Writing to file '%s'", path);
 
   const bool quickLinks = gSettings.html_quickindex && !gSettings.html_frames &&
-                          kind != Code("virt");
+                          kind != kLayoutVirtualHosts;
   if (quickLinks) WriteQuickLinkPlaceholder(d, file, path);
   WriteReportBody(d, list, file, fileName, id, kind, title, keyLabel, fileName, rowLimit, sortKey,
                   graphFlag, tableFlag);
@@ -129,66 +129,66 @@ void baseFile::WriteReportBody(DomainStats* d, StatList* list, FILE* file, const
 
   if (!IsColumnKindInLayout(key, id)) key = 2;
   switch (id) {
-    case 17: key = 14; break;
-    case 72: key = 2; direction = 0; break;
-    case 73: graphTitleId = 264; break;
-    case 75: graphTitleId = 265; break;
-    case 107: graphTitleId = 232; break;
-    case 125:
-    case 130: key = 2; break;
-    case 126:
-    case 127:
-    case 142:
-    case 143:
-    case 144: key = 6; break;
+    case kReportTimeSlot: key = 14; break;
+    case kReportPagesLeast: key = 2; direction = 0; break;
+    case kReportEntryPages: graphTitleId = 264; break;
+    case kReportExitPages: graphTitleId = 265; break;
+    case kReportPagesVisitedUnlisted: graphTitleId = 232; break;
+    case kReportPlayersVsOs:
+    case kReportBrowsersVsOs: key = 2; break;
+    case kReportCpuTypes:
+    case kReportLanguages:
+    case kReportCirculation:
+    case kReportLoyalty:
+    case kReportTimeOnline: key = 6; break;
     default: break;
   }
 
   switch (kind) {
-    case Code("mean"): graphFlag = 0; break;
-    case Code("hour"):
-    case Code("hr3d"):
-    case Code("norm"):
-    case Code("week"):
-    case Code("loya"): break;
-    case Code("days"):
-    case Code("mont"): SortStatList(list, 14, -1, 1); break;
-    case Code("rday"):
+    case kLayoutMeanPath: graphFlag = 0; break;
+    case kLayoutHours:
+    case kLayoutHourHistory:
+    case kLayoutNormal:
+    case kLayoutWeek:
+    case kLayoutLoyalty: break;
+    case kLayoutDays:
+    case kLayoutMonths: SortStatList(list, 14, -1, 1); break;
+    case kLayoutRecentDays:
       if (count > 31) {
         start = count - 31;
         n = 31;
       }
       break;
-    case Code("tslo"):
+    case kLayoutTimeSlots:
       n = count;
       rowLimit = static_cast<int16_t>(count);
       SortStatList(list, 0, -1, direction);
       key = 6;
       break;
-    case Code("tope"):
+    case kLayoutEntryPages:
       n = limited(CountEntriesWithPages(list));
       SortStatList(list, 9, n, direction);
       key = 9;
       break;
-    case Code("topx"):
+    case kLayoutExitPages:
       n = limited(CountEntriesWithLastHit(list));
       SortStatList(list, 13, n, direction);
       key = 13;
       break;
-    case Code("pcbl"):
+    case kLayoutBrokenLinks:
       SortStatList(list, 16, n, direction);
       key = 9;
       graphTitleId = 299;
       break;
-    case Code("kvis"):
-    case Code("kpag"):
-    case Code("kpaf"): SortStatList(list, key, -1, 1); break;
-    case Code("bill"):
+    case kLayoutKeyVisitors:
+    case kLayoutKeyPagesTo:
+    case kLayoutKeyPagesFrom: SortStatList(list, key, -1, 1); break;
+    case kLayoutBilling:
       title = keyLabel = gSettings.billingsetup_title;
       ComputeBillingCharges(list, &gSettings, &gSettings.billingcharges);
       if (key != -1) SortStatList(list, key, n, direction);
       break;
-    case Code("virt"): graphFlag = 1; break;
+    case kLayoutVirtualHosts: graphFlag = 1; break;
     default:
       if (key != -1) SortStatList(list, key, 10 * n, direction);
       break;
@@ -212,7 +212,7 @@ void baseFile::WriteReportBody(DomainStats* d, StatList* list, FILE* file, const
       WriteLineBreaks(file, 2);
     }
     WriteLineBreaks(file, 2);
-    if (outputType == kOutputHtml && gSettings.textgraphs && kind != Code("virt") && list)
+    if (outputType == kOutputHtml && gSettings.textgraphs && kind != kLayoutVirtualHosts && list)
       WriteTextGraph(d, file, list, kind, n);
   }
 
@@ -226,12 +226,12 @@ void baseFile::WriteReportTablePart(DomainStats* d, StatList* list, FILE* file,
                                     const char* fileName, const char* title,
                                     const char* keyLabel, int id, uint32_t kind, int start, int n,
                                     int graphFlag, int tableFlag, int rowLimit, int key) {
-  if (kind == Code("none")) return;
-  if (kind == Code("mean")) {
+  if (kind == kLayoutNone) return;
+  if (kind == kLayoutMeanPath) {
     WriteMeanPathsTable(d, file, rowLimit);
     return;
   }
-  if (kind == Code("virt")) {
+  if (kind == kLayoutVirtualHosts) {
     WriteVirtualDomainTable(d, file, title, keyLabel);
     return;
   }
@@ -239,18 +239,18 @@ void baseFile::WriteReportTablePart(DomainStats* d, StatList* list, FILE* file,
   WriteReportTable(d, list, file, fileName, title, keyLabel, static_cast<int16_t>(id), kind, start,
                    n, graphFlag);
   switch (kind) {
-    case Code("ertr"):
+    case kLayoutServerErrors:
       WriteErrorTraversalTables(d, file, fileName, list, start, n, GetDomainList(d, kListReferrer),
                                 Lang(231), Lang(313), Lang(213), rowLimit > 1 ? rowLimit : 0);
       break;
-    case Code("pcbl"):
+    case kLayoutBrokenLinks:
       WriteErrorTraversalTables(d, file, fileName, list, start, n, GetDomainList(d, kListUrl),
                                 Lang(308), nullptr, nullptr, 0);
       break;
-    case Code("seng"): WriteSearchEnginesTables(d, file, list, n, rowLimit, key); break;
-    case Code("kvis"): WriteKeyVisitorTables(d, file, list, n, key); break;
-    case Code("kpag"): WriteKeyPagePathsKpag(d, file, this, key); break;
-    case Code("kpaf"): WriteKeyPagePathsKpaf(d, file, this, key); break;
+    case kLayoutSearchEngines: WriteSearchEnginesTables(d, file, list, n, rowLimit, key); break;
+    case kLayoutKeyVisitors: WriteKeyVisitorTables(d, file, list, n, key); break;
+    case kLayoutKeyPagesTo: WriteKeyPagePathsKpag(d, file, this, key); break;
+    case kLayoutKeyPagesFrom: WriteKeyPagePathsKpaf(d, file, this, key); break;
     default: break;
   }
 }
@@ -266,7 +266,7 @@ void baseFile::WriteReportPageBody(DomainStats* d, FILE* file, const char*, int 
   WritePageHead(d, file, gSettings.report_title[0] ? gSettings.report_title : Lang(37));
   WriteReportEnd(d, file);
   WriteRefreshMeta(file);
-  const bool summary = IsReportOn(1) != 0;
+  const bool summary = IsReportOn(kReportSummary) != 0;
   if (summary) {
     WriteRunTimeLine(d, file);
     WriteLineBreaks(file, 2);
@@ -442,8 +442,8 @@ int baseFile::WriteReportVDList(int) {
   WriteVDListEnd(file);
   CloseOutputFile(file);
 
-  if (ReportFlagWord* flags = GetReportFlags(0))
+  if (ReportFlagWord* flags = GetReportFlags(kReportVirtualHosts))
     *flags |= kReportFlagOn | kReportFlagTable | kReportFlagGraph;
-  if (count > 0) WriteReportFile(VDListOrder[0], nullptr, 0);
+  if (count > 0) WriteReportFile(VDListOrder[0], nullptr, kReportVirtualHosts);
   return listed;
 }

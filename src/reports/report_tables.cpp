@@ -16,6 +16,7 @@
 #include "common/utf8.h"
 #include "common/wildcard.h"
 #include "engine/client_key.h"
+#include "engine/logformat.h"
 #include "engine/statentry.h"
 #include "engine/statlist.h"
 #include "graphics/graph_layout.h"
@@ -51,8 +52,8 @@ constexpr size_t kListingNameSize = 1024;
 
 // The tables whose rows are visitors (clients or authenticated users).
 bool IsVisitorTable(uint32_t tag) {
-  return tag == Code("clie") || tag == Code("clih") || tag == Code("clis") ||
-         tag == Code("usre") || tag == Code("usrh") || tag == Code("usrs");
+  return tag == kLayoutClients || tag == kLayoutClientHistory || tag == kLayoutClientSessions ||
+         tag == kLayoutUsers || tag == kLayoutUserHistory || tag == kLayoutUserSessions;
 }
 
 bool IsErrorClassCode(uint32_t code) { return code >= Code("err1") && code <= Code("err5"); }
@@ -196,10 +197,10 @@ int baseFile::WriteColumnHeaderCell(FILE* file, uint32_t code, uint32_t tag, int
   switch (code) {
     case Code("indx"): return one(" ");
     case Code("requ"):
-      if (tag == Code("down") || tag == Code("file") || tag == Code("page") ||
-          tag == Code("pagh"))
+      if (tag == kLayoutDownloads || tag == kLayoutFiles || tag == kLayoutPages ||
+          tag == kLayoutPageHistory)
         return pair(Lang(207));
-      if (tag == Code("pcbl")) return pair(Lang(8));
+      if (tag == kLayoutBrokenLinks) return pair(Lang(8));
       WriteHitsHeaderPair(file);
       return 2;
     case Code("byte"):
@@ -228,15 +229,15 @@ int baseFile::WriteColumnHeaderCell(FILE* file, uint32_t code, uint32_t tag, int
       WriteHeaderCell(file, Lang(208), 1);
       WriteHeaderCell(file, "%", 1);
       return 2;
-    case Code("%err"): return pair(Lang(tag == Code("pcbl") ? 307 : 312));
+    case Code("%err"): return pair(Lang(tag == kLayoutBrokenLinks ? 307 : 312));
     case Code("brok"): return pair(Lang(299));
     case Code("cach"): return pair(Lang(309));
     case Code("req1"): return one("Win");
     case Code("req2"): return one("Mac");
     case Code("req3"): return one("Unix");
     case Code("cnt4"):
-      if (tag == Code("addh") || tag == Code("adds")) return one(Lang(262));
-      if (tag == Code("adch") || tag == Code("adcs")) return one(Lang(263));
+      if (tag == kLayoutAdvertHistory || tag == kLayoutAdverts) return one(Lang(262));
+      if (tag == kLayoutCampaignHistory || tag == kLayoutCampaigns) return one(Lang(263));
       return 0;
     case Code("addp"): {
       char text[256];
@@ -279,9 +280,9 @@ void baseFile::WriteReportTable(DomainStats* d, StatList* list, FILE* file, cons
 
   if (!title) title = keyLabel ? keyLabel : "";
   if (!keyLabel) keyLabel = title;
-  if (kind == Code("kvis")) title = Lang(158);
-  if (kind == Code("kpag")) title = Lang(159);
-  if (kind == Code("kpaf")) title = Lang(160);
+  if (kind == kLayoutKeyVisitors) title = Lang(158);
+  if (kind == kLayoutKeyPagesTo) title = Lang(159);
+  if (kind == kLayoutKeyPagesFrom) title = Lang(160);
 
   WriteTableHeader(width, file, cellCount, static_cast<int16_t>(n), title, keyLabel, columnCount,
                    codes, kind, gSettings.sessionhistory);
@@ -322,7 +323,7 @@ void baseFile::WriteTableRows(DomainStats* d, StatList* list, FILE* file, const 
   const TableSums& T = sums.total;
 
   tableRowCount = 0;
-  BeginTableData(tag == Code("bros") && GetStatCount(list) > 0 ? 3 : 0, 0);
+  BeginTableData(tag == kLayoutBrowsersVsOs && GetStatCount(list) > 0 ? 3 : 0, 0);
 
   const bool history = fileName && strcasestr(fileName, "Hist") && !gSettings.corporate_look;
   // The rows of the visitor reports each get the visitor's session listing,
@@ -342,7 +343,7 @@ void baseFile::WriteTableRows(DomainStats* d, StatList* list, FILE* file, const 
     if (!e) continue;
     const char* name = list->nameCallback ? list->nameCallback(index) : GetName(e);
     std::string engineLabel;
-    if (tag == Code("seng") && GetName(e)) {
+    if (tag == kLayoutSearchEngines && GetName(e)) {
       engineLabel = FormatSearchEngineLabel(GetDefinitions(), GetName(e));
       name = engineLabel.c_str();
     }
@@ -442,7 +443,7 @@ void baseFile::WriteTableRows(DomainStats* d, StatList* list, FILE* file, const 
           break;
         case Code("urls"):
         case Code("urlp"): {
-          const char* base = d && d->serverKind == 50 ? "http://" : (siteBase ? siteBase : "");
+          const char* base = d && d->serverKind == kServerProxy ? "http://" : (siteBase ? siteBase : "");
           char* target = textBuffer + kReportScratchOffset;
           JoinUrl(target, kReportTextBufferSize - kReportScratchOffset, base, name);
           UrlDecode(name, decoded, sizeof decoded);
@@ -451,7 +452,7 @@ void baseFile::WriteTableRows(DomainStats* d, StatList* list, FILE* file, const 
           const char* shown = code == Code("urlp") ? RemotePageTitle(target, title, sizeof title)
                                                    : nullptr;
           // A request that names no path ("*", "mstshash") is no page.
-          if (!IsSiteOrWebAddress(d && d->serverKind == 50 ? target : name)) target[0] = '\0';
+          if (!IsSiteOrWebAddress(d && d->serverKind == kServerProxy ? target : name)) target[0] = '\0';
           WriteLinkCell(file, 1, -1, target, shown ? shown : decoded);
           break;
         }
@@ -492,7 +493,7 @@ void baseFile::WriteTableRows(DomainStats* d, StatList* list, FILE* file, const 
           const int day = ((e->index + gSettings.weekstartday) % 7 + 7) % 7;
           const char* dayName = GetDayName(day);
           if (GetDomainList(d, static_cast<ReportList>(kListWeekdayHours0 + day))) {
-            const char* base = GetReportFileName(9 + day);
+            const char* base = GetReportFileName(kReportSunday + day);
             snprintf(buffer, sizeof buffer, "%s%s", base ? base : "", extension ? extension : "");
             WriteInternalLinkCell(file, 1, -1, buffer, dayName);
           } else {
@@ -566,10 +567,11 @@ void baseFile::WriteTableRows(DomainStats* d, StatList* list, FILE* file, const 
   if (gSettings.footer_label && !gSettings.footer_label_trailing) headerRow();
 
   noSubtotalsRow = noOthersRow = noAverageRow = noTotalsRow = 0;
-  if (tag == Code("cmce")) noAverageRow = 1;
-  if (tag == Code("cmcc")) noSubtotalsRow = noOthersRow = noAverageRow = noTotalsRow = 1;
-  const bool noSplit = tag == Code("kvis") || tag == Code("kpag") || tag == Code("kpaf") ||
-                       tag == Code("cmce") || tag == Code("cmcc") || outputType == kOutputExcel;
+  if (tag == kLayoutClipErrorCodes) noAverageRow = 1;
+  if (tag == kLayoutConcurrentConnections) noSubtotalsRow = noOthersRow = noAverageRow = noTotalsRow = 1;
+  const bool noSplit = tag == kLayoutKeyVisitors || tag == kLayoutKeyPagesTo || tag == kLayoutKeyPagesFrom ||
+                       tag == kLayoutClipErrorCodes || tag == kLayoutConcurrentConnections ||
+                       outputType == kOutputExcel;
   noSubtotalsRow = noOthersRow = noSplit ? 1 : 0;
 
   if (sums.count > n) {

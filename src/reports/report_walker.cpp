@@ -17,6 +17,7 @@
 #include "settings/lang_strings.h"
 #include "settings/report_catalogue.h"
 #include "settings/report_definitions.h"
+#include "settings/report_info.h"
 #include "settings/settings_record.h"
 #include "engine/run_progress.h"
 
@@ -48,8 +49,25 @@ void SkipReport(int id) {
   if (IsReportOn(id)) --ReportsTotal;
 }
 
-void OutlineHeading(baseFile* w, int langId) {
-  const char* text = GetLangString(langId);
+// The language string that heads each walker group in the outline.
+int GroupHeadingLangId(ReportGroup group) {
+  switch (group) {
+    case kGroupTraffic: return 44;
+    case kGroupDiagnostic: return 45;
+    case kGroupServer: return 46;
+    case kGroupDemographic: return 47;
+    case kGroupReferrals: return 48;
+    case kGroupMultimedia: return 49;
+    case kGroupSystems: return 50;
+    case kGroupAdvertising: return 51;
+    case kGroupMarketing: return 52;
+    case kGroupClustering: return 54;
+    default: return 0;
+  }
+}
+
+void OutlineHeading(baseFile* w, ReportGroup group) {
+  const char* text = GetLangString(GroupHeadingLangId(group));
   w->AddOutlineText(std::string(text ? text : ""), 0, 0);
 }
 
@@ -109,67 +127,77 @@ void WriteBillingSpreadsheet(DomainStats* d) { WriteBillingSpreadsheet(List(d, k
 // ---- Group predicates ----
 
 int TrafficGroupHasReports(DomainStats* d, const SettingsRecord&) {
-  if (Count(d, kSlotHour) && (Enabled(3) || Enabled(4))) return 1;
-  if (Count(d, kSlotDate) && (Enabled(5) || Enabled(6))) return 1;
-  if (Count(d, kSlotWeekdayHours0) && Enabled(7)) return 1;
+  if (Count(d, kSlotHour) && (Enabled(kReportHourly) || Enabled(kReportHourlyHistory))) return 1;
+  if (Count(d, kSlotDate) && (Enabled(kReportDaily) || Enabled(kReportRecentDaily))) return 1;
+  if (Count(d, kSlotWeekdayHours0) && Enabled(kReportWeekly)) return 1;
   for (int i = 1; i < 7; ++i)
-    if (Count(d, kSlotWeekdayHours0 + i) && Enabled(8)) return 1;
-  return Count(d, kSlotMonth) && Enabled(16);
+    if (Count(d, kSlotWeekdayHours0 + i) && Enabled(kReportWeekdays)) return 1;
+  return Count(d, kSlotMonth) && Enabled(kReportMonthly);
 }
 
 int DiagnosticGroupHasReports(DomainStats* d, const SettingsRecord&) {
-  if (Count(d, kSlotServerError) && (Enabled(20) || Enabled(21))) return 1;
-  if (Count(d, kSlotFailedUrl) && (Enabled(22) || Enabled(23))) return 1;
-  return Enabled(24) && HasEntries(d, kListBrokenLink);
+  if (Count(d, kSlotServerError) && (Enabled(kReportServerErrors) || Enabled(kReportServerErrorsHistory)))
+    return 1;
+  if (Count(d, kSlotFailedUrl) && (Enabled(kReportFailedUrls) || Enabled(kReportFailedUrlsHistory))) return 1;
+  return Enabled(kReportBrokenLinkPages) && HasEntries(d, kListBrokenLink);
 }
 
 int ServerGroupHasReports(DomainStats* d, const SettingsRecord&) {
-  if (Count(d, kSlotPage) && (Enabled(70) || Enabled(72) || Enabled(71) || Enabled(73) ||
-                               Enabled(74) || Enabled(75) || Enabled(76)))
+  if (Count(d, kSlotPage) &&
+      (Enabled(kReportPages) || Enabled(kReportPagesLeast) || Enabled(kReportPagesHistory) ||
+       Enabled(kReportEntryPages) || Enabled(kReportEntryPagesHistory) || Enabled(kReportExitPages) ||
+       Enabled(kReportExitPagesHistory)))
     return 1;
-  if (Count(d, kSlotDirectory) && Enabled(78)) return 1;
-  if (Count(d, kSlotTopDirectory) && (Enabled(79) || Enabled(80))) return 1;
-  if (Count(d, kSlotUrl) && Enabled(81)) return 1;
-  if (Count(d, kSlotClickPath) && Enabled(82)) return 1;
-  if (Count(d, kSlotGroup) && (Enabled(85) || Enabled(86))) return 1;
-  if (Count(d, kSlotDownload) && (Enabled(89) || Enabled(90))) return 1;
-  if (Count(d, kSlotFileType) && Enabled(91)) return 1;
-  if (Count(d, kSlotPage) && Enabled(83) && AnyStatMatches(List(d, kListPage), FilterKeyPagesTo))
+  if (Count(d, kSlotDirectory) && Enabled(kReportDirectories)) return 1;
+  if (Count(d, kSlotTopDirectory) &&
+      (Enabled(kReportTopDirectories) || Enabled(kReportTopDirectoriesHistory)))
     return 1;
-  return Count(d, kSlotPage) && Enabled(84) &&
+  if (Count(d, kSlotUrl) && Enabled(kReportUrls)) return 1;
+  if (Count(d, kSlotClickPath) && Enabled(kReportMeanPath)) return 1;
+  if (Count(d, kSlotGroup) && (Enabled(kReportContentGroups) || Enabled(kReportContentGroupsHistory)))
+    return 1;
+  if (Count(d, kSlotDownload) && (Enabled(kReportDownloads) || Enabled(kReportDownloadsHistory))) return 1;
+  if (Count(d, kSlotFileType) && Enabled(kReportFileTypes)) return 1;
+  if (Count(d, kSlotPage) && Enabled(kReportKeyPagesTo) &&
+      AnyStatMatches(List(d, kListPage), FilterKeyPagesTo))
+    return 1;
+  return Count(d, kSlotPage) && Enabled(kReportKeyPagesFrom) &&
          AnyStatMatches(List(d, kListPage), FilterKeyPagesFrom);
 }
 
 int DemographicsGroupHasReports(DomainStats* d, const SettingsRecord&) {
   if (!Count(d, kSlotClient)) return 0;
-  if (Enabled(97) || Enabled(98) || Enabled(99)) return 1;
-  if (Count(d, kSlotUser) && (Enabled(100) || Enabled(101))) return 1;
-  if (Count(d, kSlotSecondLevel) && Enabled(103)) return 1;
-  if (Count(d, kSlotCountry) && Enabled(104)) return 1;
-  if (Count(d, kSlotRegion) && Enabled(105)) return 1;
-  if (Count(d, kSlotOrganisation) && Enabled(106)) return 1;
-  return Enabled(107) || Enabled(108);
+  if (Enabled(kReportVisitors) || Enabled(kReportVisitorsUnlisted) || Enabled(kReportVisitorsHistory))
+    return 1;
+  if (Count(d, kSlotUser) && (Enabled(kReportUsers) || Enabled(kReportUsersHistory))) return 1;
+  if (Count(d, kSlotSecondLevel) && Enabled(kReportSecondLevelDomains)) return 1;
+  if (Count(d, kSlotCountry) && Enabled(kReportCountries)) return 1;
+  if (Count(d, kSlotRegion) && Enabled(kReportRegions)) return 1;
+  if (Count(d, kSlotOrganisation) && Enabled(kReportOrganisations)) return 1;
+  return Enabled(kReportPagesVisitedUnlisted) || Enabled(kReportKeyVisitors);
 }
 
 int ReferralsGroupHasReports(DomainStats* d, const SettingsRecord&) {
   if (!Count(d, kSlotReferrer) && !Count(d, kSlotSearchEngine) && !Count(d, kSlotSearchTerm))
     return 0;
-  if (Count(d, kSlotReferrer) && Enabled(110)) return 1;
-  if (Count(d, kSlotReferSite) && (Enabled(111) || Enabled(112))) return 1;
-  if (Count(d, kSlotSearchEngine) && Enabled(113)) return 1;
-  return Count(d, kSlotSearchTerm) && Enabled(115);
+  if (Count(d, kSlotReferrer) && Enabled(kReportReferralUrls)) return 1;
+  if (Count(d, kSlotReferSite) && (Enabled(kReportReferralSites) || Enabled(kReportReferralSitesHistory)))
+    return 1;
+  if (Count(d, kSlotSearchEngine) && Enabled(kReportSearchEngines)) return 1;
+  return Count(d, kSlotSearchTerm) && Enabled(kReportSearchTerms);
 }
 
 int StreamingGroupHasReports(DomainStats* d, const SettingsRecord&) {
   if (!HasEntries(d, kListMediaType) && !HasEntries(d, kListMediaPlayer)) return 0;
-  return Enabled(92) || Enabled(120) || Enabled(118) || Enabled(123);
+  return Enabled(kReportMediaTypes) || Enabled(kReportVideoContent) || Enabled(kReportAudioContent) ||
+         Enabled(kReportMediaPlayers);
 }
 
 int SystemsGroupHasReports(DomainStats* d, const SettingsRecord&) {
-  if (Count(d, kSlotBrowser) && (Enabled(128) || Enabled(130))) return 1;
-  if (Enabled(135) && HasEntries(d, kListUnrecognisedAgent)) return 1;
-  if (Count(d, kSlotRobot) && (Enabled(133) || Enabled(134))) return 1;
-  return Count(d, kSlotOperSys) && Enabled(131);
+  if (Count(d, kSlotBrowser) && (Enabled(kReportBrowsers) || Enabled(kReportBrowsersVsOs))) return 1;
+  if (Enabled(kReportUnrecognisedAgents) && HasEntries(d, kListUnrecognisedAgent)) return 1;
+  if (Count(d, kSlotRobot) && (Enabled(kReportRobots) || Enabled(kReportRobotsHistory))) return 1;
+  return Count(d, kSlotOperSys) && Enabled(kReportOperatingSystems);
 }
 
 int AdvertisingGroupHasReports(DomainStats* d, const SettingsRecord&) {
@@ -181,11 +209,13 @@ int MarketingGroupHasReports(DomainStats* d, const SettingsRecord&) {
   int loyalty = Count(d, kSlotLoyalty);
   int online = Count(d, kSlotTimeOnline);
   if (!circulation && !loyalty && !online) return 0;
-  return (circulation && Enabled(142)) || (loyalty && Enabled(143)) || (online && Enabled(144));
+  return (circulation && Enabled(kReportCirculation)) || (loyalty && Enabled(kReportLoyalty)) ||
+         (online && Enabled(kReportTimeOnline));
 }
 
 int ClusteringGroupHasReports(DomainStats* d, const SettingsRecord&) {
-  return (Enabled(146) || Enabled(147)) && HasEntries(d, kListCluster);
+  return (Enabled(kReportLoadBalancing) || Enabled(kReportLoadBalancingHistory)) &&
+         HasEntries(d, kListCluster);
 }
 
 // ---- The walk ----
@@ -249,131 +279,132 @@ int baseFile::WriteAllReports(DomainStats* d) {
   ReportsDone = 0;
   WriteIconFiles(d);
 
-  if (TrafficGroupHasReports(d, s) || CountGroupReportsOn(gSettings, 2) > 0) {
-    OutlineHeading(this, 44);
-    WriteReport(List(d, kListHour), 3);
-    WriteReport(List(d, kListHour), 4);
-    WriteReport(List(d, kListDate), 5);
+  if (TrafficGroupHasReports(d, s) || CountGroupReportsOn(gSettings, kReportTrafficGroup) > 0) {
+    OutlineHeading(this, kGroupTraffic);
+    WriteReport(List(d, kListHour), kReportHourly);
+    WriteReport(List(d, kListHour), kReportHourlyHistory);
+    WriteReport(List(d, kListDate), kReportDaily);
     if (GetStatCount(List(d, kListDate)) > 31)
-      WriteReport(List(d, kListDate), 6);
+      WriteReport(List(d, kListDate), kReportRecentDaily);
     else
-      SkipReport(6);
-    WriteReport(List(d, kListWeekday), 7);
+      SkipReport(kReportRecentDaily);
+    WriteReport(List(d, kListWeekday), kReportWeekly);
     for (int day = 0; day < 7; ++day)
-      WriteReport(List(d, static_cast<ReportList>(kListWeekdayHours0 + day)), 9 + day);
+      WriteReport(List(d, static_cast<ReportList>(kListWeekdayHours0 + day)), kReportSunday + day);
     if (GetStatCount(List(d, kListMonth)) > 1)
-      WriteReport(List(d, kListMonth), 16);
+      WriteReport(List(d, kListMonth), kReportMonthly);
     else
-      SkipReport(16);
-    WriteReport(List(d, kListTimeSlot), 17);
+      SkipReport(kReportMonthly);
+    WriteReport(List(d, kListTimeSlot), kReportTimeSlot);
   }
 
   if (DiagnosticGroupHasReports(d, s)) {
-    OutlineHeading(this, 45);
-    WriteReport(List(d, kListServerError), 20);
-    WriteReport(List(d, kListServerError), 21);
-    WriteReport(List(d, kListFailedUrl), 22);
-    WriteReport(List(d, kListFailedUrl), 23);
+    OutlineHeading(this, kGroupDiagnostic);
+    WriteReport(List(d, kListServerError), kReportServerErrors);
+    WriteReport(List(d, kListServerError), kReportServerErrorsHistory);
+    WriteReport(List(d, kListFailedUrl), kReportFailedUrls);
+    WriteReport(List(d, kListFailedUrl), kReportFailedUrlsHistory);
     WriteReport(List(d, kListBrokenLink), GetDomainSiteUrl(d) ? 25 : 24);
-    if (List(d, kListInternalBrokenLink)) WriteReport(List(d, kListInternalBrokenLink), 26);
+    if (List(d, kListInternalBrokenLink))
+      WriteReport(List(d, kListInternalBrokenLink), kReportInternalBrokenLinkPages);
   }
 
   if (ServerGroupHasReports(d, s)) {
-    OutlineHeading(this, 46);
+    OutlineHeading(this, kGroupServer);
     StatList* pages = List(d, kListPage);
-    WriteReportFiltered(pages, 70, FilterPageEntries);
-    WriteReportFiltered(pages, 71, FilterPageEntries);
-    WriteReportFiltered(pages, 72, FilterPageEntries);
-    WriteReportFiltered(pages, 73, FilterEntryPages);
-    WriteReportFiltered(pages, 74, FilterEntryPages);
-    WriteReportFiltered(pages, 75, FilterExitPages);
-    WriteReportFiltered(pages, 76, FilterExitPages);
-    WriteReportFiltered(pages, 83, FilterKeyPagesTo);
-    WriteReportFiltered(pages, 84, FilterKeyPagesFrom);
-    WriteReport(List(d, kListDirectory), 78);
-    WriteReport(List(d, kListTopDirectory), 79);
-    WriteReport(List(d, kListTopDirectory), 80);
-    WriteReport(List(d, kListUrl), 81);
-    WriteReport(List(d, kListClient), 82);
-    WriteReport(List(d, kListGroup), 85);
-    WriteReport(List(d, kListGroup), 86);
-    WriteReport(List(d, kListDownload), 89);
-    WriteReport(List(d, kListDownload), 90);
-    WriteReport(List(d, kListFileType), 91);
+    WriteReportFiltered(pages, kReportPages, FilterPageEntries);
+    WriteReportFiltered(pages, kReportPagesHistory, FilterPageEntries);
+    WriteReportFiltered(pages, kReportPagesLeast, FilterPageEntries);
+    WriteReportFiltered(pages, kReportEntryPages, FilterEntryPages);
+    WriteReportFiltered(pages, kReportEntryPagesHistory, FilterEntryPages);
+    WriteReportFiltered(pages, kReportExitPages, FilterExitPages);
+    WriteReportFiltered(pages, kReportExitPagesHistory, FilterExitPages);
+    WriteReportFiltered(pages, kReportKeyPagesTo, FilterKeyPagesTo);
+    WriteReportFiltered(pages, kReportKeyPagesFrom, FilterKeyPagesFrom);
+    WriteReport(List(d, kListDirectory), kReportDirectories);
+    WriteReport(List(d, kListTopDirectory), kReportTopDirectories);
+    WriteReport(List(d, kListTopDirectory), kReportTopDirectoriesHistory);
+    WriteReport(List(d, kListUrl), kReportUrls);
+    WriteReport(List(d, kListClient), kReportMeanPath);
+    WriteReport(List(d, kListGroup), kReportContentGroups);
+    WriteReport(List(d, kListGroup), kReportContentGroupsHistory);
+    WriteReport(List(d, kListDownload), kReportDownloads);
+    WriteReport(List(d, kListDownload), kReportDownloadsHistory);
+    WriteReport(List(d, kListFileType), kReportFileTypes);
   }
 
   if (StreamingGroupHasReports(d, s)) {
-    OutlineHeading(this, 49);
-    WriteReport(List(d, kListAudio), 118);
-    WriteReport(List(d, kListAudio), 119);
-    WriteReport(List(d, kListVideo), 120);
-    WriteReport(List(d, kListVideo), 121);
-    WriteReport(List(d, kListMediaType), 92);
-    WriteReport(List(d, kListMediaPlayer), 123);
-    WriteReport(List(d, kListMediaPlayer), 124);
+    OutlineHeading(this, kGroupMultimedia);
+    WriteReport(List(d, kListAudio), kReportAudioContent);
+    WriteReport(List(d, kListAudio), kReportAudioContentHistory);
+    WriteReport(List(d, kListVideo), kReportVideoContent);
+    WriteReport(List(d, kListVideo), kReportVideoContentHistory);
+    WriteReport(List(d, kListMediaType), kReportMediaTypes);
+    WriteReport(List(d, kListMediaPlayer), kReportMediaPlayers);
+    WriteReport(List(d, kListMediaPlayer), kReportMediaPlayersHistory);
   }
 
-  if (IsReportOn(95) && List(d, kListBilling)) {
-    WriteReport(List(d, kListBilling), 95);
+  if (IsReportOn(kReportBilling) && List(d, kListBilling)) {
+    WriteReport(List(d, kListBilling), kReportBilling);
     if (gSettings.billingsetup_outputformat == 1) WriteBillingSpreadsheet(d);
   }
 
-  if (DemographicsGroupHasReports(d, s) || CountGroupReportsOn(gSettings, 96) > 0) {
-    OutlineHeading(this, 47);
+  if (DemographicsGroupHasReports(d, s) || CountGroupReportsOn(gSettings, kReportDemographicGroup) > 0) {
+    OutlineHeading(this, kGroupDemographic);
     StatList* clients = List(d, kListClient);
-    WriteReport(clients, 97);
-    WriteReport(clients, 99);
-    WriteReport(List(d, kListUser), 100);
-    WriteReport(List(d, kListUser), 101);
-    WriteReport(List(d, kListSecondLevel), 103);
-    WriteReport(List(d, kListCountry), 104);
-    WriteReport(List(d, kListRegion), 105);
-    WriteReport(List(d, kListOrganisation), 106);
-    WriteReportFiltered(clients, 108, IsKeyVisitor);
+    WriteReport(clients, kReportVisitors);
+    WriteReport(clients, kReportVisitorsHistory);
+    WriteReport(List(d, kListUser), kReportUsers);
+    WriteReport(List(d, kListUser), kReportUsersHistory);
+    WriteReport(List(d, kListSecondLevel), kReportSecondLevelDomains);
+    WriteReport(List(d, kListCountry), kReportCountries);
+    WriteReport(List(d, kListRegion), kReportRegions);
+    WriteReport(List(d, kListOrganisation), kReportOrganisations);
+    WriteReportFiltered(clients, kReportKeyVisitors, IsKeyVisitor);
   }
 
   if (ReferralsGroupHasReports(d, s)) {
-    OutlineHeading(this, 48);
-    WriteReport(List(d, kListReferrer), 110);
-    WriteReport(List(d, kListReferSite), 111);
-    WriteReport(List(d, kListReferSite), 112);
-    WriteReport(List(d, kListSearchEngine), 113);
-    WriteReport(List(d, kListSearchEngine), 114);
-    WriteReport(List(d, kListSearchTerm), 115);
-    WriteReport(List(d, kListSearchTerm), 116);
+    OutlineHeading(this, kGroupReferrals);
+    WriteReport(List(d, kListReferrer), kReportReferralUrls);
+    WriteReport(List(d, kListReferSite), kReportReferralSites);
+    WriteReport(List(d, kListReferSite), kReportReferralSitesHistory);
+    WriteReport(List(d, kListSearchEngine), kReportSearchEngines);
+    WriteReport(List(d, kListSearchEngine), kReportSearchEnginesHistory);
+    WriteReport(List(d, kListSearchTerm), kReportSearchTerms);
+    WriteReport(List(d, kListSearchTerm), kReportSearchTermsHistory);
   }
 
-  if (CountGroupReportsOn(gSettings, 133) > 0) {
-    OutlineHeading(this, 50);
-    WriteReport(List(d, kListRobot), 133);
-    WriteReport(List(d, kListRobot), 134);
-    WriteReport(List(d, kListBrowser), 128);
-    WriteReport(List(d, kListBrowser), 129);
-    WriteReport(List(d, kListBrowser), 130);
-    WriteReport(List(d, kListOperSys), 131);
-    WriteReport(List(d, kListOperSys), 132);
-    WriteReport(List(d, kListUnrecognisedAgent), 135);
+  if (CountGroupReportsOn(gSettings, kReportRobots) > 0) {
+    OutlineHeading(this, kGroupSystems);
+    WriteReport(List(d, kListRobot), kReportRobots);
+    WriteReport(List(d, kListRobot), kReportRobotsHistory);
+    WriteReport(List(d, kListBrowser), kReportBrowsers);
+    WriteReport(List(d, kListBrowser), kReportBrowsersHistory);
+    WriteReport(List(d, kListBrowser), kReportBrowsersVsOs);
+    WriteReport(List(d, kListOperSys), kReportOperatingSystems);
+    WriteReport(List(d, kListOperSys), kReportOperatingSystemsHistory);
+    WriteReport(List(d, kListUnrecognisedAgent), kReportUnrecognisedAgents);
   }
 
   if (AdvertisingGroupHasReports(d, s)) {
-    OutlineHeading(this, 51);
-    WriteReport(List(d, kListAdvert), 137);
-    WriteReport(List(d, kListAdvert), 138);
-    WriteReport(List(d, kListCampaign), 139);
-    WriteReport(List(d, kListCampaign), 140);
+    OutlineHeading(this, kGroupAdvertising);
+    WriteReport(List(d, kListAdvert), kReportImpressions);
+    WriteReport(List(d, kListAdvert), kReportImpressionsHistory);
+    WriteReport(List(d, kListCampaign), kReportCampaigns);
+    WriteReport(List(d, kListCampaign), kReportCampaignsHistory);
   }
 
   if (MarketingGroupHasReports(d, s)) {
-    OutlineHeading(this, 52);
-    WriteReport(List(d, kListCirculation), 142);
-    WriteReport(List(d, kListLoyalty), 143);
-    WriteReport(List(d, kListTimeOnline), 144);
+    OutlineHeading(this, kGroupMarketing);
+    WriteReport(List(d, kListCirculation), kReportCirculation);
+    WriteReport(List(d, kListLoyalty), kReportLoyalty);
+    WriteReport(List(d, kListTimeOnline), kReportTimeOnline);
   }
 
   if (ClusteringGroupHasReports(d, s)) {
-    OutlineHeading(this, 54);
-    WriteReport(List(d, kListCluster), 146);
-    WriteReport(List(d, kListCluster), 147);
+    OutlineHeading(this, kGroupClustering);
+    WriteReport(List(d, kListCluster), kReportLoadBalancing);
+    WriteReport(List(d, kListCluster), kReportLoadBalancingHistory);
   }
 
   AddOutlineText(EmptyReportText, 0, 0);

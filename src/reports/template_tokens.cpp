@@ -331,9 +331,9 @@ int ExpandTemplateToken(DomainStats* d, const std::string& name, std::string& ou
     if (site && strcasestr(key.c_str(), "BrokenLinks")) {
       const char* format = GetLinkFormat(n);
       if (strcasecmp(key.c_str(), "IntBrokenLinks") == 0 && GetStatCount(d->intbroklnk) > 0)
-        return put(FillLinkFormat(format, GetReportFileName(26), Lang(156)));
+        return put(FillLinkFormat(format, GetReportFileName(kReportInternalBrokenLinkPages), Lang(156)));
       if (strcasecmp(key.c_str(), "ExtBrokenLinks") == 0 && GetStatCount(d->broklnk) > 0)
-        return put(FillLinkFormat(format, GetReportFileName(25), Lang(155)));
+        return put(FillLinkFormat(format, GetReportFileName(kReportExternalBrokenLinkPages), Lang(155)));
       return -1;
     }
     return put(LinkToken(n, key, false));

@@ -252,7 +252,7 @@ size_t ProcessTemplateDirectives(DomainStats* d, std::string& text, int withDefi
         }
       if (!dropped) keep();
     } else if (StartsWithNoCase(word, "#if statReported=summary")) {
-      if (!IsReportOn(1))
+      if (!IsReportOn(kReportSummary))
         dropThrough("#endstat");
       else
         keep();

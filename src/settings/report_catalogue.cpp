@@ -3,9 +3,11 @@
 #include <cctype>
 #include <cstdlib>
 #include <cstring>
+#include <initializer_list>
 
 #include "common/strings.h"
 #include "settings/report_definitions.h"
+#include "settings/report_info.h"
 
 namespace {
 
@@ -75,7 +77,7 @@ int FindReportRowById(int id, int mode) {
   const ReportTableRow& last = ReportTable[g_last_report_row];
   if (last.report_id == id && IsReportKindInMode(last.kind, mode)) return g_last_report_row;
   g_last_report_row = 0;
-  if (id == 0) return 0;
+  if (id == kReportVirtualHosts) return 0;
   for (int r = 0; r < kReportTableRows; ++r) {
     const ReportTableRow& row = ReportTable[r];
     if (IsHeading(row) || !IsReportKindInMode(row.kind, mode)) continue;
@@ -88,7 +90,7 @@ int FindReportRowById(int id, int mode) {
 }
 
 int FindGroupRowById(int id, int mode) {
-  if (id == 0) return 0;
+  if (id == kReportVirtualHosts) return 0;
   for (int r = 0; r < kReportTableRows; ++r) {
     const ReportTableRow& row = ReportTable[r];
     if (IsHeading(row) && row.report_id == id && IsReportKindInMode(row.kind, mode)) return r;
@@ -291,8 +293,9 @@ void SetDefaultReportSelection(ReportFlagSettings& rec) {
   SetReportSorting(rec, "circulation", 6);
   SetReportSorting(rec, "loyalty", 6);
   SetReportSorting(rec, "timeonline", 6);
-  rec.ReportFlags[144] = 0x08040007;
-  rec.ReportFlags[145] = 0x08040007;
+  // The load-balancing reports have fixed words and no catalogue row.
+  for (ReportId id : {kReportLoadBalancing, kReportLoadBalancingHistory})
+    rec.ReportFlags[FindReportInfo(id)->flag_word] = 0x08040007;
 }
 
 int IsClusteringEnabled(const ReportFlagSettings& rec) { return rec.clustering_enabled ? 1 : 0; }

@@ -5,6 +5,7 @@
 #include <cstdio>
 
 #include "settings/report_flags_access.h"
+#include "settings/report_ids.h"
 
 constexpr int kReportTableRows = 124;
 

@@ -5,6 +5,8 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "settings/layout_tags.h"
+
 constexpr int kReportDefinitionRows = 128;
 constexpr int kColumnLayoutCount = 75;
 constexpr int kMaxLayoutColumns = 16;
