@@ -66,6 +66,8 @@ void FollowClients(Handover* handover, StatList* clients, Step step, int32_t fro
   }
 }
 
+int64_t EventsOf(const StatEntry& client) { return client.session ? client.session->eventCount : 0; }
+
 // Adds the paths of a later run of clients to those of the runs before it:
 // the same records, counts, depths and order as one table built over all.
 void AppendLaterPaths(PathRecordTable* paths, const PathRecordTable& later) {
@@ -134,10 +136,24 @@ bool PostCalcClientsOnThreads(DomainStats* d, bool buildPaths, double startTime)
       if (GetName(e)[0]) PostCalcClientWalk(d, e, i);
     });
   });
+  // Runs of about equal events: the clients seen first tend to have the most.
+  int32_t bounds[kPathBuilders + 1] = {};
+  bounds[builders] = count;
+  if (builders > 1) {
+    int64_t events = 0;
+    for (int32_t i = 0; i < count; ++i) events += EventsOf(clients->entries[i]);
+    int64_t seen = 0;
+    int b = 1;
+    for (int32_t i = 0; i < count && b < builders; ++i) {
+      seen += EventsOf(clients->entries[i]);
+      while (b < builders && seen * builders >= events * b) bounds[b++] = i + 1;
+    }
+    for (; b < builders; ++b) bounds[b] = count;
+  }
   std::unique_ptr<Follower> pathBuilders[kPathBuilders];
   for (int b = 0; b < builders; ++b) {
-    const int32_t from = static_cast<int32_t>(int64_t{count} * b / builders);
-    const int32_t to = static_cast<int32_t>(int64_t{count} * (b + 1) / builders);
+    const int32_t from = bounds[b];
+    const int32_t to = bounds[b + 1];
     PathRecordTable* table = &paths[b];
     pathBuilders[b] = std::make_unique<Follower>(true, 1 + b, [&handover, clients, table, from, to] {
       FollowClients(
