@@ -6,6 +6,7 @@
 std::atomic<int32_t> ProcessStatus{0};
 TableSizePresets TableSizes;
 int64_t RunInputBytes = 0;
+bool RunEndsProcess = false;
 FILE* AppendFile = nullptr;
 StatList* (*DomainErrToPrefsList)(DomainStats* domain) = nullptr;
 int32_t EngineAllocFailures = 0;

@@ -49,6 +49,16 @@ extern TableSizePresets TableSizes;
 // before the first domain is made, read by SetTableSizePresets.
 extern int64_t RunInputBytes;
 
+// Set by the front end before a run after which the process ends: the run's
+// domains are then left to the exit instead of being freed list by list.
+// Sanitised builds free them all the same, so that the leak check sees them.
+extern bool RunEndsProcess;
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+inline constexpr bool kSanitizedBuild = true;
+#else
+inline constexpr bool kSanitizedBuild = false;
+#endif
+
 // The file AppendToLogFile keeps open between calls; written only there.
 extern FILE* AppendFile;
 

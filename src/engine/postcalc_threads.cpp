@@ -1,7 +1,10 @@
 #include "engine/postcalc_threads.h"
 
+#include <algorithm>
+#include <climits>
 #include <condition_variable>
 #include <functional>
+#include <memory>
 #include <mutex>
 #include <system_error>
 #include <thread>
@@ -9,6 +12,7 @@
 #include "common/status.h"
 #include "engine/domains.h"
 #include "engine/engine_state.h"
+#include "engine/hit_pipeline.h"
 #include "engine/postcalc.h"
 #include "engine/process.h"
 #include "engine/statlist.h"
@@ -19,6 +23,8 @@ namespace {
 
 // Clients handed over at a time: enough that the lock costs little.
 constexpr int32_t kHandOverClients = 64;
+// Click-path builders at most (each takes a counting thread's pools).
+constexpr int kPathBuilders = kMaxCountingThreads - 1;
 
 // The clients whose own steps are done, for the threads that follow.
 struct Handover {
@@ -45,16 +51,34 @@ struct Handover {
   }
 };
 
-// Runs `step` on every client the handover makes ready, in client order.
+// Runs `step` on every client from `from` up to `to` (exclusive) that the
+// handover makes ready, in client order.
 template <typename Step>
-void FollowClients(Handover* handover, StatList* clients, Step step) {
-  int32_t done = 0;
-  for (;;) {
-    const int32_t ready = handover->WaitPast(done);
+void FollowClients(Handover* handover, StatList* clients, Step step, int32_t from = 0,
+                   int32_t to = INT32_MAX) {
+  int32_t done = from;
+  while (done < to) {
+    const int32_t ready = std::min(handover->WaitPast(done), to);
     if (ready <= done) return;
     // Straight to the entries: GetStatEntry would move the list's current
     // entry, which the calling thread moves.
     for (; done < ready; ++done) step(&clients->entries[done], done);
+  }
+}
+
+int64_t EventsOf(const StatEntry& client) { return client.session ? client.session->eventCount : 0; }
+
+// Adds the paths of a later run of clients to those of the runs before it:
+// the same records, counts, depths and order as one table built over all.
+void AppendLaterPaths(PathRecordTable* paths, const PathRecordTable& later) {
+  for (int32_t i = 0; i < later.count; ++i) {
+    const PathRecord& r = later.records[i];
+    if (PathRecord* known = FindPathRecord(paths, r.pathHash)) {
+      known->count += r.count;
+      known->depth = r.depth;
+    } else if (PathRecord* added = AppendPathRecord(paths, r.pathHash, r.clientValue, r.startIndex, r.depth)) {
+      added->count = r.count;
+    }
   }
 }
 
@@ -100,8 +124,11 @@ bool PostCalcClientsOnThreads(DomainStats* d, bool buildPaths, double startTime)
   if (!d || !d->client) return false;
   StatList* clients = d->client;
   Handover handover;
-  PathRecordTable paths{};
-  ClearPathRecords(&paths);
+  const int32_t count = clients->used;
+  // The click paths of consecutive runs of clients, one builder a run.
+  const int builders = buildPaths ? std::clamp(RunThreadCount() - 2, 1, kPathBuilders) : 0;
+  PathRecordTable paths[kPathBuilders]{};
+  for (PathRecordTable& table : paths) ClearPathRecords(&table);
   SetSessionProgressShown(false);
 
   Follower walker(gSettings.sessionhistory != 0, 0, [&] {
@@ -109,11 +136,31 @@ bool PostCalcClientsOnThreads(DomainStats* d, bool buildPaths, double startTime)
       if (GetName(e)[0]) PostCalcClientWalk(d, e, i);
     });
   });
-  Follower pathBuilder(buildPaths, 1, [&] {
-    FollowClients(&handover, clients, [&paths](StatEntry* e, int32_t) { AddClientPaths(e, &paths); });
-  });
+  // Runs of about equal events: the clients seen first tend to have the most.
+  int32_t bounds[kPathBuilders + 1] = {};
+  bounds[builders] = count;
+  if (builders > 1) {
+    int64_t events = 0;
+    for (int32_t i = 0; i < count; ++i) events += EventsOf(clients->entries[i]);
+    int64_t seen = 0;
+    int b = 1;
+    for (int32_t i = 0; i < count && b < builders; ++i) {
+      seen += EventsOf(clients->entries[i]);
+      while (b < builders && seen * builders >= events * b) bounds[b++] = i + 1;
+    }
+    for (; b < builders; ++b) bounds[b] = count;
+  }
+  std::unique_ptr<Follower> pathBuilders[kPathBuilders];
+  for (int b = 0; b < builders; ++b) {
+    const int32_t from = bounds[b];
+    const int32_t to = bounds[b + 1];
+    PathRecordTable* table = &paths[b];
+    pathBuilders[b] = std::make_unique<Follower>(true, 1 + b, [&handover, clients, table, from, to] {
+      FollowClients(
+          &handover, clients, [table](StatEntry* e, int32_t) { AddClientPaths(e, table); }, from, to);
+    });
+  }
 
-  const int32_t count = clients->used;
   double lastShown = 0;
   int32_t i = 0;
   for (; i < count && GetProcessStatus() == 0; ++i) {
@@ -128,14 +175,16 @@ bool PostCalcClientsOnThreads(DomainStats* d, bool buildPaths, double startTime)
   }
   handover.Publish(i, true);
   walker.Finish();
-  pathBuilder.Finish();
+  for (int b = 0; b < builders; ++b) pathBuilders[b]->Finish();
   SetSessionProgressShown(true);
 
-  if (buildPaths && GetProcessStatus() == 0) {
+  const bool built = buildPaths && GetProcessStatus() == 0;
+  if (built) {
+    for (int b = 1; b < builders; ++b) AppendLaterPaths(&paths[0], paths[b]);
     ClearPathRecords(&d->clickPaths);
-    d->clickPaths = paths;
-    return true;
+    d->clickPaths = paths[0];
+    paths[0] = PathRecordTable{};
   }
-  ClearPathRecords(&paths);
-  return false;
+  for (PathRecordTable& table : paths) ClearPathRecords(&table);
+  return built;
 }

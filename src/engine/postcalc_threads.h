@@ -1,9 +1,10 @@
-// Post-calculation of a domain's clients on three threads: the calling
+// Post-calculation of a domain's clients on several threads: the calling
 // thread does each client's own steps in client order and hands the clients
-// it has finished to a thread that walks their sessions and one that builds
-// their click paths. Every list is written by one thread only, in client
-// order, so the result is the one of PostCalcSessions and BuildPathRecords
-// run one after the other.
+// it has finished to a thread that walks their sessions and to up to three
+// that build the click paths of consecutive runs of clients, joined in
+// client order at the end. Every list is written by one thread only, in
+// client order, so the result is the one of PostCalcSessions and
+// BuildPathRecords run one after the other.
 #pragma once
 
 struct DomainStats;

@@ -450,7 +450,7 @@ int CleanupProcessRun(ProcessParams* params) {
   PrintCatalogMessage(611);
   double start = TimeOfDaySeconds();
   const int hosts = HighestDomainIndex;
-  FreeRunDomains();
+  if (!RunEndsProcess || kSanitizedBuild) FreeRunDomains();
   DebugPrintf("Time taken to clear %d Hosts = %d sec", hosts,
               static_cast<int>(TimeOfDaySeconds() - start));
   DebugPrintf("Freeing DNS cache");

@@ -215,6 +215,8 @@ const char* GetStatNameBytesByHash(StatList* list, uint32_t hash, StatEntry** en
   return e ? GetName(e) : nullptr;
 }
 
+const StatEntry* PeekStatByHash(const StatList* list, uint32_t hash) { return PeekEntry(list, hash); }
+
 // ---- Prefetching ----
 
 void PrefetchStatSlot(const StatList* list, uint32_t hash) {

@@ -96,6 +96,9 @@ StatEntry* FindStatByHash(StatList* list, uint32_t hash);
 int32_t FindStatIndexByHash(StatList* list, uint32_t hash);
 StatEntry* GetStatEntry(StatList* list, int32_t index);
 const char* GetStatNameBytesByHash(StatList* list, uint32_t hash, StatEntry** entry, uint32_t* bytes);
+// The entry of the hash, changing nothing in the list (so several threads
+// may look up at once); null too while the list awaits RehashStatList.
+const StatEntry* PeekStatByHash(const StatList* list, uint32_t hash);
 
 // ---- Prefetching ----
 // Hints for a lookup of `hash` coming soon: each starts loading one step of

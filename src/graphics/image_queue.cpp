@@ -1,5 +1,6 @@
 #include "graphics/image_queue.h"
 
+#include <algorithm>
 #include <condition_variable>
 #include <deque>
 #include <mutex>
@@ -7,6 +8,7 @@
 #include <unordered_map>
 #include <system_error>
 #include <thread>
+#include <vector>
 
 #include "graphics/graph_files.h"
 
@@ -23,15 +25,25 @@ struct QueuedImage {
 };
 
 struct ImageWriter {
-  std::thread thread;
+  std::vector<std::thread> threads;
   std::mutex lock;
   std::condition_variable changed;
   std::deque<QueuedImage> queue;
+  // Paths of the images being written now.
+  std::vector<std::string> writing;
   // Paths of the graph files opened and not yet queued; the report thread
   // alone uses it.
   std::unordered_map<FILE*, std::string> opened;
   bool running = false;
   bool stop = false;
+
+  bool Holds(const char* path) const {
+    for (const QueuedImage& q : queue)
+      if (q.path == path) return true;
+    for (const std::string& w : writing)
+      if (w == path) return true;
+    return false;
+  }
 };
 
 ImageWriter Writer;
@@ -41,27 +53,31 @@ void WriterThread() {
   for (;;) {
     Writer.changed.wait(hold, [] { return Writer.stop || !Writer.queue.empty(); });
     if (Writer.queue.empty()) return;  // stopped with nothing left
-    const QueuedImage& next = Writer.queue.front();  // stays put: only this thread pops
+    QueuedImage next = std::move(Writer.queue.front());
+    Writer.queue.pop_front();
+    Writer.writing.push_back(next.path);
     hold.unlock();
     WriteGraphImageFile(next.file, next.image, next.type);
     hold.lock();
-    // Taken off only when written: an empty queue means every file is closed.
-    Writer.queue.pop_front();
+    // Forgotten only when written: a path in neither list has its file closed.
+    Writer.writing.erase(std::find(Writer.writing.begin(), Writer.writing.end(), next.path));
     Writer.changed.notify_all();
   }
 }
 
 }  // namespace
 
-void StartImageWriter() {
+void StartImageWriter(int threads) {
   if (Writer.running) return;
   Writer.stop = false;
-  try {
-    Writer.thread = std::thread(WriterThread);
-  } catch (const std::system_error&) {
-    return;
+  for (int i = 0; i < threads; ++i) {
+    try {
+      Writer.threads.emplace_back(WriterThread);
+    } catch (const std::system_error&) {
+      break;
+    }
   }
-  Writer.running = true;
+  Writer.running = !Writer.threads.empty();
 }
 
 void FinishImageWriter() {
@@ -71,7 +87,8 @@ void FinishImageWriter() {
     Writer.stop = true;
   }
   Writer.changed.notify_all();
-  Writer.thread.join();
+  for (std::thread& t : Writer.threads) t.join();
+  Writer.threads.clear();
   Writer.running = false;
   Writer.opened.clear();
 }
@@ -79,11 +96,7 @@ void FinishImageWriter() {
 void WaitForImageFile(const char* path) {
   if (!Writer.running || !path) return;
   std::unique_lock<std::mutex> hold(Writer.lock);
-  Writer.changed.wait(hold, [path] {
-    for (const QueuedImage& q : Writer.queue)
-      if (q.path == path) return false;
-    return true;
-  });
+  Writer.changed.wait(hold, [path] { return !Writer.Holds(path); });
 }
 
 void NoteImageFile(FILE* file, const char* path) {

@@ -1,4 +1,4 @@
-// Graph images encoded and written on a thread of their own, so that the
+// Graph images encoded and written on threads of their own, so that the
 // report thread draws the next graph and writes its pages meanwhile. The
 // file is opened (and so listed among the written files) by the report
 // thread in its usual order; only its bytes are written later.
@@ -8,11 +8,11 @@
 
 struct RasterImage;
 
-// Starts the writer thread (nothing when it runs, or when no thread can be
-// had: images are then written at once).
-void StartImageWriter();
+// Starts `threads` writer threads (nothing when they run, or when no thread
+// can be had: images are then written at once).
+void StartImageWriter(int threads);
 // Waits until every queued image is written and its file closed, and ends
-// the thread. Whatever reads or moves the images must come after it.
+// the threads. Whatever reads or moves the images must come after it.
 void FinishImageWriter();
 // Before a graph file is opened for writing: waits while an image for the
 // same path is still queued, so that two writes never mix.

@@ -1,5 +1,6 @@
 #include "reports/report_driver.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <string>
@@ -16,6 +17,7 @@
 #include "graphics/image_queue.h"
 #include "reports/basefile.h"
 #include "reports/domain_record.h"
+#include "reports/listing_pool.h"
 #include "reports/live_output.h"
 #include "engine/report_domain.h"
 #include "reports/report_state.h"
@@ -29,6 +31,9 @@ baseFile* (*ReportWriterFactory)(int output_type) = nullptr;
 namespace {
 
 constexpr size_t kReportPathSize = 1024;
+// Threads each for graph images and session listings: more gain little, a
+// report set has a few dozen of each per table group.
+constexpr int kWriterThreads = 4;
 
 baseFile* BuildWriter(int output_type) {
   if (ReportWriterFactory) return ReportWriterFactory(output_type);
@@ -115,9 +120,12 @@ int baseFile::WriteDomains(int16_t value, int logCount) {
   ReportDomainCount = highest;
   ClearDomainCounts();
 
-  // HTML graph images are encoded on a thread of their own while the pages
+  // HTML graph images are encoded on threads of their own while the pages
   // are written; nothing reads them before the report set is done.
-  if (outputType == kOutputHtml && RunThreadCount() > 1) StartImageWriter();
+  const int helpers = std::min(RunThreadCount() - 1, kWriterThreads);
+  if (outputType == kOutputHtml && helpers > 0) StartImageWriter(helpers);
+  // So are the visitor session listings, on threads of their own.
+  if (helpers > 0) StartListingWriters(helpers);
 
   int total = 1;
   if (IsMultiDomainRun()) {
@@ -187,6 +195,7 @@ int baseFile::WriteDomains(int16_t value, int logCount) {
     CloseReportFile(d, file, path, logCount);
     PrintCatalogMessage(654);
   }
+  FinishListingWriters();
   FinishImageWriter();
   // Front pages without a single report (an analysis mode that has no
   // report for these logs) are no report.

@@ -11,6 +11,7 @@
 #include "engine/statlist.h"
 #include "reports/basefile.h"
 #include "reports/billing.h"
+#include "reports/listing_pool.h"
 #include "reports/domain_record.h"
 #include "engine/report_domain.h"
 #include "reports/report_state.h"
@@ -250,6 +251,8 @@ int baseFile::WriteReport(StatList* list, int id) {
     ShowProgress(ReportProgressPermille(), 0, text, 0.0);
     SetReportStarted(1);
     WriteReportFile(owner, list, id);
+    // The next report may sort the lists the listings read.
+    WaitForListings();
     SetTableFlag(0);
     ++ReportsDone;
     const char* done = GetCatalogString(1028);

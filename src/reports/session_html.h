@@ -9,6 +9,8 @@ class CKHTMLSessionWriter : public CKSessionWriter {
  public:
   CKHTMLSessionWriter(const char* ext, baseFile* owner) : CKSessionWriter(ext, owner) {}
 
+  CKSessionWriter* NewListingWriter() const override { return new CKHTMLSessionWriter(extension, owner); }
+
   void WriteListingHead(FILE* file, const char* visitor, const char* averageLength,
                         const char* browser, const char* os) override;
   void WriteNoteLine(FILE* file, const char* text) override;

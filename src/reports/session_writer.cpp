@@ -3,6 +3,7 @@
 
 #include "graphics/graph_renderer.h"
 
+#include <array>
 #include <cinttypes>
 #include <cstdarg>
 #include <cstring>
@@ -18,6 +19,7 @@
 #include "engine/timerec.h"
 #include "reports/basefile.h"
 #include "reports/html_escape.h"
+#include "reports/listing_pool.h"
 #include "engine/report_domain.h"
 #include "reports/report_driver.h"
 #include "reports/value_cells.h"
@@ -46,6 +48,14 @@ std::string DateTime(int32_t t) {
   FormatDateTime(t, buf, sizeof buf);
   return buf;
 }
+
+// A copy of a text that may be null.
+struct HeldText {
+  explicit HeldText(const char* given) : text(given ? given : ""), null(!given) {}
+  const char* get() const { return null ? nullptr : text.c_str(); }
+  std::string text;
+  bool null;
+};
 
 std::string Bytes(int64_t v) {
   char buf[kCellTextSize];
@@ -149,6 +159,32 @@ char* CKSessionWriter::WriteVisitorSessions(DomainStats* d, StatList* list, char
   const char* browser = NameByIndex(GetDomainList(d, kListBrowser), e->kind);
   const char* os = NameByIndex(GetDomainList(d, kListOperSys), e->kind2);
 
+  // Remote page titles come over the network: those listings stay here.
+  CKSessionWriter* helper =
+      ListingWritersRunning() && !gSettings.remotetitle ? NewListingWriter() : nullptr;
+  if (!helper) {
+    WriteListing(d, e, file, title, siteBase, visitor, browser, os);
+    return name;
+  }
+  // The pool threads look names up without moving the lists' current
+  // entries, so the indexes must be whole before they start.
+  RehashStatList(GetDomainList(d, kListUrl));
+  RehashStatList(GetDomainList(d, kListReferrer));
+  helper->sharedLists_ = true;
+  // The texts may live in buffers the report thread reuses for its next row.
+  QueueListing([helper, d, e, file, held = std::array<HeldText, 5>{HeldText(title), HeldText(siteBase),
+                                                                  HeldText(visitor), HeldText(browser),
+                                                                  HeldText(os)}] {
+    helper->WriteListing(d, e, file, held[0].get(), held[1].get(), held[2].get(), held[3].get(),
+                         held[4].get());
+    delete helper;
+  });
+  return name;
+}
+
+void CKSessionWriter::WriteListing(DomainStats* d, const StatEntry* e, FILE* file,
+                                   const char* title, const char* siteBase, const char* visitor,
+                                   const char* browser, const char* os) {
   WriteListingPageHead(d, file, title);
   // A visitor without a counted session has no average.
   std::string average = Clock(e->sessions > 0 ? e->duration / e->sessions : 0);
@@ -221,10 +257,10 @@ char* CKSessionWriter::WriteVisitorSessions(DomainStats* d, StatList* list, char
         break;
       case kEventReferrer:
         if (hiddenSessions == 0) {
-          StatEntry* ref = nullptr;
+          const StatEntry* ref = nullptr;
           uint32_t refBytes = 0;
-          const char* refName = GetStatNameBytesByHash(
-              GetDomainList(d, kListReferrer), static_cast<uint32_t>(value), &ref, &refBytes);
+          const char* refName =
+              NameByHash(GetDomainList(d, kListReferrer), static_cast<uint32_t>(value), &ref, &refBytes);
           if (refName && ref) {
             const std::string copy = refName;
             WriteSessionLine(file, 0, nullptr, siteBase, copy.c_str(), 0);
@@ -267,16 +303,30 @@ char* CKSessionWriter::WriteVisitorSessions(DomainStats* d, StatList* list, char
   }
   WriteListingPageEnd(d, file);
   if (!KeepsFileOpen()) CloseOutputFile(file);
-  return name;
 }
+
+const char* CKSessionWriter::NameByHash(StatList* list, uint32_t hash, const StatEntry** entry,
+                                        uint32_t* bytes) {
+  if (!sharedLists_) {
+    StatEntry* found = nullptr;
+    const char* name = GetStatNameBytesByHash(list, hash, &found, bytes);
+    *entry = found;
+    return name;
+  }
+  const StatEntry* found = hash ? PeekStatByHash(list, hash) : nullptr;
+  *entry = found;
+  *bytes = found ? static_cast<uint32_t>(static_cast<uint64_t>(found->bytes) & 0xFFFFFFFFu) : 0;
+  return found ? GetName(found) : nullptr;
+}
+
+CKSessionWriter* CKSessionWriter::NewListingWriter() const { return nullptr; }
 
 void CKSessionWriter::WriteStreamEvent(FILE* file, DomainStats* d, int32_t code, int pageNumber,
                                        int32_t time, const char* baseUrl) {
   if (code == 0) return;
-  StatEntry* entry = nullptr;
+  const StatEntry* entry = nullptr;
   uint32_t bytes = 0;
-  const char* name = GetStatNameBytesByHash(GetDomainList(d, kListUrl),
-                                            static_cast<uint32_t>(code), &entry, &bytes);
+  const char* name = NameByHash(GetDomainList(d, kListUrl), static_cast<uint32_t>(code), &entry, &bytes);
   if (!name || !entry) {
     if (GetDebugLevel() != 0) {
       char missing[64];

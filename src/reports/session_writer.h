@@ -14,6 +14,7 @@
 
 class baseFile;
 struct DomainStats;
+struct StatEntry;
 struct StatList;
 
 constexpr size_t kSessionLinkSize = 10240;
@@ -45,6 +46,9 @@ class CKSessionWriter {
   virtual char* WriteVisitorSessions(DomainStats* domain, StatList* list, char* name,
                                      size_t nameSize, const char* title, const char* siteBase,
                                      const char* visitor, int32_t index);
+  // A writer of the same format for one listing written on a pool thread;
+  // null where listings go into the writer's own document.
+  virtual CKSessionWriter* NewListingWriter() const;
   virtual void WriteListingHead(FILE* file, const char* visitor, const char* averageLength,
                                 const char* browser, const char* os);
   virtual void WriteNoteLine(FILE* file, const char* text);
@@ -89,11 +93,18 @@ class CKSessionWriter {
 
  protected:
   void ResetListingCounters();
+  // The listing of entry `e` into its opened file, which it closes.
+  void WriteListing(DomainStats* domain, const StatEntry* e, FILE* file, const char* title,
+                    const char* siteBase, const char* visitor, const char* browser, const char* os);
+  // The name, entry and low 32 bits of the bytes of the hash's entry; the
+  // writer of a pool thread leaves the list's current entry alone.
+  const char* NameByHash(StatList* list, uint32_t hash, const StatEntry** entry, uint32_t* bytes);
   // Writes the text through the report output layer (file or live link).
   int WriteRaw(FILE* file, const std::string& text);
 
  private:
   char printfBuffer_[kSessionPrintfSize];
+  bool sharedLists_ = false;
 };
 
 // Makes the text a plain file name in place: every byte other than letters,

@@ -14,6 +14,7 @@
 #include "common/debuglog.h"
 #include "common/run_failures.h"
 #include "common/status.h"
+#include "engine/engine_state.h"
 #include "engine/process.h"
 
 #include "reports/report_utils.h"
@@ -68,6 +69,7 @@ int main(int argc, char** argv) {
   } else if ((ActionOptionGiven || CronRequested) && gInputLogs.count == 0) {
     // -h or -enablecron alone asks for that, not for a run.
   } else {
+    RunEndsProcess = true;
     RunBatchReport(0);
     ShowRunSummary(start_time);
   }

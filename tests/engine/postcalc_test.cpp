@@ -1,5 +1,6 @@
 #include "engine/postcalc.h"
 
+#include <cstdlib>
 #include <cstring>
 #include <map>
 #include <string>
@@ -7,6 +8,7 @@
 
 #include "engine/classify.h"
 #include "engine/process.h"
+#include "engine/timerec.h"
 #include "hit_fixture.h"
 #include "settings/definitions.h"
 
@@ -152,6 +154,49 @@ TEST_F(PostCalcTest, SecondPassChangesNothing) {
   const auto second = Snapshot(d);
   for (const auto& [key, value] : first) EXPECT_EQ(value, second.at(key)) << key;
   EXPECT_EQ(first.size(), second.size());
+}
+
+// Click paths built over runs of clients on several threads and joined
+// must be the table one thread builds: the same records in the same order,
+// with counts and depths of paths that clients of different runs share.
+TEST_F(PostCalcTest, ClickPathsOfSeveralBuildersMatchOneThread) {
+  const char* saved = getenv("XVLTX_THREADS");
+  const std::string keep = saved ? saved : "";
+  const char* pages[] = {"/a.html", "/b.html", "/c.html", "/d.html", "/e.html"};
+  std::vector<std::vector<uint32_t>> tables;
+  for (const char* threads : {"1", "8"}) {
+    setenv("XVLTX_THREADS", threads, 1);
+    FreeRunDomains();
+    HighestDomainIndex = 0;
+    DomainStats* d = Start();
+    ASSERT_NE(d, nullptr);
+    for (int c = 0; c < 60; ++c) {
+      const std::string client = "10.0.1." + std::to_string(c);
+      // Two sessions for some clients; path lengths and starts vary.
+      for (int session = 0; session < 1 + c % 2; ++session)
+        for (int p = 0; p < 2 + c % 4; ++p) {
+          char time[32];
+          snprintf(time, sizeof time, "%02d:%02d:00", 9 + 3 * session, p);
+          Feed({.time = time, .client = client.c_str(), .url = pages[(c / 7 + p) % 5]});
+        }
+    }
+    PostProcessDomain(d, 1);
+    ASSERT_EQ(GetProcessStatus(), 0);
+    std::vector<uint32_t> records;
+    for (int32_t i = 0; i < d->clickPaths.count; ++i) {
+      const PathRecord& r = d->clickPaths.records[i];
+      records.insert(records.end(), {r.pathHash, r.clientValue, static_cast<uint32_t>(r.startIndex),
+                                     static_cast<uint32_t>(r.depth), static_cast<uint32_t>(r.count)});
+    }
+    tables.push_back(records);
+  }
+  if (saved) setenv("XVLTX_THREADS", keep.c_str(), 1);
+  else unsetenv("XVLTX_THREADS");
+  ASSERT_GT(tables[0].size(), 5u * 10);
+  bool shared = false;  // a path counted by more than one client
+  for (size_t i = 4; i < tables[0].size(); i += 5) shared = shared || tables[0][i] > 1;
+  EXPECT_TRUE(shared);
+  EXPECT_EQ(tables[0], tables[1]);
 }
 
 TEST_F(PostCalcTest, MeanGapBetweenSessions) {
