@@ -23,6 +23,8 @@
 #include "settings/report_catalogue.h"
 #include "settings/settings_record.h"
 #include "common/written_files.h"
+#include "common/checked_output.h"
+#include "engine/process.h"
 
 baseFile* (*ReportWriterFactory)(int output_type) = nullptr;
 
@@ -118,6 +120,8 @@ int baseFile::WriteDomains(int16_t value, int logCount) {
   // HTML graph images are encoded on a thread of their own while the pages
   // are written; nothing reads them before the report set is done.
   if (outputType == kOutputHtml && RunThreadCount() > 1) StartImageWriter();
+  // The pages replace an earlier report only once this one has a report in it.
+  HoldOutputRenames();
 
   int total = 1;
   if (IsMultiDomainRun()) {
@@ -190,8 +194,12 @@ int baseFile::WriteDomains(int16_t value, int logCount) {
   FinishImageWriter();
   // Front pages without a single report (an analysis mode that has no
   // report for these logs) are no report.
-  if (number > 1 && reports == 0 && GetProcessStatus() == 0 && RunExitStatus() == kExitOk)
+  if (number > 1 && reports == 0 && GetProcessStatus() == 0 && RunExitStatus() == kExitOk) {
+    DiscardHeldOutputs();
     ReportFailure(kExitOutput, "no report written", gSettings.out,
-                  "no report of this analysis mode has data in these logs; only the front page was written");
+                  ("no report of this analysis mode has data in these logs" + EarlierReportNote()).c_str());
+  } else {
+    ReleaseHeldOutputs();
+  }
   return 1;
 }

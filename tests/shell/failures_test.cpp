@@ -542,21 +542,36 @@ TEST(ExitStatus, ARunThatAnalysesNoHitFailsAndLeavesTheReport) {
     EXPECT_EQ(r.exit_code, 2) << c.cause << r.out;
     EXPECT_EQ(Count(r.out, "xvltx: "), 1u) << c.cause << r.out;
     EXPECT_NE(r.out.find(c.cause), std::string::npos) << c.cause << r.out;
-    if (c.args[0] != "random.log") {
-      EXPECT_NE(r.out.find("no report written, out/index.html is left as it was"), std::string::npos) << r.out;
-    }
+    EXPECT_NE(r.out.find("no report written, out/index.html is left as it was"), std::string::npos) << r.out;
     EXPECT_EQ(r.out.find("Report Completed."), std::string::npos) << c.cause << r.out;
     EXPECT_EQ(ReadFile(dir.file("out/index.html")), "the earlier report") << c.cause;
   }
 }
 
-TEST(ExitStatus, AStreamingRunThatWritesNoReportFails) {
+TEST(ExitStatus, AStreamingRunThatWritesNoReportFailsAndLeavesTheReport) {
   TempDir dir;
   ASSERT_TRUE(WriteFile(dir.file("good.log"), Lines(5)));
-  RunResult r = RunCli({"-convert_to_streaming", "s.vxs", "-o", "out/index.html", "good.log"}, dir.path());
-  EXPECT_EQ(r.exit_code, 3) << r.out;
-  EXPECT_NE(r.out.find("xvltx: no report written: out/index.html: "), std::string::npos) << r.out;
-  EXPECT_EQ(r.out.find("Report Completed."), std::string::npos) << r.out;
+  // Into a new folder, and over an earlier report: nothing of the run stays.
+  for (bool earlier : {false, true}) {
+    if (earlier) {
+      ASSERT_EQ(mkdir(dir.file("out").c_str(), 0755), 0);
+      ASSERT_TRUE(WriteFile(dir.file("out/index.html"), "the earlier report"));
+    }
+    RunResult r = RunCli({"-convert_to_streaming", "s.vxs", "-o", "out/index.html", "good.log"}, dir.path());
+    EXPECT_EQ(r.exit_code, 3) << r.out;
+    EXPECT_EQ(Count(r.out, "xvltx: "), 1u) << r.out;
+    EXPECT_NE(r.out.find("xvltx: no report written: out/index.html: "), std::string::npos) << r.out;
+    EXPECT_EQ(r.out.find("Report Completed."), std::string::npos) << r.out;
+    if (!earlier) {
+      EXPECT_EQ(r.out.find("left as it was"), std::string::npos) << r.out;
+      EXPECT_FALSE(FileExists(dir.file("out"))) << "a folder with no report";
+      continue;
+    }
+    EXPECT_NE(r.out.find("out/index.html is left as it was"), std::string::npos) << r.out;
+    EXPECT_EQ(ReadFile(dir.file("out/index.html")), "the earlier report");
+    std::vector<std::string> left = FolderNames(dir.file("out"));
+    EXPECT_EQ(left, std::vector<std::string>{"index.html"}) << left.size() << " files";
+  }
 }
 
 TEST(DamagedInput, ADamagedLogNeverReachesTheDatabase) {
