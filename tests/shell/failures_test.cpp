@@ -520,6 +520,13 @@ TEST(ExitStatus, ARunThatAnalysesNoHitFailsAndLeavesTheReport) {
   ASSERT_TRUE(WriteFile(dir.file("empty.log"), ""));
   ASSERT_TRUE(WriteFile(dir.file("nofields.log"), "#Software: test\n#Fields:\n2016-01-01 10:00:00 1.2.3.4 GET /a 200 9\n"));
   ASSERT_TRUE(WriteFile(dir.file("zero.log"), w3c + "2016-01-01 10:00:00 1.2.3.4 GET /a 200 0\n"));
+  // 102 fields: past the 63 a line can hold, with the URL field before or past that limit.
+  std::string names, values;
+  for (int i = 0; i < 95; ++i) names += " x-f" + std::to_string(i), values += " x";
+  const std::string known = " date time c-ip cs-method cs-uri-stem sc-status sc-bytes";
+  const std::string hit = " 2016-01-01 10:00:00 1.2.3.4 GET /a 200 9";
+  ASSERT_TRUE(WriteFile(dir.file("wide.log"), "#Fields:" + known + names + "\n" + hit.substr(1) + values + "\n"));
+  ASSERT_TRUE(WriteFile(dir.file("wideurl.log"), "#Fields:" + names + known + "\n" + values.substr(1) + hit + "\n"));
   ASSERT_TRUE(WriteFile(dir.file("random.log"), std::string("\x01\x9f\xee binary\x7f\n\xff\xfe\x00\x11 noise\n", 24)));
   struct Case {
     std::vector<std::string> args;
@@ -527,6 +534,8 @@ TEST(ExitStatus, ARunThatAnalysesNoHitFailsAndLeavesTheReport) {
   } cases[] = {
       {{"empty.log"}, "the logs hold no line"},
       {{"nofields.log"}, "no field list"},
+      {{"wide.log"}, "no line recognised"},
+      {{"wideurl.log"}, "no field list"},
       {{"-start_date", "2020/01/01", "-end_date", "2020/02/01", "good.log"}, "every hit is outside the date range"},
       {{"-ignorezerobyte", "zero.log"}, "every hit was removed by -ignorezerobyte"},
       {{"-filterIn", "url", "/nothing", "good.log"}, "every hit was removed by the filters"},
