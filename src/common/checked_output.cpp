@@ -217,6 +217,16 @@ mode_t NewFileMode() {
   return mode;
 }
 
+// Stops holding and hands over the pages held so far.
+std::vector<HeldPage> EndHolding() {
+  CheckedRegister& r = Register();
+  std::vector<HeldPage> held;
+  std::lock_guard<std::mutex> guard(r.lock);
+  r.holding = false;
+  held.swap(r.held);
+  return held;
+}
+
 }  // namespace
 
 FILE* OpenCheckedOutput(const char* path, const char* mode) {
@@ -310,13 +320,7 @@ void HoldOutputRenames() {
 }
 
 int ReleaseHeldOutputs() {
-  CheckedRegister& r = Register();
-  std::vector<HeldPage> held;
-  {
-    std::lock_guard<std::mutex> guard(r.lock);
-    r.holding = false;
-    held.swap(r.held);
-  }
+  const std::vector<HeldPage> held = EndHolding();
   int done = 1;
   for (const HeldPage& page : held) {
     if (std::rename(page.temp_path.c_str(), page.final_path.c_str()) != 0) {
@@ -331,13 +335,7 @@ int ReleaseHeldOutputs() {
 }
 
 void DiscardHeldOutputs() {
-  CheckedRegister& r = Register();
-  std::vector<HeldPage> held;
-  {
-    std::lock_guard<std::mutex> guard(r.lock);
-    r.holding = false;
-    held.swap(r.held);
-  }
+  const std::vector<HeldPage> held = EndHolding();
   for (const HeldPage& page : held) {
     ::unlink(page.temp_path.c_str());
     ForgetRunTemp(page.temp_slot);
