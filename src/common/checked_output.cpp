@@ -29,11 +29,20 @@ struct CheckedFile {
   ~CheckedFile() { ForgetRunTemp(temp_slot); }
 };
 
+// A complete page kept under its temporary name until the run decides.
+struct HeldPage {
+  std::string temp_path;
+  std::string final_path;
+  int temp_slot = -1;
+};
+
 // Open checked files by stream, for truncation and the end-of-run sweep.
 // Written by the report writers' thread(s); guarded by the mutex.
 struct CheckedRegister {
   std::mutex lock;
   std::unordered_map<FILE*, CheckedFile*> open;
+  bool holding = false;
+  std::vector<HeldPage> held;  // in the order the pages were completed
   // Per folder, the leftover temporaries of killed runs not yet removed.
   std::unordered_map<std::string, std::vector<std::string>> leftovers;
   std::atomic<int> failed{0};
@@ -50,13 +59,12 @@ CheckedRegister& Register() {
   return r;
 }
 
-void Fail(const CheckedFile& f, int error) {
+void Fail(const std::string& final_path, int error) {
   CheckedRegister& r = Register();
   int expected = 0;
   if (r.failed.compare_exchange_strong(expected, 1)) {
     r.first_error = error;
-    ReportFailure(kExitOutput, "cannot write report file", f.final_path.c_str(),
-                  std::strerror(error));
+    ReportFailure(kExitOutput, "cannot write report file", final_path.c_str(), std::strerror(error));
     // Stops the report writers: the pages after this one would fail too.
     if (gOutputFailureHandler) gOutputFailureHandler();
   } else {
@@ -130,13 +138,24 @@ int CloseChecked(void* cookie) {
     errno = Register().first_error.load() ? Register().first_error.load() : EIO;
     return -1;
   }
-  if (!error && !f->temp_path.empty() &&
-      std::rename(f->temp_path.c_str(), f->final_path.c_str()) != 0)
-    error = errno;
+  if (!error && !f->temp_path.empty()) {
+    CheckedRegister& r = Register();
+    std::unique_lock<std::mutex> guard(r.lock);
+    if (r.holding) {
+      // Still a temporary a stop removes: the slot goes with the page.
+      r.held.push_back({f->temp_path, f->final_path, f->temp_slot});
+      f->temp_slot = -1;
+      guard.unlock();
+      delete f;
+      return 0;
+    }
+    guard.unlock();
+    if (std::rename(f->temp_path.c_str(), f->final_path.c_str()) != 0) error = errno;
+  }
   if (error) {
     // The earlier page, if any, stays as it was.
     if (!f->temp_path.empty()) ::unlink(f->temp_path.c_str());
-    Fail(*f, error);
+    Fail(f->final_path, error);
   }
   delete f;
   if (error) {
@@ -198,6 +217,16 @@ mode_t NewFileMode() {
   return mode;
 }
 
+// Stops holding and hands over the pages held so far.
+std::vector<HeldPage> EndHolding() {
+  CheckedRegister& r = Register();
+  std::vector<HeldPage> held;
+  std::lock_guard<std::mutex> guard(r.lock);
+  r.holding = false;
+  held.swap(r.held);
+  return held;
+}
+
 }  // namespace
 
 FILE* OpenCheckedOutput(const char* path, const char* mode) {
@@ -239,7 +268,7 @@ FILE* OpenCheckedOutput(const char* path, const char* mode) {
   if (f->fd < 0) {
     int error = errno;
     // Told once; the pages after it would fail the same way.
-    Fail(*f, error);
+    Fail(f->final_path, error);
     delete f;
     errno = error;
     return nullptr;
@@ -282,6 +311,35 @@ int CloseCheckedOutputs() {
   }
   for (auto& entry : left) std::fclose(entry.first);
   return static_cast<int>(left.size());
+}
+
+void HoldOutputRenames() {
+  CheckedRegister& r = Register();
+  std::lock_guard<std::mutex> guard(r.lock);
+  r.holding = true;
+}
+
+int ReleaseHeldOutputs() {
+  const std::vector<HeldPage> held = EndHolding();
+  int done = 1;
+  for (const HeldPage& page : held) {
+    if (std::rename(page.temp_path.c_str(), page.final_path.c_str()) != 0) {
+      const int error = errno;
+      ::unlink(page.temp_path.c_str());
+      Fail(page.final_path, error);
+      done = 0;
+    }
+    ForgetRunTemp(page.temp_slot);
+  }
+  return done;
+}
+
+void DiscardHeldOutputs() {
+  const std::vector<HeldPage> held = EndHolding();
+  for (const HeldPage& page : held) {
+    ::unlink(page.temp_path.c_str());
+    ForgetRunTemp(page.temp_slot);
+  }
 }
 
 int OutputFailed() { return Register().failed.load(); }

@@ -17,6 +17,16 @@ FILE* OpenCheckedOutput(const char* path, const char* mode);
 // lose it); returns how many were closed.
 int CloseCheckedOutputs();
 
+// While renames are held, a completed page stays under its temporary name
+// (a stop still removes it) until the run knows whether it has a report:
+// ReleaseHeldOutputs renames the pages into place in the order they were
+// completed (0 when one could not be; that is told as a failed page),
+// DiscardHeldOutputs removes them, so the earlier report stays as it was.
+// Either ends the holding; pages completed after it are renamed at once.
+void HoldOutputRenames();
+int ReleaseHeldOutputs();
+void DiscardHeldOutputs();
+
 // 1 once a report file failed to be written in this run.
 int OutputFailed();
 // Forgets an earlier failure (a new run).

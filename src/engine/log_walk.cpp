@@ -1,6 +1,8 @@
 #include "engine/log_walk.h"
 
 #include <cstdio>
+#include <string>
+#include <vector>
 
 #include "common/status.h"
 #include "common/debuglog.h"
@@ -31,6 +33,10 @@ char CurrentLogFileName[1024] = "";
 int64_t LogStartLines = 0;
 int64_t LogStartUnrecognised = 0;
 
+// Logs in which no line was recognised, told once the run knows whether it
+// writes a report (an earlier one is then left as it was).
+std::vector<std::string> UnrecognisedLogs;
+
 // A log that ended early or in which no line was recognised fails the run.
 void CheckFinishedLog(const LogSource* source, const char* name) {
   const int64_t lines = gRunCounters.lines_read - LogStartLines;
@@ -41,13 +47,21 @@ void CheckFinishedLog(const LogSource* source, const char* name) {
     char shown[1024];
     snprintf(shown, sizeof shown, "%s", name ? name : "");
     MaskUrlPassword(shown);
-    ReportFailure(kExitInput, "log format not recognised", shown,
-                  "no line matched a known format; describe the layout with -usecustomformat "
-                  "and the custom_ options (see -h)");
+    NoteFailure(kExitInput);
+    UnrecognisedLogs.emplace_back(shown);
   }
 }
 
 }  // namespace
+
+void ReportUnrecognisedLogs(const char* note) {
+  std::string reason =
+      "no line matched a known format; describe the layout with -usecustomformat and the custom_ options (see -h)";
+  if (note) reason = reason + "; " + note;
+  for (const std::string& name : UnrecognisedLogs)
+    ReportFailure(kExitInput, "log format not recognised", name.c_str(), reason.c_str());
+  UnrecognisedLogs.clear();
+}
 
 void ReportDamagedLog(const char* name, const char* damage, int64_t lines) {
   char shown[1024];

@@ -21,6 +21,10 @@ DomainStats* ReadNextLogLine(DomainStats* domain, const char* const* names, int 
 // the run's database from being saved.
 void ReportDamagedLog(const char* name, const char* damage, int64_t lines);
 
+// Tells the logs of this pass in which no line was recognised (status 2 was
+// set when each ended), each with `note` added when it is not null.
+void ReportUnrecognisedLogs(const char* note);
+
 // Closes every open log source of the run and empties the table.
 void CloseAllLogSources(const char* const* names, int count);
 

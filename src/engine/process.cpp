@@ -161,12 +161,7 @@ void FailNoHits(const char* const* names, int count) {
     NoteFailure(kExitInput);  // the log's own failure told why
     return;
   }
-  char out[sizeof gSettings.out];
-  snprintf(out, sizeof out, "%s", gSettings.out);
-  char expanded[kPathTokenBufferSize];
-  ExpandPathTokens(out, expanded, sizeof expanded);
-  const std::string reason = std::string(NoHitCause()) + "; no report written" +
-                             (access(expanded, F_OK) == 0 ? std::string(", ") + expanded + " is left as it was" : "");
+  const std::string reason = std::string(NoHitCause()) + "; no report written" + EarlierReportNote();
   char shown[1024] = "";
   if (count == 1 && names[0]) {
     snprintf(shown, sizeof shown, "%s", names[0]);
@@ -238,6 +233,13 @@ void ShowLinesRead(int log_count) {
 
 }  // namespace
 
+std::string EarlierReportNote() {
+  char out[sizeof gSettings.out];
+  snprintf(out, sizeof out, "%s", gSettings.out);
+  char expanded[kPathTokenBufferSize];
+  ExpandPathTokens(out, expanded, sizeof expanded);
+  return access(expanded, F_OK) == 0 ? std::string(", ") + expanded + " is left as it was" : "";
+}
 
 const char* ProcessStatusMessage(int status) {
   switch (status) {
@@ -378,6 +380,10 @@ int Process(ProcessParams* params, const char* database_path, int write_report) 
     // Whatever ended the reading, every handed-over count is in its list
     // before anything reads or frees the lists.
     FinishDeferredCounting();
+    // Told now that the run knows whether it writes a report.
+    const bool no_report = GetProcessStatus() == 0 && gRunTotals.hits == 0 && !params->query_run &&
+                           gSettings.realtimeinterval <= 0;
+    ReportUnrecognisedLogs(no_report ? ("no report written" + EarlierReportNote()).c_str() : nullptr);
 
     // Every log failed to open: the run has nothing to stand on.
     if (GetProcessStatus() == 0 && gRunCounters.logs_opened == 0 && gRunCounters.logs_failed > 0)

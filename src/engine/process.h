@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 
 #include "engine/diagnostics.h"
 
@@ -132,6 +133,10 @@ void AddClientPaths(StatEntry* client, PathRecordTable* paths);
 void SumBrokenLinkTotals(DomainStats* domain, int internal);
 // "Time remaining" and "Processing client %d/%d ..." on the progress line.
 void ShowClientProgress(int32_t index, int32_t count, double startTime);
+
+// ", <report> is left as it was" when the run's report file (its path
+// tokens expanded) exists, else empty: told by a run that writes no report.
+std::string EarlierReportNote();
 
 // The text of the end-of-run message for a non-zero status.
 const char* ProcessStatusMessage(int status);

@@ -25,6 +25,8 @@
 #include "settings/report_catalogue.h"
 #include "settings/settings_record.h"
 #include "common/written_files.h"
+#include "common/checked_output.h"
+#include "engine/process.h"
 
 baseFile* (*ReportWriterFactory)(int output_type) = nullptr;
 
@@ -126,6 +128,8 @@ int baseFile::WriteDomains(int16_t value, int logCount) {
   if (outputType == kOutputHtml && helpers > 0) StartImageWriter(helpers);
   // So are the visitor session listings, on threads of their own.
   if (helpers > 0) StartListingWriters(helpers);
+  // The pages replace an earlier report only once this one has a report in it.
+  HoldOutputRenames();
 
   int total = 1;
   if (IsMultiDomainRun()) {
@@ -199,8 +203,12 @@ int baseFile::WriteDomains(int16_t value, int logCount) {
   FinishImageWriter();
   // Front pages without a single report (an analysis mode that has no
   // report for these logs) are no report.
-  if (number > 1 && reports == 0 && GetProcessStatus() == 0 && RunExitStatus() == kExitOk)
+  if (number > 1 && reports == 0 && GetProcessStatus() == 0 && RunExitStatus() == kExitOk) {
+    DiscardHeldOutputs();
     ReportFailure(kExitOutput, "no report written", gSettings.out,
-                  "no report of this analysis mode has data in these logs; only the front page was written");
+                  ("no report of this analysis mode has data in these logs" + EarlierReportNote()).c_str());
+  } else {
+    ReleaseHeldOutputs();
+  }
   return 1;
 }

@@ -3,6 +3,7 @@
 
 #include <cstring>
 
+#include "common/checked_output.h"
 #include "engine/diagnostics.h"
 #include "report_test_support.h"
 #include "reports/live_output.h"
@@ -27,6 +28,7 @@ class ReportDriverTest : public ::testing::Test {
  protected:
   void SetUp() override {
     SetProcessStatus(0);
+    ClearOutputFailure();  // an earlier test's unwritable page stops no page here
     BuiltTypes.clear();
     ReportWriterFactory = BuildRecording;
     snprintf(gSettings.out, sizeof gSettings.out, "%s", dir.file("index.html").c_str());
@@ -55,6 +57,7 @@ TEST_F(ReportDriverTest, DomainWithoutHitsWritesNoFile) {
   HighestDomainIndex = 1;
 
   RecordingWriter w;
+  w.reportsPerDomain = 1;
   EXPECT_EQ(w.WriteDomains(0, 4), 1);
   EXPECT_TRUE(status.Has("Zero Requests"));
   EXPECT_TRUE(status.Has("Writing Domain 1 of 1 : 'busy.com'..."));
@@ -93,6 +96,7 @@ TEST_F(ReportDriverTest, MultiDomainRunCountsDomainsAndUsesTheIndexTotal) {
   HighestDomainIndex = 2;
   RecordingWriter w;
   w.vdListResult = 2;
+  w.reportsPerDomain = 1;
   w.WriteDomains(0, 1);
   EXPECT_EQ(w.calls.front(), "vdlist");
   EXPECT_TRUE(status.Has("Writing Domain 1 of 2 : 'a.com'..."));

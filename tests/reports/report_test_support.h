@@ -10,6 +10,7 @@
 #include "engine/statlist.h"
 #include "reports/basefile.h"
 #include "reports/domain_record.h"
+#include "reports/report_state.h"
 #include "engine/report_domain.h"
 #include "settings/lang_strings.h"
 #include "settings/report_catalogue.h"
@@ -22,6 +23,15 @@ class RecordingWriter : public baseFile {
   std::vector<std::string> headings;
   std::vector<std::string> filteredBy;  // "-" or the list's filter state seen
   int vdListResult = 0;
+  // Reports counted as written for each domain after the real walk: a run
+  // whose front pages hold none keeps no page.
+  int reportsPerDomain = 0;
+
+  int WriteAllReports(DomainStats* d) override {
+    const int result = baseFile::WriteAllReports(d);
+    ReportsDone += reportsPerDomain;
+    return result;
+  }
 
   void WriteHeaderCell(FILE*, const char* text, int) override {
     calls.push_back(std::string("header:") + (text ? text : ""));

@@ -63,6 +63,8 @@ TEST(BatchRun, MakesTheOutputFolderWithItsTokensExpanded) {
   testsupport::TempDir dir;
   ASSERT_TRUE(testsupport::WriteFile(
       dir.file("a.log"), "10.0.0.1 - - [10/Oct/2023:13:00:00 +0000] \"GET / HTTP/1.0\" 200 10\n"));
+  // The default reports: a run that writes none leaves no folder behind.
+  SetDefaultSettings(&gSettings, 0);
   snprintf(gSettings.out, sizeof gSettings.out, "%s/deep/{YYYY}/index.html", dir.path().c_str());
   gSettings.date = 1;  // every date: the hit must count for the report to be written
   AddInputLog(dir.file("a.log").c_str(), 0);

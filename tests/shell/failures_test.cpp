@@ -520,6 +520,13 @@ TEST(ExitStatus, ARunThatAnalysesNoHitFailsAndLeavesTheReport) {
   ASSERT_TRUE(WriteFile(dir.file("empty.log"), ""));
   ASSERT_TRUE(WriteFile(dir.file("nofields.log"), "#Software: test\n#Fields:\n2016-01-01 10:00:00 1.2.3.4 GET /a 200 9\n"));
   ASSERT_TRUE(WriteFile(dir.file("zero.log"), w3c + "2016-01-01 10:00:00 1.2.3.4 GET /a 200 0\n"));
+  // 102 fields: past the 63 a line can hold, with the URL field before or past that limit.
+  std::string names, values;
+  for (int i = 0; i < 95; ++i) names += " x-f" + std::to_string(i), values += " x";
+  const std::string known = " date time c-ip cs-method cs-uri-stem sc-status sc-bytes";
+  const std::string hit = " 2016-01-01 10:00:00 1.2.3.4 GET /a 200 9";
+  ASSERT_TRUE(WriteFile(dir.file("wide.log"), "#Fields:" + known + names + "\n" + hit.substr(1) + values + "\n"));
+  ASSERT_TRUE(WriteFile(dir.file("wideurl.log"), "#Fields:" + names + known + "\n" + values.substr(1) + hit + "\n"));
   ASSERT_TRUE(WriteFile(dir.file("random.log"), std::string("\x01\x9f\xee binary\x7f\n\xff\xfe\x00\x11 noise\n", 24)));
   struct Case {
     std::vector<std::string> args;
@@ -527,6 +534,8 @@ TEST(ExitStatus, ARunThatAnalysesNoHitFailsAndLeavesTheReport) {
   } cases[] = {
       {{"empty.log"}, "the logs hold no line"},
       {{"nofields.log"}, "no field list"},
+      {{"wide.log"}, "no line recognised"},
+      {{"wideurl.log"}, "no field list"},
       {{"-start_date", "2020/01/01", "-end_date", "2020/02/01", "good.log"}, "every hit is outside the date range"},
       {{"-ignorezerobyte", "zero.log"}, "every hit was removed by -ignorezerobyte"},
       {{"-filterIn", "url", "/nothing", "good.log"}, "every hit was removed by the filters"},
@@ -542,21 +551,36 @@ TEST(ExitStatus, ARunThatAnalysesNoHitFailsAndLeavesTheReport) {
     EXPECT_EQ(r.exit_code, 2) << c.cause << r.out;
     EXPECT_EQ(Count(r.out, "xvltx: "), 1u) << c.cause << r.out;
     EXPECT_NE(r.out.find(c.cause), std::string::npos) << c.cause << r.out;
-    if (c.args[0] != "random.log") {
-      EXPECT_NE(r.out.find("no report written, out/index.html is left as it was"), std::string::npos) << r.out;
-    }
+    EXPECT_NE(r.out.find("no report written, out/index.html is left as it was"), std::string::npos) << r.out;
     EXPECT_EQ(r.out.find("Report Completed."), std::string::npos) << c.cause << r.out;
     EXPECT_EQ(ReadFile(dir.file("out/index.html")), "the earlier report") << c.cause;
   }
 }
 
-TEST(ExitStatus, AStreamingRunThatWritesNoReportFails) {
+TEST(ExitStatus, AStreamingRunThatWritesNoReportFailsAndLeavesTheReport) {
   TempDir dir;
   ASSERT_TRUE(WriteFile(dir.file("good.log"), Lines(5)));
-  RunResult r = RunCli({"-convert_to_streaming", "s.vxs", "-o", "out/index.html", "good.log"}, dir.path());
-  EXPECT_EQ(r.exit_code, 3) << r.out;
-  EXPECT_NE(r.out.find("xvltx: no report written: out/index.html: "), std::string::npos) << r.out;
-  EXPECT_EQ(r.out.find("Report Completed."), std::string::npos) << r.out;
+  // Into a new folder, and over an earlier report: nothing of the run stays.
+  for (bool earlier : {false, true}) {
+    if (earlier) {
+      ASSERT_EQ(mkdir(dir.file("out").c_str(), 0755), 0);
+      ASSERT_TRUE(WriteFile(dir.file("out/index.html"), "the earlier report"));
+    }
+    RunResult r = RunCli({"-convert_to_streaming", "s.vxs", "-o", "out/index.html", "good.log"}, dir.path());
+    EXPECT_EQ(r.exit_code, 3) << r.out;
+    EXPECT_EQ(Count(r.out, "xvltx: "), 1u) << r.out;
+    EXPECT_NE(r.out.find("xvltx: no report written: out/index.html: "), std::string::npos) << r.out;
+    EXPECT_EQ(r.out.find("Report Completed."), std::string::npos) << r.out;
+    if (!earlier) {
+      EXPECT_EQ(r.out.find("left as it was"), std::string::npos) << r.out;
+      EXPECT_FALSE(FileExists(dir.file("out"))) << "a folder with no report";
+      continue;
+    }
+    EXPECT_NE(r.out.find("out/index.html is left as it was"), std::string::npos) << r.out;
+    EXPECT_EQ(ReadFile(dir.file("out/index.html")), "the earlier report");
+    std::vector<std::string> left = FolderNames(dir.file("out"));
+    EXPECT_EQ(left, std::vector<std::string>{"index.html"}) << left.size() << " files";
+  }
 }
 
 TEST(DamagedInput, ADamagedLogNeverReachesTheDatabase) {

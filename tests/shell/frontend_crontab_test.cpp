@@ -91,4 +91,12 @@ TEST_F(FakeCrontab, CommandLineSwitchUsesTheSetting) {
   auto r = testsupport::RunXvltx({"-crontab_program", program_, "-enablecron"}, dir_.path());
   EXPECT_EQ(r.exit_code, 0);
   EXPECT_EQ(Table(), kLine);
+  // A crontab program that fails or is missing: status 5, told, and no "Done.".
+  for (const std::string& failing : {std::string("/bin/false"), dir_.file("nothere")}) {
+    auto bad = testsupport::RunXvltx({"-crontab_program", failing, "-enablecron"}, dir_.path());
+    EXPECT_EQ(bad.exit_code, 5) << failing << bad.out;
+    EXPECT_NE(bad.out.find("xvltx: cannot install the crontab line with: " + failing + ": "), std::string::npos)
+        << bad.out;
+    EXPECT_EQ(bad.out.find("Done."), std::string::npos) << bad.out;
+  }
 }

@@ -165,7 +165,7 @@ TEST_F(TerminalOutput, EachFailureIsToldOnceOnStandardError) {
        "xvltx: cannot open log: missing.log: No such file or directory\n", "r1"},
       {{"garbage.log", "-o", "r2/index.html"}, 2,
        "xvltx: log format not recognised: garbage.log: no line matched a known format; describe the "
-       "layout with -usecustomformat and the custom_ options (see -h)\n",
+       "layout with -usecustomformat and the custom_ options (see -h); no report written\n",
        "r2"},
       {{"-o", "r3/index.html"}, 2, "xvltx: no log given\n", "r3"},
       {{"a.log", "-o", "plainfile/sub/index.html"}, 3,

@@ -8,6 +8,9 @@
 #include "support/test_support.h"
 
 using testsupport::FileExists;
+using testsupport::ReadFile;
+using testsupport::RunProgram;
+using testsupport::RunResult;
 using testsupport::TempDir;
 using testsupport::WriteFile;
 
@@ -105,4 +108,40 @@ TEST(WrittenFiles, WritingCleansTheFileNameAndExpandsTokens) {
   EXPECT_TRUE(FileExists(dir.file(std::string(year) + ".html")));
   EXPECT_EQ(CountWrittenFiles(), 3);
   StopWrittenFileList();
+}
+
+// Held pages replace nothing until the run decides: released, they go into
+// place in the order they were completed; discarded, they leave no trace.
+TEST(WrittenFiles, HeldPagesWaitForTheRunsDecision) {
+  auto write = [](const std::string& path, const char* text) {
+    FILE* f = OpenOutputFile(path.c_str(), "w");
+    ASSERT_NE(f, nullptr) << path;
+    std::fputs(text, f);
+    EXPECT_EQ(std::fclose(f), 0) << path;
+  };
+  for (bool release : {true, false}) {
+    TempDir dir;
+    ASSERT_TRUE(WriteFile(dir.file("index.html"), "earlier"));
+    HoldOutputRenames();
+    write(dir.file("index.html"), "first");
+    write(dir.file("new.html"), "new");
+    write(dir.file("index.html"), "second");
+    EXPECT_EQ(ReadFile(dir.file("index.html")), "earlier");
+    EXPECT_FALSE(FileExists(dir.file("new.html")));
+    if (release) {
+      EXPECT_EQ(ReleaseHeldOutputs(), 1);
+      EXPECT_EQ(ReadFile(dir.file("index.html")), "second");
+      EXPECT_EQ(ReadFile(dir.file("new.html")), "new");
+      // Holding has ended: the next page goes into place when it is closed.
+      write(dir.file("later.html"), "later");
+      EXPECT_EQ(ReadFile(dir.file("later.html")), "later");
+    } else {
+      DiscardHeldOutputs();
+      EXPECT_EQ(ReadFile(dir.file("index.html")), "earlier");
+      EXPECT_FALSE(FileExists(dir.file("new.html")));
+    }
+    // No temporary is left either way.
+    RunResult listed = RunProgram({"/bin/ls", "-A", dir.path()}, dir.path());
+    EXPECT_EQ(listed.out, release ? "index.html\nlater.html\nnew.html\n" : "index.html\n");
+  }
 }
