@@ -24,18 +24,21 @@
 #include "settings/settings_record.h"
 #include "common/written_files.h"
 
-baseFile* (*ReportWriterFactory)(int output_type) = nullptr;
-
 namespace {
 
 constexpr size_t kReportPathSize = 1024;
 
+// Set by RegisterReportLayerHooks only.
+ReportLayerHooks gReportLayerHooks;
+
 baseFile* BuildWriter(int output_type) {
-  if (ReportWriterFactory) return ReportWriterFactory(output_type);
+  if (gReportLayerHooks.make_writer) return gReportLayerHooks.make_writer(output_type);
   return NewReportWriter(output_type);
 }
 
 }  // namespace
+
+void RegisterReportLayerHooks(const ReportLayerHooks& hooks) { gReportLayerHooks = hooks; }
 
 bool IsMultiDomainRun() { return IsMultiDomainSplit(); }
 
