@@ -426,10 +426,14 @@ bool baseFile::WriteTableNameCell(TableRowsRun& run, uint32_t code, StatEntry* e
   char listingName[kListingNameSize];
   char decoded[kNameSize];
   char buffer[kNameSize];
+  // A visitor's cell links to the visitor's session listing when it has one.
   auto visitorCell = [&](const char* visitor) {
-    snprintf(listingName, sizeof listingName, "%s", fileName);
-    const char* target = sessionWriter->WriteVisitorSessions(
-        d, list, listingName, sizeof listingName, title, siteBase, visitor, index);
+    const char* target = nullptr;
+    if (listings) {
+      snprintf(listingName, sizeof listingName, "%s", fileName);
+      target = sessionWriter->WriteVisitorSessions(d, list, listingName, sizeof listingName, title,
+                                                   siteBase, visitor, index);
+    }
     if (target) {
       ++listingsWritten;
       WriteLinkCell(file, 1, -1, target, visitor);
@@ -442,10 +446,7 @@ bool baseFile::WriteTableNameCell(TableRowsRun& run, uint32_t code, StatEntry* e
     case Code("name"):
     case Code("user"):  // visitor names: as plain names
       UrlDecode(name, decoded, sizeof decoded);
-      if (listings)
-        visitorCell(decoded);
-      else
-        WriteTextCell(file, 1, -1, decoded);
+      visitorCell(decoded);
       break;
     case Code("link"):
       // Only an address leads anywhere; other values stay text.
@@ -489,10 +490,7 @@ bool baseFile::WriteTableNameCell(TableRowsRun& run, uint32_t code, StatEntry* e
     case Code("doma"):
     case Code("clie"):  // visitor hosts: as domain names
       ReadableHostName(name, decoded, sizeof decoded);
-      if (listings)
-        visitorCell(decoded);
-      else
-        WriteTextCell(file, 1, -1, decoded);
+      visitorCell(decoded);
       break;
     case Code("coun"):
       if (GetCountryFactSheetLink(name, buffer, sizeof buffer))
