@@ -205,13 +205,34 @@ void MakeAxisCaptions(StandardPlot* plot, GraphLayout* layout, int64_t axisMax,
   if (layout->style == kGraphHorzBars) std::swap(xCaption, valueCaption);
 }
 
-bool DrawGraph(StandardPlot* plot, DomainStats* domain, GraphLayout* layout) {
-  if (!plot || !layout) return GetProcessStatus() == 0;
-  const int width = layout->width, height = layout->height;
-  plot->CreateImage(width, height, gSettings.webpalette);
-  plot->AllocateBasicColours();
-  plot->AllocateGraphColours(layout);
+namespace {
 
+// One graph as its steps see it: the items drawn and the scale.
+struct GraphPass {
+  StandardPlot* plot;
+  DomainStats* domain;
+  GraphLayout* layout;
+  StatList* list = nullptr;
+  int style = 0;
+  int count = 0;
+  int first = 0;
+  DomainStats* chain = nullptr;
+  int days = 0;
+  int64_t maximum = 0;
+  int64_t sessionMax = 0;
+  int64_t axisMax = 0;
+  // Of the items.
+  double xStep = 0;
+  double yStep = 0;
+  int64_t total = 0;
+  int light = 0, mid = 0, shadow = 0;
+  int sessionItems = 0;
+};
+
+// The items of the graph: the list's (or the chained domains') first and
+// end.
+void CountGraphItems(GraphPass& g) {
+  GraphLayout* layout = g.layout;
   StatList* list = layout->statList;
   const int style = layout->style;
   int count = list ? CountStatsFiltered(list, nullptr) : layout->itemLimit;
@@ -230,10 +251,22 @@ bool DrawGraph(StandardPlot* plot, DomainStats* domain, GraphLayout* layout) {
   DomainStats* chain = nullptr;
   if (style == kGraphVHostHistory && layout->domain)
     chain = count > 1 && layout->domain->next ? layout->domain->next : layout->domain;
+  g.list = list;
+  g.style = style;
+  g.count = count;
+  g.first = first;
+  g.chain = chain;
+}
 
-  // Largest value.
-  int64_t maximum = 0, sessionMax = 0;
-  const int days = layout->days;
+// The largest value of the items, and of their sessions.
+void FindGraphMaximum(GraphPass& g) {
+  GraphLayout* layout = g.layout;
+  StatList* list = g.list;
+  const int style = g.style, count = g.count, first = g.first;
+  DomainStats* chain = g.chain;
+  int64_t& maximum = g.maximum;
+  int64_t& sessionMax = g.sessionMax;
+  const int days = g.days;
   if (style == kGraphVHostHistory) {
     int n = 0;
     for (DomainStats* d = chain; d && n < count; d = d->next, ++n) {
@@ -264,30 +297,16 @@ bool DrawGraph(StandardPlot* plot, DomainStats* domain, GraphLayout* layout) {
       if (v > 0) maximum = std::max(maximum, v);
     }
   }
-  if (style == kGraphSessions) layout->xDivisions = static_cast<int32_t>(sessionMax / 60);
-  int64_t axisMax = static_cast<int64_t>(NiceAxisMaximum(static_cast<double>(maximum)));
+}
 
-  int steps;
-  int scaleFlag;
-  if (style == kGraphHorzBars) {
-    if (axisMax < 10000) layout->xDivisions = 10;
-    steps = layout->xDivisions;
-    scaleFlag = layout->xLabels;
-  } else {
-    steps = layout->yDivisions;
-    scaleFlag = layout->yLabels;
-  }
-
-  if (!NonRasterOutput() || style == kGraphVHostHistory)
-    layout->imageFile = OpenGraphImageFile(plot, domain, layout, gSettings.imageformat);
-
-  DrawGraphBackground(plot, layout, width, height,
-                      gSettings.corporate_look ? 3 : (gSettings.webpalette ? 1 : 2));
-
-  const int W0 = width - layout->leftMargin;
-  int plotWidth = style == kGraphHorzBars ? W0 - 13 : W0 - 10;
-  const int frameWidth = style == kGraphHorzBars ? W0 - 6 : plotWidth;
-  int plotHeight = height - 2 * layout->topMargin;
+// The plot area (or pie box, or history floor) and the axis captions by graph
+// kind; a history graph takes a lower plot height.
+void DrawGraphCaptions(GraphPass& g, int W0, int plotWidth, int frameWidth, int& plotHeight) {
+  StandardPlot* plot = g.plot;
+  GraphLayout* layout = g.layout;
+  const int width = layout->width, height = layout->height;
+  const int style = g.style;
+  const int64_t axisMax = g.axisMax;
   const int label = GraphColours[kGraphLabel];
   std::string xCaption, valueCaption;
   if (style == kGraphHistory || style == kGraphVHostHistory) {
@@ -318,24 +337,113 @@ bool DrawGraph(StandardPlot* plot, DomainStats* domain, GraphLayout* layout) {
     plot->DrawVerticalLabel(1, 5, height / 2 + plot->GetTextWidth(valueCaption.c_str(), 1) / 2,
                             valueCaption.c_str(), label);
   }
+}
 
-  if (scaleFlag) DrawGraphAxes(plot, domain, layout, axisMax, sessionMax, steps);
+// One entry of a list graph, drawn by the graph's kind; a session graph past
+// its item limit moves i to the end.
+void DrawListItem(GraphPass& g, int& i, int position, StatEntry* e, int64_t value, int64_t pct,
+                  int64_t pctIn, int64_t pctErr, int64_t pctSum) {
+  StandardPlot* plot = g.plot;
+  DomainStats* domain = g.domain;
+  GraphLayout* layout = g.layout;
+  StatList* list = g.list;
+  const int style = g.style, count = g.count, days = g.days;
+  const int64_t axisMax = g.axisMax, sessionMax = g.sessionMax, total = g.total;
+  const double xStep = g.xStep, yStep = g.yStep;
+  const int light = g.light, mid = g.mid, shadow = g.shadow;
+  int& sessionItems = g.sessionItems;
+  switch (style) {
+    case kGraphVertBars:
+      DrawVerticalBarItem(xStep, plot, layout, position, i, pct, value, light, mid, shadow);
+      if (layout->valueKind == 2 && pctErr > 0) {
+        const int saved = layout->xLabels;
+        layout->xLabels = 0;
+        DrawVerticalBarItem(xStep, plot, layout, position, i, pctErr, -1, plot->lightColours[0],
+                            plot->baseColours[0], plot->lightColours[0]);
+        layout->xLabels = saved;
+      }
+      break;
+    case kGraphHorzBars:
+      DrawHorizontalBarItem(yStep, plot, layout, position, i, pct, value, light, mid, shadow);
+      if (layout->valueKind == 2 && pctErr > 0) {
+        const int saved = layout->xLabels;
+        layout->xLabels = 0;
+        DrawHorizontalBarItem(yStep, plot, layout, position, i, pctErr, -1,
+                              plot->lightColours[0], plot->baseColours[0],
+                              plot->lightColours[0]);
+        layout->xLabels = saved;
+      }
+      break;
+    case kGraphLine:
+      DrawLineItem(xStep, plot, domain, layout, position, i, pct, pctIn, pctErr, pctSum);
+      break;
+    case kGraphPie: {
+      // A list whose total is 0 has no shares to draw.
+      const double share = total > 0 ? static_cast<double>(value) / (total * 0.01) : 0.0;
+      plot->DrawPieChart(share, layout, i, count, plot->baseColours, plot->darkColours);
+      break;
+    }
+    case kGraphShortHistory:
+    case kGraphHistory:
+      for (int d = 0; d <= days; ++d) {
+        const int key = layout->baseTime / kSecondsPerDay + d;
+        int64_t v = layout->valueKind == 1 ? GetStatHistoryValue(list, i, key)
+                                           : GetStatHistoryCount(list, i, key);
+        if (v < 0) v = 0;
+        int64_t p = GraphPercent(v, axisMax);
+        if (v != 0 && p < 1) p = 1;
+        DrawHistoryItem(xStep, plot, domain, layout, position, d, count, p);
+      }
+      break;
+    case kGraph3DBars: {
+      const int16_t left = layout->leftMargin, top = layout->topMargin;
+      const int xl = layout->xLabels;
+      for (int k = 1; k <= 3; ++k) {
+        const int64_t v = layout->valueKind == 1 ? GetEntryHistory2Value(e, k)
+                                                 : GetEntryHistory2Count(e, k);
+        layout->leftMargin = static_cast<int16_t>(left + (3 - k) * layout->depth);
+        if (gSettings.style) layout->topMargin = static_cast<int16_t>(top + (3 - k) * layout->depth);
+        layout->xLabels = k == 3 ? xl : 0;
+        DrawVerticalBarItem(xStep, plot, layout, position, i, GraphPercent(v, axisMax), v,
+                            plot->lightColours[4 + k], plot->baseColours[4 + k],
+                            plot->darkColours[4 + k]);
+      }
+      layout->leftMargin = left;
+      layout->topMargin = top;
+      layout->xLabels = xl;
+      break;
+    }
+    case kGraphSessions:
+      if (sessionItems < kMaxSessionItems) {
+        DrawSessionItem(plot, domain, layout, i, sessionMax, axisMax, plot->baseColours[6]);
+      } else {
+        // Skip ahead so the last entry completes the mean lines.
+        DrawSessionItem(plot, domain, layout, count - 1, sessionMax, axisMax,
+                        plot->baseColours[6]);
+        i = count;
+      }
+      ++sessionItems;
+      break;
+    default: break;
+  }
+}
 
-  std::string title = plot->ConvertText(layout->title);
-  if (layout->titleX == 0)
-    layout->titleX = static_cast<int16_t>(width / 2 - static_cast<int>(plot->GetStringWidth(title.c_str(), 2)) / 2);
-  if (layout->titleY == 0) layout->titleY = static_cast<int16_t>(layout->topMargin / 4);
-  plot->DrawString(2, layout->titleX, layout->titleY, title.c_str(), label, 0, 0, 1);
-
-  if (layout->legend) DrawGraphLegend(plot, layout, plot->lightColours);
-
-  // Items.
-  const double xStep = layout->xDivisions ? static_cast<double>(plotWidth) / layout->xDivisions : 0;
-  const double yStep = layout->yDivisions ? static_cast<double>(plotHeight) / layout->yDivisions : 0;
-  const int64_t total = list ? SumStatColumnFiltered(list, layout->valueKind) : 0;
+// The items: the ribbons of the chained domains or the entries of the list.
+// True when error bars were drawn over value bars.
+bool DrawGraphItems(GraphPass& g, int plotWidth, int plotHeight) {
+  StandardPlot* plot = g.plot;
+  GraphLayout* layout = g.layout;
+  StatList* list = g.list;
+  const int style = g.style, count = g.count, first = g.first, days = g.days;
+  DomainStats* chain = g.chain;
+  const int64_t axisMax = g.axisMax;
+  g.xStep = layout->xDivisions ? static_cast<double>(plotWidth) / layout->xDivisions : 0;
+  g.yStep = layout->yDivisions ? static_cast<double>(plotHeight) / layout->yDivisions : 0;
+  g.total = list ? SumStatColumnFiltered(list, layout->valueKind) : 0;
   bool errorBarsDrawn = false;
-  const int light = GraphColours[kGraphBarLight], mid = GraphColours[kGraphBarMid],
-            shadow = GraphColours[kGraphBarShadow];
+  g.light = GraphColours[kGraphBarLight];
+  g.mid = GraphColours[kGraphBarMid];
+  g.shadow = GraphColours[kGraphBarShadow];
   int64_t pctSum = 0;
   int position = 0;
   if (style == kGraphVHostHistory) {
@@ -347,11 +455,10 @@ bool DrawGraph(StandardPlot* plot, DomainStats* domain, GraphLayout* layout) {
         const int64_t v = std::max<int64_t>(0, GetStatColumnValue(dl, j, layout->valueKind));
         int64_t pct = GraphPercent(v, axisMax);
         if (v != 0 && pct < 1) pct = 1;
-        DrawHistoryItem(xStep, plot, d, layout, item, j, count, pct);
+        DrawHistoryItem(g.xStep, plot, d, layout, item, j, count, pct);
       }
     }
   } else if (list) {
-    int sessionItems = 0;
     for (int i = first; i < count; ++i) {
       if (GetProcessStatus() != 0) break;
       if (!ItemPasses(list, i)) continue;
@@ -366,85 +473,71 @@ bool DrawGraph(StandardPlot* plot, DomainStats* domain, GraphLayout* layout) {
         pctIn = GraphPercent(GetEntryBytesIn(e), axisMax);
       if (layout->valueKind == 2) pctErr = GraphPercent(GetEntryErrors(e), axisMax);
       if (pctErr > 0 && (style == kGraphVertBars || style == kGraphHorzBars)) errorBarsDrawn = true;
-      switch (style) {
-        case kGraphVertBars:
-          DrawVerticalBarItem(xStep, plot, layout, position, i, pct, value, light, mid, shadow);
-          if (layout->valueKind == 2 && pctErr > 0) {
-            const int saved = layout->xLabels;
-            layout->xLabels = 0;
-            DrawVerticalBarItem(xStep, plot, layout, position, i, pctErr, -1, plot->lightColours[0],
-                                plot->baseColours[0], plot->lightColours[0]);
-            layout->xLabels = saved;
-          }
-          break;
-        case kGraphHorzBars:
-          DrawHorizontalBarItem(yStep, plot, layout, position, i, pct, value, light, mid, shadow);
-          if (layout->valueKind == 2 && pctErr > 0) {
-            const int saved = layout->xLabels;
-            layout->xLabels = 0;
-            DrawHorizontalBarItem(yStep, plot, layout, position, i, pctErr, -1,
-                                  plot->lightColours[0], plot->baseColours[0],
-                                  plot->lightColours[0]);
-            layout->xLabels = saved;
-          }
-          break;
-        case kGraphLine:
-          DrawLineItem(xStep, plot, domain, layout, position, i, pct, pctIn, pctErr, pctSum);
-          break;
-        case kGraphPie: {
-          // A list whose total is 0 has no shares to draw.
-          const double share = total > 0 ? static_cast<double>(value) / (total * 0.01) : 0.0;
-          plot->DrawPieChart(share, layout, i, count, plot->baseColours, plot->darkColours);
-          break;
-        }
-        case kGraphShortHistory:
-        case kGraphHistory:
-          for (int d = 0; d <= days; ++d) {
-            const int key = layout->baseTime / kSecondsPerDay + d;
-            int64_t v = layout->valueKind == 1 ? GetStatHistoryValue(list, i, key)
-                                               : GetStatHistoryCount(list, i, key);
-            if (v < 0) v = 0;
-            int64_t p = GraphPercent(v, axisMax);
-            if (v != 0 && p < 1) p = 1;
-            DrawHistoryItem(xStep, plot, domain, layout, position, d, count, p);
-          }
-          break;
-        case kGraph3DBars: {
-          const int16_t left = layout->leftMargin, top = layout->topMargin;
-          const int xl = layout->xLabels;
-          for (int k = 1; k <= 3; ++k) {
-            const int64_t v = layout->valueKind == 1 ? GetEntryHistory2Value(e, k)
-                                                     : GetEntryHistory2Count(e, k);
-            layout->leftMargin = static_cast<int16_t>(left + (3 - k) * layout->depth);
-            if (gSettings.style) layout->topMargin = static_cast<int16_t>(top + (3 - k) * layout->depth);
-            layout->xLabels = k == 3 ? xl : 0;
-            DrawVerticalBarItem(xStep, plot, layout, position, i, GraphPercent(v, axisMax), v,
-                                plot->lightColours[4 + k], plot->baseColours[4 + k],
-                                plot->darkColours[4 + k]);
-          }
-          layout->leftMargin = left;
-          layout->topMargin = top;
-          layout->xLabels = xl;
-          break;
-        }
-        case kGraphSessions:
-          if (sessionItems < kMaxSessionItems) {
-            DrawSessionItem(plot, domain, layout, i, sessionMax, axisMax, plot->baseColours[6]);
-          } else {
-            // Skip ahead so the last entry completes the mean lines.
-            DrawSessionItem(plot, domain, layout, count - 1, sessionMax, axisMax,
-                            plot->baseColours[6]);
-            i = count;
-          }
-          ++sessionItems;
-          break;
-        default: break;
-      }
+      DrawListItem(g, i, position, e, value, pct, pctIn, pctErr, pctSum);
       ++position;
     }
   }
+  return errorBarsDrawn;
+}
+
+}  // namespace
+
+bool DrawGraph(StandardPlot* plot, DomainStats* domain, GraphLayout* layout) {
+  if (!plot || !layout) return GetProcessStatus() == 0;
+  const int width = layout->width, height = layout->height;
+  plot->CreateImage(width, height, gSettings.webpalette);
+  plot->AllocateBasicColours();
+  plot->AllocateGraphColours(layout);
+
+  GraphPass g{plot, domain, layout};
+  CountGraphItems(g);
+  const int style = g.style;
+
+  // Largest value.
+  g.days = layout->days;
+  FindGraphMaximum(g);
+  const int64_t sessionMax = g.sessionMax;
+  if (style == kGraphSessions) layout->xDivisions = static_cast<int32_t>(sessionMax / 60);
+  const int64_t axisMax = static_cast<int64_t>(NiceAxisMaximum(static_cast<double>(g.maximum)));
+  g.axisMax = axisMax;
+
+  int steps;
+  int scaleFlag;
+  if (style == kGraphHorzBars) {
+    if (axisMax < 10000) layout->xDivisions = 10;
+    steps = layout->xDivisions;
+    scaleFlag = layout->xLabels;
+  } else {
+    steps = layout->yDivisions;
+    scaleFlag = layout->yLabels;
+  }
+
+  if (!NonRasterOutput() || style == kGraphVHostHistory)
+    layout->imageFile = OpenGraphImageFile(plot, domain, layout, gSettings.imageformat);
+
+  DrawGraphBackground(plot, layout, width, height,
+                      gSettings.corporate_look ? 3 : (gSettings.webpalette ? 1 : 2));
+
+  const int W0 = width - layout->leftMargin;
+  int plotWidth = style == kGraphHorzBars ? W0 - 13 : W0 - 10;
+  const int frameWidth = style == kGraphHorzBars ? W0 - 6 : plotWidth;
+  int plotHeight = height - 2 * layout->topMargin;
+  DrawGraphCaptions(g, W0, plotWidth, frameWidth, plotHeight);
+  const int label = GraphColours[kGraphLabel];
+
+  if (scaleFlag) DrawGraphAxes(plot, domain, layout, axisMax, sessionMax, steps);
+
+  std::string title = plot->ConvertText(layout->title);
+  if (layout->titleX == 0)
+    layout->titleX = static_cast<int16_t>(width / 2 - static_cast<int>(plot->GetStringWidth(title.c_str(), 2)) / 2);
+  if (layout->titleY == 0) layout->titleY = static_cast<int16_t>(layout->topMargin / 4);
+  plot->DrawString(2, layout->titleX, layout->titleY, title.c_str(), label, 0, 0, 1);
+
+  if (layout->legend) DrawGraphLegend(plot, layout, plot->lightColours);
+
+  const bool errorBarsDrawn = DrawGraphItems(g, plotWidth, plotHeight);
   // Error bars over the value bars make a second series: say which is which.
-  if (errorBarsDrawn && layout->reportId != kReportClipErrorCodes) DrawBarSeriesLegend(plot, layout, mid);
+  if (errorBarsDrawn && layout->reportId != kReportClipErrorCodes) DrawBarSeriesLegend(plot, layout, g.mid);
 
   if (layout->thumbnail && plot->image) WriteGraphThumbnail(plot, domain, layout, plot->image);
   WritePlotImageFile(plot, layout->imageFile, layout->imageType);

@@ -1,9 +1,9 @@
-// PDFFile: opening, closing and the writing of objects, cross-reference
+// PDFDocument: opening, closing and the writing of objects, cross-reference
 // table and trailer.
 #include <cerrno>
 #include <cstring>
 
-#include "pdf/pdf_file.h"
+#include "pdf/pdf_document.h"
 
 const char kPDFFileIdentifier[] = "7c3e9a51d20b48f6a1e5c9d3b7f40e2a";
 
@@ -11,7 +11,7 @@ std::string BuildPDFHeader() {
   return std::string("%PDF-1.3\r%\xE2\xE3\xCF\xD3\r", 15);
 }
 
-PDFFile::PDFFile(PDFPageSetup setup, PDFTableStyle style)
+PDFDocument::PDFDocument(PDFPageSetup setup, PDFTableStyle style)
     : pageSetup(DefaultPDFPageSetup()), tableStyle() {
   pageSetup = setup;
   tableStyle = style;
@@ -25,7 +25,7 @@ PDFFile::PDFFile(PDFPageSetup setup, PDFTableStyle style)
   Reset();
 }
 
-PDFFile::~PDFFile() {
+PDFDocument::~PDFDocument() {
   Close();
   for (PDFImageSet*& set : iconSets) {
     delete set;
@@ -34,7 +34,7 @@ PDFFile::~PDFFile() {
   DeleteAllObjects();
 }
 
-void PDFFile::Reset() {
+void PDFDocument::Reset() {
   ResetTextFlow();
   pageBreakPending = 0;
   file = nullptr;
@@ -85,14 +85,14 @@ void PDFFile::Reset() {
   fontRefs.clear();
 }
 
-void PDFFile::DeleteAllObjects() {
+void PDFDocument::DeleteAllObjects() {
   while (!objects.empty()) {
     delete objects.back();
     objects.pop_back();
   }
 }
 
-int PDFFile::Open(const char* filePath, FILE* given) {
+int PDFDocument::Open(const char* filePath, FILE* given) {
   path = filePath ? filePath : "";
   errorText.clear();
   FILE* f = given;
@@ -106,7 +106,7 @@ int PDFFile::Open(const char* filePath, FILE* given) {
   return 1;
 }
 
-void PDFFile::WriteHeader() {
+void PDFDocument::WriteHeader() {
   if (!file) return;
   writeBuffer = BuildPDFHeader();
   WriteText(writeBuffer);
@@ -115,14 +115,14 @@ void PDFFile::WriteHeader() {
   objects.push_back(head);
 }
 
-void PDFFile::WriteBytes(const void* data, size_t length) {
+void PDFDocument::WriteBytes(const void* data, size_t length) {
   if (!file || length == 0) return;
   size_t written = std::fwrite(data, 1, length, file);
   if (written != length) writeFailed = true;
   byteCount += static_cast<int64_t>(written);
 }
 
-void PDFFile::WriteObject(PDFBodyObject* object) {
+void PDFDocument::WriteObject(PDFBodyObject* object) {
   if (!object) return;
   object->byteOffset = byteCount;
   writeBuffer = object->Write();
@@ -130,7 +130,7 @@ void PDFFile::WriteObject(PDFBodyObject* object) {
   object->finished.clear();
 }
 
-int PDFFile::Close() {
+int PDFDocument::Close() {
   if (!file) return 0;
   closing = 1;
   EndPage();
@@ -153,7 +153,7 @@ int PDFFile::Close() {
   return failed ? 0 : 1;
 }
 
-void PDFFile::WriteBody() {
+void PDFDocument::WriteBody() {
   if (bannerSet.image) WriteImageSet(bannerSet);
   for (PDFImageSet& set : placedImages) WriteImageSet(set);
   for (PDFImageSet* set : iconSets)
@@ -177,7 +177,7 @@ void PDFFile::WriteBody() {
   WriteTrailer();
 }
 
-void PDFFile::WriteImageSet(PDFImageSet& set) {
+void PDFDocument::WriteImageSet(PDFImageSet& set) {
   if (!set.image) return;
   PDFImageObject* image = set.image;
   if (image->byteOffset < 0) {
@@ -208,7 +208,7 @@ void PDFFile::WriteImageSet(PDFImageSet& set) {
   if (set.colourSpace && set.colourSpace->byteOffset < 0) WriteObject(set.colourSpace);
 }
 
-void PDFFile::WriteXref() {
+void PDFDocument::WriteXref() {
   xrefOffset = byteCount;
   WriteBytes("xref\r0 ", 7);
   writeBuffer = std::to_string(objects.size()) + "\r";
@@ -232,7 +232,7 @@ void PDFFile::WriteXref() {
   }
 }
 
-void PDFFile::WriteTrailer() {
+void PDFDocument::WriteTrailer() {
   writeBuffer = "trailer\r<<\r/Size " + std::to_string(objects.size()) + "\r/Root " +
                 std::to_string(catalog ? catalog->objectNumber : 0) + " 0 R\r";
   if (info) writeBuffer += "/Info " + std::to_string(info->objectNumber) + " 0 R\r";
@@ -241,25 +241,25 @@ void PDFFile::WriteTrailer() {
   WriteText(writeBuffer);
 }
 
-int PDFFile::GetColumnWidth() const { return pageSetup.GetColumnWidth(); }
+int PDFDocument::GetColumnWidth() const { return pageSetup.GetColumnWidth(); }
 
-float PDFFile::GetColumnLeft() const {
+float PDFDocument::GetColumnLeft() const {
   if (pageSetup.column_count > 1 && currentColumn > 1)
     return static_cast<float>(pageSetup.PDFLeftMargin +
                               (currentColumn - 1) * (pageSetup.PDFRightMargin + GetColumnWidth()));
   return static_cast<float>(pageSetup.PDFLeftMargin);
 }
 
-void PDFFile::SetColumn(int n) { currentColumn = n > 1 ? 2 : n; }
+void PDFDocument::SetColumn(int n) { currentColumn = n > 1 ? 2 : n; }
 
-int PDFFile::ScaledTitleSize() const {
+int PDFDocument::ScaledTitleSize() const {
   return ScalePDFTextSize(tableStyle.PDFTitleSize, tableStyle.scale_divisor);
 }
 
-int PDFFile::ScaledHeadingSize() const {
+int PDFDocument::ScaledHeadingSize() const {
   return ScalePDFTextSize(tableStyle.PDFColHeadingSize, tableStyle.scale_divisor);
 }
 
-int PDFFile::ScaledDataSize() const {
+int PDFDocument::ScaledDataSize() const {
   return ScalePDFTextSize(tableStyle.PDFDataSize, tableStyle.scale_divisor);
 }

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "pdf/pdf_file.h"
+#include "pdf/pdf_document.h"
 #include "pdf/pdf_numbers.h"
 #include "pdf/pdf_table_draw.h"
 #include "pdf/pdf_table_layout.h"
@@ -66,7 +66,7 @@ int CardColour(int titleColour) {
 
 struct CardWriter {
   PDFTextContext& ctx;
-  PDFFile& doc;
+  PDFDocument& doc;
   int width;
   float x = 0;
   float pageHeight = 0;
@@ -130,7 +130,7 @@ struct CardWriter {
 
 }  // namespace
 
-void WritePDFSection(PDFTextContext& ctx, PDFFile& doc, const PDFHelpCardText& card, int width,
+void WritePDFSection(PDFTextContext& ctx, PDFDocument& doc, const PDFHelpCardText& card, int width,
                      int tableWanted, int graphWanted) {
   PDFFont& font = *doc.font;
   PDFTableLayout& layout = *ctx.layout;

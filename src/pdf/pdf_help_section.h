@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-class PDFFile;
+class PDFDocument;
 class PDFFont;
 class PDFTextContext;
 
@@ -35,5 +35,5 @@ void WrapStyledRuns(PDFStyledRuns& runs, float width, PDFFont& font);
 // The language text of the note at the top of a continued card.
 constexpr int kCardContinuedText = 467;
 
-void WritePDFSection(PDFTextContext& context, PDFFile& document, const PDFHelpCardText& card,
+void WritePDFSection(PDFTextContext& context, PDFDocument& document, const PDFHelpCardText& card,
                      int width, int tableWanted, int graphWanted);

@@ -1,4 +1,4 @@
-// PDFFile: image sets (JPEG images and the built-in banner), their
+// PDFDocument: image sets (JPEG images and the built-in banner), their
 // placement transforms, graph images and the page banner.
 #include <sys/stat.h>
 
@@ -6,7 +6,7 @@
 
 #include "pdf/builtin_banner.h"
 #include "pdf/jpeg_loader.h"
-#include "pdf/pdf_file.h"
+#include "pdf/pdf_document.h"
 #include "pdf/pdf_numbers.h"
 
 std::string BaseName(const std::string& path) {
@@ -17,7 +17,7 @@ std::string BaseName(const std::string& path) {
 namespace {
 
 // Image, palette stream and colour space, numbered in that order.
-PDFImageSet MakeImageSet(PDFFile& doc, const std::string& resourceName, int column) {
+PDFImageSet MakeImageSet(PDFDocument& doc, const std::string& resourceName, int column) {
   PDFImageSet set;
   set.image = doc.CreateObject<PDFImageObject>(resourceName);
   set.palette = doc.CreateObject<PDFASCII85DecodeObject>();
@@ -28,22 +28,22 @@ PDFImageSet MakeImageSet(PDFFile& doc, const std::string& resourceName, int colu
 
 }  // namespace
 
-PDFImageSet* PDFFile::CreateIconImage(const std::string& path) {
+PDFImageSet* PDFDocument::CreateIconImage(const std::string& path) {
   return new PDFImageSet(MakeImageSet(*this, BaseName(path), currentColumn));
 }
 
-PDFImageSet& PDFFile::CreateGraphImage(const std::string& path) {
+PDFImageSet& PDFDocument::CreateGraphImage(const std::string& path) {
   pagePlacements.push_back(MakeImageSet(*this, BaseName(path), currentColumn));
   return pagePlacements.back();
 }
 
-PDFImageSet& PDFFile::CreateBannerImage(const std::string& name) {
+PDFImageSet& PDFDocument::CreateBannerImage(const std::string& name) {
   bannerSet = MakeImageSet(*this, BaseName(name), currentColumn);
   pagePlacements.push_back(bannerSet);
   return pagePlacements.back();
 }
 
-int PDFFile::LoadJpegIntoImage(const std::string& path, PDFImageSet* set) {
+int PDFDocument::LoadJpegIntoImage(const std::string& path, PDFImageSet* set) {
   if (!set || !set->image || path.empty()) return 0;
   JpegPixelBuffer pixels;
   if (DecodeJpegFile(path.c_str(), &pixels) != 0) return 0;
@@ -58,8 +58,8 @@ int PDFFile::LoadJpegIntoImage(const std::string& path, PDFImageSet* set) {
   return 1;
 }
 
-void PDFFile::WriteImagePlacement(std::string& text, float x, float y, float width,
-                                  float height) {
+void PDFDocument::WriteImagePlacement(std::string& text, float x, float y, float width,
+                                      float height) {
   if (!text.empty()) return;
   const float bottom = static_cast<float>(pageSetup.PDFPageHeight) - y - height;
   text = "q\r";
@@ -73,7 +73,7 @@ void PDFFile::WriteImagePlacement(std::string& text, float x, float y, float wid
   text += " cm\r";
 }
 
-void PDFFile::AddBuiltInBanner() {
+void PDFDocument::AddBuiltInBanner() {
   if (!bannerSet.image) return;
   bannerHeight = static_cast<int>(GetColumnWidth() * 42 * (1 / 431.04));
   BuiltInBannerSamples samples;
@@ -90,7 +90,7 @@ void PDFFile::AddBuiltInBanner() {
   if (bannerSet.palette) bannerSet.palette->data = kBuiltInBannerPaletteText;
 }
 
-int PDFFile::PlaceGraphImage(const std::string& path) {
+int PDFDocument::PlaceGraphImage(const std::string& path) {
   PDFImageSet& set = CreateGraphImage(path);
   if (!LoadJpegIntoImage(path, &set)) {
     pagePlacements.pop_back();
@@ -110,7 +110,7 @@ int PDFFile::PlaceGraphImage(const std::string& path) {
   return 1;
 }
 
-void PDFFile::PlaceBanner(float x, float y) {
+void PDFDocument::PlaceBanner(float x, float y) {
   if (!pageSetup.PDFShowBanner || pageSetup.PDFBannerFile[0] == '\0') return;
   struct stat info;
   if (stat(pageSetup.PDFBannerFile, &info) != 0 || info.st_size == 0) return;

@@ -3,7 +3,7 @@
 #include <cctype>
 #include <set>
 
-#include "pdf/pdf_file.h"
+#include "pdf/pdf_document.h"
 
 int PDFOutlinesObject::AddEntry(PDFLinkObject* item, int level) {
   if (!item || level < 0 || level > 2) return -1;
@@ -77,7 +77,7 @@ void PDFOutlinesObject::AppendBody(std::string& out) {
   out += ">>\r";
 }
 
-int PDFFile::AddOutlineEntry(std::string& text, int level, bool force) {
+int PDFDocument::AddOutlineEntry(std::string& text, int level, bool force) {
   if (level != 0 && level != 2) {
     level = 1;
     if (levelOneOutlineFlag) return 0;
@@ -106,7 +106,7 @@ int PDFFile::AddOutlineEntry(std::string& text, int level, bool force) {
   return outlineRoot->PendingLinkCount();
 }
 
-void PDFFile::AssignPendingLinks(int page) {
+void PDFDocument::AssignPendingLinks(int page) {
   if (pendingLinkMarker.empty() || !outlineRoot) return;
   outlineRoot->SetPendingLinksPage(page);
   pendingLinkMarker.clear();
@@ -116,7 +116,7 @@ std::string PageDestination(int pageObject) {
   return "[ " + std::to_string(pageObject) + " 0 R /XYZ null null null ]";
 }
 
-void PDFFile::AddInternalLink(const std::string& linkText, const std::string& targetName) {
+void PDFDocument::AddInternalLink(const std::string& linkText, const std::string& targetName) {
   auto* link = CreateObject<PDFAnnotInternalLinkObject>(linkText, targetName);
   // A target drawn already gives the link its page at once.
   auto drawn = drawnTargets.find(targetName);
@@ -124,18 +124,18 @@ void PDFFile::AddInternalLink(const std::string& linkText, const std::string& ta
   internalLinks.push_back(link);
 }
 
-void PDFFile::AddFileLink(const std::string& linkText, const std::string& file) {
+void PDFDocument::AddFileLink(const std::string& linkText, const std::string& file) {
   PDFURIObject* action = CreateObject<PDFFileActionObject>(linkText, file);
   uriLinks.push_back(CreateObject<PDFAnnotURILinkObject>(action));
 }
 
-void PDFFile::AddURILink(const std::string& linkText, const std::string& uri) {
+void PDFDocument::AddURILink(const std::string& linkText, const std::string& uri) {
   PDFURIObject* action = CreateObject<PDFURIObject>(linkText, uri);
   auto* link = CreateObject<PDFAnnotURILinkObject>(action);
   uriLinks.push_back(link);
 }
 
-void PDFFile::SettleOutlineTargets() {
+void PDFDocument::SettleOutlineTargets() {
   if (!outlineRoot || !pageTree || pageTree->kids.empty()) return;
   std::set<int> live;
   for (PDFPageObject* page : pageTree->kids) live.insert(page->objectNumber);
@@ -147,7 +147,7 @@ void PDFFile::SettleOutlineTargets() {
   }
 }
 
-void PDFFile::WriteOutlines() {
+void PDFDocument::WriteOutlines() {
   if (!outlineRoot) return;
   WriteObject(outlineRoot);
   for (PDFLinkObject* item : outlineRoot->topLevel) {
@@ -157,7 +157,7 @@ void PDFFile::WriteOutlines() {
   }
 }
 
-int64_t PDFFile::WriteOutlineTree(PDFLinkObject* item, int64_t offset) {
+int64_t PDFDocument::WriteOutlineTree(PDFLinkObject* item, int64_t offset) {
   for (PDFLinkObject* child : item->children) {
     WriteObject(child);
     if (child->action && child->action->pageNumber >= 0) WriteObject(child->action);

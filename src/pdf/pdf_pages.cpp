@@ -1,7 +1,7 @@
-// PDFFile: beginning, filling and finishing pages.
-#include "pdf/pdf_file.h"
+// PDFDocument: beginning, filling and finishing pages.
+#include "pdf/pdf_document.h"
 
-void PDFFile::NewPage() {
+void PDFDocument::NewPage() {
   if (currentPage) return;
   ++pageCount;
   SetColumn(1);
@@ -12,18 +12,18 @@ void PDFFile::NewPage() {
   PlaceBanner(GetColumnLeft(), currentY);
 }
 
-bool PDFFile::FitsOnPage(int height) {
+bool PDFDocument::FitsOnPage(int height) {
   if (!currentPage) NewPage();
   return currentPage && currentY + static_cast<float>(height) +
                                 static_cast<float>(pageSetup.PDFBottomMargin) <=
                             static_cast<float>(pageSetup.PDFPageHeight);
 }
 
-bool PDFFile::PageHasContent() const {
+bool PDFDocument::PageHasContent() const {
   return !columnText[0].empty() || !columnText[1].empty() || !pagePlacements.empty();
 }
 
-void PDFFile::EndPage() {
+void PDFDocument::EndPage() {
   if (!currentPage) return;
   if (closing) {
     // At close a page with anything in any column is finished.
@@ -44,7 +44,7 @@ void PDFFile::EndPage() {
   FinishPage();
 }
 
-void PDFFile::FinishPage() {
+void PDFDocument::FinishPage() {
   if (!currentPage) return;
   if (outlineRoot) outlineRoot->ClearPendingLinks();
   closing = 0;
@@ -58,12 +58,12 @@ void PDFFile::FinishPage() {
   currentPage = nullptr;
 }
 
-void PDFFile::CreateContent() {
+void PDFDocument::CreateContent() {
   currentContent = CreateObject<PDFDataContentObject>(pageSetup.PDFCommentsOn, pageCount);
   currentContent->compress = pageSetup.PDFCompression != 0;
 }
 
-void PDFFile::WriteContent() {
+void PDFDocument::WriteContent() {
   if (!currentContent) return;
   std::string& content = currentContent->content;
   for (int c = 1; c <= currentColumn; ++c) {
@@ -92,9 +92,9 @@ void PDFFile::WriteContent() {
   columnText[1].clear();
 }
 
-void PDFFile::CreateResources() { currentResources = CreateObject<PDFResourcesObject>(); }
+void PDFDocument::CreateResources() { currentResources = CreateObject<PDFResourcesObject>(); }
 
-void PDFFile::CreateFonts() {
+void PDFDocument::CreateFonts() {
   if (!regularFont) {
     const char* family = pageSetup.PDFFont == 1 ? "Helvetica" : "Times";
     for (const auto& [suffix, style] : font->styles) {
@@ -112,7 +112,7 @@ void PDFFile::CreateFonts() {
   if (currentResources) currentResources->fonts = fontRefs;
 }
 
-void PDFFile::CreateExtGState() {
+void PDFDocument::CreateExtGState() {
   if (!graphicsState) graphicsState = CreateObject<PDFExtGState>();
   if (currentResources) currentResources->graphicsStateNumber = graphicsState->objectNumber;
 }
@@ -129,7 +129,7 @@ void AddImageRef(PDFResourcesObject* resources, const PDFImageSet& set) {
 
 }  // namespace
 
-void PDFFile::WriteResources() {
+void PDFDocument::WriteResources() {
   if (!currentResources) return;
   if (bannerSet.image) AddImageRef(currentResources, bannerSet);
   for (PDFImageSet* set : iconSets)
@@ -145,11 +145,11 @@ void PDFFile::WriteResources() {
   WriteObject(currentResources);
 }
 
-void PDFFile::CreatePageTree() {
+void PDFDocument::CreatePageTree() {
   pageTree = CreateObject<PDFPagesListObject>(pageSetup.PDFPageWidth, pageSetup.PDFPageHeight);
 }
 
-void PDFFile::AddPageToTree() {
+void PDFDocument::AddPageToTree() {
   if (!currentPage) return;
   if (!pageTree) CreatePageTree();
   currentPage->contentsNumber = currentContent ? currentContent->objectNumber : -1;
@@ -158,13 +158,13 @@ void PDFFile::AddPageToTree() {
   pageTree->kids.push_back(currentPage);
 }
 
-void PDFFile::WriteExtGState() {
+void PDFDocument::WriteExtGState() {
   if (!graphicsState || graphicsStateWritten) return;
   graphicsStateWritten = true;
   WriteObject(graphicsState);
 }
 
-void PDFFile::WriteFonts() {
+void PDFDocument::WriteFonts() {
   PDFFontObject* byStyle[4] = {regularFont, boldFont, italicFont, boldItalicFont};
   for (const auto& entry : font->styles) {
     int style = entry.second;
@@ -175,7 +175,7 @@ void PDFFile::WriteFonts() {
   }
 }
 
-void PDFFile::WritePages() {
+void PDFDocument::WritePages() {
   if (!pageTree) return;
   for (PDFPageObject* page : pageTree->kids) {
     std::vector<PDFAnnotObject*> placed;
@@ -198,6 +198,6 @@ void PDFFile::WritePages() {
   }
 }
 
-void PDFFile::WritePageTree() {
+void PDFDocument::WritePageTree() {
   if (pageTree) WriteObject(pageTree);
 }

@@ -1,12 +1,12 @@
-// PDFFile: a fitted table written in passes over columns and pages, the
+// PDFDocument: a fitted table written in passes over columns and pages, the
 // reset of the table layout, vector graphs and the data-text measure.
 #include <algorithm>
 
-#include "pdf/pdf_file.h"
+#include "pdf/pdf_document.h"
 #include "pdf/pdf_table_draw.h"
 #include "pdf/pdf_table_layout.h"
 
-void PDFFile::InitTableLayout() {
+void PDFDocument::InitTableLayout() {
   tableLayout = std::make_unique<PDFTableLayout>(
       tableStyle.PDFMinimumTableColumnHeadingChars,
       static_cast<float>(100 - tableStyle.PDFReduceBiggestDataColWidthByPercent) / 100.0f,
@@ -18,7 +18,7 @@ void PDFFile::InitTableLayout() {
   tableLayout->dataFont = {ScaledDataSize(), tableStyle.PDFDataStyle, tableStyle.PDFDataColor};
 }
 
-void PDFFile::ResetTableLayout() {
+void PDFDocument::ResetTableLayout() {
   PDFTableLayout& layout = *tableLayout;
   captionText.clear();
   layout.title.clear();
@@ -37,8 +37,8 @@ void PDFFile::ResetTableLayout() {
   layout.dataFont = {ScaledDataSize(), tableStyle.PDFDataStyle, tableStyle.PDFDataColor};
 }
 
-void PDFFile::WriteTable(int, const std::string& below, const std::string& above,
-                         const std::string& reportTitle, int outlineLevel) {
+void PDFDocument::WriteTable(int, const std::string& below, const std::string& above,
+                             const std::string& reportTitle, int outlineLevel) {
   PDFTableLayout& layout = *tableLayout;
   FitTableColumns(layout, *font, GetColumnWidth());
   if (pageBreakPending) {
@@ -125,7 +125,7 @@ void PDFFile::WriteTable(int, const std::string& below, const std::string& above
   }
 }
 
-void PDFFile::PlacePlotGraphics(const std::string& operators, int height) {
+void PDFDocument::PlacePlotGraphics(const std::string& operators, int height) {
   if (!FitsOnPage(height)) {
     EndPage();
     NewPage();
@@ -134,6 +134,6 @@ void PDFFile::PlacePlotGraphics(const std::string& operators, int height) {
   currentY += static_cast<float>(height + pageSetup.PDFGraphTrailSpace);
 }
 
-double PDFFile::MeasureDataText(const std::string& text) {
+double PDFDocument::MeasureDataText(const std::string& text) {
   return font->TextWidth(text, ScaledDataSize(), tableStyle.PDFDataStyle);
 }

@@ -113,6 +113,127 @@ void DrawTextRule(PDFTextBlock& block, double x1, double y1, double x2, double y
   r += " l\rS\r";
 }
 
+namespace {
+
+// Where the text of one block has got to, line by line.
+struct TextFlow {
+  float y = 0;                // baseline of the previous line, from the top
+  float pending = 0;          // space of blank-line markers
+  float lineStart = 0;
+  float prevX = 0, prevPdfY = 0;  // start of the previous line in PDF units
+  bool first = true;
+  float lastX = 0;
+  // The -6 group being written.
+  std::vector<PDFSubColumnGroup> groups;
+  size_t nextGroup = 0;
+  int groupLeft = 0, groupPerSub = 0, groupInSub = 0, groupSub = 0;
+  float groupTop = 0, groupLowest = 0;
+  bool forced = false;
+  bool resumeAtTop = false;  // a sub-column switch after an overflow
+};
+
+// The baseline of the line, from the page top: its advance below the
+// previous one, or the top of the next sub-column of its group.
+float LineBaseline(const PDFTextLine& line, TextFlow& f, int subs) {
+  float& y = f.y;
+  float& pending = f.pending;
+  int& groupLeft = f.groupLeft;
+  int& groupPerSub = f.groupPerSub;
+  int& groupInSub = f.groupInSub;
+  int& groupSub = f.groupSub;
+  float& groupTop = f.groupTop;
+  float& groupLowest = f.groupLowest;
+  bool& resumeAtTop = f.resumeAtTop;
+  const std::vector<PDFSubColumnGroup>& groups = f.groups;
+  size_t& nextGroup = f.nextGroup;
+  const bool inGroup = line.align == kAlignSubColumn;
+  if (inGroup && groupLeft == 0 && nextGroup < groups.size()) {
+    groupLeft = groups[nextGroup].lines;
+    groupPerSub = groups[nextGroup].linesPerSubColumn;
+    ++nextGroup;
+    groupInSub = 0;
+    groupSub = 0;
+    groupTop = -1;
+    groupLowest = y;
+  }
+  float newY;
+  if (line.advance >= 0) {
+    newY = line.align == kAlignValue ? y : y + static_cast<float>(line.advance);
+  } else if (line.advance == -2) {
+    newY = y + 2.0f * static_cast<float>(line.size);
+  } else {
+    newY = y + static_cast<float>(line.size);
+  }
+  newY += pending;
+  if (inGroup && groupLeft > 0) {
+    if (groupTop < 0) groupTop = newY;
+    if (resumeAtTop) {
+      newY = groupTop;
+      resumeAtTop = false;
+    } else if (groupInSub >= groupPerSub && groupSub + 1 < subs) {
+      ++groupSub;
+      groupInSub = 0;
+      newY = groupTop;
+    }
+  }
+  return newY;
+}
+
+// The left end of the line's piece by its alignment; a value past the column
+// end moves a line down.
+float LineLeft(const PDFTextBlock& block, const PDFTextLine& line, TextFlow& f, int left,
+               double textWidth, float& newY) {
+  const int width = block.page.GetColumnWidth();
+  float& lineStart = f.lineStart;
+  const float lastX = f.lastX;
+  const int groupSub = f.groupSub;
+  float x;
+  switch (line.align) {
+    case kAlignCentre:
+      x = static_cast<float>(left + width / 2 - static_cast<int>(textWidth) / 2);
+      break;
+    case kAlignRight:
+      x = static_cast<float>(left + width - static_cast<int>(textWidth));
+      break;
+    case kAlignSubColumn:
+      x = static_cast<float>(left + groupSub * block.subColumnPitch);
+      break;
+    case kAlignValue:
+      x = lastX + static_cast<float>(block.subColumnPitch);
+      if (x >= static_cast<float>(left + width)) {
+        x = lineStart;
+        newY += static_cast<float>(line.size);
+      }
+      break;
+    default:
+      x = line.align >= 0 ? static_cast<float>(left + line.align) : lineStart;
+      if (line.align >= 0) lineStart = x;
+      break;
+  }
+  return x;
+}
+
+// Moves the text position to the line start (relative after the first line).
+void AppendTextMove(std::string& content, TextFlow& f, float x, float pdfY) {
+  float& prevX = f.prevX;
+  float& prevPdfY = f.prevPdfY;
+  bool& first = f.first;
+  if (first) {
+    AppendNumber3(content, x);
+    content += ' ';
+    AppendNumber3(content, pdfY);
+    first = false;
+  } else {
+    AppendNumber3(content, x - prevX);
+    content += ' ';
+    AppendNumber3(content, pdfY - prevPdfY);
+  }
+  prevX = x;
+  prevPdfY = pdfY;
+}
+
+}  // namespace
+
 std::string WritePDFTextBlock(PDFTextBlock& block, PDFTextLineList& lines, int startY,
                               int16_t centre, int pageNumber) {
   PDFFont& font = *block.font;
@@ -140,21 +261,20 @@ std::string WritePDFTextBlock(PDFTextBlock& block, PDFTextLineList& lines, int s
                 static_cast<float>(TextBlockHeight(block, lines) / 2);
   }
   WrapTextLines(block, lines, 1);
-  std::vector<PDFSubColumnGroup> groups;
-  GroupSubColumnLines(block, lines, groups);
-  size_t nextGroup = 0;
-
-  float y = gPDFTextY;       // baseline of the previous line, from the top
-  float pending = 0;         // space of blank-line markers
-  float lineStart = static_cast<float>(left);
-  float prevX = 0, prevPdfY = 0;  // start of the previous line in PDF units
-  bool first = true;
-  float lastX = static_cast<float>(left);
-  // The -6 group being written.
-  int groupLeft = 0, groupPerSub = 0, groupInSub = 0, groupSub = 0;
-  float groupTop = 0, groupLowest = 0;
-  bool forced = false;
-  bool resumeAtTop = false;  // a sub-column switch after an overflow
+  TextFlow f;
+  f.y = gPDFTextY;
+  f.lineStart = f.lastX = static_cast<float>(left);
+  GroupSubColumnLines(block, lines, f.groups);
+  float& y = f.y;
+  float& pending = f.pending;
+  float& lastX = f.lastX;
+  int& groupLeft = f.groupLeft;
+  int& groupInSub = f.groupInSub;
+  int& groupSub = f.groupSub;
+  float& groupTop = f.groupTop;
+  float& groupLowest = f.groupLowest;
+  bool& forced = f.forced;
+  bool& resumeAtTop = f.resumeAtTop;
 
   while (!lines.empty()) {
     PDFTextLine& line = lines.front();
@@ -174,35 +294,7 @@ std::string WritePDFTextBlock(PDFTextBlock& block, PDFTextLineList& lines, int s
     }
     // Vertical position.
     const bool inGroup = line.align == kAlignSubColumn;
-    if (inGroup && groupLeft == 0 && nextGroup < groups.size()) {
-      groupLeft = groups[nextGroup].lines;
-      groupPerSub = groups[nextGroup].linesPerSubColumn;
-      ++nextGroup;
-      groupInSub = 0;
-      groupSub = 0;
-      groupTop = -1;
-      groupLowest = y;
-    }
-    float newY;
-    if (line.advance >= 0) {
-      newY = line.align == kAlignValue ? y : y + static_cast<float>(line.advance);
-    } else if (line.advance == -2) {
-      newY = y + 2.0f * static_cast<float>(line.size);
-    } else {
-      newY = y + static_cast<float>(line.size);
-    }
-    newY += pending;
-    if (inGroup && groupLeft > 0) {
-      if (groupTop < 0) groupTop = newY;
-      if (resumeAtTop) {
-        newY = groupTop;
-        resumeAtTop = false;
-      } else if (groupInSub >= groupPerSub && groupSub + 1 < subs) {
-        ++groupSub;
-        groupInSub = 0;
-        newY = groupTop;
-      }
-    }
+    float newY = LineBaseline(line, f, subs);
     // Horizontal position and the piece to write.
     const int limit = TextLineWidthLimit(block, line.align);
     std::string text;
@@ -216,29 +308,7 @@ std::string WritePDFTextBlock(PDFTextBlock& block, PDFTextLineList& lines, int s
       rest.clear();
     }
     const double textWidth = std::trunc(font.TextWidth(text, line.size, line.style));
-    float x;
-    switch (line.align) {
-      case kAlignCentre:
-        x = static_cast<float>(left + width / 2 - static_cast<int>(textWidth) / 2);
-        break;
-      case kAlignRight:
-        x = static_cast<float>(left + width - static_cast<int>(textWidth));
-        break;
-      case kAlignSubColumn:
-        x = static_cast<float>(left + groupSub * block.subColumnPitch);
-        break;
-      case kAlignValue:
-        x = lastX + static_cast<float>(block.subColumnPitch);
-        if (x >= static_cast<float>(left + width)) {
-          x = lineStart;
-          newY += static_cast<float>(line.size);
-        }
-        break;
-      default:
-        x = line.align >= 0 ? static_cast<float>(left + line.align) : lineStart;
-        if (line.align >= 0) lineStart = x;
-        break;
-    }
+    const float x = LineLeft(block, line, f, left, textWidth, newY);
     // Room below.
     if (!pageNumber && newY > bottomLimit) {
       if (inGroup && groupLeft > 0 && groupSub + 1 < subs && groupTop >= 0 && groupTop <= bottomLimit &&
@@ -263,21 +333,10 @@ std::string WritePDFTextBlock(PDFTextBlock& block, PDFTextLineList& lines, int s
     }
     block.content += font.SelectFont(line.style, line.size, line.colour);
     const float pdfY = pageHeight - newY;
-    if (first) {
-      AppendNumber3(block.content, x);
-      block.content += ' ';
-      AppendNumber3(block.content, pdfY);
-      first = false;
-    } else {
-      AppendNumber3(block.content, x - prevX);
-      block.content += ' ';
-      AppendNumber3(block.content, pdfY - prevPdfY);
-    }
+    AppendTextMove(block.content, f, x, pdfY);
     block.content += " Td\r(";
     block.content += PDFFont::EscapeText(text);
     block.content += ")Tj\r";
-    prevX = x;
-    prevPdfY = pdfY;
     lastX = x;
     y = after;
     ++block.placed;

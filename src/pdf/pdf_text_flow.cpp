@@ -1,8 +1,8 @@
-// PDFFile: column texts, queued report lines poured over columns and pages,
+// PDFDocument: column texts, queued report lines poured over columns and pages,
 // page-number lines and title pages.
 #include <cstdio>
 
-#include "pdf/pdf_file.h"
+#include "pdf/pdf_document.h"
 #include "pdf/pdf_help_section.h"
 #include "pdf/pdf_table_draw.h"
 #include "pdf/pdf_table_layout.h"
@@ -14,39 +14,39 @@ int ColumnIndex(int column) { return column > 1 ? 1 : 0; }
 
 }  // namespace
 
-void PDFFile::AppendContent(const std::string& text, int) {
+void PDFDocument::AppendContent(const std::string& text, int) {
   columnText[ColumnIndex(currentColumn)] += text;
 }
 
-const std::string& PDFFile::GetColumnText(int column) const {
+const std::string& PDFDocument::GetColumnText(int column) const {
   if (column == 1 || column == 2) return columnText[column - 1];
   return columnText[ColumnIndex(currentColumn)];
 }
 
-void PDFFile::ClearColumn(int column) {
+void PDFDocument::ClearColumn(int column) {
   if (column == 1 || column == 2) columnText[column - 1].clear();
   columnText[ColumnIndex(currentColumn)].clear();
 }
 
-int PDFFile::GetColumnTextLength(int column) const {
+int PDFDocument::GetColumnTextLength(int column) const {
   return static_cast<int>(GetColumnText(column).size());
 }
 
-void PDFFile::AddHeadingLine(const std::string& text) {
+void PDFDocument::AddHeadingLine(const std::string& text) {
   const int size = ScaledTitleSize();
   textQueue.push_back({text, kAlignCentre, size, 1, size, 0});
   const int spacer = static_cast<int>(size * 1.5);
   textQueue.push_back({"", kAlignCentre, spacer, 1, spacer, 0});
 }
 
-void PDFFile::AddLabelValueLine(const std::string& label, const std::string* value) {
+void PDFDocument::AddLabelValueLine(const std::string& label, const std::string* value) {
   const int size = ScaledDataSize();
   textQueue.push_back({label, kAlignLabel, -1, 0, size, 0});
   if (value) textQueue.push_back({*value, kAlignValue, 0, 0, size, 0});
   textQueue.push_back({"", kAlignCentre, 1, 1, 1, 0});
 }
 
-void PDFFile::AddSubHeadingLine(const std::string& text) {
+void PDFDocument::AddSubHeadingLine(const std::string& text) {
   const int size = ScaledHeadingSize();
   textQueue.push_back({kPDFLineMarker, 0, 0, 1, 9, 0});
   textQueue.push_back({text, 0, -2, 1, size, 0});
@@ -55,7 +55,7 @@ void PDFFile::AddSubHeadingLine(const std::string& text) {
 
 namespace {
 
-PDFTextBlock MakeBlock(PDFFile& doc) {
+PDFTextBlock MakeBlock(PDFDocument& doc) {
   PDFTextBlock block;
   block.page = doc.pageSetup;
   block.font = doc.font.get();
@@ -66,7 +66,7 @@ PDFTextBlock MakeBlock(PDFFile& doc) {
 
 }  // namespace
 
-void PDFFile::MoveToNextColumn() {
+void PDFDocument::MoveToNextColumn() {
   if (currentColumn < pageSetup.column_count) {
     SetColumn(currentColumn + 1);
     currentX = GetColumnLeft();
@@ -79,7 +79,7 @@ void PDFFile::MoveToNextColumn() {
   }
 }
 
-void PDFFile::WriteTextLines(PDFTextLineList& lines, int startY, int16_t centre) {
+void PDFDocument::WriteTextLines(PDFTextLineList& lines, int startY, int16_t centre) {
   if (pageBreakPending) {
     pageBreakPending = 0;
     EndPage();
@@ -117,7 +117,7 @@ void PDFFile::WriteTextLines(PDFTextLineList& lines, int startY, int16_t centre)
   }
 }
 
-void PDFFile::AddPageTitleLines(const std::string& title) {
+void PDFDocument::AddPageTitleLines(const std::string& title) {
   const int size = ScaledTitleSize();
   PDFTextLineList lines = {{title.empty() ? documentTitle : title, kAlignCentre, size, 1, size, 0}};
   NewPage();
@@ -125,7 +125,7 @@ void PDFFile::AddPageTitleLines(const std::string& title) {
   EndPage();
 }
 
-void PDFFile::WritePageNumber() {
+void PDFDocument::WritePageNumber() {
   const int position = pageSetup.PDFPageNumberingPosition;
   if (position == 0 || pageCount == 1 || !font) return;
   const int columns = pageSetup.column_count < 1 ? 1 : pageSetup.column_count;
@@ -158,7 +158,7 @@ void PDFFile::WritePageNumber() {
   pageNumberText[ColumnIndex(currentColumn)] = WritePDFTextBlock(block, lines, 1, 0, 1);
 }
 
-void PDFFile::WriteTextSection(const PDFHelpCardText& card, int tableWanted, int graphWanted) {
+void PDFDocument::WriteTextSection(const PDFHelpCardText& card, int tableWanted, int graphWanted) {
   if (!currentPage) NewPage();
   PDFTextContext context(tableLayout.get(), tableLayout->RowCount(), "", "", pageSetup, tableStyle,
                          font.get(), static_cast<int>(currentY), currentColumn);
@@ -167,7 +167,7 @@ void PDFFile::WriteTextSection(const PDFHelpCardText& card, int tableWanted, int
   WritePDFSection(context, *this, card, GetColumnWidth(), tableWanted, graphWanted);
 }
 
-void PDFFile::ResetTextFlow() {
+void PDFDocument::ResetTextFlow() {
   textQueue.clear();
   // A page-number line never carries over into the next document.
   pageNumberText[0].clear();

@@ -338,6 +338,16 @@ class baseFile {
   char printfBuffer[kReportPrintfBufferSize];
 
  protected:
+  // Steps of WriteTableRows (report_tables.cpp): the data rows cell by cell,
+  // then the summary rows under them.
+  struct TableRowsRun;
+  void WriteTableDataRow(TableRowsRun& run, StatEntry* e, const char* name, int index,
+                         int32_t indexColour);
+  bool WriteTableNameCell(TableRowsRun& run, uint32_t code, StatEntry* e, const char* name,
+                          int index);
+  void WriteTableValueCell(TableRowsRun& run, uint32_t code, StatEntry* e, int32_t indexColour);
+  void WriteTableSummaryRows(TableRowsRun& run, int n);
+
   // vsnprintf into `buffer`, cut to fit; returns the length written.
   static int FormatBounded(char* buffer, size_t size, const char* format, va_list args);
 };

@@ -1,4 +1,4 @@
-// pdfFile: the table side. The generic and special table writers emit rows
+// PDFReportWriter: the table side. The generic and special table writers emit rows
 // and cells; here they are measured and collected into the document's table
 // layout, and a complete table is flushed: laid out and written across as
 // many columns and pages as it needs, with its bookmark.
@@ -22,7 +22,7 @@
 #include "pdf/pdf_table_layout.h"
 #include "reports/help_cards.h"
 #include "reports/html_escape.h"
-#include "reports/pdf_file.h"
+#include "reports/pdf_report_writer.h"
 #include "reports/report_utils.h"
 #include "settings/report_definitions.h"
 #include "settings/settings_record.h"
@@ -122,8 +122,8 @@ std::string Grouped(int64_t n) {
 
 }  // namespace
 
-void pdfFile::ResetPdfTable() {
-  PDFFile::ResetTableLayout();
+void PDFReportWriter::ResetPdfTable() {
+  PDFDocument::ResetTableLayout();
   headerColumns = 0;
   cellColumn = 0;
   rowsBegun = 0;
@@ -133,7 +133,7 @@ void pdfFile::ResetPdfTable() {
   if (outlineRoot) outlineRoot->ClearPendingLinks();
 }
 
-void pdfFile::AddPdfRowCells(std::vector<PDFCellLine> lines, int flags) {
+void PDFReportWriter::AddPdfRowCells(std::vector<PDFCellLine> lines, int flags) {
   if (cellColumn == headerColumns) cellColumn = 0;
   const PDFTableFont& data = tableLayout->dataFont;
   const int style = (flags & kCellHeading) ? tableLayout->headingFont.style : data.style;
@@ -145,14 +145,14 @@ void pdfFile::AddPdfRowCells(std::vector<PDFCellLine> lines, int flags) {
   ++cellColumn;
 }
 
-void pdfFile::AddPdfTableCell(const std::string& text, int flags) {
+void PDFReportWriter::AddPdfTableCell(const std::string& text, int flags) {
   StyledRuns runs(1);
   runs[0].text = text;
   // Through AddCellRuns, so that a subclass sees every cell there.
   AddCellRuns(runs, flags);
 }
 
-void pdfFile::AddCellRuns(const StyledRuns& runs, int flags) {
+void PDFReportWriter::AddCellRuns(const StyledRuns& runs, int flags) {
   std::vector<PDFCellLine> lines;
   for (const StyledTextRun& run : runs) {
     PDFCellLine line;
@@ -164,17 +164,17 @@ void pdfFile::AddCellRuns(const StyledRuns& runs, int flags) {
   AddPdfRowCells(std::move(lines), flags);
 }
 
-void pdfFile::FlushPdfTable(int level) {
+void PDFReportWriter::FlushPdfTable(int level) {
   if (tableLayout->RowCount() > 0 && !tableLayout->rows.begin()->second.cells.empty()) {
     // A report's first block starts its page before its bookmark is made,
     // so that the bookmark points at the page the table starts on.
     BreakForNewReport();
-    const int room = PDFFile::ScaledTitleSize() + PDFFile::ScaledHeadingSize() +
-                     (pageSetup.PDFMinimumTableSizeAtPageEnd - 2) * PDFFile::ScaledDataSize() +
+    const int room = PDFDocument::ScaledTitleSize() + PDFDocument::ScaledHeadingSize() +
+                     (pageSetup.PDFMinimumTableSizeAtPageEnd - 2) * PDFDocument::ScaledDataSize() +
                      pageSetup.PDFBottomMargin;
-    if (!PDFFile::FitsOnPage(room)) {
-      PDFFile::EndPage();
-      PDFFile::NewPage();
+    if (!PDFDocument::FitsOnPage(room)) {
+      PDFDocument::EndPage();
+      PDFDocument::NewPage();
     }
     FlushGroupHeading();
 
@@ -185,7 +185,7 @@ void pdfFile::FlushPdfTable(int level) {
     if (!tableOutlineOff && reportEntryText.empty()) {
       // The report's own bookmark.
       const int entryLevel = IsWeekdayReport(tableReportId) ? 2 : 1;
-      if (PDFFile::AddOutlineEntry(tableLayout->title, entryLevel, false) > 0)
+      if (PDFDocument::AddOutlineEntry(tableLayout->title, entryLevel, false) > 0)
         reportEntryText = title;
     }
     if (tableOutlineOff || (!reportEntryText.empty() && title == reportEntryText)) {
@@ -203,34 +203,34 @@ void pdfFile::FlushPdfTable(int level) {
         tableTargetNames.push_back(std::string(fileName) + (extension ? extension : ""));
       }
     }
-    PDFFile::WriteTable(rowsBegun - 1, ConvertText(Lang(466)), ConvertText(Lang(467)), caption,
-                        tableLevel);
+    PDFDocument::WriteTable(rowsBegun - 1, ConvertText(Lang(466)), ConvertText(Lang(467)), caption,
+                            tableLevel);
   }
   ResetPdfTable();
 }
 
 // ---- Rows and cells ----
 
-int pdfFile::WriteText(FILE*, const char* text) {
+int PDFReportWriter::WriteText(FILE*, const char* text) {
   AddPdfTableCell(text ? text : "", kCellLeft);
   return 1;
 }
 
-void pdfFile::BeginRow(FILE*, int32_t kind, int) {
+void PDFReportWriter::BeginRow(FILE*, int32_t kind, int) {
   rowKinds.push_back(kind);
   ++rowsBegun;
 }
 
-void pdfFile::EndRow(FILE*) {}
+void PDFReportWriter::EndRow(FILE*) {}
 
-void pdfFile::BeginTable(FILE*, int) { rowsBegun = 0; }
+void PDFReportWriter::BeginTable(FILE*, int) { rowsBegun = 0; }
 
-void pdfFile::WriteCaption(FILE*, int, int, const char* text) {
+void PDFReportWriter::WriteCaption(FILE*, int, int, const char* text) {
   // Nothing is shown: the table's title in the PDF is this text.
   tableCaption = text ? text : "";
 }
 
-void pdfFile::WriteIconCell(FILE*, const char* text, const char*, const char*) {
+void PDFReportWriter::WriteIconCell(FILE*, const char* text, const char*, const char*) {
   const std::string t = text ? text : "";
   const PDFTableFont& data = tableLayout->dataFont;
   std::vector<PDFCellLine> lines;
@@ -245,11 +245,11 @@ void pdfFile::WriteIconCell(FILE*, const char* text, const char*, const char*) {
   AddCellRuns(runs, kCellLeft);
 }
 
-void pdfFile::WriteHeadTextCell(FILE*, const char* text, int) {
+void PDFReportWriter::WriteHeadTextCell(FILE*, const char* text, int) {
   AddPdfTableCell(ConvertText(text), 10);
 }
 
-void pdfFile::WriteHeaderCell(FILE*, const char* text, int) {
+void PDFReportWriter::WriteHeaderCell(FILE*, const char* text, int) {
   const std::string t = ConvertText(text);
   const PDFTableFont& heading = tableLayout->headingFont;
   const double width = font->StringWidth(t, heading.size, heading.style);
@@ -257,67 +257,68 @@ void pdfFile::WriteHeaderCell(FILE*, const char* text, int) {
   ++headerColumns;
 }
 
-void pdfFile::WriteHeaderCellPair(FILE* file, const char* text1, const char* text2) {
+void PDFReportWriter::WriteHeaderCellPair(FILE* file, const char* text1, const char* text2) {
   WriteHeaderCell(file, text1, 1);
   WriteHeaderCell(file, text2, 1);
 }
 
-void pdfFile::WriteTextCell(FILE* file, int, int32_t, const char* text) {
+void PDFReportWriter::WriteTextCell(FILE* file, int, int32_t, const char* text) {
   WriteText(file, ConvertText(PdfShownText(text).c_str()));
 }
 
-void pdfFile::WriteNumberCell(FILE*, int64_t number) {
+void PDFReportWriter::WriteNumberCell(FILE*, int64_t number) {
   AddPdfTableCell(ConvertText(Grouped(number).c_str()), kCellRight);
 }
 
-void pdfFile::WritePairCell(FILE*, int64_t a, int64_t b) {
+void PDFReportWriter::WritePairCell(FILE*, int64_t a, int64_t b) {
   std::string text = Grouped(a);
   if (b != a) text += std::string(" ") + ConvertText(Lang(314)) + " " + Grouped(b);
   AddPdfTableCell(text, kCellRight);
 }
 
-void pdfFile::WriteRealCell(FILE*, double value) {
+void PDFReportWriter::WriteRealCell(FILE*, double value) {
   char text[kNumberTextSize];
   FormatRealGrouped(value, text);
   AddPdfTableCell(text, kCellRight);
 }
 
-bool pdfFile::LinksOn() const { return pageSetup.PDFLinks != 0; }
+bool PDFReportWriter::LinksOn() const { return pageSetup.PDFLinks != 0; }
 
-void pdfFile::WriteNumberedLink(FILE*, int, const char* link, const char* text) {
+void PDFReportWriter::WriteNumberedLink(FILE*, int, const char* link, const char* text) {
   const std::string t = text ? text : "";
   if (LinksOn() && IsAbsoluteLink(link)) {
-    PDFFile::AddURILink(t, link);
+    PDFDocument::AddURILink(t, link);
     AddPdfTableCell(t, kCellLink | kCellLeft);
   } else {
     AddPdfTableCell(t, kCellLeft);
   }
 }
 
-void pdfFile::WriteLinkCell(FILE*, int, int32_t, const char* link, const char* text) {
+void PDFReportWriter::WriteLinkCell(FILE*, int, int32_t, const char* link, const char* text) {
   const std::string t = ConvertText(PdfShownText(text).c_str());
   if (IsAbsoluteLink(link)) {
-    PDFFile::AddURILink(t, link);
+    PDFDocument::AddURILink(t, link);
     AddPdfTableCell(t, kCellLinkOnce | kCellLeft);
   } else {
     AddPdfTableCell(t, kCellLeft);
   }
 }
 
-void pdfFile::WriteRightLinkCell(FILE*, int, int32_t, const char* link, const char* text) {
+void PDFReportWriter::WriteRightLinkCell(FILE*, int, int32_t, const char* link, const char* text) {
   const std::string t = ConvertText(PdfShownText(text).c_str());
   if (LinksOn() && IsAbsoluteLink(link)) {
-    PDFFile::AddURILink(t, link);
+    PDFDocument::AddURILink(t, link);
     AddPdfTableCell(t, kCellLinkOnce | kCellRight);
   } else {
     AddPdfTableCell(t, kCellRight);
   }
 }
 
-void pdfFile::WriteInternalLinkCell(FILE*, int, int32_t, const char* link, const char* text) {
+void PDFReportWriter::WriteInternalLinkCell(FILE*, int, int32_t, const char* link,
+                                            const char* text) {
   const std::string t = ConvertText(PdfShownText(text).c_str());
   if (LinksOn()) {
-    PDFFile::AddInternalLink(t, link ? link : "");
+    PDFDocument::AddInternalLink(t, link ? link : "");
     AddPdfTableCell(t, kCellLink | kCellLeft);
   } else {
     AddPdfTableCell(t, kCellLeft);
@@ -325,37 +326,38 @@ void pdfFile::WriteInternalLinkCell(FILE*, int, int32_t, const char* link, const
 }
 
 // The anchor ("#n") names the table that WriteAnchorNumber marks.
-void pdfFile::WriteAnchorLinkCell(FILE* file, int span, int32_t colour, const char* link,
-                                  const char* text) {
+void PDFReportWriter::WriteAnchorLinkCell(FILE* file, int span, int32_t colour, const char* link,
+                                          const char* text) {
   WriteInternalLinkCell(file, span, colour, link && *link ? link : text, text);
 }
 
-void pdfFile::WriteAnchorNumber(FILE*, int number) {
+void PDFReportWriter::WriteAnchorNumber(FILE*, int number) {
   char target[16];
   snprintf(target, sizeof target, "#%d", number);
   tableTargetNames.push_back(target);
 }
 
-void pdfFile::WriteRightTextCell(FILE*, int, int32_t, const char* text) {
+void PDFReportWriter::WriteRightTextCell(FILE*, int, int32_t, const char* text) {
   AddPdfTableCell(text ? text : "", kCellRight);
 }
 
-void pdfFile::WriteRightTextCellAlt(FILE* file, int span, int32_t colour, const char* text) {
+void PDFReportWriter::WriteRightTextCellAlt(FILE* file, int span, int32_t colour,
+                                            const char* text) {
   WriteRightTextCell(file, span, colour, ConvertText(text));
 }
 
-void pdfFile::WriteRightValueText(FILE* file, int span, int32_t colour, const char* text) {
+void PDFReportWriter::WriteRightValueText(FILE* file, int span, int32_t colour, const char* text) {
   WriteRightTextCell(file, span, colour, text);
 }
 
-void pdfFile::WriteSplitCell(FILE*, const char* text1, const char* text2) {
+void PDFReportWriter::WriteSplitCell(FILE*, const char* text1, const char* text2) {
   AddPdfTableCell(text1 ? text1 : "", kCellRight);
   AddPdfTableCell(text2 ? text2 : "", kCellRight);
 }
 
-void pdfFile::EndTableBlock() { FlushPdfTable(2); }
+void PDFReportWriter::EndTableBlock() { FlushPdfTable(2); }
 
-void pdfFile::SetTextWrap(int flag) {
+void PDFReportWriter::SetTextWrap(int flag) {
   if (flag) {
     savedTextWrap = tableStyle.PDFTextWrap;
     tableStyle.PDFTextWrap = 1;
@@ -368,9 +370,10 @@ void pdfFile::SetTextWrap(int flag) {
 
 // ---- Whole tables ----
 
-void pdfFile::WriteReportTable(DomainStats* d, StatList* list, FILE* file, const char* fileName,
-                               const char* title, const char* keyLabel, int16_t id,
-                               uint32_t kind, int startIndex, int n, int graphFlag) {
+void PDFReportWriter::WriteReportTable(DomainStats* d, StatList* list, FILE* file,
+                                       const char* fileName, const char* title,
+                                       const char* keyLabel, int16_t id, uint32_t kind,
+                                       int startIndex, int n, int graphFlag) {
   if (!list) return;
   tableReportId = id;
   baseFile::WriteReportTable(d, list, file, fileName, title, keyLabel, id, kind, startIndex, n,
@@ -384,7 +387,7 @@ void pdfFile::WriteReportTable(DomainStats* d, StatList* list, FILE* file, const
   tableReportId = -1;
 }
 
-void pdfFile::WriteMeanPathsTable(DomainStats* d, FILE* file, int rowLimit) {
+void PDFReportWriter::WriteMeanPathsTable(DomainStats* d, FILE* file, int rowLimit) {
   baseFile::WriteMeanPathsTable(d, file, rowLimit);
   LogElapsedTime(d, "PDF Table Info - Number of Data Columns:",
                  tableLayout->RowCount() ? static_cast<int64_t>(
@@ -398,7 +401,7 @@ void pdfFile::WriteMeanPathsTable(DomainStats* d, FILE* file, int rowLimit) {
 
 // The named file of a split run: one row a domain, its name and a link to
 // its document (relative to this file, as the HTML list pages give it).
-int pdfFile::WriteDomainIndex() {
+int PDFReportWriter::WriteDomainIndex() {
   char indexPath[1024];
   if (!ExpandPathTokens(gSettings.out, indexPath, sizeof indexPath))
     snprintf(indexPath, sizeof indexPath, "%s", gSettings.out);
@@ -411,11 +414,11 @@ int pdfFile::WriteDomainIndex() {
     ShowCatalogMessage(677, indexPath, reason);
     return 0;
   }
-  if (PDFFile::Open(indexPath, file) != 1) {
+  if (PDFDocument::Open(indexPath, file) != 1) {
     PrintCatalogMessage(677, indexPath, errorText.c_str());
     return 0;
   }
-  PDFFile::NewPage();
+  PDFDocument::NewPage();
   ResetPdfTable();
   BeginTable(nullptr, GetGraphWidth());
   BeginRow(nullptr, gSettings.rgb[1], 1);
@@ -435,12 +438,12 @@ int pdfFile::WriteDomainIndex() {
     BeginRow(nullptr, -1, 2);
     WriteNumberCell(nullptr, ++listed);
     const std::string shown = ConvertText(ReportDomainName(d));
-    PDFFile::AddFileLink(shown, report);
+    PDFDocument::AddFileLink(shown, report);
     AddPdfTableCell(shown, kCellLinkOnce | kCellLeft);
     EndRow(nullptr);
   }
   FlushPdfTable(1);
-  const int closed = PDFFile::Close();
+  const int closed = PDFDocument::Close();
   if (!closed) PrintCatalogMessage(677, indexPath, errorText.c_str());
   return closed;
 }

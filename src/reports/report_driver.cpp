@@ -28,8 +28,6 @@
 #include "common/checked_output.h"
 #include "engine/process.h"
 
-baseFile* (*ReportWriterFactory)(int output_type) = nullptr;
-
 namespace {
 
 constexpr size_t kReportPathSize = 1024;
@@ -37,12 +35,17 @@ constexpr size_t kReportPathSize = 1024;
 // report set has a few dozen of each per table group.
 constexpr int kWriterThreads = 4;
 
+// Set by RegisterReportLayerHooks only.
+ReportLayerHooks gReportLayerHooks;
+
 baseFile* BuildWriter(int output_type) {
-  if (ReportWriterFactory) return ReportWriterFactory(output_type);
+  if (gReportLayerHooks.make_writer) return gReportLayerHooks.make_writer(output_type);
   return NewReportWriter(output_type);
 }
 
 }  // namespace
+
+void RegisterReportLayerHooks(const ReportLayerHooks& hooks) { gReportLayerHooks = hooks; }
 
 bool IsMultiDomainRun() { return IsMultiDomainSplit(); }
 

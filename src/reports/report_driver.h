@@ -20,8 +20,14 @@ int RunLiveReportWriter(void* unused, int socket);
 // A new writer of an output type (anything but 2 to 5 is HTML); nullptr when
 // that format is not available.
 baseFile* NewReportWriter(int output_type);
-// Tests replace the writer the driver builds; nullptr restores the formats.
-extern baseFile* (*ReportWriterFactory)(int output_type);
+// What the reports layer takes from outside it, registered once at start-up
+// (tests register theirs around a case). A field left null keeps the layer's
+// own behaviour; registering an empty record restores all of it.
+struct ReportLayerHooks {
+  // Builds the writer of an output type in place of the formats' own.
+  baseFile* (*make_writer)(int output_type) = nullptr;
+};
+void RegisterReportLayerHooks(const ReportLayerHooks& hooks);
 
 // Writes the text (without its NUL) to the file, or to the live connection
 // for kLiveReportHandle. Returns 1.

@@ -290,11 +290,10 @@ void baseFile::WriteReportTable(DomainStats* d, StatList* list, FILE* file, cons
                  columnCount, cellCount, codes, siteBase);
 }
 
-void baseFile::WriteTableRows(DomainStats* d, StatList* list, FILE* file, const char* fileName,
-                              const char* title, const char* keyLabel, uint32_t tag,
-                              int startIndex, int n, int, int id, int columnCount, int cellCount,
-                              const uint32_t* codes, const char* siteBase) {
-  if (!list || !codes) return;
+namespace {
+
+// The list's totals (of the entries its filter passes) for the summary rows.
+TableSummary SumTableList(StatList* list, int n) {
   TableSummary sums;
   sums.rows = n;
   if (list->filter) {
@@ -320,7 +319,39 @@ void baseFile::WriteTableRows(DomainStats* d, StatList* list, FILE* file, const 
     sums.total.bytes = GetTotalBytes(list);
     sums.total.bytesIn = GetTotalBytesIn(list);
   }
-  const TableSums& T = sums.total;
+  return sums;
+}
+
+}  // namespace
+
+// What the row steps of one table share.
+struct baseFile::TableRowsRun {
+  DomainStats* d;
+  StatList* list;
+  FILE* file;
+  const char* fileName;
+  const char* title;
+  const char* keyLabel;
+  uint32_t tag;
+  int id;
+  int columnCount;
+  int cellCount;
+  const uint32_t* codes;
+  const char* siteBase;
+  bool listings;
+  int listingsWritten;
+  TableSummary sums;
+};
+
+void baseFile::WriteTableRows(DomainStats* d, StatList* list, FILE* file, const char* fileName,
+                              const char* title, const char* keyLabel, uint32_t tag,
+                              int startIndex, int n, int, int id, int columnCount, int cellCount,
+                              const uint32_t* codes, const char* siteBase) {
+  if (!list || !codes) return;
+  TableRowsRun run{d,         list,      file,  fileName, title, keyLabel, tag,
+                   id,        columnCount, cellCount, codes, siteBase, false, 0,
+                   SumTableList(list, n)};
+  TableSummary& sums = run.sums;
 
   tableRowCount = 0;
   BeginTableData(tag == kLayoutBrowsersVsOs && GetStatCount(list) > 0 ? 3 : 0, 0);
@@ -330,13 +361,8 @@ void baseFile::WriteTableRows(DomainStats* d, StatList* list, FILE* file, const 
   // and the visitor's cell links to it; a visitor without events keeps a
   // plain cell. The listings follow the rows written, so the report's row
   // limit bounds them too.
-  const bool listings = sessionWriter && d && fileName && fileName[0] && IsVisitorTable(tag);
-  int listingsWritten = 0;
-  char listingName[kListingNameSize];
+  run.listings = sessionWriter && d && fileName && fileName[0] && IsVisitorTable(tag);
   const int32_t used = GetStatCount(list);
-  char decoded[kNameSize];
-  char buffer[kNameSize];
-  char number[kCellTextSize];
   int index = startIndex < 0 ? 0 : startIndex;
   for (; tableRowCount < n && index < used; ++index) {
     StatEntry* e = GetStatEntry(list, index);
@@ -350,214 +376,268 @@ void baseFile::WriteTableRows(DomainStats* d, StatList* list, FILE* file, const 
     if (!name) continue;
     if (list->filter && !list->filter(e, index)) continue;
     AddToSums(sums.shown, e);
-
     const int counter = tableRowCount;
     const int32_t indexColour = history && counter < 50 ? kHistoryPalette[counter % 10] : -1;
-    BeginRow(file,
-             ShadeColor(100 - (counter % 2 ? gSettings.row_oddlevel : 0), gSettings.rgb[3]),
-             cellCount);
-    if (GetDebugLevel() != 0) {
-      char comment[256];
-      snprintf(comment, sizeof comment, "index=%ld, hash=0x%08lX, %ld, Hashit()=%08lx",
-               static_cast<long>(index), static_cast<unsigned long>(e->hash),
-               static_cast<long>(e->hash), static_cast<unsigned long>(Hashit(name, 0xFFFF)));
-      WriteComment(file, comment);
-    }
-
-    auto visitorCell = [&](const char* visitor) {
-      snprintf(listingName, sizeof listingName, "%s", fileName);
-      const char* target = sessionWriter->WriteVisitorSessions(
-          d, list, listingName, sizeof listingName, title, siteBase, visitor, index);
-      if (target) {
-        ++listingsWritten;
-        WriteLinkCell(file, 1, -1, target, visitor);
-      } else {
-        WriteTextCell(file, 1, -1, visitor);
-      }
-    };
-
-    for (int c = 0; c < columnCount && codes[c]; ++c) {
-      const uint32_t code = codes[c];
-      switch (code) {
-        case Code("indx"):
-          if (outputType == kOutputExcel) {
-            BeginRowCells();
-            WriteValueCell(file, counter + 1);
-          } else {
-            FormatCountText(counter + 1, kOutputHtml, number, sizeof number);
-            WriteRightTextCell(file, 1, indexColour, number);
-          }
-          break;
-        case Code("requ"): WriteCountShareCell(file, e->hits, T.hits); break;
-        case Code("byte"): WriteBytesShareCell(file, e->bytes, T.bytes); break;
-        // Bytes in, like bytes.
-        case Code("byti"): WriteBytesShareCell(file, e->bytesIn, T.bytesIn); break;
-        case Code("req1"):
-        case Code("req2"):
-        case Code("req3"):
-          WriteNumberCell(file, GetEntryHistory2Count(e, static_cast<int32_t>(code - Code("req1")) + 1));
-          break;
-        case Code("sess"):
-        case Code("uses"): WriteNumberCell(file, e->sessions); break;
-        case Code("visi"):
-        case Code("uvis"): WriteNumberCell(file, e->visitors); break;
-        case Code("cach"): WriteCountShareCell(file, e->visitors, e->hits); break;
-        case Code("%ses"): WriteCountShareCell(file, e->sessions, T.sessions); break;
-        case Code("%pag"):
-        case Code("brok"): WriteCountShareCell(file, e->pages, T.pages); break;
-        case Code("%err"): WriteCountShareCell(file, e->errors, T.errors); break;
-        case Code("dura"): WriteAverageTimeCell(file, e->duration, e->sessions); break;
-        case Code("tota"): WriteAverageTimeCell(file, e->duration, 1); break;
-        case Code("erro"): WriteNumberCell(file, e->errors); break;
-        case Code("page"):
-        case Code("fses"):
-        case Code("cnt4"): WriteNumberCell(file, e->pages); break;
-        case Code("lses"): WriteNumberCell(file, e->lastHit); break;
-        case Code("cost"): WriteCostCell(file, e->bytes); break;
-        case Code("addp"): {
-          // An entry without hits shows 0%.
-          const uint32_t hits = e->hits;
-          snprintf(buffer, sizeof buffer, "%lu%%",
-                   hits ? static_cast<unsigned long>(static_cast<uint32_t>(e->pages) * 100u / hits)
-                        : 0ul);
-          WriteRightTextCell(file, 1, -1, buffer);
-          break;
-        }
-        case Code("addc"):
-          snprintf(buffer, sizeof buffer, "$%.02f",
-                   e->hits ? static_cast<double>(e->pages) / e->hits : 0.0);
-          WriteRightTextCell(file, 1, -1, buffer);
-          break;
-        case Code("name"):
-        case Code("user"):  // visitor names: as plain names
-          UrlDecode(name, decoded, sizeof decoded);
-          if (listings)
-            visitorCell(decoded);
-          else
-            WriteTextCell(file, 1, -1, decoded);
-          break;
-        case Code("link"):
-          // Only an address leads anywhere; other values stay text.
-          UrlDecode(name, decoded, sizeof decoded);
-          WriteLinkCell(file, 1, -1, IsSiteOrWebAddress(name) ? name : "", decoded);
-          break;
-        case Code("urls"):
-        case Code("urlp"): {
-          const char* base = d && d->serverKind == kServerProxy ? "http://" : (siteBase ? siteBase : "");
-          char* target = textBuffer + kReportScratchOffset;
-          JoinUrl(target, kReportTextBufferSize - kReportScratchOffset, base, name);
-          UrlDecode(name, decoded, sizeof decoded);
-          if (!decoded[0]) snprintf(decoded, sizeof decoded, "%s", kEmptyUrlLabel);
-          char title[512];
-          const char* shown = code == Code("urlp") ? RemotePageTitle(target, title, sizeof title)
-                                                   : nullptr;
-          // A request that names no path ("*", "mstshash") is no page.
-          if (!IsSiteOrWebAddress(d && d->serverKind == kServerProxy ? target : name)) target[0] = '\0';
-          WriteLinkCell(file, 1, -1, target, shown ? shown : decoded);
-          break;
-        }
-        case Code("engi"):
-        case Code("blrf"):
-        case Code("sver"): {
-          if (code == Code("sver") && GetClientCounterValue(d, e) == 0) {
-            WriteTextCell(file, 1, -1, name);
-            break;
-          }
-          char anchor[64];
-          snprintf(anchor, sizeof anchor, "#%ld", static_cast<long>(e->index));
-          EscapeControlChars(anchor, buffer, sizeof buffer);
-          WriteAnchorLinkCell(file, 1, -1, buffer, name);
-          break;
-        }
-        case Code("naml"): {
-          ReadableHostName(name, decoded, sizeof decoded);
-          snprintf(buffer, sizeof buffer, "#%ld", static_cast<long>(counter));
-          WriteAnchorLinkCell(file, 1, -1, buffer, decoded);
-          break;
-        }
-        case Code("doma"):
-        case Code("clie"):  // visitor hosts: as domain names
-          ReadableHostName(name, decoded, sizeof decoded);
-          if (listings)
-            visitorCell(decoded);
-          else
-            WriteTextCell(file, 1, -1, decoded);
-          break;
-        case Code("coun"):
-          if (GetCountryFactSheetLink(name, buffer, sizeof buffer))
-            WriteLinkCell(file, 1, -1, buffer, name);
-          else
-            WriteTextCell(file, 1, -1, name);
-          break;
-        case Code("week"): {
-          const int day = ((e->index + gSettings.weekstartday) % 7 + 7) % 7;
-          const char* dayName = GetDayName(day);
-          if (GetDomainList(d, static_cast<ReportList>(kListWeekdayHours0 + day))) {
-            const char* base = GetReportFileName(kReportSunday + day);
-            snprintf(buffer, sizeof buffer, "%s%s", base ? base : "", extension ? extension : "");
-            WriteInternalLinkCell(file, 1, -1, buffer, dayName);
-          } else {
-            WriteTextCell(file, 1, -1, dayName);
-          }
-          break;
-        }
-        case Code("hour"):
-          snprintf(buffer, sizeof buffer, "%-2s:00 - %-2s:59", name, name);
-          WriteTextCell(file, 1, -1, buffer);
-          break;
-        case Code("date"):
-          DayAndDate(e->lastHit, buffer, sizeof buffer);
-          WriteTextCell(file, 1, -1, buffer);
-          break;
-        case Code("time"):
-        case Code("last"): {
-          char clock[64];
-          char date[128];
-          DayAndDate(e->lastHit, date, sizeof date);
-          FormatClock(e->lastHit, clock, sizeof clock);
-          snprintf(buffer, sizeof buffer, "%s, %s", date, clock);
-          WriteTextCell(file, 1, -1, buffer);
-          break;
-        }
-        case Code("mont"): {
-          // The language's month name (at most four characters) and the
-          // year, which the entry's name ends with: "Aug 2009".
-          const char* month = GetMonthNameOfTime(e->lastHit);
-          if (!month) month = "";
-          const size_t cut = Utf8Advance(month, strlen(month), 4);
-          const char* space = strrchr(name, ' ');
-          snprintf(buffer, sizeof buffer, "%.*s %s", static_cast<int>(cut), month,
-                   space ? space + 1 : name);
-          WriteTextCell(file, 1, -1, buffer);
-          break;
-        }
-        default:
-          // Clip values: the nearest value cell of their kind.
-          if (IsClipPercentCode(code)) {
-            WritePercentCell(file, static_cast<double>(GetStatValue(e, static_cast<int32_t>(code))) / 1000.0);
-          } else if (IsClipTimeCode(code)) {
-            WriteAverageTimeCell(file, GetStatValue(e, static_cast<int32_t>(code)), 1);
-          } else if (IsClipBytesCode(code)) {
-            WriteByteSizeCell(file, GetStatValue(e, static_cast<int32_t>(code)));
-          } else if (code == Code("cunp") || code == Code("cptx") || code == Code("cprx")) {
-            WriteCountShareCell(file, GetStatValue(e, static_cast<int32_t>(code)), e->hits);
-          } else if (IsBillingColumn(code)) {
-            WriteBillingCell(this, file, e, code);
-          } else if ((code >> 24) == 'c') {
-            WriteNumberCell(file, GetStatValue(e, static_cast<int32_t>(code)));
-          }
-          break;
-      }
-    }
-    ++tableRowCount;
-    EndRow(file);
+    WriteTableDataRow(run, e, name, index, indexColour);
   }
   sums.allExits = sums.shown.exits;
   for (; index < used; ++index) {
     StatEntry* e = GetStatEntry(list, index);
     if (e) sums.allExits += e->lastHit;
   }
+  WriteTableSummaryRows(run, n);
+}
 
+// One data row: a cell per column code.
+void baseFile::WriteTableDataRow(TableRowsRun& run, StatEntry* e, const char* name, int index,
+                                 int32_t indexColour) {
+  FILE* file = run.file;
+  const int cellCount = run.cellCount;
+  const int counter = tableRowCount;
+  BeginRow(file,
+           ShadeColor(100 - (counter % 2 ? gSettings.row_oddlevel : 0), gSettings.rgb[3]),
+           cellCount);
+  if (GetDebugLevel() != 0) {
+    char comment[256];
+    snprintf(comment, sizeof comment, "index=%ld, hash=0x%08lX, %ld, Hashit()=%08lx",
+             static_cast<long>(index), static_cast<unsigned long>(e->hash),
+             static_cast<long>(e->hash), static_cast<unsigned long>(Hashit(name, 0xFFFF)));
+    WriteComment(file, comment);
+  }
+  for (int c = 0; c < run.columnCount && run.codes[c]; ++c) {
+    const uint32_t code = run.codes[c];
+    if (!WriteTableNameCell(run, code, e, name, index)) WriteTableValueCell(run, code, e, indexColour);
+  }
+  ++tableRowCount;
+  EndRow(file);
+}
+
+// The cells that show the entry's name: false for a value column.
+bool baseFile::WriteTableNameCell(TableRowsRun& run, uint32_t code, StatEntry* e, const char* name,
+                                  int index) {
+  DomainStats* d = run.d;
+  StatList* list = run.list;
+  FILE* file = run.file;
+  const char* fileName = run.fileName;
+  const char* title = run.title;
+  const char* siteBase = run.siteBase;
+  const bool listings = run.listings;
+  int& listingsWritten = run.listingsWritten;
+  const int counter = tableRowCount;
+  char listingName[kListingNameSize];
+  char decoded[kNameSize];
+  char buffer[kNameSize];
+  // A visitor's cell links to the visitor's session listing when it has one.
+  auto visitorCell = [&](const char* visitor) {
+    const char* target = nullptr;
+    if (listings) {
+      snprintf(listingName, sizeof listingName, "%s", fileName);
+      target = sessionWriter->WriteVisitorSessions(d, list, listingName, sizeof listingName, title,
+                                                   siteBase, visitor, index);
+    }
+    if (target) {
+      ++listingsWritten;
+      WriteLinkCell(file, 1, -1, target, visitor);
+    } else {
+      WriteTextCell(file, 1, -1, visitor);
+    }
+  };
+
+  switch (code) {
+    case Code("name"):
+    case Code("user"):  // visitor names: as plain names
+      UrlDecode(name, decoded, sizeof decoded);
+      visitorCell(decoded);
+      break;
+    case Code("link"):
+      // Only an address leads anywhere; other values stay text.
+      UrlDecode(name, decoded, sizeof decoded);
+      WriteLinkCell(file, 1, -1, IsSiteOrWebAddress(name) ? name : "", decoded);
+      break;
+    case Code("urls"):
+    case Code("urlp"): {
+      const char* base = d && d->serverKind == kServerProxy ? "http://" : (siteBase ? siteBase : "");
+      char* target = textBuffer + kReportScratchOffset;
+      JoinUrl(target, kReportTextBufferSize - kReportScratchOffset, base, name);
+      UrlDecode(name, decoded, sizeof decoded);
+      if (!decoded[0]) snprintf(decoded, sizeof decoded, "%s", kEmptyUrlLabel);
+      char title[512];
+      const char* shown = code == Code("urlp") ? RemotePageTitle(target, title, sizeof title)
+                                               : nullptr;
+      // A request that names no path ("*", "mstshash") is no page.
+      if (!IsSiteOrWebAddress(d && d->serverKind == kServerProxy ? target : name)) target[0] = '\0';
+      WriteLinkCell(file, 1, -1, target, shown ? shown : decoded);
+      break;
+    }
+    case Code("engi"):
+    case Code("blrf"):
+    case Code("sver"): {
+      if (code == Code("sver") && GetClientCounterValue(d, e) == 0) {
+        WriteTextCell(file, 1, -1, name);
+        break;
+      }
+      char anchor[64];
+      snprintf(anchor, sizeof anchor, "#%ld", static_cast<long>(e->index));
+      EscapeControlChars(anchor, buffer, sizeof buffer);
+      WriteAnchorLinkCell(file, 1, -1, buffer, name);
+      break;
+    }
+    case Code("naml"): {
+      ReadableHostName(name, decoded, sizeof decoded);
+      snprintf(buffer, sizeof buffer, "#%ld", static_cast<long>(counter));
+      WriteAnchorLinkCell(file, 1, -1, buffer, decoded);
+      break;
+    }
+    case Code("doma"):
+    case Code("clie"):  // visitor hosts: as domain names
+      ReadableHostName(name, decoded, sizeof decoded);
+      visitorCell(decoded);
+      break;
+    case Code("coun"):
+      if (GetCountryFactSheetLink(name, buffer, sizeof buffer))
+        WriteLinkCell(file, 1, -1, buffer, name);
+      else
+        WriteTextCell(file, 1, -1, name);
+      break;
+    case Code("week"): {
+      const int day = ((e->index + gSettings.weekstartday) % 7 + 7) % 7;
+      const char* dayName = GetDayName(day);
+      if (GetDomainList(d, static_cast<ReportList>(kListWeekdayHours0 + day))) {
+        const char* base = GetReportFileName(kReportSunday + day);
+        snprintf(buffer, sizeof buffer, "%s%s", base ? base : "", extension ? extension : "");
+        WriteInternalLinkCell(file, 1, -1, buffer, dayName);
+      } else {
+        WriteTextCell(file, 1, -1, dayName);
+      }
+      break;
+    }
+    case Code("hour"):
+      snprintf(buffer, sizeof buffer, "%-2s:00 - %-2s:59", name, name);
+      WriteTextCell(file, 1, -1, buffer);
+      break;
+    case Code("date"):
+      DayAndDate(e->lastHit, buffer, sizeof buffer);
+      WriteTextCell(file, 1, -1, buffer);
+      break;
+    case Code("time"):
+    case Code("last"): {
+      char clock[64];
+      char date[128];
+      DayAndDate(e->lastHit, date, sizeof date);
+      FormatClock(e->lastHit, clock, sizeof clock);
+      snprintf(buffer, sizeof buffer, "%s, %s", date, clock);
+      WriteTextCell(file, 1, -1, buffer);
+      break;
+    }
+    case Code("mont"): {
+      // The language's month name (at most four characters) and the
+      // year, which the entry's name ends with: "Aug 2009".
+      const char* month = GetMonthNameOfTime(e->lastHit);
+      if (!month) month = "";
+      const size_t cut = Utf8Advance(month, strlen(month), 4);
+      const char* space = strrchr(name, ' ');
+      snprintf(buffer, sizeof buffer, "%.*s %s", static_cast<int>(cut), month,
+               space ? space + 1 : name);
+      WriteTextCell(file, 1, -1, buffer);
+      break;
+    }
+    default: return false;
+  }
+  return true;
+}
+
+// The cells of the entry's counts and values.
+void baseFile::WriteTableValueCell(TableRowsRun& run, uint32_t code, StatEntry* e,
+                                   int32_t indexColour) {
+  FILE* file = run.file;
+  const TableSums& T = run.sums.total;
+  const int counter = tableRowCount;
+  char buffer[kNameSize];
+  char number[kCellTextSize];
+  switch (code) {
+    case Code("indx"):
+      if (outputType == kOutputExcel) {
+        BeginRowCells();
+        WriteValueCell(file, counter + 1);
+      } else {
+        FormatCountText(counter + 1, kOutputHtml, number, sizeof number);
+        WriteRightTextCell(file, 1, indexColour, number);
+      }
+      break;
+    case Code("requ"): WriteCountShareCell(file, e->hits, T.hits); break;
+    case Code("byte"): WriteBytesShareCell(file, e->bytes, T.bytes); break;
+    // Bytes in, like bytes.
+    case Code("byti"): WriteBytesShareCell(file, e->bytesIn, T.bytesIn); break;
+    case Code("req1"):
+    case Code("req2"):
+    case Code("req3"):
+      WriteNumberCell(file, GetEntryHistory2Count(e, static_cast<int32_t>(code - Code("req1")) + 1));
+      break;
+    case Code("sess"):
+    case Code("uses"): WriteNumberCell(file, e->sessions); break;
+    case Code("visi"):
+    case Code("uvis"): WriteNumberCell(file, e->visitors); break;
+    case Code("cach"): WriteCountShareCell(file, e->visitors, e->hits); break;
+    case Code("%ses"): WriteCountShareCell(file, e->sessions, T.sessions); break;
+    case Code("%pag"):
+    case Code("brok"): WriteCountShareCell(file, e->pages, T.pages); break;
+    case Code("%err"): WriteCountShareCell(file, e->errors, T.errors); break;
+    case Code("dura"): WriteAverageTimeCell(file, e->duration, e->sessions); break;
+    case Code("tota"): WriteAverageTimeCell(file, e->duration, 1); break;
+    case Code("erro"): WriteNumberCell(file, e->errors); break;
+    case Code("page"):
+    case Code("fses"):
+    case Code("cnt4"): WriteNumberCell(file, e->pages); break;
+    case Code("lses"): WriteNumberCell(file, e->lastHit); break;
+    case Code("cost"): WriteCostCell(file, e->bytes); break;
+    case Code("addp"): {
+      // An entry without hits shows 0%.
+      const uint32_t hits = e->hits;
+      snprintf(buffer, sizeof buffer, "%lu%%",
+               hits ? static_cast<unsigned long>(static_cast<uint32_t>(e->pages) * 100u / hits)
+                    : 0ul);
+      WriteRightTextCell(file, 1, -1, buffer);
+      break;
+    }
+    case Code("addc"):
+      snprintf(buffer, sizeof buffer, "$%.02f",
+               e->hits ? static_cast<double>(e->pages) / e->hits : 0.0);
+      WriteRightTextCell(file, 1, -1, buffer);
+      break;
+    default:
+      // Clip values: the nearest value cell of their kind.
+      if (IsClipPercentCode(code)) {
+        WritePercentCell(file, static_cast<double>(GetStatValue(e, static_cast<int32_t>(code))) / 1000.0);
+      } else if (IsClipTimeCode(code)) {
+        WriteAverageTimeCell(file, GetStatValue(e, static_cast<int32_t>(code)), 1);
+      } else if (IsClipBytesCode(code)) {
+        WriteByteSizeCell(file, GetStatValue(e, static_cast<int32_t>(code)));
+      } else if (code == Code("cunp") || code == Code("cptx") || code == Code("cprx")) {
+        WriteCountShareCell(file, GetStatValue(e, static_cast<int32_t>(code)), e->hits);
+      } else if (IsBillingColumn(code)) {
+        WriteBillingCell(this, file, e, code);
+      } else if ((code >> 24) == 'c') {
+        WriteNumberCell(file, GetStatValue(e, static_cast<int32_t>(code)));
+      }
+      break;
+  }
+}
+
+// The rows under the data: header again, subtotals, others, average, totals.
+void baseFile::WriteTableSummaryRows(TableRowsRun& run, int n) {
+  DomainStats* d = run.d;
+  FILE* file = run.file;
+  const char* title = run.title;
+  const char* fileName = run.fileName;
+  const char* keyLabel = run.keyLabel;
+  const uint32_t tag = run.tag;
+  const int columnCount = run.columnCount;
+  const int cellCount = run.cellCount;
+  const uint32_t* codes = run.codes;
+  const int id = run.id;
+  const int listingsWritten = run.listingsWritten;
+  TableSummary& sums = run.sums;
+  const TableSums& T = sums.total;
   auto headerRow = [&]() {
     BeginRow(file, gSettings.rgb[2], cellCount);
     for (int c = 0; c < columnCount && codes[c]; ++c)

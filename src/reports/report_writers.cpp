@@ -4,7 +4,7 @@
 #include "reports/comma_file.h"
 #include "reports/excel_file.h"
 #include "reports/html_file.h"
-#include "reports/pdf_file.h"
+#include "reports/pdf_report_writer.h"
 #include "reports/report_driver.h"
 #include "reports/rtf_file.h"
 

@@ -1,6 +1,6 @@
 // The session listings of PDF reports: instead of a file per visitor, each
 // listing becomes a block of PDF text lines that the PDF writer pours into
-// the document after the report's table (pdfFile::FlushSessionListings).
+// the document after the report's table (PDFReportWriter::FlushSessionListings).
 // A block's first line carries the visitor as a level-2 outline title.
 #pragma once
 

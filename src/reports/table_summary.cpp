@@ -28,43 +28,38 @@ int LabelOf(SummaryRow kind) {
   return 234;
 }
 
-}  // namespace
+// The cells of one summary row, by column code.
+class SummaryCells {
+ public:
+  SummaryCells(baseFile* w, DomainStats* d, FILE* file, SummaryRow kind, const TableSummary& sums)
+      : w(w), d(d), file(file), kind(kind), sums(sums), S(sums.shown), T(sums.total),
+        C(sums.count), k(C - sums.rows), excel(w->outputType == kOutputExcel),
+        label(GetLangString(LabelOf(kind)) ? GetLangString(LabelOf(kind)) : ""),
+        sub(kind == SummaryRow::kSubtotals), oth(kind == SummaryRow::kOthers),
+        avg(kind == SummaryRow::kAverage) {}
 
-void WriteTableSummaryRow(baseFile* w, DomainStats* d, FILE* file, SummaryRow kind, int32_t colour,
-                          int cellCount, const uint32_t* codes, const TableSummary& sums) {
-  if (!w || !codes) return;
-  const TableSums& S = sums.shown;
-  const TableSums& T = sums.total;
-  const int64_t C = sums.count;
-  const int64_t k = C - sums.rows;
-  const bool excel = w->outputType == kOutputExcel;
-  const char* label = GetLangString(LabelOf(kind));
-  if (!label) label = "";
-  const bool sub = kind == SummaryRow::kSubtotals;
-  const bool oth = kind == SummaryRow::kOthers;
-  const bool avg = kind == SummaryRow::kAverage;
+  void Write(uint32_t code) {
+    if (!WriteCountCell(code)) WriteOtherCell(code);
+  }
 
+ private:
   // Count with its share of the total for the four rows: S, T - S, T/C, T.
-  auto share = [&](int64_t s, int64_t t, bool bytes) {
+  void share(int64_t s, int64_t t, bool bytes) {
     const int64_t v = sub ? s : oth ? t - s : avg ? Div(t, C) : t;
     if (bytes)
       w->WriteBytesShareCell(file, v, t);
     else
       w->WriteCountShareCell(file, v, t);
-  };
-  auto number = [&](int64_t v) { w->WriteNumberCell(file, v); };
-  auto labelCell = [&]() { w->WriteHeadTextCell(file, label, 1); };
-  auto boxedBlank = [&]() {
+  }
+  void number(int64_t v) { w->WriteNumberCell(file, v); }
+  void labelCell() { w->WriteHeadTextCell(file, label, 1); }
+  void boxedBlank() {
     w->BeginRowCells();
     w->WriteBoxedText(file, "");
-  };
+  }
 
-  w->BeginRow(file, colour, cellCount);
-  for (int c = 0; c < kMaxTableCodes && codes[c]; ++c) {
-    const uint32_t code = codes[c];
-    // A billing column that is switched off has no header and no data
-    // cells; a label there would shift the rest of the row.
-    if (IsBillingColumn(code) && !BillingColumnShown(code)) continue;
+  // Index, hits, bytes, sessions and visitors: false for the other columns.
+  bool WriteCountCell(uint32_t code) {
     switch (code) {
       case Code("indx"):
         if (sub) {
@@ -123,6 +118,14 @@ void WriteTableSummaryRow(baseFile* w, DomainStats* d, FILE* file, SummaryRow ki
         else
           share(S.visitors, T.visitors, false);
         break;
+      default: return false;
+    }
+    return true;
+  }
+
+  // Times, errors, pages, exits, cost and rates; a label under the rest.
+  void WriteOtherCell(uint32_t code) {
+    switch (code) {
       case Code("dura"):
       case Code("tota"):
         if (sub)
@@ -189,6 +192,35 @@ void WriteTableSummaryRow(baseFile* w, DomainStats* d, FILE* file, SummaryRow ki
         break;
       default: labelCell(); break;
     }
+  }
+
+  baseFile* w;
+  DomainStats* d;
+  FILE* file;
+  SummaryRow kind;
+  const TableSummary& sums;
+  const TableSums& S;
+  const TableSums& T;
+  const int64_t C;
+  const int64_t k;
+  const bool excel;
+  const char* label;
+  const bool sub, oth, avg;
+};
+
+}  // namespace
+
+void WriteTableSummaryRow(baseFile* w, DomainStats* d, FILE* file, SummaryRow kind, int32_t colour,
+                          int cellCount, const uint32_t* codes, const TableSummary& sums) {
+  if (!w || !codes) return;
+  SummaryCells cells(w, d, file, kind, sums);
+  w->BeginRow(file, colour, cellCount);
+  for (int c = 0; c < kMaxTableCodes && codes[c]; ++c) {
+    const uint32_t code = codes[c];
+    // A billing column that is switched off has no header and no data
+    // cells; a label there would shift the rest of the row.
+    if (IsBillingColumn(code) && !BillingColumnShown(code)) continue;
+    cells.Write(code);
   }
   w->EndRow(file);
 }

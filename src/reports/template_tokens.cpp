@@ -274,17 +274,35 @@ struct PageFilterRestore {
 
 }  // namespace
 
-int ExpandTemplateToken(DomainStats* d, const std::string& name, std::string& out, int logCount) {
-  PageFilterRestore restore(d);
-  const size_t before = out.size();
-  auto put = [&](const std::string& s) {
+namespace {
+
+// A family hands the token on to the next one with this.
+constexpr int kNextFamily = -2;
+
+// Appends a token's text: the length added, -1 for an empty text.
+struct TokenOut {
+  std::string& out;
+  size_t before;
+  int operator()(const std::string& s) {
     out += s;
     return s.empty() ? -1 : static_cast<int>(out.size() - before);
-  };
-  const std::string key = Param(name);
-  ReportFlagSettings& rec = GlobalReportSettings();
+  }
+};
 
-  // Report tokens.
+// The domain's period as the per-day and per-hour tokens divide by it.
+struct DomainPeriod {
+  explicit DomainPeriod(const DomainStats* d)
+      : span(d->lastDay > d->firstDay ? static_cast<double>(d->lastDay) - d->firstDay : 1.0),
+        days(span / 86400.0),
+        hours(span / 3600.0),
+        // Per day is over the calendar days of the period, everywhere.
+        calendarDays(d->days > 0 ? static_cast<double>(d->days) : 1.0) {}
+  double span, days, hours, calendarDays;
+};
+
+// Report files, links, thumbnails and included templates.
+int ReportTokens(DomainStats* d, const std::string& name, const std::string& key, int, TokenOut& put) {
+  ReportFlagSettings& rec = GlobalReportSettings();
   if (Prefix(name, "reportfile_")) {
     const char* f = GetReportFileNameByKeyword(rec, key.c_str());
     return put(f ? f : " ");
@@ -346,10 +364,12 @@ int ExpandTemplateToken(DomainStats* d, const std::string& name, std::string& ou
   if (Prefix(name, "htmlheader")) return put(gSettings.htmlhead);
   if (Prefix(name, "htmlfooter")) return put(gSettings.htmlfoot);
   if (Prefix(name, "extension")) return put(kExtension);
+  return kNextFamily;
+}
 
-  // Domain tokens.
+// Texts of the run, the same for every domain.
+int RunTokens(DomainStats*, const std::string& name, const std::string&, int logCount, TokenOut& put) {
   char text[512];
-  StatList* clients = GetDomainList(d, kListClient);
   if (Whole(name, "TITLE")) return put(gSettings.report_title[0] ? gSettings.report_title : Lang(37));
   if (Whole(name, "CURRENTTIME")) {
     FormatDateTimeNamed(NowSeconds(), text, sizeof text);
@@ -359,7 +379,13 @@ int ExpandTemplateToken(DomainStats* d, const std::string& name, std::string& ou
   if (Whole(name, "LANGUAGE")) return put(gSettings.language);
   if (Whole(name, "SUMMARYFILENAME")) return put(HtmlText(PathFileName(gSettings.out)));
   if (Whole(name, "STATUS_NUMBEROFLOGS")) return put(std::to_string(logCount));
-  if (!d) return 0;
+  return kNextFamily;
+}
+
+// The domain's name, dates, webcast and hit totals.
+int DomainTokens(DomainStats* d, const std::string& name, const std::string&, int, TokenOut& put) {
+  char text[512];
+  StatList* clients = GetDomainList(d, kListClient);
   if (Whole(name, "DOMAINNAME")) {
     if (!gSettings.headtitle) return put(" ");
     return put(HtmlText(ReportDomainName(d)));
@@ -399,8 +425,15 @@ int ExpandTemplateToken(DomainStats* d, const std::string& name, std::string& ou
   if (Whole(name, "TOTALFILTEREDHITS")) return put(Grouped(d->ignoredHits));
   if (Whole(name, "TOTALSESSIONS")) return put(Grouped(GetTotalSessions(clients)));
   if (Whole(name, "TOTALVISITORS")) return put(Grouped(GetStatCount(clients)));
-  const double span = d->lastDay > d->firstDay ? static_cast<double>(d->lastDay) - d->firstDay : 1.0;
-  const double days = span / 86400.0, hours = span / 3600.0;
+  return kNextFamily;
+}
+
+// The domain's period: processing and visit times, visits per hour and day.
+int PeriodTokens(DomainStats* d, const std::string& name, const std::string&, int, TokenOut& put) {
+  char text[512];
+  StatList* clients = GetDomainList(d, kListClient);
+  const DomainPeriod period(d);
+  const double span = period.span, hours = period.hours, calendarDays = period.calendarDays;
   if (Whole(name, "PROCESSTIME")) {
     const double x = d->processingTime;
     if (x <= 0.0) return -1;
@@ -427,8 +460,6 @@ int ExpandTemplateToken(DomainStats* d, const std::string& name, std::string& ou
     return put(Grouped(Whole(name, "REPEATVISITORS") ? repeat : GetStatCount(clients) - repeat));
   }
   if (Whole(name, "VISITORSPERHOUR")) return put(Real2(GetStatCount(clients) / hours));
-  // Per day is over the calendar days of the period, everywhere.
-  const double calendarDays = d->days > 0 ? static_cast<double>(d->days) : 1.0;
   if (Whole(name, "DAILYSESSIONS")) return put(Real2(GetTotalSessions(clients) / calendarDays));
   if (Whole(name, "AVGVISITLEN")) {
     const int64_t sessions = GetTotalSessions(clients);
@@ -436,6 +467,16 @@ int ExpandTemplateToken(DomainStats* d, const std::string& name, std::string& ou
     FormatClock(static_cast<int32_t>(GetTotalDuration(clients) / sessions), text, sizeof text);
     return put(text);
   }
+  return kNextFamily;
+}
+
+// Hits and bytes of the domain and of its page and download lists.
+int TrafficTokens(DomainStats* d, const std::string& name, const std::string&, int, TokenOut& put) {
+  char text[512];
+  StatList* clients = GetDomainList(d, kListClient);
+  const DomainPeriod period(d);
+  const double span = period.span, days = period.days, hours = period.hours,
+               calendarDays = period.calendarDays;
   // Page and download list totals.
   static const struct {
     const char* stem;
@@ -508,6 +549,12 @@ int ExpandTemplateToken(DomainStats* d, const std::string& name, std::string& ou
     snprintf(text, sizeof text, "%.2f%%", bps * 100.0 / capacity);
     return put(text);
   }
+  return kNextFamily;
+}
+
+// The page's font and colours.
+int LookTokens(DomainStats*, const std::string& name, const std::string&, int, TokenOut& put) {
+  char text[512];
   if (Whole(name, "HTMLFONTSIZE")) return put(std::to_string(gSettings.html_fontsize));
   if (Whole(name, "HTMLFONT")) return put(HtmlAttribute(gSettings.html_font));
   if (Whole(name, "RGB_DEFAULT")) return put("ec3a3e");
@@ -518,8 +565,12 @@ int ExpandTemplateToken(DomainStats* d, const std::string& name, std::string& ou
       snprintf(text, sizeof text, "%06lx", static_cast<unsigned long>(gSettings.rgb[i + 1] & 0xFFFFFF));
       return put(text);
     }
+  return kNextFamily;
+}
 
-  // List tokens.
+// Totals, tops and counts of a list named by its keyword.
+int ListTokens(DomainStats* d, const std::string& name, const std::string& key, int, TokenOut& put) {
+  char text[512];
   struct Top {
     const char* prefix;
     int code;
@@ -591,7 +642,11 @@ int ExpandTemplateToken(DomainStats* d, const std::string& name, std::string& ou
       if (GetStatValue(e, 4) > 0) ++n;
     return put(Grouped(n));
   }
-  // Column tokens: NAME(P1,P2,...).
+  return kNextFamily;
+}
+
+// Column tokens: NAME(P1,P2,...).
+int ColumnTokens(DomainStats* d, const std::string& name, const std::string&, int, TokenOut& put) {
   const std::vector<std::string> p = Params(name);
   const std::string head = name.substr(0, name.find('('));
   if (name.find('(') != std::string::npos) {
@@ -640,6 +695,11 @@ int ExpandTemplateToken(DomainStats* d, const std::string& name, std::string& ou
       return put(std::to_string(v));
     }
   }
+  return kNextFamily;
+}
+
+// The domain's own header file.
+int HostHeaderToken(DomainStats* d, const std::string& name, const std::string&, int, TokenOut& put) {
   if (Whole(name, "addhostheader")) {
     // The file is named by the domain: one safe name in the current folder.
     char safe[kDomainNameSize];
@@ -652,8 +712,35 @@ int ExpandTemplateToken(DomainStats* d, const std::string& name, std::string& ou
     fclose(f);
     return put(content);
   }
+  return kNextFamily;
+}
+
+using TokenFamily = int (*)(DomainStats* d, const std::string& name, const std::string& key,
+                            int logCount, TokenOut& put);
+
+// The families in the order they are asked; each expands the tokens it knows
+// and hands the others on. Those after the run's own texts need a domain.
+const struct {
+  TokenFamily expand;
+  bool needsDomain;
+} kTokenFamilies[] = {{ReportTokens, false}, {RunTokens, false},   {DomainTokens, true},
+                      {PeriodTokens, true},  {TrafficTokens, true}, {LookTokens, true},
+                      {ListTokens, true},    {ColumnTokens, true},  {HostHeaderToken, true}};
+
+}  // namespace
+
+int ExpandTemplateToken(DomainStats* d, const std::string& name, std::string& out, int logCount) {
+  PageFilterRestore restore(d);
+  TokenOut put{out, out.size()};
+  const std::string key = Param(name);
+  for (const auto& family : kTokenFamilies) {
+    if (family.needsDomain && !d) return 0;
+    const int result = family.expand(d, name, key, logCount, put);
+    if (result != kNextFamily) return result;
+  }
   return 0;
 }
+
 
 std::string ExpandTemplateTokens(DomainStats* d, const std::string& text, int logCount) {
   std::string out;

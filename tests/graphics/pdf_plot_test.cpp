@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "graphics/pdf_plot.h"
-#include "pdf/pdf_file.h"
+#include "pdf/pdf_document.h"
 #include "pdf/pdf_font.h"
 #include "settings/pdf_records.h"
 #include "support/test_support.h"
@@ -249,7 +249,7 @@ RenderedPlot RenderPlot(const std::function<void(PDFPlot&)>& draw, bool antialia
   testsupport::TempDir dir;
   const std::string path = dir.file("plot.pdf");
   PDFPageSetup setup = DefaultPDFPageSetup();
-  PDFFile doc(setup, PDFTableStyle());
+  PDFDocument doc(setup, PDFTableStyle());
   if (doc.Open(path.c_str()) != 1) return out;
   doc.NewPage();
   PDFGraphStyle style(6, 8, 11, 14, 1, 2);

@@ -4,7 +4,7 @@
 #include <regex>
 #include <string>
 
-#include "pdf/pdf_file.h"
+#include "pdf/pdf_document.h"
 #include "pdf_test_driver.h"
 #include "support/test_support.h"
 
@@ -53,7 +53,7 @@ bool Has(const std::string& text, const std::string& pattern) {
 TEST(PDFDocument, EmptyDocumentHasHeaderOnePageAndTrailer) {
   testsupport::TempDir dir;
   std::string path = dir.file("empty.pdf");
-  PDFFile doc(DefaultPDFPageSetup(), PDFTableStyle());
+  PDFDocument doc(DefaultPDFPageSetup(), PDFTableStyle());
   ASSERT_EQ(doc.Open(path.c_str()), 1);
   ASSERT_EQ(doc.Close(), 1);
   std::string bytes = testsupport::ReadFile(path);
@@ -77,7 +77,7 @@ TEST(PDFDocument, EmptyDocumentHasHeaderOnePageAndTrailer) {
 }
 
 TEST(PDFDocument, OpenFailureNamesTheFile) {
-  PDFFile doc(DefaultPDFPageSetup(), PDFTableStyle());
+  PDFDocument doc(DefaultPDFPageSetup(), PDFTableStyle());
   EXPECT_EQ(doc.Open("/nonexistent-dir/x.pdf"), 0);
   EXPECT_NE(doc.errorText.find("/nonexistent-dir/x.pdf"), std::string::npos);
   EXPECT_EQ(doc.Close(), 0);
@@ -86,7 +86,7 @@ TEST(PDFDocument, OpenFailureNamesTheFile) {
 TEST(PDFDocument, CallerFileIsClosedAndWriteFailureReported) {
   FILE* full = std::fopen("/dev/full", "w");
   if (!full) GTEST_SKIP() << "no /dev/full";
-  PDFFile doc(DefaultPDFPageSetup(), PDFTableStyle());
+  PDFDocument doc(DefaultPDFPageSetup(), PDFTableStyle());
   ASSERT_EQ(doc.Open("/dev/full", full), 1);
   for (int i = 0; i < 200; ++i) ShowLine(doc, "line that fills the buffer of the stream");
   EXPECT_EQ(doc.Close(), 0);
@@ -101,7 +101,7 @@ TEST(PDFDocument, PagesColumnsAndCheckers) {
   for (const Case& cs : cases) {
     testsupport::TempDir dir;
     std::string path = dir.file("doc.pdf");
-    PDFFile doc(PageOf(cs.w, cs.h), PDFTableStyle());
+    PDFDocument doc(PageOf(cs.w, cs.h), PDFTableStyle());
     ASSERT_EQ(doc.Open(path.c_str()), 1);
     for (int i = 0; i < cs.lines; ++i) ShowLine(doc, "Line " + std::to_string(i));
     ShowLine(doc, std::string("nul\0byte", 8));
@@ -131,7 +131,7 @@ TEST(PDFDocument, PagesColumnsAndCheckers) {
 
 TEST(PDFDocument, ColumnSwitchingAndEndPage) {
   testsupport::TempDir dir;
-  PDFFile doc(PageOf(792, 612), PDFTableStyle());
+  PDFDocument doc(PageOf(792, 612), PDFTableStyle());
   ASSERT_EQ(doc.Open(dir.file("c.pdf").c_str()), 1);
   EXPECT_TRUE(doc.FitsOnPage(10));  // begins a page
   ASSERT_NE(doc.currentPage, nullptr);
@@ -165,7 +165,7 @@ TEST(PDFDocument, ColumnSwitchingAndEndPage) {
 TEST(PDFDocument, DroppedTrailingPageKeepsNumbersAndLinks) {
   testsupport::TempDir dir;
   std::string path = dir.file("d.pdf");
-  PDFFile doc(DefaultPDFPageSetup(), PDFTableStyle());
+  PDFDocument doc(DefaultPDFPageSetup(), PDFTableStyle());
   ASSERT_EQ(doc.Open(path.c_str()), 1);
   doc.NewPage();
   ShowLine(doc, "only page");
@@ -197,7 +197,7 @@ TEST(PDFDocument, StreamsAreFlateEncodedUnlessTurnedOff) {
     const std::string path = dir.file("z.pdf");
     PDFPageSetup setup = DefaultPDFPageSetup();
     setup.PDFCompression = compression;
-    PDFFile doc(setup, PDFTableStyle());
+    PDFDocument doc(setup, PDFTableStyle());
     ASSERT_EQ(doc.Open(path.c_str()), 1);
     doc.NewPage();
     for (int i = 0; i < 40; ++i) ShowLine(doc, "a line that repeats " + std::to_string(i));
@@ -242,7 +242,7 @@ TEST(PDFDocument, ImagesWrittenUnchangedAndUnloadedOnesFree) {
   std::string path = dir.file("i.pdf");
   PDFPageSetup setup = DefaultPDFPageSetup();
   setup.PDFCompression = 0;  // the samples are looked for in the file
-  PDFFile doc(setup, PDFTableStyle());
+  PDFDocument doc(setup, PDFTableStyle());
   ASSERT_EQ(doc.Open(path.c_str()), 1);
   doc.NewPage();
   ShowLine(doc, "with images");
@@ -305,7 +305,7 @@ TEST(PDFDocument, HelveticaScaledSizesAndIcons) {
   style.scale_divisor = setup.column_count;
   testsupport::TempDir dir;
   std::string path = dir.file("h.pdf");
-  PDFFile doc(setup, style);
+  PDFDocument doc(setup, style);
   EXPECT_EQ(doc.ScaledDataSize(), 5);
   EXPECT_EQ(doc.ScaledTitleSize(), 8);
   EXPECT_EQ(doc.ScaledHeadingSize(), 7);

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "pdf/pdf_file.h"
+#include "pdf/pdf_document.h"
 #include "pdf/pdf_help_section.h"
 #include "pdf/pdf_table_layout.h"
 #include "pdf_test_driver.h"
@@ -76,13 +76,14 @@ Raster Render(const std::string& pdf, int page, const TempDir& dir) {
   return r;
 }
 
-std::vector<PDFCellLine> Lines(PDFFile& doc, const std::string& text) {
+std::vector<PDFCellLine> Lines(PDFDocument& doc, const std::string& text) {
   std::vector<PDFCellLine> lines;
   doc.font->SplitStyledRuns(text, doc.ScaledDataSize(), 0, lines);
   return lines;
 }
 
-void FillTable(PDFFile& doc, const std::string& title, int rows, const std::string& longCell = "") {
+void FillTable(PDFDocument& doc, const std::string& title, int rows,
+               const std::string& longCell = "") {
   PDFTableLayout& t = *doc.tableLayout;
   t.title = title;
   const char* headings[] = {"Rank", "Requested page", "Hits"};
@@ -110,7 +111,7 @@ TEST(PDFFlowDocument, TextFlowsOverColumnsAndPagesWithNumbersAndBuiltInBanner) {
   std::string banner = dir.file("my banner.jpg");
   ASSERT_TRUE(testsupport::WriteFile(banner, "not a picture"));
   std::string path = dir.file("flow.pdf");
-  PDFFile doc(Page(true, 1, banner), PDFTableStyle());
+  PDFDocument doc(Page(true, 1, banner), PDFTableStyle());
   ASSERT_EQ(doc.Open(path.c_str()), 1);
   doc.textQueue.push_back({"Section one", 0, kAdvanceOutlineTitle, 0, 9, 0});
   doc.AddHeadingLine("Summary of the period");
@@ -168,7 +169,7 @@ TEST(PDFFlowDocument, PageNumberPositions) {
     PDFHelveticaFont font("Helvetica", 9, 4);
     TempDir dir;
     std::string path = dir.file("n.pdf");
-    PDFFile doc(Page(true, c.position), PDFTableStyle());
+    PDFDocument doc(Page(true, c.position), PDFTableStyle());
     ASSERT_EQ(doc.Open(path.c_str()), 1);
     for (int i = 0; i < 200; ++i) doc.AddLabelValueLine("Line " + std::to_string(i), nullptr);
     doc.WriteTextLines(doc.textQueue, 0, 0);
@@ -196,7 +197,7 @@ TEST(PDFFlowDocument, LongLoggedUrlAndTallLinesStillEnd) {
   std::string path = dir.file("url.pdf");
   PDFTableStyle style;
   style.PDFTextWrap = 1;
-  PDFFile doc(Page(false, 1), style);
+  PDFDocument doc(Page(false, 1), style);
   ASSERT_EQ(doc.Open(path.c_str()), 1);
   doc.AddLabelValueLine(url, &url);
   doc.textQueue.push_back({"tall line", 0, 5000, 0, 9, 0});
@@ -225,7 +226,7 @@ TEST(PDFFlowDocument, GraphImagesAndBannerFromJpeg) {
   ASSERT_TRUE(testsupport::WriteFile(damaged, "\xff\xd8\xff\xe0 broken"));
   ASSERT_TRUE(pdftest::WriteFlatJpeg(banner, 400, 500, 0x2244AA));
   std::string path = dir.file("images.pdf");
-  PDFFile doc(Page(true, 0, banner), PDFTableStyle());
+  PDFDocument doc(Page(true, 0, banner), PDFTableStyle());
   ASSERT_EQ(doc.Open(path.c_str()), 1);
   doc.NewPage();
   // A 400 x 500 banner in a 326-point column is capped at 200 points.
@@ -262,7 +263,7 @@ TEST(PDFFlowDocument, TablesOverColumnsAndPages) {
   TempDir dir;
   std::string path = dir.file("table.pdf");
   PDFPageSetup page = Page(true, 1);
-  PDFFile doc(page, PDFTableStyle());
+  PDFDocument doc(page, PDFTableStyle());
   ASSERT_EQ(doc.Open(path.c_str()), 1);
   doc.AddURILink("/page3.html", "http://example.test/page3.html");
   FillTable(doc, "Top pages", 150);
@@ -306,7 +307,7 @@ TEST(PDFFlowDocument, HelpCardsWithIconsSplitAcrossPages) {
   std::string path = dir.file("cards.pdf");
   PDFTableStyle style;
   style.PDFTitleColor = 0x000080;
-  PDFFile doc(Page(false, 0), style);
+  PDFDocument doc(Page(false, 0), style);
   ASSERT_EQ(doc.Open(path.c_str()), 1);
   for (int i = 0; i < 3; ++i) {
     doc.iconSets[i] = doc.CreateIconImage(icons[i]);

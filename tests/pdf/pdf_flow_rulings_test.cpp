@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "pdf/pdf_file.h"
+#include "pdf/pdf_document.h"
 #include "pdf/pdf_help_section.h"
 #include "pdf_test_driver.h"
 #include "settings/lang_strings.h"
@@ -45,7 +45,7 @@ PDFPageSetup Landscape(int numbering) {
 
 TEST(PDFFlowRulings, PageNumbersComeFirstAndDoNotCarryOver) {
   TempDir dir;
-  PDFFile doc(Landscape(3), PDFTableStyle());
+  PDFDocument doc(Landscape(3), PDFTableStyle());
   std::string first = dir.file("first.pdf"), second = dir.file("second.pdf");
   ASSERT_EQ(doc.Open(first.c_str()), 1);
   for (int i = 0; i < 250; ++i) doc.AddLabelValueLine("Line " + std::to_string(i), nullptr);
@@ -69,7 +69,7 @@ TEST(PDFFlowRulings, CardContinuesInTheCurrentColumn) {
   LoadLanguage("", 0);
   TempDir dir;
   std::string path = dir.file("card.pdf");
-  PDFFile doc(Landscape(0), PDFTableStyle());
+  PDFDocument doc(Landscape(0), PDFTableStyle());
   ASSERT_EQ(doc.Open(path.c_str()), 1);
   PDFHelpCardText card;
   card.caption = {{kPDFRunLineBreak, "Card"}};
@@ -98,7 +98,7 @@ TEST(PDFFlowRulings, CardContinuesInTheCurrentColumn) {
 TEST(PDFFlowRulings, QueuedLinesAndTitlePage) {
   TempDir dir;
   std::string path = dir.file("title.pdf");
-  PDFFile doc(DefaultPDFPageSetup(), PDFTableStyle());
+  PDFDocument doc(DefaultPDFPageSetup(), PDFTableStyle());
   doc.AddLabelValueLine("Label", nullptr);
   EXPECT_EQ(doc.textQueue.size(), 2u);
   std::string value = "v";

@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "pdf/pdf_file.h"
+#include "pdf/pdf_document.h"
 #include "pdf_test_driver.h"
 #include "support/test_support.h"
 
@@ -105,7 +105,7 @@ TEST(PDFOutlines, LinkMarkers) {
 }
 
 TEST(PDFOutlines, AddOutlineEntryRules) {
-  PDFFile doc(DefaultPDFPageSetup(), PDFTableStyle());
+  PDFDocument doc(DefaultPDFPageSetup(), PDFTableStyle());
   testsupport::TempDir dir;
   ASSERT_EQ(doc.Open(dir.file("o.pdf").c_str()), 1);
   doc.NewPage();
@@ -186,7 +186,7 @@ TEST(PDFOutlines, DocumentWithBookmarksLinksAndHostileStrings) {
   for (int columns : {1, 2}) {
     PDFPageSetup setup = columns == 1 ? DefaultPDFPageSetup()
                                       : PDFPageSetup(792, 612, 60, 40, 40, 20, 20, 20, 20, 1, "", 5, 0, 0);
-    PDFFile doc(setup, PDFTableStyle());
+    PDFDocument doc(setup, PDFTableStyle());
     ASSERT_EQ(doc.Open(path.c_str()), 1);
     doc.documentTitle = "Logs (access.log) \\ " + hostileTitle;
     // Level-1 and level-2 entries before any level 0 (summary report off).

@@ -5,14 +5,14 @@
 #include <string>
 #include <vector>
 
-#include "pdf/pdf_file.h"
+#include "pdf/pdf_document.h"
 #include "support/test_support.h"
 
 namespace pdftest {
 
 // Shows one line of text at the current position, moving to the next
 // column or page when the line does not fit.
-inline void ShowLine(PDFFile& doc, const std::string& text, int size = 10) {
+inline void ShowLine(PDFDocument& doc, const std::string& text, int size = 10) {
   if (!doc.FitsOnPage(size + 4)) {
     doc.EndPage();
     doc.NewPage();

@@ -30,13 +30,13 @@ class ReportDriverTest : public ::testing::Test {
     SetProcessStatus(0);
     ClearOutputFailure();  // an earlier test's unwritable page stops no page here
     BuiltTypes.clear();
-    ReportWriterFactory = BuildRecording;
+    RegisterReportLayerHooks({BuildRecording});
     snprintf(gSettings.out, sizeof gSettings.out, "%s", dir.file("index.html").c_str());
     for (auto& slot : DomainTable) slot = nullptr;
     HighestDomainIndex = 0;
   }
   void TearDown() override {
-    ReportWriterFactory = nullptr;
+    RegisterReportLayerHooks({});
     for (auto& slot : DomainTable) slot = nullptr;
     HighestDomainIndex = 0;
     SetProcessStatus(0);

@@ -137,6 +137,38 @@ TEST(Templates, TokenFamiliesExpandFromTheCounts) {
   EXPECT_NE(ExpandTemplateTokens(d.get(), "[$PROCESSTIME]", 1).find("00:00:02.5"), std::string::npos);
 }
 
+// Each token goes to the first family that knows it: look-alike names
+// (a grand total, a list's total, a list's total per day) reach their own,
+// and without a domain only the run's texts expand.
+TEST(Templates, LookAlikeTokensReachTheirOwnFamily) {
+  TableSettingsScope scope;
+  TableDomain d;
+  d->hits = 1000;
+  d->days = 2;
+  gSettings.html_fontsize = 3;
+  d.AddList(kListPage, 4);  // hits 4, 3, 2, 1
+  const struct {
+    const char* token;
+    const char* withDomain;
+    const char* withoutDomain;
+  } kCases[] = {
+      {"[$TOTALHITS]", "1,000", "[$TOTALHITS]"},
+      {"[$TOTALHITS_pages]", "10", "[$TOTALHITS_pages]"},
+      {"[$TOTALHITSPERDAY_pages]", "5", "[$TOTALHITSPERDAY_pages]"},
+      {"[$TOTALPAGEHITS]", "10", "[$TOTALPAGEHITS]"},
+      {"[$HTMLFONTSIZE]", "3", "[$HTMLFONTSIZE]"},
+      {"[$RGB_DEFAULT]", "ec3a3e", "[$RGB_DEFAULT]"},
+      {"[$STATUS_NUMBEROFLOGS]", "2", "2"},
+      {"[$extension]", ".html", ".html"},
+      {"[$WEBCAST_NAME]", "[$WEBCAST_NAME]", "[$WEBCAST_NAME]"},  // no webcast set
+      {"[$NOSUCHTOKEN(HITS,pages)]", "[$NOSUCHTOKEN(HITS,pages)]", "[$NOSUCHTOKEN(HITS,pages)]"},
+  };
+  for (const auto& c : kCases) {
+    EXPECT_EQ(ExpandTemplateTokens(d.get(), c.token, 2), c.withDomain) << c.token;
+    EXPECT_EQ(ExpandTemplateTokens(nullptr, c.token, 2), c.withoutDomain) << c.token;
+  }
+}
+
 TEST(Templates, NamesFromTemplatesStayInsideTheTemplatesFolder) {
   EXPECT_TRUE(IsSafeTemplateName("logo.gif"));
   EXPECT_TRUE(IsSafeTemplateName("images/logo.gif"));

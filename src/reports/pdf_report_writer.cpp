@@ -1,6 +1,6 @@
-// pdfFile: the document side of the PDF report writer (text lines, the
+// PDFReportWriter: the document side of the PDF report writer (text lines, the
 // report page, graphs, icons, bookmarks and session listings).
-#include "reports/pdf_file.h"
+#include "reports/pdf_report_writer.h"
 
 #include <cerrno>
 #include <cinttypes>
@@ -51,28 +51,28 @@ baseFile* NewPdfReportWriter() {
   PDFSettings s = gSettings.pdf;
   // Table text shrinks with the number of columns on the page.
   s.scale_divisor = s.page.column_count;
-  return new pdfFile(s);
+  return new PDFReportWriter(s);
 }
 
-pdfFile::pdfFile(PDFSettings s)
-    : baseFile(), PDFFile(s.page, PDFTableStyle::FromSettings(s)), settings(s) {
+PDFReportWriter::PDFReportWriter(PDFSettings s)
+    : baseFile(), PDFDocument(s.page, PDFTableStyle::FromSettings(s)), settings(s) {
   outputType = kOutputPdf;
   extension = "pdf";
   ResetPdfTable();
   sessionWriter = new CKPDFSessionWriter(extension, this, PDFTableStyle::FromSettings(s));
 }
 
-// PDFFile's destructor closes a document left open; baseFile's deletes the
+// PDFDocument's destructor closes a document left open; baseFile's deletes the
 // session writer.
-pdfFile::~pdfFile() = default;
+PDFReportWriter::~PDFReportWriter() = default;
 
-CKPDFSessionWriter* pdfFile::SessionWriter() {
+CKPDFSessionWriter* PDFReportWriter::SessionWriter() {
   return static_cast<CKPDFSessionWriter*>(sessionWriter);
 }
 
 // ---- Text ----
 
-const char* pdfFile::ConvertText(const char* text) {
+const char* PDFReportWriter::ConvertText(const char* text) {
   static std::string converted;
   converted = text ? text : "";
   DecodeBasicEntities(converted);
@@ -80,12 +80,12 @@ const char* pdfFile::ConvertText(const char* text) {
   return converted.c_str();
 }
 
-int pdfFile::BeginDocument(const std::string&, FILE* file) {
-  return PDFFile::Open(gSettings.out, file);
+int PDFReportWriter::BeginDocument(const std::string&, FILE* file) {
+  return PDFDocument::Open(gSettings.out, file);
 }
 
-void pdfFile::CloseReportFile(DomainStats*, FILE* file, const char* path, int) {
-  const int closed = PDFFile::Close();
+void PDFReportWriter::CloseReportFile(DomainStats*, FILE* file, const char* path, int) {
+  const int closed = PDFDocument::Close();
   if (file == CurrentReportFile) CurrentReportFile = nullptr;
   if (!closed) {
     const char* why = errorText.empty() ? strerror(errno) : errorText.c_str();
@@ -93,7 +93,7 @@ void pdfFile::CloseReportFile(DomainStats*, FILE* file, const char* path, int) {
   }
 }
 
-void pdfFile::WriteTextLines(FILE*, const char* lines) {
+void PDFReportWriter::WriteTextLines(FILE*, const char* lines) {
   if (!lines) return;
   PDFTextLineList list;
   for (const char* p = lines; *p; p += strlen(p) + 1) {
@@ -105,32 +105,33 @@ void pdfFile::WriteTextLines(FILE*, const char* lines) {
     line.size = 9;
     list.push_back(line);
   }
-  PDFFile::WriteTextLines(list, 0, 0);
+  PDFDocument::WriteTextLines(list, 0, 0);
 }
 
-int pdfFile::HasHelpCards() { return 1; }
+int PDFReportWriter::HasHelpCards() { return 1; }
 
-void pdfFile::StyledRunsToMarkup(const StyledRuns& runs, std::string& result) {
+void PDFReportWriter::StyledRunsToMarkup(const StyledRuns& runs, std::string& result) {
   for (const StyledTextRun& run : runs) {
     result += run.text;
     if (run.style & kRunBreakBit) result += '\n';
   }
 }
 
-void pdfFile::BeginCentered(FILE*) {}
-void pdfFile::EndCentered(FILE*) {}
-void pdfFile::WritePageHead(DomainStats*, FILE*, const char*) {}
-void pdfFile::BeginGraphFrame(FILE*) {}
-void pdfFile::EndGraphFrameFull(FILE*) {}
-void pdfFile::EndGraphFrame(FILE*, int, int) {}
-void pdfFile::WriteGraphImage(DomainStats*, FILE*, const char*, const char*, int, int) {}
-void pdfFile::WriteFooter(DomainStats*, FILE*) {}
-void pdfFile::WriteQuickLinkMenu(FILE*, const char*, const char*, int) {}
-void pdfFile::BeginSpacedTable(FILE*, int, int) {}
-void pdfFile::ReservedHook() {}
-void pdfFile::WriteTitledCell(FILE*, int, const char*, const char*) {}
+void PDFReportWriter::BeginCentered(FILE*) {}
+void PDFReportWriter::EndCentered(FILE*) {}
+void PDFReportWriter::WritePageHead(DomainStats*, FILE*, const char*) {}
+void PDFReportWriter::BeginGraphFrame(FILE*) {}
+void PDFReportWriter::EndGraphFrameFull(FILE*) {}
+void PDFReportWriter::EndGraphFrame(FILE*, int, int) {}
+void PDFReportWriter::WriteGraphImage(DomainStats*, FILE*, const char*, const char*, int, int) {}
+void PDFReportWriter::WriteFooter(DomainStats*, FILE*) {}
+void PDFReportWriter::WriteQuickLinkMenu(FILE*, const char*, const char*, int) {}
+void PDFReportWriter::BeginSpacedTable(FILE*, int, int) {}
+void PDFReportWriter::ReservedHook() {}
+void PDFReportWriter::WriteTitledCell(FILE*, int, const char*, const char*) {}
 
-void pdfFile::WriteHelpCardBlock(FILE*, CKHelpCard* card, int tableWanted, int graphWanted) {
+void PDFReportWriter::WriteHelpCardBlock(FILE*, CKHelpCard* card, int tableWanted,
+                                         int graphWanted) {
   if (!card) return;
   PDFHelpCardText text;
   auto copy = [this](const StyledRuns& from, PDFStyledRuns& to) {
@@ -147,24 +148,24 @@ void pdfFile::WriteHelpCardBlock(FILE*, CKHelpCard* card, int tableWanted, int g
   copy(card->overview, text.overview);
   copy(card->graph, text.graph);
   copy(card->table, text.table);
-  PDFFile::WriteTextSection(text, tableWanted, graphWanted);
+  PDFDocument::WriteTextSection(text, tableWanted, graphWanted);
 }
 
-void pdfFile::WriteLabelValue(FILE*, const char* label, const char* value, int32_t, int) {
+void PDFReportWriter::WriteLabelValue(FILE*, const char* label, const char* value, int32_t, int) {
   const std::string text = ConvertText(label);
   const std::string shown = value ? value : "";
-  PDFFile::AddLabelValueLine(text, value ? &shown : nullptr);
+  PDFDocument::AddLabelValueLine(text, value ? &shown : nullptr);
 }
 
-void pdfFile::WriteLayoutTitle(FILE*, const char* title, int32_t) {
-  PDFFile::AddHeadingLine(ConvertText(title));
+void PDFReportWriter::WriteLayoutTitle(FILE*, const char* title, int32_t) {
+  PDFDocument::AddHeadingLine(ConvertText(title));
 }
 
-void pdfFile::WriteLayoutSubtitle(FILE*, const char* text) {
-  PDFFile::AddSubHeadingLine(ConvertText(text));
+void PDFReportWriter::WriteLayoutSubtitle(FILE*, const char* text) {
+  PDFDocument::AddSubHeadingLine(ConvertText(text));
 }
 
-void pdfFile::WriteLineBreaks(FILE*, int count) {
+void PDFReportWriter::WriteLineBreaks(FILE*, int count) {
   // Graphs and new pages leave the font without a size (-1): the breaks
   // then use the default size rather than moving by one point.
   const int size = font->currentSize > 0 ? font->currentSize : font->defaultSize;
@@ -172,36 +173,40 @@ void pdfFile::WriteLineBreaks(FILE*, int count) {
 }
 
 // Text variants are table cells in the PDF.
-void pdfFile::WriteItalicLine(FILE* file, const char* text) { WriteText(file, text); }
-void pdfFile::WriteBoldLine(FILE* file, const char* text) { WriteText(file, text); }
-void pdfFile::WriteHeaderText(FILE* file, const char* text) { WriteText(file, text); }
-void pdfFile::WriteSmallCentered(FILE* file, const char* text) { WriteText(file, text); }
-void pdfFile::WriteExternalLinkCell(FILE* file, int, int32_t, const char*, const char* text) {
+void PDFReportWriter::WriteItalicLine(FILE* file, const char* text) { WriteText(file, text); }
+void PDFReportWriter::WriteBoldLine(FILE* file, const char* text) { WriteText(file, text); }
+void PDFReportWriter::WriteHeaderText(FILE* file, const char* text) { WriteText(file, text); }
+void PDFReportWriter::WriteSmallCentered(FILE* file, const char* text) { WriteText(file, text); }
+void PDFReportWriter::WriteExternalLinkCell(FILE* file, int, int32_t, const char*,
+                                            const char* text) {
   WriteText(file, text);
 }
 
-void pdfFile::WriteBoldPairRow(FILE* file, const char* text1, const char* text2) {
+void PDFReportWriter::WriteBoldPairRow(FILE* file, const char* text1, const char* text2) {
   WriteBoldLine(file, text1);
   WriteBoldLine(file, text2);
 }
 
-int pdfFile::WritesSingleFile() { return 1; }
+int PDFReportWriter::WritesSingleFile() { return 1; }
 
-double pdfFile::GetTextWidth(const std::string& text) { return PDFFile::MeasureDataText(text); }
+double PDFReportWriter::GetTextWidth(const std::string& text) {
+  return PDFDocument::MeasureDataText(text);
+}
 
-void pdfFile::PlaceHeaderLogo() {
-  PDFFile::PlaceBanner(PDFFile::GetColumnLeft(), static_cast<float>(pageSetup.PDFTopMargin));
+void PDFReportWriter::PlaceHeaderLogo() {
+  PDFDocument::PlaceBanner(PDFDocument::GetColumnLeft(),
+                          static_cast<float>(pageSetup.PDFTopMargin));
 }
 
 // ---- Elapsed time (debug log only) ----
 
-void pdfFile::LogElapsedTime(DomainStats* d, const char* label, int64_t value) {
+void PDFReportWriter::LogElapsedTime(DomainStats* d, const char* label, int64_t value) {
   const double x = d ? NowFloatSeconds() - d->startTime : 0.0;
   DebugPrintf("Time: %s, %s: %" PRId64, ElapsedClock(x > 0 ? x : 0).c_str(), label ? label : "",
               value);
 }
 
-void pdfFile::WriteRunTimeLine(DomainStats* d, FILE*) {
+void PDFReportWriter::WriteRunTimeLine(DomainStats* d, FILE*) {
   if (!d) return;
   const double x = NowFloatSeconds() - d->startTime;
   if (x <= 0) return;
@@ -214,14 +219,14 @@ void pdfFile::WriteRunTimeLine(DomainStats* d, FILE*) {
 
 // ---- Bookmarks ----
 
-int pdfFile::AddEntry(std::string& entry, const std::string& text, int level, bool force) {
+int PDFReportWriter::AddEntry(std::string& entry, const std::string& text, int level, bool force) {
   // Each entry carries its own text only, never the texts before it.
   entry = text;
   if (entry.empty()) return 0;
-  return PDFFile::AddOutlineEntry(entry, level, force);
+  return PDFDocument::AddOutlineEntry(entry, level, force);
 }
 
-void pdfFile::AddOutlineText(const std::string& text, int level, int flag) {
+void PDFReportWriter::AddOutlineText(const std::string& text, int level, int flag) {
   const std::string converted = ConvertText(text.c_str());
   if (level == 0 && !flag) {
     // A group heading: its entry is made when its first report has a page
@@ -233,7 +238,7 @@ void pdfFile::AddOutlineText(const std::string& text, int level, int flag) {
   AddEntry(outlineText, converted, level, flag != 0);
 }
 
-void pdfFile::FlushGroupHeading() {
+void PDFReportWriter::FlushGroupHeading() {
   if (groupHeading.empty()) return;
   std::string entry;
   // Entries of earlier blocks have their pages; a waiting one must not be
@@ -243,29 +248,29 @@ void pdfFile::FlushGroupHeading() {
   groupHeading.clear();
 }
 
-void pdfFile::SetTableFlag(int value) { levelOneOutlineFlag = value; }
+void PDFReportWriter::SetTableFlag(int value) { levelOneOutlineFlag = value; }
 
-void pdfFile::SetReportStarted(int value) {
+void PDFReportWriter::SetReportStarted(int value) {
   reportStarted = value;
   pageBreakPending = value;
   if (value) reportEntryText.clear();
 }
 
-void pdfFile::SetTableOutlineOff(int value) {
+void PDFReportWriter::SetTableOutlineOff(int value) {
   tableOutlineOff = value;
   suppressTableOutline = value;
 }
 
-void pdfFile::BreakForNewReport() {
+void PDFReportWriter::BreakForNewReport() {
   if (!pageBreakPending) return;
   pageBreakPending = 0;
-  PDFFile::EndPage();
-  PDFFile::NewPage();
+  PDFDocument::EndPage();
+  PDFDocument::NewPage();
 }
 
 // ---- Report page ----
 
-void pdfFile::WriteLogFilesLine(FILE* file, int logCount, const char* name) {
+void PDFReportWriter::WriteLogFilesLine(FILE* file, int logCount, const char* name) {
   char heading[512];
   snprintf(heading, sizeof heading, "%s:", Lang(2));
   WriteLayoutTitle(file, heading, -1);
@@ -291,31 +296,32 @@ void pdfFile::WriteLogFilesLine(FILE* file, int logCount, const char* name) {
   documentTitle = joined;
 }
 
-void pdfFile::WriteReportPage(DomainStats* d, FILE* file, const char* path, int logCount) {
+void PDFReportWriter::WriteReportPage(DomainStats* d, FILE* file, const char* path, int logCount) {
   if (!IsReportOn(kReportSummary)) return;
   baseFile::WriteReportPage(d, file, path, logCount);
-  PDFFile::AddPageTitleLines(gSettings.report_title);
+  PDFDocument::AddPageTitleLines(gSettings.report_title);
   const std::string summary = ConvertText(Lang(59));
   AddOutlineText(Lang(59), 0, 1);
   pendingLinkMarker = outlineText;
   if (outlineRoot) {
-    PDFFile::NewPage();
+    PDFDocument::NewPage();
     const int page = currentPage ? currentPage->objectNumber : -1;
-    PDFFile::AssignPendingLinks(page);
+    PDFDocument::AssignPendingLinks(page);
     std::string marker = "<LINK0>" + summary;
     outlineRoot->ResolveLinkMarkers(marker, page);
     outlineRoot->ClearPendingLinks();
   }
-  PDFFile::WriteTextLines(textQueue, 0, 0);
-  PDFFile::EndPage();
-  PDFFile::NewPage();
+  PDFDocument::WriteTextLines(textQueue, 0, 0);
+  PDFDocument::EndPage();
+  PDFDocument::NewPage();
 }
 
 // ---- Graphs ----
 
-int pdfFile::DrawReportGraphHook(DomainStats* d, StatList* list, int id, uint32_t kind,
-                                 const char* fileName, const char* keyLabel, const char* title,
-                                 int sortKey, int rowLimit, int graphTitleId) {
+int PDFReportWriter::DrawReportGraphHook(DomainStats* d, StatList* list, int id, uint32_t kind,
+                                         const char* fileName, const char* keyLabel,
+                                         const char* title, int sortKey, int rowLimit,
+                                         int graphTitleId) {
   if (id == kReportVirtualHosts) {
     StandardPlot plot;
     const int drawn = DrawReportGraph(&plot, d, list, id, kind, fileName, title, keyLabel,
@@ -326,8 +332,8 @@ int pdfFile::DrawReportGraphHook(DomainStats* d, StatList* list, int id, uint32_
   // Every graph starts a page (or a column).
   reportStarted = 0;
   pageBreakPending = 0;
-  PDFFile::EndPage();
-  PDFFile::NewPage();
+  PDFDocument::EndPage();
+  PDFDocument::NewPage();
   PDFGraphStyle style;
   style.Assign(settings.graph);
 
@@ -346,17 +352,17 @@ int pdfFile::DrawReportGraphHook(DomainStats* d, StatList* list, int id, uint32_
     plot.DestroyImage();
     const std::string image = plot.savedImagePath;
     if (!image.empty()) {
-      PDFFile::PlaceGraphImage(image);
+      PDFDocument::PlaceGraphImage(image);
       std::remove(image.c_str());
       RemoveWrittenFile(image.c_str());
     }
   } else {
     PDFPlot plot([this, d](const char* label, int64_t value) { LogElapsedTime(d, label, value); },
-                 pageSetup, font.get(), &style, PDFFile::GetColumnLeft(), currentY,
-                 static_cast<float>(PDFFile::GetColumnWidth()));
+                 pageSetup, font.get(), &style, PDFDocument::GetColumnLeft(), currentY,
+                 static_cast<float>(PDFDocument::GetColumnWidth()));
     drawn = DrawReportGraph(&plot, d, list, id, kind, fileName, title, keyLabel, sortKey,
                             rowLimit, graphTitleId);
-    PDFFile::PlacePlotGraphics(plot.GetGraphData(), plot.GetHeightPoints());
+    PDFDocument::PlacePlotGraphics(plot.GetGraphData(), plot.GetHeightPoints());
   }
   if (outlineRoot && currentPage) {
     outlineRoot->ResolveLinkMarkers(entry, currentPage->objectNumber);
@@ -367,7 +373,7 @@ int pdfFile::DrawReportGraphHook(DomainStats* d, StatList* list, int id, uint32_
 
 // ---- Icons ----
 
-void pdfFile::WriteIconFiles(DomainStats*) {
+void PDFReportWriter::WriteIconFiles(DomainStats*) {
   char folder[1024];
   PathDirPart(gSettings.out, folder);
   for (int i = 0; i < kPdfIconCount; ++i) {
@@ -385,8 +391,8 @@ void pdfFile::WriteIconFiles(DomainStats*) {
       DebugPrintf("PDF icon %s not written", iconPaths[i].c_str());
       continue;
     }
-    PDFImageSet* set = PDFFile::CreateIconImage(iconPaths[i]);
-    if (set && PDFFile::LoadJpegIntoImage(iconPaths[i], set)) {
+    PDFImageSet* set = PDFDocument::CreateIconImage(iconPaths[i]);
+    if (set && PDFDocument::LoadJpegIntoImage(iconPaths[i], set)) {
       // The placement stays empty until the help card places the icon.
       set->draw = std::string("/") + icon.fileName + " Do\rQ\r";
     }
@@ -394,7 +400,7 @@ void pdfFile::WriteIconFiles(DomainStats*) {
   }
 }
 
-void pdfFile::RemoveIconFiles(DomainStats*) {
+void PDFReportWriter::RemoveIconFiles(DomainStats*) {
   for (std::string& path : iconPaths) {
     if (path.empty()) continue;
     std::remove(path.c_str());
@@ -406,11 +412,11 @@ void pdfFile::RemoveIconFiles(DomainStats*) {
 
 // ---- Session listings ----
 
-void pdfFile::FlushSessionListings() {
+void PDFReportWriter::FlushSessionListings() {
   CKPDFSessionWriter* writer = SessionWriter();
   while (writer && !writer->pendingBlocks.empty()) {
     PDFTextLineList& block = writer->pendingBlocks.front();
-    if (!block.empty()) PDFFile::WriteTextLines(block, 0, 0);
+    if (!block.empty()) PDFDocument::WriteTextLines(block, 0, 0);
     writer->pendingBlocks.pop_front();
   }
   // The next text starts a new column or page.

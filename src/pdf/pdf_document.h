@@ -38,12 +38,12 @@ extern const char kPDFFileIdentifier[];
 // The /Dest array of the top of a page object.
 std::string PageDestination(int pageObject);
 
-class PDFFile {
+class PDFDocument {
  public:
-  PDFFile(PDFPageSetup setup, PDFTableStyle style);
-  ~PDFFile();
-  PDFFile(const PDFFile&) = delete;
-  PDFFile& operator=(const PDFFile&) = delete;
+  PDFDocument(PDFPageSetup setup, PDFTableStyle style);
+  ~PDFDocument();
+  PDFDocument(const PDFDocument&) = delete;
+  PDFDocument& operator=(const PDFDocument&) = delete;
 
   // 1 when a document is open, 0 when the file cannot be opened. A given
   // FILE is used (and closed by Close) instead of opening `path`.
@@ -51,7 +51,6 @@ class PDFFile {
   // Finishes the document; 0 when none is open or a write failed.
   int Close();
   int IsPageBreakPending() const { return pageBreakPending; }
-  PDFFile* Self() { return this; }
 
   // Column geometry and scaled sizes.
   int GetColumnWidth() const;

@@ -9,7 +9,7 @@
 #include "pdf/pdf_table_layout.h"
 #include "report_test_support.h"
 #include "reports/help_cards.h"
-#include "reports/pdf_file.h"
+#include "reports/pdf_report_writer.h"
 #include "reports/report_utils.h"
 #include "reports/session_pdf.h"
 #include "common/written_files.h"
@@ -46,16 +46,16 @@ class PdfWriterTest : public ::testing::Test {
   void SetUp() override {
     path_ = dir_.file("report.pdf");
     snprintf(gSettings.out, sizeof gSettings.out, "%s", path_.c_str());
-    writer_ = std::make_unique<pdfFile>(OneColumnSettings());
+    writer_ = std::make_unique<PDFReportWriter>(OneColumnSettings());
     ASSERT_EQ(writer_->BeginDocument("", fopen(path_.c_str(), "w")), 1);
   }
   void TearDown() override { writer_.reset(); }
-  PDFFile& doc() { return writer_->Document(); }
+  PDFDocument& doc() { return writer_->Document(); }
   void Close() { writer_->CloseReportFile(nullptr, nullptr, path_.c_str(), 1); }
 
   // A table with a caption, three headings and `rows` rows of three cells.
   void Table(const char* caption, int rows) {
-    pdfFile& w = *writer_;
+    PDFReportWriter& w = *writer_;
     w.BeginTable(nullptr, 600);
     w.BeginRow(nullptr, -1, 1);
     w.WriteCaption(nullptr, 3, rows, caption);
@@ -76,7 +76,7 @@ class PdfWriterTest : public ::testing::Test {
   ReportSettingsScope settings_;
   testsupport::TempDir dir_;
   std::string path_;
-  std::unique_ptr<pdfFile> writer_;
+  std::unique_ptr<PDFReportWriter> writer_;
 };
 
 }  // namespace
@@ -202,7 +202,7 @@ TEST_F(PdfWriterTest, GraphsStartPagesAndTakeTheirOutlineLevels) {
 }
 
 TEST_F(PdfWriterTest, TableCellsGoToTheirRowsAndColumns) {
-  pdfFile& w = *writer_;
+  PDFReportWriter& w = *writer_;
   w.BeginTable(nullptr, 600);
   w.BeginRow(nullptr, -1, 1);
   w.BeginRow(nullptr, -1, 3);
@@ -257,7 +257,7 @@ TEST_F(PdfWriterTest, TableBookmarksFollowTheOutlineSwitch) {
 }
 
 TEST_F(PdfWriterTest, LinkCellsNeedAnAbsoluteAddress) {
-  pdfFile& w = *writer_;
+  PDFReportWriter& w = *writer_;
   for (int links : {0, 1}) {
     SCOPED_TRACE(links);
     doc().pageSetup.PDFLinks = links;

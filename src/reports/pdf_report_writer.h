@@ -1,6 +1,6 @@
 // The PDF report writer (output type 2): a domain's whole report set as one
 // PDF document. The report logic of baseFile calls the output primitives
-// below; each becomes a document operation of PDFFile (the private second
+// below; each becomes a document operation of PDFDocument (the private second
 // base): text lines go into the text-flow queue, table cells into the
 // document's table layout (pdf_tables.cpp), graphs are drawn as vector
 // operators by a PDFPlot on a page of their own, and bookmarks and links
@@ -16,18 +16,18 @@
 #include <string>
 #include <vector>
 
-#include "pdf/pdf_file.h"
+#include "pdf/pdf_document.h"
 #include "settings/pdf_settings.h"
 #include "reports/basefile.h"
 
 class CKPDFSessionWriter;
 
-class pdfFile : public baseFile, private PDFFile {
+class PDFReportWriter : public baseFile, private PDFDocument {
  public:
-  explicit pdfFile(PDFSettings settings);
-  ~pdfFile() override;
+  explicit PDFReportWriter(PDFSettings settings);
+  ~PDFReportWriter() override;
 
-  // ---- Document and text (pdf_file.cpp) ----
+  // ---- Document and text (pdf_report_writer.cpp) ----
   int BeginDocument(const std::string& title, FILE* file) override;
   void AddOutlineText(const std::string& text, int level, int flag) override;
   const char* ConvertText(const char* text) override;
@@ -125,7 +125,7 @@ class pdfFile : public baseFile, private PDFFile {
   void FlushPdfTable(int level);
 
   // For tests: the document part of the writer.
-  PDFFile& Document() { return *this; }
+  PDFDocument& Document() { return *this; }
   CKPDFSessionWriter* SessionWriter();
 
   // Table state of the current table.
