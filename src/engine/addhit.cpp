@@ -1,5 +1,7 @@
 #include "engine/addhit.h"
 
+#include "engine/block_tally.h"
+
 #include <cctype>
 #include <cstdio>
 #include <cstring>
@@ -155,6 +157,9 @@ void ResetLookupTables() {
     memset(&table, 0, sizeof table);
     int n = 0;
     for (int s = 0; s < kExtensionSlots && lists[l]->slot[s][0]; ++s) table.entries[n++] = lists[l]->slot[s];
+    // Hashed now, not on first use: block workers look the tables up at once.
+    for (int i = 0; i < kExtensionTableSlots - 1 && table.entries[i]; ++i)
+      table.hashes[i] = Hashit(table.entries[i], kExtensionSlotSize);
   }
 }
 
@@ -278,21 +283,17 @@ void AddHit(DomainStats* d, LogEntry* e, const std::tm* when, int status, int in
   StatList* const prefetchRefer = clientsApart ? nullptr : d->refer;
   if (ref.hash) PrefetchStatSlot(prefetchRefer, ref.hash);
 
-  // 1. Time range of the domain and of the run.
-  if (d->firstDay == 0) {
-    d->firstDay = t;
-    if (gRunTotals.first_day == 0) gRunTotals.first_day = gRunTotals.last_day = t;
+  // 1, 2. Time range, hits and bytes of the domain and of the run (a block
+  // worker tallies them for the run's thread).
+  HitTally* const tally = BlockTally;
+  if (tally) {
+    tally->hitTimes.push_back(t);
+    ++tally->hits;
+  } else {
+    NoteHitDay(d, t);
+    ++gRunTotals.hits;
+    ++d->hits;
   }
-  if (t < d->firstDay) d->firstDay = t;
-  if (t > d->lastDay) d->lastDay = t;
-  if (t != 0) {
-    if (t < gRunTotals.first_day || gRunTotals.first_day == 0) gRunTotals.first_day = t;
-    if (t > gRunTotals.last_day) gRunTotals.last_day = t;
-  }
-
-  // 2. Hits and bytes.
-  ++gRunTotals.hits;
-  ++d->hits;
   int64_t bytes = e->bytes;
   if (streaming && bytes < 0) bytes = 0;
   int64_t bytesIn = static_cast<int64_t>(e->bytes_in);
@@ -300,23 +301,40 @@ void AddHit(DomainStats* d, LogEntry* e, const std::tm* when, int status, int in
   if (streaming)
     bytesIn = static_cast<int64_t>((static_cast<uint64_t>(static_cast<uint32_t>(e->packets_received)) << 32) |
                                    static_cast<uint32_t>(e->packets_sent));
-  gRunTotals.bytes = AddSaturated64(gRunTotals.bytes, bytes);
-  gRunTotals.bytes_in = AddSaturated64(gRunTotals.bytes_in, bytesIn);
-  d->bytes = AddSaturated64(d->bytes, bytes);
-  d->bytesIn = AddSaturated64(d->bytesIn, bytesIn);
+  if (tally) {
+    tally->bytes = AddSaturated64(tally->bytes, bytes);
+    tally->bytesIn = AddSaturated64(tally->bytesIn, bytesIn);
+  } else {
+    gRunTotals.bytes = AddSaturated64(gRunTotals.bytes, bytes);
+    gRunTotals.bytes_in = AddSaturated64(gRunTotals.bytes_in, bytesIn);
+    d->bytes = AddSaturated64(d->bytes, bytes);
+    d->bytesIn = AddSaturated64(d->bytesIn, bytesIn);
+  }
 
   // 3. Status.
   const bool isError = e->status && status > 399;
   if (e->status) {
     if (status == 304) {
-      ++d->cachedHits;
-      ++gRunTotals.not_modified;
+      if (tally) {
+        ++tally->notModified;
+      } else {
+        ++d->cachedHits;
+        ++gRunTotals.not_modified;
+      }
     } else if (status == 307) {
-      ++d->temporaryRedirects;
-      ++gRunTotals.temporary_redirects;
+      if (tally) {
+        ++tally->temporaryRedirects;
+      } else {
+        ++d->temporaryRedirects;
+        ++gRunTotals.temporary_redirects;
+      }
     } else if (status == 404) {
-      ++d->notFound;
-      ++gRunTotals.not_found;
+      if (tally) {
+        ++tally->notFound;
+      } else {
+        ++d->notFound;
+        ++gRunTotals.not_found;
+      }
     }
     if (isError) {
       mask |= kCountError;
@@ -324,8 +342,12 @@ void AddHit(DomainStats* d, LogEntry* e, const std::tm* when, int status, int in
         snprintf(HitNameBuffer, sizeof HitNameBuffer, "%s (%s)", e->url ? e->url : "", e->status);
         CountListUpdate(kDeferAddHit, d->errurl, bytes, bytesIn, HitNameBuffer, 0, t, mask, -1, 0);
       }
-      ++gRunTotals.errors;
-      ++d->errors;
+      if (tally) {
+        ++tally->errors;
+      } else {
+        ++gRunTotals.errors;
+        ++d->errors;
+      }
     }
   }
 
@@ -539,6 +561,7 @@ void AddHit(DomainStats* d, LogEntry* e, const std::tm* when, int status, int in
     if (d->rsite) {
       CopyUntilNthChar(site.text, ref.text.text, '/', 3);
       client.referSite = site.text;
+      client.referSiteHash = HashitName(site.text, nullptr);
     }
   }
   client.clientKey = clients ? ClientKey : nullptr;
@@ -548,19 +571,24 @@ void AddHit(DomainStats* d, LogEntry* e, const std::tm* when, int status, int in
   if (e->agent && e->agent[0] != '-') {
     const AgentClass* c = ClassifyAgentCached(e->agent);
     client.os = c->osName;
+    client.osHash = c->osHash;
     client.osCode = c->osCode;
     if (c->isBrowser) {
       client.agentKind = kAgentBrowser;
       client.agentName = c->browser;
+      client.agentHash = c->browserHash;
     } else if (c->robot) {
       client.agentKind = kAgentRobot;
       client.agentName = c->robot;
+      client.agentHash = c->robotHash;
     } else if (c->isPlayer) {
       client.agentKind = kAgentPlayer;
       client.agentName = c->player;
+      client.agentHash = c->playerHash;
     } else {
       client.agentKind = kAgentUnrecognised;
       client.agentName = e->agent[0] ? e->agent : "Anonymous Agent";
+      client.agentHash = HashitName(client.agentName, nullptr);
     }
     client.agentCode = c->osCode;
   }
@@ -652,12 +680,14 @@ void CountHitClientSide(const HitClientSide& h) {
   StatEntry* rsiteEntry = nullptr;
   switch (h.referKind) {
     case kReferBookmark:
-      referEntry = AddStat(d->refer, bytes, bytesIn, "[BOOKMARKED]", t, mask);
-      rsiteEntry = AddStatHit(d->rsite, bytes, bytesIn, "[BOOKMARKED]", t, mask, -1);
+      referEntry = AddStatWithHash(d->refer, bytes, bytesIn, "[BOOKMARKED]", MemoNameHash(kMemoBookmarked, "[BOOKMARKED]"),
+                                   t, mask);
+      rsiteEntry = AddStatHitWithHash(d->rsite, bytes, bytesIn, "[BOOKMARKED]", MemoNameHash(kMemoBookmarked, "[BOOKMARKED]"),
+                                      t, mask, -1);
       break;
     case kReferNamed:
       referEntry = AddStatWithHash(d->refer, bytes, bytesIn, h.referName, h.referHash, t, mask);
-      if (h.referSite) rsiteEntry = AddStatHit(d->rsite, bytes, bytesIn, h.referSite, t, mask, -1);
+      if (h.referSite) rsiteEntry = AddStatHitWithHash(d->rsite, bytes, bytesIn, h.referSite, h.referSiteHash, t, mask, -1);
       break;
     case kReferMissing:
       referEntry = AddStatWithHash(d->refer, bytes, bytesIn, "[NO REFERRAL]",
@@ -714,22 +744,22 @@ void CountHitClientSide(const HitClientSide& h) {
   StatList* agentList = nullptr;
   if (h.agentKind != kAgentNone) {
     if (d->oper && h.os) {
-      operEntry = AddStatHit(d->oper, bytes, bytesIn, h.os, t, mask, -1);
+      operEntry = AddStatHitWithHash(d->oper, bytes, bytesIn, h.os, h.osHash, t, mask, -1);
       if (operEntry) operEntry->kind = static_cast<uint8_t>(h.osCode);
     }
     switch (h.agentKind) {
       case kAgentBrowser:
-        browserEntry = AddStatHit(d->browser, bytes, bytesIn, h.agentName, t, mask, h.agentCode);
+        browserEntry = AddStatHitWithHash(d->browser, bytes, bytesIn, h.agentName, h.agentHash, t, mask, h.agentCode);
         break;
       case kAgentRobot:
-        CountListUpdate(kDeferAddHit, d->robot, bytes, bytesIn, h.agentName, 0, t, mask, -1, 0);
+        CountListUpdate(kDeferAddHitWithHash, d->robot, bytes, bytesIn, h.agentName, h.agentHash, t, mask, -1, 0);
         break;
       case kAgentPlayer:
-        agentEntry = AddStatHit(d->mplayers, bytes, bytesIn, h.agentName, t, mask, h.agentCode);
+        agentEntry = AddStatHitWithHash(d->mplayers, bytes, bytesIn, h.agentName, h.agentHash, t, mask, h.agentCode);
         agentList = d->mplayers;
         break;
       default:
-        agentEntry = AddStatHit(d->unrecagent, bytes, bytesIn, h.agentName, t, mask, -1);
+        agentEntry = AddStatHitWithHash(d->unrecagent, bytes, bytesIn, h.agentName, h.agentHash, t, mask, -1);
         agentList = d->unrecagent;
         break;
     }
@@ -784,4 +814,61 @@ void CountHitClientSide(const HitClientSide& h) {
 
   // Background reverse lookups.
   if ((s.dnr & 1) && (s.dnr & 4)) ResolveNewClients(d);
+}
+
+// ---- Tallies of block workers ----
+
+thread_local HitTally* BlockTally = nullptr;
+
+void HitTally::Clear() {
+  hitTimes.clear();
+  std::vector<int32_t> times = std::move(hitTimes);
+  *this = HitTally{};
+  hitTimes = std::move(times);
+}
+
+void NoteHitDay(DomainStats* d, int32_t t) {
+  if (d->firstDay == 0) {
+    d->firstDay = t;
+    if (gRunTotals.first_day == 0) gRunTotals.first_day = gRunTotals.last_day = t;
+  }
+  if (t < d->firstDay) d->firstDay = t;
+  if (t > d->lastDay) d->lastDay = t;
+  if (t != 0) {
+    if (t < gRunTotals.first_day || gRunTotals.first_day == 0) gRunTotals.first_day = t;
+    if (t > gRunTotals.last_day) gRunTotals.last_day = t;
+  }
+}
+
+void AddHitTally(const HitTally& y, DomainStats* d) {
+  RunTotals& r = gRunTotals;
+  RunCounters& c = gRunCounters;
+  if (d) {
+    for (const int32_t t : y.hitTimes) NoteHitDay(d, t);
+    d->hits += y.hits;
+    d->bytes = AddSaturated64(d->bytes, y.bytes);
+    d->bytesIn = AddSaturated64(d->bytesIn, y.bytesIn);
+    d->cachedHits += y.notModified;
+    d->temporaryRedirects += y.temporaryRedirects;
+    d->notFound += y.notFound;
+    d->errors += y.errors;
+    d->ignoredHits += y.ignored;
+    d->badLines += y.badLines;
+  }
+  r.hits += y.hits;
+  r.bytes = AddSaturated64(r.bytes, y.bytes);
+  r.bytes_in = AddSaturated64(r.bytes_in, y.bytesIn);
+  r.not_modified += y.notModified;
+  r.temporary_redirects += y.temporaryRedirects;
+  r.not_found += y.notFound;
+  r.errors += y.errors;
+  c.unrecognised_lines += y.unrecognised;
+  c.db_range_skips += y.dbRangeSkips;
+  c.date_range_skips += y.dateRangeSkips;
+  c.zero_byte_skips += y.zeroByteSkips;
+  c.filter_skips += y.filterSkips;
+  if (y.logFirstTime < c.log_first_time) c.log_first_time = y.logFirstTime;
+  if (y.logLastTime > c.log_last_time) c.log_last_time = y.logLastTime;
+  NoClientLines += y.noClientLines;
+  if (y.timed) HitTime = y.lastTime;
 }

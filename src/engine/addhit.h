@@ -53,13 +53,16 @@ struct HitClientSide {
   uint8_t agentKind;        // HitAgentKind
   int32_t agentCode;
   const char* os;           // fixed texts of the definitions, or null
+  uint32_t osHash;          // HashitName of each name, worked out as the hit is prepared
   int32_t osCode;
   const char* agentName;    // browser, robot, player or unrecognised agent
+  uint32_t agentHash;
   uint8_t referKind;        // HitReferrerKind
   bool referInternal;
   const char* referName;    // the referrer list's name of a named referrer
   uint32_t referHash;
   const char* referSite;    // its site, when the domain counts referring sites
+  uint32_t referSiteHash;
   const char* clientKey;
   uint32_t clientHash;
   const char* destination;

@@ -15,6 +15,7 @@
 
 #include "common/run_failures.h"
 #include "engine/addhit.h"
+#include "engine/block_front.h"
 #include "engine/domains.h"
 #include "engine/engine_state.h"
 #include "engine/statlist.h"
@@ -113,6 +114,23 @@ struct Stage {
     }
   }
 
+  // Queues a whole batch made apart (by a block worker) behind what the
+  // reading thread queued before, and gives back an empty batch for reuse.
+  std::unique_ptr<Batch> Queue(std::unique_ptr<Batch> batch) {
+    if (!filling[0]->items.empty()) HandOver(0);
+    std::unique_lock<std::mutex> hold(lock);
+    changed.wait(hold, [this] { return full.size() < kQueuedBatches; });
+    full.push_back(std::move(batch));
+    std::unique_ptr<Batch> back;
+    if (!empty.empty()) {
+      back = std::move(empty.back());
+      empty.pop_back();
+    }
+    changed.notify_all();
+    hold.unlock();
+    return back ? std::move(back) : NewBatch();
+  }
+
   // Hands over what is left (every producer has ended or is the caller)
   // and waits for the thread to count it.
   void Finish() {
@@ -206,6 +224,20 @@ Pipeline Run;
 bool UrlApart = false;
 bool ClientApart = false;
 thread_local bool OnClientThread = false;
+
+}  // namespace
+
+// What a block worker hands on for its block: a batch for each counting
+// thread and one for the URL thread, texts copied in.
+struct BlockCounts {
+  std::vector<std::unique_ptr<Counter::Batch>> counters;
+  std::unique_ptr<UrlStage::Batch> urls;
+};
+
+namespace {
+
+// The block the calling thread collects into (a block worker), or none.
+thread_local BlockCounts* Collecting = nullptr;
 
 void ApplyOne(const DeferredUpdate& u, const char* name) {
   switch (u.how) {
@@ -309,10 +341,19 @@ void StopStages() {
 }
 
 // The counting thread of a list: a list's updates always go to the same one.
-Counter* CounterOf(const StatList* list) {
+size_t CounterIndexOf(const StatList* list) {
   const auto n = Run.counters.size();
   const uintptr_t p = reinterpret_cast<uintptr_t>(list) / alignof(StatList);
-  return Run.counters[(p ^ (p >> 7) ^ (p >> 17)) % n].get();
+  return (p ^ (p >> 7) ^ (p >> 17)) % n;
+}
+
+// The update with its name: borrowed where the list keeps the pointer it is
+// given (fixed texts, or names another list owns), else copied into the batch.
+DeferredUpdate MakeUpdate(Counter::Batch& b, DeferredCount how, StatList* list, int64_t bytes, int64_t bytesIn,
+                          const char* name, uint32_t hash, int32_t time, int32_t mask, int32_t key, int32_t extra) {
+  if (list->nameMode == kNameBorrowFixed || list->nameMode == kNameBorrowList)
+    return DeferredUpdate{list, bytes, bytesIn, hash, time, mask, key, extra, name, 0, how};
+  return DeferredUpdate{list, bytes, bytesIn, hash, time, mask, key, extra, nullptr, CopyText(b.text, name), how};
 }
 
 }  // namespace
@@ -353,6 +394,8 @@ void StartDeferredCounting(int threads) {
   // wait on the reading thread.
   int counters = spare;
   if (counters > kMaxCountingThreads) counters = kMaxCountingThreads;
+  // Block workers take the threads beyond two counting threads.
+  if (BlockWorkerCount(threads) > 0 && counters > 2) counters = 2;
   for (int i = 0; i < counters; ++i) {
     auto c = std::make_unique<Counter>();
     try {
@@ -365,8 +408,10 @@ void StartDeferredCounting(int threads) {
 }
 
 void FinishDeferredCounting() {
-  // The stages first: the client thread hands updates to the counting
-  // threads; once it has ended, its unfinished batches are handed over here.
+  // Blocks being prepared hand their counts over first; then the stages:
+  // the client thread hands updates to the counting threads; once it has
+  // ended, its unfinished batches are handed over here.
+  FinishBlockReading();
   StopStages();
   for (auto& c : Run.counters) c->Finish();
   Run.counters.clear();
@@ -375,19 +420,18 @@ void FinishDeferredCounting() {
 void CountListUpdate(DeferredCount how, StatList* list, int64_t bytes, int64_t bytesIn, const char* name,
                      uint32_t hash, int32_t time, int32_t mask, int32_t key, int32_t extra) {
   if (!list || !name) return;
+  if (BlockCounts* block = Collecting) {
+    Counter::Batch& b = *block->counters[CounterIndexOf(list)];
+    b.items.push_back(MakeUpdate(b, how, list, bytes, bytesIn, name, hash, time, mask, key, extra));
+    return;
+  }
   if (Run.counters.empty()) {
     ApplyOne(DeferredUpdate{list, bytes, bytesIn, hash, time, mask, key, extra, name, 0, how}, name);
     return;
   }
-  Counter* c = CounterOf(list);
+  Counter* c = Run.counters[CounterIndexOf(list)].get();
   Counter::Batch& b = *c->filling[ProducerIndex];
-  // A list that borrows its names keeps the very pointer it is given (fixed
-  // texts, or names another list owns); every other name is copied.
-  if (list->nameMode == kNameBorrowFixed || list->nameMode == kNameBorrowList)
-    b.items.push_back(DeferredUpdate{list, bytes, bytesIn, hash, time, mask, key, extra, name, 0, how});
-  else
-    b.items.push_back(
-        DeferredUpdate{list, bytes, bytesIn, hash, time, mask, key, extra, nullptr, CopyText(b.text, name), how});
+  b.items.push_back(MakeUpdate(b, how, list, bytes, bytesIn, name, hash, time, mask, key, extra));
   c->Added(ProducerIndex);
 }
 
@@ -403,6 +447,13 @@ void HandClientSide(const HitClientSide& hit) {
 }
 
 void HandUrlSide(const HitUrlSide& hit) {
+  if (BlockCounts* block = Collecting) {
+    auto& batch = *block->urls;
+    UrlItem item{hit, {}, CopyText(batch.text, hit.url)};
+    CopyClientTexts(batch.text, hit.client, item.texts);
+    batch.items.push_back(item);
+    return;
+  }
   auto& batch = *Run.urls->filling[0];
   UrlItem item{hit, {}, CopyText(batch.text, hit.url)};
   CopyClientTexts(batch.text, hit.client, item.texts);
@@ -416,4 +467,24 @@ void AddPageLater(StatList* list, int32_t position) {
     Run.later.push_back(LaterCount{list, position});
   else
     AddStatPages(list, &list->entries[position], 1);
+}
+
+bool BlockCountingReady() { return UrlApart && ClientApart && !Run.counters.empty(); }
+
+BlockCounts* MakeBlockCounts() {
+  auto* block = new BlockCounts;
+  for (size_t i = 0; i < Run.counters.size(); ++i) block->counters.push_back(Counter::NewBatch());
+  block->urls = UrlStage::NewBatch();
+  return block;
+}
+
+void FreeBlockCounts(BlockCounts* block) { delete block; }
+
+void CollectBlockCounts(BlockCounts* block) { Collecting = block; }
+
+void HandBlockCounts(BlockCounts* block) {
+  for (size_t i = 0; i < block->counters.size() && i < Run.counters.size(); ++i)
+    if (!block->counters[i]->items.empty())
+      block->counters[i] = Run.counters[i]->Queue(std::move(block->counters[i]));
+  if (!block->urls->items.empty()) block->urls = Run.urls->Queue(std::move(block->urls));
 }

@@ -51,6 +51,23 @@ bool UrlSideCountedApart();
 void HandClientSide(const HitClientSide& hit);
 void HandUrlSide(const HitUrlSide& hit);
 
+// Blocks of lines prepared apart (see engine/block_front.h): a block worker
+// collects what its lines hand over into a BlockCounts of its own, which
+// the reading thread hands on in log order.
+struct BlockCounts;
+// True while the URL side, the client side and the deferred lists are all
+// counted on threads of their own, so that nothing of a hit is counted by
+// the thread that prepares it.
+bool BlockCountingReady();
+BlockCounts* MakeBlockCounts();
+void FreeBlockCounts(BlockCounts* block);
+// Points the calling thread's CountListUpdate and HandUrlSide at the block
+// (none: back to the threads' own batches).
+void CollectBlockCounts(BlockCounts* block);
+// Queues the block's updates and hits behind everything handed over
+// before; the block is empty again after.
+void HandBlockCounts(BlockCounts* block);
+
 // One more page for an entry of a list the reading thread counts. Added
 // now, or, on the client thread, when the reading ends. The entry is named
 // by its position (none when negative): while the reading thread adds to
