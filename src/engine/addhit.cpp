@@ -605,6 +605,45 @@ void AddHit(DomainStats* d, LogEntry* e, const std::tm* when, int status, int in
   }
 }
 
+namespace {
+
+// The referrer lists of a hit, counted with its URL side.
+void CountHitReferrer(HitClientSide& h) {
+  DomainStats* const d = h.domain;
+  const int64_t bytes = h.bytes;
+  const int64_t bytesIn = h.bytesIn;
+  const int32_t t = h.time;
+  const int mask = h.mask;
+  StatEntry* referEntry = nullptr;
+  StatEntry* rsiteEntry = nullptr;
+  switch (h.referKind) {
+    case kReferBookmark:
+      referEntry = AddStatWithHash(d->refer, bytes, bytesIn, "[BOOKMARKED]", MemoNameHash(kMemoBookmarked, "[BOOKMARKED]"),
+                                   t, mask);
+      rsiteEntry = AddStatHitWithHash(d->rsite, bytes, bytesIn, "[BOOKMARKED]", MemoNameHash(kMemoBookmarked, "[BOOKMARKED]"),
+                                      t, mask, -1);
+      break;
+    case kReferNamed:
+      referEntry = AddStatWithHash(d->refer, bytes, bytesIn, h.referName, h.referHash, t, mask);
+      if (h.referSite) rsiteEntry = AddStatHitWithHash(d->rsite, bytes, bytesIn, h.referSite, h.referSiteHash, t, mask, -1);
+      break;
+    case kReferMissing:
+      referEntry = AddStatWithHash(d->refer, bytes, bytesIn, "[NO REFERRAL]",
+                                   MemoNameHash(kMemoNoReferral, "[NO REFERRAL]"), t, mask);
+      break;
+    default:
+      break;
+  }
+  if (referEntry && h.brokenLink && h.referKind != kReferMissing)
+    CountListUpdate(kDeferAdd, h.referInternal ? d->intbroklnk : d->broklnk, bytes, bytesIn, GetName(referEntry), 0,
+                    t, mask | kCountError, 0, 0);
+  h.referPosition = PositionIn(d->refer, referEntry);
+  h.rsitePosition = PositionIn(d->rsite, rsiteEntry);
+  h.referCursor = referEntry ? referEntry->hash : 0;
+}
+
+}  // namespace
+
 void CountHitUrlSide(HitUrlSide& u) {
   HitClientSide& h = u.client;
   DomainStats* const d = h.domain;
@@ -648,6 +687,7 @@ void CountHitUrlSide(HitUrlSide& u) {
   h.pagePosition = PositionIn(u.pageList, pageEntry);
   h.entryPage = d->pages && pageEntry && (u.isPage || h.isMedia);
   h.brokenLink = status == 404 && urlEntry;
+  CountHitReferrer(h);
   if (ClientSideCountedApart())
     HandClientSide(h);
   else
@@ -675,33 +715,10 @@ void CountHitClientSide(const HitClientSide& h) {
   const int status = h.status;
   int mask = h.mask;
 
-  // Referrer.
-  StatEntry* referEntry = nullptr;
-  StatEntry* rsiteEntry = nullptr;
-  switch (h.referKind) {
-    case kReferBookmark:
-      referEntry = AddStatWithHash(d->refer, bytes, bytesIn, "[BOOKMARKED]", MemoNameHash(kMemoBookmarked, "[BOOKMARKED]"),
-                                   t, mask);
-      rsiteEntry = AddStatHitWithHash(d->rsite, bytes, bytesIn, "[BOOKMARKED]", MemoNameHash(kMemoBookmarked, "[BOOKMARKED]"),
-                                      t, mask, -1);
-      break;
-    case kReferNamed:
-      referEntry = AddStatWithHash(d->refer, bytes, bytesIn, h.referName, h.referHash, t, mask);
-      if (h.referSite) rsiteEntry = AddStatHitWithHash(d->rsite, bytes, bytesIn, h.referSite, h.referSiteHash, t, mask, -1);
-      break;
-    case kReferMissing:
-      referEntry = AddStatWithHash(d->refer, bytes, bytesIn, "[NO REFERRAL]",
-                                   MemoNameHash(kMemoNoReferral, "[NO REFERRAL]"), t, mask);
-      break;
-    default:
-      break;
-  }
-  if (referEntry && h.brokenLink && h.referKind != kReferMissing)
-    CountListUpdate(kDeferAdd, h.referInternal ? d->intbroklnk : d->broklnk, bytes, bytesIn, GetName(referEntry), 0,
-                    t, mask | kCountError, 0, 0);
+  // A new session keeps the hit's referrer entry.
   if (d->client) {
     if (h.setsTimeout) d->client->sessionTimeout = h.sessionTimeout;
-    d->client->cursor = referEntry ? static_cast<int32_t>(referEntry->hash) : 0;
+    d->client->cursor = static_cast<int32_t>(h.referCursor);
   }
 
   // Client and session.
@@ -725,13 +742,9 @@ void CountHitClientSide(const HitClientSide& h) {
       if (newSession) {
         if (d->refer && clientEntry->session) SetSessionReferrer(clientEntry->session, static_cast<uint32_t>(clients->cursor));
         mask |= kCountNewSession;
-        if (referEntry) {
-          ++referEntry->sessions;
-          ++d->refer->sessions;
-          if (rsiteEntry) {
-            ++rsiteEntry->sessions;
-            ++d->rsite->sessions;
-          }
+        if (h.referPosition >= 0) {
+          AddSessionLater(d->refer, h.referPosition);
+          AddSessionLater(d->rsite, h.rsitePosition);
         }
       }
     }

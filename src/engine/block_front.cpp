@@ -1,5 +1,7 @@
 #include "engine/block_front.h"
 
+#include <pthread.h>
+
 #include <condition_variable>
 #include <cstring>
 #include <deque>
@@ -92,6 +94,7 @@ void PrepareBlock(Block* b, LogEntry* e) {
 }
 
 void Work() {
+  pthread_setname_np(pthread_self(), "xvltx-block");
   LogEntry entry;
   std::unique_lock<std::mutex> hold(F.lock);
   for (;;) {

@@ -1,5 +1,7 @@
 #include "engine/hit_pipeline.h"
 
+#include <pthread.h>
+
 #include <atomic>
 #include <cerrno>
 #include <condition_variable>
@@ -29,10 +31,11 @@ constexpr int kMaxThreads = 64;
 // a microsecond, a thousand items a batch).
 constexpr size_t kQueuedBatches = 4;
 
-// The threads that hand updates to counting threads: the reading thread (0)
-// and the client thread (1). Each fills batches of its own, so a counting
-// thread takes every list's updates from the one thread that makes them.
-constexpr int kProducers = 2;
+// The threads that hand updates to counting threads: the reading thread (0),
+// the client thread (1) and the URL thread (2). Each fills batches of its
+// own, so a counting thread takes every list's updates from the one thread
+// that makes them.
+constexpr int kProducers = 3;
 thread_local int ProducerIndex = 0;
 
 // A thread of the hit pipeline: it takes items, in batches and in log
@@ -202,10 +205,13 @@ void PointClientTexts(const char* text, const uint32_t (&offsets)[kClientTextCou
   for (size_t i = 0; i < kClientTextCount; ++i) hit.*kClientTexts[i] = TextAt(text, offsets[i]);
 }
 
-// A page count for an entry of a URL list.
-struct LaterCount {
+// The page counts for entries of a URL list, or the session counts for
+// entries of a referrer list, that the client thread learns: a count per
+// position, added when the reading ends.
+struct LaterCounts {
   StatList* list;
-  int32_t position;
+  bool session;
+  std::vector<int32_t> counts;
 };
 
 // The stage threads; their batches keep room for 96 bytes of text a hit.
@@ -216,7 +222,7 @@ struct Pipeline {
   std::vector<std::unique_ptr<Counter>> counters;
   std::unique_ptr<UrlStage> urls;
   std::unique_ptr<ClientStage> clients;
-  std::vector<LaterCount> later;  // made on the client thread only
+  std::vector<LaterCounts> later;  // made on the client thread only
   std::atomic<bool> threads_warned{false};  // a bad XVLTX_THREADS was told
 };
 
@@ -265,6 +271,7 @@ void ApplyOne(const DeferredUpdate& u, const char* name) {
 }
 
 void CountingThread(Counter* c, int number) {
+  pthread_setname_np(pthread_self(), "xvltx-count");
   // Records this thread makes come from pools of its own.
   ThreadTimeRecPool = &CountingTimeRecPools[number];
   ThreadSessionRecPool = &CountingSessionRecPools[number];
@@ -280,6 +287,7 @@ void Prefetch(const StatList* list, uint32_t hash, int step) {
 }
 
 void ClientThread(ClientStage* stage) {
+  pthread_setname_np(pthread_self(), "xvltx-client");
   OnClientThread = true;
   ProducerIndex = 1;
   ThreadTimeRecPool = &ClientTimeRecPool;
@@ -291,13 +299,13 @@ void ClientThread(ClientStage* stage) {
   }, [](const ClientItem& item, int step) {
     const HitClientSide& hit = item.hit;
     StatList* const clients = hit.clientKey ? hit.domain->client : nullptr;  // the pointer is only tested
-    StatList* const refer = hit.referKind == kReferNamed ? hit.domain->refer : nullptr;
     Prefetch(clients, hit.clientHash, step);
-    Prefetch(refer, hit.referHash, step);
   });
 }
 
 void UrlThread(UrlStage* stage) {
+  pthread_setname_np(pthread_self(), "xvltx-url");
+  ProducerIndex = 2;
   ThreadTimeRecPool = &UrlTimeRecPool;
   ThreadSessionRecPool = &UrlSessionRecPool;
   stage->Serve([](const UrlItem& item, const char* text) {
@@ -307,6 +315,7 @@ void UrlThread(UrlStage* stage) {
     CountHitUrlSide(hit);
   }, [](const UrlItem& item, int step) {
     const HitUrlSide& hit = item.hit;
+    if (hit.client.referKind == kReferNamed) Prefetch(hit.client.domain->refer, hit.client.referHash, step);
     if (item.url == kNoText) return;
     Prefetch(hit.client.domain->url, hit.urlHash, step);
     Prefetch(hit.pageList, hit.urlHash, step);
@@ -336,7 +345,19 @@ void StopStages() {
   if (Run.clients) Run.clients->Finish();
   Run.clients.reset();
   ClientApart = false;
-  for (const LaterCount& l : Run.later) AddStatPages(l.list, &l.list->entries[l.position], 1);
+  for (const LaterCounts& l : Run.later) {
+    for (size_t position = 0; position < l.counts.size(); ++position) {
+      const int32_t n = l.counts[position];
+      if (n == 0) continue;
+      StatEntry* e = &l.list->entries[position];
+      if (l.session) {
+        e->sessions += n;
+        l.list->sessions += n;
+      } else {
+        AddStatPages(l.list, e, n);
+      }
+    }
+  }
   Run.later.clear();
 }
 
@@ -461,12 +482,36 @@ void HandUrlSide(const HitUrlSide& hit) {
   Run.urls->Added();
 }
 
+namespace {
+
+// One more later count for the entry (client thread).
+void CountLater(StatList* list, int32_t position, bool session) {
+  LaterCounts* l = nullptr;
+  for (LaterCounts& c : Run.later)
+    if (c.list == list && c.session == session) l = &c;
+  if (!l) l = &Run.later.emplace_back(LaterCounts{list, session, {}});
+  if (static_cast<size_t>(position) >= l->counts.size()) l->counts.resize(static_cast<size_t>(position) * 2 + 16);
+  ++l->counts[static_cast<size_t>(position)];
+}
+
+}  // namespace
+
 void AddPageLater(StatList* list, int32_t position) {
   if (!list || position < 0) return;
   if (OnClientThread)
-    Run.later.push_back(LaterCount{list, position});
+    CountLater(list, position, false);
   else
     AddStatPages(list, &list->entries[position], 1);
+}
+
+void AddSessionLater(StatList* list, int32_t position) {
+  if (!list || position < 0) return;
+  if (OnClientThread) {
+    CountLater(list, position, true);
+  } else {
+    ++list->entries[position].sessions;
+    ++list->sessions;
+  }
 }
 
 bool BlockCountingReady() { return UrlApart && ClientApart && !Run.counters.empty(); }

@@ -1,8 +1,8 @@
 // Counting a run's hits on more than one thread. The thread that reads the
 // logs works out what each hit counts as; where the settings allow it, the
-// URL lists (URLs, pages, downloads, errors) are counted in batches on a URL
-// thread, and the client side of each hit (referrers, clients and their
-// sessions, agents) on a client thread after it.
+// URL lists (URLs, pages, downloads, errors) and the referrer lists are
+// counted in batches on a URL thread, and the client side of each hit
+// (clients and their sessions, agents) on a client thread after it.
 // The lists nothing else reads while logs are read (time lists, folders,
 // file types, search phrases, robots and the like) are handed in batches to
 // counting threads. Each list is counted by one thread only, in log order,
@@ -73,3 +73,6 @@ void HandBlockCounts(BlockCounts* block);
 // by its position (none when negative): while the reading thread adds to
 // the list its entries may move.
 void AddPageLater(StatList* list, int32_t position);
+// One more session for an entry of a referrer list (and the list), the same
+// way.
+void AddSessionLater(StatList* list, int32_t position);
