@@ -29,6 +29,7 @@ namespace {
 // that the blocks in flight stay a few MiB.
 constexpr size_t kDefaultBlockBytes = 512 * 1024;
 size_t BlockBytes = kDefaultBlockBytes;
+int64_t BlockLines = 0;  // the run's thread only
 
 // A field count no line set.
 constexpr int16_t kUnsetCount = INT16_MIN;
@@ -241,6 +242,7 @@ int ReadLogBlock(DomainStats* domain, LogSource* source, const char* name, LogEn
     b->starts.push_back(static_cast<uint32_t>(b->used));
     b->used += length + 1;
   }
+  BlockLines += static_cast<int64_t>(b->starts.size());
   if (b->starts.empty()) F.spare.push_back(b);
   else Submit(b);
   const bool stopped = GetProcessStatus() != 0;
@@ -276,3 +278,5 @@ void SetBlockBytesForTest(size_t bytes) {
   const size_t least = 2 * static_cast<size_t>(kLogLineBufferSize);
   BlockBytes = bytes == 0 ? kDefaultBlockBytes : (bytes < least ? least : bytes);
 }
+
+int64_t LinesReadInBlocks() { return BlockLines; }

@@ -46,5 +46,6 @@ int BlockWorkerCount(int threads);
 void FinishBlockReading();
 
 // For tests: the block size in bytes (at least two line buffers), 0 for the
-// default.
+// default; and the lines cut into blocks since the process started.
 void SetBlockBytesForTest(size_t bytes);
+int64_t LinesReadInBlocks();
