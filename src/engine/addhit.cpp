@@ -79,25 +79,32 @@ bool ApplyTimeLists(DomainStats* d, LogEntry* e, const std::tm* when, int64_t by
   const int hour = when ? when->tm_hour : -1;
   if (hour < 0 || hour > 23) return false;
   const uint32_t hourHash = MemoNameHash(kMemoHour, HourNames[hour]);
-  CountListUpdate(kDeferAddHitWithHash, d->hour, bytes, bytesIn, HourNames[hour], hourHash, t, mask, -1, 0);
+  CountListUpdate({.how = kDeferAddHitWithHash, .list = d->hour, .name = HourNames[hour], .hash = hourHash},
+                  {bytes, bytesIn, t, mask});
   const int wday = when->tm_wday;
   if (wday >= 0 && wday <= 6) {
-    CountListUpdate(kDeferAddWithHash, d->wkday, bytes, bytesIn, WeekdayNames[wday],
-                    MemoNameHash(kMemoWeekday, WeekdayNames[wday]), t, mask, 0, 0);
+    CountListUpdate({.how = kDeferAddWithHash,
+                     .list = d->wkday,
+                     .name = WeekdayNames[wday],
+                     .hash = MemoNameHash(kMemoWeekday, WeekdayNames[wday])},
+                    {bytes, bytesIn, t, mask});
     const int list = (wday - gSettings.weekstartday % 7 + 7) % 7;
-    CountListUpdate(kDeferAddWithHash, d->wdays[list], bytes, bytesIn, HourNames[hour], hourHash, t, mask, 0, 0);
+    CountListUpdate({.how = kDeferAddWithHash, .list = d->wdays[list], .name = HourNames[hour], .hash = hourHash},
+                    {bytes, bytesIn, t, mask});
   }
   if (e->date) {
-    CountListUpdate(kDeferAddWithHash, d->date, bytes, bytesIn, e->date, MemoNameHash(kMemoDate, e->date), t, mask, 0,
-                    0);
+    CountListUpdate(
+        {.how = kDeferAddWithHash, .list = d->date, .name = e->date, .hash = MemoNameHash(kMemoDate, e->date)},
+        {bytes, bytesIn, t, mask});
     if (d->month && strlen(e->date) >= 10) {
       char month[8];
       memcpy(month, e->date, 2);
       month[2] = '/';
       memcpy(month + 3, e->date + 6, 4);
       month[7] = 0;
-      CountListUpdate(kDeferAddWithHash, d->month, bytes, bytesIn, month, MemoNameHash(kMemoMonth, month), t, mask, 0,
-                      0);
+      CountListUpdate(
+          {.how = kDeferAddWithHash, .list = d->month, .name = month, .hash = MemoNameHash(kMemoMonth, month)},
+          {bytes, bytesIn, t, mask});
     }
   }
   return true;
@@ -340,7 +347,7 @@ void AddHit(DomainStats* d, LogEntry* e, const std::tm* when, int status, int in
       mask |= kCountError;
       if (d->errurl) {
         snprintf(HitNameBuffer, sizeof HitNameBuffer, "%s (%s)", e->url ? e->url : "", e->status);
-        CountListUpdate(kDeferAddHit, d->errurl, bytes, bytesIn, HitNameBuffer, 0, t, mask, -1, 0);
+        CountListUpdate({.how = kDeferAddHit, .list = d->errurl, .name = HitNameBuffer}, {bytes, bytesIn, t, mask});
       }
       if (tally) {
         ++tally->errors;
@@ -391,8 +398,10 @@ void AddHit(DomainStats* d, LogEntry* e, const std::tm* when, int status, int in
     }
 
     if (streaming) {
-      if (e->audio_codec) CountListUpdate(kDeferAdd, d->acodec, bytes, bytesIn, e->audio_codec, 0, t, mask, 0, 0);
-      if (e->video_codec) CountListUpdate(kDeferAdd, d->vcodec, bytes, bytesIn, e->video_codec, 0, t, mask, 0, 0);
+      if (e->audio_codec)
+        CountListUpdate({.how = kDeferAdd, .list = d->acodec, .name = e->audio_codec}, {bytes, bytesIn, t, mask});
+      if (e->video_codec)
+        CountListUpdate({.how = kDeferAdd, .list = d->vcodec, .name = e->video_codec}, {bytes, bytesIn, t, mask});
     }
 
     // The URL and its extension are each hashed once for every list they go to.
@@ -409,14 +418,16 @@ void AddHit(DomainStats* d, LogEntry* e, const std::tm* when, int status, int in
       int kind = 0;
       if (listed(kAudioExtensions)) {
         kind = kKindAudio;
-        CountListUpdate(kDeferAddHitWithHash, d->audio, bytes, bytesIn, url, urlHash, t, mask, -1, 0);
+        CountListUpdate({.how = kDeferAddHitWithHash, .list = d->audio, .name = url, .hash = urlHash},
+                        {bytes, bytesIn, t, mask});
       } else if (listed(kVideoExtensions)) {
         kind = kKindVideo;
-        CountListUpdate(kDeferAddHitWithHash, d->video, bytes, bytesIn, url, urlHash, t, mask, -1, 0);
+        CountListUpdate({.how = kDeferAddHitWithHash, .list = d->video, .name = url, .hash = urlHash},
+                        {bytes, bytesIn, t, mask});
       }
       if (kind) {
         isMedia = true;
-        CountListUpdate(kDeferAdd, d->mtypes, bytes, bytesIn, extension, 0, t, mask, 0, 0);
+        CountListUpdate({.how = kDeferAdd, .list = d->mtypes, .name = extension}, {bytes, bytesIn, t, mask});
       } else if (isPage || listed(kPageExtensions)) {
         kind = kKindPage;
         isPage = true;
@@ -440,8 +451,8 @@ void AddHit(DomainStats* d, LogEntry* e, const std::tm* when, int status, int in
         if (const char* item = MatchAdvertPattern(url, s.advert.slot, &adKind, s.advert.count, 1)) {
           NameBuffer name;
           snprintf(name.text, sizeof name.text, "%.*s", static_cast<int>(strcspn(item, ",")), item);
-          CountListUpdate(kDeferAddHit, d->advert, bytes, bytesIn, name.text, 0, t, mask | (adKind == 2 ? kCountPage : 0),
-                          -1, 0);
+          CountListUpdate({.how = kDeferAddHit, .list = d->advert, .name = name.text},
+                          {bytes, bytesIn, t, mask | (adKind == 2 ? kCountPage : 0)});
         }
       }
       if (d->adcamp && e->referrer && s.advertcampaign.count > 0) {
@@ -450,7 +461,8 @@ void AddHit(DomainStats* d, LogEntry* e, const std::tm* when, int status, int in
                 MatchCampaignPattern(e->referrer, s.advertcampaign.slot, &number, s.advertcampaign.count, 1)) {
           NameBuffer name;
           snprintf(name.text, sizeof name.text, "%.*s", static_cast<int>(strcspn(item, ",")), item);
-          CountListUpdate(kDeferAdCampaign, d->adcamp, bytes, bytesIn, name.text, 0, t, mask, -1, number);
+          CountListUpdate({.how = kDeferAdCampaign, .list = d->adcamp, .name = name.text, .extra = number},
+                          {bytes, bytesIn, t, mask});
         }
       }
 
@@ -459,7 +471,7 @@ void AddHit(DomainStats* d, LogEntry* e, const std::tm* when, int status, int in
         NameBuffer folder;
         // A folder name may gain a '/': it needs room for that and its end.
         if (strlen(url) + 1 < sizeof folder.text && PathAsDirectory(url, folder.text) > 0) {
-          CountListUpdate(kDeferAddHit, d->dir, bytes, bytesIn, folder.text, 0, t, mask, -1, 0);
+          CountListUpdate({.how = kDeferAddHit, .list = d->dir, .name = folder.text}, {bytes, bytesIn, t, mask});
           if (d->topdir) {
             const char* from = folder.text;
             int depth = 2;
@@ -472,7 +484,7 @@ void AddHit(DomainStats* d, LogEntry* e, const std::tm* when, int status, int in
             if (CountChar(from, '/') >= depth) {
               CopyUntilNthChar(top.text, from, '/', depth);
               StrAppendBounded(top.text, "/", sizeof top.text);
-              CountListUpdate(kDeferAddHit, d->topdir, bytes, bytesIn, top.text, 0, t, mask, -1, 0);
+              CountListUpdate({.how = kDeferAddHit, .list = d->topdir, .name = top.text}, {bytes, bytesIn, t, mask});
             }
           }
         }
@@ -482,7 +494,7 @@ void AddHit(DomainStats* d, LogEntry* e, const std::tm* when, int status, int in
       if (d->groups && s.groups.count > 0) {
         int position = 0;
         while (const char* group = NextGroupMatch(url, s.groups.slot, &position, s.groups.count, 1))
-          CountListUpdate(kDeferAddHit, d->groups, bytes, bytesIn, group, 0, t, mask, -1, 0);
+          CountListUpdate({.how = kDeferAddHit, .list = d->groups, .name = group}, {bytes, bytesIn, t, mask});
       }
 
       // Billing: the first customer whose URL begins the decoded request.
@@ -492,7 +504,8 @@ void AddHit(DomainStats* d, LogEntry* e, const std::tm* when, int status, int in
         UrlDecode(decoded, decoded, sizeof decoded);
         for (const BillingCharge* c = s.billingcharges.first; c; c = c->next) {
           if (!c->url[0] || StrPrefixOrderNoCase(c->url, decoded) != 0) continue;
-          CountListUpdate(kDeferBilling, d->billing, bytes, bytesIn, c->url, 0, t, 0, -1, e->duration);
+          CountListUpdate({.how = kDeferBilling, .list = d->billing, .name = c->url, .extra = e->duration},
+                          {bytes, bytesIn, t, 0});
           break;
         }
       }
@@ -501,7 +514,8 @@ void AddHit(DomainStats* d, LogEntry* e, const std::tm* when, int status, int in
       if (extension[0] && d->type) {
         char type[16];
         CopyPiece(type, sizeof type, extension, strcspn(extension + 1, "/\\?&%") + 1);
-        CountListUpdate(kDeferAdd, d->type, bytes, bytesIn, type[1] ? type : "[UNKNOWN]", 0, t, mask, 0, 0);
+        CountListUpdate({.how = kDeferAdd, .list = d->type, .name = type[1] ? type : "[UNKNOWN]"},
+                        {bytes, bytesIn, t, mask});
       }
     }
   }
@@ -513,11 +527,11 @@ void AddHit(DomainStats* d, LogEntry* e, const std::tm* when, int status, int in
     if (strchr(referrer, '?') && (d->searchstr || d->searchsite)) {
       NameBuffer phrase;
       if (ExtractSearchPhrase(phrase.text, sizeof phrase.text, referrer, strchr(referrer, '?') + 1)) {
-        CountListUpdate(kDeferAddHit, d->searchstr, bytes, bytesIn, phrase.text, 0, t, mask, -1, 0);
+        CountListUpdate({.how = kDeferAddHit, .list = d->searchstr, .name = phrase.text}, {bytes, bytesIn, t, mask});
         NameBuffer host;
         GetUrlHostName(host.text, sizeof host.text, referrer);
         if (!isdigit(static_cast<unsigned char>(host.text[0])))
-          CountListUpdate(kDeferAddHit, d->searchsite, bytes, bytesIn, host.text, 0, t, mask, -1, 0);
+          CountListUpdate({.how = kDeferAddHit, .list = d->searchsite, .name = host.text}, {bytes, bytesIn, t, mask});
       }
     }
   }
@@ -618,14 +632,15 @@ void CountHitReferrer(HitClientSide& h) {
   StatEntry* rsiteEntry = nullptr;
   switch (h.referKind) {
     case kReferBookmark:
-      referEntry = AddStatWithHash(d->refer, bytes, bytesIn, "[BOOKMARKED]", MemoNameHash(kMemoBookmarked, "[BOOKMARKED]"),
-                                   t, mask);
-      rsiteEntry = AddStatHitWithHash(d->rsite, bytes, bytesIn, "[BOOKMARKED]", MemoNameHash(kMemoBookmarked, "[BOOKMARKED]"),
-                                      t, mask, -1);
+      referEntry = AddStatWithHash(d->refer, bytes, bytesIn, "[BOOKMARKED]",
+                                   MemoNameHash(kMemoBookmarked, "[BOOKMARKED]"), t, mask);
+      rsiteEntry = AddStatHitWithHash(d->rsite, bytes, bytesIn, "[BOOKMARKED]",
+                                      MemoNameHash(kMemoBookmarked, "[BOOKMARKED]"), t, mask, -1);
       break;
     case kReferNamed:
       referEntry = AddStatWithHash(d->refer, bytes, bytesIn, h.referName, h.referHash, t, mask);
-      if (h.referSite) rsiteEntry = AddStatHitWithHash(d->rsite, bytes, bytesIn, h.referSite, h.referSiteHash, t, mask, -1);
+      if (h.referSite)
+        rsiteEntry = AddStatHitWithHash(d->rsite, bytes, bytesIn, h.referSite, h.referSiteHash, t, mask, -1);
       break;
     case kReferMissing:
       referEntry = AddStatWithHash(d->refer, bytes, bytesIn, "[NO REFERRAL]",
@@ -635,8 +650,9 @@ void CountHitReferrer(HitClientSide& h) {
       break;
   }
   if (referEntry && h.brokenLink && h.referKind != kReferMissing)
-    CountListUpdate(kDeferAdd, h.referInternal ? d->intbroklnk : d->broklnk, bytes, bytesIn, GetName(referEntry), 0,
-                    t, mask | kCountError, 0, 0);
+    CountListUpdate(
+        {.how = kDeferAdd, .list = h.referInternal ? d->intbroklnk : d->broklnk, .name = GetName(referEntry)},
+        {bytes, bytesIn, t, mask | kCountError});
   h.referPosition = PositionIn(d->refer, referEntry);
   h.rsitePosition = PositionIn(d->rsite, rsiteEntry);
   h.referCursor = referEntry ? referEntry->hash : 0;
@@ -740,7 +756,8 @@ void CountHitClientSide(const HitClientSide& h) {
       }
       newSession = clients->sessionState != 0;
       if (newSession) {
-        if (d->refer && clientEntry->session) SetSessionReferrer(clientEntry->session, static_cast<uint32_t>(clients->cursor));
+        if (d->refer && clientEntry->session)
+          SetSessionReferrer(clientEntry->session, static_cast<uint32_t>(clients->cursor));
         mask |= kCountNewSession;
         if (h.referPosition >= 0) {
           AddSessionLater(d->refer, h.referPosition);
@@ -765,7 +782,8 @@ void CountHitClientSide(const HitClientSide& h) {
         browserEntry = AddStatHitWithHash(d->browser, bytes, bytesIn, h.agentName, h.agentHash, t, mask, h.agentCode);
         break;
       case kAgentRobot:
-        CountListUpdate(kDeferAddHitWithHash, d->robot, bytes, bytesIn, h.agentName, h.agentHash, t, mask, -1, 0);
+        CountListUpdate({.how = kDeferAddHitWithHash, .list = d->robot, .name = h.agentName, .hash = h.agentHash},
+                        {bytes, bytesIn, t, mask});
         break;
       case kAgentPlayer:
         agentEntry = AddStatHitWithHash(d->mplayers, bytes, bytesIn, h.agentName, h.agentHash, t, mask, h.agentCode);
@@ -809,9 +827,11 @@ void CountHitClientSide(const HitClientSide& h) {
   }
 
   // Destination and protocol.
-  if (h.destination) CountListUpdate(kDeferAddHit, d->src, bytes, bytesIn, h.destination, 0, t, mask, -1, 0);
+  if (h.destination)
+    CountListUpdate({.how = kDeferAddHit, .list = d->src, .name = h.destination}, {bytes, bytesIn, t, mask});
   if (h.protocol)
-    CountListUpdate(kDeferAddHit, d->prot, bytes, bytesIn, h.protocol, 0, t, mask, h.errorStatus ? status : -1, 0);
+    CountListUpdate({.how = kDeferAddHit, .list = d->prot, .name = h.protocol, .key = h.errorStatus ? status : -1},
+                    {bytes, bytesIn, t, mask});
 
   if (!h.tail || !e) return;
 
@@ -821,8 +841,8 @@ void CountHitClientSide(const HitClientSide& h) {
     NameBuffer cluster;
     if (MatchClusterDefinition(e->vhost, e->file, s.defineCluster.slot, s.defineCluster.count, cluster.text,
                                sizeof cluster.text))
-      CountListUpdate(kDeferAddHit, d->clusters, bytes, bytesIn, cluster.text, 0, t,
-                      mask | (status == 304 ? kCountVisitor : 0), -1, 0);
+      CountListUpdate({.how = kDeferAddHit, .list = d->clusters, .name = cluster.text},
+                      {bytes, bytesIn, t, mask | (status == 304 ? kCountVisitor : 0)});
   }
 
   // Background reverse lookups.

@@ -275,8 +275,9 @@ void CountingThread(Counter* c, int number) {
   // Records this thread makes come from pools of its own.
   ThreadTimeRecPool = &CountingTimeRecPools[number];
   ThreadSessionRecPool = &CountingSessionRecPools[number];
-  c->Serve([](const DeferredUpdate& u, const char* text) { ApplyOne(u, u.borrowed ? u.borrowed : text + u.nameOffset); },
-           [](const DeferredUpdate&, int) {});
+  c->Serve(
+      [](const DeferredUpdate& u, const char* text) { ApplyOne(u, u.borrowed ? u.borrowed : text + u.nameOffset); },
+      [](const DeferredUpdate&, int) {});
 }
 
 void Prefetch(const StatList* list, uint32_t hash, int step) {
@@ -438,9 +439,18 @@ void FinishDeferredCounting() {
   Run.counters.clear();
 }
 
-void CountListUpdate(DeferredCount how, StatList* list, int64_t bytes, int64_t bytesIn, const char* name,
-                     uint32_t hash, int32_t time, int32_t mask, int32_t key, int32_t extra) {
+void CountListUpdate(const ListUpdate& update, const HitAmounts& amounts) {
+  StatList* const list = update.list;
+  const char* const name = update.name;
   if (!list || !name) return;
+  const DeferredCount how = update.how;
+  const int64_t bytes = amounts.bytes;
+  const int64_t bytesIn = amounts.bytesIn;
+  const uint32_t hash = update.hash;
+  const int32_t time = amounts.time;
+  const int32_t mask = amounts.mask;
+  const int32_t key = update.key;
+  const int32_t extra = update.extra;
   if (BlockCounts* block = Collecting) {
     Counter::Batch& b = *block->counters[CounterIndexOf(list)];
     b.items.push_back(MakeUpdate(b, how, list, bytes, bytesIn, name, hash, time, mask, key, extra));

@@ -36,10 +36,29 @@ int RunThreadCount();
 void StartDeferredCounting(int threads);
 void FinishDeferredCounting();
 
+// One update of a list: how it is counted, the list and the name (with its
+// hash for the kinds that take one), the key of AddStatHit and the extra
+// value of campaigns and billing.
+struct ListUpdate {
+  DeferredCount how;
+  StatList* list;
+  const char* name;
+  uint32_t hash = 0;
+  int32_t key = -1;
+  int32_t extra = 0;
+};
+
+// What the hit adds to the entry.
+struct HitAmounts {
+  int64_t bytes;
+  int64_t bytesIn;
+  int32_t time;
+  int32_t mask;
+};
+
 // Counts the update now, or hands it to the list's counting thread. A null
 // list or name counts nothing, as the direct calls do.
-void CountListUpdate(DeferredCount how, StatList* list, int64_t bytes, int64_t bytesIn, const char* name,
-                     uint32_t hash, int32_t time, int32_t mask, int32_t key, int32_t extra);
+void CountListUpdate(const ListUpdate& update, const HitAmounts& amounts);
 
 // True while the client side of hits is counted on the client thread, and
 // while the URL side is counted on the URL thread (which then hands the

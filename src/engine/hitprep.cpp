@@ -455,9 +455,9 @@ DomainStats* PrepareHit(DomainStats* domain, LogEntry* e, int w3cExport) {
       return nullptr;
     }
   }
-  if (HitTime != 0 &&
-      (HitTime > HitPrep.runNow + kFutureLimit ||
-       (s.date != 1 && (HitTime < RangeStart || static_cast<int64_t>(HitTime) >= static_cast<int64_t>(RangeEnd) + kDaySeconds)))) {
+  if (HitTime != 0 && (HitTime > HitPrep.runNow + kFutureLimit ||
+                       (s.date != 1 && (HitTime < RangeStart || static_cast<int64_t>(HitTime) >=
+                                                                    static_cast<int64_t>(RangeEnd) + kDaySeconds)))) {
     ++ignored;
     ++(tally ? tally->dateRangeSkips : gRunCounters.date_range_skips);
     return nullptr;
