@@ -861,6 +861,7 @@ void HitTally::Clear() {
 }
 
 void NoteHitDay(DomainStats* d, int32_t t) {
+  AssertRunThread();
   if (d->firstDay == 0) {
     d->firstDay = t;
     if (gRunTotals.first_day == 0) gRunTotals.first_day = gRunTotals.last_day = t;
@@ -874,6 +875,7 @@ void NoteHitDay(DomainStats* d, int32_t t) {
 }
 
 void AddHitTally(const HitTally& y, DomainStats* d) {
+  AssertRunThread();
   RunTotals& r = gRunTotals;
   RunCounters& c = gRunCounters;
   if (d) {

@@ -8,8 +8,10 @@
 #pragma once
 
 #include <atomic>
+#include <cassert>
 #include <cstdint>
 #include <cstdio>
+#include <thread>
 
 #include "engine/block_pool.h"
 
@@ -93,6 +95,15 @@ extern thread_local BlockPool* ThreadSessionRecPool;
 // DomainTable and HighestDomainIndex are declared in
 // engine/domains.h: the reading loop makes domains into the table, the run
 // frees them at its end (or at the start of the next run after a query run).
+
+// The thread of the current run, which alone writes the run's and the
+// domains' counters while logs are read (block workers tally theirs, see
+// engine/block_tally.h). Set as the run starts; debug builds check it.
+extern std::atomic<std::thread::id> RunThreadId;
+inline void AssertRunThread() {
+  assert(RunThreadId.load(std::memory_order_relaxed) == std::thread::id() ||
+         RunThreadId.load(std::memory_order_relaxed) == std::this_thread::get_id());
+}
 
 // Key of the current hit's client entry: dotted IPv4 text or a host name
 // with its labels reversed. Set per line by NormalizeClientName; cleared at

@@ -317,6 +317,7 @@ char* FolderUnitOfUrl(char** urlRef, int mode, char* out, size_t outSize) {
 
 void StartHitPreparation() {
   const SettingsRecord& s = gSettings;
+  RunThreadId.store(std::this_thread::get_id(), std::memory_order_relaxed);
   ClientKey[0] = 0;
   NoClientLines = 0;
   InstallRunDayAccess(RunDataFirstDay, RunDataLastDay);
@@ -514,6 +515,7 @@ void FinishDomainLog(DomainStats* domain, int64_t position) {
 }
 
 void CountDomainBadLine(DomainStats* domain) {
+  AssertRunThread();
   if (domain) ++domain->badLines;
 }
 
