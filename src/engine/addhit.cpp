@@ -1,5 +1,7 @@
 #include "engine/addhit.h"
 
+#include "engine/block_tally.h"
+
 #include <cctype>
 #include <cstdio>
 #include <cstring>
@@ -77,25 +79,32 @@ bool ApplyTimeLists(DomainStats* d, LogEntry* e, const std::tm* when, int64_t by
   const int hour = when ? when->tm_hour : -1;
   if (hour < 0 || hour > 23) return false;
   const uint32_t hourHash = MemoNameHash(kMemoHour, HourNames[hour]);
-  CountListUpdate(kDeferAddHitWithHash, d->hour, bytes, bytesIn, HourNames[hour], hourHash, t, mask, -1, 0);
+  CountListUpdate({.how = kDeferAddHitWithHash, .list = d->hour, .name = HourNames[hour], .hash = hourHash},
+                  {bytes, bytesIn, t, mask});
   const int wday = when->tm_wday;
   if (wday >= 0 && wday <= 6) {
-    CountListUpdate(kDeferAddWithHash, d->wkday, bytes, bytesIn, WeekdayNames[wday],
-                    MemoNameHash(kMemoWeekday, WeekdayNames[wday]), t, mask, 0, 0);
+    CountListUpdate({.how = kDeferAddWithHash,
+                     .list = d->wkday,
+                     .name = WeekdayNames[wday],
+                     .hash = MemoNameHash(kMemoWeekday, WeekdayNames[wday])},
+                    {bytes, bytesIn, t, mask});
     const int list = (wday - gSettings.weekstartday % 7 + 7) % 7;
-    CountListUpdate(kDeferAddWithHash, d->wdays[list], bytes, bytesIn, HourNames[hour], hourHash, t, mask, 0, 0);
+    CountListUpdate({.how = kDeferAddWithHash, .list = d->wdays[list], .name = HourNames[hour], .hash = hourHash},
+                    {bytes, bytesIn, t, mask});
   }
   if (e->date) {
-    CountListUpdate(kDeferAddWithHash, d->date, bytes, bytesIn, e->date, MemoNameHash(kMemoDate, e->date), t, mask, 0,
-                    0);
+    CountListUpdate(
+        {.how = kDeferAddWithHash, .list = d->date, .name = e->date, .hash = MemoNameHash(kMemoDate, e->date)},
+        {bytes, bytesIn, t, mask});
     if (d->month && strlen(e->date) >= 10) {
       char month[8];
       memcpy(month, e->date, 2);
       month[2] = '/';
       memcpy(month + 3, e->date + 6, 4);
       month[7] = 0;
-      CountListUpdate(kDeferAddWithHash, d->month, bytes, bytesIn, month, MemoNameHash(kMemoMonth, month), t, mask, 0,
-                      0);
+      CountListUpdate(
+          {.how = kDeferAddWithHash, .list = d->month, .name = month, .hash = MemoNameHash(kMemoMonth, month)},
+          {bytes, bytesIn, t, mask});
     }
   }
   return true;
@@ -155,6 +164,9 @@ void ResetLookupTables() {
     memset(&table, 0, sizeof table);
     int n = 0;
     for (int s = 0; s < kExtensionSlots && lists[l]->slot[s][0]; ++s) table.entries[n++] = lists[l]->slot[s];
+    // Hashed now, not on first use: block workers look the tables up at once.
+    for (int i = 0; i < kExtensionTableSlots - 1 && table.entries[i]; ++i)
+      table.hashes[i] = Hashit(table.entries[i], kExtensionSlotSize);
   }
 }
 
@@ -278,21 +290,17 @@ void AddHit(DomainStats* d, LogEntry* e, const std::tm* when, int status, int in
   StatList* const prefetchRefer = clientsApart ? nullptr : d->refer;
   if (ref.hash) PrefetchStatSlot(prefetchRefer, ref.hash);
 
-  // 1. Time range of the domain and of the run.
-  if (d->firstDay == 0) {
-    d->firstDay = t;
-    if (gRunTotals.first_day == 0) gRunTotals.first_day = gRunTotals.last_day = t;
+  // 1, 2. Time range, hits and bytes of the domain and of the run (a block
+  // worker tallies them for the run's thread).
+  HitTally* const tally = BlockTally;
+  if (tally) {
+    tally->hitTimes.push_back(t);
+    ++tally->hits;
+  } else {
+    NoteHitDay(d, t);
+    ++gRunTotals.hits;
+    ++d->hits;
   }
-  if (t < d->firstDay) d->firstDay = t;
-  if (t > d->lastDay) d->lastDay = t;
-  if (t != 0) {
-    if (t < gRunTotals.first_day || gRunTotals.first_day == 0) gRunTotals.first_day = t;
-    if (t > gRunTotals.last_day) gRunTotals.last_day = t;
-  }
-
-  // 2. Hits and bytes.
-  ++gRunTotals.hits;
-  ++d->hits;
   int64_t bytes = e->bytes;
   if (streaming && bytes < 0) bytes = 0;
   int64_t bytesIn = static_cast<int64_t>(e->bytes_in);
@@ -300,32 +308,53 @@ void AddHit(DomainStats* d, LogEntry* e, const std::tm* when, int status, int in
   if (streaming)
     bytesIn = static_cast<int64_t>((static_cast<uint64_t>(static_cast<uint32_t>(e->packets_received)) << 32) |
                                    static_cast<uint32_t>(e->packets_sent));
-  gRunTotals.bytes = AddSaturated64(gRunTotals.bytes, bytes);
-  gRunTotals.bytes_in = AddSaturated64(gRunTotals.bytes_in, bytesIn);
-  d->bytes = AddSaturated64(d->bytes, bytes);
-  d->bytesIn = AddSaturated64(d->bytesIn, bytesIn);
+  if (tally) {
+    tally->bytes = AddSaturated64(tally->bytes, bytes);
+    tally->bytesIn = AddSaturated64(tally->bytesIn, bytesIn);
+  } else {
+    gRunTotals.bytes = AddSaturated64(gRunTotals.bytes, bytes);
+    gRunTotals.bytes_in = AddSaturated64(gRunTotals.bytes_in, bytesIn);
+    d->bytes = AddSaturated64(d->bytes, bytes);
+    d->bytesIn = AddSaturated64(d->bytesIn, bytesIn);
+  }
 
   // 3. Status.
   const bool isError = e->status && status > 399;
   if (e->status) {
     if (status == 304) {
-      ++d->cachedHits;
-      ++gRunTotals.not_modified;
+      if (tally) {
+        ++tally->notModified;
+      } else {
+        ++d->cachedHits;
+        ++gRunTotals.not_modified;
+      }
     } else if (status == 307) {
-      ++d->temporaryRedirects;
-      ++gRunTotals.temporary_redirects;
+      if (tally) {
+        ++tally->temporaryRedirects;
+      } else {
+        ++d->temporaryRedirects;
+        ++gRunTotals.temporary_redirects;
+      }
     } else if (status == 404) {
-      ++d->notFound;
-      ++gRunTotals.not_found;
+      if (tally) {
+        ++tally->notFound;
+      } else {
+        ++d->notFound;
+        ++gRunTotals.not_found;
+      }
     }
     if (isError) {
       mask |= kCountError;
       if (d->errurl) {
         snprintf(HitNameBuffer, sizeof HitNameBuffer, "%s (%s)", e->url ? e->url : "", e->status);
-        CountListUpdate(kDeferAddHit, d->errurl, bytes, bytesIn, HitNameBuffer, 0, t, mask, -1, 0);
+        CountListUpdate({.how = kDeferAddHit, .list = d->errurl, .name = HitNameBuffer}, {bytes, bytesIn, t, mask});
       }
-      ++gRunTotals.errors;
-      ++d->errors;
+      if (tally) {
+        ++tally->errors;
+      } else {
+        ++gRunTotals.errors;
+        ++d->errors;
+      }
     }
   }
 
@@ -369,8 +398,10 @@ void AddHit(DomainStats* d, LogEntry* e, const std::tm* when, int status, int in
     }
 
     if (streaming) {
-      if (e->audio_codec) CountListUpdate(kDeferAdd, d->acodec, bytes, bytesIn, e->audio_codec, 0, t, mask, 0, 0);
-      if (e->video_codec) CountListUpdate(kDeferAdd, d->vcodec, bytes, bytesIn, e->video_codec, 0, t, mask, 0, 0);
+      if (e->audio_codec)
+        CountListUpdate({.how = kDeferAdd, .list = d->acodec, .name = e->audio_codec}, {bytes, bytesIn, t, mask});
+      if (e->video_codec)
+        CountListUpdate({.how = kDeferAdd, .list = d->vcodec, .name = e->video_codec}, {bytes, bytesIn, t, mask});
     }
 
     // The URL and its extension are each hashed once for every list they go to.
@@ -387,14 +418,16 @@ void AddHit(DomainStats* d, LogEntry* e, const std::tm* when, int status, int in
       int kind = 0;
       if (listed(kAudioExtensions)) {
         kind = kKindAudio;
-        CountListUpdate(kDeferAddHitWithHash, d->audio, bytes, bytesIn, url, urlHash, t, mask, -1, 0);
+        CountListUpdate({.how = kDeferAddHitWithHash, .list = d->audio, .name = url, .hash = urlHash},
+                        {bytes, bytesIn, t, mask});
       } else if (listed(kVideoExtensions)) {
         kind = kKindVideo;
-        CountListUpdate(kDeferAddHitWithHash, d->video, bytes, bytesIn, url, urlHash, t, mask, -1, 0);
+        CountListUpdate({.how = kDeferAddHitWithHash, .list = d->video, .name = url, .hash = urlHash},
+                        {bytes, bytesIn, t, mask});
       }
       if (kind) {
         isMedia = true;
-        CountListUpdate(kDeferAdd, d->mtypes, bytes, bytesIn, extension, 0, t, mask, 0, 0);
+        CountListUpdate({.how = kDeferAdd, .list = d->mtypes, .name = extension}, {bytes, bytesIn, t, mask});
       } else if (isPage || listed(kPageExtensions)) {
         kind = kKindPage;
         isPage = true;
@@ -418,8 +451,8 @@ void AddHit(DomainStats* d, LogEntry* e, const std::tm* when, int status, int in
         if (const char* item = MatchAdvertPattern(url, s.advert.slot, &adKind, s.advert.count, 1)) {
           NameBuffer name;
           snprintf(name.text, sizeof name.text, "%.*s", static_cast<int>(strcspn(item, ",")), item);
-          CountListUpdate(kDeferAddHit, d->advert, bytes, bytesIn, name.text, 0, t, mask | (adKind == 2 ? kCountPage : 0),
-                          -1, 0);
+          CountListUpdate({.how = kDeferAddHit, .list = d->advert, .name = name.text},
+                          {bytes, bytesIn, t, mask | (adKind == 2 ? kCountPage : 0)});
         }
       }
       if (d->adcamp && e->referrer && s.advertcampaign.count > 0) {
@@ -428,7 +461,8 @@ void AddHit(DomainStats* d, LogEntry* e, const std::tm* when, int status, int in
                 MatchCampaignPattern(e->referrer, s.advertcampaign.slot, &number, s.advertcampaign.count, 1)) {
           NameBuffer name;
           snprintf(name.text, sizeof name.text, "%.*s", static_cast<int>(strcspn(item, ",")), item);
-          CountListUpdate(kDeferAdCampaign, d->adcamp, bytes, bytesIn, name.text, 0, t, mask, -1, number);
+          CountListUpdate({.how = kDeferAdCampaign, .list = d->adcamp, .name = name.text, .extra = number},
+                          {bytes, bytesIn, t, mask});
         }
       }
 
@@ -437,7 +471,7 @@ void AddHit(DomainStats* d, LogEntry* e, const std::tm* when, int status, int in
         NameBuffer folder;
         // A folder name may gain a '/': it needs room for that and its end.
         if (strlen(url) + 1 < sizeof folder.text && PathAsDirectory(url, folder.text) > 0) {
-          CountListUpdate(kDeferAddHit, d->dir, bytes, bytesIn, folder.text, 0, t, mask, -1, 0);
+          CountListUpdate({.how = kDeferAddHit, .list = d->dir, .name = folder.text}, {bytes, bytesIn, t, mask});
           if (d->topdir) {
             const char* from = folder.text;
             int depth = 2;
@@ -450,7 +484,7 @@ void AddHit(DomainStats* d, LogEntry* e, const std::tm* when, int status, int in
             if (CountChar(from, '/') >= depth) {
               CopyUntilNthChar(top.text, from, '/', depth);
               StrAppendBounded(top.text, "/", sizeof top.text);
-              CountListUpdate(kDeferAddHit, d->topdir, bytes, bytesIn, top.text, 0, t, mask, -1, 0);
+              CountListUpdate({.how = kDeferAddHit, .list = d->topdir, .name = top.text}, {bytes, bytesIn, t, mask});
             }
           }
         }
@@ -460,7 +494,7 @@ void AddHit(DomainStats* d, LogEntry* e, const std::tm* when, int status, int in
       if (d->groups && s.groups.count > 0) {
         int position = 0;
         while (const char* group = NextGroupMatch(url, s.groups.slot, &position, s.groups.count, 1))
-          CountListUpdate(kDeferAddHit, d->groups, bytes, bytesIn, group, 0, t, mask, -1, 0);
+          CountListUpdate({.how = kDeferAddHit, .list = d->groups, .name = group}, {bytes, bytesIn, t, mask});
       }
 
       // Billing: the first customer whose URL begins the decoded request.
@@ -470,7 +504,8 @@ void AddHit(DomainStats* d, LogEntry* e, const std::tm* when, int status, int in
         UrlDecode(decoded, decoded, sizeof decoded);
         for (const BillingCharge* c = s.billingcharges.first; c; c = c->next) {
           if (!c->url[0] || StrPrefixOrderNoCase(c->url, decoded) != 0) continue;
-          CountListUpdate(kDeferBilling, d->billing, bytes, bytesIn, c->url, 0, t, 0, -1, e->duration);
+          CountListUpdate({.how = kDeferBilling, .list = d->billing, .name = c->url, .extra = e->duration},
+                          {bytes, bytesIn, t, 0});
           break;
         }
       }
@@ -479,7 +514,8 @@ void AddHit(DomainStats* d, LogEntry* e, const std::tm* when, int status, int in
       if (extension[0] && d->type) {
         char type[16];
         CopyPiece(type, sizeof type, extension, strcspn(extension + 1, "/\\?&%") + 1);
-        CountListUpdate(kDeferAdd, d->type, bytes, bytesIn, type[1] ? type : "[UNKNOWN]", 0, t, mask, 0, 0);
+        CountListUpdate({.how = kDeferAdd, .list = d->type, .name = type[1] ? type : "[UNKNOWN]"},
+                        {bytes, bytesIn, t, mask});
       }
     }
   }
@@ -491,11 +527,11 @@ void AddHit(DomainStats* d, LogEntry* e, const std::tm* when, int status, int in
     if (strchr(referrer, '?') && (d->searchstr || d->searchsite)) {
       NameBuffer phrase;
       if (ExtractSearchPhrase(phrase.text, sizeof phrase.text, referrer, strchr(referrer, '?') + 1)) {
-        CountListUpdate(kDeferAddHit, d->searchstr, bytes, bytesIn, phrase.text, 0, t, mask, -1, 0);
+        CountListUpdate({.how = kDeferAddHit, .list = d->searchstr, .name = phrase.text}, {bytes, bytesIn, t, mask});
         NameBuffer host;
         GetUrlHostName(host.text, sizeof host.text, referrer);
         if (!isdigit(static_cast<unsigned char>(host.text[0])))
-          CountListUpdate(kDeferAddHit, d->searchsite, bytes, bytesIn, host.text, 0, t, mask, -1, 0);
+          CountListUpdate({.how = kDeferAddHit, .list = d->searchsite, .name = host.text}, {bytes, bytesIn, t, mask});
       }
     }
   }
@@ -539,6 +575,7 @@ void AddHit(DomainStats* d, LogEntry* e, const std::tm* when, int status, int in
     if (d->rsite) {
       CopyUntilNthChar(site.text, ref.text.text, '/', 3);
       client.referSite = site.text;
+      client.referSiteHash = HashitName(site.text, nullptr);
     }
   }
   client.clientKey = clients ? ClientKey : nullptr;
@@ -548,19 +585,24 @@ void AddHit(DomainStats* d, LogEntry* e, const std::tm* when, int status, int in
   if (e->agent && e->agent[0] != '-') {
     const AgentClass* c = ClassifyAgentCached(e->agent);
     client.os = c->osName;
+    client.osHash = c->osHash;
     client.osCode = c->osCode;
     if (c->isBrowser) {
       client.agentKind = kAgentBrowser;
       client.agentName = c->browser;
+      client.agentHash = c->browserHash;
     } else if (c->robot) {
       client.agentKind = kAgentRobot;
       client.agentName = c->robot;
+      client.agentHash = c->robotHash;
     } else if (c->isPlayer) {
       client.agentKind = kAgentPlayer;
       client.agentName = c->player;
+      client.agentHash = c->playerHash;
     } else {
       client.agentKind = kAgentUnrecognised;
       client.agentName = e->agent[0] ? e->agent : "Anonymous Agent";
+      client.agentHash = HashitName(client.agentName, nullptr);
     }
     client.agentCode = c->osCode;
   }
@@ -576,6 +618,47 @@ void AddHit(DomainStats* d, LogEntry* e, const std::tm* when, int status, int in
     CountHitUrlSide(side);
   }
 }
+
+namespace {
+
+// The referrer lists of a hit, counted with its URL side.
+void CountHitReferrer(HitClientSide& h) {
+  DomainStats* const d = h.domain;
+  const int64_t bytes = h.bytes;
+  const int64_t bytesIn = h.bytesIn;
+  const int32_t t = h.time;
+  const int mask = h.mask;
+  StatEntry* referEntry = nullptr;
+  StatEntry* rsiteEntry = nullptr;
+  switch (h.referKind) {
+    case kReferBookmark:
+      referEntry = AddStatWithHash(d->refer, bytes, bytesIn, "[BOOKMARKED]",
+                                   MemoNameHash(kMemoBookmarked, "[BOOKMARKED]"), t, mask);
+      rsiteEntry = AddStatHitWithHash(d->rsite, bytes, bytesIn, "[BOOKMARKED]",
+                                      MemoNameHash(kMemoBookmarked, "[BOOKMARKED]"), t, mask, -1);
+      break;
+    case kReferNamed:
+      referEntry = AddStatWithHash(d->refer, bytes, bytesIn, h.referName, h.referHash, t, mask);
+      if (h.referSite)
+        rsiteEntry = AddStatHitWithHash(d->rsite, bytes, bytesIn, h.referSite, h.referSiteHash, t, mask, -1);
+      break;
+    case kReferMissing:
+      referEntry = AddStatWithHash(d->refer, bytes, bytesIn, "[NO REFERRAL]",
+                                   MemoNameHash(kMemoNoReferral, "[NO REFERRAL]"), t, mask);
+      break;
+    default:
+      break;
+  }
+  if (referEntry && h.brokenLink && h.referKind != kReferMissing)
+    CountListUpdate(
+        {.how = kDeferAdd, .list = h.referInternal ? d->intbroklnk : d->broklnk, .name = GetName(referEntry)},
+        {bytes, bytesIn, t, mask | kCountError});
+  h.referPosition = PositionIn(d->refer, referEntry);
+  h.rsitePosition = PositionIn(d->rsite, rsiteEntry);
+  h.referCursor = referEntry ? referEntry->hash : 0;
+}
+
+}  // namespace
 
 void CountHitUrlSide(HitUrlSide& u) {
   HitClientSide& h = u.client;
@@ -620,6 +703,7 @@ void CountHitUrlSide(HitUrlSide& u) {
   h.pagePosition = PositionIn(u.pageList, pageEntry);
   h.entryPage = d->pages && pageEntry && (u.isPage || h.isMedia);
   h.brokenLink = status == 404 && urlEntry;
+  CountHitReferrer(h);
   if (ClientSideCountedApart())
     HandClientSide(h);
   else
@@ -647,31 +731,10 @@ void CountHitClientSide(const HitClientSide& h) {
   const int status = h.status;
   int mask = h.mask;
 
-  // Referrer.
-  StatEntry* referEntry = nullptr;
-  StatEntry* rsiteEntry = nullptr;
-  switch (h.referKind) {
-    case kReferBookmark:
-      referEntry = AddStat(d->refer, bytes, bytesIn, "[BOOKMARKED]", t, mask);
-      rsiteEntry = AddStatHit(d->rsite, bytes, bytesIn, "[BOOKMARKED]", t, mask, -1);
-      break;
-    case kReferNamed:
-      referEntry = AddStatWithHash(d->refer, bytes, bytesIn, h.referName, h.referHash, t, mask);
-      if (h.referSite) rsiteEntry = AddStatHit(d->rsite, bytes, bytesIn, h.referSite, t, mask, -1);
-      break;
-    case kReferMissing:
-      referEntry = AddStatWithHash(d->refer, bytes, bytesIn, "[NO REFERRAL]",
-                                   MemoNameHash(kMemoNoReferral, "[NO REFERRAL]"), t, mask);
-      break;
-    default:
-      break;
-  }
-  if (referEntry && h.brokenLink && h.referKind != kReferMissing)
-    CountListUpdate(kDeferAdd, h.referInternal ? d->intbroklnk : d->broklnk, bytes, bytesIn, GetName(referEntry), 0,
-                    t, mask | kCountError, 0, 0);
+  // A new session keeps the hit's referrer entry.
   if (d->client) {
     if (h.setsTimeout) d->client->sessionTimeout = h.sessionTimeout;
-    d->client->cursor = referEntry ? static_cast<int32_t>(referEntry->hash) : 0;
+    d->client->cursor = static_cast<int32_t>(h.referCursor);
   }
 
   // Client and session.
@@ -693,15 +756,12 @@ void CountHitClientSide(const HitClientSide& h) {
       }
       newSession = clients->sessionState != 0;
       if (newSession) {
-        if (d->refer && clientEntry->session) SetSessionReferrer(clientEntry->session, static_cast<uint32_t>(clients->cursor));
+        if (d->refer && clientEntry->session)
+          SetSessionReferrer(clientEntry->session, static_cast<uint32_t>(clients->cursor));
         mask |= kCountNewSession;
-        if (referEntry) {
-          ++referEntry->sessions;
-          ++d->refer->sessions;
-          if (rsiteEntry) {
-            ++rsiteEntry->sessions;
-            ++d->rsite->sessions;
-          }
+        if (h.referPosition >= 0) {
+          AddSessionLater(d->refer, h.referPosition);
+          AddSessionLater(d->rsite, h.rsitePosition);
         }
       }
     }
@@ -714,22 +774,23 @@ void CountHitClientSide(const HitClientSide& h) {
   StatList* agentList = nullptr;
   if (h.agentKind != kAgentNone) {
     if (d->oper && h.os) {
-      operEntry = AddStatHit(d->oper, bytes, bytesIn, h.os, t, mask, -1);
+      operEntry = AddStatHitWithHash(d->oper, bytes, bytesIn, h.os, h.osHash, t, mask, -1);
       if (operEntry) operEntry->kind = static_cast<uint8_t>(h.osCode);
     }
     switch (h.agentKind) {
       case kAgentBrowser:
-        browserEntry = AddStatHit(d->browser, bytes, bytesIn, h.agentName, t, mask, h.agentCode);
+        browserEntry = AddStatHitWithHash(d->browser, bytes, bytesIn, h.agentName, h.agentHash, t, mask, h.agentCode);
         break;
       case kAgentRobot:
-        CountListUpdate(kDeferAddHit, d->robot, bytes, bytesIn, h.agentName, 0, t, mask, -1, 0);
+        CountListUpdate({.how = kDeferAddHitWithHash, .list = d->robot, .name = h.agentName, .hash = h.agentHash},
+                        {bytes, bytesIn, t, mask});
         break;
       case kAgentPlayer:
-        agentEntry = AddStatHit(d->mplayers, bytes, bytesIn, h.agentName, t, mask, h.agentCode);
+        agentEntry = AddStatHitWithHash(d->mplayers, bytes, bytesIn, h.agentName, h.agentHash, t, mask, h.agentCode);
         agentList = d->mplayers;
         break;
       default:
-        agentEntry = AddStatHit(d->unrecagent, bytes, bytesIn, h.agentName, t, mask, -1);
+        agentEntry = AddStatHitWithHash(d->unrecagent, bytes, bytesIn, h.agentName, h.agentHash, t, mask, -1);
         agentList = d->unrecagent;
         break;
     }
@@ -766,9 +827,11 @@ void CountHitClientSide(const HitClientSide& h) {
   }
 
   // Destination and protocol.
-  if (h.destination) CountListUpdate(kDeferAddHit, d->src, bytes, bytesIn, h.destination, 0, t, mask, -1, 0);
+  if (h.destination)
+    CountListUpdate({.how = kDeferAddHit, .list = d->src, .name = h.destination}, {bytes, bytesIn, t, mask});
   if (h.protocol)
-    CountListUpdate(kDeferAddHit, d->prot, bytes, bytesIn, h.protocol, 0, t, mask, h.errorStatus ? status : -1, 0);
+    CountListUpdate({.how = kDeferAddHit, .list = d->prot, .name = h.protocol, .key = h.errorStatus ? status : -1},
+                    {bytes, bytesIn, t, mask});
 
   if (!h.tail || !e) return;
 
@@ -778,10 +841,69 @@ void CountHitClientSide(const HitClientSide& h) {
     NameBuffer cluster;
     if (MatchClusterDefinition(e->vhost, e->file, s.defineCluster.slot, s.defineCluster.count, cluster.text,
                                sizeof cluster.text))
-      CountListUpdate(kDeferAddHit, d->clusters, bytes, bytesIn, cluster.text, 0, t,
-                      mask | (status == 304 ? kCountVisitor : 0), -1, 0);
+      CountListUpdate({.how = kDeferAddHit, .list = d->clusters, .name = cluster.text},
+                      {bytes, bytesIn, t, mask | (status == 304 ? kCountVisitor : 0)});
   }
 
   // Background reverse lookups.
   if ((s.dnr & 1) && (s.dnr & 4)) ResolveNewClients(d);
+}
+
+// ---- Tallies of block workers ----
+
+thread_local HitTally* BlockTally = nullptr;
+
+void HitTally::Clear() {
+  hitTimes.clear();
+  std::vector<int32_t> times = std::move(hitTimes);
+  *this = HitTally{};
+  hitTimes = std::move(times);
+}
+
+void NoteHitDay(DomainStats* d, int32_t t) {
+  AssertRunThread();
+  if (d->firstDay == 0) {
+    d->firstDay = t;
+    if (gRunTotals.first_day == 0) gRunTotals.first_day = gRunTotals.last_day = t;
+  }
+  if (t < d->firstDay) d->firstDay = t;
+  if (t > d->lastDay) d->lastDay = t;
+  if (t != 0) {
+    if (t < gRunTotals.first_day || gRunTotals.first_day == 0) gRunTotals.first_day = t;
+    if (t > gRunTotals.last_day) gRunTotals.last_day = t;
+  }
+}
+
+void AddHitTally(const HitTally& y, DomainStats* d) {
+  AssertRunThread();
+  RunTotals& r = gRunTotals;
+  RunCounters& c = gRunCounters;
+  if (d) {
+    for (const int32_t t : y.hitTimes) NoteHitDay(d, t);
+    d->hits += y.hits;
+    d->bytes = AddSaturated64(d->bytes, y.bytes);
+    d->bytesIn = AddSaturated64(d->bytesIn, y.bytesIn);
+    d->cachedHits += y.notModified;
+    d->temporaryRedirects += y.temporaryRedirects;
+    d->notFound += y.notFound;
+    d->errors += y.errors;
+    d->ignoredHits += y.ignored;
+    d->badLines += y.badLines;
+  }
+  r.hits += y.hits;
+  r.bytes = AddSaturated64(r.bytes, y.bytes);
+  r.bytes_in = AddSaturated64(r.bytes_in, y.bytesIn);
+  r.not_modified += y.notModified;
+  r.temporary_redirects += y.temporaryRedirects;
+  r.not_found += y.notFound;
+  r.errors += y.errors;
+  c.unrecognised_lines += y.unrecognised;
+  c.db_range_skips += y.dbRangeSkips;
+  c.date_range_skips += y.dateRangeSkips;
+  c.zero_byte_skips += y.zeroByteSkips;
+  c.filter_skips += y.filterSkips;
+  if (y.logFirstTime < c.log_first_time) c.log_first_time = y.logFirstTime;
+  if (y.logLastTime > c.log_last_time) c.log_last_time = y.logLastTime;
+  NoClientLines += y.noClientLines;
+  if (y.timed) HitTime = y.lastTime;
 }

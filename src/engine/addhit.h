@@ -45,6 +45,11 @@ struct HitClientSide {
   bool setsTimeout;         // only a hit with a URL entry sets the time-out
   bool entryPage;           // the page may be the entry page of a session
   bool brokenLink;          // a 404 with a URL entry: its referrer links to nothing
+  // Filled in by the URL side, which counts the referrer lists too (their
+  // session counts are added by the client side, later when apart):
+  int32_t referPosition;    // -1 for none
+  int32_t rsitePosition;
+  uint32_t referCursor;     // hash of the referrer entry, 0 none
   // From the reading thread:
   int32_t errorStatus;      // the status of an error hit, else 0
   int32_t sessionTimeout;   // the clip's duration for a media hit, else 0
@@ -53,13 +58,16 @@ struct HitClientSide {
   uint8_t agentKind;        // HitAgentKind
   int32_t agentCode;
   const char* os;           // fixed texts of the definitions, or null
+  uint32_t osHash;          // HashitName of each name, worked out as the hit is prepared
   int32_t osCode;
   const char* agentName;    // browser, robot, player or unrecognised agent
+  uint32_t agentHash;
   uint8_t referKind;        // HitReferrerKind
   bool referInternal;
   const char* referName;    // the referrer list's name of a named referrer
   uint32_t referHash;
   const char* referSite;    // its site, when the domain counts referring sites
+  uint32_t referSiteHash;
   const char* clientKey;
   uint32_t clientHash;
   const char* destination;

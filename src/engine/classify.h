@@ -98,10 +98,19 @@ struct AgentClass {
   int robotNumber;
   bool isPlayer;
   char player[kAgentNameSize];
+  // HashitName of the system, browser, robot and player names, worked out
+  // with the record under the ignore-case setting they were hashed with
+  // (0 for a name that is not there).
+  int32_t hashedIgnoreCase;
+  uint32_t osHash;
+  uint32_t browserHash;
+  uint32_t robotHash;
+  uint32_t playerHash;
 };
 
 // Every classification of one agent text, worked out once per distinct
-// text. The record stays valid until the next call.
+// text (per thread), with the hashes of its names. The record stays valid
+// until the next call on the same thread.
 const AgentClass* ClassifyAgentCached(const char* agent);
 // Fills a record without the memo (the same results).
 void ClassifyAgent(const char* agent, AgentClass* out);

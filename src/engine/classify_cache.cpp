@@ -5,6 +5,8 @@
 #include <string_view>
 #include <unordered_map>
 
+#include "common/hash.h"
+#include "common/settings_access.h"
 #include "engine/classify.h"
 #include "settings/definitions.h"
 
@@ -25,19 +27,19 @@ struct PhraseMemo {
   std::string phrase;
 };
 
-// The classification memo: process-wide, used only by the thread of the
-// processing run; dropped when the definitions are read again.
+// The classification memo: one per thread that classifies lines (the run's
+// own and each block worker); dropped when the definitions are read again.
 struct ClassificationMemo {
   std::unordered_map<std::string, AgentClass, TextHash, std::equal_to<>> agents;
   std::unordered_map<std::string, PhraseMemo, TextHash, std::equal_to<>> referrers;
   uint32_t generation = 0;
   // The agent asked last: AddHit asks four questions of each line's agent.
   std::string lastAgent;
-  const AgentClass* lastClass = nullptr;
+  AgentClass* lastClass = nullptr;
 };
 
 ClassificationMemo& Memo() {
-  static ClassificationMemo memo;
+  thread_local ClassificationMemo memo;
   uint32_t generation = GetDefinitions()->generation;
   if (memo.generation != generation) {
     memo.agents.clear();
@@ -64,12 +66,32 @@ void ClassifyAgent(const char* agent, AgentClass* out) {
   ClassifyAgentPatterns(agent, &out->robot, &out->robotNumber, out->browser, sizeof out->browser, &out->isBrowser);
   out->player[0] = '\0';
   out->isPlayer = ClassifyMediaPlayerUncached(out->player, sizeof out->player, agent) != 0;
+  out->hashedIgnoreCase = -1;
+  out->osHash = out->browserHash = out->robotHash = out->playerHash = 0;
 }
+
+namespace {
+
+uint32_t NameHash(const char* name) { return name && name[0] ? HashitName(name, nullptr) : 0; }
+
+// The names' hashes follow the ignore-case setting of the moment.
+AgentClass* Hashed(AgentClass* c) {
+  const int32_t ignoreCase = SettingIgnoreCase();
+  if (c->hashedIgnoreCase == ignoreCase) return c;
+  c->osHash = NameHash(c->osName);
+  c->browserHash = c->isBrowser ? NameHash(c->browser) : 0;
+  c->robotHash = NameHash(c->robot);
+  c->playerHash = c->isPlayer ? NameHash(c->player) : 0;
+  c->hashedIgnoreCase = ignoreCase;
+  return c;
+}
+
+}  // namespace
 
 const AgentClass* ClassifyAgentCached(const char* agent) {
   if (!agent) agent = "";
   ClassificationMemo& memo = Memo();
-  if (memo.lastClass && memo.lastAgent == agent) return memo.lastClass;
+  if (memo.lastClass && memo.lastAgent == agent) return Hashed(memo.lastClass);
   std::string_view key(agent);
   auto it = memo.agents.find(key);
   if (it == memo.agents.end()) {
@@ -80,7 +102,7 @@ const AgentClass* ClassifyAgentCached(const char* agent) {
   }
   memo.lastAgent.assign(key);  // reuses its buffer once long enough
   memo.lastClass = &it->second;
-  return memo.lastClass;
+  return Hashed(memo.lastClass);
 }
 
 const char* ClassifyOperatingSystem(const char* agent, int* family, int* code) {

@@ -4,6 +4,7 @@
 
 
 std::atomic<int32_t> ProcessStatus{0};
+std::atomic<std::thread::id> RunThreadId{};
 TableSizePresets TableSizes;
 int64_t RunInputBytes = 0;
 bool RunEndsProcess = false;
@@ -11,11 +12,11 @@ FILE* AppendFile = nullptr;
 StatList* (*DomainErrToPrefsList)(DomainStats* domain) = nullptr;
 int32_t EngineAllocFailures = 0;
 thread_local char DottedNameBuffer[16];
-char ClientKey[kClientKeySize] = "";
+thread_local char ClientKey[kClientKeySize] = "";
 int32_t NoClientLines = 0;
 ExtensionLookupTable ExtensionLookupTables[4];
-char HitNameBuffer[kHitNameBufferSize];
-HitNameMemo HitNameMemos[kHitNameMemoSlots];
+thread_local char HitNameBuffer[kHitNameBufferSize];
+thread_local HitNameMemo HitNameMemos[kHitNameMemoSlots];
 BlockPool TimeRecPool{kTimeRecBlockBytes, nullptr, nullptr, 0, nullptr};
 BlockPool SessionRecPool{64, nullptr, nullptr, 0, nullptr};
 BlockPool CountingTimeRecPools[kMaxCountingThreads] = {
@@ -31,4 +32,5 @@ BlockPool UrlSessionRecPool{64, nullptr, nullptr, 0, nullptr};
 thread_local BlockPool* ThreadTimeRecPool = &TimeRecPool;
 thread_local BlockPool* ThreadSessionRecPool = &SessionRecPool;
 HitPreparationState HitPrep;
+thread_local HitScratchBuffers HitScratch;
 CompiledGroupPatterns OrgPatterns;

@@ -1,11 +1,17 @@
 // Process-wide state of the analysis engine, kept together in one place.
 // Nothing here is locked: one thread runs an analysis at a time and other
-// threads only set ProcessStatus to stop it.
+// threads only set ProcessStatus to stop it. What a hit's preparation writes
+// per line (client key, built names, hash memos, scratch buffers) is per
+// thread: the run's own thread and each block worker of the reading have
+// their own copy (see engine/block_front.h for who owns what while logs are
+// read in blocks).
 #pragma once
 
 #include <atomic>
+#include <cassert>
 #include <cstdint>
 #include <cstdio>
+#include <thread>
 
 #include "engine/block_pool.h"
 
@@ -100,13 +106,23 @@ extern thread_local BlockPool* ThreadSessionRecPool;
 // engine/domains.h: the reading loop makes domains into the table, the run
 // frees them at its end (or at the start of the next run after a query run).
 
+// The thread of the current run, which alone writes the run's and the
+// domains' counters while logs are read (block workers tally theirs, see
+// engine/block_tally.h). Set as the run starts; debug builds check it.
+extern std::atomic<std::thread::id> RunThreadId;
+inline void AssertRunThread() {
+  assert(RunThreadId.load(std::memory_order_relaxed) == std::thread::id() ||
+         RunThreadId.load(std::memory_order_relaxed) == std::this_thread::get_id());
+}
+
 // Key of the current hit's client entry: dotted IPv4 text or a host name
 // with its labels reversed. Set per line by NormalizeClientName; cleared at
-// the start of a run and for a line without a client.
+// the start of a run and for a line without a client. Per thread.
 constexpr int kClientKeySize = 512;
-extern char ClientKey[kClientKeySize];
+extern thread_local char ClientKey[kClientKeySize];
 
 // Lines of the run without a client text (while the domain keeps clients).
+// The run's thread only; block workers tally theirs apart.
 extern int32_t NoClientLines;
 
 // Extension lookups of the page, download, audio and video lists: pointers
@@ -120,16 +136,16 @@ struct ExtensionLookupTable {
 enum ExtensionListId { kPageExtensions, kDownloadExtensions, kAudioExtensions, kVideoExtensions };
 extern ExtensionLookupTable ExtensionLookupTables[4];
 
-// The shared buffer in which AddHit builds names ("URL (status)" and the
-// like); always written with bounds.
+// The buffer in which AddHit builds names ("URL (status)" and the like);
+// always written with bounds. Per thread.
 constexpr int kHitNameBufferSize = 10240;
-extern char HitNameBuffer[kHitNameBufferSize];
+extern thread_local char HitNameBuffer[kHitNameBufferSize];
 
 // Hashes of names AddHit counts on nearly every hit (hour, weekday, date,
 // month, "[NO REFERRAL]"): each slot keeps the last text hashed for its use
 // and the ignore-case setting it was hashed under, and is reused while both
-// are the same. Written only by AddHit; needs no reset, since a slot is
-// reused only for the very text and setting it was made from.
+// are the same. Per thread, written only by AddHit; needs no reset, since a
+// slot is reused only for the very text and setting it was made from.
 constexpr int kHitNameMemoText = 32;
 struct HitNameMemo {
   char text[kHitNameMemoText];
@@ -137,11 +153,20 @@ struct HitNameMemo {
   uint32_t hash;
   bool filled;
 };
-enum HitNameMemoSlot { kMemoHour, kMemoWeekday, kMemoDate, kMemoMonth, kMemoNoReferral, kHitNameMemoSlots };
-extern HitNameMemo HitNameMemos[kHitNameMemoSlots];
+enum HitNameMemoSlot {
+  kMemoHour,
+  kMemoWeekday,
+  kMemoDate,
+  kMemoMonth,
+  kMemoNoReferral,
+  kMemoBookmarked,
+  kHitNameMemoSlots
+};
+extern thread_local HitNameMemo HitNameMemos[kHitNameMemoSlots];
 
 // What the hit preparation keeps for a whole run; reset by
-// StartHitPreparation at the start of every run.
+// StartHitPreparation at the start of every run, read-only while lines are
+// read (lastCreated excepted: only the run's thread makes domains).
 struct HitPreparationState {
   char indexFiles[64];              // copy of "indexfile", cut at commas
   const char* indexNames[33];       // at most 32 default-document names, NULL-ended
@@ -150,13 +175,18 @@ struct HitPreparationState {
   int32_t vhostPathCount;
   int32_t runNow;                   // the run's start as a time value
   DomainStats* lastCreated;         // domain whose next reference the next new one takes
+};
+extern HitPreparationState HitPrep;
+
+// The buffers one line's preparation writes into; per thread.
+struct HitScratchBuffers {
   char unknownHost[16];             // "Unknown Host", for the entry's virtual host
   char rootUrl[2];                  // "/" for an empty URL
   char sessionValue[128];           // a visitor id taken from the URL
   char url[10000];                  // a URL after search and replace
   char name[1024];                  // the domain name being chosen
 };
-extern HitPreparationState HitPrep;
+extern thread_local HitScratchBuffers HitScratch;
 
 // The organisation patterns compiled for the post calculation: made by
 // PrepareDerivedLists at the start of every pass, read for every client.

@@ -1,5 +1,7 @@
 #include "engine/hit_pipeline.h"
 
+#include <pthread.h>
+
 #include <atomic>
 #include <cerrno>
 #include <condition_variable>
@@ -15,6 +17,7 @@
 
 #include "common/run_failures.h"
 #include "engine/addhit.h"
+#include "engine/block_front.h"
 #include "engine/domains.h"
 #include "engine/engine_state.h"
 #include "engine/statlist.h"
@@ -28,10 +31,11 @@ constexpr int kMaxThreads = 64;
 // a microsecond, a thousand items a batch).
 constexpr size_t kQueuedBatches = 4;
 
-// The threads that hand updates to counting threads: the reading thread (0)
-// and the client thread (1). Each fills batches of its own, so a counting
-// thread takes every list's updates from the one thread that makes them.
-constexpr int kProducers = 2;
+// The threads that hand updates to counting threads: the reading thread (0),
+// the client thread (1) and the URL thread (2). Each fills batches of its
+// own, so a counting thread takes every list's updates from the one thread
+// that makes them.
+constexpr int kProducers = 3;
 thread_local int ProducerIndex = 0;
 
 // A thread of the hit pipeline: it takes items, in batches and in log
@@ -113,6 +117,23 @@ struct Stage {
     }
   }
 
+  // Queues a whole batch made apart (by a block worker) behind what the
+  // reading thread queued before, and gives back an empty batch for reuse.
+  std::unique_ptr<Batch> Queue(std::unique_ptr<Batch> batch) {
+    if (!filling[0]->items.empty()) HandOver(0);
+    std::unique_lock<std::mutex> hold(lock);
+    changed.wait(hold, [this] { return full.size() < kQueuedBatches; });
+    full.push_back(std::move(batch));
+    std::unique_ptr<Batch> back;
+    if (!empty.empty()) {
+      back = std::move(empty.back());
+      empty.pop_back();
+    }
+    changed.notify_all();
+    hold.unlock();
+    return back ? std::move(back) : NewBatch();
+  }
+
   // Hands over what is left (every producer has ended or is the caller)
   // and waits for the thread to count it.
   void Finish() {
@@ -184,10 +205,13 @@ void PointClientTexts(const char* text, const uint32_t (&offsets)[kClientTextCou
   for (size_t i = 0; i < kClientTextCount; ++i) hit.*kClientTexts[i] = TextAt(text, offsets[i]);
 }
 
-// A page count for an entry of a URL list.
-struct LaterCount {
+// The page counts for entries of a URL list, or the session counts for
+// entries of a referrer list, that the client thread learns: a count per
+// position, added when the reading ends.
+struct LaterCounts {
   StatList* list;
-  int32_t position;
+  bool session;
+  std::vector<int32_t> counts;
 };
 
 // The stage threads; their batches keep room for 96 bytes of text a hit.
@@ -198,7 +222,7 @@ struct Pipeline {
   std::vector<std::unique_ptr<Counter>> counters;
   std::unique_ptr<UrlStage> urls;
   std::unique_ptr<ClientStage> clients;
-  std::vector<LaterCount> later;  // made on the client thread only
+  std::vector<LaterCounts> later;  // made on the client thread only
   std::atomic<bool> threads_warned{false};  // a bad XVLTX_THREADS was told
 };
 
@@ -206,6 +230,20 @@ Pipeline Run;
 bool UrlApart = false;
 bool ClientApart = false;
 thread_local bool OnClientThread = false;
+
+}  // namespace
+
+// What a block worker hands on for its block: a batch for each counting
+// thread and one for the URL thread, texts copied in.
+struct BlockCounts {
+  std::vector<std::unique_ptr<Counter::Batch>> counters;
+  std::unique_ptr<UrlStage::Batch> urls;
+};
+
+namespace {
+
+// The block the calling thread collects into (a block worker), or none.
+thread_local BlockCounts* Collecting = nullptr;
 
 void ApplyOne(const DeferredUpdate& u, const char* name) {
   switch (u.how) {
@@ -233,11 +271,13 @@ void ApplyOne(const DeferredUpdate& u, const char* name) {
 }
 
 void CountingThread(Counter* c, int number) {
+  pthread_setname_np(pthread_self(), "xvltx-count");
   // Records this thread makes come from pools of its own.
   ThreadTimeRecPool = &CountingTimeRecPools[number];
   ThreadSessionRecPool = &CountingSessionRecPools[number];
-  c->Serve([](const DeferredUpdate& u, const char* text) { ApplyOne(u, u.borrowed ? u.borrowed : text + u.nameOffset); },
-           [](const DeferredUpdate&, int) {});
+  c->Serve(
+      [](const DeferredUpdate& u, const char* text) { ApplyOne(u, u.borrowed ? u.borrowed : text + u.nameOffset); },
+      [](const DeferredUpdate&, int) {});
 }
 
 void Prefetch(const StatList* list, uint32_t hash, int step) {
@@ -248,6 +288,7 @@ void Prefetch(const StatList* list, uint32_t hash, int step) {
 }
 
 void ClientThread(ClientStage* stage) {
+  pthread_setname_np(pthread_self(), "xvltx-client");
   OnClientThread = true;
   ProducerIndex = 1;
   ThreadTimeRecPool = &ClientTimeRecPool;
@@ -259,13 +300,13 @@ void ClientThread(ClientStage* stage) {
   }, [](const ClientItem& item, int step) {
     const HitClientSide& hit = item.hit;
     StatList* const clients = hit.clientKey ? hit.domain->client : nullptr;  // the pointer is only tested
-    StatList* const refer = hit.referKind == kReferNamed ? hit.domain->refer : nullptr;
     Prefetch(clients, hit.clientHash, step);
-    Prefetch(refer, hit.referHash, step);
   });
 }
 
 void UrlThread(UrlStage* stage) {
+  pthread_setname_np(pthread_self(), "xvltx-url");
+  ProducerIndex = 2;
   ThreadTimeRecPool = &UrlTimeRecPool;
   ThreadSessionRecPool = &UrlSessionRecPool;
   stage->Serve([](const UrlItem& item, const char* text) {
@@ -275,6 +316,7 @@ void UrlThread(UrlStage* stage) {
     CountHitUrlSide(hit);
   }, [](const UrlItem& item, int step) {
     const HitUrlSide& hit = item.hit;
+    if (hit.client.referKind == kReferNamed) Prefetch(hit.client.domain->refer, hit.client.referHash, step);
     if (item.url == kNoText) return;
     Prefetch(hit.client.domain->url, hit.urlHash, step);
     Prefetch(hit.pageList, hit.urlHash, step);
@@ -304,15 +346,36 @@ void StopStages() {
   if (Run.clients) Run.clients->Finish();
   Run.clients.reset();
   ClientApart = false;
-  for (const LaterCount& l : Run.later) AddStatPages(l.list, &l.list->entries[l.position], 1);
+  for (const LaterCounts& l : Run.later) {
+    for (size_t position = 0; position < l.counts.size(); ++position) {
+      const int32_t n = l.counts[position];
+      if (n == 0) continue;
+      StatEntry* e = &l.list->entries[position];
+      if (l.session) {
+        e->sessions += n;
+        l.list->sessions += n;
+      } else {
+        AddStatPages(l.list, e, n);
+      }
+    }
+  }
   Run.later.clear();
 }
 
 // The counting thread of a list: a list's updates always go to the same one.
-Counter* CounterOf(const StatList* list) {
+size_t CounterIndexOf(const StatList* list) {
   const auto n = Run.counters.size();
   const uintptr_t p = reinterpret_cast<uintptr_t>(list) / alignof(StatList);
-  return Run.counters[(p ^ (p >> 7) ^ (p >> 17)) % n].get();
+  return (p ^ (p >> 7) ^ (p >> 17)) % n;
+}
+
+// The update with its name: borrowed where the list keeps the pointer it is
+// given (fixed texts, or names another list owns), else copied into the batch.
+DeferredUpdate MakeUpdate(Counter::Batch& b, DeferredCount how, StatList* list, int64_t bytes, int64_t bytesIn,
+                          const char* name, uint32_t hash, int32_t time, int32_t mask, int32_t key, int32_t extra) {
+  if (list->nameMode == kNameBorrowFixed || list->nameMode == kNameBorrowList)
+    return DeferredUpdate{list, bytes, bytesIn, hash, time, mask, key, extra, name, 0, how};
+  return DeferredUpdate{list, bytes, bytesIn, hash, time, mask, key, extra, nullptr, CopyText(b.text, name), how};
 }
 
 }  // namespace
@@ -353,6 +416,8 @@ void StartDeferredCounting(int threads) {
   // wait on the reading thread.
   int counters = spare;
   if (counters > kMaxCountingThreads) counters = kMaxCountingThreads;
+  // Block workers take the threads beyond two counting threads.
+  if (BlockWorkerCount(threads) > 0 && counters > 2) counters = 2;
   for (int i = 0; i < counters; ++i) {
     auto c = std::make_unique<Counter>();
     try {
@@ -365,29 +430,39 @@ void StartDeferredCounting(int threads) {
 }
 
 void FinishDeferredCounting() {
-  // The stages first: the client thread hands updates to the counting
-  // threads; once it has ended, its unfinished batches are handed over here.
+  // Blocks being prepared hand their counts over first; then the stages:
+  // the client thread hands updates to the counting threads; once it has
+  // ended, its unfinished batches are handed over here.
+  FinishBlockReading();
   StopStages();
   for (auto& c : Run.counters) c->Finish();
   Run.counters.clear();
 }
 
-void CountListUpdate(DeferredCount how, StatList* list, int64_t bytes, int64_t bytesIn, const char* name,
-                     uint32_t hash, int32_t time, int32_t mask, int32_t key, int32_t extra) {
+void CountListUpdate(const ListUpdate& update, const HitAmounts& amounts) {
+  StatList* const list = update.list;
+  const char* const name = update.name;
   if (!list || !name) return;
+  const DeferredCount how = update.how;
+  const int64_t bytes = amounts.bytes;
+  const int64_t bytesIn = amounts.bytesIn;
+  const uint32_t hash = update.hash;
+  const int32_t time = amounts.time;
+  const int32_t mask = amounts.mask;
+  const int32_t key = update.key;
+  const int32_t extra = update.extra;
+  if (BlockCounts* block = Collecting) {
+    Counter::Batch& b = *block->counters[CounterIndexOf(list)];
+    b.items.push_back(MakeUpdate(b, how, list, bytes, bytesIn, name, hash, time, mask, key, extra));
+    return;
+  }
   if (Run.counters.empty()) {
     ApplyOne(DeferredUpdate{list, bytes, bytesIn, hash, time, mask, key, extra, name, 0, how}, name);
     return;
   }
-  Counter* c = CounterOf(list);
+  Counter* c = Run.counters[CounterIndexOf(list)].get();
   Counter::Batch& b = *c->filling[ProducerIndex];
-  // A list that borrows its names keeps the very pointer it is given (fixed
-  // texts, or names another list owns); every other name is copied.
-  if (list->nameMode == kNameBorrowFixed || list->nameMode == kNameBorrowList)
-    b.items.push_back(DeferredUpdate{list, bytes, bytesIn, hash, time, mask, key, extra, name, 0, how});
-  else
-    b.items.push_back(
-        DeferredUpdate{list, bytes, bytesIn, hash, time, mask, key, extra, nullptr, CopyText(b.text, name), how});
+  b.items.push_back(MakeUpdate(b, how, list, bytes, bytesIn, name, hash, time, mask, key, extra));
   c->Added(ProducerIndex);
 }
 
@@ -403,6 +478,13 @@ void HandClientSide(const HitClientSide& hit) {
 }
 
 void HandUrlSide(const HitUrlSide& hit) {
+  if (BlockCounts* block = Collecting) {
+    auto& batch = *block->urls;
+    UrlItem item{hit, {}, CopyText(batch.text, hit.url)};
+    CopyClientTexts(batch.text, hit.client, item.texts);
+    batch.items.push_back(item);
+    return;
+  }
   auto& batch = *Run.urls->filling[0];
   UrlItem item{hit, {}, CopyText(batch.text, hit.url)};
   CopyClientTexts(batch.text, hit.client, item.texts);
@@ -410,10 +492,54 @@ void HandUrlSide(const HitUrlSide& hit) {
   Run.urls->Added();
 }
 
+namespace {
+
+// One more later count for the entry (client thread).
+void CountLater(StatList* list, int32_t position, bool session) {
+  LaterCounts* l = nullptr;
+  for (LaterCounts& c : Run.later)
+    if (c.list == list && c.session == session) l = &c;
+  if (!l) l = &Run.later.emplace_back(LaterCounts{list, session, {}});
+  if (static_cast<size_t>(position) >= l->counts.size()) l->counts.resize(static_cast<size_t>(position) * 2 + 16);
+  ++l->counts[static_cast<size_t>(position)];
+}
+
+}  // namespace
+
 void AddPageLater(StatList* list, int32_t position) {
   if (!list || position < 0) return;
   if (OnClientThread)
-    Run.later.push_back(LaterCount{list, position});
+    CountLater(list, position, false);
   else
     AddStatPages(list, &list->entries[position], 1);
+}
+
+void AddSessionLater(StatList* list, int32_t position) {
+  if (!list || position < 0) return;
+  if (OnClientThread) {
+    CountLater(list, position, true);
+  } else {
+    ++list->entries[position].sessions;
+    ++list->sessions;
+  }
+}
+
+bool BlockCountingReady() { return UrlApart && ClientApart && !Run.counters.empty(); }
+
+BlockCounts* MakeBlockCounts() {
+  auto* block = new BlockCounts;
+  for (size_t i = 0; i < Run.counters.size(); ++i) block->counters.push_back(Counter::NewBatch());
+  block->urls = UrlStage::NewBatch();
+  return block;
+}
+
+void FreeBlockCounts(BlockCounts* block) { delete block; }
+
+void CollectBlockCounts(BlockCounts* block) { Collecting = block; }
+
+void HandBlockCounts(BlockCounts* block) {
+  for (size_t i = 0; i < block->counters.size() && i < Run.counters.size(); ++i)
+    if (!block->counters[i]->items.empty())
+      block->counters[i] = Run.counters[i]->Queue(std::move(block->counters[i]));
+  if (!block->urls->items.empty()) block->urls = Run.urls->Queue(std::move(block->urls));
 }

@@ -1,8 +1,8 @@
 // Counting a run's hits on more than one thread. The thread that reads the
 // logs works out what each hit counts as; where the settings allow it, the
-// URL lists (URLs, pages, downloads, errors) are counted in batches on a URL
-// thread, and the client side of each hit (referrers, clients and their
-// sessions, agents) on a client thread after it.
+// URL lists (URLs, pages, downloads, errors) and the referrer lists are
+// counted in batches on a URL thread, and the client side of each hit
+// (clients and their sessions, agents) on a client thread after it.
 // The lists nothing else reads while logs are read (time lists, folders,
 // file types, search phrases, robots and the like) are handed in batches to
 // counting threads. Each list is counted by one thread only, in log order,
@@ -36,10 +36,29 @@ int RunThreadCount();
 void StartDeferredCounting(int threads);
 void FinishDeferredCounting();
 
+// One update of a list: how it is counted, the list and the name (with its
+// hash for the kinds that take one), the key of AddStatHit and the extra
+// value of campaigns and billing.
+struct ListUpdate {
+  DeferredCount how;
+  StatList* list;
+  const char* name;
+  uint32_t hash = 0;
+  int32_t key = -1;
+  int32_t extra = 0;
+};
+
+// What the hit adds to the entry.
+struct HitAmounts {
+  int64_t bytes;
+  int64_t bytesIn;
+  int32_t time;
+  int32_t mask;
+};
+
 // Counts the update now, or hands it to the list's counting thread. A null
 // list or name counts nothing, as the direct calls do.
-void CountListUpdate(DeferredCount how, StatList* list, int64_t bytes, int64_t bytesIn, const char* name,
-                     uint32_t hash, int32_t time, int32_t mask, int32_t key, int32_t extra);
+void CountListUpdate(const ListUpdate& update, const HitAmounts& amounts);
 
 // True while the client side of hits is counted on the client thread, and
 // while the URL side is counted on the URL thread (which then hands the
@@ -51,8 +70,28 @@ bool UrlSideCountedApart();
 void HandClientSide(const HitClientSide& hit);
 void HandUrlSide(const HitUrlSide& hit);
 
+// Blocks of lines prepared apart (see engine/block_front.h): a block worker
+// collects what its lines hand over into a BlockCounts of its own, which
+// the reading thread hands on in log order.
+struct BlockCounts;
+// True while the URL side, the client side and the deferred lists are all
+// counted on threads of their own, so that nothing of a hit is counted by
+// the thread that prepares it.
+bool BlockCountingReady();
+BlockCounts* MakeBlockCounts();
+void FreeBlockCounts(BlockCounts* block);
+// Points the calling thread's CountListUpdate and HandUrlSide at the block
+// (none: back to the threads' own batches).
+void CollectBlockCounts(BlockCounts* block);
+// Queues the block's updates and hits behind everything handed over
+// before; the block is empty again after.
+void HandBlockCounts(BlockCounts* block);
+
 // One more page for an entry of a list the reading thread counts. Added
 // now, or, on the client thread, when the reading ends. The entry is named
 // by its position (none when negative): while the reading thread adds to
 // the list its entries may move.
 void AddPageLater(StatList* list, int32_t position);
+// One more session for an entry of a referrer list (and the list), the same
+// way.
+void AddSessionLater(StatList* list, int32_t position);

@@ -15,6 +15,7 @@
 #include "common/strings.h"
 #include "common/wildcard.h"
 #include "engine/addhit.h"
+#include "engine/block_tally.h"
 #include "engine/client_key.h"
 #include "engine/classify_seams.h"
 #include "engine/domains.h"
@@ -61,7 +62,7 @@ void ChooseVisitor(LogEntry* e) {
   }
   if (!e->cookie && e->url && e->url[0] && s.urlsessionvar[0]) {
     if (const char* at = strstr(e->url, s.urlsessionvar)) {
-      char* out = HitPrep.sessionValue;
+      char* out = HitScratch.sessionValue;
       size_t n = 0;
       bool found = false;
       for (const char* p = at; *p; ++p) {
@@ -71,7 +72,7 @@ void ChooseVisitor(LogEntry* e) {
           continue;
         }
         if (!found) continue;
-        if (*p == ';' || *p == '&' || *p == '|' || n >= sizeof HitPrep.sessionValue - 1) break;
+        if (*p == ';' || *p == '&' || *p == '|' || n >= sizeof HitScratch.sessionValue - 1) break;
         out[n++] = *p;
       }
       out[n] = 0;
@@ -103,8 +104,8 @@ DomainStats* DomainOfLogName(const char* name, int exactCase) {
 DomainStats* ChooseDomain(DomainStats* current, LogEntry* e, const std::tm& when, bool* drop) {
   const SettingsRecord& s = gSettings;
   const int mode = s.multireport_mode & 0x0F;
-  char* name = HitPrep.name;
-  const size_t nameSize = sizeof HitPrep.name;
+  char* name = HitScratch.name;
+  const size_t nameSize = sizeof HitScratch.name;
   PatternItems vhostmap = s.vhostmap.slot;
   const int mapCount = s.vhostmap.count;
   if (mode == 1) {
@@ -112,8 +113,8 @@ DomainStats* ChooseDomain(DomainStats* current, LogEntry* e, const std::tm& when
     if (host)
       if (char* colon = strrchr(host, ':')) *colon = 0;
     if (!host || !host[0] || (s.ignoreipvhosts && host[0] <= '9')) {
-      StrCopyBounded(HitPrep.unknownHost, "Unknown Host", sizeof HitPrep.unknownHost - 1);
-      host = HitPrep.unknownHost;
+      StrCopyBounded(HitScratch.unknownHost, "Unknown Host", sizeof HitScratch.unknownHost - 1);
+      host = HitScratch.unknownHost;
     }
     e->vhost = host;
     const char* unit = host;
@@ -207,9 +208,9 @@ char* CleanHitUrl(char* url) {
     if (!url) return nullptr;
   }
   if (!url[0] || url[0] == ' ') {
-    HitPrep.rootUrl[0] = '/';
-    HitPrep.rootUrl[1] = 0;
-    return HitPrep.rootUrl;
+    HitScratch.rootUrl[0] = '/';
+    HitScratch.rootUrl[1] = 0;
+    return HitScratch.rootUrl;
   }
   bool proxy = false;
   if (s.AnalysisMode == kAnalysisModeWeb && StartsWithNoCase(url, "http://")) {
@@ -262,8 +263,8 @@ char* CleanHitUrl(char* url) {
     } else {
       StrCopyBounded(find, s.searchfor, sizeof find - 1);
     }
-    if (find[0] && ReplaceAll(url, HitPrep.url, find, s.replacewith, 0, sizeof HitPrep.url) > 0)
-      url = HitPrep.url;
+    if (find[0] && ReplaceAll(url, HitScratch.url, find, s.replacewith, 0, sizeof HitScratch.url) > 0)
+      url = HitScratch.url;
   }
   return url;
 }
@@ -316,6 +317,7 @@ char* FolderUnitOfUrl(char** urlRef, int mode, char* out, size_t outSize) {
 
 void StartHitPreparation() {
   const SettingsRecord& s = gSettings;
+  RunThreadId.store(std::this_thread::get_id(), std::memory_order_relaxed);
   ClientKey[0] = 0;
   NoClientLines = 0;
   InstallRunDayAccess(RunDataFirstDay, RunDataLastDay);
@@ -361,7 +363,11 @@ DomainStats* PrepareHit(DomainStats* domain, LogEntry* e, int w3cExport) {
 
   // 1, 2. Bytes and clients.
   if (e->bytes == -1) e->bytes = 0;
-  if (!e->client && d && d->client) ++NoClientLines;
+  HitTally* const tally = BlockTally;
+  if (!e->client && d && d->client) {
+    if (tally) ++tally->noClientLines;
+    else ++NoClientLines;
+  }
 
   // 3. Time.
   std::tm when{};
@@ -373,8 +379,13 @@ DomainStats* PrepareHit(DomainStats* domain, LogEntry* e, int w3cExport) {
     // So is a year the run's 32-bit times cannot hold (before 1902, after 2037).
     if (!ParseDateText(e->date, &when, kDateOrderMDY) || when.tm_year < kFirstLogYear - 1900 ||
         when.tm_year > kLastLogYear - 1900) {
-      ++gRunCounters.unrecognised_lines;
-      CountDomainBadLine(d);
+      if (tally) {
+        ++tally->unrecognised;
+        if (d) ++tally->badLines;
+      } else {
+        ++gRunCounters.unrecognised_lines;
+        CountDomainBadLine(d);
+      }
       return nullptr;
     }
     if (e->time) ParseClockText(e->time, &when);
@@ -387,12 +398,18 @@ DomainStats* PrepareHit(DomainStats* domain, LogEntry* e, int w3cExport) {
       e->date = e->date_buffer;
     }
     e->hit_time = HitTime;
-    if (HitTime < gRunCounters.log_first_time) gRunCounters.log_first_time = HitTime;
-    if (HitTime > gRunCounters.log_last_time) gRunCounters.log_last_time = HitTime;
+    int32_t& first = tally ? tally->logFirstTime : gRunCounters.log_first_time;
+    int32_t& last = tally ? tally->logLastTime : gRunCounters.log_last_time;
+    if (HitTime < first) first = HitTime;
+    if (HitTime > last) last = HitTime;
+    if (tally) {
+      tally->timed = true;
+      tally->lastTime = HitTime;
+    }
     // The database already holds these days.
     if (gRunCounters.db_range_active && gRunCounters.db_last_day > 0 &&
         HitTime >= gRunCounters.db_first_day && HitTime <= gRunCounters.db_last_day) {
-      ++gRunCounters.db_range_skips;
+      ++(tally ? tally->dbRangeSkips : gRunCounters.db_range_skips);
       return nullptr;
     }
   }
@@ -426,28 +443,29 @@ DomainStats* PrepareHit(DomainStats* domain, LogEntry* e, int w3cExport) {
   if (s.multireport_mode == 0 && s.multi_period == 0 && s.multiwebcasts) CountWebcasts(e, when, status);
 
   // 12. Skip rules.
+  int32_t& ignored = tally ? tally->ignored : d->ignoredHits;
   if (s.ignorezerobyte && e->bytes == 0) {
-    ++d->ignoredHits;
-    ++gRunCounters.zero_byte_skips;
+    ++ignored;
+    ++(tally ? tally->zeroByteSkips : gRunCounters.zero_byte_skips);
     return nullptr;
   }
   if (s.ignorerobots && e->agent) {
     int number = 0;
     if (FindRobotAgent(e->agent, &number)) {
-      ++d->ignoredHits;
+      ++ignored;
       return nullptr;
     }
   }
-  if (HitTime != 0 &&
-      (HitTime > HitPrep.runNow + kFutureLimit ||
-       (s.date != 1 && (HitTime < RangeStart || static_cast<int64_t>(HitTime) >= static_cast<int64_t>(RangeEnd) + kDaySeconds)))) {
-    ++d->ignoredHits;
-    ++gRunCounters.date_range_skips;
+  if (HitTime != 0 && (HitTime > HitPrep.runNow + kFutureLimit ||
+                       (s.date != 1 && (HitTime < RangeStart || static_cast<int64_t>(HitTime) >=
+                                                                    static_cast<int64_t>(RangeEnd) + kDaySeconds)))) {
+    ++ignored;
+    ++(tally ? tally->dateRangeSkips : gRunCounters.date_range_skips);
     return nullptr;
   }
   if (ApplyAdvancedFilters(d, e)) {
-    ++d->ignoredHits;
-    ++gRunCounters.filter_skips;
+    ++ignored;
+    ++(tally ? tally->filterSkips : gRunCounters.filter_skips);
     return nullptr;
   }
 
@@ -497,6 +515,7 @@ void FinishDomainLog(DomainStats* domain, int64_t position) {
 }
 
 void CountDomainBadLine(DomainStats* domain) {
+  AssertRunThread();
   if (domain) ++domain->badLines;
 }
 

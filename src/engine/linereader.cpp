@@ -125,7 +125,7 @@ void ResetLogReader(LogReader& reader) {
   reader.look_ahead_full = false;
 }
 
-int ReadLogLine(LogReader& r, char* line, LogSource* source, const char* name) {
+int ReadLogLine(LogReader& r, char* line, LogSource* source, const char* name, size_t* length) {
   if (!line) {
     PrimeLogReader(r);
     return 0;
@@ -164,6 +164,7 @@ int ReadLogLine(LogReader& r, char* line, LogSource* source, const char* name) {
     }
   }
   line[stored] = '\0';
+  if (length) *length = stored;
   return consumed ? 1 : 0;
 }
 

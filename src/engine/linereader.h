@@ -48,8 +48,9 @@ void ResetLogReader(LogReader& reader);
 // consumed with it. A longer line is cut at 10,239 characters, its next
 // character dropped and the rest delivered as the next line. 1 when any byte
 // was consumed (a last line without end counts), 0 at the end of the log.
-// A null `line` primes the reader and gives 0.
-int ReadLogLine(LogReader& reader, char* line, LogSource* source, const char* name);
+// A null `line` primes the reader and gives 0. `length`, when given, gets
+// the characters stored.
+int ReadLogLine(LogReader& reader, char* line, LogSource* source, const char* name, size_t* length = nullptr);
 int ReadLogLine(char* line, LogSource* source, const char* name);  // MainLogReader
 
 // Sets LogFormatCode to 0 and hands up to 100 lines to ParseLogLine while

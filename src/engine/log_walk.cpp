@@ -11,6 +11,7 @@
 #include "common/run_failures.h"
 #include "common/url.h"
 #include "common/system.h"
+#include "engine/block_front.h"
 #include "engine/domains.h"
 #include "engine/filters.h"
 #include "engine/input_select.h"
@@ -28,6 +29,10 @@ namespace {
 
 // The current log's file name without its folder; the entry points here.
 char CurrentLogFileName[1024] = "";
+
+// Every line of the current log was read in blocks: its end is met
+// without reading again.
+bool CurrentLogRead = false;
 
 // The run's line counts when the current log was opened.
 int64_t LogStartLines = 0;
@@ -80,11 +85,12 @@ DomainStats* ReadNextLogLine(DomainStats* domain, const char* const* names, int 
   LogSource* current =
       (LogIndex < count && LogIndex < kMaxLogSources) ? LogSourceTable[LogIndex] : nullptr;
   if (domain && current && LogFormatCode != 77) {
-    if (ReadLogLine(MainLogReader.line, current, names[LogIndex])) {
+    if (!CurrentLogRead && ReadLogLine(MainLogReader.line, current, names[LogIndex])) {
       ++gRunCounters.lines_read;
       *result = ParseLogLine(MainLogReader.line, entry);
       return domain;
     }
+    CurrentLogRead = false;
     // The current log ended. A real-time run keeps it open at its end so
     // that the next pass reads what is appended to it.
     CheckFinishedLog(current, names[LogIndex]);
@@ -201,6 +207,16 @@ DomainStats* ReadNextLogLine(DomainStats* domain, const char* const* names, int 
 
   if (LogFormatCode == 77) ++LogIndex;  // a compact database is not read here
   return domain;
+}
+
+int ReadLogInBlocks(DomainStats* domain, const char* const* names, int count, LogEntry* entry,
+                    const ProcessParams* params) {
+  LogSource* current =
+      (LogIndex < count && LogIndex < kMaxLogSources) ? LogSourceTable[LogIndex] : nullptr;
+  if (CurrentLogRead || !current || LogFormatCode == 77 || !LogFitsBlockReading(domain, current, params)) return 0;
+  const int read = ReadLogBlock(domain, current, names[LogIndex], entry);
+  if (read == 0) CurrentLogRead = true;
+  return read != 0;
 }
 
 void CloseAllLogSources(const char* const* names, int count) {

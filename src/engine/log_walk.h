@@ -7,6 +7,7 @@
 struct DomainStats;
 struct LogEntry;
 struct LogSource;
+struct ProcessParams;
 
 inline constexpr int kMaxLogSources = 4000;
 extern LogSource* LogSourceTable[kMaxLogSources];
@@ -16,6 +17,13 @@ extern LogSource* LogSourceTable[kMaxLogSources];
 // current domain (none after a failure that stops the run).
 DomainStats* ReadNextLogLine(DomainStats* domain, const char* const* names, int count,
                              LogEntry* entry, int* result, const char* database_path);
+
+// Reads the next block of the current log on the block workers when it
+// fits (engine/block_front.h) and counts the blocks done. 1 when it did;
+// 0 when the next line is the plain path's (ReadNextLogLine then meets the
+// end of a log read whole in blocks without reading it again).
+int ReadLogInBlocks(DomainStats* domain, const char* const* names, int count, LogEntry* entry,
+                    const ProcessParams* params);
 
 // Tells that a log ended in damage after `lines` lines (status 2) and keeps
 // the run's database from being saved.

@@ -19,10 +19,10 @@
 // ---- Engine globals (see logformat.h) ---------------------------------------
 int16_t LogFormatCode = kFormatUnknown;
 int16_t ServerKind = kServerUnknown;
-char* LogTokens[kLogTokenCount] = {};
-int16_t ExpectedFieldCount = 0;
-int16_t LastFieldCount = 0;
-int16_t SavedFieldCount = 0;
+thread_local char* LogTokens[kLogTokenCount] = {};
+thread_local int16_t ExpectedFieldCount = 0;
+thread_local int16_t LastFieldCount = 0;
+thread_local int16_t SavedFieldCount = 0;
 char HeaderDateText[kHeaderDateTextSize] = {};
 
 namespace {
@@ -46,15 +46,19 @@ void ResetDayFirstDetection() { NormalizeLogDateByOrder(nullptr, nullptr, 0, 0);
 
 void DeriveServerKind() {
   const int code = LogFormatCode;
+  int16_t kind = ServerKind;
   if (code >= kFormatWebFirst && code <= kFormatWebLast) {
-    ServerKind = kServerWeb;
+    kind = kServerWeb;
   } else if (code >= kFormatProxyFirst && code <= kFormatProxyLast) {
-    ServerKind = kServerProxy;
+    kind = kServerProxy;
   } else if (code >= kFormatStreamingFirst && code <= kFormatStreamingLast) {
-    ServerKind = kServerStreaming;
+    kind = kServerStreaming;
   } else if (code >= kFormatFirewallFirst && code <= kFormatFirewallLast) {
-    ServerKind = kServerFirewall;
+    kind = kServerFirewall;
   }
+  // Block workers parse too: the kind, set on the run's thread before they
+  // start, is only read by them.
+  if (kind != ServerKind) ServerKind = kind;
 }
 
 void CopyHeaderDate(const char* at) {
@@ -264,9 +268,11 @@ int IsSlashDate(const char* text) {
   return slashes == 2 ? 1 : 0;
 }
 
+bool IsLogHeaderLine(const char* line) { return line[0] == '!' || line[0] == '#' || HasEqualsAtSeven(line); }
+
 int ParseLogLine(char* line, LogEntry* entry) {
   if (!line || line[0] == '\0') return -1;
-  if (line[0] == '!' || line[0] == '#' || HasEqualsAtSeven(line)) {
+  if (IsLogHeaderLine(line)) {
     return ParseHeaderLine(line);
   }
   if (static_cast<unsigned char>(line[0]) >= 0x80) return 0;

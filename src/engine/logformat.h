@@ -21,15 +21,17 @@ extern int16_t ServerKind;
 
 // Fields of the current line, cut in place: entry n is the start of field n
 // (from 1); entry 0 is always empty, so a map slot of 0 yields no field.
+// Per thread, as are the field counts below (a block worker's last counts
+// are handed to the run's thread with its block).
 constexpr int kLogTokenCount = 64;
-extern char* LogTokens[kLogTokenCount];
+extern thread_local char* LogTokens[kLogTokenCount];
 
 // Fields a data line must have (set by header parsers and some line
 // parsers), fields the current line had, and the copy of the first kept
 // after every data line handed over with an entry.
-extern int16_t ExpectedFieldCount;
-extern int16_t LastFieldCount;
-extern int16_t SavedFieldCount;
+extern thread_local int16_t ExpectedFieldCount;
+extern thread_local int16_t LastFieldCount;
+extern thread_local int16_t SavedFieldCount;
 
 // Date of the last "#Date:" header line, for W3C logs without a date column.
 constexpr size_t kHeaderDateTextSize = 64;
@@ -114,6 +116,8 @@ int IgnoreZeroByteHits();
 // or a line the parser skips, -2 a header line, -3 a data line of a format
 // that cannot be recognised.
 int ParseLogLine(char* line, LogEntry* entry);
+// True for a line ParseLogLine reads as a header ('!', '#' or "format=").
+bool IsLogHeaderLine(const char* line);
 
 // 1 when the text reads "dd:dd:d" at its start (':' at 2 and 5, digits at
 // 0, 3 and 6), else 0 (also for null).

@@ -61,7 +61,7 @@ RunCounters gRunCounters;
 char ProgressText[kProgressTextSize] = "";
 int LogIndex = 0;
 int ReadingDone = 0;
-int HitTime = 0;
+thread_local int HitTime = 0;
 int64_t CurrentLogSize = 0;
 int RangeStart = 0;
 int RangeEnd = 0;
@@ -355,12 +355,14 @@ int Process(ProcessParams* params, const char* database_path, int write_report) 
   for (;;) {
     StartDeferredCounting(RunThreadCount());
     while (!ReadingDone && GetProcessStatus() == 0) {
-      ++entry->line_number;
       int result = -1;
-      if (cluster_reading)
+      if (cluster_reading) {
+        ++entry->line_number;
         domain = ReadNextClusterLine(domain, names.data(), count, entry, &result, database_path);
-      else
+      } else if (!ReadLogInBlocks(domain, names.data(), count, entry, params)) {
+        ++entry->line_number;
         domain = ReadNextLogLine(domain, names.data(), count, entry, &result, database_path);
+      }
       double now = TimeOfDaySeconds();
       if (now - last_progress > kProgressInterval) {
         last_progress = now;
