@@ -16,7 +16,9 @@
 #include "common/run_failures.h"
 #include "common/status.h"
 #include "settings/input_logs.h"
+#include "settings/option_handlers.h"
 #include "settings/option_table.h"
+#include "settings/settings_table.h"
 #include "settings/report_catalogue.h"
 #include "settings/settings_files.h"
 #include "settings/usage_text.h"
@@ -198,6 +200,8 @@ int OptFrontEndPort(OptionContext& ctx) {
   return 1;
 }
 
+}  // namespace
+
 // The token comes from a settings file (or XVLTX_ACCESS_TOKEN): on the
 // command line every local account could read it in the process list.
 int OptHttpToken(OptionContext& ctx) {
@@ -213,13 +217,7 @@ int OptHttpToken(OptionContext& ctx) {
   return 1;
 }
 
-int OptRemoteLoginAddress(OptionContext& ctx) {
-  if (const char* value = ctx.Value()) {
-    SetOptionText(ctx.record->remotelogin_address, value);
-    ctx.UseValue();
-  }
-  return 1;
-}
+namespace {
 
 // Every "PDF..." option; the dispatch ends here.
 int OptPDF(OptionContext& ctx) {
@@ -245,6 +243,8 @@ int OptPDF(OptionContext& ctx) {
   return 1;
 }
 
+}  // namespace
+
 int OptHtmlHead(OptionContext& ctx) {
   ctx.record->htmlhead[0] = '\0';
   blocks.head_on = 1;
@@ -258,6 +258,8 @@ int OptHtmlFoot(OptionContext& ctx) {
   blocks.counter = 0;
   return 1;
 }
+
+namespace {
 
 int OptPath(OptionContext&) {
   blocks.path_on = 1;
@@ -292,15 +294,16 @@ int OptVersion(OptionContext&) {
   return 1;
 }
 
-int OptQuiet(OptionContext&) {
+// The output levels: nothing, the important messages only, everything.
+int OptOutputOff(OptionContext&) {
   OutputLevel = 0;
   return 1;
 }
-int OptQuiet1(OptionContext&) {
+int OptOutputBrief(OptionContext&) {
   OutputLevel = 1;
   return 1;
 }
-int OptQuiet2(OptionContext&) {
+int OptOutputFull(OptionContext&) {
   OutputLevel = 2;
   return 1;
 }
@@ -327,7 +330,6 @@ const OptionEntry kFirstChain[] = {
     LOCAL_ROW("checkschedule", OptCheckSchedule),
     LOCAL_ROW("runschedule", OptRunSchedule),
     ROW("SettingsVersion:", OptSettingsVersion),
-    GROUP("billingsetup_", kBillingSetupOptions),
     LOCAL_ROW("saveprefs", OptSavePrefs),
     LOCAL_ROW("prefsfile", OptPrefsFile),
     LOCAL_ROW("p", OptPrefsFile),
@@ -339,19 +341,11 @@ const OptionEntry kFirstChain[] = {
     ROW("l", OptLog),
     ROW("input", OptLog),
     {"PDF", OptPDF, nullptr, 3, true, false},
-    GROUP("dns", kDnsOptions),
-    GROUP("dnr", kDnrOptions),
-    INCLUDE(kAnalysisOptions),
     END_ROWS,
 };
 
 // Processing, layout and display options.
 const OptionEntry kSecondChain[] = {
-    NOT_WEB_GROUP("preproc_", kPreprocOptions),
-    NOT_WEB_GROUP("postproc_", kPostprocOptions),
-    NOT_WEB_GROUP("post_", kPostOptions),
-    LOCAL_ROW("access_token", OptHttpToken),
-    ROW("remotelogin_address", OptRemoteLoginAddress),
     ROW("#dns_server", OptFrontEndValue),
     ROW("#dns_timeout", OptFrontEndValue),
     ROW("#dns_retries", OptFrontEndValue),
@@ -360,18 +354,15 @@ const OptionEntry kSecondChain[] = {
     ROW("#proxy_server", OptFrontEndValue),
     ROW("#proxy_username", OptFrontEndValue),
     ROW("#proxy_password", OptFrontEndValue),
-    INCLUDE(kDisplayOptions),
     LOCAL_ROW("convert_to_streaming", OptConvertToStreaming),
     ROW("PATH", OptPath),
-    ROW("htmlhead", OptHtmlHead),
-    ROW("htmlfoot", OptHtmlFoot),
     LOCAL_ROW("ver", OptVersion),
     LOCAL_ROW("-version", OptVersion),
     LOCAL_ROW("V", OptVersion),
-    ROW("q", OptQuiet),
-    ROW("quiet", OptQuiet),
-    ROW("q1", OptQuiet1),
-    ROW("q2", OptQuiet2),
+    ROW("q", OptOutputOff),
+    ROW("quiet", OptOutputOff),
+    ROW("q1", OptOutputBrief),
+    ROW("q2", OptOutputFull),
     ROW("debug", OptDebug),
     ROW("debugprint", OptDebugPrint),
     ROW("nogui", OptNoGui),
@@ -390,15 +381,35 @@ bool PrefixMatches(const char* name, const OptionEntry& group) {
 
 // Options that read or write files or end the process stay with the
 // local caller: the console and the web may not use them.
-int RunRow(const OptionEntry& row, OptionContext& ctx, bool web_refused = false) {
-  if ((row.local_only && ctx.caller != kCallerLocal) ||
-      ((row.web_refused || web_refused) && ctx.caller == kCallerWeb)) {
-    ReportWarning(ctx.caller == kCallerConsole ? "option refused from the remote console"
-                                               : "option refused from the web",
-                  ctx.option, "it reads or writes files or ends the process");
-    return 1;
+bool Refused(bool local_only, bool web_refused, const OptionContext& ctx) {
+  if (!(local_only && ctx.caller != kCallerLocal) && !(web_refused && ctx.caller == kCallerWeb)) return false;
+  ReportWarning(ctx.caller == kCallerConsole ? "option refused from the remote console" : "option refused from the web",
+                ctx.option, "it reads or writes files or ends the process");
+  return true;
+}
+
+int RunRow(const OptionEntry& row, OptionContext& ctx) {
+  return Refused(row.local_only, row.web_refused, ctx) ? 1 : CountOf(ctx, row.handler(ctx));
+}
+
+// Names beginning with these belong to the settings table alone: one that
+// no row has is passed over silently.
+const char* const kTablePrefixes[] = {"billingsetup_", "dns", "dnr", "preproc_", "postproc_", "post_"};
+
+// The options that set fields; true when the table knew the name.
+bool RunSettingTable(OptionContext& ctx, int* count) {
+  if (const SettingRow* row = FindSettingRow(ctx.name)) {
+    *count = Refused(row->flags & kSettingLocalOnly, row->flags & kSettingWebRefused, ctx)
+                 ? 1
+                 : CountOf(ctx, ApplySettingRow(*row, ctx));
+    return true;
   }
-  return CountOf(ctx, row.handler(ctx));
+  for (const char* prefix : kTablePrefixes)
+    if (strncasecmp(ctx.name, prefix, std::strlen(prefix)) == 0) {
+      *count = 1;
+      return true;
+    }
+  return false;
 }
 
 // Tries one chain; true when it knew the name, with the count in *count.
@@ -422,7 +433,7 @@ bool RunChain(const OptionEntry* chain, OptionContext& ctx, int* count) {
     *count = 1;
     for (const OptionEntry* row = entry->members; row && row->name; ++row)
       if (OptionNameIs(ctx.name, row->name)) {
-        *count = RunRow(*row, ctx, entry->web_refused);
+        *count = RunRow(*row, ctx);
         break;
       }
     return true;
@@ -517,7 +528,7 @@ bool ChainKnows(const OptionEntry* chain, const char* name) {
 bool IsKnownOption(const char* option) {
   if (!option || (*option != '-' && *option != '+')) return false;
   const char* name = option + 1;
-  return ChainKnows(kFirstChain, name) || ChainKnows(kSecondChain, name);
+  return ChainKnows(kFirstChain, name) || ChainKnows(kSecondChain, name) || FindSettingRow(name);
 }
 
 int ParseSettingOption(int argc, const char* const* argv, const char* raw_line, int index,
@@ -559,6 +570,7 @@ int ParseSettingOption(int argc, const char* const* argv, const char* raw_line, 
       count = std::max(count, second);
     }
   }
+  if (!ctx.stop_chains && !known) known = RunSettingTable(ctx, &count);
   if (known) {
     if (command_line && count >= 2 && !ctx.value_optional && !ctx.Value())
       ReportFailure(kExitSettings, "option needs a value", option, "see xvltx -h");
