@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <map>
 #include <string>
 
 #include "net/http_server.h"
@@ -10,6 +11,7 @@
 #include "settings/input_logs.h"
 #include "settings/option_dispatch.h"
 #include "settings/settings_files.h"
+#include "settings/settings_table.h"
 #include "../settings/settings_fixture.h"
 #include "support/test_support.h"
 
@@ -93,3 +95,37 @@ TEST_P(SettingsPaths, SaveServeLoadAndSaveAgainGiveTheKeptBytes) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Files, SettingsPaths, ::testing::Values("defaults", "away"));
+
+// The kept files above prove every setting only when the fixture sets
+// every one: each row that the file or the XML shows must be there.
+TEST(SettingsTable, TheAwayFixtureShowsEverySetting) {
+  const std::string saved = "\n" + testsupport::ReadFile(kFolder + "away.saved");
+  const std::string xml = testsupport::ReadFile(kFolder + "away.xml");
+  // Rows shown under another name: the date range by its two dates, and
+  // the mail attachment under the XML's older element name.
+  const std::map<std::string, std::string> kSavedAs = {{"date", "start_date"}};
+  const std::map<std::string, std::string> kServedAs = {{"post_emailattachreport", "postproc_emailattachreport"}};
+  int checked = 0;
+  ForEachSettingRow([&](const SettingRow& row) {
+    if (!row.name) return;
+    std::string key = row.key ? row.key : row.name;
+    // Of the modes of one field one is written; the player switch only in
+    // streaming mode, the report upload only when not to a folder.
+    const bool one_of_modes = row.save == SettingSave::kIfValue || key == "useplayerGUID" || key == "post_upreport";
+    if (!one_of_modes && (row.save != SettingSave::kNot || row.writer)) {
+      const auto other = kSavedAs.find(key);
+      const std::string name = other == kSavedAs.end() ? key : other->second;
+      const std::string off = row.save == SettingSave::kOnOrOff ? row.text : name;
+      EXPECT_TRUE(saved.find("\n" + name) != std::string::npos || saved.find("\n+" + name) != std::string::npos ||
+                  saved.find("\n" + off + "\n") != std::string::npos)
+          << name;
+      ++checked;
+    }
+    if (row.xml != SettingXml::kNot && row.xml != SettingXml::kBoolIfValue) {
+      const auto other = kServedAs.find(row.name);
+      const std::string name = other == kServedAs.end() ? row.name : other->second;
+      EXPECT_NE(xml.find("name=\"" + name + "\""), std::string::npos) << name;
+    }
+  });
+  EXPECT_GT(checked, 100);
+}
