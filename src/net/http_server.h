@@ -56,6 +56,10 @@ inline constexpr int kHttpListenBacklog = 512;
 // starts the connection threads. 1 when serving; 0 when the port cannot be
 // bound or no token can be made (reported).
 int RunHttpServer(uint16_t port);
+// Whether a log named from the web may be read (below the folders the
+// server started with); noted as web-named when it may. The option
+// dispatcher's web_log_allowed service.
+bool AcceptWebNamedLog(const char* name);
 // Shuts the listener down; the waiting threads end.
 void StopHttpServer();
 // Serves connections handed over by the listener until it stops.

@@ -23,7 +23,13 @@
 #include "settings/settings_files.h"
 #include "settings/usage_text.h"
 
-OptionHooks gOptionHooks;
+namespace {
+OptionServices gServices;
+}  // namespace
+
+void RegisterOptionServices(const OptionServices& services) { gServices = services; }
+const OptionServices& RegisteredOptionServices() { return gServices; }
+
 int ActionOptionGiven = 0;
 int LastOptionUnknown = 0;
 
@@ -51,8 +57,8 @@ OptionBlockState blocks;
 std::string pdf_value_text;
 
 void ExitProcess(int status) {
-  if (gOptionHooks.exit_process)
-    gOptionHooks.exit_process(status);
+  if (gServices.exit_process)
+    gServices.exit_process(status);
   else
     std::exit(status);
 }
@@ -94,7 +100,7 @@ int OptDebugArg(OptionContext&) {
 
 int OptCheckSchedule(OptionContext&) {
   ActionOptionGiven = 1;
-  if (gOptionHooks.check_schedules) gOptionHooks.check_schedules();
+  if (gServices.check_schedules) gServices.check_schedules();
   return 1;
 }
 
@@ -105,7 +111,7 @@ int OptRunSchedule(OptionContext& ctx) {
   int done = 0;
   if (StartsWithDigit(value)) {
     ctx.UseValue();
-    if (gOptionHooks.run_schedule) done = gOptionHooks.run_schedule(std::atoi(value));
+    if (gServices.run_schedule) done = gServices.run_schedule(std::atoi(value));
     if (!done) ReportFailure(kExitSettings, "cannot run schedule", value, nullptr);
   } else {
     RefuseOptionValue("-runschedule", value, "the number of a schedule");
@@ -147,20 +153,20 @@ int RunFileService(OptionContext& ctx, SettingsFileService hook, SettingsFileSer
 }
 
 int OptSavePrefs(OptionContext& ctx) {
-  return RunFileService(ctx, gOptionHooks.save_settings, SaveSettingsFile, true);
+  return RunFileService(ctx, gServices.save_settings, SaveSettingsFile, true);
 }
 int OptPrefsFile(OptionContext& ctx) {
-  return RunFileService(ctx, gOptionHooks.read_profile, ReadProfileFile, false);
+  return RunFileService(ctx, gServices.read_profile, ReadProfileFile, false);
 }
 int OptSettingsFile(OptionContext& ctx) {
-  return RunFileService(ctx, gOptionHooks.load_settings, LoadSettingsFile, false);
+  return RunFileService(ctx, gServices.load_settings, LoadSettingsFile, false);
 }
 int OptIncludeSettings(OptionContext& ctx) {
-  return RunFileService(ctx, gOptionHooks.include_settings, IncludeSettingsFile, false);
+  return RunFileService(ctx, gServices.include_settings, IncludeSettingsFile, false);
 }
 
 int OptConvertToW3C(OptionContext& ctx) {
-  if (gOptionHooks.request_w3c_export) gOptionHooks.request_w3c_export();
+  if (gServices.request_w3c_export) gServices.request_w3c_export();
   ctx.value_optional = true;
   if (const char* path = ctx.RestOfLine()) {
     SetText(ctx.record->out, path);
@@ -174,7 +180,7 @@ int OptConvertToW3C(OptionContext& ctx) {
 void AddLogName(const char* name, OptionCaller caller) {
   if (caller != kCallerWeb) {
     AddInputLogPattern(name);
-  } else if (gOptionHooks.web_log_allowed && gOptionHooks.web_log_allowed(name)) {
+  } else if (gServices.web_log_allowed && gServices.web_log_allowed(name)) {
     AddInputLog(name, gInputLogs.count);
   } else {
     ReportWarning("log refused from the web", name, "not an existing local log file");
@@ -279,7 +285,7 @@ int OptConvertToStreaming(OptionContext& ctx) {
   SetDefaultReportSelection(*r);
   SetSummaryTemplate(r, "Streaming");
   errno = 0;
-  int failed = (gOptionHooks.save_settings ? gOptionHooks.save_settings : SaveSettingsFile)(file, r);
+  int failed = (gServices.save_settings ? gServices.save_settings : SaveSettingsFile)(file, r);
   if (failed) {
     ++SettingsFileFailures;
     const int error = errno;
@@ -289,7 +295,7 @@ int OptConvertToStreaming(OptionContext& ctx) {
 }
 
 int OptVersion(OptionContext&) {
-  if (gOptionHooks.print_version) gOptionHooks.print_version();
+  if (gServices.print_version) gServices.print_version();
   ExitProcess(0);
   return 1;
 }
