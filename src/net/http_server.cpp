@@ -38,7 +38,6 @@
 #include "settings/home_folder_access.h"
 #include "settings/input_logs.h"
 #include "settings/option_dispatch.h"
-#include "settings/settings_table.h"
 #include "engine/run_progress.h"
 #include "net/run_hook.h"
 #include "net/settings_save.h"
@@ -71,16 +70,6 @@ WebRunState& gWebRun = *new WebRunState;
 
 constexpr const char* kPageHead =
     "<HTML><HEAD>   <TITLE>Veltrax</TITLE></HEAD><BODY TEXT=0 BGCOLOR=white><P><BR>\r\n";
-
-std::string Format(const char* format, ...) __attribute__((format(printf, 1, 2)));
-std::string Format(const char* format, ...) {
-  char text[2048];
-  va_list args;
-  va_start(args, format);
-  std::vsnprintf(text, sizeof text, format, args);
-  va_end(args);
-  return text;
-}
 
 void SendHeader(int socket, const char* path, int kind) {
   char header[600];
@@ -304,7 +293,7 @@ std::string ReportLink() {
     if (std::isalnum(c) || std::strchr("/._-~", c))
       link += static_cast<char>(c);
     else
-      link += Format("%%%02X", c);
+      link += FormatText("%%%02X", c);
   }
   return link;
 }
@@ -365,10 +354,10 @@ int SendProgressPage(int socket, const char* /*path*/, char* /*scratch*/) {
   // the link to the report (or the error).
   std::string repeat = running ? "<META HTTP-EQUIV=\"Refresh\" CONTENT=\"1; URL=/showprogress.cgi\">" : "";
   if (ReplaceAllText(page, "[repeat_time]", repeat, produced)) page = produced;
-  if (ReplaceAllText(page, "[percent]", running || finished ? Format("%d %% Processed...", percent) : "No analysis has run yet.",
+  if (ReplaceAllText(page, "[percent]", running || finished ? FormatText("%d %% Processed...", percent) : "No analysis has run yet.",
                  produced))
     page = produced;
-  if (ReplaceAllText(page, "[width]", Format("%d%%", percent), produced)) page = produced;
+  if (ReplaceAllText(page, "[width]", FormatText("%d%%", percent), produced)) page = produced;
   if (ReplaceAllText(page, "[result]", result, produced)) page = produced;
   return SocketSendString(socket, page.c_str());
 }
@@ -395,7 +384,7 @@ int StartWebRun(int socket, const char* path, char* scratch) {
         NoteWebNamedLog(decoded.data());
         AddInputLog(decoded.data(), 0);
       } else {
-        ShowStatus(Format("Log refused: %s", reason.c_str()).c_str());
+        ShowStatus(FormatText("Log refused: %s", reason.c_str()).c_str());
         refused = "log " + std::string(decoded.data()) + " refused: " + reason;
         start = false;
       }
@@ -483,13 +472,13 @@ void EchoReceivedLine(const char* prefix, const char* line) {
   if (!prefix || !line || !*line) return;
   std::string shown = MaskRequestSecrets(line);
   unsigned last = static_cast<unsigned char>(line[std::strlen(line) - 1]);
-  ShowStatus(Format("%s REC: '%s' %x", prefix, shown.c_str(), last).c_str());
+  ShowStatus(FormatText("%s REC: '%s' %x", prefix, shown.c_str(), last).c_str());
 }
 
 void LogReceivedLine(const char* prefix, const char* line) {
   if (!prefix || !line || !*line) return;
   std::string shown = MaskRequestSecrets(line);
-  DebugLog(Format("%s REC: '%s'", prefix, shown.c_str()).c_str());
+  DebugLog(FormatText("%s REC: '%s'", prefix, shown.c_str()).c_str());
 }
 
 namespace {
@@ -500,9 +489,9 @@ void SendVersionPage(int socket) {
   page += "<H3>Version information</H3><HR><BR>";
   unsigned long id = static_cast<unsigned long>(socket);
   if (tAgent[0] && std::strstr(tAgent, "Profiler"))
-    page += Format("4.5 Compatible (%s) (socket=%08lx)<BR>", kHttpVersionText, id);
+    page += FormatText("4.5 Compatible (%s) (socket=%08lx)<BR>", kHttpVersionText, id);
   else
-    page += Format("%s (socket=%08lx)<BR>", kHttpVersionText, id);
+    page += FormatText("%s (socket=%08lx)<BR>", kHttpVersionText, id);
   DebugPrintf("Sending %s", page.c_str());
   SendHeader(socket, "", 0);
   SocketSendString(socket, page.c_str());
@@ -520,9 +509,9 @@ void SendLogListPage(int socket) {
       if (std::isalnum(*p) || std::strchr("/._-~", *p))
         link += static_cast<char>(*p);
       else
-        link += Format("%%%02X", *p);
+        link += FormatText("%%%02X", *p);
     }
-    page += Format("<B>%-2d </B>%-10.1fKb   <A HREF=process.cgi?log=", i, GetLogDataSize(name) / 1024.0);
+    page += FormatText("<B>%-2d </B>%-10.1fKb   <A HREF=process.cgi?log=", i, GetLogDataSize(name) / 1024.0);
     page += link + ">" + HtmlText(name) + "</A><BR>";
   }
   page += "</PRE><HR><BR>";

@@ -17,40 +17,30 @@
 
 namespace {
 
-std::string Format(const char* format, ...) __attribute__((format(printf, 1, 2)));
-std::string Format(const char* format, ...) {
-  char text[2048];
-  va_list args;
-  va_start(args, format);
-  std::vsnprintf(text, sizeof text, format, args);
-  va_end(args);
-  return text;
-}
-
 struct XmlWriter {
   std::string& out;
   void Int(const char* name, long value) {
-    out += Format("<setting name=\"%s\" type=\"int\" value=\"%ld\"/>\n", name, value);
+    out += FormatText("<setting name=\"%s\" type=\"int\" value=\"%ld\"/>\n", name, value);
   }
   void Bool(const char* name, long value) {
-    out += Format("<setting name=\"%s\" type=\"bool\" value=\"%s\"/>\n", name, value ? "true" : "false");
+    out += FormatText("<setting name=\"%s\" type=\"bool\" value=\"%s\"/>\n", name, value ? "true" : "false");
   }
   void Str(const char* name, const char* value) {
-    out += Format("<setting name=\"%s\" type=\"string\" value=\"", name);
+    out += FormatText("<setting name=\"%s\" type=\"string\" value=\"", name);
     out += HtmlAttribute(SettingText(value).c_str());
     out += "\"/>\n";
   }
   void Rgb(const char* name, long index, long value) {
-    out += Format("<setting name=\"%s\" type=\"rgb\" index=\"%ld\" value=\"%06lx\"/>\n", name, index,
+    out += FormatText("<setting name=\"%s\" type=\"rgb\" index=\"%ld\" value=\"%06lx\"/>\n", name, index,
                   static_cast<unsigned long>(value) & 0xffffffUL);
   }
   void Float(const char* name, double value) {
-    out += Format("<setting name=\"%s\" type=\"float\" value=\"%lf\"/>\n", name, value);
+    out += FormatText("<setting name=\"%s\" type=\"float\" value=\"%lf\"/>\n", name, value);
   }
   void List(const char* name, const PatternList500& list) {
-    out += Format("<setting name=\"%s\">", name);
+    out += FormatText("<setting name=\"%s\">", name);
     for (int i = 0; i < list.count && i < kPatternListSlots; ++i) {
-      out += Format("\t<%s index=\"%d\" type\"string\" value=\"", name, i + 1);
+      out += FormatText("\t<%s index=\"%d\" type\"string\" value=\"", name, i + 1);
       out += HtmlAttribute(SettingText(std::string(list.slot[i], strnlen(list.slot[i], kPatternSlotSize)).c_str()).c_str());
       out += "\"/>\n";
     }
@@ -190,6 +180,15 @@ std::string InputLogsText() {
 }
 
 }  // namespace
+
+std::string FormatText(const char* format, ...) {
+  char text[2048];
+  va_list args;
+  va_start(args, format);
+  std::vsnprintf(text, sizeof text, format, args);
+  va_end(args);
+  return text;
+}
 
 int ReplaceAllText(const std::string& chunk, const std::string& what, const std::string& with, std::string& out) {
   out.clear();

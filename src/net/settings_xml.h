@@ -24,3 +24,5 @@ int ExpandPlaceholders(const char* chunk, std::string& out);
 
 // out = text with every `what` replaced by `with`; the number replaced.
 int ReplaceAllText(const std::string& text, const std::string& what, const std::string& with, std::string& out);
+// printf into a string, cut at 2,047 characters.
+std::string FormatText(const char* format, ...) __attribute__((format(printf, 1, 2)));
