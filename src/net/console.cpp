@@ -464,8 +464,8 @@ int ExecuteConsoleCommand(int socket, const char* line) {
     ConsoleSend(socket, "Stopping...");
   } else if (Is("quitapp", line)) {
     ConsoleSend(socket, "Quit.");
-    if (gOptionHooks.exit_process)
-      gOptionHooks.exit_process(0);
+    if (RegisteredOptionServices().exit_process)
+      RegisteredOptionServices().exit_process(0);
     else
       ExitConsoleProcess(0);
     // Only a test's exit hook comes back here.

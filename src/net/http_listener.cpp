@@ -393,11 +393,6 @@ int RunHttpServer(uint16_t port) {
   SetHttpOwnPort(port);
   // What the web may name: below the folders given at start.
   FixWebStartFolders(gSettings);
-  gOptionHooks.web_log_allowed = [](const char* name) {
-    if (!IsWebLogAllowed(name, nullptr)) return false;
-    NoteWebNamedLog(name);
-    return true;
-  };
   SetLiveReportSender([](int connection, const char* text, size_t length) {
     return SendExpandedTemplate(connection, text, length);
   });
@@ -420,4 +415,10 @@ void StopHttpServer() {
   shutdown(listener, SHUT_RDWR);
   close(listener);
   gQueueReady.notify_all();
+}
+
+bool AcceptWebNamedLog(const char* name) {
+  if (!IsWebLogAllowed(name, nullptr)) return false;
+  NoteWebNamedLog(name);
+  return true;
 }

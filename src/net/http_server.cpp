@@ -40,6 +40,7 @@
 #include "settings/option_dispatch.h"
 #include "engine/run_progress.h"
 #include "net/run_hook.h"
+#include "net/settings_save.h"
 #include "net/web_paths.h"
 #include "common/pathtokens.h"
 #include "common/run_failures.h"
@@ -69,16 +70,6 @@ WebRunState& gWebRun = *new WebRunState;
 
 constexpr const char* kPageHead =
     "<HTML><HEAD>   <TITLE>Veltrax</TITLE></HEAD><BODY TEXT=0 BGCOLOR=white><P><BR>\r\n";
-
-std::string Format(const char* format, ...) __attribute__((format(printf, 1, 2)));
-std::string Format(const char* format, ...) {
-  char text[2048];
-  va_list args;
-  va_start(args, format);
-  std::vsnprintf(text, sizeof text, format, args);
-  va_end(args);
-  return text;
-}
 
 void SendHeader(int socket, const char* path, int kind) {
   char header[600];
@@ -138,129 +129,6 @@ bool IsSecretName(const char* name, size_t length) {
   return false;
 }
 
-// Masks "user:password@" of every URL in the text.
-void MaskUrlCredentials(std::string& text) {
-  size_t from = 0;
-  while ((from = text.find("://", from)) != std::string::npos) {
-    size_t start = from + 3;
-    size_t end = text.find_first_of("/ &?", start);
-    if (end == std::string::npos) end = text.size();
-    size_t at = text.rfind('@', end);
-    if (at != std::string::npos && at >= start) {
-      size_t colon = text.find(':', start);
-      if (colon != std::string::npos && colon < at)
-        for (size_t i = colon + 1; i < at; ++i) text[i] = '*';
-    }
-    from = start;
-  }
-}
-
-std::string SettingText(const char* text) {
-  std::string value(text ? text : "");
-  MaskUrlCredentials(value);
-  return value;
-}
-
-// ---- Placeholders ----
-
-struct SettingsPlaceholder {
-  int16_t kind;
-  const char* text;
-  const char* (*text_value)(const SettingsRecord*);
-  long (*number)(const SettingsRecord*);
-};
-
-// The input logs, one a line, for the settings page's logs field.
-const char* InputLogsText(const SettingsRecord*) {
-  thread_local std::string text;
-  text.clear();
-  for (int i = 0; i < gInputLogs.count; ++i) {
-    if (!gInputLogs.names[i]) continue;
-    if (!text.empty()) text += '\n';
-    text += gInputLogs.names[i];
-  }
-  return text.c_str();
-}
-
-const SettingsPlaceholder kHttpPlaceholderTable[] = {
-    {1, "[OUT]", [](const SettingsRecord* s) -> const char* { return s->out; }, nullptr},
-    {1, "[SITEURL]", [](const SettingsRecord* s) -> const char* { return s->siteurl; }, nullptr},
-    {1, "[DEFAULT]", [](const SettingsRecord* s) -> const char* { return s->indexfile; }, nullptr},
-    {2, "[DNSNUM]", nullptr, [](const SettingsRecord* s) -> long { return s->dnsAmount; }},
-    {5, "[reportformat]", nullptr, [](const SettingsRecord* s) -> long { return s->reportformat; }},
-    {5, "[DNR]", nullptr, [](const SettingsRecord* s) -> long { return s->dnr; }},
-    {5, "[sort]", nullptr, [](const SettingsRecord* s) -> long { return static_cast<uint8_t>(s->sort); }},
-    {6, "[ignoreself]", nullptr, [](const SettingsRecord* s) -> long { return s->ignoreself; }},
-    {6, "[ignorebookmark]", nullptr, [](const SettingsRecord* s) -> long { return s->ignorebookmark; }},
-    {6, "[filterzero]", nullptr, [](const SettingsRecord* s) -> long { return s->ignorezerobyte; }},
-    {6, "[ignorecase]", nullptr, [](const SettingsRecord* s) -> long { return s->ignorecase; }},
-    {6, "[usecgi]", nullptr, [](const SettingsRecord* s) -> long { return s->usecgi; }},
-    {1, "[LOGS]", InputLogsText, nullptr},
-};
-
-int ReplaceAll(const std::string& chunk, const std::string& what, const std::string& with, std::string& out) {
-  out.clear();
-  int count = 0;
-  size_t from = 0;
-  size_t at;
-  while ((at = chunk.find(what, from)) != std::string::npos) {
-    out.append(chunk, from, at - from);
-    out += with;
-    from = at + what.size();
-    ++count;
-  }
-  out.append(chunk, from, std::string::npos);
-  return count;
-}
-
-// ---- Settings XML ----
-
-struct XmlWriter {
-  std::string& out;
-  void Int(const char* name, long value) {
-    out += Format("<setting name=\"%s\" type=\"int\" value=\"%ld\"/>\n", name, value);
-  }
-  void Bool(const char* name, long value) {
-    out += Format("<setting name=\"%s\" type=\"bool\" value=\"%s\"/>\n", name, value ? "true" : "false");
-  }
-  void Str(const char* name, const char* value) {
-    out += Format("<setting name=\"%s\" type=\"string\" value=\"", name);
-    out += HtmlAttribute(SettingText(value).c_str());
-    out += "\"/>\n";
-  }
-  void Rgb(const char* name, long index, long value) {
-    out += Format("<setting name=\"%s\" type=\"rgb\" index=\"%ld\" value=\"%06lx\"/>\n", name, index,
-                  static_cast<unsigned long>(value) & 0xffffffUL);
-  }
-  void Float(const char* name, double value) {
-    out += Format("<setting name=\"%s\" type=\"float\" value=\"%lf\"/>\n", name, value);
-  }
-  template <int N>
-  void List(const char* name, const PatternList<N>& list) {
-    out += Format("<setting name=\"%s\">", name);
-    for (int i = 0; i < list.count && i < N; ++i) {
-      out += Format("\t<%s index=\"%d\" type\"string\" value=\"", name, i + 1);
-      out += HtmlAttribute(SettingText(std::string(list.slot[i], strnlen(list.slot[i], kPatternSlotSize)).c_str()).c_str());
-      out += "\"/>\n";
-    }
-    out += "</setting>";
-  }
-  template <int N>
-  void Entries(const char* name, const PatternList<N>& list) {
-    for (int i = 0; i < list.count && i < N; ++i)
-      Str(name, std::string(list.slot[i], strnlen(list.slot[i], kPatternSlotSize)).c_str());
-  }
-  void KeyPages(const char* name, const KeyPageList& list) {
-    for (int i = 0; i < list.count && i < kKeyPageSlots; ++i)
-      Str(name, std::string(list.slot[i], strnlen(list.slot[i], kKeyPageSlotSize)).c_str());
-  }
-};
-
-std::string StoredDateText(TimeValue t) {
-  char text[64];
-  FormatStoredDateTime(t, text, sizeof text, t % 86400 != 0);
-  return text;
-}
 
 }  // namespace
 
@@ -359,7 +227,7 @@ int SendPageFile(int socket, const char* path, char* /*scratch*/) {
     std::string page = text;
     std::free(text);
     std::string produced;
-    if (ReplaceAll(page, "[MESSAGE]", tPageMessage, produced)) page = produced;
+    if (ReplaceAllText(page, "[MESSAGE]", tPageMessage, produced)) page = produced;
     int length = BuildHttpHeader(header, path, tPageRefused ? kHttpKindRefusedPage : 0);
     SocketSend(socket, header, length);
     SendExpandedTemplate(socket, page.c_str(), page.size());
@@ -376,40 +244,6 @@ int SendPageFile(int socket, const char* path, char* /*scratch*/) {
   DebugLog("Sending raw");
   SendFileRaw(socket, path);
   return length;
-}
-
-int ExpandPlaceholders(const char* chunk_text, std::string& out) {
-  std::string chunk(chunk_text ? chunk_text : "");
-  int result = 0;
-  bool applied = false;
-  std::string produced;
-  for (const SettingsPlaceholder& row : kHttpPlaceholderTable) {
-    size_t at = chunk.find(row.text);
-    if (at == std::string::npos) continue;
-    applied = true;
-    const SettingsRecord* s = &gSettings;
-    if (row.kind == 1) {
-      result = ReplaceAll(chunk, row.text, HtmlAttribute(SettingText(row.text_value(s)).c_str()), produced);
-    } else if (row.kind == 2 || row.kind == 3) {
-      result = ReplaceAll(chunk, row.text, std::to_string(row.number(s)), produced);
-    } else {
-      bool on;
-      if (row.kind == 5) {
-        size_t value = chunk.find("value=", at);
-        on = false;
-        if (value != std::string::npos) {
-          const char* p = chunk.c_str() + value + 6;
-          if (*p == '"') ++p;
-          on = std::atoi(p) == row.number(s);
-        }
-      } else {
-        on = row.number(s) != 0;
-      }
-      result = on ? ReplaceAll(chunk, "unchecked", "  checked", produced) : 0;
-    }
-    if (result > 0) out = produced;
-  }
-  return applied ? result : 0;
 }
 
 int SendExpandedTemplate(int socket, const char* text, size_t length) {
@@ -438,145 +272,6 @@ int SendExpandedTemplate(int socket, const char* text, size_t length) {
   return SocketSend(socket, out.data(), out.size());
 }
 
-// ---- Settings XML ----
-
-void WriteSettingsXml(std::string& out, const SettingsRecord* r) {
-  XmlWriter x{out};
-  out += "<settings>\n";
-  x.Int("stat_style", r->AnalysisMode);
-  x.Bool("preproc_on", r->preproc_on);
-  x.Str("preproc_location", r->preproc_location);
-  x.Str("preproc_tmp", r->preproc_tmp);
-  x.Str("preproc_downloc", r->preproc_downloc);
-  x.Bool("preproc_delete", r->preproc_delete);
-  x.Str("searchfor", r->searchfor);
-  x.Str("replacewith", r->replacewith);
-  x.Str("out", r->out);
-  x.Str("summary_template", r->summary_template);
-  x.Str("language", r->language);
-  x.Int("html_fontsize", r->html_fontsize);
-  if (std::strcmp(r->html_font, "DEFAULT_FONT") == 0)
-    x.Str("html_font", "default");
-  else if (r->html_font[0])
-    x.Str("html_font", r->html_font);
-  x.Int("reportformat", r->reportformat);
-  x.Int("imageformat", r->imageformat);
-  x.Bool("html_css", r->html_css);
-  x.Bool("html_frames", r->html_frames);
-  x.Bool("bandwidth", r->bandwidth);
-  x.Bool("headtitle", r->headtitle);
-  x.Bool("timestat", r->timestat);
-  x.Bool("headingonleft", r->headingonleft);
-  x.Bool("html_quickindex", r->html_quickindex);
-  x.Bool("footer_label", r->footer_label);
-  x.Bool("footer_label_trailing", r->footer_label_trailing);
-  x.Bool("shadow", r->shadow);
-  x.Str("report_title", r->report_title);
-  x.Int("theme", r->theme);
-  x.Int("row_oddlevel", r->row_oddlevel);
-  for (int i = 1; i <= 11; ++i) x.Rgb("rgb", i, r->rgb[i]);
-  for (int i = 1; i <= 9; ++i) x.Rgb("graphrgb", i, r->graphrgb[i]);
-  x.Int("weekstartday", r->weekstartday);
-  if (r->date == 1) {
-    x.Str("date", "all");
-  } else if (r->date == 0) {
-    x.Str("start_date", StoredDateText(r->start_date).c_str());
-    x.Str("end_date", StoredDateText(r->end_date).c_str());
-  } else {
-    x.Str("date", GetDateRangeName(r->date, nullptr, nullptr));
-  }
-  if (r->multi_period == 1) x.Bool("multimonths", 1);
-  if (r->multi_period == 2) x.Bool("multiweeks", 1);
-  x.Bool("ignorezerobyte", r->ignorezerobyte);
-  x.Bool("ignorerobots", r->ignorerobots);
-  x.Bool("ignoreself", r->ignoreself);
-  x.Bool("ignorecase", r->ignorecase);
-  x.Bool("ignoreusernames", r->ignoreusernames);
-  x.Bool("ignorebookmark", r->ignorebookmark);
-  x.Bool("ignoreipvhosts", r->ignoreipvhosts);
-  x.Str("siteurl", r->siteurl);
-  x.Str("indexfile", r->indexfile);
-  x.Str("dnr", std::to_string(r->dnr).c_str());
-  x.Str("dnrfile", r->dnrfile);
-  x.Int("dnsAmount", r->dnsAmount);
-  x.Bool("ftp_passive", r->ftp_passive);
-  x.Bool("usecgi", r->usecgi);
-  x.Bool("retain_variable", r->retain_variable);
-  x.Str("retain_varlist", r->retain_varlist);
-  x.Bool("flushclients", r->flushclients);
-  x.Int("server_bandwidth", r->server_bandwidth);
-  x.Int("timeslot", r->timeslot);
-  x.Bool("useplayerGUID", r->useplayerGUID);
-  x.List("filterIn", r->filterIn);
-  x.Int("style", r->style);
-  x.Bool("wider", r->wider);
-  x.Bool("webpalette", r->webpalette);
-  x.Bool("corporate_look", r->corporate_look);
-  x.Bool("useplayerGUID", r->useplayerGUID);
-  x.Bool("useplayerGUID", r->useplayerGUID);
-  x.Float("dollar", r->dollar / 1000.0);
-  x.Int("sessiontime", r->sessiontime);
-  x.Str("cookievar", r->cookievar);
-  x.Str("urlsessionvar", r->urlsessionvar);
-  x.Int("sessionLimit", r->sessionLimit);
-  x.Int("time_adjust", r->time_adjust);
-  x.Entries("orgmap", r->orgmap);
-  x.Entries("groups", r->groups);
-  x.Entries("kvismap", r->kvismap);
-  x.Int("kpag_depth", r->kpag_depth);
-  x.Int("kpag_maxrows", r->kpag_maxrows);
-  x.KeyPages("kpafmap", r->kpafmap);
-  x.Int("kpaf_depth", r->kpaf_depth);
-  x.Int("kpaf_maxrows", r->kpaf_maxrows);
-  x.Entries("advert", r->advert);
-  x.Entries("advertcampaign", r->advertcampaign);
-  x.Entries("internalnetwork", r->internalnetwork);
-  x.Entries("referralmap", r->referralmap);
-  x.Str("database_file", r->database_file);
-  x.Int("forcedateformat", r->forcedateformat);
-  x.Bool("database_active", r->database_active);
-  x.Bool("database_extended", r->database_extended);
-  x.Bool("database_no_report", r->database_no_report);
-  x.Bool("database_excluded", r->database_excluded);
-  x.Str("multireport_path", r->multireport_path);
-  x.Int("virtualhostbymode", r->multidomains);
-  x.Int("vdsortby", r->vdsortby);
-  x.Bool("sequencedir", r->sequencedir);
-  x.Bool("multidomains", r->multidomains != 0);
-  x.Entries("vhostmap", r->vhostmap);
-  x.Bool("clustering_enabled", r->clustering_enabled);
-  x.Int("clusters", r->clusters);
-  x.Entries("defineCluster", r->defineCluster);
-  x.Bool("post_compresslog", r->postproc_larchive);
-  x.Bool("post_zipreport", r->postproc_rarchive);
-  x.Bool("post_upreport", r->post_upreport);
-  x.Bool("post_delreport", r->post_delreport);
-  x.Bool("post_uplog", r->post_uplog);
-  x.Str("post_reportloc", r->post_reportloc);
-  x.Bool("post_emailon", r->post_emailon);
-  x.Bool("postproc_emailattachreport", r->post_emailattachreport);
-  x.Str("post_email", r->post_email);
-  x.Str("post_emailfrom", r->post_emailfrom);
-  x.Str("post_emailsub", r->post_emailsub);
-  x.Str("post_emailsmtp", r->post_emailsmtp);
-  x.Str("post_emailmsg", r->post_emailmsg);
-  out += "</settings>\n";
-}
-
-void SelectSettingsXml(std::string& out, const std::string& xml, const char* query) {
-  if (!query || !*query) return;
-  size_t at = 0;
-  while ((at = xml.find('<', at)) != std::string::npos) {
-    const char* element = xml.c_str() + at + 1;
-    if (StrPrefixCompareNoCase(query, element) == 0) {
-      size_t end = xml.find('>', at);
-      size_t length = (end == std::string::npos ? xml.size() : end) - at;
-      out.append(xml, at, std::min<size_t>(length, 512));
-    }
-    ++at;
-  }
-}
-
 // ---- Progress and web runs ----
 
 namespace {
@@ -598,7 +293,7 @@ std::string ReportLink() {
     if (std::isalnum(c) || std::strchr("/._-~", c))
       link += static_cast<char>(c);
     else
-      link += Format("%%%02X", c);
+      link += FormatText("%%%02X", c);
   }
   return link;
 }
@@ -658,12 +353,12 @@ int SendProgressPage(int socket, const char* /*path*/, char* /*scratch*/) {
   // While a run goes the page reloads itself; once it ends it stays, with
   // the link to the report (or the error).
   std::string repeat = running ? "<META HTTP-EQUIV=\"Refresh\" CONTENT=\"1; URL=/showprogress.cgi\">" : "";
-  if (ReplaceAll(page, "[repeat_time]", repeat, produced)) page = produced;
-  if (ReplaceAll(page, "[percent]", running || finished ? Format("%d %% Processed...", percent) : "No analysis has run yet.",
+  if (ReplaceAllText(page, "[repeat_time]", repeat, produced)) page = produced;
+  if (ReplaceAllText(page, "[percent]", running || finished ? FormatText("%d %% Processed...", percent) : "No analysis has run yet.",
                  produced))
     page = produced;
-  if (ReplaceAll(page, "[width]", Format("%d%%", percent), produced)) page = produced;
-  if (ReplaceAll(page, "[result]", result, produced)) page = produced;
+  if (ReplaceAllText(page, "[width]", FormatText("%d%%", percent), produced)) page = produced;
+  if (ReplaceAllText(page, "[result]", result, produced)) page = produced;
   return SocketSendString(socket, page.c_str());
 }
 
@@ -689,7 +384,7 @@ int StartWebRun(int socket, const char* path, char* scratch) {
         NoteWebNamedLog(decoded.data());
         AddInputLog(decoded.data(), 0);
       } else {
-        ShowStatus(Format("Log refused: %s", reason.c_str()).c_str());
+        ShowStatus(FormatText("Log refused: %s", reason.c_str()).c_str());
         refused = "log " + std::string(decoded.data()) + " refused: " + reason;
         start = false;
       }
@@ -777,13 +472,13 @@ void EchoReceivedLine(const char* prefix, const char* line) {
   if (!prefix || !line || !*line) return;
   std::string shown = MaskRequestSecrets(line);
   unsigned last = static_cast<unsigned char>(line[std::strlen(line) - 1]);
-  ShowStatus(Format("%s REC: '%s' %x", prefix, shown.c_str(), last).c_str());
+  ShowStatus(FormatText("%s REC: '%s' %x", prefix, shown.c_str(), last).c_str());
 }
 
 void LogReceivedLine(const char* prefix, const char* line) {
   if (!prefix || !line || !*line) return;
   std::string shown = MaskRequestSecrets(line);
-  DebugLog(Format("%s REC: '%s'", prefix, shown.c_str()).c_str());
+  DebugLog(FormatText("%s REC: '%s'", prefix, shown.c_str()).c_str());
 }
 
 namespace {
@@ -794,9 +489,9 @@ void SendVersionPage(int socket) {
   page += "<H3>Version information</H3><HR><BR>";
   unsigned long id = static_cast<unsigned long>(socket);
   if (tAgent[0] && std::strstr(tAgent, "Profiler"))
-    page += Format("4.5 Compatible (%s) (socket=%08lx)<BR>", kHttpVersionText, id);
+    page += FormatText("4.5 Compatible (%s) (socket=%08lx)<BR>", kHttpVersionText, id);
   else
-    page += Format("%s (socket=%08lx)<BR>", kHttpVersionText, id);
+    page += FormatText("%s (socket=%08lx)<BR>", kHttpVersionText, id);
   DebugPrintf("Sending %s", page.c_str());
   SendHeader(socket, "", 0);
   SocketSendString(socket, page.c_str());
@@ -814,99 +509,13 @@ void SendLogListPage(int socket) {
       if (std::isalnum(*p) || std::strchr("/._-~", *p))
         link += static_cast<char>(*p);
       else
-        link += Format("%%%02X", *p);
+        link += FormatText("%%%02X", *p);
     }
-    page += Format("<B>%-2d </B>%-10.1fKb   <A HREF=process.cgi?log=", i, GetLogDataSize(name) / 1024.0);
+    page += FormatText("<B>%-2d </B>%-10.1fKb   <A HREF=process.cgi?log=", i, GetLogDataSize(name) / 1024.0);
     page += link + ">" + HtmlText(name) + "</A><BR>";
   }
   page += "</PRE><HR><BR>";
   SocketSendString(socket, page.c_str());
-}
-
-// The logs field of the settings page: its lines replace the input logs,
-// each one checked as every log named from the web is.
-void ReplaceInputLogs(const std::string& lines, std::string& saved, std::string& refused) {
-  gInputLogs.count = 0;
-  size_t start = 0;
-  while (start < lines.size()) {
-    size_t end = lines.find_first_of("\r\n", start);
-    if (end == std::string::npos) end = lines.size();
-    std::string name = lines.substr(start, end - start);
-    while (!name.empty() && (name.back() == ' ' || name.back() == '\t')) name.pop_back();
-    size_t lead = name.find_first_not_of(" \t");
-    name = lead == std::string::npos ? "" : name.substr(lead);
-    start = end + 1;
-    if (name.empty()) continue;
-    std::string reason;
-    if (IsWebLogAllowed(name.c_str(), &reason)) {
-      NoteWebNamedLog(name.c_str());
-      AddInputLog(name.c_str(), gInputLogs.count);
-      saved += (saved.empty() ? "" : ", ") + std::string("log ") + name;
-    } else {
-      refused += (refused.empty() ? "" : "; ") + std::string("log ") + name + " refused: " + reason;
-    }
-  }
-}
-
-// The name=value pairs of the query part, each applied as a web option; a
-// path that leaves the start folders is set back. The line the answer
-// shows: what was saved, or what was refused and why.
-bool SaveSettings(const char* query, std::string& message) {
-  std::string saved, refused;
-  std::string pairs(query);
-  // A browser sends only the check boxes that are ticked: the settings
-  // form marks itself, and its switches start off.
-  if (("&" + pairs + "&").find("&form=settings&") != std::string::npos) {
-    gSettings.ignoreself = gSettings.ignorebookmark = gSettings.ignorezerobyte = 0;
-    gSettings.ignorecase = gSettings.usecgi = 0;
-  }
-  size_t start = 0;
-  while (start <= pairs.size()) {
-    size_t amp = pairs.find('&', start);
-    std::string pair = pairs.substr(start, amp == std::string::npos ? std::string::npos : amp - start);
-    if (!pair.empty()) {
-      size_t equals = pair.find('=');
-      std::vector<char> name(pair.begin(), equals == std::string::npos ? pair.end() : pair.begin() + equals);
-      name.push_back(0);
-      UrlDecodeQueryInPlace(name.data());
-      std::vector<char> value;
-      if (equals != std::string::npos) {
-        value.assign(pair.begin() + equals + 1, pair.end());
-        value.push_back(0);
-        UrlDecodeQueryInPlace(value.data());
-      }
-      if (std::strcmp(name.data(), "form") == 0) {
-        // the settings form's mark
-      } else if (std::strcmp(name.data(), "logs") == 0) {
-        ReplaceInputLogs(value.empty() ? "" : value.data(), saved, refused);
-      } else if (name[0]) {
-        const char* argv[2] = {name.data(), value.empty() ? nullptr : value.data()};
-        int argc = value.empty() ? 1 : 2;
-        WebPathSettings before = TakeWebPathSettings(gSettings);
-        const int logs_before = gInputLogs.count;
-        ParseSettingOption(argc, argv, nullptr, 0, &gSettings, kCallerWeb);
-        std::string why;
-        if (!CheckWebPathSettings(&gSettings, before, &why)) {
-          refused += (refused.empty() ? "" : "; ") + why;
-        } else if (gInputLogs.count == logs_before && (std::strcmp(name.data(), "log") == 0 ||
-                                                       std::strcmp(name.data(), "l") == 0 ||
-                                                       std::strcmp(name.data(), "input") == 0)) {
-          refused += (refused.empty() ? "" : "; ") + std::string("log ") + (value.empty() ? "" : value.data()) +
-                     " refused: not a log below the folders the server was started with";
-        } else {
-          saved += (saved.empty() ? "" : ", ") + std::string(name.data());
-        }
-      }
-    }
-    if (amp == std::string::npos) break;
-    start = amp + 1;
-  }
-  // The settings page shows this line (HTML-escaped here).
-  message.clear();
-  if (!saved.empty()) message += "<P CLASS=ok>Saved: " + HtmlText(saved.c_str()) + "</P>";
-  if (!refused.empty()) message += "<P CLASS=error>Refused: " + HtmlText(refused.c_str()) + "</P>";
-  if (message.empty()) message = "<P CLASS=ok>Nothing to save.</P>";
-  return refused.empty();
 }
 
 }  // namespace

@@ -10,6 +10,7 @@
 #include <string>
 
 #include "net/http_access.h"
+#include "net/settings_xml.h"
 #include "settings/settings_record.h"
 
 // Buffers and limits of a connection.
@@ -55,6 +56,10 @@ inline constexpr int kHttpListenBacklog = 512;
 // starts the connection threads. 1 when serving; 0 when the port cannot be
 // bound or no token can be made (reported).
 int RunHttpServer(uint16_t port);
+// Whether a log named from the web may be read (below the folders the
+// server started with); noted as web-named when it may. The option
+// dispatcher's web_log_allowed service.
+bool AcceptWebNamedLog(const char* name);
 // Shuts the listener down; the waiting threads end.
 void StopHttpServer();
 // Serves connections handed over by the listener until it stops.
@@ -97,15 +102,7 @@ int MakeReportFilePath(const char* name, std::string& path);
 // Header length sent, or 0 when the file is missing or empty.
 int SendPageFile(int socket, const char* path, char* scratch);
 int SendExpandedTemplate(int socket, const char* text, size_t length);
-// Expands the settings placeholders of one chunk into out; the number of
-// replacements of the last row that applied (0: out is not used).
-int ExpandPlaceholders(const char* chunk, std::string& out);
 
-// The whole settings record as XML (string values escaped, passwords in
-// locations masked) appended to out.
-void WriteSettingsXml(std::string& out, const SettingsRecord* settings);
-// The elements of the XML whose text after '<' the query begins.
-void SelectSettingsXml(std::string& out, const std::string& xml, const char* query);
 
 // The progress page: it refreshes itself while a run is busy and ends on a
 // link to the report the run wrote (or its error).

@@ -17,7 +17,8 @@
 #include "common/numbers.h"
 #include "common/state.h"
 #include "settings/home_folder_access.h"
-#include "settings/option_table.h"
+#include "settings/option_handlers.h"
+#include "settings/settings_table.h"
 #include "settings/report_catalogue.h"
 
 long OptionNumber(const char* text) { return text ? std::strtol(text, nullptr, 10) : 0; }
@@ -28,92 +29,9 @@ const char kDefaultFont[] = "tahoma,verdana,helvetica";
 
 bool Is(const char* text, const char* word) { return text && strcasecmp(text, word) == 0; }
 
-// Number rows: the value converted and stored when there is one.
-template <typename T>
-int SetNumber(OptionContext& ctx, T* field, int uses) {
-  const char* value = ctx.Value();
-  if (!value) return uses;
-  ctx.UseValue();
-  if (!ctx.raw_line && ctx.caller == kCallerLocal) {
-    // A command-line value that is no whole number is a mistake, not 0.
-    char* end = nullptr;
-    std::strtol(value, &end, 10);
-    if (end == value || *end) {
-      RefuseOptionValue(ctx.option, value, "a whole number");
-      return uses;
-    }
-  }
-  *field = static_cast<T>(OptionNumber(value));
-  return uses;
-}
-
-// Rest-of-line text rows.
-template <size_t N>
-int SetRestText(OptionContext& ctx, char (&field)[N]) {
-  if (const char* text = ctx.RestOfLine()) {
-    SetOptionText(field, text);
-    ctx.UseValue();
-  }
-  return 2;
-}
-
-// One-token text rows.
-template <size_t N>
-int SetTokenText(OptionContext& ctx, char (&field)[N], int uses) {
-  if (const char* text = ctx.Value()) {
-    SetOptionText(field, text);
-    ctx.UseValue();
-  }
-  return uses;
-}
-
-template <int Slots>
-int AppendRest(OptionContext& ctx, PatternList<Slots>* list) {
-  if (const char* text = ctx.RestOfLine()) {
-    AddPattern(list, text);
-    ctx.UseValue();
-  }
-  return 2;
-}
-
-int AppendKeyPage(OptionContext& ctx, KeyPageList* list) {
-  const char* text = ctx.RestOfLine();
-  if (!text) return 2;
-  ctx.UseValue();
-  if (list->count < 0 || list->count >= kKeyPageSlots) return 2;
-  std::snprintf(list->slot[list->count++], kKeyPageSlotSize, "%s", text);
-  return 2;
-}
+}  // namespace
 
 // ---- Billing and webcasts --------------------------------------------------
-
-#define BILLING_NUMBER(fn, field)                                      \
-  int fn(OptionContext& ctx) { return SetNumber(ctx, &ctx.record->field, 2); }
-#define BILLING_TEXT(fn, field)                                        \
-  int fn(OptionContext& ctx) { return SetTokenText(ctx, ctx.record->field, 2); }
-#define BILLING_SWITCH(fn, field)                                      \
-  int fn(OptionContext& ctx) {                                         \
-    if (const char* v = ctx.Value()) {                                 \
-      ctx.record->field = OptionNumber(v) == 1;                        \
-      ctx.UseValue();                                                  \
-    }                                                                  \
-    return 2;                                                          \
-  }
-
-BILLING_NUMBER(OptBillingPeriod, billingsetup_billingperiod)
-BILLING_NUMBER(OptBillingFormat, billingsetup_outputformat)
-BILLING_TEXT(OptBillingFile, billingsetup_outputfile)
-BILLING_TEXT(OptBillingStart, billingsetup_startdate)
-BILLING_TEXT(OptBillingEnd, billingsetup_enddate)
-BILLING_TEXT(OptBillingTitle, billingsetup_title)
-BILLING_TEXT(OptBillingCurrency, billingsetup_currency)
-BILLING_SWITCH(OptBillingName, billingsetup_header_name)
-BILLING_SWITCH(OptBillingId, billingsetup_header_id)
-BILLING_SWITCH(OptBillingMbTrans, billingsetup_header_mbtrans)
-BILLING_SWITCH(OptBillingMbAllow, billingsetup_header_mballow)
-BILLING_SWITCH(OptBillingMaxConn, billingsetup_header_maxconn)
-BILLING_SWITCH(OptBillingXsCharge, billingsetup_header_xscharge)
-BILLING_SWITCH(OptBillingTotal, billingsetup_header_totalcharge)
 
 int OptBillingCharges(OptionContext& ctx) {
   for (int k = 1; k <= 12; ++k)
@@ -136,13 +54,8 @@ int OptBillingCharges(OptionContext& ctx) {
   return 13;
 }
 
-int OptMultiWebcasts(OptionContext& ctx) {
-  ctx.record->multiwebcasts = 1;
-  return 1;
-}
-
 // Templates saved below the home folder are saved relative to it.
-int SetTemplatePath(OptionContext& ctx, char* field, size_t size) {
+static int SetTemplatePath(OptionContext& ctx, char* field, size_t size) {
   if (const char* text = ctx.RestOfLine()) {
     std::snprintf(field, size, "%s", text);
     ResolveInHomeFolder(field, size);
@@ -184,7 +97,7 @@ int OptWeekStartDay(OptionContext& ctx) {
 
 // A date the user typed: read in its own day/month order, neither using
 // nor changing the order the last log's dates left behind.
-int SetLooseDate(OptionContext& ctx, TimeValue* field) {
+static int SetLooseDate(OptionContext& ctx, TimeValue* field) {
   const char* value = ctx.Value();
   if (!value) return 2;
   ctx.UseValue();
@@ -205,7 +118,7 @@ int SetLooseDate(OptionContext& ctx, TimeValue* field) {
 int OptSDate(OptionContext& ctx) { return SetLooseDate(ctx, &ctx.record->start_date); }
 int OptEDate(OptionContext& ctx) { return SetLooseDate(ctx, &ctx.record->end_date); }
 
-int SetStoredDate(OptionContext& ctx, TimeValue* field) {
+static int SetStoredDate(OptionContext& ctx, TimeValue* field) {
   const char* value = ctx.Value();
   if (!value) return 2;
   ctx.UseValue();
@@ -218,11 +131,6 @@ int SetStoredDate(OptionContext& ctx, TimeValue* field) {
 
 int OptStartDate(OptionContext& ctx) { return SetStoredDate(ctx, &ctx.record->start_date); }
 int OptEndDate(OptionContext& ctx) { return SetStoredDate(ctx, &ctx.record->end_date); }
-
-int OptAllDates(OptionContext& ctx) {
-  ctx.record->date = 1;
-  return 1;
-}
 
 int OptDate(OptionContext& ctx) {
   const char* value = ctx.Value();
@@ -247,7 +155,7 @@ int OptDate(OptionContext& ctx) {
 // ---- DNS -----------------------------------------------------------------------
 
 // Every option of the "dns" group keeps the lookup count in its range.
-int CapDnsAmount(OptionContext& ctx, int uses) {
+static int CapDnsAmount(OptionContext& ctx, int uses) {
   if (ctx.record->dnsAmount > 10000) ctx.record->dnsAmount = 50;
   return uses;
 }
@@ -276,11 +184,7 @@ int OptDns(OptionContext& ctx) {
   ctx.record->dnr = ctx.prefix == '+' ? 1 : 0;
   return CapDnsAmount(ctx, 1);
 }
-int OptDnsAmount(OptionContext& ctx) { return CapDnsAmount(ctx, SetNumber(ctx, &ctx.record->dnsAmount, 2)); }
-
-int OptDnr(OptionContext& ctx) { return SetNumber(ctx, &ctx.record->dnr, 2); }
-int OptDnrTtl(OptionContext& ctx) { return SetNumber(ctx, &ctx.record->dnr_ttl, 2); }
-int OptDnrExpire(OptionContext& ctx) { return SetNumber(ctx, &ctx.record->dnr_expire, 2); }
+int OptDnsAmount(OptionContext& ctx) { return CapDnsAmount(ctx, ApplySettingType(*ctx.row, ctx)); }
 
 int OptDnrFile(OptionContext& ctx) {
   const char* path = ctx.RestOfLine();
@@ -302,69 +206,10 @@ int OptDnrFile(OptionContext& ctx) {
 
 // ---- Analysis switches ---------------------------------------------------------
 
-#define SWITCH_ON(fn, field)                \
-  int fn(OptionContext& ctx) {              \
-    ctx.record->field = 1;                  \
-    return 1;                               \
-  }
-#define SWITCH_OFF(fn, field)               \
-  int fn(OptionContext& ctx) {              \
-    ctx.record->field = 0;                  \
-    return 1;                               \
-  }
-
-SWITCH_ON(OptIgnoreRobots, ignorerobots)
-SWITCH_ON(OptIgnoreSelf, ignoreself)
-SWITCH_ON(OptIgnoreBookmark, ignorebookmark)
-SWITCH_ON(OptIgnoreCase, ignorecase)
-SWITCH_ON(OptIgnoreIpVhosts, ignoreipvhosts)
-SWITCH_ON(OptIgnoreUserNames, ignoreusernames)
-SWITCH_ON(OptUseCgi, usecgi)
-SWITCH_ON(OptRetainVariable, retain_variable)
-SWITCH_ON(OptIgnoreZeroByte, ignorezerobyte)
-SWITCH_OFF(OptIncludeZero, ignorezerobyte)
-SWITCH_ON(OptWebPalette, webpalette)
-SWITCH_ON(OptWider, wider)
-SWITCH_ON(OptFtpPassive, ftp_passive)
-SWITCH_ON(OptDatabaseActive, database_active)
-SWITCH_ON(OptDatabaseExtended, database_extended)
-SWITCH_ON(OptDatabaseNoReport, database_no_report)
-SWITCH_ON(OptDatabaseExcluded, database_excluded)
-SWITCH_ON(OptUsePlayerGuid, useplayerGUID)
-SWITCH_ON(OptHtmlFrames, html_frames)
-SWITCH_ON(OptHtmlCss, html_css)
-SWITCH_ON(OptTimeStat, timestat)
-SWITCH_ON(OptBandwidth, bandwidth)
-SWITCH_ON(OptFooterLabel, footer_label)
-SWITCH_ON(OptFooterLabelTrailing, footer_label_trailing)
-SWITCH_ON(OptRemoteTitle, remotetitle)
-SWITCH_ON(OptHeadTitle, headtitle)
-SWITCH_ON(OptQuickIndex, html_quickindex)
-SWITCH_ON(OptHeadingOnLeft, headingonleft)
-SWITCH_ON(OptCorporateLook, corporate_look)
-SWITCH_ON(OptShadow, shadow)
-SWITCH_OFF(OptNoTimeStat, timestat)
-SWITCH_OFF(OptNoBandwidth, bandwidth)
-SWITCH_OFF(OptNoFooterLabel, footer_label)
-SWITCH_OFF(OptNoFooterLabelTrailing, footer_label_trailing)
-SWITCH_OFF(OptNoRemoteTitle, remotetitle)
-SWITCH_OFF(OptNoHeadTitle, headtitle)
-SWITCH_OFF(OptNoQuickIndex, html_quickindex)
-SWITCH_OFF(OptHeadingOnRight, headingonleft)
-SWITCH_OFF(OptNoShadow, shadow)
-SWITCH_OFF(OptNoClustering, clustering_enabled)
-
-int OptF0(OptionContext& ctx) {
+int OptZeroByteSwitch(OptionContext& ctx) {
   ctx.record->ignorezerobyte = ctx.prefix == '-' ? 0 : 1;
   return 1;
 }
-
-int OptForcedDdmm(OptionContext& ctx) {
-  ctx.record->forcedateformat = 1;
-  return 1;
-}
-
-int OptRetainVarList(OptionContext& ctx) { return SetRestText(ctx, ctx.record->retain_varlist); }
 
 int OptSort(OptionContext& ctx) {
   const char* value = ctx.Value();
@@ -428,21 +273,16 @@ int OptLanguage(OptionContext& ctx) {
   return 2;
 }
 
-int OptSiteUrl(OptionContext& ctx) { return SetTokenText(ctx, ctx.record->siteurl, 2); }
-int OptIndexFile(OptionContext& ctx) { return SetTokenText(ctx, ctx.record->indexfile, 2); }
-int OptSearchFor(OptionContext& ctx) { return SetTokenText(ctx, ctx.record->searchfor, 2); }
-int OptReplaceWith(OptionContext& ctx) { return SetTokenText(ctx, ctx.record->replacewith, 2); }
-
 // ---- Filters and lists -------------------------------------------------------
 
-void StoreFilter(SettingsRecord* r, char digit, bool exclude, const char* key) {
+static void StoreFilter(SettingsRecord* r, char digit, bool exclude, const char* key) {
   char slot[kPatternSlotSize];
   std::snprintf(slot, sizeof slot, "%c%s%s", digit, exclude ? "!" : "", key);
   AddPattern(&r->filterIn, slot);
   DebugPrintf("added filter %c%s", digit, key);
 }
 
-int AddFilter(OptionContext& ctx, bool exclude) {
+static int AddFilter(OptionContext& ctx, bool exclude) {
   std::string type, key;
   bool have_key = false;
   std::string whole;  // the value with its key, for ready filters
@@ -507,7 +347,7 @@ int OptFilterIn(OptionContext& ctx) { return AddFilter(ctx, false); }
 int OptFilterExIn(OptionContext& ctx) { return AddFilter(ctx, true); }
 
 // The older filter options: their type digit and the value unchanged.
-int AddTypedFilter(OptionContext& ctx, char digit) {
+static int AddTypedFilter(OptionContext& ctx, char digit) {
   const char* value = ctx.Value();
   if (!value) return 2;
   ctx.UseValue();
@@ -519,21 +359,8 @@ int AddTypedFilter(OptionContext& ctx, char digit) {
 
 int OptFilterUrl(OptionContext& ctx) { return AddTypedFilter(ctx, '0'); }
 int OptFilterSite(OptionContext& ctx) { return AddTypedFilter(ctx, '1'); }
-int OptFilterSource(OptionContext& ctx) { return AddTypedFilter(ctx, '2'); }
-int OptFilterBrowser(OptionContext& ctx) { return AddTypedFilter(ctx, '2'); }
+int OptFilterAgent(OptionContext& ctx) { return AddTypedFilter(ctx, '2'); }
 int OptFilterReferral(OptionContext& ctx) { return AddTypedFilter(ctx, '3'); }
-
-int OptAdvert(OptionContext& ctx) { return AppendRest(ctx, &ctx.record->advert); }
-int OptAdvertCampaign(OptionContext& ctx) { return AppendRest(ctx, &ctx.record->advertcampaign); }
-int OptInternalNetwork(OptionContext& ctx) { return AppendRest(ctx, &ctx.record->internalnetwork); }
-int OptOrgMap(OptionContext& ctx) { return AppendRest(ctx, &ctx.record->orgmap); }
-int OptReferralMap(OptionContext& ctx) { return AppendRest(ctx, &ctx.record->referralmap); }
-int OptKvisMap(OptionContext& ctx) { return AppendRest(ctx, &ctx.record->kvismap); }
-int OptGroups(OptionContext& ctx) { return AppendRest(ctx, &ctx.record->groups); }
-int OptVhostMap(OptionContext& ctx) { return AppendRest(ctx, &ctx.record->vhostmap); }
-int OptNotifyRules(OptionContext& ctx) { return AppendRest(ctx, &ctx.record->notifyrules); }
-int OptKpagMap(OptionContext& ctx) { return AppendKeyPage(ctx, &ctx.record->kpagmap); }
-int OptKpafMap(OptionContext& ctx) { return AppendKeyPage(ctx, &ctx.record->kpafmap); }
 
 // Address, path and name in one slot, each text ended by its own terminator.
 int OptDefineCluster(OptionContext& ctx) {
@@ -550,21 +377,17 @@ int OptDefineCluster(OptionContext& ctx) {
   return 2;
 }
 
-int SetKeyPageNumber(OptionContext& ctx, int32_t* field) {
+// The key-page numbers take the rest of a settings line.
+int OptKeyPageNumber(OptionContext& ctx) {
   const char* value = ctx.Value();
   if (ctx.raw_line) {
     if (const char* blank = std::strpbrk(ctx.raw_line, " \t")) value = blank + 1;
   }
   if (!value) return 2;
   ctx.UseValue();
-  *field = static_cast<int32_t>(OptionNumber(value));
+  ctx.row->field.SetNumber(ctx.record, OptionNumber(value));
   return 2;
 }
-
-int OptKpagDepth(OptionContext& ctx) { return SetKeyPageNumber(ctx, &ctx.record->kpag_depth); }
-int OptKpagMaxRows(OptionContext& ctx) { return SetKeyPageNumber(ctx, &ctx.record->kpag_maxrows); }
-int OptKpafDepth(OptionContext& ctx) { return SetKeyPageNumber(ctx, &ctx.record->kpaf_depth); }
-int OptKpafMaxRows(OptionContext& ctx) { return SetKeyPageNumber(ctx, &ctx.record->kpaf_maxrows); }
 
 // ---- Graphs and style ----------------------------------------------------------
 
@@ -623,11 +446,7 @@ int OptForceDateFormat(OptionContext& ctx) {
   return 2;
 }
 
-int OptDatabaseFile(OptionContext& ctx) { return SetRestText(ctx, ctx.record->database_file); }
-
 // ---- Report form and HTML ------------------------------------------------------
-
-int OptHtmlFontSize(OptionContext& ctx) { return SetNumber(ctx, &ctx.record->html_fontsize, 1); }
 
 int OptHtmlFont(OptionContext& ctx) {
   const char* value = ctx.RestOfLine();
@@ -683,8 +502,6 @@ int OptSessionTime(OptionContext& ctx) {
   return 1;
 }
 
-int OptSessionLimit(OptionContext& ctx) { return SetNumber(ctx, &ctx.record->sessionLimit, 1); }
-
 int OptTimeAdjust(OptionContext& ctx) {
   const char* value = ctx.Value();
   if (!value) return 1;
@@ -693,8 +510,6 @@ int OptTimeAdjust(OptionContext& ctx) {
       std::strchr(value, ':') ? ParseClockText(value) : static_cast<int32_t>(OptionNumber(value));
   return 1;
 }
-
-int OptTimeSlot(OptionContext& ctx) { return SetNumber(ctx, &ctx.record->timeslot, 1); }
 
 int OptReportFormat(OptionContext& ctx) {
   const char* value = ctx.Value();
@@ -744,10 +559,6 @@ int OptImageFormat(OptionContext& ctx) {
   return 1;
 }
 
-int OptReportTitle(OptionContext& ctx) { return SetRestText(ctx, ctx.record->report_title); }
-int OptCookieVar(OptionContext& ctx) { return SetRestText(ctx, ctx.record->cookievar); }
-int OptUrlSessionVar(OptionContext& ctx) { return SetRestText(ctx, ctx.record->urlsessionvar); }
-
 int OptClusteringEnabled(OptionContext& ctx) {
   const char* value = ctx.Value();
   if (StartsWithDigit(value)) {
@@ -759,7 +570,7 @@ int OptClusteringEnabled(OptionContext& ctx) {
   return 1;
 }
 
-bool LooksNumeric(const char* text) {
+static bool LooksNumeric(const char* text) {
   if (!text) return false;
   if (*text == '-' || *text == '+') ++text;
   return StartsWithDigit(text);
@@ -775,11 +586,6 @@ int OptClusters(OptionContext& ctx) {
   }
   return 1;
 }
-
-int OptServerBandwidth(OptionContext& ctx) { return SetNumber(ctx, &ctx.record->server_bandwidth, 1); }
-int OptRowOddLevel(OptionContext& ctx) { return SetNumber(ctx, &ctx.record->row_oddlevel, 1); }
-
-}  // namespace
 
 // ---- Derived values ----------------------------------------------------------
 
@@ -858,165 +664,3 @@ void ColonPathToSlashPath(char* path) {
   for (char* p = path; *p; ++p)
     if (*p == ':') *p = '/';
 }
-
-// ---- The rows ------------------------------------------------------------------
-
-const OptionEntry kBillingSetupOptions[] = {
-    ROW("billingsetup_billingperiod", OptBillingPeriod),
-    ROW("billingsetup_outputformat", OptBillingFormat),
-    ROW("billingsetup_outputfile", OptBillingFile),
-    ROW("billingsetup_startdate", OptBillingStart),
-    ROW("billingsetup_enddate", OptBillingEnd),
-    ROW("billingsetup_title", OptBillingTitle),
-    ROW("billingsetup_currency", OptBillingCurrency),
-    ROW("billingsetup_header_name", OptBillingName),
-    ROW("billingsetup_header_id", OptBillingId),
-    ROW("billingsetup_header_mbtrans", OptBillingMbTrans),
-    ROW("billingsetup_header_mballow", OptBillingMbAllow),
-    ROW("billingsetup_header_maxconn", OptBillingMaxConn),
-    ROW("billingsetup_header_xscharge", OptBillingXsCharge),
-    ROW("billingsetup_header_totalcharge", OptBillingTotal),
-    END_ROWS,
-};
-
-const OptionEntry kDnsOptions[] = {
-    ROW("dnsbackground", OptDnsBackground), ROW("dnsdynamic", OptDnsDynamic), ROW("dnscache", OptDnsCache),
-    ROW("dnson", OptDnsOn),                 ROW("dnsoff", OptDnsOff),         ROW("dns", OptDns),
-    ROW("dnsAmount", OptDnsAmount),         END_ROWS,
-};
-
-const OptionEntry kDnrOptions[] = {
-    ROW("dnr", OptDnr),         ROW("dnr_ttl", OptDnrTtl), ROW("dnr_expire", OptDnrExpire),
-    ROW("dnrfile", OptDnrFile), END_ROWS,
-};
-
-const OptionEntry kAnalysisOptions[] = {
-    ROW("billingcharges", OptBillingCharges),
-    ROW("multiwebcasts", OptMultiWebcasts),
-    ROW("webcast_summary_template", OptWebcastTemplate),
-    ROW("webcast", OptWebcast),
-    ROW("weekstartday", OptWeekStartDay),
-    ROW("sdate", OptSDate),
-    ROW("edate", OptEDate),
-    ROW("start_date", OptStartDate),
-    ROW("end_date", OptEndDate),
-    ROW("alldates", OptAllDates),
-    ROW("ad", OptAllDates),
-    ROW("date", OptDate),
-    ROW("daterange", OptDate),
-    ROW("ignorerobots", OptIgnoreRobots),
-    ROW("ignoreself", OptIgnoreSelf),
-    ROW("ignorebookmark", OptIgnoreBookmark),
-    ROW("ignorecase", OptIgnoreCase),
-    ROW("ignoreipvhosts", OptIgnoreIpVhosts),
-    ROW("ignoreusernames", OptIgnoreUserNames),
-    ROW("usecgi", OptUseCgi),
-    ROW("retain_variable", OptRetainVariable),
-    ROW("retain_varlist", OptRetainVarList),
-    ROW("ignorezerobyte", OptIgnoreZeroByte),
-    ROW("f0", OptF0),
-    ROW("includezero", OptIncludeZero),
-    ROW("acceptzerobyte", OptIncludeZero),
-    ROW("sort", OptSort),
-    ROW("out", OptOut),
-    ROW("d", OptOut),
-    ROW("o", OptOut),
-    ROW("summary_template", OptSummaryTemplate),
-    ROW("language", OptLanguage),
-    ROW("siteurl", OptSiteUrl),
-    ROW("indexfile", OptIndexFile),
-    ROW("searchfor", OptSearchFor),
-    ROW("replacewith", OptReplaceWith),
-    ROW("filterIn", OptFilterIn),
-    ROW("filterexIn", OptFilterExIn),
-    ROW("filterurl", OptFilterUrl),
-    ROW("filtersite", OptFilterSite),
-    ROW("filterclient", OptFilterSite),
-    ROW("filterhost", OptFilterSite),
-    ROW("filtersource", OptFilterSource),
-    ROW("filterbrowser", OptFilterBrowser),
-    ROW("filterreferal", OptFilterReferral),
-    ROW("filterreferral", OptFilterReferral),
-    ROW("advert", OptAdvert),
-    ROW("advertcampaign", OptAdvertCampaign),
-    ROW("internalnetwork", OptInternalNetwork),
-    ROW("orgmap", OptOrgMap),
-    ROW("referralmap", OptReferralMap),
-    ROW("kvismap", OptKvisMap),
-    ROW("kvisitormap", OptKvisMap),
-    ROW("groupdir", OptGroups),
-    ROW("groups", OptGroups),
-    ROW("groupmap", OptGroups),
-    ROW("vhostmap", OptVhostMap),
-    ROW("notifyrules", OptNotifyRules),
-    ROW("defineCluster", OptDefineCluster),
-    ROW("kpagmap", OptKpagMap),
-    ROW("kpagetomap", OptKpagMap),
-    ROW("kpafmap", OptKpafMap),
-    ROW("kpagefrommap", OptKpafMap),
-    ROW("kpag_depth", OptKpagDepth),
-    ROW("kpageto_depth", OptKpagDepth),
-    ROW("kpag_maxrows", OptKpagMaxRows),
-    ROW("kpageto_maxrows", OptKpagMaxRows),
-    ROW("kpaf_depth", OptKpafDepth),
-    ROW("kpagefrom_depth", OptKpafDepth),
-    ROW("kpaf_maxrows", OptKpafMaxRows),
-    ROW("kpagefrom_maxrows", OptKpafMaxRows),
-    ROW("graphsort", OptGraphSort),
-    ROW("graphaxis", OptGraphSort),
-    ROW("style", OptStyle),
-    ROW("graphstyle", OptStyle),
-    ROW("table_style", OptTableStyle),
-    ROW("webpalette", OptWebPalette),
-    ROW("wider", OptWider),
-    ROW("forceddmm", OptForcedDdmm),
-    ROW("ftp_passive", OptFtpPassive),
-    ROW("forcedateformat", OptForceDateFormat),
-    ROW("database_active", OptDatabaseActive),
-    ROW("database_extended", OptDatabaseExtended),
-    ROW("database_no_report", OptDatabaseNoReport),
-    ROW("database_excluded", OptDatabaseExcluded),
-    ROW("database_file", OptDatabaseFile),
-    ROW("html_fontsize", OptHtmlFontSize),
-    ROW("html_font", OptHtmlFont),
-    ROW("statdepth", OptStatDepth),
-    ROW("allimagesoff", OptAllImagesOff),
-    ROW("dollar", OptDollar),
-    ROW("sessiontime", OptSessionTime),
-    ROW("sessionLimit", OptSessionLimit),
-    ROW("time_adjust", OptTimeAdjust),
-    ROW("timeslot", OptTimeSlot),
-    ROW("useplayerGUID", OptUsePlayerGuid),
-    ROW("reportformat", OptReportFormat),
-    ROW("html_frames", OptHtmlFrames),
-    ROW("html_css", OptHtmlCss),
-    ROW("imageformat", OptImageFormat),
-    ROW("timestat", OptTimeStat),
-    ROW("bandwidth", OptBandwidth),
-    ROW("footer_label", OptFooterLabel),
-    ROW("footer_label_trailing", OptFooterLabelTrailing),
-    ROW("remotetitle", OptRemoteTitle),
-    ROW("headtitle", OptHeadTitle),
-    ROW("html_quickindex", OptQuickIndex),
-    ROW("headingonleft", OptHeadingOnLeft),
-    ROW("corporate_look", OptCorporateLook),
-    ROW("shadow", OptShadow),
-    ROW("notimestat", OptNoTimeStat),
-    ROW("nobandwidth", OptNoBandwidth),
-    ROW("nofooter_label", OptNoFooterLabel),
-    ROW("nofooter_label_trailing", OptNoFooterLabelTrailing),
-    ROW("noremotetitle", OptNoRemoteTitle),
-    ROW("noheadtitle", OptNoHeadTitle),
-    ROW("nohtml_quickindex", OptNoQuickIndex),
-    ROW("headingonright", OptHeadingOnRight),
-    ROW("noshadow", OptNoShadow),
-    ROW("report_title", OptReportTitle),
-    ROW("cookievar", OptCookieVar),
-    ROW("urlsessionvar", OptUrlSessionVar),
-    ROW("clustering_enabled", OptClusteringEnabled),
-    ROW("noclustering", OptNoClustering),
-    ROW("clusters", OptClusters),
-    ROW("server_bandwidth", OptServerBandwidth),
-    ROW("row_oddlevel", OptRowOddLevel),
-    END_ROWS,
-};

@@ -17,7 +17,8 @@
 #include "common/status.h"
 #include "settings/colours.h"
 #include "settings/extension_lists.h"
-#include "settings/option_table.h"
+#include "settings/option_handlers.h"
+#include "settings/settings_table.h"
 #include "settings/report_catalogue.h"
 #include "settings/settings_files.h"
 
@@ -29,108 +30,20 @@ bool IsHexText(const char* text) {
   return text && ((*text >= '0' && *text <= '9') || (*text >= 'a' && *text <= 'f') || (*text >= 'A' && *text <= 'F'));
 }
 
-template <size_t N>
-int SetRestText(OptionContext& ctx, char (&field)[N], int uses) {
-  if (const char* text = ctx.RestOfLine()) {
-    SetOptionText(field, text);
-    ctx.UseValue();
-  }
-  return uses;
-}
-
-template <size_t N>
-int SetTokenText(OptionContext& ctx, char (&field)[N], int uses) {
-  if (const char* text = ctx.Value()) {
-    SetOptionText(field, text);
-    ctx.UseValue();
-  }
-  return uses;
-}
-
-// Passwords come in the stored form (':' and hex) or plain.
-template <size_t N>
-int SetPassword(OptionContext& ctx, char (&field)[N]) {
-  if (const char* text = ctx.Value()) {
-    SetOptionText(field, DecodeStoredPassword(text).c_str());
-    ctx.UseValue();
-  }
-  return 1;
-}
-
-template <size_t N>
-int SetFtpLocation(OptionContext& ctx, char (&field)[N], const char* text) {
-  if (text) {
-    SetOptionText(field, DecodeFtpUrlPassword(text).c_str());
-    ctx.UseValue();
-  }
-  return 2;
-}
-
-#define SWITCH_ON(fn, field)   \
-  int fn(OptionContext& ctx) { \
-    ctx.record->field = 1;     \
-    return 1;                  \
-  }
-#define SET_VALUE(fn, field, v) \
-  int fn(OptionContext& ctx) {  \
-    ctx.record->field = v;      \
-    return 1;                   \
-  }
-
-// ---- Pre-processing ----------------------------------------------------------
-
-int OptPreprocTmp(OptionContext& ctx) { return SetRestText(ctx, ctx.record->preproc_tmp, 2); }
-int OptPreprocLuser(OptionContext& ctx) { return SetRestText(ctx, ctx.record->preproc_luser, 2); }
-int OptPreprocDownloc(OptionContext& ctx) { return SetRestText(ctx, ctx.record->preproc_downloc, 2); }
-int OptPreprocLocation(OptionContext& ctx) {
-  return SetFtpLocation(ctx, ctx.record->preproc_location, ctx.RestOfLine());
-}
-SWITCH_ON(OptPreprocOn, preproc_on)
-SWITCH_ON(OptPreprocDelete, preproc_delete)
-int OptPreprocLpass(OptionContext& ctx) { return SetPassword(ctx, ctx.record->preproc_lpass); }
-int OptPreprocLsite(OptionContext& ctx) { return SetTokenText(ctx, ctx.record->preproc_lsite, 1); }
+}  // namespace
 
 // ---- Post-processing ---------------------------------------------------------
 
-SWITCH_ON(OptLarchive, postproc_larchive)
-SWITCH_ON(OptLsea, postproc_lsea)
-SWITCH_ON(OptLbin, postproc_lbin)
-SWITCH_ON(OptLdel, postproc_ldel)
-SWITCH_ON(OptRarchive, postproc_rarchive)
-SWITCH_ON(OptRsea, postproc_rsea)
-SWITCH_ON(OptRbin, postproc_rbin)
-SWITCH_ON(OptRdel, postproc_rdel)
-SWITCH_ON(OptDeleteLog, postproc_deletelog)
-SWITCH_ON(OptDeleteReport, post_delreport)
-
-int SetCompressor(OptionContext& ctx, int16_t* field) {
+int OptCompressor(OptionContext& ctx) {
   const char* value = ctx.Value();
   if (StartsWithDigit(value)) {
-    *field = static_cast<int16_t>(OptionNumber(value));
+    ctx.row->field.SetNumber(ctx.record, OptionNumber(value));
     ctx.UseValue();
   }
   return 1;
 }
-int OptLcompressor(OptionContext& ctx) { return SetCompressor(ctx, &ctx.record->postproc_lcompressor); }
-int OptRcompressor(OptionContext& ctx) { return SetCompressor(ctx, &ctx.record->postproc_rcompressor); }
-int OptLuser(OptionContext& ctx) { return SetTokenText(ctx, ctx.record->postproc_luser, 1); }
-int OptLsite(OptionContext& ctx) { return SetTokenText(ctx, ctx.record->postproc_lsite, 1); }
-int OptRuser(OptionContext& ctx) { return SetTokenText(ctx, ctx.record->postproc_ruser, 1); }
-int OptRsite(OptionContext& ctx) { return SetTokenText(ctx, ctx.record->postproc_rsite, 1); }
-int OptLpass(OptionContext& ctx) { return SetPassword(ctx, ctx.record->postproc_lpass); }
-int OptRpass(OptionContext& ctx) { return SetPassword(ctx, ctx.record->postproc_rpass); }
 
 // ---- Uploads and mail -----------------------------------------------------------
-
-int OptLogLoc(OptionContext& ctx) { return SetFtpLocation(ctx, ctx.record->post_logloc, ctx.Value()); }
-int OptReportLoc(OptionContext& ctx) { return SetFtpLocation(ctx, ctx.record->post_reportloc, ctx.Value()); }
-SWITCH_ON(OptEmailOn, post_emailon)
-SWITCH_ON(OptEmailAttach, post_emailattachreport)
-SWITCH_ON(OptUpLog, post_uplog)
-int OptEmail(OptionContext& ctx) { return SetRestText(ctx, ctx.record->post_email, 1); }
-int OptEmailFrom(OptionContext& ctx) { return SetRestText(ctx, ctx.record->post_emailfrom, 1); }
-int OptEmailSub(OptionContext& ctx) { return SetRestText(ctx, ctx.record->post_emailsub, 1); }
-int OptEmailSmtp(OptionContext& ctx) { return SetRestText(ctx, ctx.record->post_emailsmtp, 1); }
 
 int OptEmailMsg(OptionContext& ctx) {
   if (ctx.raw_line) {
@@ -150,28 +63,10 @@ int OptEmailMsg(OptionContext& ctx) {
     SetOptionText(ctx.record->post_emailmsg, text.c_str());
     return 2;
   }
-  return SetTokenText(ctx, ctx.record->post_emailmsg, 2);
+  return ApplySettingType(*ctx.row, ctx);
 }
 
-SWITCH_ON(OptZipReport, postproc_rarchive)
-SWITCH_ON(OptCompressLog, postproc_larchive)
-SET_VALUE(OptUpReport, post_upreport, 1)
-SET_VALUE(OptUploadReportDir, post_upreport, 2)
-
 // ---- Per-unit reports and sessions ------------------------------------------------
-
-SET_VALUE(OptMultiDomains, multidomains, 10)
-SET_VALUE(OptMultiVhosts, multireport_mode, 1)
-SET_VALUE(OptMultiTopDirs, multireport_mode, 2)
-SET_VALUE(OptMultiTop2Dirs, multireport_mode, 3)
-SET_VALUE(OptMultiCustomDirs, multireport_mode, 4)
-SET_VALUE(OptMultiClients, multireport_mode, 5)
-SET_VALUE(OptMultiMonths, multi_period, 1)
-SET_VALUE(OptMultiWeeks, multi_period, 2)
-SWITCH_ON(OptSequenceDir, sequencedir)
-SWITCH_ON(OptSessionHistory, sessionhistory)
-
-int OptMultiReportPath(OptionContext& ctx) { return SetTokenText(ctx, ctx.record->multireport_path, 1); }
 
 // The words the settings writer uses are read back as well.
 int OptVdSortBy(OptionContext& ctx) {
@@ -210,8 +105,6 @@ int OptRealtimeInterval(OptionContext& ctx) {
 
 // ---- Custom log layout ----------------------------------------------------------
 
-SWITCH_ON(OptUseCustomFormat, usecustomformat)
-
 int OptCustomSeparator(OptionContext& ctx) {
   const char* value = ctx.Value();
   if (StartsWithDigit(value)) {
@@ -221,15 +114,14 @@ int OptCustomSeparator(OptionContext& ctx) {
   return 1;
 }
 
-int SetDigits(OptionContext& ctx, int16_t* field) {
+// Digit strings: no sign, blanks skipped.
+int OptDigits(OptionContext& ctx) {
   if (const char* value = ctx.Value()) {
-    *field = static_cast<int16_t>(ParseDecimal(value));
+    ctx.row->field.SetNumber(ctx.record, ParseDecimal(value));
     ctx.UseValue();
   }
   return 1;
 }
-int OptCustomDateFormat(OptionContext& ctx) { return SetDigits(ctx, &ctx.record->custom_dateformat); }
-int OptCustomTimeFormat(OptionContext& ctx) { return SetDigits(ctx, &ctx.record->custom_timeformat); }
 
 int OptCustomDataIndex(OptionContext& ctx) {
   const char* item = ctx.Value(1);
@@ -250,7 +142,6 @@ int OptNotifyType(OptionContext& ctx) {
   }
   return 1;
 }
-int OptNotifyDest(OptionContext& ctx) { return SetTokenText(ctx, ctx.record->notify_dest, 1); }
 
 int OptRemoteLoginPort(OptionContext& ctx) {
   const char* value = ctx.Value();
@@ -280,25 +171,20 @@ int OptRemoteLoginPasswd(OptionContext& ctx) {
   return 1;
 }
 
-int OptRemoteLoginPass(OptionContext& ctx) { return SetTokenText(ctx, ctx.record->remotelogin_passwd, 1); }
-SWITCH_ON(OptRemoteLoginOn, remoteloginon)
-
 // ---- Extension lists ---------------------------------------------------------------
 
-int SetExtensions(OptionContext& ctx, ExtensionList* list) {
+// "+" adds one extension, "-" replaces the list.
+int OptExtensions(OptionContext& ctx) {
   const char* value = ctx.Value();
   if (!value) return 1;
   ctx.UseValue();
+  auto* list = static_cast<ExtensionList*>(ctx.row->field.at(ctx.record));
   if (ctx.prefix == '+')
     AddExtension(list, value);
   else
     SetExtensionList(list, value);
   return 1;
 }
-int OptPageExt(OptionContext& ctx) { return SetExtensions(ctx, &ctx.record->page_ext); }
-int OptDownloadExt(OptionContext& ctx) { return SetExtensions(ctx, &ctx.record->download_ext); }
-int OptAudioExt(OptionContext& ctx) { return SetExtensions(ctx, &ctx.record->audio_ext); }
-int OptVideoExt(OptionContext& ctx) { return SetExtensions(ctx, &ctx.record->video_ext); }
 
 // ---- Report selection and analysis mode ------------------------------------------
 
@@ -383,7 +269,7 @@ int OptTheme(OptionContext& ctx) {
   return 1;
 }
 
-int SetIndexedColour(OptionContext& ctx, int32_t* colours, int low, int high) {
+static int SetIndexedColour(OptionContext& ctx, int32_t* colours, int low, int high) {
   const char* index = ctx.Value(1);
   const char* value = ctx.Value(2);
   if (!index || !value) return 1;
@@ -414,7 +300,7 @@ int OptGraphTypeColor(OptionContext& ctx) {
 
 // ---- HTML header and footer files ---------------------------------------------------
 
-int ReadBlockFile(OptionContext& ctx, char* field, size_t limit, const char* what) {
+static int ReadBlockFile(OptionContext& ctx, char* field, size_t limit, const char* what) {
   const char* path = ctx.Value();
   if (!path) return 1;
   ctx.UseValue();
@@ -440,107 +326,3 @@ int OptAllHistoriesOff(OptionContext& ctx) {
   return 1;
 }
 
-}  // namespace
-
-const OptionEntry kPreprocOptions[] = {
-    ROW("preproc_tmp", OptPreprocTmp),
-    ROW("preproc_luser", OptPreprocLuser),
-    ROW("preproc_downloc", OptPreprocDownloc),
-    ROW("preproc_location", OptPreprocLocation),
-    ROW("preproc_on", OptPreprocOn),
-    ROW("preproc_delete", OptPreprocDelete),
-    ROW("preproc_lpass", OptPreprocLpass),
-    ROW("preproc_lsite", OptPreprocLsite),
-    END_ROWS,
-};
-
-const OptionEntry kPostprocOptions[] = {
-    ROW("postproc_larchive", OptLarchive),
-    ROW("postproc_lsea", OptLsea),
-    ROW("postproc_lbin", OptLbin),
-    ROW("postproc_ldel", OptLdel),
-    ROW("postproc_rarchive", OptRarchive),
-    ROW("postproc_rsea", OptRsea),
-    ROW("postproc_rbin", OptRbin),
-    ROW("postproc_rdel", OptRdel),
-    ROW("postproc_deletelog", OptDeleteLog),
-    ROW("postproc_lcompressor", OptLcompressor),
-    ROW("postproc_rcompressor", OptRcompressor),
-    ROW("postproc_luser", OptLuser),
-    ROW("postproc_lsite", OptLsite),
-    ROW("postproc_ruser", OptRuser),
-    ROW("postproc_rsite", OptRsite),
-    ROW("postproc_lpass", OptLpass),
-    ROW("postproc_rpass", OptRpass),
-    ROW("postproc_deletereport", OptDeleteReport),
-    END_ROWS,
-};
-
-const OptionEntry kPostOptions[] = {
-    ROW("post_logloc", OptLogLoc),
-    ROW("post_reportloc", OptReportLoc),
-    ROW("post_emailon", OptEmailOn),
-    ROW("post_emailattachreport", OptEmailAttach),
-    ROW("post_uplog", OptUpLog),
-    ROW("post_delreport", OptDeleteReport),
-    ROW("post_email", OptEmail),
-    ROW("post_emailfrom", OptEmailFrom),
-    ROW("post_emailsub", OptEmailSub),
-    ROW("post_emailsmtp", OptEmailSmtp),
-    ROW("post_emailmsg", OptEmailMsg),
-    ROW("post_zipreport", OptZipReport),
-    ROW("post_compresslog", OptCompressLog),
-    ROW("post_upreport", OptUpReport),
-    ROW("post_uploadreportdir", OptUploadReportDir),
-    END_ROWS,
-};
-
-const OptionEntry kDisplayOptions[] = {
-    ROW("multidomains", OptMultiDomains),
-    ROW("multivhosts", OptMultiVhosts),
-    ROW("multitopdirs", OptMultiTopDirs),
-    ROW("multitop2dirs", OptMultiTop2Dirs),
-    ROW("multicustomdirs", OptMultiCustomDirs),
-    ROW("multiclients", OptMultiClients),
-    ROW("multimonths", OptMultiMonths),
-    ROW("multiweeks", OptMultiWeeks),
-    ROW("sequencedir", OptSequenceDir),
-    ROW("multireport_path", OptMultiReportPath),
-    ROW("VDsortby", OptVdSortBy),
-    ROW("sessionhistory", OptSessionHistory),
-    ROW("nosessionhistory", OptNoSessionHistory),
-    ROW("sessionhistoryoff", OptNoSessionHistory),
-    ROW("realtimeinterval", OptRealtimeInterval),
-    ROW("daemontime", OptRealtimeInterval),
-    ROW("usecustomformat", OptUseCustomFormat),
-    ROW("custom_seperator", OptCustomSeparator),
-    ROW("custom_dateformat", OptCustomDateFormat),
-    ROW("custom_timeformat", OptCustomTimeFormat),
-    ROW("custom_dataIndex", OptCustomDataIndex),
-    ROW("notify_type", OptNotifyType),
-    ROW("notify_dest", OptNotifyDest),
-    ROW("remotelogin_port", OptRemoteLoginPort),
-    ROW("remotelogin_passwd", OptRemoteLoginPasswd),
-    ROW("remotelogin_pass", OptRemoteLoginPass),
-    ROW("remoteloginon", OptRemoteLoginOn),
-    ROW("server", OptRemoteLoginOn),
-    ROW("daemon", OptRemoteLoginOn),
-    ROW("page.ext", OptPageExt),
-    ROW("download.ext", OptDownloadExt),
-    ROW("audio.ext", OptAudioExt),
-    ROW("video.ext", OptVideoExt),
-    ROW("stat", OptStat),
-    ROW("stat_style", OptStatStyle),
-    ROW("editpath", OptEditPath),
-    ROW("vhostpath", OptEditPath),
-    ROW("theme", OptTheme),
-    ROW("rgb", OptRgb),
-    ROW("graphrgb", OptGraphRgb),
-    ROW("graphcolor", OptGraphColor),
-    ROW("graphtypecolor", OptGraphTypeColor),
-    LOCAL_ROW("head", OptHead),
-    LOCAL_ROW("foot", OptFoot),
-    ROW("allhistoriesoff", OptAllHistoriesOff),
-    ROW("nohistories", OptAllHistoriesOff),
-    END_ROWS,
-};

@@ -16,12 +16,20 @@
 #include "common/run_failures.h"
 #include "common/status.h"
 #include "settings/input_logs.h"
+#include "settings/option_handlers.h"
 #include "settings/option_table.h"
+#include "settings/settings_table.h"
 #include "settings/report_catalogue.h"
 #include "settings/settings_files.h"
 #include "settings/usage_text.h"
 
-OptionHooks gOptionHooks;
+namespace {
+OptionServices gServices;
+}  // namespace
+
+void RegisterOptionServices(const OptionServices& services) { gServices = services; }
+const OptionServices& RegisteredOptionServices() { return gServices; }
+
 int ActionOptionGiven = 0;
 int LastOptionUnknown = 0;
 
@@ -49,8 +57,8 @@ OptionBlockState blocks;
 std::string pdf_value_text;
 
 void ExitProcess(int status) {
-  if (gOptionHooks.exit_process)
-    gOptionHooks.exit_process(status);
+  if (gServices.exit_process)
+    gServices.exit_process(status);
   else
     std::exit(status);
 }
@@ -92,7 +100,7 @@ int OptDebugArg(OptionContext&) {
 
 int OptCheckSchedule(OptionContext&) {
   ActionOptionGiven = 1;
-  if (gOptionHooks.check_schedules) gOptionHooks.check_schedules();
+  if (gServices.check_schedules) gServices.check_schedules();
   return 1;
 }
 
@@ -103,7 +111,7 @@ int OptRunSchedule(OptionContext& ctx) {
   int done = 0;
   if (StartsWithDigit(value)) {
     ctx.UseValue();
-    if (gOptionHooks.run_schedule) done = gOptionHooks.run_schedule(std::atoi(value));
+    if (gServices.run_schedule) done = gServices.run_schedule(std::atoi(value));
     if (!done) ReportFailure(kExitSettings, "cannot run schedule", value, nullptr);
   } else {
     RefuseOptionValue("-runschedule", value, "the number of a schedule");
@@ -145,20 +153,20 @@ int RunFileService(OptionContext& ctx, SettingsFileService hook, SettingsFileSer
 }
 
 int OptSavePrefs(OptionContext& ctx) {
-  return RunFileService(ctx, gOptionHooks.save_settings, SaveSettingsFile, true);
+  return RunFileService(ctx, gServices.save_settings, SaveSettingsFile, true);
 }
 int OptPrefsFile(OptionContext& ctx) {
-  return RunFileService(ctx, gOptionHooks.read_profile, ReadProfileFile, false);
+  return RunFileService(ctx, gServices.read_profile, ReadProfileFile, false);
 }
 int OptSettingsFile(OptionContext& ctx) {
-  return RunFileService(ctx, gOptionHooks.load_settings, LoadSettingsFile, false);
+  return RunFileService(ctx, gServices.load_settings, LoadSettingsFile, false);
 }
 int OptIncludeSettings(OptionContext& ctx) {
-  return RunFileService(ctx, gOptionHooks.include_settings, IncludeSettingsFile, false);
+  return RunFileService(ctx, gServices.include_settings, IncludeSettingsFile, false);
 }
 
 int OptConvertToW3C(OptionContext& ctx) {
-  if (gOptionHooks.request_w3c_export) gOptionHooks.request_w3c_export();
+  if (gServices.request_w3c_export) gServices.request_w3c_export();
   ctx.value_optional = true;
   if (const char* path = ctx.RestOfLine()) {
     SetText(ctx.record->out, path);
@@ -172,7 +180,7 @@ int OptConvertToW3C(OptionContext& ctx) {
 void AddLogName(const char* name, OptionCaller caller) {
   if (caller != kCallerWeb) {
     AddInputLogPattern(name);
-  } else if (gOptionHooks.web_log_allowed && gOptionHooks.web_log_allowed(name)) {
+  } else if (gServices.web_log_allowed && gServices.web_log_allowed(name)) {
     AddInputLog(name, gInputLogs.count);
   } else {
     ReportWarning("log refused from the web", name, "not an existing local log file");
@@ -198,6 +206,8 @@ int OptFrontEndPort(OptionContext& ctx) {
   return 1;
 }
 
+}  // namespace
+
 // The token comes from a settings file (or XVLTX_ACCESS_TOKEN): on the
 // command line every local account could read it in the process list.
 int OptHttpToken(OptionContext& ctx) {
@@ -213,13 +223,7 @@ int OptHttpToken(OptionContext& ctx) {
   return 1;
 }
 
-int OptRemoteLoginAddress(OptionContext& ctx) {
-  if (const char* value = ctx.Value()) {
-    SetOptionText(ctx.record->remotelogin_address, value);
-    ctx.UseValue();
-  }
-  return 1;
-}
+namespace {
 
 // Every "PDF..." option; the dispatch ends here.
 int OptPDF(OptionContext& ctx) {
@@ -245,6 +249,8 @@ int OptPDF(OptionContext& ctx) {
   return 1;
 }
 
+}  // namespace
+
 int OptHtmlHead(OptionContext& ctx) {
   ctx.record->htmlhead[0] = '\0';
   blocks.head_on = 1;
@@ -258,6 +264,8 @@ int OptHtmlFoot(OptionContext& ctx) {
   blocks.counter = 0;
   return 1;
 }
+
+namespace {
 
 int OptPath(OptionContext&) {
   blocks.path_on = 1;
@@ -277,7 +285,7 @@ int OptConvertToStreaming(OptionContext& ctx) {
   SetDefaultReportSelection(*r);
   SetSummaryTemplate(r, "Streaming");
   errno = 0;
-  int failed = (gOptionHooks.save_settings ? gOptionHooks.save_settings : SaveSettingsFile)(file, r);
+  int failed = (gServices.save_settings ? gServices.save_settings : SaveSettingsFile)(file, r);
   if (failed) {
     ++SettingsFileFailures;
     const int error = errno;
@@ -287,20 +295,21 @@ int OptConvertToStreaming(OptionContext& ctx) {
 }
 
 int OptVersion(OptionContext&) {
-  if (gOptionHooks.print_version) gOptionHooks.print_version();
+  if (gServices.print_version) gServices.print_version();
   ExitProcess(0);
   return 1;
 }
 
-int OptQuiet(OptionContext&) {
+// The output levels: nothing, the important messages only, everything.
+int OptOutputOff(OptionContext&) {
   OutputLevel = 0;
   return 1;
 }
-int OptQuiet1(OptionContext&) {
+int OptOutputBrief(OptionContext&) {
   OutputLevel = 1;
   return 1;
 }
-int OptQuiet2(OptionContext&) {
+int OptOutputFull(OptionContext&) {
   OutputLevel = 2;
   return 1;
 }
@@ -327,7 +336,6 @@ const OptionEntry kFirstChain[] = {
     LOCAL_ROW("checkschedule", OptCheckSchedule),
     LOCAL_ROW("runschedule", OptRunSchedule),
     ROW("SettingsVersion:", OptSettingsVersion),
-    GROUP("billingsetup_", kBillingSetupOptions),
     LOCAL_ROW("saveprefs", OptSavePrefs),
     LOCAL_ROW("prefsfile", OptPrefsFile),
     LOCAL_ROW("p", OptPrefsFile),
@@ -339,19 +347,11 @@ const OptionEntry kFirstChain[] = {
     ROW("l", OptLog),
     ROW("input", OptLog),
     {"PDF", OptPDF, nullptr, 3, true, false},
-    GROUP("dns", kDnsOptions),
-    GROUP("dnr", kDnrOptions),
-    INCLUDE(kAnalysisOptions),
     END_ROWS,
 };
 
 // Processing, layout and display options.
 const OptionEntry kSecondChain[] = {
-    NOT_WEB_GROUP("preproc_", kPreprocOptions),
-    NOT_WEB_GROUP("postproc_", kPostprocOptions),
-    NOT_WEB_GROUP("post_", kPostOptions),
-    LOCAL_ROW("access_token", OptHttpToken),
-    ROW("remotelogin_address", OptRemoteLoginAddress),
     ROW("#dns_server", OptFrontEndValue),
     ROW("#dns_timeout", OptFrontEndValue),
     ROW("#dns_retries", OptFrontEndValue),
@@ -360,18 +360,15 @@ const OptionEntry kSecondChain[] = {
     ROW("#proxy_server", OptFrontEndValue),
     ROW("#proxy_username", OptFrontEndValue),
     ROW("#proxy_password", OptFrontEndValue),
-    INCLUDE(kDisplayOptions),
     LOCAL_ROW("convert_to_streaming", OptConvertToStreaming),
     ROW("PATH", OptPath),
-    ROW("htmlhead", OptHtmlHead),
-    ROW("htmlfoot", OptHtmlFoot),
     LOCAL_ROW("ver", OptVersion),
     LOCAL_ROW("-version", OptVersion),
     LOCAL_ROW("V", OptVersion),
-    ROW("q", OptQuiet),
-    ROW("quiet", OptQuiet),
-    ROW("q1", OptQuiet1),
-    ROW("q2", OptQuiet2),
+    ROW("q", OptOutputOff),
+    ROW("quiet", OptOutputOff),
+    ROW("q1", OptOutputBrief),
+    ROW("q2", OptOutputFull),
     ROW("debug", OptDebug),
     ROW("debugprint", OptDebugPrint),
     ROW("nogui", OptNoGui),
@@ -390,15 +387,35 @@ bool PrefixMatches(const char* name, const OptionEntry& group) {
 
 // Options that read or write files or end the process stay with the
 // local caller: the console and the web may not use them.
-int RunRow(const OptionEntry& row, OptionContext& ctx, bool web_refused = false) {
-  if ((row.local_only && ctx.caller != kCallerLocal) ||
-      ((row.web_refused || web_refused) && ctx.caller == kCallerWeb)) {
-    ReportWarning(ctx.caller == kCallerConsole ? "option refused from the remote console"
-                                               : "option refused from the web",
-                  ctx.option, "it reads or writes files or ends the process");
-    return 1;
+bool Refused(bool local_only, bool web_refused, const OptionContext& ctx) {
+  if (!(local_only && ctx.caller != kCallerLocal) && !(web_refused && ctx.caller == kCallerWeb)) return false;
+  ReportWarning(ctx.caller == kCallerConsole ? "option refused from the remote console" : "option refused from the web",
+                ctx.option, "it reads or writes files or ends the process");
+  return true;
+}
+
+int RunRow(const OptionEntry& row, OptionContext& ctx) {
+  return Refused(row.local_only, row.web_refused, ctx) ? 1 : CountOf(ctx, row.handler(ctx));
+}
+
+// Names beginning with these belong to the settings table alone: one that
+// no row has is passed over silently.
+const char* const kTablePrefixes[] = {"billingsetup_", "dns", "dnr", "preproc_", "postproc_", "post_"};
+
+// The options that set fields; true when the table knew the name.
+bool RunSettingTable(OptionContext& ctx, int* count) {
+  if (const SettingRow* row = FindSettingRow(ctx.name)) {
+    *count = Refused(row->flags & kSettingLocalOnly, row->flags & kSettingWebRefused, ctx)
+                 ? 1
+                 : CountOf(ctx, ApplySettingRow(*row, ctx));
+    return true;
   }
-  return CountOf(ctx, row.handler(ctx));
+  for (const char* prefix : kTablePrefixes)
+    if (strncasecmp(ctx.name, prefix, std::strlen(prefix)) == 0) {
+      *count = 1;
+      return true;
+    }
+  return false;
 }
 
 // Tries one chain; true when it knew the name, with the count in *count.
@@ -422,7 +439,7 @@ bool RunChain(const OptionEntry* chain, OptionContext& ctx, int* count) {
     *count = 1;
     for (const OptionEntry* row = entry->members; row && row->name; ++row)
       if (OptionNameIs(ctx.name, row->name)) {
-        *count = RunRow(*row, ctx, entry->web_refused);
+        *count = RunRow(*row, ctx);
         break;
       }
     return true;
@@ -517,7 +534,7 @@ bool ChainKnows(const OptionEntry* chain, const char* name) {
 bool IsKnownOption(const char* option) {
   if (!option || (*option != '-' && *option != '+')) return false;
   const char* name = option + 1;
-  return ChainKnows(kFirstChain, name) || ChainKnows(kSecondChain, name);
+  return ChainKnows(kFirstChain, name) || ChainKnows(kSecondChain, name) || FindSettingRow(name);
 }
 
 int ParseSettingOption(int argc, const char* const* argv, const char* raw_line, int index,
@@ -559,6 +576,7 @@ int ParseSettingOption(int argc, const char* const* argv, const char* raw_line, 
       count = std::max(count, second);
     }
   }
+  if (!ctx.stop_chains && !known) known = RunSettingTable(ctx, &count);
   if (known) {
     if (command_line && count >= 2 && !ctx.value_optional && !ctx.Value())
       ReportFailure(kExitSettings, "option needs a value", option, "see xvltx -h");

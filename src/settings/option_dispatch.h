@@ -38,11 +38,14 @@ void RefuseOptionValue(const char* option, const char* value, const char* expect
 // starts and when it ends.
 void ResetOptionBlocks();
 
-// Services of other parts of the program that some options call. An unset
-// schedule, version or W3C service makes its option do nothing (runschedule
-// then ends the process as failed); unset settings-file services use the
-// readers and the writer of settings/settings_files.h.
-struct OptionHooks {
+// Services of the layers above that some options call, handed in once at
+// start-up: main registers the whole record (RegisterOptionServices) before
+// it reads any option, and nothing changes it afterwards (tests register
+// their own). An unset schedule, version or W3C service makes its option do
+// nothing (runschedule then ends the process as failed); unset
+// settings-file services use the readers and the writer of
+// settings/settings_files.h.
+struct OptionServices {
   void (*check_schedules)() = nullptr;    // read the schedules, run a due one
   // Reads the schedules and runs schedule `number`: 1 done, 0 when it is
   // missing or failed (the process then ends with status 1).
@@ -55,7 +58,9 @@ struct OptionHooks {
   int (*save_settings)(const char* path, SettingsRecord* record) = nullptr;
   void (*exit_process)(int status) = nullptr;  // default: std::exit
   // Whether a log named from the web may be read (an existing local
-  // regular file); unset: no log is taken from the web.
+  // regular file below the server's start folders); unset: no log is
+  // taken from the web.
   bool (*web_log_allowed)(const char* name) = nullptr;
 };
-extern OptionHooks gOptionHooks;
+void RegisterOptionServices(const OptionServices& services);
+const OptionServices& RegisteredOptionServices();

@@ -8,6 +8,8 @@
 
 #include "settings/option_dispatch.h"
 
+struct SettingRow;
+
 struct OptionContext {
   int argc;
   const char* const* argv;
@@ -35,6 +37,7 @@ struct OptionContext {
   const char* RestOfLine();
 
   std::string rest_buffer;  // holds the last RestOfLine text
+  const SettingRow* row = nullptr;  // the settings-table row being applied
 };
 
 // Returns the number of arguments the option's table row gives.
@@ -53,24 +56,7 @@ struct OptionEntry {
 #define ROW(n, h) {n, h, nullptr, 0, false, false}
 // Rows that read or write files or end the process.
 #define LOCAL_ROW(n, h) {n, h, nullptr, 0, false, true}
-#define GROUP(p, members) {p, nullptr, members, sizeof(p) - 1, false, false}
-// Groups whose options delete, compress, upload or mail files around a run:
-// a web request never sets them.
-#define NOT_WEB_GROUP(p, members) {p, nullptr, members, sizeof(p) - 1, false, false, true}
-// The rows of another table, tried in place.
-#define INCLUDE(members) {"", nullptr, members, 0, false, false}
 #define END_ROWS {nullptr, nullptr, nullptr, 0, false, false}
-
-// Field options of the first chain (analysis and report options) and its
-// groups, and of the second chain (processing, layout and display options).
-extern const OptionEntry kAnalysisOptions[];
-extern const OptionEntry kBillingSetupOptions[];
-extern const OptionEntry kDnsOptions[];
-extern const OptionEntry kDnrOptions[];
-extern const OptionEntry kDisplayOptions[];
-extern const OptionEntry kPreprocOptions[];
-extern const OptionEntry kPostprocOptions[];
-extern const OptionEntry kPostOptions[];
 
 // Copies a text into a fixed field, cut to the field.
 template <size_t N>

@@ -16,6 +16,7 @@
 #include "common/status.h"
 #include "engine/engine_state.h"
 #include "engine/process.h"
+#include "net/http_server.h"
 
 #include "reports/report_utils.h"
 #include "settings/input_logs.h"
@@ -35,10 +36,14 @@ int main(int argc, char** argv) {
   InstallStopHandlers();
   const double start_time = TimeOfDaySeconds();
   InstallLayerHooks();
-  gOptionHooks.print_version = PrintVersionInfo;
-  gOptionHooks.request_w3c_export = RequestW3CExport;
-  gOptionHooks.exit_process = ExitConsoleProcess;
-  InstallScheduleHooks();
+  OptionServices services;
+  services.print_version = PrintVersionInfo;
+  services.request_w3c_export = RequestW3CExport;
+  services.exit_process = ExitConsoleProcess;
+  services.check_schedules = CheckSchedulesOption;
+  services.run_schedule = RunScheduleOption;
+  services.web_log_allowed = AcceptWebNamedLog;
+  RegisterOptionServices(services);
   if (argc <= 1) printf("try %s -h\n", argc > 0 ? argv[0] : "xvltx");
   OutputLevel = 2;
   InitDateTables();

@@ -868,7 +868,3 @@ int RunScheduleOption(int number) {
   return RunScheduleByNumber(number);
 }
 
-void InstallScheduleHooks() {
-  gOptionHooks.check_schedules = CheckSchedulesOption;
-  gOptionHooks.run_schedule = RunScheduleOption;
-}

@@ -111,9 +111,7 @@ void RepeatFromMinutes(int64_t minutes, int* count, int* unit);
 // Debug-log lines about an entry when the debugarg option is set.
 void DebugScheduleEntry(const ScheduleEntry* entry, int number);
 
-// The option hooks: read the schedules and run the first due one; re-read
-// them and run one by number.
+// The option services main registers: read the schedules and run the first
+// due one; re-read them and run one by number.
 void CheckSchedulesOption();
 int RunScheduleOption(int number);
-// Installs both into the option dispatcher.
-void InstallScheduleHooks();

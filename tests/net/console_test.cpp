@@ -58,7 +58,9 @@ class Console : public ::testing::Test {
     CloseConsoleListener();
     ConsoleEchoFlag = 0;
     ConsoleStatusSender = nullptr;
-    gOptionHooks.exit_process = nullptr;
+    OptionServices services = RegisteredOptionServices();
+    services.exit_process = nullptr;
+    RegisterOptionServices(services);
     gInputLogs.count = 0;
     OutputLevel = 2;
   }
@@ -233,7 +235,11 @@ TEST_F(Console, ProclogPushesTheRunsStatusLines) {
   EXPECT_NE(got.find("status Report Completed.\r\n"), std::string::npos) << got;
   EXPECT_TRUE(FileExists(dir.file("r/index.html")));
   exit_calls = 0;
-  gOptionHooks.exit_process = RecordExit;
+  {
+    OptionServices services = RegisteredOptionServices();
+    services.exit_process = RecordExit;
+    RegisterOptionServices(services);
+  }
   Send(fd, "quitapp\r\n");
   bool closed = false;
   std::string rest = ReadUntil(fd, "", &closed);

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "net/http_server.h"
+#include "settings/option_dispatch.h"
 #include "net/web_paths.h"
 #include "common/run_failures.h"
 #include "settings/input_logs.h"
@@ -44,6 +45,10 @@ inline uint16_t ServerPort() {
     ClearRunFailures();
     std::snprintf(gSettings.http_token, sizeof gSettings.http_token, "%s", kToken);
     uint16_t p = FreePort();
+    // As main registers it: logs named from the web pass the server's check.
+    OptionServices services = RegisteredOptionServices();
+    services.web_log_allowed = AcceptWebNamedLog;
+    RegisterOptionServices(services);
     return RunHttpServer(p) ? p : uint16_t{0};
   }();
   return port;

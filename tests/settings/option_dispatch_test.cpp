@@ -32,11 +32,11 @@ class Dispatch : public ::testing::Test {
     DebugLevel = 0;
     ArgEchoFlag = 0;
     gInputLogs.count = 0;
-    gOptionHooks = OptionHooks{};
+    RegisterOptionServices(OptionServices{});
   }
   void TearDown() override {
     ResetOptionBlocks();
-    gOptionHooks = OptionHooks{};
+    RegisterOptionServices(OptionServices{});
     OutputLevel = 2;
     DebugLevel = 0;
     ArgEchoFlag = 0;
@@ -364,13 +364,17 @@ void RecordW3C() { calls.push_back("w3c"); }
 
 TEST_F(Dispatch, ActingOptionsCallTheirServices) {
   calls.clear();
-  gOptionHooks.read_profile = RecordRead;
-  gOptionHooks.load_settings = RecordLoad;
-  gOptionHooks.save_settings = RecordSave;
-  gOptionHooks.exit_process = RecordExit;
-  gOptionHooks.print_version = RecordVersion;
-  gOptionHooks.run_schedule = RecordRun;
-  gOptionHooks.request_w3c_export = RecordW3C;
+  {
+    OptionServices services;
+    services.read_profile = RecordRead;
+    services.load_settings = RecordLoad;
+    services.save_settings = RecordSave;
+    services.exit_process = RecordExit;
+    services.print_version = RecordVersion;
+    services.run_schedule = RecordRun;
+    services.request_w3c_export = RecordW3C;
+    RegisterOptionServices(services);
+  }
   testing::internal::CaptureStderr();
   std::vector<int> counts = CommandLine({"-p", "a.vxs", "-r", "b.vxs", "-saveprefs", "c.vxs", "-runschedule", "3",
                                          "-runschedule", "-runschedule", "4", "-ver", "-convert_to_w3c", "w.log"});
@@ -388,7 +392,11 @@ TEST_F(Dispatch, ActingOptionsCallTheirServices) {
 
 TEST_F(Dispatch, ConvertToStreaming) {
   calls.clear();
-  gOptionHooks.save_settings = RecordSave;
+  {
+    OptionServices services;
+    services.save_settings = RecordSave;
+    RegisterOptionServices(services);
+  }
   EXPECT_EQ(CommandLine({"-convert_to_streaming"}), std::vector<int>{1});
   EXPECT_EQ(r->AnalysisMode, 1);
   EXPECT_EQ(CommandLine({"-convert_to_streaming", "s.vxs"}), std::vector<int>{2});
@@ -408,11 +416,15 @@ TEST_F(Dispatch, FieldOptionsServeEveryCallerKind) {
   gInputLogs.count = 0;
   Line("log a.txt", kCallerWeb);
   EXPECT_EQ(gInputLogs.count, 0);
-  gOptionHooks.web_log_allowed = [](const char* name) { return std::string(name) == "ok.log"; };
+  {
+    OptionServices services;
+    services.web_log_allowed = [](const char* name) { return std::string(name) == "ok.log"; };
+    RegisterOptionServices(services);
+  }
   Line("log ok.log", kCallerWeb);
   Line("log other.log", kCallerWeb);
   EXPECT_EQ(gInputLogs.count, 1);
-  gOptionHooks.web_log_allowed = nullptr;
+  RegisterOptionServices(OptionServices{});
   Line("post_delreport", kCallerWeb);
   Line("postproc_deletelog", kCallerWeb);
   EXPECT_EQ(r->post_delreport, 0);

@@ -474,10 +474,14 @@ TEST_F(OptionFields, FileAndExitOptionsAreRefusedFromConsoleAndWeb) {
   testsupport::TempDir dir;
   testsupport::WriteFile(dir.file("head.html"), "HEAD");
   hook_calls.clear();
-  gOptionHooks.save_settings = HookSave;
-  gOptionHooks.run_schedule = HookRun;
-  gOptionHooks.exit_process = HookExit;
-  gOptionHooks.print_version = HookVersion;
+  {
+    OptionServices services;
+    services.save_settings = HookSave;
+    services.run_schedule = HookRun;
+    services.exit_process = HookExit;
+    services.print_version = HookVersion;
+    RegisterOptionServices(services);
+  }
   RecordHolder r;
   std::string before = r->htmlhead;
   const std::string lines[] = {"saveprefs /tmp/x.vxs", "prefsfile /etc/passwd", "settingsfile a.vxs",
@@ -505,5 +509,5 @@ TEST_F(OptionFields, FileAndExitOptionsAreRefusedFromConsoleAndWeb) {
   ApplyLine(r.get(), "saveprefs /tmp/x.vxs", kCallerLocal);
   ApplyLine(r.get(), "runschedule 1", kCallerLocal);
   EXPECT_EQ(hook_calls, (std::vector<std::string>{"save /tmp/x.vxs", "run 1", "exit 0"}));
-  gOptionHooks = OptionHooks{};
+  RegisterOptionServices(OptionServices{});
 }
