@@ -284,7 +284,8 @@ void AddHit(DomainStats* d, LogEntry* e, const std::tm* when, int status, int in
   const uint32_t clientHash = clients ? HashitName(ClientKey, nullptr) : 0;
   StatList* const prefetchClients = clientsApart ? nullptr : clients;
   PrefetchStatSlot(prefetchClients, clientHash);
-  const bool referralsCounted = LogFormatCode < 64 || LogFormatCode == 77 || LogFormatCode == 300;
+  const bool referralsCounted = LogFormatCode <= kFormatStreamingLast || LogFormatCode == kFormatCompactDatabase ||
+                                 LogFormatCode == kFormatCustom;
   ReferrerName ref;
   NameReferrer(e, ownHost, referralsCounted, &ref);
   StatList* const prefetchRefer = clientsApart ? nullptr : d->refer;
@@ -364,7 +365,7 @@ void AddHit(DomainStats* d, LogEntry* e, const std::tm* when, int status, int in
   HitClientSide& client = side.client;
   bool isPage = false, isMedia = false;
   char* url = e->url ? e->url : e->destination;
-  if (ServerKind != 0 && url) {
+  if (ServerKind != kServerUnknown && url) {
     char extension[16] = "";
     if (s.usecgi) {
       if (char* q = strchr(url, '?')) {

@@ -529,7 +529,7 @@ void PostCalculateDomains() {
     if (!d) continue;
     DebugPrintf("DEBUG: postcalc hosts %d/%d", i, HighestDomainIndex);
     d->days = d->lastDay / kDaySeconds - d->firstDay / kDaySeconds + 1;
-    if (d->formatCode != 76) PostProcessDomain(d, ServerKind);
+    if (d->formatCode != kFormatDatabase) PostProcessDomain(d, ServerKind);
     UpdateDomainTableCounts(d);
   }
 }

@@ -173,11 +173,11 @@ int ReadLogLine(char* line, LogSource* source, const char* name) {
 }
 
 int DetectLogFormat(LogReader& r, LogSource* source, LogEntry* entry, const char* name) {
-  LogFormatCode = 0;
+  LogFormatCode = kFormatUnknown;
   PrimeLogReader(r);
   r.look_ahead = true;
   for (int i = 0; i < kDetectLineLimit; ++i) {
-    if (LogFormatCode != 0 && entry && entry->date) break;
+    if (LogFormatCode != kFormatUnknown && entry && entry->date) break;
     if (!ReadLogLine(r, r.line, source, name)) break;
     ParseLogLine(r.line, entry);
     if (r.look_ahead_full) break;

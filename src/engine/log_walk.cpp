@@ -47,7 +47,7 @@ void CheckFinishedLog(const LogSource* source, const char* name) {
   const int64_t lines = gRunCounters.lines_read - LogStartLines;
   if (source && source->damage[0]) {
     ReportDamagedLog(name, source->damage, lines);
-  } else if (lines > 0 && (LogFormatCode == 0 ||
+  } else if (lines > 0 && (LogFormatCode == kFormatUnknown ||
                            gRunCounters.unrecognised_lines - LogStartUnrecognised >= lines)) {
     char shown[1024];
     snprintf(shown, sizeof shown, "%s", name ? name : "");
@@ -84,7 +84,7 @@ DomainStats* ReadNextLogLine(DomainStats* domain, const char* const* names, int 
   *result = -1;
   LogSource* current =
       (LogIndex < count && LogIndex < kMaxLogSources) ? LogSourceTable[LogIndex] : nullptr;
-  if (domain && current && LogFormatCode != 77) {
+  if (domain && current && LogFormatCode != kFormatCompactDatabase) {
     if (!CurrentLogRead && ReadLogLine(MainLogReader.line, current, names[LogIndex])) {
       ++gRunCounters.lines_read;
       *result = ParseLogLine(MainLogReader.line, entry);
@@ -157,11 +157,11 @@ DomainStats* ReadNextLogLine(DomainStats* domain, const char* const* names, int 
     LogStartLines = gRunCounters.lines_read;
     LogStartUnrecognised = gRunCounters.unrecognised_lines;
     HitTime = ParseSixDigitDate(PathFileName(name));
-    LogFormatCode = 0;
+    LogFormatCode = kFormatUnknown;
     DetectLogFormat(source, entry, name);
   }
 
-  if (gSettings.multidomains > 0 && LogFormatCode != 77) {
+  if (gSettings.multidomains > 0 && LogFormatCode != kFormatCompactDatabase) {
     // One domain per log, up to the setting; later logs share the last one.
     if (RealTimePass == 0) {
       if (!domain || HighestDomainIndex < gSettings.multidomains) {
@@ -205,7 +205,7 @@ DomainStats* ReadNextLogLine(DomainStats* domain, const char* const* names, int 
   else
     snprintf(ProgressText, kProgressTextSize, " (%.400s)", CurrentLogFileName);
 
-  if (LogFormatCode == 77) ++LogIndex;  // a compact database is not read here
+  if (LogFormatCode == kFormatCompactDatabase) ++LogIndex;  // a compact database is not read here
   return domain;
 }
 
@@ -213,7 +213,7 @@ int ReadLogInBlocks(DomainStats* domain, const char* const* names, int count, Lo
                     const ProcessParams* params) {
   LogSource* current =
       (LogIndex < count && LogIndex < kMaxLogSources) ? LogSourceTable[LogIndex] : nullptr;
-  if (CurrentLogRead || !current || LogFormatCode == 77 || !LogFitsBlockReading(domain, current, params)) return 0;
+  if (CurrentLogRead || !current || LogFormatCode == kFormatCompactDatabase || !LogFitsBlockReading(domain, current, params)) return 0;
   const int read = ReadLogBlock(domain, current, names[LogIndex], entry);
   if (read == 0) CurrentLogRead = true;
   return read != 0;

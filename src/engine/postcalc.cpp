@@ -435,16 +435,16 @@ void PrepareDerivedLists(DomainStats* d) {
   FreshList(d, d->orgs, false, size.organisations);
   if (gSettings.orgmap.count > 0)
     CompileGroupPatterns(&OrgPatterns, gSettings.orgmap.slot, gSettings.orgmap.count, gSettings.ignorecase);
-  FreshList(d, d->secondDomains, ReportOn(kReportIdSecondDomain) != 0, size.organisations);
-  FreshList(d, d->countries, ReportOn(kReportIdCountry) != 0, size.countries);
+  FreshList(d, d->secondDomains, ReportOn(kReportSecondLevelDomains) != 0, size.organisations);
+  FreshList(d, d->countries, ReportOn(kReportCountries) != 0, size.countries);
   if (d->countries) {
     d->countries->historyFlags = 0;
     d->countries->detailMode = 0;
   }
-  FreshList(d, d->regions, ReportOn(kReportIdRegion) != 0, 8);
-  FreshList(d, FrequencyListOf(d), ReportOn(kReportIdFrequency) != 0, 10);
-  FreshList(d, LoyaltyListOf(d), ReportOn(kReportIdLoyalty) != 0, 10);
-  FreshList(d, TimeOnlineListOf(d), ReportOn(kReportIdTimeOnline) != 0, 10);
+  FreshList(d, d->regions, ReportOn(kReportRegions) != 0, 8);
+  FreshList(d, FrequencyListOf(d), ReportOn(kReportCirculation) != 0, 10);
+  FreshList(d, LoyaltyListOf(d), ReportOn(kReportLoyalty) != 0, 10);
+  FreshList(d, TimeOnlineListOf(d), ReportOn(kReportTimeOnline) != 0, 10);
   if (TimeOnlineListOf(d)) TimeOnlineListOf(d)->nameCallback = GetTimeOnlineName;
   if (FrequencyListOf(d)) FrequencyListOf(d)->nameCallback = FrequencyLabel;
   if (d->timeSlots) {
@@ -464,7 +464,7 @@ void PrepareDerivedLists(DomainStats* d) {
 
   Pass.domain = d;
   Pass.sessionProgress = true;
-  Pass.timeSlotsOn = ReportOn(kReportIdTimeSlot);
+  Pass.timeSlotsOn = ReportOn(kReportTimeSlot);
   LookUpTimeEntries(d);
   Pass.pageKeys.assign(static_cast<size_t>(GetStatCount(d->pages)), 0);
   Pass.downKeys.assign(static_cast<size_t>(GetStatCount(d->down)), 0);

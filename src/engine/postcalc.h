@@ -13,6 +13,8 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "settings/report_ids.h"
+
 struct DomainStats;
 struct StatEntry;
 struct StatList;
@@ -23,16 +25,6 @@ inline constexpr char kGroupOthers[] = "[OTHERS]";
 
 inline constexpr int kBucketCount = 7;          // loyalty and time online
 inline constexpr int kFrequencyBucketCount = 9;  // visit frequency
-// Report ids of the derived lists.
-inline constexpr int kReportIdUsers = 100;
-inline constexpr int kReportIdSecondDomain = 103;
-inline constexpr int kReportIdCountry = 104;
-inline constexpr int kReportIdRegion = 105;
-inline constexpr int kReportIdOrgs = 106;
-inline constexpr int kReportIdFrequency = 142;
-inline constexpr int kReportIdLoyalty = 143;
-inline constexpr int kReportIdTimeOnline = 144;
-inline constexpr int kReportIdTimeSlot = 17;
 // The three bucket lists of DomainStats::loyalty.
 inline constexpr int kFrequencyList = 0;
 inline constexpr int kLoyaltyList = 1;

@@ -8,46 +8,47 @@
 #include <string>
 #include <vector>
 
-#include "engine/diagnostics.h"
-#include "engine/log_walk.h"
-#include "netclient/http_client.h"
-#include "engine/database.h"
-#include "engine/classify.h"
-#include "engine/hitprep.h"
-#include "engine/engine_state.h"
-#include "common/system.h"
-#include "common/files.h"
 #include "common/catalogue.h"
 #include "common/dates.h"
+#include "common/debuglog.h"
+#include "common/files.h"
 #include "common/numbers.h"
 #include "common/pathtokens.h"
-#include "common/url.h"
 #include "common/run_failures.h"
 #include "common/state.h"
+#include "common/status.h"
+#include "common/system.h"
+#include "common/url.h"
+#include "common/written_files.h"
+#include "engine/classify.h"
+#include "engine/classify_seams.h"
+#include "engine/cluster_reader.h"
+#include "engine/database.h"
+#include "engine/diagnostics.h"
+#include "engine/dns_resolver.h"
+#include "engine/domains.h"
+#include "engine/engine_state.h"
+#include "engine/hit_pipeline.h"
+#include "engine/hitprep.h"
 #include "engine/linereader.h"
+#include "engine/log_walk.h"
 #include "engine/logentry.h"
 #include "engine/logformat.h"
 #include "engine/logsource.h"
-#include "engine/report_domain.h"
-#include "settings/lang_strings.h"
-#include "common/debuglog.h"
-#include "common/status.h"
-#include "settings/input_logs.h"
-#include "settings/option_dispatch.h"
-#include "settings/settings_record.h"
-#include "engine/run_seams.h"
-#include "engine/classify_seams.h"
-#include "engine/dns_resolver.h"
-#include "engine/domains.h"
-#include "engine/hit_pipeline.h"
-#include "engine/postcalc_threads.h"
-#include "engine/postcalc.h"
-#include "engine/statlist.h"
-#include "settings/report_catalogue.h"
-#include "engine/w3c_export.h"
 #include "engine/notify_rules.h"
-#include "engine/cluster_reader.h"
-#include "common/written_files.h"
+#include "engine/postcalc.h"
+#include "engine/postcalc_threads.h"
+#include "engine/report_domain.h"
+#include "engine/run_seams.h"
+#include "engine/statlist.h"
+#include "engine/w3c_export.h"
+#include "netclient/http_client.h"
+#include "settings/input_logs.h"
+#include "settings/lang_strings.h"
+#include "settings/option_dispatch.h"
+#include "settings/report_catalogue.h"
+#include "settings/report_ids.h"
+#include "settings/settings_record.h"
 
 namespace {
 // Set once at start-up, before any run.
@@ -150,7 +151,7 @@ const char* NoHitCause() {
   if (c.filter_skips != 0) return "every hit was removed by the filters";
   if (NoClientLines != 0) return "no line names a client";
   if (c.field_lists_without_url != 0) return "no field list (the #Fields: line names no URL field)";
-  if (c.unrecognised_lines != 0 || LogFormatCode == 0) return "no line recognised";
+  if (c.unrecognised_lines != 0 || LogFormatCode == kFormatUnknown) return "no line recognised";
   return "every hit was skipped";
 }
 
@@ -316,8 +317,8 @@ int Process(ProcessParams* params, const char* database_path, int write_report) 
   for (LogSource*& slot : LogSourceTable) slot = nullptr;
   StartHitPreparation();
   SetProcessStatus(0);
-  LogFormatCode = 0;
-  ServerKind = 1;
+  LogFormatCode = kFormatUnknown;
+  ServerKind = kServerWeb;
   LogIndex = 0;
   ReadingDone = 0;
   HitTime = 0;
@@ -471,10 +472,8 @@ int CleanupProcessRun(ProcessParams* params) {
 
 namespace {
 
-constexpr int kMeanPathReportId = 82;
-
 bool MeanPathReportOn() {
-  ReportFlagWord* w = GetReportFlagsPtrOf(GlobalReportSettings(), kMeanPathReportId);
+  ReportFlagWord* w = GetReportFlagsPtrOf(GlobalReportSettings(), kReportMeanPath);
   return w && IsReportFlagEnabled(*w);
 }
 

@@ -1,3 +1,4 @@
+#include "engine/logformat.h"
 #include "engine/report_domain.h"
 
 #include <cstdio>
@@ -7,10 +8,10 @@
 #include "common/paths.h"
 #include "common/pathtokens.h"
 #include "common/system.h"
-#include "engine/statlist.h"
-#include "settings/vhost_map.h"
 #include "engine/domains.h"
+#include "engine/statlist.h"
 #include "settings/settings_record.h"
+#include "settings/vhost_map.h"
 
 int ReportDomainCount = 0;
 
@@ -185,7 +186,7 @@ char* MakeHostLink(DomainStats* d, char* out, size_t outSize) {
   const char* site = gSettings.siteurl;
   const char* name = d ? d->name : "";
   bool useName = gSettings.multireport_mode == 1 && name[0] != '-';
-  if (useName && d && d->formatCode == 4)
+  if (useName && d && d->formatCode == kFormatWebstar)
     useName = site[0] == '\0' || site[0] == '/' || site[0] == ':';
   if (!useName) {
     snprintf(out, outSize, "%s", site);

@@ -25,8 +25,9 @@ class PostCalcTest : public HitTest {
     HitTest::SetUp();
     gSettings.sessiontime = 10;
     gSettings.sessionhistory = 1;
-    for (int id : {kReportIdUsers, kReportIdSecondDomain, kReportIdCountry, kReportIdRegion, kReportIdLoyalty,
-                   kReportIdTimeOnline, 3, 8, 16, 71, 82})
+    for (int id : {kReportUsers, kReportSecondLevelDomains, kReportCountries, kReportRegions, kReportLoyalty,
+                   kReportTimeOnline, kReportHourly, kReportWeekdays, kReportMonthly, kReportPagesHistory,
+                   kReportMeanPath})
       TurnOn(id);
     BuildCountryIndex();
   }
@@ -225,7 +226,7 @@ TEST_F(PostCalcTest, TimeSlotsCountEveryClientAfresh) {
   Feed({.time = "10:16:00", .client = "10.0.0.2", .url = "/a.html"});
   const int mode = gSettings.AnalysisMode;
   gSettings.AnalysisMode = kAnalysisModeAll;  // the time-slot row is seen in this mode only
-  TurnOn(kReportIdTimeSlot);
+  TurnOn(kReportTimeSlot);
   PostProcessDomain(d, 1);
   gSettings.AnalysisMode = mode;
   ASSERT_NE(d->timeSlots, nullptr);
