@@ -226,16 +226,14 @@ bool DrawGraph(StandardPlot* plot, DomainStats* domain, GraphLayout* layout) {
   }
 
   // Style 7 draws one ribbon per chained domain.
-  DomainStats* chain = nullptr;
-  if (style == kGraphVHostHistory && layout->domain)
-    chain = count > 1 && layout->domain->next ? layout->domain->next : layout->domain;
+  std::vector<DomainStats*> ribbons;
+  if (style == kGraphVHostHistory) ribbons = VHostRibbonDomains(layout->domain, count);
 
   // Largest value.
   int64_t maximum = 0, sessionMax = 0;
   const int days = layout->days;
   if (style == kGraphVHostHistory) {
-    int n = 0;
-    for (DomainStats* d = chain; d && n < count; d = d->next, ++n) {
+    for (DomainStats* d : ribbons) {
       StatList* dl = GetDomainList(d, kListDate);
       for (int j = 0; j < GetStatCount(dl); ++j)
         maximum = std::max(maximum, GetStatColumnValue(dl, j, layout->valueKind));
@@ -338,8 +336,8 @@ bool DrawGraph(StandardPlot* plot, DomainStats* domain, GraphLayout* layout) {
   int64_t pctSum = 0;
   int position = 0;
   if (style == kGraphVHostHistory) {
-    int item = 0;
-    for (DomainStats* d = chain; d && item < count; d = d->next, ++item) {
+    for (int item = 0; item < static_cast<int>(ribbons.size()); ++item) {
+      DomainStats* d = ribbons[item];
       StatList* dl = GetDomainList(d, kListDate);
       const int n = std::min(GetStatCount(dl), days + 1);
       for (int j = 0; j < n; ++j) {
