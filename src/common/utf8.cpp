@@ -4,6 +4,7 @@
 
 #include <cctype>
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
 #include <initializer_list>
 
@@ -228,6 +229,30 @@ void AppendVisibleUtf8(std::string& out, const char* text) {
     out += kDigits[u >> 4];
     out += kDigits[u & 15];
   }
+}
+
+std::string WinAnsiShownText(const char* text) {
+  std::string visible;
+  AppendVisibleUtf8(visible, text);
+  std::string out;
+  out.reserve(visible.size());
+  for (size_t i = 0; i < visible.size();) {
+    const size_t n = Utf8CharLength(visible.data() + i, visible.size() - i);
+    if (n <= 1) {
+      out += visible[i++];
+      continue;
+    }
+    const uint32_t cp = Utf8Decode(visible.data() + i, n);
+    if (const unsigned char byte = Cp1252FromCodePoint(cp)) {
+      out += static_cast<char>(byte);
+    } else {
+      char ref[16];
+      std::snprintf(ref, sizeof ref, "&#%u;", static_cast<unsigned>(cp));
+      out += ref;
+    }
+    i += n;
+  }
+  return out;
 }
 
 uint32_t NextCodePoint(const char*& p) {

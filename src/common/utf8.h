@@ -50,6 +50,11 @@ std::string FromUtf8ToCharset(const char* text, const char* charset);
 // no well-formed UTF-8 character shown as "\xhh"; everything else as it is.
 void AppendVisibleUtf8(std::string& out, const char* text);
 
+// Text for a one-byte font in the windows-1252 (WinAnsi) encoding, shown as
+// the pages show it: control bytes and bytes of no well-formed character as
+// "\xhh", characters the code page has as their byte, the others as "&#N;".
+std::string WinAnsiShownText(const char* text);
+
 // The code point of the character at *p, moving p past it: a byte of no
 // well-formed character counts as itself. 0 at the end of the text.
 uint32_t NextCodePoint(const char*& p);

@@ -186,9 +186,7 @@ std::vector<PlotPoint> PlaceKey(const KeyGeometry& g, double colWidth, int areas
 std::vector<std::string> HistoryRibbonNames(const GraphLayout* layout) {
   std::vector<std::string> names;
   if (layout->style == kGraphVHostHistory) {
-    DomainStats* d = layout->domain;
-    if (d && layout->itemLimit > 1 && d->next) d = d->next;
-    for (; d && static_cast<int>(names.size()) < layout->itemLimit; d = d->next)
+    for (DomainStats* d : VHostRibbonDomains(layout->domain, layout->itemLimit))
       names.push_back(ReportDomainName(d));
     return names;
   }

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdio>
 
+#include "engine/domains.h"
 #include "engine/statlist.h"
 #include "graphics/graph_renderer.h"
 #include "graphics/standard_plot.h"
@@ -117,6 +118,15 @@ void DrawHistoryItem(double xStep, StandardPlot* plot, DomainStats* domain, Grap
   gHistory.prevOffset = dayOffset;
   gHistory.prevHeight = h;
   gHistory.prevPct = pct;
+}
+
+// The run's own domain takes no hit when every hit names its host; a
+// domain without days has no ribbon and no row in the key.
+std::vector<DomainStats*> VHostRibbonDomains(DomainStats* first, int limit) {
+  std::vector<DomainStats*> ribbons;
+  for (DomainStats* d = first; d && static_cast<int>(ribbons.size()) < limit; d = d->next)
+    if (GetStatCount(GetDomainList(d, kListDate)) > 0) ribbons.push_back(d);
+  return ribbons;
 }
 
 void DrawSessionItem(StandardPlot* plot, DomainStats* domain, GraphLayout* layout, int index,

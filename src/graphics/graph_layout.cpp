@@ -247,8 +247,7 @@ int DrawReportGraph(StandardPlot* plot, DomainStats* domain, StatList* statList,
     layout.days = layout.xDivisions = RunLastDay() / kSecondsPerDay - RunFirstDay() / kSecondsPerDay;
     layout.valueKind = gSettings.vdsortby;
     // One ribbon per listed domain, at most the preset's 50.
-    const int domains = domain ? GetDomainCount(domain) : 0;
-    layout.itemLimit = domains > 0 && domains < 50 ? domains : (domains >= 50 ? 50 : 1);
+    layout.itemLimit = static_cast<int>(VHostRibbonDomains(domain, 50).size());
   }
 
   if (layout.style == kGraphWorldMap) return DrawWorldMapGraph(plot, domain, &layout);

@@ -5,6 +5,8 @@
 #include <cinttypes>
 #include <cmath>
 #include <cstdio>
+#include <utility>
+#include <vector>
 
 #include "engine/diagnostics.h"
 #include "engine/domains.h"
@@ -12,7 +14,6 @@
 #include "graphics/graph_files.h"
 #include "graphics/standard_plot.h"
 #include "engine/report_domain.h"
-#include "settings/lang_strings.h"
 #include "settings/lang_strings.h"
 #include "settings/report_ids.h"
 #include "settings/settings_record.h"
@@ -216,7 +217,7 @@ struct GraphPass {
   int style = 0;
   int count = 0;
   int first = 0;
-  DomainStats* chain = nullptr;
+  std::vector<DomainStats*> ribbons;  // of the virtual-host history
   int days = 0;
   int64_t maximum = 0;
   int64_t sessionMax = 0;
@@ -248,14 +249,13 @@ void CountGraphItems(GraphPass& g) {
   }
 
   // Style 7 draws one ribbon per chained domain.
-  DomainStats* chain = nullptr;
-  if (style == kGraphVHostHistory && layout->domain)
-    chain = count > 1 && layout->domain->next ? layout->domain->next : layout->domain;
+  std::vector<DomainStats*> ribbons;
+  if (style == kGraphVHostHistory) ribbons = VHostRibbonDomains(layout->domain, count);
   g.list = list;
   g.style = style;
   g.count = count;
   g.first = first;
-  g.chain = chain;
+  g.ribbons = std::move(ribbons);
 }
 
 // The largest value of the items, and of their sessions.
@@ -263,13 +263,12 @@ void FindGraphMaximum(GraphPass& g) {
   GraphLayout* layout = g.layout;
   StatList* list = g.list;
   const int style = g.style, count = g.count, first = g.first;
-  DomainStats* chain = g.chain;
+  const std::vector<DomainStats*>& ribbons = g.ribbons;
   int64_t& maximum = g.maximum;
   int64_t& sessionMax = g.sessionMax;
   const int days = g.days;
   if (style == kGraphVHostHistory) {
-    int n = 0;
-    for (DomainStats* d = chain; d && n < count; d = d->next, ++n) {
+    for (DomainStats* d : ribbons) {
       StatList* dl = GetDomainList(d, kListDate);
       for (int j = 0; j < GetStatCount(dl); ++j)
         maximum = std::max(maximum, GetStatColumnValue(dl, j, layout->valueKind));
@@ -435,7 +434,7 @@ bool DrawGraphItems(GraphPass& g, int plotWidth, int plotHeight) {
   GraphLayout* layout = g.layout;
   StatList* list = g.list;
   const int style = g.style, count = g.count, first = g.first, days = g.days;
-  DomainStats* chain = g.chain;
+  const std::vector<DomainStats*>& ribbons = g.ribbons;
   const int64_t axisMax = g.axisMax;
   g.xStep = layout->xDivisions ? static_cast<double>(plotWidth) / layout->xDivisions : 0;
   g.yStep = layout->yDivisions ? static_cast<double>(plotHeight) / layout->yDivisions : 0;
@@ -447,8 +446,8 @@ bool DrawGraphItems(GraphPass& g, int plotWidth, int plotHeight) {
   int64_t pctSum = 0;
   int position = 0;
   if (style == kGraphVHostHistory) {
-    int item = 0;
-    for (DomainStats* d = chain; d && item < count; d = d->next, ++item) {
+    for (int item = 0; item < static_cast<int>(ribbons.size()); ++item) {
+      DomainStats* d = ribbons[item];
       StatList* dl = GetDomainList(d, kListDate);
       const int n = std::min(GetStatCount(dl), days + 1);
       for (int j = 0; j < n; ++j) {

@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "graphics/graph_layout.h"
 
@@ -61,6 +62,9 @@ void DrawHistoryFloor(StandardPlot* plot, GraphLayout* layout, int threeD, int p
                       int plotHeight, int floorColour, int gridColour);
 void DrawHistoryItem(double xStep, StandardPlot* plot, DomainStats* domain, GraphLayout* layout,
                      int item, int day, int count, int64_t pct);
+// The domains of the chain from `first` that the virtual-host history draws
+// a ribbon for, in order: each that has days to draw, at most `limit`.
+std::vector<DomainStats*> VHostRibbonDomains(DomainStats* first, int limit);
 void DrawSessionItem(StandardPlot* plot, DomainStats* domain, GraphLayout* layout, int index,
                      int64_t sessionMax, int64_t axisMax, int trendColour);
 

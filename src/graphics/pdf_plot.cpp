@@ -3,10 +3,14 @@
 
 #include <algorithm>
 #include <cmath>
+#include <utility>
+#include <vector>
 
 #include "common/debuglog.h"
+#include "common/utf8.h"
 #include "pdf/pdf_font.h"
 #include "pdf/pdf_numbers.h"
+#include "settings/entities.h"
 
 namespace {
 
@@ -35,6 +39,22 @@ int Trunc(double v) {
   if (v > 1e9) return 1000000000;
   if (v < -1e9) return -1000000000;
   return static_cast<int>(v);
+}
+
+// Where each character of a UTF-8 text starts, in the text and in its
+// WinAnsi shown form (which gives a character 1 to 10 bytes); the last pair
+// is the end of both.
+std::vector<std::pair<size_t, size_t>> ShownBounds(const std::string& text) {
+  std::vector<std::pair<size_t, size_t>> bounds;
+  size_t shown = 0;
+  for (size_t i = 0; i < text.size();) {
+    bounds.emplace_back(i, shown);
+    const size_t n = std::max<size_t>(1, Utf8CharLength(text.data() + i, text.size() - i));
+    shown += WinAnsiShownText(text.substr(i, n).c_str()).size();
+    i += n;
+  }
+  bounds.emplace_back(text.size(), shown);
+  return bounds;
 }
 
 }  // namespace
@@ -175,11 +195,14 @@ void PDFPlot::WriteShadeImages(DomainStats*) {}
 
 // ---- Text ----
 
+// Entities become UTF-8 like every other graph text; the font's encoding is
+// applied where the text is measured or written.
 const char* PDFPlot::ConvertText(const char* text) {
   static std::string converted;
   converted = text ? text : "";
   DecodeBasicEntities(converted);
-  PDFFont::DecodeEntities(converted);
+  InitEntityMaps();
+  DecodeEntitiesInString(converted);
   return converted.c_str();
 }
 
@@ -201,7 +224,7 @@ void PDFPlot::DrawText(int size, double x, double y, const char* text, int colou
   AppendPoint(X(x), Y(y + p));
   graphData += angle != 0 ? " Tm\r" : " Td\r";
   graphData += "0 Tc\r(";
-  graphData += PDFFont::EscapeText(convert ? ConvertText(text) : (text ? text : ""));
+  graphData += PDFFont::EscapeText(WinAnsiShownText(convert ? ConvertText(text) : text));
   graphData += ")Tj\rET\r";
 }
 
@@ -255,8 +278,8 @@ void PDFPlot::DrawRightUrlText(int size, double x, double y, const char* text, i
   graphData += "BT\r";
   const int p = PointSize(size);
   graphData += font->SelectFont(0, p, rgb);
-  std::string shown = convert ? ConvertText(text) : (text ? text : "");
-  const double w = GetTextWidth(shown.c_str(), size);
+  const std::string shown = WinAnsiShownText(convert ? ConvertText(text) : text);
+  const double w = font->TextWidth(shown, PointSize(size), StyleCurrent) / scale;
   AppendPoint(X(x - w), Y(y + p));
   graphData += " Td\r0 Tc\r(";
   graphData += PDFFont::EscapeText(shown);
@@ -275,15 +298,33 @@ void PDFPlot::DrawRightText(int size, double x, double y, const char* text, int 
 // In graph units, as every position the renderer computes from it.
 double PDFPlot::GetTextWidth(const char* text, int size) {
   if (!font || !text || scale <= 0) return 0;
-  return font->TextWidth(text, PointSize(size), StyleCurrent) / scale;
+  return font->TextWidth(WinAnsiShownText(text), PointSize(size), StyleCurrent) / scale;
 }
 
 double PDFPlot::GetStringWidth(const char* text, int size) { return GetTextWidth(text, size); }
 
+// The font cuts the shown form; the text itself is cut after the whole
+// characters whose shown form the font kept, so no character is split.
 std::string PDFPlot::FitTextToWidth(const char* text, double width, int size, int flags) {
-  if (!font) return text ? text : "";
-  return font->FitTextToWidth(text ? text : "", width * scale, PointSize(size), flags,
-                              StyleCurrent);
+  const std::string whole = text ? text : "";
+  if (!font) return whole;
+  const std::string shown = WinAnsiShownText(whole.c_str());
+  const std::string fitted =
+      font->FitTextToWidth(shown, width * scale, PointSize(size), flags, StyleCurrent);
+  if (fitted == shown || fitted.empty()) return fitted == shown ? whole : fitted;
+  const bool ellipsis = (flags & FitEllipsis) && !(flags & FitWordBreak);
+  const size_t kept = fitted.size() - (ellipsis ? 3 : 0);
+  const auto bounds = ShownBounds(whole);
+  if (flags & FitKeepHead) {
+    size_t end = 0;
+    for (const auto& b : bounds)
+      if (b.second <= kept) end = b.first;
+    return whole.substr(0, end) + (ellipsis ? "..." : "");
+  }
+  size_t start = whole.size();
+  for (auto b = bounds.rbegin(); b != bounds.rend(); ++b)
+    if (bounds.back().second - b->second <= kept) start = b->first;
+  return (ellipsis ? "..." : "") + whole.substr(start);
 }
 
 std::string PDFPlot::FitStringToWidth(const char* text, double width, int size, int flags) {

@@ -10,6 +10,7 @@
 #include "common/dates.h"
 #include "common/debuglog.h"
 #include "common/url.h"
+#include "common/utf8.h"
 #include "common/wildcard.h"
 #include "engine/client_key.h"
 #include "engine/statentry.h"
@@ -155,7 +156,7 @@ void baseFile::WriteClickStreamRow(DomainStats* d, FILE* file, uint32_t clientHa
         StyledTextRun run;
         char lead[32];
         snprintf(lead, sizeof lead, "%d.  ", number);
-        run.text = std::string(lead) + decoded + "\n";
+        run.text = std::string(lead) + WinAnsiShownText(decoded) + "\n";
         runs.push_back(run);
       } else if (outputType == kOutputExcel) {
         WriteTextCell(file, 1, -1, decoded);

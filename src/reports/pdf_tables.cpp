@@ -11,6 +11,7 @@
 #include "common/paths.h"
 #include "common/pathtokens.h"
 #include "common/status.h"
+#include "common/utf8.h"
 #include "graphics/graph_layout.h"
 #include "common/written_files.h"
 #include "engine/report_domain.h"
@@ -40,73 +41,6 @@ constexpr int kCellLink = 32;  // a link cell
 constexpr int kMarkupStyle = 4;
 
 bool IsWeekdayReport(int id) { return id >= kReportSunday && id <= kReportSaturday; }
-
-// The WinAnsi byte of a Unicode character, 0 when the encoding has none.
-unsigned char WinAnsiByte(uint32_t cp) {
-  if ((cp >= 0x20 && cp < 0x7F) || (cp >= 0xA0 && cp <= 0xFF)) return static_cast<unsigned char>(cp);
-  static constexpr struct {
-    uint16_t cp;
-    unsigned char byte;
-  } kHigh[] = {{0x20AC, 0x80}, {0x201A, 0x82}, {0x0192, 0x83}, {0x201E, 0x84}, {0x2026, 0x85},
-               {0x2020, 0x86}, {0x2021, 0x87}, {0x02C6, 0x88}, {0x2030, 0x89}, {0x0160, 0x8A},
-               {0x2039, 0x8B}, {0x0152, 0x8C}, {0x017D, 0x8E}, {0x2018, 0x91}, {0x2019, 0x92},
-               {0x201C, 0x93}, {0x201D, 0x94}, {0x2022, 0x95}, {0x2013, 0x96}, {0x2014, 0x97},
-               {0x02DC, 0x98}, {0x2122, 0x99}, {0x0161, 0x9A}, {0x203A, 0x9B}, {0x0153, 0x9C},
-               {0x017E, 0x9E}, {0x0178, 0x9F}};
-  for (const auto& h : kHigh)
-    if (h.cp == cp) return h.byte;
-  return 0;
-}
-
-// Length of the well-formed UTF-8 sequence at `p` (its character in `cp`),
-// 0 when the bytes there are not one.
-size_t Utf8Sequence(const unsigned char* p, uint32_t& cp) {
-  size_t n;
-  if (p[0] >= 0xC2 && p[0] <= 0xDF) n = 2, cp = p[0] & 0x1F;
-  else if (p[0] >= 0xE0 && p[0] <= 0xEF) n = 3, cp = p[0] & 0x0F;
-  else if (p[0] >= 0xF0 && p[0] <= 0xF4) n = 4, cp = p[0] & 0x07;
-  else return 0;
-  for (size_t k = 1; k < n; ++k) {
-    if ((p[k] & 0xC0) != 0x80) return 0;
-    cp = (cp << 6) | (p[k] & 0x3F);
-  }
-  const uint32_t least[5] = {0, 0, 0x80, 0x800, 0x10000};
-  if (cp < least[n] || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) return 0;
-  return n;
-}
-
-// Log text as the PDF shows it: control bytes as the other writers show
-// them (\xNN), bytes that are not UTF-8 as \xNN too, UTF-8 characters that
-// WinAnsi has as that byte, and the others as a character reference.
-std::string PdfShownText(const char* text) {
-  const std::string visible = VisibleText(text ? text : "");
-  std::string out;
-  out.reserve(visible.size());
-  const auto* p = reinterpret_cast<const unsigned char*>(visible.c_str());
-  while (*p) {
-    if (*p < 0x80) {
-      out += static_cast<char>(*p++);
-      continue;
-    }
-    uint32_t cp = 0;
-    const size_t n = Utf8Sequence(p, cp);
-    char shown[16];
-    if (n == 0) {
-      std::snprintf(shown, sizeof shown, "\\x%02x", static_cast<unsigned>(*p));
-      out += shown;
-      ++p;
-      continue;
-    }
-    if (const unsigned char b = WinAnsiByte(cp)) {
-      out += static_cast<char>(b);
-    } else {
-      std::snprintf(shown, sizeof shown, "&#%u;", static_cast<unsigned>(cp));
-      out += shown;
-    }
-    p += n;
-  }
-  return out;
-}
 
 // A link that a PDF viewer can follow: an absolute address. Relative names
 // (the HTML listing files) have no file behind them in a PDF report.
@@ -263,7 +197,7 @@ void PDFReportWriter::WriteHeaderCellPair(FILE* file, const char* text1, const c
 }
 
 void PDFReportWriter::WriteTextCell(FILE* file, int, int32_t, const char* text) {
-  WriteText(file, ConvertText(PdfShownText(text).c_str()));
+  WriteText(file, ConvertText(WinAnsiShownText(text).c_str()));
 }
 
 void PDFReportWriter::WriteNumberCell(FILE*, int64_t number) {
@@ -295,7 +229,7 @@ void PDFReportWriter::WriteNumberedLink(FILE*, int, const char* link, const char
 }
 
 void PDFReportWriter::WriteLinkCell(FILE*, int, int32_t, const char* link, const char* text) {
-  const std::string t = ConvertText(PdfShownText(text).c_str());
+  const std::string t = ConvertText(WinAnsiShownText(text).c_str());
   if (IsAbsoluteLink(link)) {
     PDFDocument::AddURILink(t, link);
     AddPdfTableCell(t, kCellLinkOnce | kCellLeft);
@@ -305,7 +239,7 @@ void PDFReportWriter::WriteLinkCell(FILE*, int, int32_t, const char* link, const
 }
 
 void PDFReportWriter::WriteRightLinkCell(FILE*, int, int32_t, const char* link, const char* text) {
-  const std::string t = ConvertText(PdfShownText(text).c_str());
+  const std::string t = ConvertText(WinAnsiShownText(text).c_str());
   if (LinksOn() && IsAbsoluteLink(link)) {
     PDFDocument::AddURILink(t, link);
     AddPdfTableCell(t, kCellLinkOnce | kCellRight);
@@ -316,7 +250,7 @@ void PDFReportWriter::WriteRightLinkCell(FILE*, int, int32_t, const char* link, 
 
 void PDFReportWriter::WriteInternalLinkCell(FILE*, int, int32_t, const char* link,
                                             const char* text) {
-  const std::string t = ConvertText(PdfShownText(text).c_str());
+  const std::string t = ConvertText(WinAnsiShownText(text).c_str());
   if (LinksOn()) {
     PDFDocument::AddInternalLink(t, link ? link : "");
     AddPdfTableCell(t, kCellLink | kCellLeft);

@@ -7,6 +7,7 @@
 
 #include "common/hash.h"
 #include "common/url.h"
+#include "common/utf8.h"
 #include "common/wildcard.h"
 #include "engine/statentry.h"
 #include "engine/statlist.h"
@@ -224,7 +225,7 @@ void WriteRouteTree(DomainStats* domain, FILE* file, baseFile* w, const RouteMap
           snprintf(decoded, sizeof decoded, "%s", title);
         if (pdf) {
           StyledTextRun run;
-          run.text = std::to_string(number) + ".  " + decoded;
+          run.text = std::to_string(number) + ".  " + WinAnsiShownText(decoded);
           w->GetTextWidth(run.text);
           runs.push_back(run);
         } else {

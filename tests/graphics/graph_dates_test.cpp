@@ -216,9 +216,12 @@ class GraphDatesTest : public ::testing::Test {
     }
     return list;
   }
-  // Virtual hosts chained after the domain, each with its days.
-  void AddHosts(const std::vector<std::string>& names, int days) {
+  // Virtual hosts chained after the domain, each with its days. The run's
+  // own domain spans the run but, as when every hit names its host, has no
+  // day of its own unless `leadHasDays`.
+  void AddHosts(const std::vector<std::string>& names, int days, bool leadHasDays = false) {
     AddDays(kListDate, kFirst, days);
+    if (!leadHasDays) *GetDomainListSlot(domain, kListDate) = nullptr;
     DomainStats* last = domain;
     for (const std::string& name : names) {
       DomainStats* h = new DomainStats{};
@@ -401,6 +404,35 @@ TEST_F(GraphDatesTest, HistoryKeyNamesEveryRibbonAndNothingLeavesTheImage) {
         EXPECT_FALSE(key->box.Meets(t.box)) << "'" << key->text << "' meets '" << t.text << "'";
       }
       for (size_t k = 0; k < 3; ++k) EXPECT_FALSE(Overlaps(key->box, plot.filled[k])) << "on the box";
+    }
+  }
+}
+
+// Every domain with days has its ribbon and its key row: two and three
+// hosts, the first of the chain among them (one domain per log) or a run
+// domain without hits ahead of them.
+TEST_F(GraphDatesTest, VirtualHostHistoryDrawsARibbonPerHost) {
+  constexpr int kDays = 31;
+  for (int count : {2, 3}) {
+    for (bool leadIsHost : {true, false}) {
+      SCOPED_TRACE(std::to_string(count) + (leadIsHost ? " hosts, the first leading" : " hosts"));
+      std::snprintf(domain->name, sizeof domain->name, "%s", leadIsHost ? "a.example" : "run.log");
+      std::vector<std::string> names;
+      for (int i = leadIsHost ? 1 : 0; i < count; ++i)
+        names.push_back(std::string(1, static_cast<char>('b' + i)) + ".example");
+      AddHosts(names, kDays, leadIsHost);
+      if (leadIsHost) names.insert(names.begin(), domain->name);
+      RecordingPlot plot;
+      ASSERT_EQ(DrawReportGraph(&plot, domain, nullptr, 0, 0, "Hosts", "Hosts", "Day", 2, 0, 0), 1);
+      // The floor and two walls, then three faces a day for each ribbon.
+      EXPECT_EQ(plot.filled.size(), 3u + 3u * kDays * count);
+      for (const std::string& name : names) {
+        size_t rows = 0;
+        for (const DrawnText& t : plot.texts) rows += t.text == name;
+        EXPECT_EQ(rows, 1u) << name;
+      }
+      for (const DrawnText& t : plot.texts) EXPECT_NE(t.text, "run.log");
+      domain->next = nullptr;
     }
   }
 }

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "common/utf8.h"
 #include "graphics/pdf_plot.h"
 #include "pdf/pdf_document.h"
 #include "pdf/pdf_font.h"
@@ -106,6 +107,45 @@ TEST(PDFPlot, TextOperators) {
   const std::string c = conv.Drawn();
   EXPECT_NE(c.find("/HelveticaBld 6 Tf"), std::string::npos) << c;
   EXPECT_NE(c.find("(R&D \\251)Tj"), std::string::npos) << c;
+}
+
+// Log text is UTF-8; the graph font is one-byte WinAnsi: é is its byte, a
+// letter WinAnsi lacks a character reference, a byte of no character \xNN.
+// Widths are those of the text as shown, and a cut never splits a character.
+TEST(PDFPlot, Utf8TextIsShownInTheFontEncoding) {
+  PlotFixture f;
+  f.plot->DrawText(1, 10, 20, "/caf\xC3\xA9 \xD0\xBB\x01\xFF", f.black);
+  f.plot->DrawRightText(1, 100, 0, "\xD0\xBB", f.black);
+  const std::string d = f.Drawn();
+  EXPECT_NE(d.find("(/caf\\351 &#1083;\\\\x01\\\\xff)Tj"), std::string::npos) << d;
+  EXPECT_NE(d.find("(&#1083;)Tj"), std::string::npos) << d;
+  EXPECT_EQ(d.find("\\320"), std::string::npos) << d;
+  // Points of size 6 at scale 0.5.
+  EXPECT_DOUBLE_EQ(f.plot->GetTextWidth("caf\xC3\xA9", 1), f.font.TextWidth("caf\xE9", 6, StyleCurrent) * 2);
+  EXPECT_DOUBLE_EQ(f.plot->GetTextWidth("\xD0\xBB", 1), f.plot->GetTextWidth("&#1083;", 1));
+
+  const std::string text = "/\xD0\xBB\xD0\xB8\xD1\x86\xD0\xBE/caf\xC3\xA9-\xD0\xBB\xD0\xB8\xD1\x86\xD0\xBE";
+  const double whole = f.plot->GetTextWidth(text.c_str(), 1);
+  for (int flags : {FitKeepHead, FitKeepHead | FitEllipsis, FitKeepHead | FitWordBreak, 0,
+                    FitEllipsis}) {
+    for (double share : {0.2, 0.35, 0.5, 0.65, 0.8}) {
+      SCOPED_TRACE(std::to_string(flags) + " " + std::to_string(share));
+      const std::string cut = f.plot->FitTextToWidth(text.c_str(), whole * share, 1, flags);
+      ASSERT_TRUE(IsValidUtf8(cut.data(), cut.size())) << cut;
+      EXPECT_LE(f.plot->GetTextWidth(cut.c_str(), 1), whole * share);
+      std::string body = cut;
+      if (flags & FitEllipsis) {
+        ASSERT_GE(body.size(), 3u);
+        body = (flags & FitKeepHead) ? body.substr(0, body.size() - 3) : body.substr(3);
+      }
+      if (flags & FitKeepHead)
+        EXPECT_EQ(text.compare(0, body.size(), body), 0) << body;
+      else
+        EXPECT_EQ(text.compare(text.size() - body.size(), body.size(), body), 0) << body;
+      EXPECT_GT(body.size(), 0u);
+    }
+  }
+  EXPECT_EQ(f.plot->FitTextToWidth(text.c_str(), whole + 1, 1, FitKeepHead), text);
 }
 
 TEST(PDFPlot, PieSlicesSplitAtQuartersAndAtFullCircle) {

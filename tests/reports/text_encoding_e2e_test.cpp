@@ -91,3 +91,23 @@ TEST(TextEncodingEndToEnd, CsvRtfAndExcelCarryTheCharacters) {
   EXPECT_NE(read.out.find(" /\?\?\?\?-\?\?\?\?-\?\?\?\?-\?\?\?\?-\?\?\?\?.html\n"), std::string::npos);
   EXPECT_EQ(read.out.find("\xD0"), std::string::npos);
 }
+
+// The PDF's fonts are WinAnsi: é is its byte and Cyrillic a character
+// reference in graphs and tables alike; no UTF-8 sequence reaches a string.
+TEST(TextEncodingEndToEnd, PdfGraphsAndTablesShowTheFontEncoding) {
+  testsupport::TempDir dir;
+  const std::string pdf = dir.file("report.pdf");
+  RunFormat(dir, "pdf", pdf);
+  const std::string streams = testsupport::ReadPdfDecoded(pdf);
+  ASSERT_FALSE(streams.empty());
+  for (const char* raw : {"\\303\\251", "\\320\\273", "\\321\\206", "\\377", kCafe, kTerm})
+    EXPECT_EQ(streams.find(raw), std::string::npos) << raw;
+  EXPECT_NE(streams.find("(/caf\\351.html)Tj"), std::string::npos);  // a graph's bar label
+  EXPECT_NE(streams.find("&#1083;&#1080;&#1094;&#1086;"), std::string::npos);
+  EXPECT_NE(streams.find("/bad\\\\xff.html"), std::string::npos);
+
+  testsupport::RunResult text = testsupport::RunProgram({"pdftotext", pdf, "-"});
+  ASSERT_EQ(text.exit_code, 0) << text.out;
+  EXPECT_NE(text.out.find(kCafe), std::string::npos);
+  EXPECT_EQ(text.out.find("caf\xC3\x83\xC2\xA9"), std::string::npos);  // "cafÃ©"
+}
