@@ -17,14 +17,8 @@ FILE* OpenCheckedOutput(const char* path, const char* mode);
 // lose it); returns how many were closed.
 int CloseCheckedOutputs();
 
-// 1 once a report file failed to be written in this run.
-int OutputFailed();
 // Forgets an earlier failure (a new run).
 void ClearOutputFailure();
-
-// Test seam: the next writes fail with `error` once `bytes` more bytes have
-// gone out; a negative `bytes` switches it off.
-void SetOutputFailureSeam(long bytes, int error);
 
 // What stops the run at the first failure; the layer that owns the run
 // hands it in at start-up.

@@ -13,6 +13,9 @@
 #include <fstream>
 #include <sstream>
 
+#include "common/dates.h"
+#include "common/utf8.h"
+
 namespace testsupport {
 
 namespace {
@@ -149,6 +152,21 @@ std::string ReadPdfDecoded(const std::string& path) {
   std::string bytes = r.exit_code == 0 ? ReadFile(plain) : "";
   std::remove(plain.c_str());
   return bytes;
+}
+
+bool IsValidUtf8(const char* text, size_t len) {
+  for (size_t i = 0; i < len;) {
+    size_t n = Utf8CharLength(text + i, len - i);
+    if (n == 0) return false;
+    i += n;
+  }
+  return true;
+}
+
+int32_t ParseDateToSeconds(const char* text) {
+  std::tm tm{};
+  if (!ParseDateText(text, &tm, GetDateOrder())) return 0;
+  return TmToSeconds(&tm);
 }
 
 }  // namespace testsupport
