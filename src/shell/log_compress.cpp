@@ -157,7 +157,3 @@ int CompressLogFiles(const char* const* names, int count, int kind, int delete_s
 int CompressLogsGzip(const char* const* names, int count, int delete_source) {
   return CompressLogFiles(names, count, kCompressGzip, delete_source);
 }
-
-int CompressLogsBzip2(const char* const* names, int count, int delete_source) {
-  return CompressLogFiles(names, count, kCompressBzip2, delete_source);
-}

@@ -360,12 +360,6 @@ ScheduleEntry* GetScheduleEntry(int number) {
   return e;
 }
 
-int CountSchedules() {
-  int n = 0;
-  for (ScheduleEntry* e = ScheduleList; e; e = e->next) ++n;
-  return n;
-}
-
 void FreeSchedules(int position) {
   if (position <= 0) {
     while (ScheduleList) {
@@ -381,39 +375,6 @@ void FreeSchedules(int position) {
   ScheduleEntry* gone = *link;
   *link = gone->next;
   delete gone;
-}
-
-int CopyScheduleEntry(ScheduleEntry* target, int number) {
-  ScheduleEntry* source = GetScheduleEntry(number);
-  if (!target || !source || source == target) return source == target && target ? 1 : 0;
-  ScheduleEntry* next = target->next;
-  int own_number = target->number;
-  *target = *source;
-  target->next = next;
-  target->number = own_number;
-  // The copy of a per-site log list moves to the next site.
-  char* site = StrFind(target->logs, "W3SVC");
-  if (site && isdigit(static_cast<unsigned char>(site[5]))) {
-    char* digits = site + 5;
-    char* end = digits;
-    while (isdigit(static_cast<unsigned char>(*end))) ++end;
-    long long value = strtoll(digits, nullptr, 10) + 1;
-    char number_text[32];
-    snprintf(number_text, sizeof number_text, "%lld", value);
-    std::string rebuilt(target->logs, static_cast<size_t>(digits - target->logs));
-    rebuilt += number_text;
-    rebuilt += end;
-    CopyField(target->logs, rebuilt.c_str());
-  }
-  return 1;
-}
-
-void SetAllSchedulesActive(int value) {
-  for (ScheduleEntry* e = ScheduleList; e; e = e->next) e->active = value;
-}
-
-void ResetNextRuns(ScheduleEntry* first) {
-  for (ScheduleEntry* e = first ? first : ScheduleList; e; e = e->next) e->next_run = 0;
 }
 
 // ---- Reading and writing ----------------------------------------------------
@@ -680,31 +641,6 @@ int ReadSchedules(int kind) {
 
 // ---- Times --------------------------------------------------------------------
 
-TimeValue AddRepeatOffset(TimeValue t, int count, int unit) {
-  char offset[32];
-  switch (unit) {
-    case kRepeatHrs:
-      snprintf(offset, sizeof offset, "%02d:00", count);
-      return AddDateOffset(t, nullptr, offset);
-    case kRepeatDays:
-      snprintf(offset, sizeof offset, "%02d/00/00", count);
-      return AddDateOffset(t, offset, nullptr);
-    case kRepeatMonths:
-      snprintf(offset, sizeof offset, "00/%02d/00", count);
-      return AddDateOffset(t, offset, nullptr);
-    case kRepeatYears:
-      snprintf(offset, sizeof offset, "00/00/%02d", count);
-      return AddDateOffset(t, offset, nullptr);
-    default:
-      snprintf(offset, sizeof offset, "00:%02d", count);
-      return AddDateOffset(t, nullptr, offset);
-  }
-}
-
-int64_t RepeatOffsetSeconds(TimeValue t, int count, int unit) {
-  return static_cast<int64_t>(AddRepeatOffset(t, count, unit)) - t;
-}
-
 void RepeatFromMinutes(int64_t minutes, int* count, int* unit) {
   int64_t hours = minutes / 60;
   if (hours > 0 && hours % 24 == 0) {
@@ -847,7 +783,6 @@ int CheckSchedules(ScheduleEntry* first, int spawn) {
 }
 
 int CheckSchedulesInProcess() { return CheckSchedules(nullptr, 0); }
-int CheckSchedulesSpawning() { return CheckSchedules(nullptr, 1); }
 
 int RunScheduleByNumber(int number) {
   if (BusyFlag || ScheduledRunFlag) return 0;

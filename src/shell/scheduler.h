@@ -76,14 +76,8 @@ int64_t GetScheduleChangeStamp();
 
 ScheduleEntry* NewScheduleEntry();
 ScheduleEntry* GetScheduleEntry(int number);  // 1-based position; nullptr past the end
-int CountSchedules();
 // 0 frees every entry, else the entry at that position.
 void FreeSchedules(int position);
-// Copies entry `number` into target (keeping target's link); a "W3SVC<n>" in
-// the logs becomes "W3SVC<n+1>". 1 done, 0 when there is no such entry.
-int CopyScheduleEntry(ScheduleEntry* target, int number);
-void SetAllSchedulesActive(int value);
-void ResetNextRuns(ScheduleEntry* first);
 
 // The next run after `now` (stored in the entry as well).
 TimeValue ComputeNextRunAt(ScheduleEntry* entry, TimeValue now);
@@ -92,7 +86,6 @@ TimeValue ComputeNextRun(ScheduleEntry* entry);
 // Runs at most one due entry from `first` (nullptr: all); returns 0.
 int CheckSchedules(ScheduleEntry* first, int spawn);
 int CheckSchedulesInProcess();
-int CheckSchedulesSpawning();
 // 1 when entry `number` ran (no run busy, none scheduled yet), else 0.
 int RunScheduleByNumber(int number);
 // One scheduled run; the number of input logs, 0 when its settings file
@@ -102,9 +95,6 @@ int RunScheduleEntry(ScheduleEntry* entry, int direct);
 // waits for it; 1 when it ended well.
 int SpawnSchedule(int number);
 
-// The time value plus count units, and the seconds that adds.
-TimeValue AddRepeatOffset(TimeValue t, int count, int unit);
-int64_t RepeatOffsetSeconds(TimeValue t, int count, int unit);
 // A number of minutes as a count and unit (days, hrs or mins).
 void RepeatFromMinutes(int64_t minutes, int* count, int* unit);
 

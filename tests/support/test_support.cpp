@@ -15,6 +15,7 @@
 
 #include "common/dates.h"
 #include "common/utf8.h"
+#include "shell/scheduler.h"
 
 namespace testsupport {
 
@@ -167,6 +168,12 @@ int32_t ParseDateToSeconds(const char* text) {
   std::tm tm{};
   if (!ParseDateText(text, &tm, GetDateOrder())) return 0;
   return TmToSeconds(&tm);
+}
+
+int CountSchedules() {
+  int n = 0;
+  for (ScheduleEntry* e = ScheduleList; e; e = e->next) ++n;
+  return n;
 }
 
 }  // namespace testsupport

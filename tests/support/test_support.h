@@ -61,4 +61,7 @@ bool IsValidUtf8(const char* text, size_t len);
 // when the text is unusable.
 int32_t ParseDateToSeconds(const char* text);
 
+// The entries of the schedule list.
+int CountSchedules();
+
 }  // namespace testsupport
