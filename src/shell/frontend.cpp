@@ -21,7 +21,7 @@
 #include "settings/option_dispatch.h"
 #include "settings/settings_files.h"
 #include "settings/settings_record.h"
-#include "shell/shell_seams.h"
+#include "netclient/http_client.h"
 #include "common/written_files.h"
 #include "shell/convert.h"
 #include "shell/crontab.h"
@@ -97,13 +97,13 @@ void ApplySwitch(SwitchId id, const char* value) {
       CronRequested = 1;  // installed once the whole command line is known good
       break;
     case kProxyServer:
-      if (value) SetProxyServer(value);
+      if (value) SetHttpProxy(value, nullptr, nullptr);
       break;
     case kProxyUser:
-      if (value) SetProxyUsername(value);
+      if (value) SetHttpProxy(nullptr, value, nullptr);
       break;
     case kProxyPassword:
-      if (value) SetProxyPassword(value);
+      if (value) SetHttpProxy(nullptr, nullptr, value);
       break;
     case kConvertGzip:
       ConvertLogsToGzip();

@@ -8,6 +8,9 @@
 
 #include <cstdint>
 
+// Room for a path text the shell builds (folders, log and database names).
+inline constexpr int kMaxPathText = 1024;
+
 inline constexpr int kDnsServerNameSize = 256;
 extern char DnsServerName[kDnsServerNameSize];
 extern int DnsTimeout;

@@ -18,7 +18,7 @@
 #include "settings/input_logs.h"
 #include "settings/option_dispatch.h"
 #include "settings/settings_record.h"
-#include "shell/shell_seams.h"
+#include "shell/frontend.h"
 
 namespace {
 

@@ -25,12 +25,10 @@
 #include "common/system.h"
 #include "common/url.h"
 #include "settings/input_logs.h"
-#include "settings/option_dispatch.h"
 #include "settings/settings_files.h"
 #include "settings/settings_record.h"
 #include "shell/batch.h"
 #include "shell/frontend.h"
-#include "shell/shell_seams.h"
 
 namespace {
 
@@ -152,7 +150,7 @@ int RunEntry(ScheduleEntry* e, int direct, int* ran) {
   } else {
     // Nothing ran, so FinishRun did not put the settings back: the
     // schedule's settings must not outlive it.
-    if (ScheduledRunFlag) RestoreSettingsFromBackup();
+    if (ScheduledRunFlag) CopySettings(&gSettings, &gSettingsBackup);
     ScheduledRunFlag = 0;
   }
   return logs;
@@ -232,7 +230,3 @@ int RunScheduleOption(int number) {
   return RunScheduleByNumber(number);
 }
 
-void InstallScheduleHooks() {
-  gOptionHooks.check_schedules = CheckSchedulesOption;
-  gOptionHooks.run_schedule = RunScheduleOption;
-}

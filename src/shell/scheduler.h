@@ -25,9 +25,7 @@ int SpawnSchedule(int number);
 // Debug-log lines about an entry when the debugarg option is set.
 void DebugScheduleEntry(const ScheduleEntry* entry, int number);
 
-// The option hooks: read the schedules and run the first due one; re-read
+// The option dispatcher's calls (see ShellRegistration): read the schedules and run the first due one; re-read
 // them and run one by number.
 void CheckSchedulesOption();
 int RunScheduleOption(int number);
-// Installs both into the option dispatcher.
-void InstallScheduleHooks();
