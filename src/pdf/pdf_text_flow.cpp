@@ -23,11 +23,6 @@ const std::string& PDFFile::GetColumnText(int column) const {
   return columnText[ColumnIndex(currentColumn)];
 }
 
-void PDFFile::ClearColumn(int column) {
-  if (column == 1 || column == 2) columnText[column - 1].clear();
-  columnText[ColumnIndex(currentColumn)].clear();
-}
-
 int PDFFile::GetColumnTextLength(int column) const {
   return static_cast<int>(GetColumnText(column).size());
 }

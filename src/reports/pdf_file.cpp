@@ -129,7 +129,6 @@ void pdfFile::WriteGraphImage(DomainStats*, FILE*, const char*, const char*, int
 void pdfFile::WriteFooter(DomainStats*, FILE*) {}
 void pdfFile::WriteQuickLinkMenu(FILE*, const char*, const char*, int) {}
 void pdfFile::BeginSpacedTable(FILE*, int, int) {}
-void pdfFile::ReservedHook() {}
 void pdfFile::WriteTitledCell(FILE*, int, const char*, const char*) {}
 
 void pdfFile::WriteHelpCardBlock(FILE*, CKHelpCard* card, int tableWanted, int graphWanted) {
@@ -173,11 +172,8 @@ void pdfFile::WriteLineBreaks(FILE*, int count) {
   for (int i = 0; i < count; ++i) currentY += font->GetLineHeightForSize(size);
 }
 
-// Text variants are table cells in the PDF.
-void pdfFile::WriteItalicLine(FILE* file, const char* text) { WriteText(file, text); }
 void pdfFile::WriteBoldLine(FILE* file, const char* text) { WriteText(file, text); }
 void pdfFile::WriteHeaderText(FILE* file, const char* text) { WriteText(file, text); }
-void pdfFile::WriteSmallCentered(FILE* file, const char* text) { WriteText(file, text); }
 void pdfFile::WriteExternalLinkCell(FILE* file, int, int32_t, const char*, const char* text) {
   WriteText(file, text);
 }
@@ -190,10 +186,6 @@ void pdfFile::WriteBoldPairRow(FILE* file, const char* text1, const char* text2)
 int pdfFile::WritesSingleFile() { return 1; }
 
 double pdfFile::GetTextWidth(const std::string& text) { return PDFFile::MeasureDataText(text); }
-
-void pdfFile::PlaceHeaderLogo() {
-  PDFFile::PlaceBanner(PDFFile::GetColumnLeft(), static_cast<float>(pageSetup.PDFTopMargin));
-}
 
 // ---- Elapsed time (debug log only) ----
 

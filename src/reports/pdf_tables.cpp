@@ -355,17 +355,6 @@ void pdfFile::WriteSplitCell(FILE*, const char* text1, const char* text2) {
 
 void pdfFile::EndTableBlock() { FlushPdfTable(2); }
 
-void pdfFile::SetTextWrap(int flag) {
-  if (flag) {
-    savedTextWrap = tableStyle.PDFTextWrap;
-    tableStyle.PDFTextWrap = 1;
-  } else {
-    tableStyle.PDFTextWrap = savedTextWrap;
-  }
-  // The layout was made with the style's value; it follows the switch.
-  tableLayout->wrap = tableStyle.PDFTextWrap;
-}
-
 // ---- Whole tables ----
 
 void pdfFile::WriteReportTable(DomainStats* d, StatList* list, FILE* file, const char* fileName,
