@@ -12,16 +12,3 @@ const char* GetCatalogString(int id) {
   }
   return nullptr;
 }
-
-int CopyCatalogString(int id, char* dest, size_t size) {
-  if (dest == nullptr || size == 0) return 0;
-  const char* text = GetCatalogString(id);
-  if (text == nullptr) {
-    dest[0] = '\0';
-    return 0;
-  }
-  size_t n = strnlen(text, size - 1);
-  memcpy(dest, text, n);
-  dest[n] = '\0';
-  return 1;
-}

@@ -19,8 +19,3 @@ extern const int CatalogMonthIds[12];
 
 // The text of an id, or nullptr when the catalogue has no such id.
 const char* GetCatalogString(int id);
-
-// Copies the text of an id into dest (at most size - 1 characters, always
-// terminated when size > 0). Returns 1, or 0 for an unknown id (dest is then
-// made empty) or a missing destination.
-int CopyCatalogString(int id, char* dest, size_t size);

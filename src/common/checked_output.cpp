@@ -47,8 +47,6 @@ struct CheckedRegister {
   std::unordered_map<std::string, std::vector<std::string>> leftovers;
   std::atomic<int> failed{0};
   std::atomic<int> first_error{0};
-  long seam_bytes = -1;
-  int seam_error = 0;
 };
 
 // Set once at start-up by the layer that owns the run.
@@ -81,16 +79,6 @@ ssize_t WriteChecked(void* cookie, const char* data, size_t size) {
   size_t done = 0;
   while (done < size) {
     size_t want = size - done;
-    CheckedRegister& r = Register();
-    if (r.seam_bytes >= 0) {
-      if (r.seam_bytes == 0) {
-        f->error = r.seam_error;
-        errno = f->error;
-        return 0;
-      }
-      if (static_cast<long>(want) > r.seam_bytes) want = static_cast<size_t>(r.seam_bytes);
-      r.seam_bytes -= static_cast<long>(want);
-    }
     ssize_t n = ::write(f->fd, data + done, want);
     if (n < 0 && errno == EINTR) continue;
     if (n <= 0) {
@@ -342,16 +330,9 @@ void DiscardHeldOutputs() {
   }
 }
 
-int OutputFailed() { return Register().failed.load(); }
-
 void ClearOutputFailure() {
   Register().failed = 0;
   Register().first_error = 0;
-}
-
-void SetOutputFailureSeam(long bytes, int error) {
-  Register().seam_bytes = bytes;
-  Register().seam_error = error;
 }
 
 void SetOutputFailureHandler(void (*handler)()) { gOutputFailureHandler = handler; }

@@ -26,15 +26,8 @@ int CloseCheckedOutputs();
 void HoldOutputRenames();
 int ReleaseHeldOutputs();
 void DiscardHeldOutputs();
-
-// 1 once a report file failed to be written in this run.
-int OutputFailed();
 // Forgets an earlier failure (a new run).
 void ClearOutputFailure();
-
-// Test seam: the next writes fail with `error` once `bytes` more bytes have
-// gone out; a negative `bytes` switches it off.
-void SetOutputFailureSeam(long bytes, int error);
 
 // What stops the run at the first failure; the layer that owns the run
 // hands it in at start-up.

@@ -332,20 +332,6 @@ std::tm* SecondsToTm(TimeValue t, std::tm* out, int keep1900) {
   return out;
 }
 
-std::tm SecondsToTmRaw(TimeValue t) {
-  std::tm tm{};
-  time_t tt = t;
-  if (gmtime_r(&tt, &tm) == nullptr) memset(&tm, 0, sizeof tm);
-  return tm;
-}
-
-int TmTimeOfDaySeconds(const std::tm* t, int* out) {
-  if (t == nullptr) return 0;
-  int v = t->tm_hour * 3600 + t->tm_min * 60 + t->tm_sec;
-  if (out) *out = v;
-  return v;
-}
-
 TimeValue JulianDayToSeconds(double julianDay) {
   double v = (julianDay - 2440587.501) * 86400.0;
   if (std::isnan(v)) return 0;
@@ -389,12 +375,6 @@ DateParts SplitTimeValue(TimeValue t) {
   SecondsToTm(t, &tm, 0);
   return DateParts{tm.tm_year, tm.tm_mon + 1, tm.tm_mday, tm.tm_hour,
                    tm.tm_min,  tm.tm_sec,     tm.tm_wday};
-}
-
-int DayOfWeek(TimeValue t) {
-  std::tm tm{};
-  SecondsToTm(t, &tm, 1);
-  return tm.tm_wday;
 }
 
 int IsLeapYear(int year) {
@@ -445,13 +425,6 @@ char* FormatDateNamed(TimeValue t, char* buf, size_t size, int order, char separ
   return out.PastEnd();
 }
 
-char* FormatTimeOfDay(TimeValue t, char* buf, size_t size, int pad, int twelveHour,
-                      int withSeconds) {
-  Out out(buf, size);
-  WriteTimeOfDay(out, t, pad, twelveHour, withSeconds);
-  return out.PastEnd();
-}
-
 namespace {
 
 // The clock of a time stamp, also before 1970 (a duration keeps its sign).
@@ -469,12 +442,6 @@ char* FormatDateTime(TimeValue t, char* buf, size_t size) {
   out.Put(' ');
   WriteTimeOfDay(out, StampTimeOfDay(t), 1, 0, 1);
   return buf;
-}
-
-int FormatNowText(char* buf, size_t size) {
-  if (!buf || size == 0) return 0;
-  FormatDateTimeNamed(NowSeconds(), buf, size);
-  return static_cast<int>(strlen(buf)) + 1;
 }
 
 char* FormatDateTimeNamed(TimeValue t, char* buf, size_t size) {
@@ -644,12 +611,6 @@ int ParseDateText(const char* text, std::tm* out, int order) {
   out->tm_mon = month - 1;
   out->tm_mday = day;
   return 1;
-}
-
-TimeValue ParseDateToSeconds(const char* text) {
-  std::tm tm{};
-  if (!ParseDateText(text, &tm, GetDateOrder())) return 0;
-  return TmToSeconds(&tm);
 }
 
 int ParseClockText(const char* text, std::tm* out) {

@@ -72,10 +72,6 @@ TimeValue TmToSeconds(std::tm* t, TimeValue* out = nullptr);
 // UTC breakdown of a value (a negative value is taken as 0); with keep1900
 // 0 the year becomes the full year. Returns out (nullptr for nullptr).
 std::tm* SecondsToTm(TimeValue t, std::tm* out, int keep1900);
-// The C library's UTC breakdown (year counted from 1900).
-std::tm SecondsToTmRaw(TimeValue t);
-// hours * 3600 + minutes * 60 + seconds, also stored through out when given.
-int TmTimeOfDaySeconds(const std::tm* t, int* out = nullptr);
 // (day - 2440587.501) * 86400, truncated.
 TimeValue JulianDayToSeconds(double julianDay);
 // Adds "DD/MM/YY" days, months and years and "hh:mm" hours and minutes to a
@@ -98,8 +94,6 @@ TimeValue MakeTimeValue(int year, int month, int day, int hour = 0, int minute =
                         int second = 0);
 // The calendar fields of a value (a negative value is taken as 0).
 DateParts SplitTimeValue(TimeValue t);
-// Weekday of a value, 0 = Sunday.
-int DayOfWeek(TimeValue t);
 // Gregorian leap year of a full year.
 int IsLeapYear(int year);
 // Days in a month (1-12) of a full year; 0 for a month outside 1-12.
@@ -119,18 +113,10 @@ char* FormatDate(TimeValue t, char* buf, size_t size, int order, char separator,
 // written only while it fits in size.
 char* FormatDateNamed(TimeValue t, char* buf, size_t size, int order, char separator, int pad,
                       int fourDigitYear);
-// Clock time of a value: hours mod 24 (mod 12 with twelveHour, 0 shown as
-// 12), ":" minutes and, with withSeconds, ":" seconds; " AM"/" PM" with
-// twelveHour. A negative value is written with a leading '-'.
-char* FormatTimeOfDay(TimeValue t, char* buf, size_t size, int pad, int twelveHour,
-                      int withSeconds);
 // "Jun 26 2003 17:29:50"; "(N/A)" for 0.
 char* FormatDateTime(TimeValue t, char* buf, size_t size);
 // As FormatDateTime with the language's month name.
 char* FormatDateTimeNamed(TimeValue t, char* buf, size_t size);
-// The current local date and time as FormatDateTimeNamed; returns the
-// length of the text plus one.
-int FormatNowText(char* buf, size_t size);
 // "06/26/2003 17:29:50" (date order, padded, four-digit year, FormatClock);
 // empty for 0.
 char* FormatDateClock(TimeValue t, char* buf, size_t size);
@@ -157,9 +143,6 @@ char* FormatMonthNameDate(const char* text, char* buf, size_t size, int catalogu
 // a month name. Returns 1, or 0 for an unusable text (fewer than two
 // fields, a month outside 1-12 or a day outside 1-31). nullptr clears out.
 int ParseDateText(const char* text, std::tm* out, int order);
-// ParseDateText in the date order, then the value of 00:00 of that day; 0
-// when the text is unusable.
-TimeValue ParseDateToSeconds(const char* text);
 // "[-]h:mm:ss" to seconds (negative with a leading '-'); minutes and seconds
 // may be missing. Sets the clock fields of out when given. 0 for no digits.
 int ParseClockText(const char* text, std::tm* out = nullptr);

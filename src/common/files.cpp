@@ -24,12 +24,6 @@ int StartsWith(const char* path, unsigned char b0, unsigned char b1) {
   return ReadHead(path, head, 2) == 2 && head[0] == b0 && head[1] == b1;
 }
 
-int StreamStartsWith(FILE* file, unsigned char b0, unsigned char b1) {
-  if (!file) return 0;
-  unsigned char head[2];
-  return std::fread(head, 1, 2, file) == 2 && head[0] == b0 && head[1] == b1;
-}
-
 bool Contains(const unsigned char* data, size_t n, const char* needle) {
   size_t m = std::strlen(needle);
   for (size_t i = 0; i + m <= n; ++i)
@@ -48,11 +42,8 @@ bool ReadTail(FILE* file, unsigned char* out, long n) {
 
 }  // namespace
 
-int IsGzipStream(FILE* file) { return StreamStartsWith(file, 0x1F, 0x8B); }
 int IsGzipFile(const char* path) { return StartsWith(path, 0x1F, 0x8B); }
-int IsBzip2Stream(FILE* file) { return StreamStartsWith(file, 'B', 'Z'); }
 int IsBzip2File(const char* path) { return StartsWith(path, 'B', 'Z'); }
-int IsZipFile(const char* path) { return StartsWith(path, 'P', 'K'); }
 
 int DescribeArchiveType(const char* path, char* dest) {
   unsigned char head[80];
@@ -145,14 +136,4 @@ size_t ReadFileBytes(const char* path, void* buffer, size_t maximum) {
   size_t got = std::fread(buffer, 1, maximum, f);
   std::fclose(f);
   return got;
-}
-
-size_t WriteFileBytes(const char* path, const void* data, size_t count) {
-  if (!path || !*path || (!data && count)) return 0;
-  // Through OpenOutputFile so the file is counted among the run's written files.
-  FILE* f = OpenOutputFile(path, "wb");
-  if (!f) return 0;
-  size_t put = count ? std::fwrite(data, 1, count, f) : 0;
-  if (std::fclose(f) != 0) put = 0;
-  return put;
 }

@@ -6,15 +6,10 @@
 #include <cstdint>
 #include <cstdio>
 
-// 1 when the first two bytes are 1F 8B. The stream form reads two bytes
-// from the current position and does not rewind.
-int IsGzipStream(FILE* file);
+// 1 when the first two bytes are 1F 8B.
 int IsGzipFile(const char* path);
 // 1 when the first two bytes are "BZ".
-int IsBzip2Stream(FILE* file);
 int IsBzip2File(const char* path);
-// 1 when the first two bytes are "PK".
-int IsZipFile(const char* path);
 
 // Names a kind of file that is not a log from its first 80 bytes ("Stuffit
 // Archive", "Mac BINHEX", "Windows Executable", "MP3", "Linux RPM", "RAR
@@ -44,6 +39,3 @@ int64_t GetLogDataSize(const char* path);
 
 // Up to `maximum` bytes from the start; returns the count read.
 size_t ReadFileBytes(const char* path, void* buffer, size_t maximum);
-
-// Writes `count` bytes to a new file ("wb"); returns the count written.
-size_t WriteFileBytes(const char* path, const void* data, size_t count);

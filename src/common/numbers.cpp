@@ -92,14 +92,6 @@ uint32_t ParseHex(const char* text) {
   return value;
 }
 
-uint32_t ParseHexText(const char* text) { return ParseHex(text); }
-
-uint32_t ReadUInt32BE(const void* bytes) {
-  const unsigned char* b = static_cast<const unsigned char*>(bytes);
-  return (static_cast<uint32_t>(b[0]) << 24) | (static_cast<uint32_t>(b[1]) << 16) |
-         (static_cast<uint32_t>(b[2]) << 8) | static_cast<uint32_t>(b[3]);
-}
-
 const char* IntToDecimal(int value, int width) {
   bool negative = value < 0;
   uint64_t magnitude = negative ? 0 - static_cast<uint64_t>(static_cast<int64_t>(value))
@@ -148,13 +140,6 @@ int FormatInt64Grouped(int64_t value, char* dest) {
   if (!dest) return 0;
   CopyOut(dest, Int64ToDecimal(value, 0));
   return InsertThousandsSeparators(dest);
-}
-
-void FormatRealFixed(double value, char* dest, int twoDecimals) {
-  if (!dest) return;
-  char text[400];  // room for any double in "%.2f"
-  std::snprintf(text, sizeof text, twoDecimals ? "%.2f" : "%.0f", value);
-  CopyOut(dest, text);
 }
 
 int FormatRealGrouped(double value, char* dest) {

@@ -34,10 +34,6 @@ inline int64_t AddSaturated64(int64_t total, int64_t n) {
 
 // At most eight hexadecimal digits of either case; 0 for NULL.
 uint32_t ParseHex(const char* text);
-uint32_t ParseHexText(const char* text);
-
-// Four bytes, most significant first, at any alignment.
-uint32_t ReadUInt32BE(const void* bytes);
 
 // Decimal text zero-padded on the left to `width` digits ('-' in front of
 // negative values, not counted), in one shared static buffer that the next
@@ -51,8 +47,6 @@ constexpr size_t kNumberTextSize = 64;
 int FormatIntGrouped(int value, char* dest);
 int FormatInt64Grouped(int64_t value, char* dest);
 int FormatRealGrouped(double value, char* dest);  // "%.2f" then grouped
-// "%.2f" with the flag, else "%.0f"; nothing for a NULL destination.
-void FormatRealFixed(double value, char* dest, int twoDecimals);
 
 // Inserts ',' in place before every digit that has a digit before it and
 // stands a multiple of three places left of the decimal point (the last

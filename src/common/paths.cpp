@@ -72,15 +72,6 @@ void PathJoin(char* dest, const char* path, const char* name) {
   if (name) std::memmove(dest + n, name, std::strlen(name) + 1);
 }
 
-void PrefixFileName(char* path, const char* prefix) {
-  if (!path || !prefix) return;
-  const char* sep = PathLastSeparator(path);
-  char* name = sep ? path + (sep - path) + 1 : path;
-  size_t plen = std::strlen(prefix);
-  std::memmove(name + plen, name, std::strlen(name) + 1);
-  std::memcpy(name, prefix, plen);
-}
-
 void ReplaceExtension(char* path, const char* extension) {
   if (!path || !extension) return;
   // Only a '.' in the file name starts an extension, never one in a folder.

@@ -35,9 +35,6 @@ const char* PathFileName(const char* path, char* dest = nullptr);
 // The directory part of `path` followed by `name`.
 void PathJoin(char* dest, const char* path, const char* name);
 
-// Inserts `prefix` in front of the file-name part, in place.
-void PrefixFileName(char* path, const char* prefix);
-
 // Replaces the file name's extension (from its last '.') by `extension`,
 // which brings its own '.'; nothing when the file name has no '.'.
 void ReplaceExtension(char* path, const char* extension);

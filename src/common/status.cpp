@@ -150,8 +150,6 @@ void ShowSummaryLine(const char* text) {
   fflush(stdout);
 }
 
-int PrintStatusText(const char* text) { return ShowStatus(text); }
-
 int StatusPrintf(const char* format, ...) {
   va_list args;
   va_start(args, format);
@@ -164,10 +162,6 @@ int ShowProgressStatus(int percent, const char* text) {
   (void)percent;
   if (text == nullptr) return 0;
   return ShowStatus(text);
-}
-
-int ShowProgressStatusAlias(int percent, const char* text) {
-  return ShowProgressStatus(percent, text);
 }
 
 // ---- Catalogue messages -------------------------------------------------
@@ -198,7 +192,6 @@ int PrintUserMessage(const char* text, int kind) {
 }
 
 int ConsoleNotice(const char* text) { return PrintUserMessage(text, 0); }
-int ConsoleAsk(const char* text) { return PrintUserMessage(text, 1); }
 int ConsoleAlert(const char* text) { return PrintUserMessage(text, 2); }
 
 int ShowNotice(const char* format, ...) {
@@ -208,16 +201,6 @@ int ShowNotice(const char* format, ...) {
   bool ok = FormatMessage(buf, format, args);
   va_end(args);
   if (ok) ConsoleNotice(buf);
-  return 0;
-}
-
-int AskYesNo(const char* format, ...) {
-  char buf[kMessageBufferSize];
-  va_list args;
-  va_start(args, format);
-  bool ok = FormatMessage(buf, format, args);
-  va_end(args);
-  if (ok) ConsoleAsk(buf);
   return 0;
 }
 
@@ -232,13 +215,6 @@ int ShowMessage(const char* format, ...) {
 }
 
 int ShowMessageText(const char* text) { return ConsoleAlert(text); }
-
-int ShowErrorCode(const char* text, int code) {
-  char buf[kMessageBufferSize];
-  snprintf(buf, sizeof buf, "%s\nErr = %d (%04x)\n", text ? text : "", code,
-           static_cast<unsigned>(code));
-  return ShowMessageText(buf);
-}
 
 // ---- Version ------------------------------------------------------------
 

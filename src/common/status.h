@@ -6,8 +6,8 @@
 // (common/run_failures.h), never here.
 //
 // Functions that take a format never get outside text as the format: pass
-// it through "%s", or use the ready-text forms (ShowStatus, PrintStatusText,
-// ShowMessageText, PrintUserMessage, ConsoleNotice/Ask/Alert), which print a
+// it through "%s", or use the ready-text forms (ShowStatus,
+// ShowMessageText, PrintUserMessage, ConsoleNotice/Alert), which print a
 // text unchanged. Formatted output is cut at 3,999 characters.
 #pragma once
 
@@ -44,14 +44,11 @@ void EndStatusLine();
 // The closing summary line: at OutputLevel 1 and above, on a clean line and
 // ended by a line feed.
 void ShowSummaryLine(const char* text);
-// ShowStatus of a ready text.
-int PrintStatusText(const char* text);
 // Formats and shows the result with ShowStatus; 1, or 0 for a nullptr format.
 int StatusPrintf(const char* format, ...) XVLTX_PRINTF(1, 2);
 // Progress callback: shows the text (the percentage is not shown); nothing
 // for nullptr. Returns what ShowStatus returned, 0 when nothing was shown.
 int ShowProgressStatus(int percent, const char* text);
-int ShowProgressStatusAlias(int percent, const char* text);
 
 // ---- Catalogue messages -------------------------------------------------
 
@@ -68,19 +65,13 @@ int ShowCatalogMessage(int id, ...);
 // ReportFailure, once. kind 0 notice, 1 question, 2 alert: the same. Returns 0.
 int PrintUserMessage(const char* text, int kind);
 int ConsoleNotice(const char* text);
-int ConsoleAsk(const char* text);
 int ConsoleAlert(const char* text);
 // Formatted notice; returns 0. nullptr format shows nothing.
 int ShowNotice(const char* format, ...) XVLTX_PRINTF(1, 2);
-// Formatted question; no answer is read: always 0, so callers go on as on
-// "no".
-int AskYesNo(const char* format, ...) XVLTX_PRINTF(1, 2);
 // Formatted alert; returns 0.
 int ShowMessage(const char* format, ...) XVLTX_PRINTF(1, 2);
 // Alert of a ready text, printed unchanged; returns 0.
 int ShowMessageText(const char* text);
-// Alert of the text, then "\nErr = <code> (<code in 4 hex digits>)\n".
-int ShowErrorCode(const char* text, int code);
 
 // ---- Version ------------------------------------------------------------
 

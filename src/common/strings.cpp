@@ -76,15 +76,6 @@ int StrPrefixListCompare(const char* text, const char* const* prefixes) {
 
 // --- Lengths, copies and appends ----------------------------------------------
 
-size_t StrLength(const char* text) { return text ? std::strlen(text) : 0; }
-
-int StrCopy(char* dest, const char* src) {
-  if (!dest || !src) return 0;
-  size_t n = std::strlen(src);
-  std::memcpy(dest, src, n + 1);
-  return static_cast<int>(n);
-}
-
 int StrCopyN(char* dest, const char* src, size_t n) {
   if (!dest || !src) return 0;
   size_t i = 0;
@@ -106,14 +97,6 @@ int StrCopyBounded(char* dest, const char* src, size_t n) {
   return count;
 }
 
-int StrCopyLower(char* dest, const char* src) {
-  if (!dest || !src) return 0;
-  size_t i = 0;
-  for (; src[i]; ++i) dest[i] = static_cast<char>(AsciiLower(static_cast<unsigned char>(src[i])));
-  dest[i] = 0;
-  return static_cast<int>(i);
-}
-
 int StrCopyLowerN(char* dest, const char* src, size_t n) {
   if (!dest) return 0;
   size_t i = 0;
@@ -122,12 +105,6 @@ int StrCopyLowerN(char* dest, const char* src, size_t n) {
       dest[i] = static_cast<char>(std::tolower(static_cast<unsigned char>(src[i])));
   dest[i] = 0;
   return static_cast<int>(i);
-}
-
-void StrAppend(char* dest, const char* src) {
-  if (!dest || !src) return;
-  size_t d = std::strlen(dest), n = std::strlen(src);
-  std::memcpy(dest + d, src, n + 1);
 }
 
 int StrAppendBounded(char* dest, const char* src, size_t size) {
@@ -141,24 +118,6 @@ int StrAppendBounded(char* dest, const char* src, size_t size) {
     for (; d + 1 < size && *src; ++d, ++src) dest[d] = *src;
   dest[d] = 0;
   return static_cast<int>(d);
-}
-
-char* StrConcat(char* dest, const char* first, const char* second) {
-  if (!dest) return nullptr;
-  char* p = dest;
-  for (const char* s : {first, second})
-    if (s)
-      while (*s) *p++ = *s++;
-  *p = 0;
-  return p;
-}
-
-void FillBytes(void* buffer, int value, size_t count) {
-  if (buffer) std::memset(buffer, value, count);
-}
-
-void ZeroBytes(void* buffer, size_t count) {
-  if (buffer) std::memset(buffer, 0, count);
 }
 
 // --- Searches -------------------------------------------------------------------
@@ -200,24 +159,6 @@ char* StrFindNoCase(char* text, const char* pattern) {
   return const_cast<char*>(StrFindNoCase(static_cast<const char*>(text), pattern));
 }
 
-const char* StrFindChar(const char* text, int c) {
-  if (!text) return nullptr;
-  return std::strchr(text, c);
-}
-
-char* StrFindChar(char* text, int c) {
-  return const_cast<char*>(StrFindChar(static_cast<const char*>(text), c));
-}
-
-const char* StrFindLastChar(const char* text, int c) {
-  if (!text) return nullptr;
-  return std::strrchr(text, c);
-}
-
-char* StrFindLastChar(char* text, int c) {
-  return const_cast<char*>(StrFindLastChar(static_cast<const char*>(text), c));
-}
-
 const char* StrFindCharBackward(const char* start, const char* position, int c) {
   if (!start || !position || position < start) return nullptr;
   for (const char* p = position;; --p) {
@@ -240,37 +181,6 @@ int CountChar(const char* text, int c) {
 }
 
 // --- Tokens, lines and pieces -----------------------------------------------------
-
-int CopyUntilChar(char* dest, const char* src, int sep) {
-  if (!dest) return 0;
-  int i = 0;
-  if (src) {
-    while (i < kCopyUntilCharMax && src[i] && src[i] != static_cast<char>(sep)) {
-      dest[i] = src[i];
-      ++i;
-    }
-  }
-  dest[i] = 0;
-  if (src && src[i] && src[i] == static_cast<char>(sep)) return i + 1;
-  return i;
-}
-
-int CopyThroughNthChar(char* dest, const char* src, int c, int n) {
-  if (!dest) return 0;
-  int seen = 0;
-  size_t i = 0;
-  if (src && n > 0) {
-    for (; src[i]; ++i) {
-      dest[i] = src[i];
-      if (src[i] == static_cast<char>(c) && ++seen == n) {
-        ++i;
-        break;
-      }
-    }
-  }
-  dest[i] = 0;
-  return seen;
-}
 
 int CopyUntilNthChar(char* dest, const char* src, int c, int n) {
   if (!dest) return 0;
@@ -302,16 +212,6 @@ int CutAtNthChar(char* text, int c, int n) {
   return seen;
 }
 
-int CutAtCharBefore(char* text, int index, int c) {
-  for (int k = index; k >= 0 && k > index - 6; --k) {
-    if (text[k] == static_cast<char>(c)) {
-      text[k] = 0;
-      return k - 1;
-    }
-  }
-  return index;
-}
-
 char* CopyNextLine(char* dest, size_t destSize, char* src) {
   size_t i = 0;
   char* p = src;
@@ -331,16 +231,6 @@ char* CopyNextLine(char* dest, size_t destSize, char* src) {
 void TrimLineEnd(char* text) {
   size_t n = std::strlen(text);
   while (n > 0 && (text[n - 1] == '\r' || text[n - 1] == '\n')) text[--n] = 0;
-}
-
-void TrimBlanks(char* text, int bothEnds) {
-  size_t n = std::strlen(text);
-  while (n > 0 && (text[n - 1] == '\r' || text[n - 1] == '\n' || text[n - 1] == ' '))
-    text[--n] = 0;
-  if (!bothEnds) return;
-  size_t lead = 0;
-  while (text[lead] == '\r' || text[lead] == '\n' || text[lead] == ' ') ++lead;
-  if (lead) std::memmove(text, text + lead, n - lead + 1);
 }
 
 int StripTrailingChar(char* text, int c) {

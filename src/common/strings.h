@@ -33,12 +33,6 @@ int StrPrefixListCompare(const char* text, const char* const* prefixes);
 
 // --- Lengths, copies and appends -------------------------------------------
 
-size_t StrLength(const char* text);
-
-// Copy with terminator; the destination must hold the whole source.
-// Returns the bytes copied (terminator not counted).
-int StrCopy(char* dest, const char* src);
-
 // Copies at most n bytes, stopping after the terminator. When n bytes were
 // copied no terminator is written. Returns the bytes before the terminator.
 int StrCopyN(char* dest, const char* src, size_t n);
@@ -46,25 +40,12 @@ int StrCopyN(char* dest, const char* src, size_t n);
 // As StrCopyN, then always terminated at the count: dest holds n+1 bytes.
 int StrCopyBounded(char* dest, const char* src, size_t n);
 
-// Copy with ASCII lower-casing; the destination must hold the whole source.
-int StrCopyLower(char* dest, const char* src);
-
 // At most n bytes with locale lower-casing, always terminated (n+1 bytes).
 int StrCopyLowerN(char* dest, const char* src, size_t n);
-
-// Append; the destination must have room.
-void StrAppend(char* dest, const char* src);
 
 // Append inside a buffer of `size` bytes: at most size-1 characters, always
 // terminated. Returns the new length (size-1 when the source was cut).
 int StrAppendBounded(char* dest, const char* src, size_t size);
-
-// first then second (either may be NULL) into dest; returns the position
-// of the terminator.
-char* StrConcat(char* dest, const char* first, const char* second);
-
-void FillBytes(void* buffer, int value, size_t count);
-void ZeroBytes(void* buffer, size_t count);
 
 // --- Searches --------------------------------------------------------------
 
@@ -74,27 +55,12 @@ char* StrFind(char* text, const char* pattern);
 // As StrFind with locale lower-case folding of both sides.
 const char* StrFindNoCase(const char* text, const char* pattern);
 char* StrFindNoCase(char* text, const char* pattern);
-const char* StrFindChar(const char* text, int c);
-char* StrFindChar(char* text, int c);
-const char* StrFindLastChar(const char* text, int c);
-char* StrFindLastChar(char* text, int c);
 // Searches from `position` down to `start`; NULL when not found.
 const char* StrFindCharBackward(const char* start, const char* position, int c);
 char* StrFindCharBackward(char* start, char* position, int c);
 int CountChar(const char* text, int c);
 
 // --- Tokens, lines and pieces ----------------------------------------------
-
-// Longest token CopyUntilChar copies; the destination holds one byte more.
-constexpr int kCopyUntilCharMax = 512;
-
-// Copies up to (not including) the first `sep`, at most 512 bytes, always
-// terminated. Returns the bytes consumed, the separator included.
-int CopyUntilChar(char* dest, const char* src, int sep);
-
-// Copies through the n-th `c` (or the whole text), terminated; returns the
-// occurrences passed.
-int CopyThroughNthChar(char* dest, const char* src, int c, int n);
 
 // Copies up to (not including) the n-th `c`, terminated; returns the bytes
 // copied.
@@ -104,11 +70,6 @@ int CopyUntilNthChar(char* dest, const char* src, int c, int n);
 // occurrences seen.
 int CutAtNthChar(char* text, int c, int n);
 
-// Looks at text[index] down to text[index-5]; at the first equal to `c` the
-// text is cut there and the index before the cut returned; otherwise the
-// text stays and `index` is returned.
-int CutAtCharBefore(char* text, int index, int c);
-
 // Copies the first line of `src` into `dest` (at most destSize-1 bytes, the
 // rest of an over-long line is skipped) and skips the line end. Returns the
 // start of the next line, or NULL when this was the last line; a final LF
@@ -116,8 +77,6 @@ int CutAtCharBefore(char* text, int index, int c);
 char* CopyNextLine(char* dest, size_t destSize, char* src);
 
 void TrimLineEnd(char* text);
-// Removes trailing CR, LF and blanks; with `bothEnds` also leading ones.
-void TrimBlanks(char* text, int bothEnds);
 // Removes the last character when it is `c`; returns the old length.
 int StripTrailingChar(char* text, int c);
 

@@ -42,10 +42,6 @@ void SleepTicks(int n) {
   if (n > 0) usleep(static_cast<useconds_t>(n) * 17u);
 }
 
-void SleepSeconds(int n) {
-  if (n > 0) sleep(static_cast<unsigned>(n));
-}
-
 int RunProgramCommand(const char* arguments) {
   char exe[4096];
   ssize_t len = readlink("/proc/self/exe", exe, sizeof exe - 1);

@@ -9,7 +9,6 @@ void Beep();
 
 // Pauses n times 17 microseconds.
 void SleepTicks(int n);
-void SleepSeconds(int n);
 
 // Runs this program's own executable with the blank-separated words of
 // `arguments` as its argument vector (no shell is involved) and waits for

@@ -30,28 +30,6 @@ const char* IsUrl(const char* name) {
   return g_lastIsUrl;
 }
 
-const char* IsUrlFile(const char* name) {
-  return name && LastDotPartBegins(name, ".url") ? name : nullptr;
-}
-
-const char* IsLnkFile(const char* name) {
-  return name && LastDotPartBegins(name, ".lnk") ? name : nullptr;
-}
-
-const char* HasGzExtension(const char* name) {
-  return name && std::strstr(name, ".gz") ? name : nullptr;
-}
-
-const char* HasBzExtension(const char* name) {
-  return name && std::strstr(name, ".bz") ? name : nullptr;
-}
-
-const char* HasZipExtension(const char* name) {
-  return name && std::strstr(name, ".zip") ? name : nullptr;
-}
-
-int IsLogDirectory(const char*) { return 0; }
-
 int SplitFtpUrl(const char* location, std::string& host, std::string& user,
                 std::string& password, std::string& path) {
   if (!LooksLikeUrl(location)) return 0;

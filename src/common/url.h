@@ -9,18 +9,6 @@
 // the previous call.
 const char* IsUrl(const char* name);
 
-// The name when its last '.'-part begins with ".url" / ".lnk" (any case).
-const char* IsUrlFile(const char* name);
-const char* IsLnkFile(const char* name);
-
-// The name when it contains ".gz" / ".bz" / ".zip" anywhere (exact case).
-const char* HasGzExtension(const char* name);
-const char* HasBzExtension(const char* name);
-const char* HasZipExtension(const char* name);
-
-// No input name is treated as a folder of logs on this platform.
-int IsLogDirectory(const char* name);
-
 // Splits "ftp://[user[:password]@]host[/path]" into its parts, without the
 // separators (the path keeps its leading '/'). Returns 1, or 0 and changes
 // nothing when the location is not a URL.

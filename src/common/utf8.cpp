@@ -120,15 +120,6 @@ size_t Utf8Advance(const char* text, size_t len, size_t chars) {
   return i;
 }
 
-bool IsValidUtf8(const char* text, size_t len) {
-  for (size_t i = 0; i < len;) {
-    size_t n = Utf8CharLength(text + i, len - i);
-    if (n == 0) return false;
-    i += n;
-  }
-  return true;
-}
-
 std::string ToUtf8FromCharset(const char* text, const char* charset, bool* known) {
   if (known) *known = true;
   if (!text) return std::string();
@@ -253,13 +244,4 @@ std::string WinAnsiShownText(const char* text) {
     i += n;
   }
   return out;
-}
-
-uint32_t NextCodePoint(const char*& p) {
-  if (!p || !*p) return 0;
-  const size_t n = static_cast<unsigned char>(*p) < 0x80 ? 1 : Utf8CharLength(p, 4);
-  if (n == 0) return static_cast<unsigned char>(*p++);
-  const uint32_t cp = Utf8Decode(p, n);
-  p += n;
-  return cp;
 }

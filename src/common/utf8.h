@@ -30,9 +30,6 @@ size_t Utf8CharCount(const char* text, size_t len);
 // Byte offset of the character number `chars` (or len when there are fewer).
 size_t Utf8Advance(const char* text, size_t len, size_t chars);
 
-// True when every byte of text is part of a well-formed character.
-bool IsValidUtf8(const char* text, size_t len);
-
 // Text of the named character set in UTF-8 (UTF-8 and US-ASCII are returned
 // as they stand; a byte the set lacks becomes U+FFFD). `known` is false for a
 // set the system cannot convert, and the text is returned unchanged.
@@ -54,7 +51,3 @@ void AppendVisibleUtf8(std::string& out, const char* text);
 // the pages show it: control bytes and bytes of no well-formed character as
 // "\xhh", characters the code page has as their byte, the others as "&#N;".
 std::string WinAnsiShownText(const char* text);
-
-// The code point of the character at *p, moving p past it: a byte of no
-// well-formed character counts as itself. 0 at the end of the text.
-uint32_t NextCodePoint(const char*& p);

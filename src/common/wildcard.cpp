@@ -245,28 +245,3 @@ const char* UrlDecodeForDisplay(const char* text) {
   buffer[out] = 0;
   return buffer;
 }
-
-int SplitQuoted(char* text, char** fields, int maxFields, char separator) {
-  if (!text || !fields || maxFields <= 0) return 0;
-  int count = 0;
-  fields[count++] = text;
-  char* s = text;
-  while (*s && count < maxFields) {
-    if (*s != separator) {
-      ++s;
-      continue;
-    }
-    while (*s == separator) *s++ = 0;
-    if (!*s) break;  // separators at the end start no field
-    if (*s == '"') {
-      fields[count++] = ++s;
-      char* close = std::strchr(s, '"');
-      if (!close) break;  // unterminated: the field runs to the end
-      *close = 0;
-      s = close + 1;
-    } else {
-      fields[count++] = s;
-    }
-  }
-  return count;
-}

@@ -34,8 +34,3 @@ char* UrlDecodeToFileName(char* name);
 // character a blank follows each '/', so long URLs can wrap. The result lives
 // in a static buffer until the next call.
 const char* UrlDecodeForDisplay(const char* text);
-
-// Splits text in place at runs of separator into at most maxFields fields
-// (the rest stays in the last). A field after the first that begins with '"'
-// runs to the next '"', separators included. Returns the number of fields.
-int SplitQuoted(char* text, char** fields, int maxFields, char separator);

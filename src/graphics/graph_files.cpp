@@ -19,8 +19,6 @@
 
 int ShadeImageSize = 24;
 
-int GetShadeImageSize() { return ShadeImageSize; }
-
 namespace {
 
 constexpr size_t kImagePathSize = 1024;

@@ -19,7 +19,6 @@ constexpr int kImageSvg = 4;
 
 // Pixel size of the shading strips.
 extern int ShadeImageSize;
-int GetShadeImageSize();
 
 // Extension of an image type (".gif" for unknown types).
 const char* ImageTypeExtension(int imageType);

@@ -162,7 +162,6 @@ void PDFPlot::PlotColour(int colour) {
 // ---- Image and palette ----
 
 void PDFPlot::CreateImage(int, int, int webPalette) { InitPalette(&palette, webPalette); }
-void PDFPlot::CreateImageFromGif(const unsigned char*, int) {}
 void PDFPlot::DestroyImage() {}
 
 int32_t PDFPlot::GetColourRGB(int colour) { return Rgb(palette, colour); }
@@ -257,15 +256,6 @@ void PDFPlot::DrawString(int size, double x, double y, const char* text, int col
 void PDFPlot::DrawUrlText(int size, double x, double y, const char* text, int colour,
                           double angle, int bold, int convert) {
   DrawText(size, x, y, text, colour, angle, bold, convert);
-}
-
-void PDFPlot::DrawVerticalString(int size, double x, double y, const char* text, int colour) {
-  DrawText(size, x, y, text, colour, 1, 0, 0);
-}
-
-// The bold face stands in for the raster form's double strike.
-void PDFPlot::DrawBoldText(int size, double x, double y, const char* text, int colour) {
-  DrawUrlText(size, x, y, text, colour, 0, 1, 0);
 }
 
 // Right-aligned texts are drawn in the colour of palette entry 0.

@@ -32,7 +32,6 @@ class PDFPlot : public StandardPlot {
   const std::string& GetGraphData() const { return graphData; }
 
   void CreateImage(int width, int height, int webPalette) override;
-  void CreateImageFromGif(const unsigned char* bytes, int length) override;
   void DestroyImage() override;
 
   void DrawText(int size, double x, double y, const char* text, int colour, double angle = 0,
@@ -46,8 +45,6 @@ class PDFPlot : public StandardPlot {
                   int bold = 0, int convert = 0) override;
   void DrawUrlText(int size, double x, double y, const char* text, int colour, double angle = 0,
                    int bold = 0, int convert = 0) override;
-  void DrawVerticalString(int size, double x, double y, const char* text, int colour) override;
-  void DrawBoldText(int size, double x, double y, const char* text, int colour) override;
   void DrawRightUrlText(int size, double x, double y, const char* text, int colour,
                         int convert = 0) override;
   void DrawRightString(int size, double x, double y, const char* text, int colour,

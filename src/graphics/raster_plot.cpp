@@ -40,11 +40,6 @@ void StandardPlot::CreateImage(int width, int height, int webPalette) {
   image = ImageCreate(width, height, webPalette ? 1 : 0);
 }
 
-void StandardPlot::CreateImageFromGif(const unsigned char* bytes, int length) {
-  if (image || !bytes || length <= 0) return;
-  image = ImageCreateFromGifData(bytes, static_cast<size_t>(length));
-}
-
 void StandardPlot::DestroyImage() {
   if (image) ImageDestroy(image);
   image = nullptr;

@@ -5,6 +5,3 @@
 
 #include "graphics/standard_plot.h"
 #include "graphics/raster/raster_image.h"
-
-// The plot's image as a raster image (null when it has none).
-inline RasterImage* PlotImage(StandardPlot* plot) { return plot ? plot->image : nullptr; }

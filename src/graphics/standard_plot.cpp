@@ -75,16 +75,6 @@ void StandardPlot::DrawString(int size, double x, double y, const char* text, in
   DrawText(size, x, y, text, colour, angle, bold, convert);
 }
 
-void StandardPlot::DrawVerticalString(int size, double x, double y, const char* text,
-                                      int colour) {
-  DrawTextUp(size, x, y, text, colour);
-}
-
-void StandardPlot::DrawBoldText(int size, double x, double y, const char* text, int colour) {
-  DrawText(size, x, y, text, colour);
-  DrawText(size, x + 1, y, text, colour);
-}
-
 void StandardPlot::DrawRightUrlText(int size, double x, double y, const char* text, int colour,
                                     int convert) {
   const double w = GetTextWidth(text, size);
@@ -163,8 +153,6 @@ void StandardPlot::FillRectFramed(double x1, double y1, int fill, int frame, dou
   FillRect(x1 - 1, y1 - 1, frame, x2 + 1, y2 + 1);
   FillRect(x1, y1, fill, x2, y2);
 }
-
-void StandardPlot::DrawAxisNumbers() {}
 
 void StandardPlot::DrawBar(double x, double y, double length, double thickness, int light,
                            int mid, int shadow, int depth) {

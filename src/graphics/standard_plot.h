@@ -66,7 +66,6 @@ class StandardPlot {
   virtual ~StandardPlot();
 
   virtual void CreateImage(int width, int height, int webPalette);
-  virtual void CreateImageFromGif(const unsigned char* bytes, int length);
   virtual void DestroyImage();
 
   virtual void DrawText(int size, double x, double y, const char* text, int colour,
@@ -80,8 +79,6 @@ class StandardPlot {
                           double angle = 0, int bold = 0, int convert = 0);
   virtual void DrawUrlText(int size, double x, double y, const char* text, int colour,
                            double angle = 0, int bold = 0, int convert = 0);
-  virtual void DrawVerticalString(int size, double x, double y, const char* text, int colour);
-  virtual void DrawBoldText(int size, double x, double y, const char* text, int colour);
   virtual void DrawRightUrlText(int size, double x, double y, const char* text, int colour,
                                 int convert = 0);
   virtual void DrawRightString(int size, double x, double y, const char* text, int colour,
@@ -107,7 +104,6 @@ class StandardPlot {
   virtual void FillRectFramed(double x1, double y1, int fill, int frame, double x2, double y2);
   virtual void DrawPolygon(const PlotPoint* points, int count, int colour);
   virtual void FillPolygon(const PlotPoint* points, int count, int colour);
-  virtual void DrawAxisNumbers();
   virtual void DrawBar(double x, double y, double length, double thickness, int light, int mid,
                        int shadow, int depth);
   virtual void DrawBar3D(double x, double y, double w, double h, int top, int face, int side,

@@ -63,10 +63,6 @@ int ReplyCode(const char* line) {
 
 const char* GetFtpAnonymousPassword() { return anonymous_password; }
 
-void SetFtpAnonymousPassword(const char* password) {
-  if (password) std::snprintf(anonymous_password, sizeof anonymous_password, "%s", password);
-}
-
 int FtpReadReply(FtpConnection* conn) {
   if (!conn || conn->fd < 0) return -1;
   conn->code = 0;
@@ -208,12 +204,6 @@ int FTP_OpenRead(FtpConnection* conn, const char* path) {
 
 int FtpOpenWrite(FtpConnection* conn, const char* path) { return OpenTransfer(conn, "STOR", path); }
 
-int FtpOpenFile(FtpConnection* conn, const char* path, char mode) {
-  if (mode == 'r' || mode == 'R') return FTP_OpenRead(conn, path);
-  if (mode == 'w' || mode == 'W') return FtpOpenWrite(conn, path);
-  return -1;
-}
-
 int FtpEndTransfer(FtpConnection* conn, int data_fd) {
   CloseSocket(data_fd);
   if (!conn) return 0;
@@ -250,22 +240,4 @@ int ReportFtpServerOpenFailure(const char* host) {
                 host ? host : "");
   DebugPrintf("FtpServerOpen failed return code = %d", code);
   return code;
-}
-
-int AddWildcardFtpDirList(const char* name, int /*index*/) {
-  if (!name) return gInputLogs.count;
-  char expanded[kPathTokenBufferSize];
-  std::snprintf(expanded, sizeof expanded, "%s", name);
-  ExpandPathTokens(expanded, nullptr, sizeof expanded);
-  std::string host, user, password, path;
-  if (!SplitFtpUrl(expanded, host, user, password, path)) return gInputLogs.count;
-  if (path.find(".gz") != std::string::npos) {
-    ShowMessage("Cannot read compressed files over ftp");
-    return gInputLogs.count;
-  }
-  DebugLog("AddWildcardFtpDirList...");
-  if (user.empty()) user = "ftp";
-  if (password.empty()) password = GetFtpAnonymousPassword();
-  FtpDisconnect(FtpServerOpen(host.c_str(), user.c_str(), password.c_str()));
-  return gInputLogs.count;
 }

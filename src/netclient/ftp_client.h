@@ -20,7 +20,6 @@ inline constexpr int kMaxFtpReplyLines = 200;
 
 // The password of an anonymous login ("ftp" user), a setting with a default.
 const char* GetFtpAnonymousPassword();
-void SetFtpAnonymousPassword(const char* password);
 
 // Connects to host ("name[:port]", port 21 by default) and logs in; the
 // connection, or null.
@@ -43,8 +42,6 @@ int FTP_InitTransfer(FtpConnection* conn, int passive);
 // Data connection of a retrieval / store, -1 on failure.
 int FTP_OpenRead(FtpConnection* conn, const char* path);
 int FtpOpenWrite(FtpConnection* conn, const char* path);
-// 'r' or 'w' (any case); -1 for any other letter.
-int FtpOpenFile(FtpConnection* conn, const char* path, char mode);
 // Closes the data connection and reads the end-of-transfer reply; 1 when
 // the server confirmed the transfer (2xx), else 0.
 int FtpEndTransfer(FtpConnection* conn, int data_fd);
@@ -58,7 +55,3 @@ void FtpDisconnect(FtpConnection* conn);
 
 // Shows why a server could not be reached; returns the error code.
 int ReportFtpServerOpenFailure(const char* host);
-
-// Logs in to the server of an "ftp:" log name and leaves again; no listing is
-// made, so no log is added: the input log count as it was.
-int AddWildcardFtpDirList(const char* name, int index);

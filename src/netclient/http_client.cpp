@@ -119,9 +119,6 @@ void SetHttpProxy(const char* server, const char* user, const char* password) {
   if (password) std::snprintf(proxy.password, sizeof proxy.password, "%s", password);
 }
 
-const char* GetHttpProxyHost() { return proxy.host; }
-int GetHttpProxyPort() { return proxy.port; }
-
 char* FormatProxyAuthorization(char* out, size_t size) {
   if (!out || size == 0) return out;
   out[0] = '\0';

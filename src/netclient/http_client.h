@@ -26,8 +26,6 @@ inline constexpr int kMaxHttpHeader = 16384;
 // as it was; a server without ":port" keeps the port it had (8080 at start).
 void SetHttpProxy(const char* server, const char* user, const char* password);
 // The proxy host ("" when none is set) and port.
-const char* GetHttpProxyHost();
-int GetHttpProxyPort();
 
 // "Proxy-Authorization: Basic <base64 of user:password>" without a line end;
 // returns out. Never written to the debug log.

@@ -141,12 +141,6 @@ bool SendAttachment(Session& s, FILE* zip) {
 
 }  // namespace
 
-const char* GetDefaultMailSender() { return default_sender; }
-
-void SetDefaultMailSender(const char* sender) {
-  if (sender) std::snprintf(default_sender, sizeof default_sender, "%s", sender);
-}
-
 int SendSmtpMail(const char* recipients, const char* sender, const char* subject,
                  const char* body, const char* server, int attach, const char* zip_path) {
   // The zip goes along only when it can be read and is not too large.

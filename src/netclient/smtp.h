@@ -6,8 +6,6 @@
 extern int gSmtpPort;
 
 // Sender used when the sender setting is empty (a setting with a default).
-const char* GetDefaultMailSender();
-void SetDefaultMailSender(const char* sender);
 
 inline constexpr const char* kDefaultMailSubjectLine = "SUBJECT: Veltrax Post Process Notify\r\n";
 inline constexpr const char* kDefaultMailBody = "Veltrax Notification";

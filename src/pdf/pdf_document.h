@@ -50,7 +50,6 @@ class PDFDocument {
   int Open(const char* path, FILE* file = nullptr);
   // Finishes the document; 0 when none is open or a write failed.
   int Close();
-  int IsPageBreakPending() const { return pageBreakPending; }
 
   // Column geometry and scaled sizes.
   int GetColumnWidth() const;
@@ -84,7 +83,6 @@ class PDFDocument {
   // Text flow, images, tables and help cards.
   void AppendContent(const std::string& text, int column = 0);
   const std::string& GetColumnText(int column) const;
-  void ClearColumn(int column);
   int GetColumnTextLength(int column) const;
   void AddHeadingLine(const std::string& text);
   void AddLabelValueLine(const std::string& label, const std::string* value);

@@ -80,13 +80,9 @@ float PDFFont::GetLeadingForSize(int size) const {
   return leading < 2.0f ? 2.0f : leading;
 }
 
-float PDFFont::GetLeading() const { return GetLeadingForSize(currentSize); }
-
 float PDFFont::GetLineHeightForSize(int size) const {
   return static_cast<float>(size) + GetLeadingForSize(size);
 }
-
-float PDFFont::GetLineHeight() const { return GetLineHeightForSize(currentSize); }
 
 float PDFFont::GetHalfLeadLineHeight(int size) const {
   return static_cast<float>(size) + 0.5f * GetLeadingForSize(size);

@@ -34,9 +34,7 @@ class PDFFont {
   virtual void InitStyles();
 
   // Metrics. Sizes in points.
-  float GetLeading() const;
   float GetLeadingForSize(int size) const;
-  float GetLineHeight() const;
   float GetLineHeightForSize(int size) const;
   float GetHalfLeadLineHeight(int size) const;
   double GetCharWidth(unsigned char c, int size, int style) const;

@@ -94,8 +94,6 @@ std::string PDFBodyObject::WriteXrefEntry() {
   return PDFXrefLine(byteOffset, generation, xrefType);
 }
 
-const char* PDFBodyObject::GetClassName() const { return "PDFBodyObject"; }
-
 void PDFBodyObject::AppendBody(std::string& out) { out += dictionary; }
 
 PDFDataContentObject::PDFDataContentObject(int number, int comments, int page)

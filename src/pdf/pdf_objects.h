@@ -20,7 +20,6 @@ class PDFBodyObject {
   // The 20-byte cross-reference line; an object that was never written
   // (offset -1) gives a free entry, never a negative offset.
   virtual std::string WriteXrefEntry();
-  virtual const char* GetClassName() const;
 
   // Appends the class's body (between the header and "endobj").
   virtual void AppendBody(std::string& out);
@@ -53,7 +52,6 @@ bool DeflateBytes(const void* data, size_t size, std::string& out);
 class PDFDataContentObject : public PDFBodyObject {
  public:
   PDFDataContentObject(int number, int commentsOn, int physicalPage);
-  const char* GetClassName() const override { return "PDFDataContentObject"; }
   void AppendBody(std::string& out) override;
   // The stream: content text, then the operators of column 1 and column 2.
   void BuildStream(const std::string& column1, const std::string& column2);
@@ -78,7 +76,6 @@ struct PDFFontRef {
 class PDFResourcesObject : public PDFBodyObject {
  public:
   explicit PDFResourcesObject(int number) : PDFBodyObject(number, 0, 'n') {}
-  const char* GetClassName() const override { return "PDFResourcesObject"; }
   void AppendBody(std::string& out) override;
 
   int graphicsStateNumber = -1;
@@ -91,7 +88,6 @@ class PDFAnnotObject;
 class PDFPageObject : public PDFBodyObject {
  public:
   PDFPageObject(int number, int commentsOn, int physicalPage);
-  const char* GetClassName() const override { return "PDFPageObject"; }
   void AppendBody(std::string& out) override;
   void AddAnnotation(PDFAnnotObject* annotation);
   // "[ n 0 R ... ]\n"; empties the annotation list.
@@ -108,7 +104,6 @@ class PDFPageObject : public PDFBodyObject {
 class PDFPagesListObject : public PDFBodyObject {
  public:
   PDFPagesListObject(int number, int width, int height);
-  const char* GetClassName() const override { return "PDFPagesListObject"; }
   void AppendBody(std::string& out) override;
   std::string WriteKids() const;
 
@@ -120,7 +115,6 @@ class PDFPagesListObject : public PDFBodyObject {
 class PDFFontObject : public PDFBodyObject {
  public:
   PDFFontObject(int number, const std::string& resourceName, const std::string& family, int style);
-  const char* GetClassName() const override { return "PDFFontObject"; }
   void AppendBody(std::string& out) override;
 
   int encodingNumber = -1;
@@ -132,28 +126,24 @@ class PDFFontObject : public PDFBodyObject {
 class PDFExtGState : public PDFBodyObject {
  public:
   explicit PDFExtGState(int number) : PDFBodyObject(number, 0, 'n') {}
-  const char* GetClassName() const override { return "PDFExtGState"; }
   void AppendBody(std::string& out) override;
 };
 
 class PDFEncodingObject : public PDFBodyObject {
  public:
   explicit PDFEncodingObject(int number) : PDFBodyObject(number, 0, 'n') {}
-  const char* GetClassName() const override { return "PDFEncodingObject"; }
   void AppendBody(std::string& out) override;
 };
 
 class PDFHalftone : public PDFBodyObject {
  public:
   explicit PDFHalftone(int number) : PDFBodyObject(number, 0, 'n') {}
-  const char* GetClassName() const override { return "PDFHalftone"; }
   void AppendBody(std::string& out) override;
 };
 
 class PDFCatelogObject : public PDFBodyObject {
  public:
   PDFCatelogObject(int number, int pagesNumber, int outlinesNumber);
-  const char* GetClassName() const override { return "PDFCatelogObject"; }
   void AppendBody(std::string& out) override;
 
   int pagesNumber;
@@ -163,7 +153,6 @@ class PDFCatelogObject : public PDFBodyObject {
 class PDFInfoObject : public PDFBodyObject {
  public:
   PDFInfoObject(int number, const std::string& title);
-  const char* GetClassName() const override { return "PDFInfoObject"; }
   void AppendBody(std::string& out) override;
 
   std::string title;  // as it stands; escaped when written
@@ -175,7 +164,6 @@ std::string PDFDateNow();
 class PDFLinkToPageObject : public PDFBodyObject {
  public:
   explicit PDFLinkToPageObject(int number) : PDFBodyObject(number, 0, 'n') {}
-  const char* GetClassName() const override { return "PDFLinkToPageObject"; }
   void AppendBody(std::string& out) override;
 
   int pageNumber = -1;      // the page the item leads to, -1 until known
@@ -185,7 +173,6 @@ class PDFLinkToPageObject : public PDFBodyObject {
 class PDFLinkObject : public PDFBodyObject {
  public:
   PDFLinkObject(int number, PDFLinkToPageObject* action, const std::string& title);
-  const char* GetClassName() const override { return "PDFLinkObject"; }
   void AppendBody(std::string& out) override;
   static void SetTargetPage(PDFLinkObject* item, int page);
 
@@ -201,7 +188,6 @@ class PDFLinkObject : public PDFBodyObject {
 class PDFOutlinesObject : public PDFBodyObject {
  public:
   explicit PDFOutlinesObject(int number) : PDFBodyObject(number, 0, 'n') {}
-  const char* GetClassName() const override { return "PDFOutlinesObject"; }
   void AppendBody(std::string& out) override;
 
   // Hangs the item into the tree at level 0-2. An item whose parent level
@@ -229,7 +215,6 @@ class PDFAnnotObject : public PDFBodyObject {
  public:
   explicit PDFAnnotObject(int number) : PDFBodyObject(number, 0, 'n') {}
   std::string Write() override;
-  const char* GetClassName() const override { return "PDFAnnotObject"; }
   virtual std::string GetLinkText() const { return ""; }
   virtual std::string GetTargetName() const { return ""; }
   virtual void SetRect(const std::string&) {}
@@ -257,7 +242,6 @@ class PDFAnnotInternalLinkObject : public PDFAnnotObject {
 class PDFURIObject : public PDFBodyObject {
  public:
   PDFURIObject(int number, const std::string& linkText, const std::string& uri);
-  const char* GetClassName() const override { return "PDFURIObject"; }
   void AppendBody(std::string& out) override;
 
   std::string linkText;
@@ -269,7 +253,6 @@ class PDFURIObject : public PDFBodyObject {
 class PDFFileActionObject : public PDFURIObject {
  public:
   using PDFURIObject::PDFURIObject;
-  const char* GetClassName() const override { return "PDFFileActionObject"; }
   void AppendBody(std::string& out) override;
 };
 
@@ -287,7 +270,6 @@ class PDFAnnotURILinkObject : public PDFAnnotObject {
 class PDFImageObject : public PDFBodyObject {
  public:
   PDFImageObject(int number, const std::string& resourceName);
-  const char* GetClassName() const override { return "PDFImageObject"; }
   // With raw samples the text stops after "stream\r\n": the writer adds
   // the samples and the end of the stream.
   std::string Write() override;
@@ -305,7 +287,6 @@ class PDFImageObject : public PDFBodyObject {
 class PDFASCII85DecodeObject : public PDFBodyObject {
  public:
   explicit PDFASCII85DecodeObject(int number) : PDFBodyObject(number, 0, 'n') {}
-  const char* GetClassName() const override { return "PDFASCII85DecodeObject"; }
   void AppendBody(std::string& out) override;
 
   std::string data;
@@ -315,26 +296,7 @@ class PDFColorSpaceObject : public PDFBodyObject {
  public:
   PDFColorSpaceObject(int number, int paletteNumber)
       : PDFBodyObject(number, 0, 'n'), paletteNumber(paletteNumber) {}
-  const char* GetClassName() const override { return "PDFColorSpaceObject"; }
   void AppendBody(std::string& out) override;
 
   int paletteNumber;
 };
-
-// Helpers on lists of objects.
-template <typename T>
-int PDFObjectListSize(const std::vector<T*>& list) {
-  return static_cast<int>(list.size());
-}
-template <typename T>
-T* PDFObjectListFront(const std::vector<T*>& list) {
-  return list.empty() ? nullptr : list.front();
-}
-template <typename T>
-T* PDFObjectListBack(const std::vector<T*>& list) {
-  return list.empty() ? nullptr : list.back();
-}
-template <typename T>
-void PDFObjectListPushBack(std::vector<T*>& list, T* item) {
-  list.push_back(item);
-}

@@ -23,11 +23,6 @@ const std::string& PDFDocument::GetColumnText(int column) const {
   return columnText[ColumnIndex(currentColumn)];
 }
 
-void PDFDocument::ClearColumn(int column) {
-  if (column == 1 || column == 2) columnText[column - 1].clear();
-  columnText[ColumnIndex(currentColumn)].clear();
-}
-
 int PDFDocument::GetColumnTextLength(int column) const {
   return static_cast<int>(GetColumnText(column).size());
 }

@@ -69,7 +69,6 @@ int baseFile::FormatBounded(char* buffer, size_t size, const char* format, va_li
 int baseFile::BeginDocument(const std::string&, FILE*) { return 1; }
 void baseFile::AddOutlineText(const std::string&, int, int) {}
 const char* baseFile::ConvertText(const char* text) { return text; }
-int baseFile::QueryReserved() { return 0; }
 
 const char* baseFile::GetColumnLayout(uint32_t tag) { return FindColumnLayout(tag); }
 
@@ -146,10 +145,6 @@ void baseFile::WriteHeaderCellPair(FILE* file, const char* text1, const char* te
   WriteHeaderCell(file, text2, 1);
 }
 
-int baseFile::CompareCodesLoose(uint32_t a, uint32_t b) {
-  return (a == b || a == b + 32) ? 0 : 1;
-}
-
 // ---- Page parts ----
 
 void baseFile::WritePageHead(DomainStats*, FILE*, const char*) {}
@@ -181,9 +176,6 @@ void baseFile::WriteFrameset(FILE*, const char*, const char*) {}
 void baseFile::WritePageImages(DomainStats*) {}
 void baseFile::WriteRefreshMeta(FILE*) {}
 void baseFile::SetTableFlag(int) {}
-void baseFile::EmbedImageFile(FILE*, const char*, const char*) {}
-void baseFile::ReservedHook() {}
-void baseFile::PlaceHeaderLogo() {}
 void baseFile::IncludePartFiles(FILE*, const char*) {}
 void baseFile::WriteBoxedText(FILE*, const char*) {}
 void baseFile::WriteValueCell(FILE*, double) {}
@@ -196,20 +188,17 @@ void baseFile::BeginRightCell(FILE*) {}
 void baseFile::EndCell(FILE*) {}
 void baseFile::BeginTableData(int, int) {}
 void baseFile::BeginRowCells() {}
-void baseFile::SkipCell() {}
 void baseFile::WriteReportIndexList(DomainStats*, FILE*) {}
 void baseFile::WriteTextCell(FILE*, int, int32_t, const char*) {}
 void baseFile::WriteLineBreaks(FILE*, int) {}
 void baseFile::WriteAnchorNumber(FILE*, int) {}
 void baseFile::WriteAnchorName(FILE*, const char*) {}
-void baseFile::WriteItalicLine(FILE* file, const char* text) { WriteHeaderText(file, text); }
 void baseFile::WriteBoldPairRow(FILE* file, const char* text1, const char* text2) {
   char line[kReportPrintfBufferSize];
   snprintf(line, sizeof line, "%s %s", text1 ? text1 : "", text2 ? text2 : "");
   WriteBoldLine(file, line);
 }
 void baseFile::WriteHeaderText(FILE*, const char*) {}
-void baseFile::WriteSmallCentered(FILE* file, const char* text) { WriteHeaderText(file, text); }
 void baseFile::WriteNumberCell(FILE*, int64_t) {}
 void baseFile::WritePairCell(FILE*, int64_t, int64_t) {}
 void baseFile::WriteRealCell(FILE*, double) {}
@@ -247,7 +236,6 @@ int baseFile::WritesSingleFile() { return 0; }
 double baseFile::GetTextWidth(const std::string& text) { return static_cast<double>(text.size()); }
 void baseFile::AddCellRuns(const StyledRuns&, int) {}
 void baseFile::EndTableBlock() {}
-void baseFile::SetTextWrap(int) {}
 const char* baseFile::GetSearchEngineLogo(const char*, char*, size_t) { return nullptr; }
 void baseFile::SetReportStarted(int) {}
 void baseFile::SetTableOutlineOff(int) {}

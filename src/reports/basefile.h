@@ -70,7 +70,6 @@ class baseFile {
   virtual void AddOutlineText(const std::string& text, int level, int flag);
   virtual const char* ConvertText(const char* text);
   virtual int IsReportEnabled(int id);
-  virtual int QueryReserved();
   virtual int WriteReport(StatList* list, int id);
   virtual int WriteReportFiltered(StatList* list, int id, StatFilter filter);
   virtual const char* GetColumnLayout(uint32_t tag);
@@ -116,7 +115,6 @@ class baseFile {
   virtual void WritePercentCell(FILE* file, double percent);
   virtual void WriteCountPercentCell(FILE* file, int64_t count, double percent);
   virtual void WriteByteSizeCell(FILE* file, int64_t bytes);
-  virtual void WriteKbpsCell(FILE* file, int64_t value);
   virtual void WriteBytesPercentCell(FILE* file, int64_t bytes, double percent);
   virtual void WriteCountBytesCells(FILE* file, int64_t count, double countPercent, int64_t bytes,
                                     double bytesPercent);
@@ -124,10 +122,8 @@ class baseFile {
                                          int64_t bytes, int64_t bytesTotal);
   virtual void WriteCountShareCell(FILE* file, int64_t count, int64_t total);
   virtual void WriteBytesShareCell(FILE* file, int64_t bytes, int64_t total);
-  virtual int64_t WriteErrorClassCell(FILE* file, DomainStats* domain, StatEntry* entry, int k);
   virtual void WriteHitsHeaderPair(FILE* file);
   virtual void WriteBytesHeaderPair(FILE* file);
-  virtual void WriteHitsBytesHeaders(FILE* file);
   virtual void WritePercentOfCell(FILE* file, double a, double b);
   virtual void WriteCountOrNoError(FILE* file, int64_t n);
 
@@ -150,8 +146,6 @@ class baseFile {
                                          int rowLimit);
   virtual void WriteVirtualDomainTable(DomainStats* domain, FILE* file, const char* title,
                                        const char* keyLabel);
-  virtual int CompareCodesLoose(uint32_t a, uint32_t b);
-  virtual int WriteErrorCodeHeader(FILE* file, DomainStats* domain, int k);
 
   // ---- Generic tables ----
   virtual int WriteColumnHeaderCell(FILE* file, uint32_t code, uint32_t tag, int flag,
@@ -235,10 +229,7 @@ class baseFile {
   // A split run's index in the run's own format, after the HTML list pages;
   // nothing but for formats that need one. Returns 0 on failure.
   virtual int WriteDomainIndex() { return 1; }
-  virtual void EmbedImageFile(FILE* file, const char* reportPath, const char* name);
   virtual int WriteAllReports(DomainStats* domain);
-  virtual void ReservedHook();
-  virtual void PlaceHeaderLogo();
   virtual void IncludePartFiles(FILE* file, const char* reportPath);
   virtual void WriteBoxedText(FILE* file, const char* text);
   virtual void WriteValueCell(FILE* file, double value);
@@ -250,17 +241,14 @@ class baseFile {
   virtual void EndCell(FILE* file);
   virtual void BeginTableData(int count, int flag);
   virtual void BeginRowCells();
-  virtual void SkipCell();
   virtual void WriteReportIndexList(DomainStats* domain, FILE* file);
   virtual void WriteTextCell(FILE* file, int span, int32_t colour, const char* text);
   virtual void WriteLineBreaks(FILE* file, int count);
   virtual void WriteAnchorNumber(FILE* file, int number);
   virtual void WriteAnchorName(FILE* file, const char* text);
-  virtual void WriteItalicLine(FILE* file, const char* text);
   virtual void WriteBoldLine(FILE* file, const char* text) = 0;
   virtual void WriteBoldPairRow(FILE* file, const char* text1, const char* text2);
   virtual void WriteHeaderText(FILE* file, const char* text);
-  virtual void WriteSmallCentered(FILE* file, const char* text);
   virtual void WriteNumberCell(FILE* file, int64_t number);
   virtual void WritePairCell(FILE* file, int64_t a, int64_t b);
   virtual void WriteRealCell(FILE* file, double value);
@@ -287,7 +275,6 @@ class baseFile {
   virtual double GetTextWidth(const std::string& text);
   virtual void AddCellRuns(const StyledRuns& runs, int flags);
   virtual void EndTableBlock();
-  virtual void SetTextWrap(int flag);
   // Logo markup of a search engine into `out` (bounded); null when unknown.
   virtual const char* GetSearchEngineLogo(const char* engine, char* out, size_t outSize);
   // The engine's search address up to its query parameter into `out`; null

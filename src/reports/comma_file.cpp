@@ -170,17 +170,10 @@ void commaFile::WriteCsvLine(FILE* file, const char* text) {
   WriteText(file, "\n");
 }
 
-void commaFile::WriteCsvTextPair(FILE* file, const char* text1, const char* text2) {
-  std::string pair = text1 ? text1 : "";
-  pair.append(" ").append(text2 ? text2 : "");
-  WriteCsvCell(file, pair.c_str());
-}
-
 void commaFile::WriteHeadTextCell(FILE* file, const char* text, int) { WriteCsvCell(file, text); }
 void commaFile::WriteTextCell(FILE* file, int, int32_t, const char* text) {
   WriteCsvCell(file, text);
 }
-void commaFile::WriteItalicLine(FILE* file, const char* text) { WriteCsvCell(file, text); }
 
 void commaFile::WriteNumberCell(FILE* file, int64_t number) {
   BeginDataCell(file);

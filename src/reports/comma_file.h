@@ -60,7 +60,6 @@ class commaFile : public baseFile {
   void WriteLayoutSubtitle(FILE* file, const char* text) override;
   void WriteLogFilesLine(FILE* file, int logCount, const char* name) override;
   void WriteTextCell(FILE* file, int span, int32_t colour, const char* text) override;
-  void WriteItalicLine(FILE* file, const char* text) override;
   void WriteBoldLine(FILE* file, const char* text) override;
   void WriteHeaderText(FILE* file, const char* text) override;
   void WriteNumberCell(FILE* file, int64_t number) override;
@@ -80,7 +79,6 @@ class commaFile : public baseFile {
   // The comma writer's own operations.
   virtual void WriteCsvCell(FILE* file, const char* text);
   virtual void WriteCsvLine(FILE* file, const char* text);
-  virtual void WriteCsvTextPair(FILE* file, const char* text1, const char* text2);
 
   int headerCells = 0;
   int rowCell = 0;

@@ -170,12 +170,6 @@ void excelFile::WriteRecord(FILE* file, uint16_t number, const uint8_t* body, si
   fwrite(record, 1, total, file);
 }
 
-void excelFile::SetAttributes(uint8_t a, uint8_t b, uint8_t c) {
-  cellAttributes[0] = a;
-  cellAttributes[1] = b;
-  cellAttributes[2] = c;
-}
-
 // The counters stop at the sheet's edge instead of wrapping.
 void excelFile::RowStep() {
   if (row < kXlsMaxRows) ++row;
@@ -427,7 +421,6 @@ void excelFile::BeginTableData(int, int) {
   dataNumbers.clear();
 }
 void excelFile::BeginRowCells() { column = 1; }
-void excelFile::SkipCell() { ColumnStep(); }
 
 // ---- Cells ----
 
@@ -544,16 +537,4 @@ void excelFile::WriteRightLinkCell(FILE* file, int, int32_t, const char*, const 
 
 void excelFile::WriteRightTextCell(FILE* file, int, int32_t, const char* text) {
   WriteBoxedText(file, text);
-}
-
-void excelFile::WriteNumberedText(FILE* file, int number, const char* text) {
-  const int16_t saved = column;
-  char grouped[kNumberTextSize];
-  FormatIntGrouped(number, grouped);
-  char cell[kXlsMaxLabel + 1];
-  snprintf(cell, sizeof cell, "%s. %s", grouped, text ? text : "");
-  memcpy(cellAttributes, kBoxedLeft, 3);
-  WriteLabel(file, cell);
-  for (column = 2; column <= 3; ++column) WriteLabel(file, "");
-  column = saved;
 }

@@ -92,7 +92,6 @@ class excelFile : public baseFile {
   void WriteValueCell(FILE* file, double value) override;
   void BeginTableData(int count, int flag) override;
   void BeginRowCells() override;
-  void SkipCell() override;
   void WriteTextCell(FILE* file, int span, int32_t colour, const char* text) override;
   void WriteBoldLine(FILE* file, const char* text) override;
   void WriteHeaderText(FILE* file, const char* text) override;
@@ -108,11 +107,6 @@ class excelFile : public baseFile {
   void WriteRightTextCell(FILE* file, int span, int32_t colour, const char* text) override;
   int WritesSingleFile() override;
 
-  // The worksheet writer's own operation: "1,234. text" as a boxed text in
-  // the current column, boxed empty texts in columns 2 and 3; the column is
-  // restored.
-  virtual void WriteNumberedText(FILE* file, int number, const char* text);
-
   // Position of the next cell, counted from 0.
   int16_t column = 0;
   int16_t row = 0;
@@ -126,7 +120,6 @@ class excelFile : public baseFile {
   uint8_t encodedNumber[8];
 
  protected:
-  void SetAttributes(uint8_t a, uint8_t b, uint8_t c);
   void RowStep();
   void ColumnStep();
   // One LABEL at the current cell with the current attributes (entities

@@ -82,11 +82,9 @@ class htmlFile : public baseFile {
   void WriteLineBreaks(FILE* file, int count) override;
   void WriteAnchorNumber(FILE* file, int number) override;
   void WriteAnchorName(FILE* file, const char* text) override;
-  void WriteItalicLine(FILE* file, const char* text) override;
   void WriteBoldLine(FILE* file, const char* text) override;
   void WriteBoldPairRow(FILE* file, const char* text1, const char* text2) override;
   void WriteHeaderText(FILE* file, const char* text) override;
-  void WriteSmallCentered(FILE* file, const char* text) override;
   void WriteNumberCell(FILE* file, int64_t number) override;
   void WritePairCell(FILE* file, int64_t a, int64_t b) override;
   void WriteRealCell(FILE* file, double value) override;
@@ -117,9 +115,7 @@ class htmlFile : public baseFile {
   virtual void WriteFramePages(DomainStats* domain, FILE* frontFile, const char* path,
                                int logCount);
   virtual void WriteContentsList(DomainStats* domain, FILE* file, int days, int width, int mode);
-  virtual void EndCellRow(FILE* file);
   virtual void WriteCenterTag(FILE* file);
-  virtual void WriteCenterEnd(FILE* file);
   // Puts the report list into every page of this run that holds the
   // quick-link marker, and makes the list page point at the front page.
   void SpliceQuickLinks(DomainStats* domain, const char* path, const char* ext);

@@ -75,7 +75,6 @@ std::string BodyContent(const std::string& page) {
 }  // namespace
 
 void htmlFile::WriteCenterTag(FILE* file) { WriteText(file, "<CENTER>"); }
-void htmlFile::WriteCenterEnd(FILE* file) { WriteText(file, "</CENTER>"); }
 
 void htmlFile::WriteReportIndexList(DomainStats* domain, FILE* file) {
   WriteLabelValue(file, LangOr(3, "Detailed Reports"), nullptr, -1, 2);

@@ -229,8 +229,6 @@ void htmlFile::BeginRightCell(FILE* file) { WriteText(file, "\t<td align=\"right
 
 void htmlFile::EndCell(FILE* file) { WriteText(file, "</td>\n"); }
 
-void htmlFile::EndCellRow(FILE* file) { WriteText(file, "</td></tr>\n"); }
-
 void htmlFile::WriteTextCell(FILE* file, int span, int32_t colour, const char* text) {
   std::string out = "\t<td align=\"left\" ";
   if (colour != -1) out += "bgcolor=\"" + Colour(colour, true) + "\" ";
@@ -355,16 +353,8 @@ void htmlFile::WriteAnchorName(FILE* file, const char* text) {
   Write(file, "<a name=\"" + HtmlAttribute(text) + "\"></a>\n");
 }
 
-void htmlFile::WriteItalicLine(FILE* file, const char* text) {
-  Write(file, "<i>" + HtmlText(text) + "</i><br>\n");
-}
-
 void htmlFile::WriteBoldLine(FILE* file, const char* text) {
   Write(file, "<b>" + HtmlText(text) + "</b><br>\n");
-}
-
-void htmlFile::WriteSmallCentered(FILE* file, const char* text) {
-  Write(file, "<center><font size=\"-2\">" + HtmlText(text) + "</font></center></p>\n");
 }
 
 void htmlFile::WriteIconCell(FILE* file, const char* text, const char* icon, const char* altText) {

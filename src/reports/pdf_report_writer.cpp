@@ -127,7 +127,6 @@ void PDFReportWriter::WriteGraphImage(DomainStats*, FILE*, const char*, const ch
 void PDFReportWriter::WriteFooter(DomainStats*, FILE*) {}
 void PDFReportWriter::WriteQuickLinkMenu(FILE*, const char*, const char*, int) {}
 void PDFReportWriter::BeginSpacedTable(FILE*, int, int) {}
-void PDFReportWriter::ReservedHook() {}
 void PDFReportWriter::WriteTitledCell(FILE*, int, const char*, const char*) {}
 
 void PDFReportWriter::WriteHelpCardBlock(FILE*, CKHelpCard* card, int tableWanted,
@@ -173,10 +172,8 @@ void PDFReportWriter::WriteLineBreaks(FILE*, int count) {
 }
 
 // Text variants are table cells in the PDF.
-void PDFReportWriter::WriteItalicLine(FILE* file, const char* text) { WriteText(file, text); }
 void PDFReportWriter::WriteBoldLine(FILE* file, const char* text) { WriteText(file, text); }
 void PDFReportWriter::WriteHeaderText(FILE* file, const char* text) { WriteText(file, text); }
-void PDFReportWriter::WriteSmallCentered(FILE* file, const char* text) { WriteText(file, text); }
 void PDFReportWriter::WriteExternalLinkCell(FILE* file, int, int32_t, const char*,
                                             const char* text) {
   WriteText(file, text);
@@ -191,11 +188,6 @@ int PDFReportWriter::WritesSingleFile() { return 1; }
 
 double PDFReportWriter::GetTextWidth(const std::string& text) {
   return PDFDocument::MeasureDataText(text);
-}
-
-void PDFReportWriter::PlaceHeaderLogo() {
-  PDFDocument::PlaceBanner(PDFDocument::GetColumnLeft(),
-                          static_cast<float>(pageSetup.PDFTopMargin));
 }
 
 // ---- Elapsed time (debug log only) ----

@@ -50,7 +50,6 @@ class PDFReportWriter : public baseFile, private PDFDocument {
   void WriteFooter(DomainStats* domain, FILE* file) override;
   void WriteQuickLinkMenu(FILE* file, const char* text, const char* link, int mode) override;
   void BeginSpacedTable(FILE* file, int width, int height) override;
-  void ReservedHook() override;
   void WriteTitledCell(FILE* file, int span, const char* title, const char* text) override;
   void WriteRunTimeLine(DomainStats* domain, FILE* file) override;
   void WriteLabelValue(FILE* file, const char* label, const char* value, int32_t colour,
@@ -63,13 +62,10 @@ class PDFReportWriter : public baseFile, private PDFDocument {
                           const char* fileName, const char* keyLabel, const char* title,
                           int sortKey, int rowLimit, int graphTitleId) override;
   void SetTableFlag(int value) override;
-  void PlaceHeaderLogo() override;
   void WriteLineBreaks(FILE* file, int count) override;
-  void WriteItalicLine(FILE* file, const char* text) override;
   void WriteBoldLine(FILE* file, const char* text) override;
   void WriteBoldPairRow(FILE* file, const char* text1, const char* text2) override;
   void WriteHeaderText(FILE* file, const char* text) override;
-  void WriteSmallCentered(FILE* file, const char* text) override;
   void WriteExternalLinkCell(FILE* file, int span, int32_t colour, const char* link,
                              const char* text) override;
   int WritesSingleFile() override;
@@ -112,7 +108,6 @@ class PDFReportWriter : public baseFile, private PDFDocument {
   void WriteSplitCell(FILE* file, const char* text1, const char* text2) override;
   void AddCellRuns(const StyledRuns& runs, int flags) override;
   void EndTableBlock() override;
-  void SetTextWrap(int flag) override;
 
   // Debug-log line "Time: hh:mm:ss.t, <label>: <value>" with the time since
   // the domain started.
@@ -156,7 +151,6 @@ class PDFReportWriter : public baseFile, private PDFDocument {
   // The text of the current report's own bookmark (empty until it has one).
   std::string reportEntryText;
   int reportStarted = 0;
-  int savedTextWrap = 0;
   std::string iconPaths[3];
   // The caption of the table being collected (its title in the PDF).
   std::string tableCaption;

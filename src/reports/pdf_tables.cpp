@@ -291,17 +291,6 @@ void PDFReportWriter::WriteSplitCell(FILE*, const char* text1, const char* text2
 
 void PDFReportWriter::EndTableBlock() { FlushPdfTable(2); }
 
-void PDFReportWriter::SetTextWrap(int flag) {
-  if (flag) {
-    savedTextWrap = tableStyle.PDFTextWrap;
-    tableStyle.PDFTextWrap = 1;
-  } else {
-    tableStyle.PDFTextWrap = savedTextWrap;
-  }
-  // The layout was made with the style's value; it follows the switch.
-  tableLayout->wrap = tableStyle.PDFTextWrap;
-}
-
 // ---- Whole tables ----
 
 void PDFReportWriter::WriteReportTable(DomainStats* d, StatList* list, FILE* file,

@@ -145,12 +145,6 @@ void* CompareDomainsByBytes(const void* a, const void* b, int* result) {
   return nullptr;
 }
 
-int CompareDomainsByBytesQsort(const void* a, const void* b) {
-  int result = 0;
-  CompareDomainsByBytes(a, b, &result);
-  return result;
-}
-
 void* CompareDomainsByVisitors(const void* a, const void* b, int* result) {
   DomainStats* x = Deref(a);
   DomainStats* y = Deref(b);

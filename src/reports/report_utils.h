@@ -38,7 +38,6 @@ int IsColumnKindInLayout(int kind, int id);
 void* CompareDomainsByName(const void* a, const void* b, int* result);
 void* CompareDomainsByHits(const void* a, const void* b, int* result);
 void* CompareDomainsByBytes(const void* a, const void* b, int* result);
-int CompareDomainsByBytesQsort(const void* a, const void* b);
 void* CompareDomainsByVisitors(const void* a, const void* b, int* result);
 void* CompareDomainsByPages(const void* a, const void* b, int* result);
 void* CompareDomainsByErrors(const void* a, const void* b, int* result);

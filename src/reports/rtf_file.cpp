@@ -308,10 +308,6 @@ void rtfFile::WriteLayoutSubtitle(FILE* file, const char* text) {
   WriteBoldLine(file, text);
 }
 
-void rtfFile::EmbedImageFile(FILE* file, const char* reportPath, const char* name) {
-  EmbedRtfImage(file, reportPath, name);
-}
-
 void rtfFile::IncludePartFiles(FILE* file, const char* reportPath) {
   AssembleRtfReport(this, file, reportPath);
 }
@@ -347,10 +343,6 @@ void rtfFile::WriteLineBreaks(FILE* file, int count) {
   for (int i = 0; i < count; ++i) Write(file, " \\par \n");
 }
 
-void rtfFile::WriteItalicLine(FILE* file, const char* text) {
-  Write(file, "\\i " + RtfText(text) + " \\i0 \\par \n");
-}
-
 void rtfFile::WriteBoldLine(FILE* file, const char* text) {
   Write(file, "\\b " + RtfText(text) + " \\b0 \\par \n");
 }
@@ -361,10 +353,6 @@ void rtfFile::WriteBoldPairRow(FILE* file, const char* text1, const char* text2)
 
 void rtfFile::WriteHeaderText(FILE* file, const char* text) {
   Write(file, RtfText(text) + " \\par \n");
-}
-
-void rtfFile::WriteSmallCentered(FILE* file, const char* text) {
-  Write(file, "{\\qc\\fs12 " + RtfText(text) + " \\par }\n");
 }
 
 void rtfFile::WriteNumberCell(FILE* file, int64_t number) {

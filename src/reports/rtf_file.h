@@ -51,18 +51,15 @@ class rtfFile : public baseFile {
   void WriteLabelValue(FILE* file, const char* label, const char* value, int32_t colour,
                        int fontSize) override;
   void WriteLayoutSubtitle(FILE* file, const char* text) override;
-  void EmbedImageFile(FILE* file, const char* reportPath, const char* name) override;
   void IncludePartFiles(FILE* file, const char* reportPath) override;
   void BeginLeftCell(FILE* file) override;
   void EndCell(FILE* file) override;
   void WriteTextCell(FILE* file, int span, int32_t colour, const char* text) override;
   void WriteRightTextCell(FILE* file, int span, int32_t colour, const char* text) override;
   void WriteLineBreaks(FILE* file, int count) override;
-  void WriteItalicLine(FILE* file, const char* text) override;
   void WriteBoldLine(FILE* file, const char* text) override;
   void WriteBoldPairRow(FILE* file, const char* text1, const char* text2) override;
   void WriteHeaderText(FILE* file, const char* text) override;
-  void WriteSmallCentered(FILE* file, const char* text) override;
   void WriteNumberCell(FILE* file, int64_t number) override;
   void WritePairCell(FILE* file, int64_t a, int64_t b) override;
   void WriteRealCell(FILE* file, double value) override;

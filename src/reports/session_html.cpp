@@ -96,8 +96,3 @@ void CKHTMLSessionWriter::WriteListingPageEnd(DomainStats*, FILE* file) {
   WriteRaw(file, "<!-- Virtual Host tail --></table></center><br>\n");
   WriteRaw(file, gSettings.htmlfoot);
 }
-
-void CKHTMLSessionWriter::WriteTitledPageHead(FILE* file, const char* title) {
-  WriteRaw(file, "<html>\n<head>\n<title>" + HtmlText(title ? title : "") +
-                     "</title>\n</head>\n\n<CENTER>");
-}

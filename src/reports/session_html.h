@@ -25,6 +25,4 @@ class CKHTMLSessionWriter : public CKSessionWriter {
   void WriteListingPageHead(DomainStats* domain, FILE* file, const char* title) override;
   void WriteListingPageEnd(DomainStats* domain, FILE* file) override;
 
-  // A page head with a title only (not used by the listing walk).
-  virtual void WriteTitledPageHead(FILE* file, const char* title);
 };

@@ -434,11 +434,6 @@ void CKSessionWriter::WriteSummarySize(FILE* file, const char* label, int64_t va
   WriteSummaryLine(file, text.c_str());
 }
 
-void CKSessionWriter::WriteSummaryText(FILE* file, const char* label, const char* text) {
-  std::string line = std::string(label ? label : "") + " " + (text ? text : "");
-  WriteSummaryLine(file, line.c_str());
-}
-
 void CKSessionWriter::WriteOmittedSessions(FILE*, int) {}
 
 void CKSessionWriter::WriteVisitorTotals(FILE* file, int64_t bytesUsed, int64_t bytesSent,

@@ -57,7 +57,6 @@ class CKSessionWriter {
   virtual void WriteDetailSize(FILE* file, const char* label, int64_t value);
   virtual void WriteDetailText(FILE* file, const char* label, const char* text);
   virtual void WriteSummarySize(FILE* file, const char* label, int64_t value);
-  virtual void WriteSummaryText(FILE* file, const char* label, const char* text);
   virtual void WriteOmittedSessions(FILE* file, int count);
   virtual void WriteVisitorTotals(FILE* file, int64_t bytesUsed, int64_t bytesSent, int days,
                                   int omittedSessions);

@@ -118,14 +118,6 @@ void baseFile::WriteByteSizeCell(FILE* file, int64_t bytes) {
   WriteRightValueText(file, 1, -1, text);
 }
 
-void baseFile::WriteKbpsCell(FILE* file, int64_t value) {
-  char grouped[kNumberTextSize];
-  FormatInt64Grouped(static_cast<int64_t>(static_cast<double>(value) * 0.001), grouped);
-  char text[kCellTextSize + 32];
-  snprintf(text, sizeof text, "%s %s", grouped, Lang(289));
-  WriteRightTextCellAlt(file, 1, -1, text);
-}
-
 void baseFile::WriteBytesPercentCell(FILE* file, int64_t bytes, double percent) {
   char size[kCellTextSize];
   char share[kCellTextSize];
@@ -155,22 +147,10 @@ void baseFile::WriteBytesShareCell(FILE* file, int64_t bytes, int64_t total) {
   WriteBytesPercentCell(file, bytes, ReportShare(bytes, total));
 }
 
-int64_t baseFile::WriteErrorClassCell(FILE* file, DomainStats* d, StatEntry* entry, int k) {
-  const int32_t code = GetStatVisitors(GetDomainList(d, kListServerError), k);
-  const int64_t n = code ? GetEntryHistory2CountSorted(entry, code) : 0;
-  WriteCountShareCell(file, n, entry ? GetEntryErrors(entry) : 0);
-  return n;
-}
-
 void baseFile::WriteHitsHeaderPair(FILE* file) { WriteHeaderCellPair(file, Lang(207), Lang(292)); }
 
 void baseFile::WriteBytesHeaderPair(FILE* file) {
   WriteHeaderCellPair(file, Lang(230), Lang(292));
-}
-
-void baseFile::WriteHitsBytesHeaders(FILE* file) {
-  WriteHitsHeaderPair(file);
-  WriteBytesHeaderPair(file);
 }
 
 void baseFile::WritePercentOfCell(FILE* file, double a, double b) {
@@ -196,12 +176,4 @@ void baseFile::WriteCountOrNoError(FILE* file, int64_t n) {
     WriteNumberCell(file, n);
   else
     WriteRightTextCell(file, 1, -1, "No Error");
-}
-
-int baseFile::WriteErrorCodeHeader(FILE* file, DomainStats* d, int k) {
-  const int32_t code = GetStatVisitors(GetDomainList(d, kListServerError), k);
-  char text[kCellTextSize];
-  snprintf(text, sizeof text, "%d", code);
-  WriteHeaderCellPair(file, text, "");
-  return code;
 }

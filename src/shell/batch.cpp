@@ -29,11 +29,11 @@
 #include "settings/input_logs.h"
 #include "settings/option_dispatch.h"
 #include "settings/settings_record.h"
-#include "shell/shell_seams.h"
+#include "shell/postprocess.h"
+#include "shell/transcript.h"
 
 int ScheduledRunFlag = 0;
 int W3CExportFlag = 0;
-ProgressFunc ProgressCallback = ShowProgress;
 
 namespace {
 
@@ -247,7 +247,7 @@ void RunAnalysis() {
     params.dns_retries = DnsRetries;
     params.dns_server = DnsServerName;
     params.settings = &gSettings;
-    params.progress = ProgressCallback;
+    params.progress = ShowProgress;
     if (W3CExportFlag) {
       params.w3c_export = 1;
       W3CExportFlag = 0;
@@ -277,7 +277,7 @@ void FinishRun(int status, ProcessParams* /*params*/) {
   }
   if (ScheduledRunFlag) {
     AppendTranscript("... Completed Process");
-    RestoreSettingsFromBackup();
+    CopySettings(&gSettings, &gSettingsBackup);
     usleep(500);
     ScheduledRunFlag = 0;
   }

@@ -8,7 +8,6 @@
 
 extern int ScheduledRunFlag;
 extern int W3CExportFlag;
-extern ProgressFunc ProgressCallback;
 
 // Refuses (bell on a terminal, status 1) while a run is busy or scheduled;
 // otherwise StartReportRun. Returns its result, 0 when refused.

@@ -21,7 +21,7 @@
 #include "settings/option_dispatch.h"
 #include "settings/settings_files.h"
 #include "settings/settings_record.h"
-#include "shell/shell_seams.h"
+#include "netclient/http_client.h"
 #include "common/written_files.h"
 #include "shell/convert.h"
 #include "shell/crontab.h"
@@ -97,13 +97,13 @@ void ApplySwitch(SwitchId id, const char* value) {
       CronRequested = 1;  // installed once the whole command line is known good
       break;
     case kProxyServer:
-      if (value) SetProxyServer(value);
+      if (value) SetHttpProxy(value, nullptr, nullptr);
       break;
     case kProxyUser:
-      if (value) SetProxyUsername(value);
+      if (value) SetHttpProxy(nullptr, value, nullptr);
       break;
     case kProxyPassword:
-      if (value) SetProxyPassword(value);
+      if (value) SetHttpProxy(nullptr, nullptr, value);
       break;
     case kConvertGzip:
       ConvertLogsToGzip();
@@ -180,14 +180,13 @@ int ParseFrontEndOptions(int argc, char** argv) {
   while (i < argc) {
     char* arg = argv[i];
     if (arg) {
-      for (const FrontEndSwitch& sw : kSwitches) {
-        if (StrPrefixCompareNoCase(sw.name, arg) != 0) continue;
+      const int id = FrontEndSwitchId(arg);
+      if (id >= 0) {
         const char* value = (i + 1 < argc) ? argv[i + 1] : nullptr;
-        ApplySwitch(sw.id, value);
+        ApplySwitch(static_cast<SwitchId>(id), value);
         arg[0] = '#';
         // The value a switch took is no log or option of its own.
-        if (value && value[0] && TakesValue(sw.id, value)) argv[i + 1][0] = '#';
-        break;
+        if (value && value[0] && TakesValue(static_cast<SwitchId>(id), value)) argv[i + 1][0] = '#';
       }
     }
     result = ParseSettingOption(argc, argv, nullptr, i, &gSettings, kCallerLocal);
@@ -200,11 +199,11 @@ int ParseFrontEndOptions(int argc, char** argv) {
   return result;
 }
 
-bool IsFrontEndSwitch(const char* arg) {
-  if (!arg) return false;
+int FrontEndSwitchId(const char* arg) {
+  if (!arg) return -1;
   for (const FrontEndSwitch& sw : kSwitches)
-    if (StrPrefixCompareNoCase(sw.name, arg) == 0) return true;
-  return false;
+    if (StrPrefixCompareNoCase(sw.name, arg) == 0) return sw.id;
+  return -1;
 }
 
 int AddWildcardDirList(const char* pattern, int index) {
@@ -233,41 +232,3 @@ void MacPathToUnixPath(char* path) {
   for (char* p = path; *p; ++p)
     if (*p == ':') *p = '/';
 }
-
-int ParseBoolWord(const char* default_word, const char* text) {
-  int fallback = (default_word && StrPrefixCompareNoCase("no", default_word) == 0) ? 0 : 1;
-  if (!text) return fallback;
-  for (const char* yes : {"on", "yes", "1", "true"})
-    if (StrPrefixCompareNoCase(yes, text) == 0) return 1;
-  for (const char* no : {"off", "no", "0", "false"})
-    if (StrPrefixCompareNoCase(no, text) == 0) return 0;
-  return fallback;
-}
-
-int SplitCommandLine(char* line, char** argv, int* count) {
-  int n = count ? *count : 0;
-  if (!line || !argv) return n;
-  char* p = line;
-  while (*p && n < 255) {
-    while (*p == ' ') ++p;
-    if (!*p) break;
-    if (*p == '"') {
-      ++p;
-      argv[n++] = p;
-      char* end = strchr(p, '"');
-      if (!end) break;
-      *end = 0;
-      p = end + 1;
-    } else {
-      argv[n++] = p;
-      while (*p && *p != ' ') ++p;
-      if (*p) *p++ = 0;
-    }
-  }
-  if (count) *count = n;
-  return n;
-}
-
-int CancelAsyncLookup(int value) { return value; }
-int EndThreadHook(int value) { return value; }
-int ReadDefaultScheduleFile(const char* /*path*/) { return 0; }

@@ -8,6 +8,9 @@
 
 #include <cstdint>
 
+// Room for a path text the shell builds (folders, log and database names).
+inline constexpr int kMaxPathText = 1024;
+
 inline constexpr int kDnsServerNameSize = 256;
 extern char DnsServerName[kDnsServerNameSize];
 extern int DnsTimeout;
@@ -22,9 +25,9 @@ extern uint16_t HttpServerPort;
 // conversions end the process.
 int ParseFrontEndOptions(int argc, char** argv);
 
-// Whether the argument is one of the front end's own switches (matched as
-// the command line matches them).
-bool IsFrontEndSwitch(const char* arg);
+// Which of the front end's own switches the argument is (a case-insensitive
+// prefix, first match wins); -1 for none.
+int FrontEndSwitchId(const char* arg);
 
 // Adds every file of a folder whose name matches the pattern's wildcard to
 // the input log list from `index` on. Returns the new count (the index
@@ -33,16 +36,5 @@ int AddWildcardDirList(const char* pattern, int index);
 // Restarts the written-files list with the files that match the pattern.
 void AddWildcardWrittenFiles(const char* pattern);
 
-
 // ":Disk:logs:a.log" becomes "/logs/a.log"; other paths stay. In place.
 void MacPathToUnixPath(char* path);
-
-int ParseBoolWord(const char* default_word, const char* text);
-// Cuts a line in place at blanks into at most 255 arguments appended to
-// argv; a blank-led double quote runs to the next one. Returns the count.
-int SplitCommandLine(char* line, char** argv, int* count);
-
-// Platform hooks kept for other units.
-int CancelAsyncLookup(int value);
-int EndThreadHook(int value);
-int ReadDefaultScheduleFile(const char* path);

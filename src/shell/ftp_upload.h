@@ -23,9 +23,3 @@ int FtpUploadReport(const char* location, int delete_sent, int zip, const char* 
 // reached, 4 when a log was not (wholly) sent, else 0.
 int FtpUploadLogs(const char* location, int delete_sent, int compressed, const char* const* logs,
                   int count);
-
-// Downloads a remote file of at most `size` bytes; the byte count, -1 when
-// the remote file cannot be opened, -2 when the local one cannot; a stop
-// deletes the partial file and gives 0.
-long long FtpDownloadFile(FtpConnection* conn, const char* local, const char* remote,
-                          long long size);

@@ -18,7 +18,7 @@
 #include "settings/input_logs.h"
 #include "settings/option_dispatch.h"
 #include "settings/settings_record.h"
-#include "shell/shell_seams.h"
+#include "shell/frontend.h"
 
 namespace {
 
@@ -156,8 +156,4 @@ int CompressLogFiles(const char* const* names, int count, int kind, int delete_s
 
 int CompressLogsGzip(const char* const* names, int count, int delete_source) {
   return CompressLogFiles(names, count, kCompressGzip, delete_source);
-}
-
-int CompressLogsBzip2(const char* const* names, int count, int delete_source) {
-  return CompressLogFiles(names, count, kCompressBzip2, delete_source);
 }

@@ -9,7 +9,6 @@ enum : int { kCompressGzip = 0, kCompressBzip2 = 1 };
 // completed. 0 when at least one log was compressed, else 1.
 int CompressLogFiles(const char* const* names, int count, int kind, int delete_source);
 int CompressLogsGzip(const char* const* names, int count, int delete_source);
-int CompressLogsBzip2(const char* const* names, int count, int delete_source);
 
 // The target name for a log; false when it does not fit.
 bool MakeCompressedName(const char* name, int kind, char* out, int out_size);

@@ -23,27 +23,12 @@
 #include "settings/option_dispatch.h"
 #include "settings/settings_files.h"
 #include "settings/settings_record.h"
-#include "shell/shell_seams.h"
-
-namespace {
-
-void RequestW3CExport() { W3CExportFlag = 1; }
-
-}  // namespace
 
 int main(int argc, char** argv) {
   int exit_code = 0;
   InstallStopHandlers();
   const double start_time = TimeOfDaySeconds();
   InstallLayerHooks();
-  OptionServices services;
-  services.print_version = PrintVersionInfo;
-  services.request_w3c_export = RequestW3CExport;
-  services.exit_process = ExitConsoleProcess;
-  services.check_schedules = CheckSchedulesOption;
-  services.run_schedule = RunScheduleOption;
-  services.web_log_allowed = AcceptWebNamedLog;
-  RegisterOptionServices(services);
   if (argc <= 1) printf("try %s -h\n", argc > 0 ? argv[0] : "xvltx");
   OutputLevel = 2;
   InitDateTables();
@@ -68,7 +53,7 @@ int main(int argc, char** argv) {
     DebugPrintf("Ending.");
   } else if (argc > 1 && (StrPrefixCompareNoCase("-daemon", argv[1]) == 0 ||
                           StrPrefixCompareNoCase("-server", argv[1]) == 0)) {
-    int port = ConsolePortSetting();
+    int port = gSettings.remotelogin_port;
     DebugPrintf("Daemon mode activated on port %d\n", port);
     RunConsoleServer(port != 0 ? port : 911);
   } else if ((ActionOptionGiven || CronRequested) && gInputLogs.count == 0) {

@@ -17,13 +17,17 @@
 #include "settings/input_logs.h"
 #include "settings/option_dispatch.h"
 #include "settings/settings_record.h"
-#include "shell/shell_seams.h"
 #include "common/checked_output.h"
 #include "engine/diagnostics.h"
 #include "engine/process.h"
 #include "net/run_hook.h"
 #include "reports/report_driver.h"
+#include "net/console.h"
+#include "net/http_server.h"
 #include "shell/batch.h"
+#include "shell/scheduler.h"
+#include "settings/definitions.h"
+#include "engine/classify.h"
 
 char HomeFolder[kHomeFolderSize] = "";
 
@@ -122,11 +126,11 @@ int FindDefinitionsFile() {
 int InitUntitledProfile() {
   char definitions[kHomeFolderSize + 32];
   snprintf(definitions, sizeof definitions, "%sVTXSettings.txt", HomeFolder);
-  LoadStartupDefinitions(definitions);
+  LoadDefinitions(GetDefinitions(), definitions);
   StripTrailingChar(HomeFolder, '\\');
   SetDefaultSettings(&gSettings, 1);
   snprintf(ProfileName, sizeof ProfileName, "Untitled.vxs");
-  BuildStartupCountryIndex();
+  BuildCountryIndex();
   return 1;
 }
 
@@ -143,10 +147,39 @@ void PrintVersionBanner() {
 
 void PrintVersionInfo() { PrintVersionBanner(); }
 
+namespace {
+
+void StopRunOnOutputFailure() {
+  if (GetProcessStatus() == 0) SetProcessStatus(kStatusCantWriteReport);
+}
+
+void RequestW3CExport() { W3CExportFlag = 1; }
+
+}  // namespace
+
+const ShellRegistration kShellRegistration = {
+    .report_writer = RunReportWriter,
+    .report_run_starter = StartReportRun,
+    .output_failure = StopRunOnOutputFailure,
+    .print_version = PrintVersionInfo,
+    .request_w3c_export = RequestW3CExport,
+    .exit_process = ExitConsoleProcess,
+    .check_schedules = CheckSchedulesOption,
+    .run_schedule = RunScheduleOption,
+    .web_log_allowed = AcceptWebNamedLog,
+};
+
 void InstallLayerHooks() {
-  SetReportWriterFunc(RunReportWriter);
-  SetReportRunStarter(StartReportRun);
-  SetOutputFailureHandler([] {
-    if (GetProcessStatus() == 0) SetProcessStatus(kStatusCantWriteReport);
-  });
+  const ShellRegistration& r = kShellRegistration;
+  SetReportWriterFunc(r.report_writer);
+  SetReportRunStarter(r.report_run_starter);
+  SetOutputFailureHandler(r.output_failure);
+  OptionServices services;
+  services.print_version = r.print_version;
+  services.request_w3c_export = r.request_w3c_export;
+  services.exit_process = r.exit_process;
+  services.check_schedules = r.check_schedules;
+  services.run_schedule = r.run_schedule;
+  services.web_log_allowed = r.web_log_allowed;
+  RegisterOptionServices(services);
 }

@@ -2,6 +2,8 @@
 // untitled profile.
 #pragma once
 
+#include "engine/process.h"
+#include "net/run_hook.h"
 #include "settings/settings_files.h"
 
 inline constexpr int kHomeFolderSize = 256;
@@ -26,7 +28,27 @@ int InitUntitledProfile();
 void PrintVersionBanner();
 void PrintVersionInfo();
 
-// Hands the lower layers what they call upward: the report run that follows
-// reading, and the batch run the console and the HTTP server start. Called
-// first thing by main (and by the test entry).
+// Everything the shell hands the layers below it, in one record. The lower
+// layers never call upward otherwise; InstallLayerHooks sets them all from
+// kShellRegistration, first thing in main (and in the test entry), and
+// nothing changes them afterwards.
+struct ShellRegistration {
+  // The processing run writes the reports with it once the logs are read.
+  ReportWriterFunc report_writer;
+  // The console and the HTTP server start a batch run with it.
+  ReportRunStarter report_run_starter;
+  // A report file that could not be written stops the run.
+  void (*output_failure)();
+  // The option dispatcher's calls: the version banner, a W3C export of the
+  // next run, the end of the process, and the schedules.
+  void (*print_version)();
+  void (*request_w3c_export)();
+  void (*exit_process)(int status);
+  void (*check_schedules)();
+  int (*run_schedule)(int number);
+  // Whether a log named from the web may be read.
+  bool (*web_log_allowed)(const char* name);
+};
+extern const ShellRegistration kShellRegistration;
+
 void InstallLayerHooks();

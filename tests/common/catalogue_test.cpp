@@ -69,16 +69,8 @@ TEST(Catalogue, SampleTexts) {
   for (int m = 0; m < 12; ++m) EXPECT_STREQ(GetCatalogString(CatalogMonthIds[m]), months[m]);
 }
 
-TEST(Catalogue, MissingIdsAndCopies) {
+TEST(Catalogue, MissingIds) {
   for (int id : {0, 590, 768, 904, 1097, -1}) EXPECT_EQ(GetCatalogString(id), nullptr) << id;
-  char buf[8];
-  EXPECT_EQ(CopyCatalogString(975, buf, sizeof buf), 1);
-  EXPECT_STREQ(buf, "Report ");
-  EXPECT_EQ(CopyCatalogString(654, buf, sizeof buf), 1);
-  EXPECT_STREQ(buf, "Done.");
-  EXPECT_EQ(CopyCatalogString(768, buf, sizeof buf), 0);
-  EXPECT_STREQ(buf, "");
-  EXPECT_EQ(CopyCatalogString(654, nullptr, 4), 0);
 }
 
 }  // namespace

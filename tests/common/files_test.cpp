@@ -44,28 +44,13 @@ class FilesTest : public ::testing::Test {
 TEST_F(FilesTest, SniffsKindsFromFirstBytes) {
   std::string gz = Compress("gzip");
   std::string bz = Compress("bzip2");
-  std::string zip = dir_.file("logs.zip");
-  ASSERT_TRUE(WriteFile(zip, Bytes({'P', 'K', 3, 4, 0, 0})));
 
   EXPECT_EQ(IsGzipFile(gz.c_str()), 1);
   EXPECT_EQ(IsGzipFile(bz.c_str()), 0);
   EXPECT_EQ(IsBzip2File(bz.c_str()), 1);
   EXPECT_EQ(IsBzip2File(gz.c_str()), 0);
-  EXPECT_EQ(IsZipFile(zip.c_str()), 1);
-  EXPECT_EQ(IsZipFile(plain_.c_str()), 0);
   EXPECT_EQ(IsGzipFile(dir_.file("missing").c_str()), 0);
   EXPECT_EQ(IsGzipFile(nullptr), 0);
-
-  // The stream forms read from the current position and do not rewind.
-  FILE* f = std::fopen(gz.c_str(), "rb");
-  ASSERT_NE(f, nullptr);
-  EXPECT_EQ(IsGzipStream(f), 1);
-  EXPECT_EQ(std::ftell(f), 2);
-  EXPECT_EQ(IsGzipStream(f), 0);
-  std::fclose(f);
-  f = std::fopen(bz.c_str(), "rb");
-  EXPECT_EQ(IsBzip2Stream(f), 1);
-  std::fclose(f);
 }
 
 TEST_F(FilesTest, LogDataSizeIsUncompressedSize) {
@@ -143,17 +128,11 @@ TEST_F(FilesTest, DescribesNonLogFiles) {
   EXPECT_EQ(DescribeArchiveType(dir_.file("missing").c_str(), kind), 0);
 }
 
-TEST_F(FilesTest, ReadAndWriteWholeFiles) {
+TEST_F(FilesTest, ReadWholeFiles) {
   char buf[100];
   EXPECT_EQ(ReadFileBytes(plain_.c_str(), buf, sizeof buf), sizeof buf);
   EXPECT_EQ(std::string(buf, 100), content_.substr(0, 100));
   EXPECT_EQ(ReadFileBytes(dir_.file("missing").c_str(), buf, sizeof buf), 0u);
-
-  std::string out = dir_.file("out.bin");
-  std::string data = Bytes({'G', 'I', 'F', 0, 1, 2});
-  EXPECT_EQ(WriteFileBytes(out.c_str(), data.data(), data.size()), data.size());
-  EXPECT_EQ(ReadFile(out), data);
-  EXPECT_EQ(WriteFileBytes(dir_.file("no/such/dir/x").c_str(), "a", 1), 0u);
 }
 
 }  // namespace

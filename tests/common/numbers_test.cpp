@@ -22,12 +22,8 @@ TEST(ParseNumbers, Decimal) {
 TEST(ParseNumbers, HexAndBigEndian) {
   EXPECT_EQ(ParseHex("1aF"), 0x1AFu);
   EXPECT_EQ(ParseHex("123456789"), 0x12345678u);
-  EXPECT_EQ(ParseHexText("ffffffff"), 0xFFFFFFFFu);
   EXPECT_EQ(ParseHex("g1"), 0u);
   EXPECT_EQ(ParseHex(nullptr), 0u);
-  EXPECT_EQ(ReadUInt32BE("requ"), 0x72657175u);
-  const unsigned char bytes[] = {0, 0x12, 0x34, 0x56, 0x78};
-  EXPECT_EQ(ReadUInt32BE(bytes + 1), 0x12345678u);  // unaligned
 }
 
 TEST(FormatNumbers, DecimalWithWidth) {
@@ -72,17 +68,6 @@ TEST(FormatNumbers, Grouped) {
   char text[32] = "1234.5678";
   EXPECT_EQ(InsertThousandsSeparators(text), 10);
   EXPECT_STREQ(text, "1,234.5678");  // digits after the point never grouped
-}
-
-TEST(FormatNumbers, RealFixed) {
-  char out[kNumberTextSize];
-  FormatRealFixed(2.345, out, 1);
-  EXPECT_STREQ(out, "2.35");
-  FormatRealFixed(2.5, out, 0);
-  EXPECT_STREQ(out, "2");
-  FormatRealFixed(1e300, out, 1);  // cut to the destination, never overflows
-  EXPECT_EQ(std::strlen(out), kNumberTextSize - 1);
-  FormatRealFixed(1.0, nullptr, 1);
 }
 
 TEST(FormatNumbers, ByteSizeUnits) {

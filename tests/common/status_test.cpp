@@ -125,15 +125,13 @@ TEST_F(StatusTest, ReadyTextsKeepTheirPercentSigns) {
   EXPECT_NE(log.find("%x%x"), std::string::npos) << log;
 }
 
-// Notices, questions and alerts are no output of their own: what failed is
+// Notices and alerts are no output of their own: what failed is
 // told on standard error; the texts stay in the debug log.
 TEST_F(StatusTest, PlainLinesGoToTheDebugLogOnly) {
   DebugLevel = 1;
   StreamCapture out;
   EXPECT_EQ(ShowNotice("Making dir '%s'\n", "out"), 0);
-  EXPECT_EQ(AskYesNo("Overwrite %s?\n", "x"), 0);
   EXPECT_EQ(ShowMessage("Alert %d\n", 3), 0);
-  EXPECT_EQ(ShowErrorCode("Failed", 255), 0);
   EXPECT_EQ(ShowNotice(nullptr), 0);
   EXPECT_EQ(PrintUserMessage("", 0), 0);
   EXPECT_EQ(PrintUserMessage(nullptr, 2), 0);
@@ -141,7 +139,7 @@ TEST_F(StatusTest, PlainLinesGoToTheDebugLogOnly) {
   EXPECT_EQ(ShowProgressStatus(50, nullptr), 0);
   EXPECT_EQ(out.Finish(), "");
   std::string log = testsupport::ReadFile(kDebugLogFileName);
-  for (const char* text : {"Making dir 'out'", "Overwrite x?", "Alert 3", "Err = 255 (00ff)"})
+  for (const char* text : {"Making dir 'out'", "Alert 3"})
     EXPECT_NE(log.find(text), std::string::npos) << text << "\n" << log;
 }
 

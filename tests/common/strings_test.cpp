@@ -58,10 +58,6 @@ TEST(Copies, BoundedCopiesCutExactly) {
 
   EXPECT_EQ(StrCopyLowerN(buf, "ABCDEF", 2), 2);
   EXPECT_STREQ(buf, "ab");
-  EXPECT_EQ(StrCopyLower(buf, "MiXeD"), 5);
-  EXPECT_STREQ(buf, "mixed");
-  EXPECT_EQ(StrCopy(buf, nullptr), 0);
-  EXPECT_EQ(StrLength(nullptr), 0u);
 }
 
 TEST(Copies, AppendBounded) {
@@ -73,11 +69,6 @@ TEST(Copies, AppendBounded) {
   char fits[10] = "ab";
   EXPECT_EQ(StrAppendBounded(fits, "cd", sizeof fits), 4);
   EXPECT_STREQ(fits, "abcd");
-  char out[16];
-  char* end = StrConcat(out, "ab", nullptr);
-  EXPECT_EQ(end, out + 2);
-  EXPECT_EQ(StrConcat(out, "ab", "cd") - out, 4);
-  EXPECT_STREQ(out, "abcd");
 }
 
 TEST(Searches, FindAndCount) {
@@ -87,30 +78,13 @@ TEST(Searches, FindAndCount) {
   EXPECT_EQ(StrFind(text, "zz"), nullptr);
   EXPECT_EQ(StrFindNoCase(text, "file.log"), text + 8);
   EXPECT_EQ(StrFindNoCase(text, "LOGX"), nullptr);
-  EXPECT_EQ(StrFindChar(text, '/'), text + 4);
-  EXPECT_EQ(StrFindLastChar(text, '/'), text + 7);
   EXPECT_EQ(StrFindCharBackward(text, text + 6, '/'), text + 4);
   EXPECT_EQ(StrFindCharBackward(text, text + 3, '/'), nullptr);
   EXPECT_EQ(CountChar(text, '/'), 2);
-  EXPECT_EQ(StrFindChar(static_cast<const char*>(nullptr), 'a'), nullptr);
-}
-
-TEST(Tokens, CopyUntilCharStopsAt512) {
-  std::string longText(600, 'a');
-  char out[kCopyUntilCharMax + 1];
-  EXPECT_EQ(CopyUntilChar(out, longText.c_str(), ','), 512);
-  EXPECT_EQ(std::strlen(out), 512u);
-  EXPECT_EQ(CopyUntilChar(out, "key,value", ','), 4);
-  EXPECT_STREQ(out, "key");
-  EXPECT_EQ(CopyUntilChar(out, "plain", ','), 5);
 }
 
 TEST(Tokens, NthCharPieces) {
   char out[32];
-  EXPECT_EQ(CopyThroughNthChar(out, "a/b/c/d", '/', 2), 2);
-  EXPECT_STREQ(out, "a/b/");
-  EXPECT_EQ(CopyThroughNthChar(out, "a/b", '/', 5), 1);
-  EXPECT_STREQ(out, "a/b");
   CopyUntilNthChar(out, "a/b/c/d", '/', 3);
   EXPECT_STREQ(out, "a/b/c");
   CopyUntilNthChar(out, "a/b", '/', 4);
@@ -121,16 +95,6 @@ TEST(Tokens, NthCharPieces) {
   char empty[] = "abc";
   CutAtNthChar(empty, ',', 0);
   EXPECT_STREQ(empty, "");
-}
-
-TEST(Tokens, CutAtCharBefore) {
-  char text[] = "abcd efghij";
-  // Index 8 looks at 8..3; the blank at 4 is the first from the right.
-  EXPECT_EQ(CutAtCharBefore(text, 8, ' '), 3);
-  EXPECT_STREQ(text, "abcd");
-  char far[] = "a bcdefghij";
-  EXPECT_EQ(CutAtCharBefore(far, 8, ' '), 8);  // blank at 1 is out of reach
-  EXPECT_STREQ(far, "a bcdefghij");
 }
 
 TEST(Lines, CopyNextLine) {
@@ -161,11 +125,6 @@ TEST(Lines, Trimming) {
   char a[] = "line\r\n\n";
   TrimLineEnd(a);
   EXPECT_STREQ(a, "line");
-  char b[] = "  both ends \r\n";
-  TrimBlanks(b, 0);
-  EXPECT_STREQ(b, "  both ends");
-  TrimBlanks(b, 1);
-  EXPECT_STREQ(b, "both ends");
   char c[] = "/out/";
   EXPECT_EQ(StripTrailingChar(c, '/'), 5);
   EXPECT_STREQ(c, "/out");

@@ -16,18 +16,6 @@ TEST(IsUrl, SchemesAndShortcutsAndTheRememberedAnswer) {
   EXPECT_EQ(IsUrl("access.log"), nullptr);
   EXPECT_EQ(IsUrl(nullptr), nullptr);
   EXPECT_EQ(IsUrl("a.url.log"), nullptr);  // only the last '.'-part counts
-  EXPECT_NE(IsLnkFile("x.LNK"), nullptr);
-  EXPECT_EQ(IsUrlFile("x.lnk"), nullptr);
-}
-
-TEST(UrlHelpers, CompressedExtensionsAreCaseSensitive) {
-  EXPECT_NE(HasGzExtension("a.log.gz"), nullptr);
-  EXPECT_NE(HasGzExtension("a.gzip.log"), nullptr);  // anywhere in the name
-  EXPECT_EQ(HasGzExtension("a.log.GZ"), nullptr);
-  EXPECT_NE(HasBzExtension("a.bz2"), nullptr);
-  EXPECT_NE(HasZipExtension("logs.zip"), nullptr);
-  EXPECT_EQ(HasZipExtension("logs.ZIP"), nullptr);
-  EXPECT_EQ(IsLogDirectory("/var/log"), 0);
 }
 
 TEST(SplitFtpUrl, Parts) {

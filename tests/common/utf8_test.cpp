@@ -1,4 +1,5 @@
 #include "common/utf8.h"
+#include "support/test_support.h"
 
 #include <gtest/gtest.h>
 
@@ -21,8 +22,8 @@ TEST(Utf8, CutPointsNeverSplitACharacter) {
     EXPECT_EQ(Utf8CutPoint(c.text, std::strlen(c.text), c.limit), c.cut) << c.text << " " << c.limit;
   EXPECT_EQ(Utf8CharCount(term, 8), 4u);
   EXPECT_EQ(Utf8Advance(term, 8, 3), 6u);
-  EXPECT_TRUE(IsValidUtf8(term, 8));
-  EXPECT_FALSE(IsValidUtf8(term, 7));
+  EXPECT_TRUE(testsupport::IsValidUtf8(term, 8));
+  EXPECT_FALSE(testsupport::IsValidUtf8(term, 7));
 }
 
 TEST(Utf8, CharsetsConvertToUtf8) {

@@ -160,33 +160,4 @@ TEST(UrlDecodeForDisplay, InsertsBlanksAfterSlashesPast128) {
   EXPECT_EQ(got.substr(128, 4), "/ / ");
 }
 
-TEST(SplitQuoted, QuotedFieldsStayWhole) {
-  char line[] = "a,\"b,c\",,d";
-  char* f[8];
-  ASSERT_EQ(SplitQuoted(line, f, 8, ','), 3);
-  EXPECT_STREQ(f[0], "a");
-  EXPECT_STREQ(f[1], "b,c");
-  EXPECT_STREQ(f[2], "d");
-}
-
-TEST(SplitQuoted, LimitsAndOddEnds) {
-  char line[] = "a b  c d";
-  char* f[2];
-  ASSERT_EQ(SplitQuoted(line, f, 2, ' '), 2);
-  EXPECT_STREQ(f[0], "a");
-  EXPECT_STREQ(f[1], "b  c d");  // the rest stays in the last field
-
-  char open[] = "x,\"y,z";
-  char* g[4];
-  ASSERT_EQ(SplitQuoted(open, g, 4, ','), 2);
-  EXPECT_STREQ(g[1], "y,z");
-
-  char first[] = "\"q\",r,,";
-  ASSERT_EQ(SplitQuoted(first, g, 4, ','), 2);
-  EXPECT_STREQ(g[0], "\"q\"");  // only later fields are unquoted
-  EXPECT_STREQ(g[1], "r");
-
-  EXPECT_EQ(SplitQuoted(nullptr, g, 4, ','), 0);
-}
-
 }  // namespace

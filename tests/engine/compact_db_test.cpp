@@ -215,7 +215,7 @@ TEST_F(CompactDbTest, HitsComeBackEqualInDayOrderAfterReopening) {
     int64_t total = 0;
     int ext = -1;
     ASSERT_EQ(ProbeCompactDatabase(path_.c_str(), &first, &total, &ext), 1);
-    EXPECT_EQ(first, ParseDateToSeconds("03/01/2020") + 10 * 3600 + 5);
+    EXPECT_EQ(first, testsupport::ParseDateToSeconds("03/01/2020") + 10 * 3600 + 5);
     EXPECT_EQ(total, payload);
     EXPECT_EQ(ext, extended);
   }
@@ -225,7 +225,7 @@ TEST_F(CompactDbTest, SelectRangeReadsOnlyTheChosenDays) {
   const std::vector<Hit> want = WriteThreeDays(0);
   CKV5Database db;
   ASSERT_EQ(db.Open(path_.c_str(), 0), 1);
-  const int32_t day2 = ParseDateToSeconds("03/02/2020");
+  const int32_t day2 = testsupport::ParseDateToSeconds("03/02/2020");
   int64_t total = 0;
   ASSERT_EQ(db.SelectRange(&total, day2, day2 + 86399), 1);
   EXPECT_EQ(total, db.Index()[1].payload);
@@ -282,7 +282,7 @@ TEST_F(CompactDbTest, ManyDaysContinueTheIndexInASecondBlock) {
   const int days = kCompactDbBlockEntries + 20;
   CKV5Database db;
   ASSERT_EQ(db.Open(path_.c_str(), 0), 1);
-  int32_t day0 = ParseDateToSeconds("01/01/2000");
+  int32_t day0 = testsupport::ParseDateToSeconds("01/01/2000");
   char date[16];
   for (int d = 0; d < days; ++d) {
     std::tm t{};

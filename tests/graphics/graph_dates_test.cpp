@@ -398,7 +398,7 @@ TEST_F(GraphDatesTest, HistoryKeyNamesEveryRibbonAndNothingLeavesTheImage) {
       if (name == longName || c.items <= 12) {
         EXPECT_EQ(key->text == name, name != longName) << key->text;
       }
-      EXPECT_TRUE(IsValidUtf8(key->text.data(), key->text.size())) << key->text;
+      EXPECT_TRUE(testsupport::IsValidUtf8(key->text.data(), key->text.size())) << key->text;
       for (const DrawnText& t : plot.texts) {
         if (&t == key) continue;
         EXPECT_FALSE(key->box.Meets(t.box)) << "'" << key->text << "' meets '" << t.text << "'";

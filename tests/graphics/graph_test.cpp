@@ -284,7 +284,7 @@ TEST_F(GraphTest, TextHelpers) {
   for (int keepStart : {0, 1})
     for (double width : {room, room + 3, room + 7}) {
       const std::string fit = plot.FitTextToWidth(cyrillic.c_str(), width, 1, keepStart);
-      EXPECT_TRUE(IsValidUtf8(fit.data(), fit.size())) << keepStart << " " << width;
+      EXPECT_TRUE(testsupport::IsValidUtf8(fit.data(), fit.size())) << keepStart << " " << width;
       EXPECT_LT(fit.size(), cyrillic.size());
     }
 }
@@ -408,7 +408,7 @@ TEST_F(GraphTest, TextGraphCutsByCharactersAndFillsTheMaximum) {
     EXPECT_EQ(row.substr(0, c.label.size()), c.label) << c.name;
     const size_t bar = row.find(" |");
     EXPECT_EQ(Utf8CharCount(row.data(), bar), 22u) << row;
-    EXPECT_TRUE(IsValidUtf8(row.data(), row.size())) << row;
+    EXPECT_TRUE(testsupport::IsValidUtf8(row.data(), row.size())) << row;
     EXPECT_EQ(row.size() - bar - 2, 55u) << c.hits;
   }
 }

@@ -131,7 +131,7 @@ TEST(PDFPlot, Utf8TextIsShownInTheFontEncoding) {
     for (double share : {0.2, 0.35, 0.5, 0.65, 0.8}) {
       SCOPED_TRACE(std::to_string(flags) + " " + std::to_string(share));
       const std::string cut = f.plot->FitTextToWidth(text.c_str(), whole * share, 1, flags);
-      ASSERT_TRUE(IsValidUtf8(cut.data(), cut.size())) << cut;
+      ASSERT_TRUE(testsupport::IsValidUtf8(cut.data(), cut.size())) << cut;
       EXPECT_LE(f.plot->GetTextWidth(cut.c_str(), 1), whole * share);
       std::string body = cut;
       if (flags & FitEllipsis) {

@@ -58,7 +58,6 @@ TEST_F(HttpClient, AnErrorStatusFailsTheOpen) {
 
 TEST_F(HttpClient, ProxyGetsTheFullUrlAndBasicAuthorisation) {
   SetHttpProxy(("127.0.0.1:" + std::to_string(peer->port())).c_str(), "puser", "ppass");
-  EXPECT_EQ(GetHttpProxyPort(), peer->port());
   DebugLevel = 1;
   NetStream* stream = INetOpen("http://logs.example/log.txt", nullptr);
   DebugLevel = 0;
@@ -84,7 +83,9 @@ TEST_F(HttpClient, ProxyUserWithoutPasswordSendsNoAuthorisation) {
   EXPECT_EQ(ReadFile(dir.file("heads")).find("Proxy-Authorization"), std::string::npos);
   // A server without a port keeps the port it had.
   SetHttpProxy("127.0.0.1", nullptr, nullptr);
-  EXPECT_EQ(GetHttpProxyPort(), peer->port());
+  stream = INetOpen("http://logs.example/log.txt", nullptr);
+  ASSERT_NE(stream, nullptr);
+  INetClose(stream);
 }
 
 TEST_F(HttpClient, PageTitlesAreFoundAndCached) {

@@ -67,7 +67,7 @@ TEST_F(Smtp, SettingsTextCannotChangeTheConversation) {
   const auto sent = Sent();
   ASSERT_EQ(sent.size(), 1u);
   const std::string& m = sent[0];
-  EXPECT_NE(m.find("FROM:" + std::string(GetDefaultMailSender())), std::string::npos);
+  EXPECT_NE(m.find("FROM:xvltx@localhost"), std::string::npos);
   EXPECT_NE(m.find("SUBJECT: Hi  Bcc: evil@x.test\r\n"), std::string::npos) << m;
   EXPECT_EQ(m.find("\r\nBcc:"), std::string::npos);
   EXPECT_NE(m.find("Content-Type: text/html;"), std::string::npos);

@@ -66,7 +66,7 @@ TEST(TextEncodingEndToEnd, CsvRtfAndExcelCarryTheCharacters) {
   testsupport::TempDir dir;
   const std::string csv = RunFormat(dir, "comma", dir.file("report.csv"));
   EXPECT_NE(csv.rfind("\xEF\xBB\xBF", 0), 0u);  // no byte-order mark
-  EXPECT_TRUE(IsValidUtf8(csv.data(), csv.size()));
+  EXPECT_TRUE(testsupport::IsValidUtf8(csv.data(), csv.size()));
   EXPECT_NE(csv.find(kCafe), std::string::npos);
   EXPECT_NE(csv.find("/bad\\xff.html"), std::string::npos);
   // The Monthly table names month and year apart.

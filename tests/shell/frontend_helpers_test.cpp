@@ -29,25 +29,6 @@ TEST(MacPath, ConvertsOnlySingleColonPaths) {
   }
 }
 
-TEST(BoolWord, WordsAndDefaults) {
-  EXPECT_EQ(ParseBoolWord("yes", "On"), 1);
-  EXPECT_EQ(ParseBoolWord("yes", "FALSE"), 0);
-  EXPECT_EQ(ParseBoolWord("no", nullptr), 0);
-  EXPECT_EQ(ParseBoolWord("yes", nullptr), 1);
-  EXPECT_EQ(ParseBoolWord("no", "maybe"), 0);
-  EXPECT_EQ(ParseBoolWord("on", "1"), 1);
-}
-
-TEST(SplitLine, BlanksAndQuotes) {
-  char line[] = "run  \"two words\" last";
-  char* argv[256];
-  int count = 0;
-  EXPECT_EQ(SplitCommandLine(line, argv, &count), 3);
-  EXPECT_STREQ(argv[0], "run");
-  EXPECT_STREQ(argv[1], "two words");
-  EXPECT_STREQ(argv[2], "last");
-}
-
 TEST(WildcardScan, MatchesCaseInsensitivelyAndSkipsSettingsFiles) {
   TempDir dir;
   ASSERT_TRUE(WriteFile(dir.file("access.log"), "x\n"));

@@ -78,7 +78,7 @@ TEST(Help, ListsEveryOptionOnceAndOnlyOptionsTheProgramTakes) {
     EXPECT_TRUE(seen.insert(option).second) << "listed twice: " << option;
     for (const std::string& name : Names(option)) {
       if (name == "-server" || name == "-daemon") continue;  // chosen by main as the first argument
-      EXPECT_TRUE(IsKnownOption(name.c_str()) || IsFrontEndSwitch(name.c_str())) << name;
+      EXPECT_TRUE(IsKnownOption(name.c_str()) || FrontEndSwitchId(name.c_str()) >= 0) << name;
     }
   }
   // What the command line takes beyond the original list is there too.

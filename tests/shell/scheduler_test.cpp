@@ -126,7 +126,7 @@ TEST_F(Schedules, ReadingHoldsCountsAndUnitsInRange) {
   EXPECT_EQ(big->start, INT32_MAX);
   EXPECT_NE(Transcript().find("Active Schedule 2: Start="), std::string::npos);
   EXPECT_EQ(ReadScheduleFile(dir.file("missing").c_str(), 1), -1);
-  EXPECT_EQ(CountSchedules(), 2);  // a file that cannot be opened leaves the list
+  EXPECT_EQ(testsupport::CountSchedules(), 2);  // a file that cannot be opened leaves the list
 }
 
 TEST_F(Schedules, OldFormatFormsAndTheKeywordFallback) {
@@ -202,26 +202,6 @@ TEST(ScheduleTimes, NextRunIsTheFirstStepAfterNow) {
     EXPECT_EQ(ComputeNextRunAt(&e, c.now), c.expected) << c.what;
     EXPECT_EQ(e.next_run, c.expected) << c.what;
   }
-}
-
-TEST(ScheduleTimes, RepeatOffsets) {
-  TimeValue t = MakeTimeValue(2025, 1, 31, 8, 0);
-  EXPECT_EQ(RepeatOffsetSeconds(t, 5, kRepeatMins), 300);
-  EXPECT_EQ(RepeatOffsetSeconds(t, 3, kRepeatHrs), 3 * 3600);
-  EXPECT_EQ(RepeatOffsetSeconds(t, 2, kRepeatDays), 2 * 86400);
-  EXPECT_EQ(AddRepeatOffset(t, 1, kRepeatYears), MakeTimeValue(2026, 1, 31, 8, 0));
-}
-
-TEST_F(Schedules, CopyMovesToTheNextSite) {
-  AddEntry("a", "/logs/W3SVC9/ex*.log", "/p.vxs", 0, 1, kRepeatDays);
-  ScheduleEntry* b = AddEntry("b", "", "", 0, 1, kRepeatDays);
-  ASSERT_EQ(CopyScheduleEntry(b, 1), 1);
-  EXPECT_STREQ(b->logs, "/logs/W3SVC10/ex*.log");
-  EXPECT_EQ(b->number, 2);
-  EXPECT_EQ(CopyScheduleEntry(b, 7), 0);
-  FreeSchedules(1);
-  EXPECT_EQ(CountSchedules(), 1);
-  EXPECT_EQ(GetScheduleEntry(1), b);
 }
 
 TEST_F(Schedules, MissingSettingsFileRunsNothingButAdvances) {

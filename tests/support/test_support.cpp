@@ -13,6 +13,10 @@
 #include <fstream>
 #include <sstream>
 
+#include "common/dates.h"
+#include "common/utf8.h"
+#include "shell/scheduler.h"
+
 namespace testsupport {
 
 namespace {
@@ -149,6 +153,27 @@ std::string ReadPdfDecoded(const std::string& path) {
   std::string bytes = r.exit_code == 0 ? ReadFile(plain) : "";
   std::remove(plain.c_str());
   return bytes;
+}
+
+bool IsValidUtf8(const char* text, size_t len) {
+  for (size_t i = 0; i < len;) {
+    size_t n = Utf8CharLength(text + i, len - i);
+    if (n == 0) return false;
+    i += n;
+  }
+  return true;
+}
+
+int32_t ParseDateToSeconds(const char* text) {
+  std::tm tm{};
+  if (!ParseDateText(text, &tm, GetDateOrder())) return 0;
+  return TmToSeconds(&tm);
+}
+
+int CountSchedules() {
+  int n = 0;
+  for (ScheduleEntry* e = ScheduleList; e; e = e->next) ++n;
+  return n;
 }
 
 }  // namespace testsupport

@@ -1,6 +1,8 @@
 // Helpers shared by every test executable.
 #pragma once
 
+#include <cstddef>
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -51,5 +53,15 @@ RunResult RunProgram(const std::vector<std::string>& argv, const std::string& cw
 // The bytes of a PDF with its streams decoded (qpdf), for tests that look
 // for operators; empty when qpdf fails.
 std::string ReadPdfDecoded(const std::string& path);
+
+// True when every byte of text is part of a well-formed UTF-8 character.
+bool IsValidUtf8(const char* text, size_t len);
+
+// A date text in the date order as the time value of 00:00 of that day; 0
+// when the text is unusable.
+int32_t ParseDateToSeconds(const char* text);
+
+// The entries of the schedule list.
+int CountSchedules();
 
 }  // namespace testsupport
