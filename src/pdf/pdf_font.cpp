@@ -1,7 +1,9 @@
 #include "pdf/pdf_font.h"
 
+#include <cctype>
 #include <cmath>
 #include <cstring>
+#include <utility>
 
 #include "pdf/pdf_font_widths.h"
 #include "pdf/pdf_numbers.h"
@@ -21,6 +23,25 @@ constexpr MarkupTag kMarkupTags[] = {
 };
 
 constexpr const char* kLineBreakTags[] = {"<p>", "</p>", "<br>", "<P>", "</P>", "<BR>", "\n", "\r"};
+
+// The reference "&#N;" or "\xNN" that holds position `at` of `text` after
+// its first byte, as [start, end); {at, at} when there is none. Such a
+// reference stands for one character and is never cut.
+std::pair<size_t, size_t> ReferenceAround(std::string_view text, size_t at) {
+  const size_t from = at > 10 ? at - 10 : 0;
+  for (size_t s = at; s-- > from;) {
+    if (text[s] == '&' && s + 2 < text.size() && text[s + 1] == '#') {
+      size_t e = s + 2;
+      while (e < text.size() && e - s < 10 && std::isdigit(static_cast<unsigned char>(text[e]))) ++e;
+      if (e < text.size() && e > s + 2 && text[e] == ';' && at <= e) return {s, e + 1};
+    } else if (text[s] == '\\' && s + 3 < text.size() && text[s + 1] == 'x' &&
+               std::isxdigit(static_cast<unsigned char>(text[s + 2])) &&
+               std::isxdigit(static_cast<unsigned char>(text[s + 3])) && at <= s + 3) {
+      return {s, s + 4};
+    }
+  }
+  return {at, at};
+}
 
 }  // namespace
 
@@ -157,6 +178,7 @@ std::string PDFFont::FitTextToWidth(std::string_view text, double width, int siz
       sum += w;
       ++n;
     }
+    if (n > 0 && n < text.size()) n = ReferenceAround(text, n).first;
     std::string piece(text.substr(0, n));
     if (flags & FitWordBreak) {
       size_t at = piece.find_last_of(breakChars);
@@ -179,6 +201,7 @@ std::string PDFFont::FitTextToWidth(std::string_view text, double width, int siz
     sum += w;
     ++n;
   }
+  if (n > 0 && n < text.size()) n = text.size() - ReferenceAround(text, text.size() - n).second;
   std::string out = (flags & FitEllipsis) ? "..." : "";
   out.append(text.substr(text.size() - n));
   return out;

@@ -132,6 +132,31 @@ TEST(PDFFont, FitTextToWidth) {
   EXPECT_EQ(f.FitTextToWidth("abcdef", abc + 0.01, 0, 1, 0), "abc");  // size 0: default size
 }
 
+// A character the font lacks is shown as "&#N;" and a byte of no character
+// as "\xNN": a cut at any width keeps such a reference whole or leaves it out.
+TEST(PDFFont, FitTextToWidthNeverCutsAReference) {
+  PDFHelveticaFont f("Helvetica", 10, 4);
+  const std::string text = "a&#1083;&#1080;\\xffb";
+  const double whole = f.TextWidth(text, 10, 0);
+  for (int flags : {0, FitKeepHead, FitEllipsis, FitKeepHead | FitEllipsis}) {
+    for (double w = 1; w < whole; w += 1) {
+      std::string cut = f.FitTextToWidth(text, w, 10, flags, 0);
+      if (flags & FitEllipsis) {
+        if (cut.empty()) continue;
+        cut = (flags & FitKeepHead) ? cut.substr(0, cut.size() - 3) : cut.substr(3);
+      }
+      const bool head = flags & FitKeepHead;
+      ASSERT_TRUE(head ? text.compare(0, cut.size(), cut) == 0
+                       : text.compare(text.size() - cut.size(), cut.size(), cut) == 0)
+          << cut;
+      // The cut falls between the units a, &#1083;, &#1080;, \xff, b.
+      const size_t at = head ? cut.size() : text.size() - cut.size();
+      EXPECT_TRUE(at == 0 || at == 1 || at == 8 || at == 15 || at == 19 || at == 20)
+          << "flags " << flags << " width " << w << ": " << cut;
+    }
+  }
+}
+
 TEST(PDFFont, EscapeText) {
   struct Case {
     std::string in, out;
