@@ -266,34 +266,9 @@ StatEntry* EntryAtPosition(StatList* list, int32_t position) {
   return list && position >= 0 ? &list->entries[position] : nullptr;
 }
 
-}  // namespace
-
-void AddHit(DomainStats* d, LogEntry* e, const std::tm* when, int status, int indexFlag,
-            const char* const* indexNames, const char* ownHost) {
-  if (!d || !e) return;
-  const SettingsRecord& s = gSettings;
-  const bool streaming = s.AnalysisMode == kAnalysisModeStreaming;
-  const int32_t t = e->hit_time;
-  int mask = 0;
-
-  // The client's entry is wanted only at the end of the hit: its lookup is
-  // started now, so that its cache misses overlap those of the URL lists
-  // (unless another thread counts the clients).
-  const bool clientsApart = ClientSideCountedApart();
-  StatList* const clients = ClientKey[0] ? d->client : nullptr;
-  const uint32_t clientHash = clients ? HashitName(ClientKey, nullptr) : 0;
-  StatList* const prefetchClients = clientsApart ? nullptr : clients;
-  PrefetchStatSlot(prefetchClients, clientHash);
-  const bool referralsCounted = LogFormatCode <= kFormatStreamingLast || LogFormatCode == kFormatCompactDatabase ||
-                                 LogFormatCode == kFormatCustom;
-  ReferrerName ref;
-  NameReferrer(e, ownHost, referralsCounted, &ref);
-  StatList* const prefetchRefer = clientsApart ? nullptr : d->refer;
-  if (ref.hash) PrefetchStatSlot(prefetchRefer, ref.hash);
-
-  // 1, 2. Time range, hits and bytes of the domain and of the run (a block
-  // worker tallies them for the run's thread).
-  HitTally* const tally = BlockTally;
+// Hits and bytes of the domain and of the run; the bytes of the hit come back.
+inline void CountHitTotals(DomainStats* d, const LogEntry* e, HitTally* tally, int32_t t, bool streaming,
+                           int64_t& bytes, int64_t& bytesIn) {
   if (tally) {
     tally->hitTimes.push_back(t);
     ++tally->hits;
@@ -302,9 +277,9 @@ void AddHit(DomainStats* d, LogEntry* e, const std::tm* when, int status, int in
     ++gRunTotals.hits;
     ++d->hits;
   }
-  int64_t bytes = e->bytes;
+  bytes = e->bytes;
   if (streaming && bytes < 0) bytes = 0;
-  int64_t bytesIn = static_cast<int64_t>(e->bytes_in);
+  bytesIn = static_cast<int64_t>(e->bytes_in);
   if (bytesIn == 0 && e->url) bytesIn = static_cast<int64_t>(strlen(e->url));
   if (streaming)
     bytesIn = static_cast<int64_t>((static_cast<uint64_t>(static_cast<uint32_t>(e->packets_received)) << 32) |
@@ -318,8 +293,11 @@ void AddHit(DomainStats* d, LogEntry* e, const std::tm* when, int status, int in
     d->bytes = AddSaturated64(d->bytes, bytes);
     d->bytesIn = AddSaturated64(d->bytesIn, bytesIn);
   }
+}
 
-  // 3. Status.
+// The status of the hit; tells whether it is an error.
+inline bool CountHitStatus(DomainStats* d, const LogEntry* e, int status, HitTally* tally, int64_t bytes,
+                           int64_t bytesIn, int32_t t, int& mask) {
   const bool isError = e->status && status > 399;
   if (e->status) {
     if (status == 304) {
@@ -358,12 +336,90 @@ void AddHit(DomainStats* d, LogEntry* e, const std::tm* when, int status, int in
       }
     }
   }
+  return isError;
+}
 
-  // 4. URL. The URL lists are counted by the URL side, which may be on a
-  // thread of its own; what a hit counts as comes from its text alone.
-  HitUrlSide side{};
-  HitClientSide& client = side.client;
-  bool isPage = false, isMedia = false;
+// The lists a counted URL is grouped into besides its own.
+inline void CountUrlGroupings(DomainStats* d, const LogEntry* e, const SettingsRecord& s, char* url,
+                              const char* extension, int64_t bytes, int64_t bytesIn, int32_t t, int mask) {
+  // Adverts and campaigns.
+  if (d->advert && s.advert.count > 0) {
+    int adKind = 0;
+    if (const char* item = MatchAdvertPattern(url, s.advert.slot, &adKind, s.advert.count, 1)) {
+      NameBuffer name;
+      snprintf(name.text, sizeof name.text, "%.*s", static_cast<int>(strcspn(item, ",")), item);
+      CountListUpdate({.how = kDeferAddHit, .list = d->advert, .name = name.text},
+                      {bytes, bytesIn, t, mask | (adKind == 2 ? kCountPage : 0)});
+    }
+  }
+  if (d->adcamp && e->referrer && s.advertcampaign.count > 0) {
+    int number = 0;
+    if (const char* item =
+            MatchCampaignPattern(e->referrer, s.advertcampaign.slot, &number, s.advertcampaign.count, 1)) {
+      NameBuffer name;
+      snprintf(name.text, sizeof name.text, "%.*s", static_cast<int>(strcspn(item, ",")), item);
+      CountListUpdate({.how = kDeferAdCampaign, .list = d->adcamp, .name = name.text, .extra = number},
+                      {bytes, bytesIn, t, mask});
+    }
+  }
+
+  // Folders.
+  if (d->dir || d->topdir) {
+    NameBuffer folder;
+    // A folder name may gain a '/': it needs room for that and its end.
+    if (strlen(url) + 1 < sizeof folder.text && PathAsDirectory(url, folder.text) > 0) {
+      CountListUpdate({.how = kDeferAddHit, .list = d->dir, .name = folder.text}, {bytes, bytesIn, t, mask});
+      if (d->topdir) {
+        const char* from = folder.text;
+        int depth = 2;
+        if (s.multireport_mode == 2) depth = 3;
+        else if (s.multireport_mode == 3) depth = 4;
+        else if (s.multireport_mode == 4 && s.multireport_path[0] &&
+                 StrPrefixOrderNoCase(s.multireport_path, from) == 0)
+          from += strlen(s.multireport_path);
+        NameBuffer top;
+        if (CountChar(from, '/') >= depth) {
+          CopyUntilNthChar(top.text, from, '/', depth);
+          StrAppendBounded(top.text, "/", sizeof top.text);
+          CountListUpdate({.how = kDeferAddHit, .list = d->topdir, .name = top.text}, {bytes, bytesIn, t, mask});
+        }
+      }
+    }
+  }
+
+  // Content groups.
+  if (d->groups && s.groups.count > 0) {
+    int position = 0;
+    while (const char* group = NextGroupMatch(url, s.groups.slot, &position, s.groups.count, 1))
+      CountListUpdate({.how = kDeferAddHit, .list = d->groups, .name = group}, {bytes, bytesIn, t, mask});
+  }
+
+  // Billing: the first customer whose URL begins the decoded request.
+  if (d->billing && s.billingcharges.first) {
+    char decoded[kMaxBillingUrl + 1];
+    snprintf(decoded, sizeof decoded, "%s", url);
+    UrlDecode(decoded, decoded, sizeof decoded);
+    for (const BillingCharge* c = s.billingcharges.first; c; c = c->next) {
+      if (!c->url[0] || StrPrefixOrderNoCase(c->url, decoded) != 0) continue;
+      CountListUpdate({.how = kDeferBilling, .list = d->billing, .name = c->url, .extra = e->duration},
+                      {bytes, bytesIn, t, 0});
+      break;
+    }
+  }
+
+  // File types.
+  if (extension[0] && d->type) {
+    char type[16];
+    CopyPiece(type, sizeof type, extension, strcspn(extension + 1, "/\\?&%") + 1);
+    CountListUpdate({.how = kDeferAdd, .list = d->type, .name = type[1] ? type : "[UNKNOWN]"},
+                    {bytes, bytesIn, t, mask});
+  }
+}
+
+// The URL, its extension lists and what the hit counts as.
+inline void CountHitUrl(DomainStats* d, LogEntry* e, const SettingsRecord& s, bool streaming, int indexFlag,
+                        const char* const* indexNames, int64_t bytes, int64_t bytesIn, int32_t t, int& mask,
+                        HitUrlSide& side, bool& isPage, bool& isMedia) {
   char* url = e->url ? e->url : e->destination;
   if (ServerKind != kServerUnknown && url) {
     char extension[16] = "";
@@ -446,96 +502,99 @@ void AddHit(DomainStats* d, LogEntry* e, const std::tm* when, int status, int in
       side.kind = static_cast<uint8_t>(kind);
       side.pageList = pageList;
 
-      // Adverts and campaigns.
-      if (d->advert && s.advert.count > 0) {
-        int adKind = 0;
-        if (const char* item = MatchAdvertPattern(url, s.advert.slot, &adKind, s.advert.count, 1)) {
-          NameBuffer name;
-          snprintf(name.text, sizeof name.text, "%.*s", static_cast<int>(strcspn(item, ",")), item);
-          CountListUpdate({.how = kDeferAddHit, .list = d->advert, .name = name.text},
-                          {bytes, bytesIn, t, mask | (adKind == 2 ? kCountPage : 0)});
-        }
-      }
-      if (d->adcamp && e->referrer && s.advertcampaign.count > 0) {
-        int number = 0;
-        if (const char* item =
-                MatchCampaignPattern(e->referrer, s.advertcampaign.slot, &number, s.advertcampaign.count, 1)) {
-          NameBuffer name;
-          snprintf(name.text, sizeof name.text, "%.*s", static_cast<int>(strcspn(item, ",")), item);
-          CountListUpdate({.how = kDeferAdCampaign, .list = d->adcamp, .name = name.text, .extra = number},
-                          {bytes, bytesIn, t, mask});
-        }
-      }
-
-      // Folders.
-      if (d->dir || d->topdir) {
-        NameBuffer folder;
-        // A folder name may gain a '/': it needs room for that and its end.
-        if (strlen(url) + 1 < sizeof folder.text && PathAsDirectory(url, folder.text) > 0) {
-          CountListUpdate({.how = kDeferAddHit, .list = d->dir, .name = folder.text}, {bytes, bytesIn, t, mask});
-          if (d->topdir) {
-            const char* from = folder.text;
-            int depth = 2;
-            if (s.multireport_mode == 2) depth = 3;
-            else if (s.multireport_mode == 3) depth = 4;
-            else if (s.multireport_mode == 4 && s.multireport_path[0] &&
-                     StrPrefixOrderNoCase(s.multireport_path, from) == 0)
-              from += strlen(s.multireport_path);
-            NameBuffer top;
-            if (CountChar(from, '/') >= depth) {
-              CopyUntilNthChar(top.text, from, '/', depth);
-              StrAppendBounded(top.text, "/", sizeof top.text);
-              CountListUpdate({.how = kDeferAddHit, .list = d->topdir, .name = top.text}, {bytes, bytesIn, t, mask});
-            }
-          }
-        }
-      }
-
-      // Content groups.
-      if (d->groups && s.groups.count > 0) {
-        int position = 0;
-        while (const char* group = NextGroupMatch(url, s.groups.slot, &position, s.groups.count, 1))
-          CountListUpdate({.how = kDeferAddHit, .list = d->groups, .name = group}, {bytes, bytesIn, t, mask});
-      }
-
-      // Billing: the first customer whose URL begins the decoded request.
-      if (d->billing && s.billingcharges.first) {
-        char decoded[kMaxBillingUrl + 1];
-        snprintf(decoded, sizeof decoded, "%s", url);
-        UrlDecode(decoded, decoded, sizeof decoded);
-        for (const BillingCharge* c = s.billingcharges.first; c; c = c->next) {
-          if (!c->url[0] || StrPrefixOrderNoCase(c->url, decoded) != 0) continue;
-          CountListUpdate({.how = kDeferBilling, .list = d->billing, .name = c->url, .extra = e->duration},
-                          {bytes, bytesIn, t, 0});
-          break;
-        }
-      }
-
-      // File types.
-      if (extension[0] && d->type) {
-        char type[16];
-        CopyPiece(type, sizeof type, extension, strcspn(extension + 1, "/\\?&%") + 1);
-        CountListUpdate({.how = kDeferAdd, .list = d->type, .name = type[1] ? type : "[UNKNOWN]"},
-                        {bytes, bytesIn, t, mask});
-      }
+      CountUrlGroupings(d, e, s, url, extension, bytes, bytesIn, t, mask);
     }
   }
+}
+
+// The search phrase and site of a referrer that carries a query.
+inline void CountSearchPhrase(DomainStats* d, const char* referrer, int64_t bytes, int64_t bytesIn, int32_t t,
+                              int mask) {
+  if (strchr(referrer, '?') && (d->searchstr || d->searchsite)) {
+    NameBuffer phrase;
+    if (ExtractSearchPhrase(phrase.text, sizeof phrase.text, referrer, strchr(referrer, '?') + 1)) {
+      CountListUpdate({.how = kDeferAddHit, .list = d->searchstr, .name = phrase.text}, {bytes, bytesIn, t, mask});
+      NameBuffer host;
+      GetUrlHostName(host.text, sizeof host.text, referrer);
+      if (!isdigit(static_cast<unsigned char>(host.text[0])))
+        CountListUpdate({.how = kDeferAddHit, .list = d->searchsite, .name = host.text}, {bytes, bytesIn, t, mask});
+    }
+  }
+}
+
+// What the client side needs of the agent.
+inline void SortClientAgent(HitClientSide& client, const LogEntry* e) {
+  if (e->agent && e->agent[0] != '-') {
+    const AgentClass* c = ClassifyAgentCached(e->agent);
+    client.os = c->osName;
+    client.osHash = c->osHash;
+    client.osCode = c->osCode;
+    if (c->isBrowser) {
+      client.agentKind = kAgentBrowser;
+      client.agentName = c->browser;
+      client.agentHash = c->browserHash;
+    } else if (c->robot) {
+      client.agentKind = kAgentRobot;
+      client.agentName = c->robot;
+      client.agentHash = c->robotHash;
+    } else if (c->isPlayer) {
+      client.agentKind = kAgentPlayer;
+      client.agentName = c->player;
+      client.agentHash = c->playerHash;
+    } else {
+      client.agentKind = kAgentUnrecognised;
+      client.agentName = e->agent[0] ? e->agent : "Anonymous Agent";
+      client.agentHash = HashitName(client.agentName, nullptr);
+    }
+    client.agentCode = c->osCode;
+  }
+}
+
+}  // namespace
+
+void AddHit(DomainStats* d, LogEntry* e, const std::tm* when, int status, int indexFlag,
+            const char* const* indexNames, const char* ownHost) {
+  if (!d || !e) return;
+  const SettingsRecord& s = gSettings;
+  const bool streaming = s.AnalysisMode == kAnalysisModeStreaming;
+  const int32_t t = e->hit_time;
+  int mask = 0;
+
+  // The client's entry is wanted only at the end of the hit: its lookup is
+  // started now, so that its cache misses overlap those of the URL lists
+  // (unless another thread counts the clients).
+  const bool clientsApart = ClientSideCountedApart();
+  StatList* const clients = ClientKey[0] ? d->client : nullptr;
+  const uint32_t clientHash = clients ? HashitName(ClientKey, nullptr) : 0;
+  StatList* const prefetchClients = clientsApart ? nullptr : clients;
+  PrefetchStatSlot(prefetchClients, clientHash);
+  const bool referralsCounted = LogFormatCode <= kFormatStreamingLast || LogFormatCode == kFormatCompactDatabase ||
+                                 LogFormatCode == kFormatCustom;
+  ReferrerName ref;
+  NameReferrer(e, ownHost, referralsCounted, &ref);
+  StatList* const prefetchRefer = clientsApart ? nullptr : d->refer;
+  if (ref.hash) PrefetchStatSlot(prefetchRefer, ref.hash);
+
+  // 1, 2. Time range, hits and bytes of the domain and of the run (a block
+  // worker tallies them for the run's thread).
+  HitTally* const tally = BlockTally;
+  int64_t bytes = 0, bytesIn = 0;
+  CountHitTotals(d, e, tally, t, streaming, bytes, bytesIn);
+
+  // 3. Status.
+  const bool isError = CountHitStatus(d, e, status, tally, bytes, bytesIn, t, mask);
+
+  // 4. URL. The URL lists are counted by the URL side, which may be on a
+  // thread of its own; what a hit counts as comes from its text alone.
+  HitUrlSide side{};
+  HitClientSide& client = side.client;
+  bool isPage = false, isMedia = false;
+  CountHitUrl(d, e, s, streaming, indexFlag, indexNames, bytes, bytesIn, t, mask, side, isPage, isMedia);
 
   // 5. Referrer.
   bool external = false;
   const char* referrer = e->referrer;
-  if (referrer) {
-    if (strchr(referrer, '?') && (d->searchstr || d->searchsite)) {
-      NameBuffer phrase;
-      if (ExtractSearchPhrase(phrase.text, sizeof phrase.text, referrer, strchr(referrer, '?') + 1)) {
-        CountListUpdate({.how = kDeferAddHit, .list = d->searchstr, .name = phrase.text}, {bytes, bytesIn, t, mask});
-        NameBuffer host;
-        GetUrlHostName(host.text, sizeof host.text, referrer);
-        if (!isdigit(static_cast<unsigned char>(host.text[0])))
-          CountListUpdate({.how = kDeferAddHit, .list = d->searchsite, .name = host.text}, {bytes, bytesIn, t, mask});
-      }
-    }
-  }
+  if (referrer) CountSearchPhrase(d, referrer, bytes, bytesIn, t, mask);
   // The referrer lists are counted with the client side, which keeps the
   // referrer of a new session.
   referrer = ref.referrer;
@@ -583,30 +642,7 @@ void AddHit(DomainStats* d, LogEntry* e, const std::tm* when, int status, int in
   client.clientHash = clientHash;
   client.destination = e->destination;
   client.protocol = e->protocol && e->protocol[0] ? e->protocol : nullptr;
-  if (e->agent && e->agent[0] != '-') {
-    const AgentClass* c = ClassifyAgentCached(e->agent);
-    client.os = c->osName;
-    client.osHash = c->osHash;
-    client.osCode = c->osCode;
-    if (c->isBrowser) {
-      client.agentKind = kAgentBrowser;
-      client.agentName = c->browser;
-      client.agentHash = c->browserHash;
-    } else if (c->robot) {
-      client.agentKind = kAgentRobot;
-      client.agentName = c->robot;
-      client.agentHash = c->robotHash;
-    } else if (c->isPlayer) {
-      client.agentKind = kAgentPlayer;
-      client.agentName = c->player;
-      client.agentHash = c->playerHash;
-    } else {
-      client.agentKind = kAgentUnrecognised;
-      client.agentName = e->agent[0] ? e->agent : "Anonymous Agent";
-      client.agentHash = HashitName(client.agentName, nullptr);
-    }
-    client.agentCode = c->osCode;
-  }
+  SortClientAgent(client, e);
 
   // 7. Time lists (a hit's new session never counts in them).
   client.tail = t == 0 || ApplyTimeLists(d, e, when, bytes, bytesIn, t, mask);

@@ -297,23 +297,10 @@ int RunProcess(ProcessParams* params) {
   return status;
 }
 
-int Process(ProcessParams* params, const char* database_path, int write_report) {
-  LogEntry run_entry;
-  LogEntry* entry = &run_entry;
-  std::vector<const char*> names;
-  for (int i = 0; i < params->log_count; ++i)
-    if (params->log_names[i]) names.push_back(params->log_names[i]);
-  int count = FilterInputLogs(names.data(), static_cast<int>(names.size()), database_path);
-  if (count <= 0) {
-    ShowNotice("No more valid files left to process!\n");
-    // Refused logs were told one by one already.
-    if (RunExitStatus() == kExitOk) ReportFailure(kExitInput, "no log left to process", nullptr, nullptr);
-    // No input is a failure of the run, never a quiet success.
-    SetProcessStatus(kStatusCantOpenLog);
-    if (params->progress) params->progress(-10, 0, nullptr, 0);
-    return kStatusCantOpenLog;
-  }
+namespace {
 
+// Every count and state of an earlier run is dropped before this one reads.
+void ResetRunState(const char* const* names, int count, const char* database_path) {
   for (LogSource*& slot : LogSourceTable) slot = nullptr;
   StartHitPreparation();
   SetProcessStatus(0);
@@ -336,6 +323,59 @@ int Process(ProcessParams* params, const char* database_path, int write_report) 
     if (size > 0) RunInputBytes += size;
   }
   gSettings.multireport_mode &= 0x0F;
+}
+
+// The end of a reading pass: the report of what was counted, or why there is none.
+void FinishPass(ProcessParams* params, const char* const* names, int count, const char* database_path,
+                int& write_report) {
+  if (gRunTotals.hits != 0) {
+    PostCalculateDomains();
+    FinishRunDNS();
+    if (GetProcessStatus() != 0) {
+      ShowStatus("stopped");
+      write_report = 0;
+    }
+    if (GetProcessStatus() == 0 && database_path && database_path[0]) SaveRunDatabase(database_path);
+    if (GetProcessStatus() == 0 && write_report) {
+      DebugLog("DEBUG: Writing report");
+      if (!params->query_run && !params->w3c_export) {
+        const int written = CountWrittenFiles();
+        const int ran = gReportWriter ? gReportWriter(ServerKind, count) : 0;
+        // A report format that writes nothing is no report.
+        if (GetProcessStatus() == 0 && RunExitStatus() != kExitOutput &&
+            (!ran || (IsRecordingWrittenFiles() && CountWrittenFiles() == written)))
+          ReportFailure(kExitOutput,
+                        ("report format " + std::to_string(gSettings.reportformat) +
+                         " wrote nothing").c_str(),
+                        gSettings.out, nullptr);
+      }
+    }
+  } else {
+    ShowNoDataMessage();
+    if (!params->query_run && gSettings.realtimeinterval <= 0) FailNoHits(names, count);
+  }
+}
+
+}  // namespace
+
+int Process(ProcessParams* params, const char* database_path, int write_report) {
+  LogEntry run_entry;
+  LogEntry* entry = &run_entry;
+  std::vector<const char*> names;
+  for (int i = 0; i < params->log_count; ++i)
+    if (params->log_names[i]) names.push_back(params->log_names[i]);
+  int count = FilterInputLogs(names.data(), static_cast<int>(names.size()), database_path);
+  if (count <= 0) {
+    ShowNotice("No more valid files left to process!\n");
+    // Refused logs were told one by one already.
+    if (RunExitStatus() == kExitOk) ReportFailure(kExitInput, "no log left to process", nullptr, nullptr);
+    // No input is a failure of the run, never a quiet success.
+    SetProcessStatus(kStatusCantOpenLog);
+    if (params->progress) params->progress(-10, 0, nullptr, 0);
+    return kStatusCantOpenLog;
+  }
+
+  ResetRunState(names.data(), count, database_path);
 
   StatusPrintf("Processing %d logs", count);
   StartRunDNS(params);
@@ -400,32 +440,7 @@ int Process(ProcessParams* params, const char* database_path, int write_report) 
     }
     ShowLinesRead(count);
     ShowBadByteCounts();
-    if (gRunTotals.hits != 0) {
-      PostCalculateDomains();
-      FinishRunDNS();
-      if (GetProcessStatus() != 0) {
-        ShowStatus("stopped");
-        write_report = 0;
-      }
-      if (GetProcessStatus() == 0 && database_path && database_path[0]) SaveRunDatabase(database_path);
-      if (GetProcessStatus() == 0 && write_report) {
-        DebugLog("DEBUG: Writing report");
-        if (!params->query_run && !params->w3c_export) {
-          const int written = CountWrittenFiles();
-          const int ran = gReportWriter ? gReportWriter(ServerKind, count) : 0;
-          // A report format that writes nothing is no report.
-          if (GetProcessStatus() == 0 && RunExitStatus() != kExitOutput &&
-              (!ran || (IsRecordingWrittenFiles() && CountWrittenFiles() == written)))
-            ReportFailure(kExitOutput,
-                          ("report format " + std::to_string(gSettings.reportformat) +
-                           " wrote nothing").c_str(),
-                          gSettings.out, nullptr);
-        }
-      }
-    } else {
-      ShowNoDataMessage();
-      if (!params->query_run && gSettings.realtimeinterval <= 0) FailNoHits(names.data(), count);
-    }
+    FinishPass(params, names.data(), count, database_path, write_report);
     if (gSettings.realtimeinterval <= 0) {
       if (GetProcessStatus() == 0) RunNotifyRules(domain, HitTime, 1);
       break;
