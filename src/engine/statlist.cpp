@@ -248,14 +248,6 @@ int ExpandStatList(StatList* list) {
   return Resize(list, next, "StatList Failed to Add") ? 1 : 0;
 }
 
-int GrowStatList(StatList* list) {
-  if (!list) return 0;
-  return Resize(list, static_cast<int64_t>(list->capacity) + list->growStep,
-                "StatList Failed to Add in GrowStatList()")
-             ? 1
-             : 0;
-}
-
 StatEntry* FindOrAddStat(StatList* list, const char* name) {
   if (!list || !name || !list->entries) return nullptr;
   return FindOrAddStatWithHash(list, name, HashitName(name, nullptr));
@@ -893,10 +885,6 @@ uint32_t GetStatHits(StatList* list, int32_t index) {
 int64_t GetStatBytes(StatList* list, int32_t index) {
   StatEntry* e = EntryAt(list, index);
   return e ? e->bytes : 0;
-}
-int64_t GetStatBytesIn(StatList* list, int32_t index) {
-  StatEntry* e = EntryAt(list, index);
-  return e ? e->bytesIn : 0;
 }
 // An entry's counter and its list's total move together.
 static int32_t IncCounter(StatList* list, StatEntry* e, int32_t StatEntry::*field, int32_t StatList::*total) {

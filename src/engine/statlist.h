@@ -137,7 +137,6 @@ StatEntry* TrackClipEvents(StatList* list, StatEntry* client, StatEntry* clip, c
 StatEntry* CloseStatSession(StatList* list, StatEntry* entry, int32_t time);
 int32_t IncStatSessionsByName(StatList* list, const char* name);
 int ExpandStatList(StatList* list);  // 1 grown, 0 out of memory
-int GrowStatList(StatList* list);    // by the grow step only
 
 // ---- Merging ----
 int MergeStatEntry(StatList* list, StatEntry* target, const StatEntry* source, bool addToTotals);
@@ -175,7 +174,6 @@ void RehashStatList(StatList* list);
 // ---- Indexed and current-entry accessors (make the entry current; 0 past used) ----
 uint32_t GetStatHits(StatList* list, int32_t index);
 int64_t GetStatBytes(StatList* list, int32_t index);
-int64_t GetStatBytesIn(StatList* list, int32_t index);
 int32_t GetStatVisitors(StatList* list, int32_t index);
 int32_t IncStatVisitors(StatList* list, int32_t index);
 int32_t GetStatPages(StatList* list, int32_t index);
