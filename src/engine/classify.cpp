@@ -185,22 +185,6 @@ std::string& FoldedAgent(const AgentPatternSets& sets, const char* agent) {
 
 }  // namespace
 
-int ClassifyBrowserUncached(char* out, size_t outSize, const char* agent) {
-  if (!agent) return 0;
-  // Crawlers name a browser too ("... (compatible; Googlebot/2.1) ... Safari/537.36"):
-  // a robot pattern wins.
-  const AgentPatternSets& sets = AgentPatterns();
-  const std::string& folded = FoldedAgent(sets, agent);
-  if (MatchRobot(sets, folded, nullptr)) return 0;
-  return MatchBrowser(sets, folded, out, outSize, agent);
-}
-
-int ClassifyBrowserOfNonRobot(char* out, size_t outSize, const char* agent) {
-  if (!agent) return 0;
-  const AgentPatternSets& sets = AgentPatterns();
-  return MatchBrowser(sets, FoldedAgent(sets, agent), out, outSize, agent);
-}
-
 const char* FindRobotAgentUncached(const char* agent, int* number) {
   if (number) *number = 0;
   if (!agent) return nullptr;
@@ -414,5 +398,3 @@ const char* GetCountryName(const char* domain, int* region) {
   if (region) *region = row ? row->region : 0;
   return row ? GetLangString(row->stringId) : nullptr;
 }
-
-const char* GetCountryNameOnly(const char* domain) { return GetCountryName(domain, nullptr); }

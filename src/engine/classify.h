@@ -48,14 +48,11 @@ const char* FindRobotAgent(const char* agent, int* number);
 int ClassifyMediaPlayer(char* out, size_t outSize, const char* agent);
 
 const char* ClassifyOperatingSystemUncached(const char* agent, int* family, int* code);
-int ClassifyBrowserUncached(char* out, size_t outSize, const char* agent);
 const char* FindRobotAgentUncached(const char* agent, int* number);
 // The robot (and its number) an agent holds, else its browser name: both
 // from one folded copy of the agent.
 void ClassifyAgentPatterns(const char* agent, const char** robot, int* robotNumber, char* browser,
                            size_t browserSize, bool* isBrowser);
-// The browser match alone, for an agent already known to be no robot.
-int ClassifyBrowserOfNonRobot(char* out, size_t outSize, const char* agent);
 int ClassifyMediaPlayerUncached(char* out, size_t outSize, const char* agent);
 
 // ---- Referrers ----
@@ -82,7 +79,6 @@ void BuildCountryIndex();
 // Country name (language string) and region of a top-level domain, compared
 // exactly (case-insensitive); null and region 0 when unknown.
 const char* GetCountryName(const char* domain, int* region);
-const char* GetCountryNameOnly(const char* domain);
 const CountryRow* GetCountryRow(const char* domain);
 
 // ---- Memo of the per-line classifications ----
@@ -132,7 +128,6 @@ struct DomainStats;
 int RestoreNameFromTable(StatEntry* entry, const char* const* table, int count);
 int RestoreHourName(StatEntry* entry);
 int RestoreWeekdayName(StatEntry* entry);
-int RestoreRegionName(StatEntry* entry);
 int RestoreOsName(StatEntry* entry);
 // Names an errtoprefs entry by the status code kept in its visitors field.
 int RestoreStatusName(StatEntry* entry);

@@ -19,7 +19,6 @@ int RestoreNameFromTable(StatEntry* entry, const char* const* table, int count) 
 
 int RestoreHourName(StatEntry* entry) { return RestoreNameFromTable(entry, HourNames, 24); }
 int RestoreWeekdayName(StatEntry* entry) { return RestoreNameFromTable(entry, WeekdayNames, 7); }
-int RestoreRegionName(StatEntry* entry) { return RestoreNameFromTable(entry, RegionNames, kRegionCount); }
 int RestoreOsName(StatEntry* entry) { return RestoreNameFromTable(entry, OsNames, kOsNameCount); }
 
 int RestoreStatusName(StatEntry* entry) {

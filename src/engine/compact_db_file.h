@@ -78,7 +78,6 @@ class CKV5Database {
   int State() const { return state_; }
   const char* FileName() const { return file_name_.c_str(); }
   int Extended() const { return extended_; }
-  int32_t FirstDay() const { return first_day_; }
   int64_t TotalBytes() const { return total_bytes_; }
   const std::vector<CompactDayIndexEntry>& Index() const { return index_; }
 

@@ -75,9 +75,3 @@ void CloseDatabaseStream(gzFile stream);
 // On -1 nothing of this stream stays in DomainTable. Since first_index 0
 // with nothing read also gives -1, `damaged` (when given) tells the two apart.
 int LoadDatabase(gzFile stream, int first_index, int* hit_total, bool* damaged = nullptr);
-// Reads one statistics block into the list (a block of a list the domain
-// does not keep is read and dropped). 1 read, 0 at the end of the stream,
-// -1 for a damaged block.
-int LoadStatTable(DomainStats* domain, StatList* list, gzFile stream, const char* tag);
-// Reads a 16-byte tag and copies its text (at most size - 1 bytes).
-int ReadTag(gzFile stream, char* text, size_t size);

@@ -41,12 +41,6 @@ inline int64_t GetBE64(const uint8_t* p) {
   return static_cast<int64_t>((static_cast<uint64_t>(static_cast<uint32_t>(GetBE32(p))) << 32) |
                               static_cast<uint64_t>(static_cast<uint32_t>(GetBE32(p + 4))));
 }
-inline double GetBEDouble(const uint8_t* p) {
-  const int64_t bits = GetBE64(p);
-  double value;
-  memcpy(&value, &bits, sizeof value);
-  return value;
-}
 
 // The clip record's twelve words (48 bytes); the 12 bytes of its time list
 // behind them are references and stay 0.

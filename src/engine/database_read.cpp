@@ -407,18 +407,6 @@ void TakeDomainBlock(const uint8_t* b, DomainStats* d) {
 
 }  // namespace
 
-int LoadStatTable(DomainStats* domain, StatList* list, gzFile stream, const char* tag) {
-  return LoadStatBlock(domain, list, stream, tag, 5.0);
-}
-
-int ReadTag(gzFile stream, char* text, size_t size) {
-  if (!stream) return 0;
-  char tag[kDatabaseTagSize + 1] = {};
-  if (!ReadExact(stream, tag, kDatabaseTagSize)) return 0;
-  if (text && size) snprintf(text, size, "%s", tag);
-  return 1;
-}
-
 gzFile OpenDatabaseFile(const char* path) {
   if (!path || !path[0] || strlen(path) >= kPathTokenBufferSize) return nullptr;
   char name[kPathTokenBufferSize];

@@ -80,16 +80,6 @@ FILE* AppendToLogFile(const char* path, const char* text) {
   return AppendFile;
 }
 
-void WriteErrorLogLine(const char* text, long errorNumber) {
-  time_t now = time(nullptr);
-  struct tm t;
-  localtime_r(&now, &t);
-  char line[4200];
-  snprintf(line, sizeof line, "%02d:%02d:%02d %d/%d/%d - err=(%ld):    %s\n", t.tm_hour, t.tm_min,
-           t.tm_sec, t.tm_mday, t.tm_mon + 1, t.tm_year + 1900, errorNumber, text ? text : "");
-  AppendToLogFile("debug_log.txt", line);
-}
-
 void SetTableSizePresets(int domainNumber) {
   TableSizePresets& p = TableSizes;
   if (domainNumber == 1 && !EngineMultiDomainMode()) {

@@ -40,9 +40,6 @@ int LogIgnoredLine(int lineNumber, const char* line, size_t length);
 // it; (path, text) appends one text and closes. Returns the open file or null.
 FILE* AppendToLogFile(const char* path, const char* text);
 
-// "<date time> - err=(<n>):    <text>" appended to debug_log.txt.
-void WriteErrorLogLine(const char* text, long errorNumber);
-
 // Called with the number of the domain being made (1 for the first).
 void SetTableSizePresets(int domainNumber);
 

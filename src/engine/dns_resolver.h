@@ -80,7 +80,6 @@ int AdaptLookupLimit(int elapsedSeconds);
 int32_t LookupsStarted();
 int32_t LookupsOutstanding();
 int32_t LookupsCreated();
-int32_t LookupsFinished();
 int32_t LookupLimit();
 // Finished records whose answers were not taken yet.
 int32_t LookupsWaiting();

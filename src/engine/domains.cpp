@@ -154,36 +154,8 @@ int TrafficListsHaveData(const DomainStats* d) {
     if (d->tableCounts[i]) return 1;
   return 0;
 }
-int DiagnosticListsHaveData(const DomainStats* d) {
-  return d && (d->tableCounts[32] || d->tableCounts[33] || GetStatCount(d->broklnk) > 0);
-}
-int ServerListsHaveData(const DomainStats* d) {
-  if (!d || !d->url) return 0;
-  for (int i : {34, 28, 30, 23, 35, 29, 38, 31})
-    if (d->tableCounts[i]) return 1;
-  return 0;
-}
 int DemographicListsHaveData(const DomainStats* d) { return d && d->tableCounts[12]; }
-int ReferralListsHaveData(const DomainStats* d) {
-  return d && (d->tableCounts[26] || d->tableCounts[27] || d->tableCounts[37] || d->tableCounts[36]);
-}
-int MultimediaListsHaveData(const DomainStats* d) {
-  return d && (GetStatCount(d->mtypes) > 0 || GetStatCount(d->mplayers) > 0);
-}
-int SystemListsHaveData(const DomainStats* d) {
-  if (!d) return 0;
-  if (d->tableCounts[24] || d->tableCounts[25]) return 1;
-  return d->unrecagent && AnyStatMatches(d->unrecagent, nullptr) ? 1 : 0;
-}
-int AdvertisingListsHaveData(const DomainStats* d) {
-  return d && (GetStatCount(d->advert) > 0 || GetStatCount(d->adcamp) > 0);
-}
-int MarketingListsHaveData(const DomainStats* d) {
-  return d && (d->tableCounts[20] || d->tableCounts[21] || d->tableCounts[22]);
-}
 int ClusterListsHaveData(const DomainStats* d) { return d && GetStatCount(d->clusters) > 0; }
-int SecurityListsHaveData(const DomainStats*) { return 0; }
-int ServiceListsHaveData(const DomainStats*) { return 0; }
 
 // ---- Names ----
 

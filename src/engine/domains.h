@@ -174,17 +174,8 @@ int PageReportsOn();
 int StreamingPageReportsOn();
 
 int TrafficListsHaveData(const DomainStats* d);
-int DiagnosticListsHaveData(const DomainStats* d);
-int ServerListsHaveData(const DomainStats* d);
 int DemographicListsHaveData(const DomainStats* d);
-int ReferralListsHaveData(const DomainStats* d);
-int MultimediaListsHaveData(const DomainStats* d);
-int SystemListsHaveData(const DomainStats* d);
-int AdvertisingListsHaveData(const DomainStats* d);
-int MarketingListsHaveData(const DomainStats* d);
 int ClusterListsHaveData(const DomainStats* d);
-int SecurityListsHaveData(const DomainStats* d);
-int ServiceListsHaveData(const DomainStats* d);
 
 // ---- Entry map ----
 ClientCounterMap* GetClientCounters(DomainStats* domain, const StatEntry* entry);

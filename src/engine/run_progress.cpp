@@ -83,19 +83,6 @@ int FormatProgressTakenLine(int permille, const char* text, double start_time, d
   return percent;
 }
 
-int ShowProgressTaken(int permille, int /*unused*/, const char* text, double start_time) {
-  char line[1200];
-  int percent = FormatProgressTakenLine(permille, text, start_time, TimeOfDaySeconds(), line,
-                                        sizeof line);
-  if (!text) {
-    LastProgressPercent = percent;
-    return 0;
-  }
-  int result = ShowProgressStatus(percent, line);
-  LastProgressPercent = percent;
-  return result;
-}
-
 int GetProgressPercent() { return LastProgressPercent; }
 
 int PollUserAbort() { return 0; }

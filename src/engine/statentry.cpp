@@ -78,48 +78,14 @@ void FreeStatEntry(StatEntry* entry) {
   entry->clip = nullptr;
 }
 
-void EnsureClipRecord(StatEntry* entry) {
-  if (entry && !entry->session && !entry->clip) entry->clip = NewClipRecord();
-}
-
 // ---- Counters ----
 
-uint32_t GetEntryHits(const StatEntry* e) { return e ? e->hits : 0; }
-int64_t GetEntryBytes(const StatEntry* e) { return e ? e->bytes : 0; }
 int64_t GetEntryBytesIn(const StatEntry* e) { return e ? e->bytesIn : 0; }
 int32_t GetEntryErrors(const StatEntry* e) { return e ? e->errors : 0; }
-int32_t GetEntrySessions(const StatEntry* e) { return e ? e->sessions : 0; }
-int32_t GetEntryDuration(const StatEntry* e) { return e ? e->duration : 0; }
-int32_t GetEntryLastHit(const StatEntry* e) { return e ? e->lastHit : 0; }
-void SetEntrySessions(StatEntry* e, int32_t n) { if (e) e->sessions = n; }
-void IncEntryHits(StatEntry* e) { if (e) ++e->hits; }
-void AddEntryHits(StatEntry* e, int32_t n) { if (e) e->hits += static_cast<uint32_t>(n); }
-void AddEntryVisitors(StatEntry* e, int32_t n) { if (e) e->visitors += n; }
-void AddEntryPages(StatEntry* e, int32_t n) { if (e) e->pages += n; }
-void AddEntrySessions(StatEntry* e, int32_t n) { if (e) e->sessions += n; }
-void AddEntryDuration(StatEntry* e, int32_t n) { if (e) e->duration = AddClamped32(e->duration, n); }
-void AddEntryBytes(StatEntry* e, int64_t n) { if (e) e->bytes = AddSaturated64(e->bytes, n); }
-void AddEntryBytesIn(StatEntry* e, int64_t n) { if (e) e->bytesIn = AddSaturated64(e->bytesIn, n); }
-void AddEntryTraffic(StatEntry* e, int64_t bytes, int64_t bytesIn) {
-  if (!e) return;
-  e->bytes = AddSaturated64(e->bytes, bytes);
-  e->bytesIn = AddSaturated64(e->bytesIn, bytesIn);
-}
 
 // ---- Histories ----
 
 static TimeRec* SecondHistory(const StatEntry* e) { return e && e->history ? e->history->second : nullptr; }
-
-int32_t GetEntryHistoryCount(const StatEntry* e, int32_t key) {
-  if (!e || !e->history) return 0;
-  const int32_t c = TimeRecFindCount(e->history, key);
-  return c < 0 ? 0 : c;
-}
-
-int64_t GetEntryHistoryValue(const StatEntry* e, int32_t key) {
-  if (!e || !e->history) return 0;
-  return TimeRecFindValue(e->history, key);
-}
 
 int32_t GetEntryHistory2Count(const StatEntry* e, int32_t key) {
   TimeRec* second = SecondHistory(e);
@@ -132,13 +98,6 @@ int64_t GetEntryHistory2Value(const StatEntry* e, int32_t key) {
   TimeRec* second = SecondHistory(e);
   if (!second) return 0;
   return TimeRecFindValue(second, key);
-}
-
-int32_t GetEntryTopHistory2Key(StatEntry* e) {
-  TimeRec* second = SecondHistory(e);
-  if (!second) return 0;
-  TimeRecSort(second, 0);
-  return TimeRecCount(second) ? TimeRecKeyAt(second, 0) : -1;
 }
 
 int32_t GetEntryHistory2CountSorted(StatEntry* e, int32_t key) {
@@ -395,9 +354,6 @@ StatCompareCallback StatSortCallback(int key) {
 
 static bool AnyClipKind(const StatEntry* e) { return e->kind >= 5 && e->kind <= 8; }
 
-int FilterPagesKind1(const StatEntry* e, int) { return e->pages > 0 && e->kind == 1; }
-int FilterSessionStartKind1(const StatEntry* e, int) { return e->sessionStart > 0 && e->kind == 1; }
-int FilterKind0(const StatEntry* e, int) { return e->kind == 0; }
 int FilterKind1(const StatEntry* e, int) { return e->kind == 1; }
 int FilterKind2(const StatEntry* e, int) { return e->kind == 2; }
 int FilterKind3(const StatEntry* e, int) { return e->kind == 3; }
@@ -413,7 +369,6 @@ int FilterAnyClip(const StatEntry* e, int) { return AnyClipKind(e); }
 int FilterClipsPlayed(const StatEntry* e, int) {
   return AnyClipKind(e) && static_cast<uint32_t>(e->errors) < e->hits;
 }
-int FilterClipsWithPages(const StatEntry* e, int) { return AnyClipKind(e) && e->pages > 0; }
 int FilterClipsWithSessionStart(const StatEntry* e, int) { return AnyClipKind(e) && e->sessionStart > 0; }
 int FilterClipErrors(const StatEntry* e, int) { return AnyClipKind(e) && e->errors > 0; }
 int FilterClipLossVsRate(const StatEntry* e, int) {

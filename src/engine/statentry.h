@@ -52,33 +52,14 @@ int SetStatName(StatEntry* entry, const char* text);
 void FreeStatName(StatEntry* entry);
 int RenameStat(StatEntry* entry, const char* text);
 void FreeStatEntry(StatEntry* entry);
-void EnsureClipRecord(StatEntry* entry);
 
 // ---- Counters of one entry (list totals untouched) ----
-uint32_t GetEntryHits(const StatEntry* e);
-int64_t GetEntryBytes(const StatEntry* e);
 int64_t GetEntryBytesIn(const StatEntry* e);
 int32_t GetEntryErrors(const StatEntry* e);
-int32_t GetEntrySessions(const StatEntry* e);
-int32_t GetEntryDuration(const StatEntry* e);
-int32_t GetEntryLastHit(const StatEntry* e);
-void SetEntrySessions(StatEntry* e, int32_t n);
-void IncEntryHits(StatEntry* e);
-void AddEntryHits(StatEntry* e, int32_t n);
-void AddEntryVisitors(StatEntry* e, int32_t n);
-void AddEntryPages(StatEntry* e, int32_t n);
-void AddEntrySessions(StatEntry* e, int32_t n);
-void AddEntryDuration(StatEntry* e, int32_t n);
-void AddEntryBytes(StatEntry* e, int64_t n);
-void AddEntryBytesIn(StatEntry* e, int64_t n);
-void AddEntryTraffic(StatEntry* e, int64_t bytes, int64_t bytesIn);
 
 // ---- Histories of one entry ----
-int32_t GetEntryHistoryCount(const StatEntry* e, int32_t key);   // 0 when absent
-int64_t GetEntryHistoryValue(const StatEntry* e, int32_t key);   // 0 no history, -1 absent key
 int32_t GetEntryHistory2Count(const StatEntry* e, int32_t key);
 int64_t GetEntryHistory2Value(const StatEntry* e, int32_t key);
-int32_t GetEntryTopHistory2Key(StatEntry* e);
 int32_t GetEntryHistory2CountSorted(StatEntry* e, int32_t key);
 
 // ---- Clip values ----
@@ -107,9 +88,6 @@ StatCompareCallback StatSortCallback(int key);
 // ---- Entry filters ----
 using StatFilter = int (*)(const StatEntry* entry, int position);
 
-int FilterPagesKind1(const StatEntry* e, int position);
-int FilterSessionStartKind1(const StatEntry* e, int position);
-int FilterKind0(const StatEntry* e, int position);
 int FilterKind1(const StatEntry* e, int position);
 int FilterKind2(const StatEntry* e, int position);
 int FilterKind3(const StatEntry* e, int position);
@@ -123,7 +101,6 @@ int FilterLiveVideo(const StatEntry* e, int position);
 int FilterLiveClips(const StatEntry* e, int position);
 int FilterAnyClip(const StatEntry* e, int position);
 int FilterClipsPlayed(const StatEntry* e, int position);
-int FilterClipsWithPages(const StatEntry* e, int position);
 int FilterClipsWithSessionStart(const StatEntry* e, int position);
 int FilterClipErrors(const StatEntry* e, int position);
 int FilterClipLossVsRate(const StatEntry* e, int position);

@@ -248,14 +248,6 @@ int ExpandStatList(StatList* list) {
   return Resize(list, next, "StatList Failed to Add") ? 1 : 0;
 }
 
-int GrowStatList(StatList* list) {
-  if (!list) return 0;
-  return Resize(list, static_cast<int64_t>(list->capacity) + list->growStep,
-                "StatList Failed to Add in GrowStatList()")
-             ? 1
-             : 0;
-}
-
 StatEntry* FindOrAddStat(StatList* list, const char* name) {
   if (!list || !name || !list->entries) return nullptr;
   return FindOrAddStatWithHash(list, name, HashitName(name, nullptr));
@@ -522,15 +514,6 @@ int32_t IncStatSessionsByName(StatList* list, const char* name) {
     ++list->sessions;
   }
   return list->sessions;
-}
-
-int32_t IncStatVisitorsByName(StatList* list, const char* name) {
-  if (!list) return 0;
-  if (StatEntry* e = FindStat(list, name)) {
-    ++e->visitors;
-    ++list->visitors;
-  }
-  return list->visitors;
 }
 
 // ---- Merging ----
@@ -888,10 +871,6 @@ void RenameStats(StatList* list, StatRenameFunction rename) {
   }
 }
 
-void MarkStatRehash(StatList* list) {
-  if (list) list->rebuild = true;
-}
-
 void RehashStatList(StatList* list) {
   if (!list || !list->rebuild || !list->entries) return;
   BuildIndex(list, IndexSizeFor(list->capacity > list->used ? list->capacity : list->used));
@@ -903,33 +882,9 @@ uint32_t GetStatHits(StatList* list, int32_t index) {
   StatEntry* e = EntryAt(list, index);
   return e ? e->hits : 0;
 }
-void AddStatHits(StatList* list, StatEntry* entry, int32_t n) {
-  if (!list || !entry) return;
-  entry->hits += static_cast<uint32_t>(n);
-  list->hits += static_cast<uint32_t>(n);
-}
 int64_t GetStatBytes(StatList* list, int32_t index) {
   StatEntry* e = EntryAt(list, index);
   return e ? e->bytes : 0;
-}
-void AddStatBytesAt(StatList* list, int32_t index, int64_t n) {
-  if (StatEntry* e = EntryAt(list, index)) {
-    e->bytes = AddSaturated64(e->bytes, n);
-    list->bytes = AddSaturated64(list->bytes, n);
-  }
-}
-int64_t GetStatBytesIn(StatList* list, int32_t index) {
-  StatEntry* e = EntryAt(list, index);
-  return e ? e->bytesIn : 0;
-}
-uint32_t GetStatBytesInLow(StatList* list, int32_t index) {
-  return static_cast<uint32_t>(static_cast<uint64_t>(GetStatBytesIn(list, index)) & 0xFFFFFFFFu);
-}
-void AddStatBytesInAt(StatList* list, int32_t index, int64_t n) {
-  if (StatEntry* e = EntryAt(list, index)) {
-    e->bytesIn += n;
-    list->bytesIn += n;
-  }
 }
 // An entry's counter and its list's total move together.
 static int32_t IncCounter(StatList* list, StatEntry* e, int32_t StatEntry::*field, int32_t StatList::*total) {
@@ -948,94 +903,26 @@ int32_t GetStatVisitors(StatList* list, int32_t index) {
   StatEntry* e = EntryAt(list, index);
   return e ? e->visitors : 0;
 }
-void SetStatVisitors(StatList* list, int32_t index, int32_t n) {
-  if (StatEntry* e = EntryAt(list, index)) e->visitors = n;
-}
-void AddStatVisitors(StatList* list, int32_t index, int32_t n) {
-  AddCounter(list, EntryAt(list, index), &StatEntry::visitors, &StatList::visitors, n);
-}
 int32_t IncStatVisitors(StatList* list, int32_t index) {
   return IncCounter(list, EntryAt(list, index), &StatEntry::visitors, &StatList::visitors);
-}
-int32_t GetCurrentVisitors(StatList* list) {
-  StatEntry* e = Current(list);
-  return e ? e->visitors : 0;
-}
-void SetCurrentVisitors(StatList* list, int32_t n) {
-  if (StatEntry* e = Current(list)) e->visitors = n;
-}
-int32_t IncCurrentVisitors(StatList* list) {
-  return IncCounter(list, Current(list), &StatEntry::visitors, &StatList::visitors);
 }
 int32_t GetStatPages(StatList* list, int32_t index) {
   StatEntry* e = EntryAt(list, index);
   return e ? e->pages : 0;
 }
-void SetStatPages(StatList* list, int32_t index, int32_t n) {
-  if (StatEntry* e = EntryAt(list, index)) e->pages = n;
-}
 void AddStatPages(StatList* list, StatEntry* entry, int32_t n) {
   if (list) AddCounter(list, entry, &StatEntry::pages, &StatList::pages, n);
-}
-void AddStatPagesAt(StatList* list, int32_t index, int32_t n) {
-  if (StatEntry* e = EntryAt(list, index)) AddStatPages(list, e, n);
-}
-void SetCurrentPages(StatList* list, int32_t n) {
-  if (StatEntry* e = Current(list)) e->pages = n;
-}
-int32_t IncCurrentPages(StatList* list) {
-  return IncCounter(list, Current(list), &StatEntry::pages, &StatList::pages);
 }
 int32_t GetStatSessions(StatList* list, int32_t index) {
   StatEntry* e = EntryAt(list, index);
   return e ? e->sessions : 0;
 }
-void SetStatSessions(StatList* list, int32_t index, int32_t n) {
-  if (StatEntry* e = EntryAt(list, index)) e->sessions = n;
-}
-void AddStatSessions(StatList* list, int32_t index, int32_t n) {
-  AddCounter(list, EntryAt(list, index), &StatEntry::sessions, &StatList::sessions, n);
-}
-int32_t IncStatSessions(StatList* list, int32_t index) {
-  return IncCounter(list, EntryAt(list, index), &StatEntry::sessions, &StatList::sessions);
-}
-int32_t IncCurrentSessions(StatList* list) {
-  return IncCounter(list, Current(list), &StatEntry::sessions, &StatList::sessions);
-}
-int32_t GetStatErrors(StatList* list, int32_t index) {
-  StatEntry* e = EntryAt(list, index);
-  return e ? e->errors : 0;
-}
-int32_t GetStatDuration(StatList* list, int32_t index) {
-  StatEntry* e = EntryAt(list, index);
-  return e ? e->duration : 0;
-}
-void AddStatDurationAt(StatList* list, int32_t index, int32_t n) {
-  if (StatEntry* e = EntryAt(list, index)) {
-    e->duration = AddClamped32(e->duration, n);
-    list->duration = AddClamped32(list->duration, n);
-  }
-}
 int32_t GetStatKind(StatList* list, int32_t index) {
   StatEntry* e = EntryAt(list, index);
   return e ? e->kind : 0;
 }
-int32_t GetStatKind2(StatList* list, int32_t index) {
-  StatEntry* e = EntryAt(list, index);
-  return e ? e->kind2 : 0;
-}
 void SetStatKind(StatList* list, int32_t index, uint8_t kind) {
   if (StatEntry* e = EntryAt(list, index)) e->kind = kind;
-}
-void SetStatKind2(StatList* list, int32_t index, uint8_t kind) {
-  if (StatEntry* e = EntryAt(list, index)) e->kind2 = kind;
-}
-int32_t GetStatSessionStart(StatList* list, int32_t index) {
-  StatEntry* e = EntryAt(list, index);
-  return e ? e->sessionStart : 0;
-}
-void IncStatSessionStart(StatList* list, int32_t index) {
-  if (StatEntry* e = EntryAt(list, index)) ++e->sessionStart;
 }
 int32_t GetStatLastDay(StatList* list, int32_t index) {
   StatEntry* e = EntryAt(list, index);
@@ -1045,10 +932,6 @@ const char* GetStatNameByIndex(StatList* list, int32_t index) {
   StatEntry* e = EntryAt(list, index);
   if (!e) return nullptr;
   return list->nameCallback ? list->nameCallback(index) : GetName(e);
-}
-int32_t GetStatNameLength(StatList* list, int32_t index) {
-  StatEntry* e = EntryAt(list, index);
-  return e ? e->nameLength : 0;
 }
 uint32_t GetStatHash(StatList* list, int32_t index) {
   StatEntry* e = EntryAt(list, index);
@@ -1089,18 +972,6 @@ static int64_t ValueOf(const TimeRec* h, int32_t item) { return h ? TimeRecValue
 static int32_t CountFor(const TimeRec* h, int32_t key) { return h ? TimeRecFindCount(h, key) : 0; }
 static int64_t ValueFor(const TimeRec* h, int32_t key) { return h ? TimeRecFindValue(h, key) : 0; }
 
-int SortStatHistory(StatList* list, int32_t index, int order) {
-  return SortHistory(FirstHistoryAt(list, index), order, 0);
-}
-int32_t GetStatHistoryItemKey(StatList* list, int32_t index, int32_t item) {
-  return KeyOf(FirstHistoryAt(list, index), item);
-}
-int32_t GetStatHistoryItemCount(StatList* list, int32_t index, int32_t item) {
-  return CountOf(FirstHistoryAt(list, index), item);
-}
-int64_t GetStatHistoryItemValue(StatList* list, int32_t index, int32_t item) {
-  return ValueOf(FirstHistoryAt(list, index), item);
-}
 int32_t GetStatHistoryCount(StatList* list, int32_t index, int32_t key) {
   return CountFor(FirstHistoryAt(list, index), key);
 }
@@ -1120,12 +991,6 @@ int32_t GetStatHistory2Count(StatList* list, int32_t index, int32_t item) {
 }
 int64_t GetStatHistory2Value(StatList* list, int32_t index, int32_t item) {
   return ValueOf(SecondHistoryAt(list, index), item);
-}
-int32_t GetStatHistory2CountByKey(StatList* list, int32_t index, int32_t key) {
-  return CountFor(SecondHistoryAt(list, index), key);
-}
-int64_t GetStatHistory2ValueByKey(StatList* list, int32_t index, int32_t key) {
-  return ValueFor(SecondHistoryAt(list, index), key);
 }
 int32_t GetStatHistory2Size(StatList* list, int32_t index) { return TimeRecCount(SecondHistoryAt(list, index)); }
 

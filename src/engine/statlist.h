@@ -136,9 +136,7 @@ StatEntry* TrackClipEvents(StatList* list, StatEntry* client, StatEntry* clip, c
                            int32_t time, int32_t status);
 StatEntry* CloseStatSession(StatList* list, StatEntry* entry, int32_t time);
 int32_t IncStatSessionsByName(StatList* list, const char* name);
-int32_t IncStatVisitorsByName(StatList* list, const char* name);
 int ExpandStatList(StatList* list);  // 1 grown, 0 out of memory
-int GrowStatList(StatList* list);    // by the grow step only
 
 // ---- Merging ----
 int MergeStatEntry(StatList* list, StatEntry* target, const StatEntry* source, bool addToTotals);
@@ -171,56 +169,25 @@ int64_t GetStatListTotal(const StatList* list, int32_t code);
 void SortStatList(StatList* list, int key, int32_t count, int direction);
 using StatRenameFunction = const char* (*)(const char* oldName);
 void RenameStats(StatList* list, StatRenameFunction rename);
-void MarkStatRehash(StatList* list);
 void RehashStatList(StatList* list);
 
 // ---- Indexed and current-entry accessors (make the entry current; 0 past used) ----
 uint32_t GetStatHits(StatList* list, int32_t index);
-void AddStatHits(StatList* list, StatEntry* entry, int32_t n);
 int64_t GetStatBytes(StatList* list, int32_t index);
-void AddStatBytesAt(StatList* list, int32_t index, int64_t n);
-int64_t GetStatBytesIn(StatList* list, int32_t index);
-uint32_t GetStatBytesInLow(StatList* list, int32_t index);
-void AddStatBytesInAt(StatList* list, int32_t index, int64_t n);
 int32_t GetStatVisitors(StatList* list, int32_t index);
-void SetStatVisitors(StatList* list, int32_t index, int32_t n);
-void AddStatVisitors(StatList* list, int32_t index, int32_t n);
 int32_t IncStatVisitors(StatList* list, int32_t index);
-int32_t GetCurrentVisitors(StatList* list);
-void SetCurrentVisitors(StatList* list, int32_t n);
-int32_t IncCurrentVisitors(StatList* list);
 int32_t GetStatPages(StatList* list, int32_t index);
-void SetStatPages(StatList* list, int32_t index, int32_t n);
 void AddStatPages(StatList* list, StatEntry* entry, int32_t n);
-void AddStatPagesAt(StatList* list, int32_t index, int32_t n);
-void SetCurrentPages(StatList* list, int32_t n);
-int32_t IncCurrentPages(StatList* list);
 int32_t GetStatSessions(StatList* list, int32_t index);
-void SetStatSessions(StatList* list, int32_t index, int32_t n);
-void AddStatSessions(StatList* list, int32_t index, int32_t n);
-int32_t IncStatSessions(StatList* list, int32_t index);
-int32_t IncCurrentSessions(StatList* list);
-int32_t GetStatErrors(StatList* list, int32_t index);
-int32_t GetStatDuration(StatList* list, int32_t index);
-void AddStatDurationAt(StatList* list, int32_t index, int32_t n);
 int32_t GetStatKind(StatList* list, int32_t index);
-int32_t GetStatKind2(StatList* list, int32_t index);
 void SetStatKind(StatList* list, int32_t index, uint8_t kind);
-void SetStatKind2(StatList* list, int32_t index, uint8_t kind);
-int32_t GetStatSessionStart(StatList* list, int32_t index);
-void IncStatSessionStart(StatList* list, int32_t index);
 int32_t GetStatLastDay(StatList* list, int32_t index);
 const char* GetStatNameByIndex(StatList* list, int32_t index);
-int32_t GetStatNameLength(StatList* list, int32_t index);
 uint32_t GetStatHash(StatList* list, int32_t index);
 uint32_t GetCurrentHash(StatList* list);
 int64_t GetStatColumnValue(StatList* list, int32_t index, int32_t code);
 
 // ---- History accessors by index ----
-int SortStatHistory(StatList* list, int32_t index, int order);
-int32_t GetStatHistoryItemKey(StatList* list, int32_t index, int32_t item);
-int32_t GetStatHistoryItemCount(StatList* list, int32_t index, int32_t item);
-int64_t GetStatHistoryItemValue(StatList* list, int32_t index, int32_t item);
 int32_t GetStatHistoryCount(StatList* list, int32_t index, int32_t key);
 int64_t GetStatHistoryValue(StatList* list, int32_t index, int32_t key);
 int32_t GetStatHistorySize(StatList* list, int32_t index);
@@ -228,8 +195,6 @@ int SortStatHistory2(StatList* list, int32_t index, int order);
 int32_t GetStatHistory2Key(StatList* list, int32_t index, int32_t item);
 int32_t GetStatHistory2Count(StatList* list, int32_t index, int32_t item);
 int64_t GetStatHistory2Value(StatList* list, int32_t index, int32_t item);
-int32_t GetStatHistory2CountByKey(StatList* list, int32_t index, int32_t key);
-int64_t GetStatHistory2ValueByKey(StatList* list, int32_t index, int32_t key);
 int32_t GetStatHistory2Size(StatList* list, int32_t index);
 
 int32_t LastSessionPageCode(const StatList* list, const StatEntry* entry);

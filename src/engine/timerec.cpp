@@ -88,10 +88,6 @@ void* CompareByKey(const void* a, const void* b, int* out) {
 
 }  // namespace
 
-void InitTimeRec(TimeRec* rec) {
-  if (rec) memset(rec, 0, sizeof *rec);
-}
-
 TimeRec* NewTimeRec() {
   auto* block = static_cast<TimeRecBlock*>(PoolAlloc(ThreadTimeRecPool));
   if (!block) {
@@ -186,10 +182,6 @@ int32_t TimeRecCountAt(const TimeRec* rec, int32_t index) {
 
 // ---- SessionRec ----
 
-void InitSessionRec(SessionRec* rec) {
-  if (rec) memset(rec, 0, sizeof *rec);
-}
-
 SessionRec* NewSessionRec() {
   auto* rec = static_cast<SessionRec*>(PoolAlloc(ThreadSessionRecPool));
   if (!rec) ReportOutOfMemory("SessionRec Failed to Add", 1);
@@ -200,10 +192,6 @@ void FreeSessionRec(SessionRec* rec) {
   if (!rec) return;
   free(rec->events);
   PoolFree(ThreadSessionRecPool, rec);
-}
-
-void InitClipSessionRec(ClipRecord* rec) {
-  if (rec) memset(rec, 0, sizeof *rec);
 }
 
 ClipRecord* NewClipRecord() {
@@ -267,7 +255,6 @@ int32_t SessionRecLast(const SessionRec* rec, int32_t* code, int32_t* value) {
 
 int32_t SessionRecCount(const SessionRec* rec) { return rec ? rec->eventCount : 0; }
 int32_t SessionRecCapacity(const SessionRec* rec) { return rec ? rec->eventSlots : 0; }
-int32_t SessionRecMaxPages(const SessionRec* rec) { return rec ? rec->longestSessionPages : 0; }
 int32_t SessionRecMaxDuration(const SessionRec* rec) { return rec ? rec->longestSessionTime : 0; }
 
 int32_t SessionRecCode(const SessionRec* rec, int32_t index) {

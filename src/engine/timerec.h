@@ -22,7 +22,6 @@ struct TimeRec {
   int32_t inlineSlots;  // items held right behind a record made by NewTimeRec; 0 none
 };
 
-void InitTimeRec(TimeRec* rec);
 // Allocated and empty; null (reported) on failure. Its first items live in
 // the same block (a hit then reaches them without another cache miss); the
 // array moves to its own allocation only when it outgrows them.
@@ -101,10 +100,8 @@ struct ClipRecord {
   int32_t* times;
 };
 
-void InitSessionRec(SessionRec* rec);
 SessionRec* NewSessionRec();              // null (reported) on failure
 void FreeSessionRec(SessionRec* rec);     // the events and the record
-void InitClipSessionRec(ClipRecord* rec);
 ClipRecord* NewClipRecord();              // null (reported) on failure
 void FreeClipTimes(ClipRecord* rec);      // the time list only
 void FreeClipRecord(ClipRecord* rec);     // the time list and the record
@@ -113,7 +110,6 @@ int32_t SessionRecPop(SessionRec* rec);
 int32_t SessionRecLast(const SessionRec* rec, int32_t* code, int32_t* value);
 int32_t SessionRecCount(const SessionRec* rec);
 int32_t SessionRecCapacity(const SessionRec* rec);
-int32_t SessionRecMaxPages(const SessionRec* rec);
 int32_t SessionRecMaxDuration(const SessionRec* rec);
 int32_t SessionRecCode(const SessionRec* rec, int32_t index);   // -1 past the end
 int32_t SessionRecValue(const SessionRec* rec, int32_t index);  // -1 past the end

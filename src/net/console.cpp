@@ -409,16 +409,6 @@ int GetConsoleListenPort() {
   return ntohs(address.sin_port);
 }
 
-uint32_t GetConsolePeerAddress() { return gConsole.client >= 0 ? gConsole.peer : 0; }
-
-uint32_t GetConsoleListenAddress() {
-  if (gConsole.client < 0) return 0;
-  sockaddr_in address{};
-  socklen_t length = sizeof address;
-  if (getsockname(gConsole.client, reinterpret_cast<sockaddr*>(&address), &length) != 0) return 0;
-  return address.sin_addr.s_addr;
-}
-
 int ConsoleSend(int socket, const char* text) {
   if (gConsole.listener < 0 || socket < 0 || !text) return -1;
   size_t length = strlen(text), sent = 0;

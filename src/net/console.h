@@ -104,8 +104,6 @@ int ExecuteConsoleCommand(int socket, const char* line);
 int ConsoleSend(int socket, const char* text);
 // "status <text>\r\n" to the client.
 int SendConsoleStatus(const char* text);
-uint32_t GetConsolePeerAddress();
-uint32_t GetConsoleListenAddress();
 
 // Closes the console's sockets and ends the process (the exit hook of the
 // option dispatcher and of "quitapp").

@@ -475,12 +475,6 @@ void EchoReceivedLine(const char* prefix, const char* line) {
   ShowStatus(FormatText("%s REC: '%s' %x", prefix, shown.c_str(), last).c_str());
 }
 
-void LogReceivedLine(const char* prefix, const char* line) {
-  if (!prefix || !line || !*line) return;
-  std::string shown = MaskRequestSecrets(line);
-  DebugLog(FormatText("%s REC: '%s'", prefix, shown.c_str()).c_str());
-}
-
 namespace {
 
 void SendVersionPage(int socket) {
@@ -525,16 +519,6 @@ void ClearHttpAgent() { tAgent[0] = 0; }
 void SetHttpAgent(const char* line) {
   std::snprintf(tAgent, sizeof tAgent, "%s", line);
   DebugPrintf("Agent is (%s)", tAgent);
-}
-
-int HandleHttpRequest(int socket, const char* request_line) {
-  if (!request_line || strncasecmp(request_line, "GET", 3) != 0) return 0;
-  std::string raw(std::strlen(request_line) > 4 ? request_line + 4 : "");
-  size_t blank = raw.find(' ');
-  if (blank != std::string::npos) raw.resize(blank);
-  if (raw.size() >= static_cast<size_t>(kHttpLineSize)) raw.resize(kHttpLineSize - 1);
-  HandleHttpRoute(socket, ParseHttpRoute(raw.c_str()));
-  return 1;
 }
 
 void HandleHttpRoute(int socket, const HttpRoute& route) {

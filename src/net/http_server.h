@@ -65,9 +65,6 @@ void StopHttpServer();
 // Serves connections handed over by the listener until it stops.
 void HttpConnectionThread(int n);
 
-// Routes a request that has been let in: 1 when the request line was a GET
-// (whatever was answered), else 0.
-int HandleHttpRequest(int socket, const char* request_line);
 void HandleHttpRoute(int socket, const HttpRoute& route);
 // The User-Agent text of this thread's connection.
 void ClearHttpAgent();
@@ -120,7 +117,6 @@ void UrlDecodeQueryInPlace(char* text);
 // Status line (or debug line) "<prefix> REC: '<line>' <last char in hex>",
 // with password values masked; nothing for an empty or missing line.
 void EchoReceivedLine(const char* prefix, const char* line);
-void LogReceivedLine(const char* prefix, const char* line);
 // A copy of a request line with the values of password parameters and the
 // passwords of URLs replaced by '*'.
 std::string MaskRequestSecrets(const char* line);

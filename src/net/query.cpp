@@ -268,8 +268,6 @@ const QueryCommand kQueryCommands[] = {
     {nullptr, nullptr, nullptr, nullptr, -1},
 };
 
-const char* QueryStoredLogs() { return gStoredLogs.c_str(); }
-
 char* NextQueryItem(char** cursor, char separator) {
   char* start = *cursor;
   char* p = start;
@@ -312,18 +310,6 @@ int QueryProgressCallback(int permille, int flag, const char* text, double start
       SendText(gProgressSocket, gProgressBuffer, "##%s %d\n", shown.c_str(), permille);
   }
   return ShowProgress(permille, flag, text, start_time);
-}
-
-int QueryErrorCallback(const char* text) {
-  if (!gProgressBuffer) return 0;
-  std::string shown = Shown(gProgressMode, text ? text : "");
-  if (gProgressMode == kModeHtml)
-    SendText(gProgressSocket, gProgressBuffer, "<font color=red><h1>%s</h1></font>\n", shown.c_str());
-  else if (gProgressMode == kModeXml)
-    SendText(gProgressSocket, gProgressBuffer, "<error text=\"%s\"/>\n", shown.c_str());
-  else
-    SendText(gProgressSocket, gProgressBuffer, "#!%s\n", shown.c_str());
-  return 1;
 }
 
 bool IsQueryLogAllowed(const char* name, std::string* reason) { return IsWebLogAllowed(name, reason); }

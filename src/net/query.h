@@ -47,7 +47,6 @@ void SendQueryHeader(int socket, int mode, char* buffer, const char* logs);
 int QueryProcessLogs(char* buffer, int socket, const char* logs, int mode, int progress, const char* database,
                      int count);
 int QueryProgressCallback(int permille, int flag, const char* text, double start_time);
-int QueryErrorCallback(const char* text);
 void SendQueryHelpPage(int socket, char* buffer);
 void WriteQueryHelpTable(int socket, char* buffer, const QueryCommand* table);
 
@@ -58,6 +57,3 @@ bool IsQueryLogAllowed(const char* name, std::string* reason);
 // Whether database= may name the file: below the start folders, and an
 // existing statistics database or a new ".vdb" file in an existing folder.
 bool IsQueryDatabaseAllowed(const char* name, std::string* reason);
-
-// The stored logs text of the last file= command.
-const char* QueryStoredLogs();

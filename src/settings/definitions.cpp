@@ -232,14 +232,6 @@ std::string FormatNamePatternSection(const std::vector<NamePatternDef>& pairs) {
   return out;
 }
 
-const SearchEngineDef* GetSearchEngineDef(const AgentDefinitions* defs, size_t index) {
-  return defs && index < defs->searchEngines.size() ? &defs->searchEngines[index] : nullptr;
-}
-
 const NamePatternDef* GetRobotDef(const AgentDefinitions* defs, size_t index) {
   return defs && index < defs->robots.size() ? &defs->robots[index] : nullptr;
-}
-
-const NamePatternDef* GetBrowserDef(const AgentDefinitions* defs, size_t index) {
-  return defs && index < defs->browsers.size() ? &defs->browsers[index] : nullptr;
 }

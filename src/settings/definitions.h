@@ -78,6 +78,4 @@ std::string FormatSearchEnginesSection(const std::vector<SearchEngineDef>& engin
 std::string FormatNamePatternSection(const std::vector<NamePatternDef>& pairs);
 
 // Indexed access; null past the end.
-const SearchEngineDef* GetSearchEngineDef(const AgentDefinitions* defs, size_t index);
 const NamePatternDef* GetRobotDef(const AgentDefinitions* defs, size_t index);
-const NamePatternDef* GetBrowserDef(const AgentDefinitions* defs, size_t index);

@@ -346,11 +346,6 @@ int FindLangGroupBase(int n) {
   return g ? g->first : -1;
 }
 
-const char* GetLangGroupTitle(int n) {
-  const LangGroup* g = FindGroupOf(n);
-  return g ? g->title : nullptr;
-}
-
 const char* GetLangGroupCode(int n) {
   const LangGroup* g = FindGroupOf(n);
   return g ? g->code : nullptr;

@@ -77,7 +77,6 @@ int ReadLanguageFile(const char* name, std::vector<char>& out);
 // Language-template helpers.
 int IsLangStringIndex(int n);
 int FindLangGroupBase(int n);        // first index of n's group; -1 when none
-const char* GetLangGroupTitle(int n);
 const char* GetLangGroupCode(int n);
 void SetLangTemplateText(int n, const char* text);  // nullptr frees it
 int WriteTemplateLine(FILE* file, int n);

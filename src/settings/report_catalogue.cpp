@@ -185,11 +185,6 @@ ReportFlagWord* GetReportFlagsPtrOf(ReportFlagSettings& rec, int id) {
 
 ReportFlagWord* GetReportFlags(int id) { return GetReportFlagsPtr(GlobalReportSettings(), id, 0); }
 
-ReportFlagWord GetReportFlagsById(ReportFlagSettings& rec, int id, int mode) {
-  ReportFlagWord* w = GetReportFlagsPtr(rec, id, mode);
-  return w ? *w : 0;
-}
-
 int IsReportOn(int id) {
   ReportFlagWord* w = GetReportFlagsPtrOf(GlobalReportSettings(), id);
   return w && (*w & kReportFlagOn) ? 1 : 0;
@@ -364,15 +359,9 @@ int CountGroupReportsReported(ReportFlagSettings& rec, int id) {
 }
 
 int CountTrafficReportsOn(ReportFlagSettings& rec) { return CountByName(rec, "Traffic", false); }
-int CountDiagnosticReportsOn(ReportFlagSettings& rec) { return CountByName(rec, "Diagnostic", false); }
-int CountServerReportsOn(ReportFlagSettings& rec) { return CountByName(rec, "Server", false); }
-int CountDemographicReportsOn(ReportFlagSettings& rec) { return CountByName(rec, "Demographic", false); }
-int CountReferralReportsOn(ReportFlagSettings& rec) { return CountByName(rec, "Referrals", false); }
-int CountMultimediaReportsOn(ReportFlagSettings& rec) { return CountByName(rec, "Multimedia", false); }
 int CountStreamingContentReportsOn(ReportFlagSettings& rec) {
   return CountByName(rec, "Streaming Content", false);
 }
-int CountSystemsReportsOn(ReportFlagSettings& rec) { return CountByName(rec, "Systems", false); }
 int CountAdvertisingReportsOn(ReportFlagSettings& rec) { return CountByName(rec, "Advertising", false); }
 int CountMarketingReportsOn(ReportFlagSettings& rec) { return CountByName(rec, "Marketing", false); }
 int CountFirewallReportsOn(ReportFlagSettings& rec) { return CountByName(rec, "Firewall", false); }

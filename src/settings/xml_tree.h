@@ -29,7 +29,6 @@ class CKXmlNode {
   // Reads the content of target's element up to its closing tag (which is
   // not consumed). Characters consumed, -1 on failure.
   static int ParseContent(std::string_view text, CKXmlNode* target, int depth = 0);
-  int ParseContentSelf(std::string_view text) { return ParseContent(text, this); }
 
   // Appends this element to out; 1 done. 0, with nothing appended, when a
   // name in the tree could not be read back (it holds '<' or '>', or begins
