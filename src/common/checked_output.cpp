@@ -10,6 +10,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <mutex>
+#include <random>
 #include <string>
 #include <unordered_map>
 #include <vector>
@@ -195,6 +196,15 @@ void RemoveLeftoverTemps(CheckedRegister& r, const std::string& dir, const std::
   }
 }
 
+// Six letters or digits, as mkostemp would pick them.
+std::string RandomTempSuffix() {
+  static constexpr char kChars[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
+  thread_local std::mt19937_64 random{std::random_device{}()};
+  std::string suffix(6, 'X');
+  for (char& c : suffix) c = kChars[random() % (sizeof kChars - 1)];
+  return suffix;
+}
+
 // The permissions a new file gets from the user's umask.
 mode_t NewFileMode() {
   static const mode_t mode = [] {
@@ -245,12 +255,21 @@ FILE* OpenCheckedOutput(const char* path, const char* mode) {
       name = path;
     }
     RemoveLeftoverTemps(r, dir, name);
-    std::string temp = dir + "." + name + ".XXXXXX";
-    f->fd = ::mkostemp(temp.data(), O_CLOEXEC);
-    if (f->fd >= 0) {
-      f->temp_path = temp;
-      f->temp_slot = RegisterRunTemp(temp.c_str());
-      ::fchmod(f->fd, NewFileMode());
+    // The name is registered before the file exists, so a stop that comes
+    // between the two still removes it.
+    const std::string stem = dir + "." + name + ".";
+    for (int attempt = 0; attempt < 100; ++attempt) {
+      std::string temp = stem + RandomTempSuffix();
+      const int slot = RegisterRunTemp(temp.c_str());
+      f->fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+      if (f->fd >= 0) {
+        f->temp_path = std::move(temp);
+        f->temp_slot = slot;
+        ::fchmod(f->fd, NewFileMode());
+        break;
+      }
+      ForgetRunTemp(slot);
+      if (errno != EEXIST) break;
     }
   }
   if (f->fd < 0) {

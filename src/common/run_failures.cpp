@@ -72,17 +72,16 @@ void ClearRunFailures() { FirstFailure.store(kExitOk); }
 namespace {
 
 // Slots the signal handler reads: a path is used only while its state is 2.
-constexpr int kTempSlots = 64;
-struct TempSlot {
-  std::atomic<int> state{0};  // 0 free, 1 being filled, 2 registered
-  char path[4096];
-};
-TempSlot TempSlots[kTempSlots];
+// The states lie apart from the paths, so finding a free slot reads a few
+// cache lines, and a path's pages are touched only once used.
+constexpr int kTempSlots = 512;
+std::atomic<int> TempSlotStates[kTempSlots];  // 0 free, 1 being filled, 2 registered
+char TempSlotPaths[kTempSlots][4096];
 
 // Async-signal-safe: unlink and write only.
 void RemoveRunTemps() {
-  for (TempSlot& slot : TempSlots)
-    if (slot.state.load() == 2) ::unlink(slot.path);
+  for (int i = 0; i < kTempSlots; ++i)
+    if (TempSlotStates[i].load() == 2) ::unlink(TempSlotPaths[i]);
 }
 
 void WriteStderr(const char* text) {
@@ -120,19 +119,19 @@ void OnTerminate() {
 }  // namespace
 
 int RegisterRunTemp(const char* path) {
-  if (!path || std::strlen(path) >= sizeof TempSlots[0].path) return -1;
+  if (!path || std::strlen(path) >= sizeof TempSlotPaths[0]) return -1;
   for (int i = 0; i < kTempSlots; ++i) {
     int expected = 0;
-    if (!TempSlots[i].state.compare_exchange_strong(expected, 1)) continue;
-    std::memcpy(TempSlots[i].path, path, std::strlen(path) + 1);
-    TempSlots[i].state.store(2);
+    if (!TempSlotStates[i].compare_exchange_strong(expected, 1)) continue;
+    std::memcpy(TempSlotPaths[i], path, std::strlen(path) + 1);
+    TempSlotStates[i].store(2);
     return i;
   }
   return -1;
 }
 
 void ForgetRunTemp(int slot) {
-  if (slot >= 0 && slot < kTempSlots) TempSlots[slot].state.store(0);
+  if (slot >= 0 && slot < kTempSlots) TempSlotStates[slot].store(0);
 }
 
 void InstallStopHandlers() {

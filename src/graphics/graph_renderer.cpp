@@ -217,7 +217,7 @@ struct GraphPass {
   int style = 0;
   int count = 0;
   int first = 0;
-  std::vector<DomainStats*> ribbons;  // of the virtual-host history
+  std::vector<DomainStats*> ribbons = {};  // of the virtual-host history
   int days = 0;
   int64_t maximum = 0;
   int64_t sessionMax = 0;
