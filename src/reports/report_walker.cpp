@@ -51,25 +51,8 @@ void SkipReport(int id) {
   if (IsReportOn(id)) --ReportsTotal;
 }
 
-// The language string that heads each walker group in the outline.
-int GroupHeadingLangId(ReportGroup group) {
-  switch (group) {
-    case kGroupTraffic: return 44;
-    case kGroupDiagnostic: return 45;
-    case kGroupServer: return 46;
-    case kGroupDemographic: return 47;
-    case kGroupReferrals: return 48;
-    case kGroupMultimedia: return 49;
-    case kGroupSystems: return 50;
-    case kGroupAdvertising: return 51;
-    case kGroupMarketing: return 52;
-    case kGroupClustering: return 54;
-    default: return 0;
-  }
-}
-
-void OutlineHeading(baseFile* w, ReportGroup group) {
-  const char* text = GetLangString(GroupHeadingLangId(group));
+void OutlineHeading(baseFile* w, int langId) {
+  const char* text = GetLangString(langId);
   w->AddOutlineText(std::string(text ? text : ""), 0, 0);
 }
 
@@ -222,6 +205,178 @@ int ClusteringGroupHasReports(DomainStats* d, const SettingsRecord&) {
 
 // ---- The walk ----
 
+namespace {
+
+// How the walker writes one report: the list it reads, the filter its
+// entries pass (nullptr: all), and a condition (nullptr: always). A report
+// its condition leaves out is one fewer to expect where skipCounts says so.
+// The order and the groups are ReportInfoTable's.
+struct WalkerStep {
+  ReportId id;
+  ReportList list;
+  StatFilter filter;
+  int (*when)(DomainStats*);
+  bool skipCounts;
+};
+
+int MoreThanAMonthOfDays(DomainStats* d) { return GetStatCount(List(d, kListDate)) > 31; }
+int MoreThanOneMonth(DomainStats* d) { return GetStatCount(List(d, kListMonth)) > 1; }
+int WithoutSiteUrl(DomainStats* d) { return GetDomainSiteUrl(d) ? 0 : 1; }
+int WithSiteUrl(DomainStats* d) { return GetDomainSiteUrl(d) ? 1 : 0; }
+int HasInternalBrokenLinks(DomainStats* d) { return List(d, kListInternalBrokenLink) != nullptr; }
+
+constexpr ReportList WeekdayHours(int day) { return static_cast<ReportList>(kListWeekdayHours0 + day); }
+
+const WalkerStep kWalkerSteps[] = {
+    {kReportHourly, kListHour, nullptr, nullptr, false},
+    {kReportHourlyHistory, kListHour, nullptr, nullptr, false},
+    {kReportDaily, kListDate, nullptr, nullptr, false},
+    {kReportRecentDaily, kListDate, nullptr, MoreThanAMonthOfDays, true},
+    {kReportWeekly, kListWeekday, nullptr, nullptr, false},
+    {kReportSunday, WeekdayHours(0), nullptr, nullptr, false},
+    {kReportMonday, WeekdayHours(1), nullptr, nullptr, false},
+    {kReportTuesday, WeekdayHours(2), nullptr, nullptr, false},
+    {kReportWednesday, WeekdayHours(3), nullptr, nullptr, false},
+    {kReportThursday, WeekdayHours(4), nullptr, nullptr, false},
+    {kReportFriday, WeekdayHours(5), nullptr, nullptr, false},
+    {kReportSaturday, WeekdayHours(6), nullptr, nullptr, false},
+    {kReportMonthly, kListMonth, nullptr, MoreThanOneMonth, true},
+    {kReportTimeSlot, kListTimeSlot, nullptr, nullptr, false},
+
+    {kReportServerErrors, kListServerError, nullptr, nullptr, false},
+    {kReportServerErrorsHistory, kListServerError, nullptr, nullptr, false},
+    {kReportFailedUrls, kListFailedUrl, nullptr, nullptr, false},
+    {kReportFailedUrlsHistory, kListFailedUrl, nullptr, nullptr, false},
+    // One broken-link report: the external one when the site's URL is known.
+    {kReportBrokenLinkPages, kListBrokenLink, nullptr, WithoutSiteUrl, false},
+    {kReportExternalBrokenLinkPages, kListBrokenLink, nullptr, WithSiteUrl, false},
+    {kReportInternalBrokenLinkPages, kListInternalBrokenLink, nullptr, HasInternalBrokenLinks, false},
+
+    {kReportPages, kListPage, FilterPageEntries, nullptr, false},
+    {kReportPagesHistory, kListPage, FilterPageEntries, nullptr, false},
+    {kReportPagesLeast, kListPage, FilterPageEntries, nullptr, false},
+    {kReportEntryPages, kListPage, FilterEntryPages, nullptr, false},
+    {kReportEntryPagesHistory, kListPage, FilterEntryPages, nullptr, false},
+    {kReportExitPages, kListPage, FilterExitPages, nullptr, false},
+    {kReportExitPagesHistory, kListPage, FilterExitPages, nullptr, false},
+    {kReportKeyPagesTo, kListPage, FilterKeyPagesTo, nullptr, false},
+    {kReportKeyPagesFrom, kListPage, FilterKeyPagesFrom, nullptr, false},
+    {kReportDirectories, kListDirectory, nullptr, nullptr, false},
+    {kReportTopDirectories, kListTopDirectory, nullptr, nullptr, false},
+    {kReportTopDirectoriesHistory, kListTopDirectory, nullptr, nullptr, false},
+    {kReportUrls, kListUrl, nullptr, nullptr, false},
+    {kReportMeanPath, kListClient, nullptr, nullptr, false},
+    {kReportContentGroups, kListGroup, nullptr, nullptr, false},
+    {kReportContentGroupsHistory, kListGroup, nullptr, nullptr, false},
+    {kReportDownloads, kListDownload, nullptr, nullptr, false},
+    {kReportDownloadsHistory, kListDownload, nullptr, nullptr, false},
+    {kReportFileTypes, kListFileType, nullptr, nullptr, false},
+
+    {kReportAudioContent, kListAudio, nullptr, nullptr, false},
+    {kReportAudioContentHistory, kListAudio, nullptr, nullptr, false},
+    {kReportVideoContent, kListVideo, nullptr, nullptr, false},
+    {kReportVideoContentHistory, kListVideo, nullptr, nullptr, false},
+    {kReportMediaTypes, kListMediaType, nullptr, nullptr, false},
+    {kReportMediaPlayers, kListMediaPlayer, nullptr, nullptr, false},
+    {kReportMediaPlayersHistory, kListMediaPlayer, nullptr, nullptr, false},
+
+    {kReportBilling, kListBilling, nullptr, nullptr, false},
+
+    {kReportVisitors, kListClient, nullptr, nullptr, false},
+    {kReportVisitorsHistory, kListClient, nullptr, nullptr, false},
+    {kReportUsers, kListUser, nullptr, nullptr, false},
+    {kReportUsersHistory, kListUser, nullptr, nullptr, false},
+    {kReportSecondLevelDomains, kListSecondLevel, nullptr, nullptr, false},
+    {kReportCountries, kListCountry, nullptr, nullptr, false},
+    {kReportRegions, kListRegion, nullptr, nullptr, false},
+    {kReportOrganisations, kListOrganisation, nullptr, nullptr, false},
+    {kReportKeyVisitors, kListClient, IsKeyVisitor, nullptr, false},
+
+    {kReportReferralUrls, kListReferrer, nullptr, nullptr, false},
+    {kReportReferralSites, kListReferSite, nullptr, nullptr, false},
+    {kReportReferralSitesHistory, kListReferSite, nullptr, nullptr, false},
+    {kReportSearchEngines, kListSearchEngine, nullptr, nullptr, false},
+    {kReportSearchEnginesHistory, kListSearchEngine, nullptr, nullptr, false},
+    {kReportSearchTerms, kListSearchTerm, nullptr, nullptr, false},
+    {kReportSearchTermsHistory, kListSearchTerm, nullptr, nullptr, false},
+
+    {kReportRobots, kListRobot, nullptr, nullptr, false},
+    {kReportRobotsHistory, kListRobot, nullptr, nullptr, false},
+    {kReportBrowsers, kListBrowser, nullptr, nullptr, false},
+    {kReportBrowsersHistory, kListBrowser, nullptr, nullptr, false},
+    {kReportBrowsersVsOs, kListBrowser, nullptr, nullptr, false},
+    {kReportOperatingSystems, kListOperSys, nullptr, nullptr, false},
+    {kReportOperatingSystemsHistory, kListOperSys, nullptr, nullptr, false},
+    {kReportUnrecognisedAgents, kListUnrecognisedAgent, nullptr, nullptr, false},
+
+    {kReportImpressions, kListAdvert, nullptr, nullptr, false},
+    {kReportImpressionsHistory, kListAdvert, nullptr, nullptr, false},
+    {kReportCampaigns, kListCampaign, nullptr, nullptr, false},
+    {kReportCampaignsHistory, kListCampaign, nullptr, nullptr, false},
+
+    {kReportCirculation, kListCirculation, nullptr, nullptr, false},
+    {kReportLoyalty, kListLoyalty, nullptr, nullptr, false},
+    {kReportTimeOnline, kListTimeOnline, nullptr, nullptr, false},
+
+    {kReportLoadBalancing, kListCluster, nullptr, nullptr, false},
+    {kReportLoadBalancingHistory, kListCluster, nullptr, nullptr, false},
+};
+
+// When a walker group is written, the language string of its outline
+// heading (0: none) and what follows its last report.
+struct WalkerGroup {
+  ReportGroup group;
+  int (*has)(DomainStats*, const SettingsRecord&);
+  int headingLangId;
+  void (*finish)(DomainStats*);
+};
+
+int TrafficGroupIsWritten(DomainStats* d, const SettingsRecord& s) {
+  return TrafficGroupHasReports(d, s) || CountGroupReportsOn(gSettings, kReportTrafficGroup) > 0;
+}
+int DemographicGroupIsWritten(DomainStats* d, const SettingsRecord& s) {
+  return DemographicsGroupHasReports(d, s) || CountGroupReportsOn(gSettings, kReportDemographicGroup) > 0;
+}
+int BillingGroupIsWritten(DomainStats* d, const SettingsRecord&) {
+  return IsReportOn(kReportBilling) && List(d, kListBilling);
+}
+// The systems reports from the robots on, whatever the lists hold.
+int SystemsGroupIsWritten(DomainStats*, const SettingsRecord&) {
+  return CountGroupReportsOn(gSettings, kReportRobots) > 0;
+}
+void FinishBillingGroup(DomainStats* d) {
+  if (gSettings.billingsetup_outputformat == 1) WriteBillingSpreadsheet(d);
+}
+
+const WalkerGroup kWalkerGroups[] = {
+    {kGroupTraffic, TrafficGroupIsWritten, 44, nullptr},
+    {kGroupDiagnostic, DiagnosticGroupHasReports, 45, nullptr},
+    {kGroupServer, ServerGroupHasReports, 46, nullptr},
+    {kGroupMultimedia, StreamingGroupHasReports, 49, nullptr},
+    {kGroupBilling, BillingGroupIsWritten, 0, FinishBillingGroup},
+    {kGroupDemographic, DemographicGroupIsWritten, 47, nullptr},
+    {kGroupReferrals, ReferralsGroupHasReports, 48, nullptr},
+    {kGroupSystems, SystemsGroupIsWritten, 50, nullptr},
+    {kGroupAdvertising, AdvertisingGroupHasReports, 51, nullptr},
+    {kGroupMarketing, MarketingGroupHasReports, 52, nullptr},
+    {kGroupClustering, ClusteringGroupHasReports, 54, nullptr},
+};
+
+const WalkerStep* FindWalkerStep(int id) {
+  for (const WalkerStep& step : kWalkerSteps)
+    if (step.id == id) return &step;
+  return nullptr;
+}
+
+const WalkerGroup* FindWalkerGroup(ReportGroup group) {
+  for (const WalkerGroup& g : kWalkerGroups)
+    if (g.group == group) return &g;
+  return nullptr;
+}
+
+}  // namespace
+
+
 int baseFile::IsReportEnabled(int id) { return IsReportIdEnabled(id); }
 
 int baseFile::WriteReport(StatList* list, int id) {
@@ -280,138 +435,36 @@ int baseFile::WriteReportFiltered(StatList* list, int id, StatFilter filter) {
 }
 
 int baseFile::WriteAllReports(DomainStats* d) {
-  const SettingsRecord& s = gSettings;
   ReportsTotal = CountDefinedReportsOn();
   ReportsDone = 0;
   WriteIconFiles(d);
 
-  if (TrafficGroupHasReports(d, s) || CountGroupReportsOn(gSettings, kReportTrafficGroup) > 0) {
-    OutlineHeading(this, kGroupTraffic);
-    WriteReport(List(d, kListHour), kReportHourly);
-    WriteReport(List(d, kListHour), kReportHourlyHistory);
-    WriteReport(List(d, kListDate), kReportDaily);
-    if (GetStatCount(List(d, kListDate)) > 31)
-      WriteReport(List(d, kListDate), kReportRecentDaily);
+  // The rows come in walker order: a group's heading, then its reports.
+  const WalkerGroup* group = nullptr;
+  bool groupOn = false;
+  for (int i = 0; i < kReportInfoCount; ++i) {
+    const ReportInfo& row = ReportInfoTable[i];
+    if (row.group == kGroupNone) continue;
+    if (!group || row.group != group->group) {
+      if (groupOn && group->finish) group->finish(d);
+      group = FindWalkerGroup(row.group);
+      groupOn = group && group->has(d, gSettings);
+      if (groupOn && group->headingLangId) OutlineHeading(this, group->headingLangId);
+    }
+    if (!groupOn) continue;
+    const WalkerStep* step = FindWalkerStep(row.id);
+    if (!step) continue;
+    if (step->when && !step->when(d)) {
+      if (step->skipCounts) SkipReport(step->id);
+      continue;
+    }
+    StatList* list = List(d, step->list);
+    if (step->filter)
+      WriteReportFiltered(list, step->id, step->filter);
     else
-      SkipReport(kReportRecentDaily);
-    WriteReport(List(d, kListWeekday), kReportWeekly);
-    for (int day = 0; day < 7; ++day)
-      WriteReport(List(d, static_cast<ReportList>(kListWeekdayHours0 + day)), kReportSunday + day);
-    if (GetStatCount(List(d, kListMonth)) > 1)
-      WriteReport(List(d, kListMonth), kReportMonthly);
-    else
-      SkipReport(kReportMonthly);
-    WriteReport(List(d, kListTimeSlot), kReportTimeSlot);
+      WriteReport(list, step->id);
   }
-
-  if (DiagnosticGroupHasReports(d, s)) {
-    OutlineHeading(this, kGroupDiagnostic);
-    WriteReport(List(d, kListServerError), kReportServerErrors);
-    WriteReport(List(d, kListServerError), kReportServerErrorsHistory);
-    WriteReport(List(d, kListFailedUrl), kReportFailedUrls);
-    WriteReport(List(d, kListFailedUrl), kReportFailedUrlsHistory);
-    WriteReport(List(d, kListBrokenLink), GetDomainSiteUrl(d) ? 25 : 24);
-    if (List(d, kListInternalBrokenLink))
-      WriteReport(List(d, kListInternalBrokenLink), kReportInternalBrokenLinkPages);
-  }
-
-  if (ServerGroupHasReports(d, s)) {
-    OutlineHeading(this, kGroupServer);
-    StatList* pages = List(d, kListPage);
-    WriteReportFiltered(pages, kReportPages, FilterPageEntries);
-    WriteReportFiltered(pages, kReportPagesHistory, FilterPageEntries);
-    WriteReportFiltered(pages, kReportPagesLeast, FilterPageEntries);
-    WriteReportFiltered(pages, kReportEntryPages, FilterEntryPages);
-    WriteReportFiltered(pages, kReportEntryPagesHistory, FilterEntryPages);
-    WriteReportFiltered(pages, kReportExitPages, FilterExitPages);
-    WriteReportFiltered(pages, kReportExitPagesHistory, FilterExitPages);
-    WriteReportFiltered(pages, kReportKeyPagesTo, FilterKeyPagesTo);
-    WriteReportFiltered(pages, kReportKeyPagesFrom, FilterKeyPagesFrom);
-    WriteReport(List(d, kListDirectory), kReportDirectories);
-    WriteReport(List(d, kListTopDirectory), kReportTopDirectories);
-    WriteReport(List(d, kListTopDirectory), kReportTopDirectoriesHistory);
-    WriteReport(List(d, kListUrl), kReportUrls);
-    WriteReport(List(d, kListClient), kReportMeanPath);
-    WriteReport(List(d, kListGroup), kReportContentGroups);
-    WriteReport(List(d, kListGroup), kReportContentGroupsHistory);
-    WriteReport(List(d, kListDownload), kReportDownloads);
-    WriteReport(List(d, kListDownload), kReportDownloadsHistory);
-    WriteReport(List(d, kListFileType), kReportFileTypes);
-  }
-
-  if (StreamingGroupHasReports(d, s)) {
-    OutlineHeading(this, kGroupMultimedia);
-    WriteReport(List(d, kListAudio), kReportAudioContent);
-    WriteReport(List(d, kListAudio), kReportAudioContentHistory);
-    WriteReport(List(d, kListVideo), kReportVideoContent);
-    WriteReport(List(d, kListVideo), kReportVideoContentHistory);
-    WriteReport(List(d, kListMediaType), kReportMediaTypes);
-    WriteReport(List(d, kListMediaPlayer), kReportMediaPlayers);
-    WriteReport(List(d, kListMediaPlayer), kReportMediaPlayersHistory);
-  }
-
-  if (IsReportOn(kReportBilling) && List(d, kListBilling)) {
-    WriteReport(List(d, kListBilling), kReportBilling);
-    if (gSettings.billingsetup_outputformat == 1) WriteBillingSpreadsheet(d);
-  }
-
-  if (DemographicsGroupHasReports(d, s) || CountGroupReportsOn(gSettings, kReportDemographicGroup) > 0) {
-    OutlineHeading(this, kGroupDemographic);
-    StatList* clients = List(d, kListClient);
-    WriteReport(clients, kReportVisitors);
-    WriteReport(clients, kReportVisitorsHistory);
-    WriteReport(List(d, kListUser), kReportUsers);
-    WriteReport(List(d, kListUser), kReportUsersHistory);
-    WriteReport(List(d, kListSecondLevel), kReportSecondLevelDomains);
-    WriteReport(List(d, kListCountry), kReportCountries);
-    WriteReport(List(d, kListRegion), kReportRegions);
-    WriteReport(List(d, kListOrganisation), kReportOrganisations);
-    WriteReportFiltered(clients, kReportKeyVisitors, IsKeyVisitor);
-  }
-
-  if (ReferralsGroupHasReports(d, s)) {
-    OutlineHeading(this, kGroupReferrals);
-    WriteReport(List(d, kListReferrer), kReportReferralUrls);
-    WriteReport(List(d, kListReferSite), kReportReferralSites);
-    WriteReport(List(d, kListReferSite), kReportReferralSitesHistory);
-    WriteReport(List(d, kListSearchEngine), kReportSearchEngines);
-    WriteReport(List(d, kListSearchEngine), kReportSearchEnginesHistory);
-    WriteReport(List(d, kListSearchTerm), kReportSearchTerms);
-    WriteReport(List(d, kListSearchTerm), kReportSearchTermsHistory);
-  }
-
-  if (CountGroupReportsOn(gSettings, kReportRobots) > 0) {
-    OutlineHeading(this, kGroupSystems);
-    WriteReport(List(d, kListRobot), kReportRobots);
-    WriteReport(List(d, kListRobot), kReportRobotsHistory);
-    WriteReport(List(d, kListBrowser), kReportBrowsers);
-    WriteReport(List(d, kListBrowser), kReportBrowsersHistory);
-    WriteReport(List(d, kListBrowser), kReportBrowsersVsOs);
-    WriteReport(List(d, kListOperSys), kReportOperatingSystems);
-    WriteReport(List(d, kListOperSys), kReportOperatingSystemsHistory);
-    WriteReport(List(d, kListUnrecognisedAgent), kReportUnrecognisedAgents);
-  }
-
-  if (AdvertisingGroupHasReports(d, s)) {
-    OutlineHeading(this, kGroupAdvertising);
-    WriteReport(List(d, kListAdvert), kReportImpressions);
-    WriteReport(List(d, kListAdvert), kReportImpressionsHistory);
-    WriteReport(List(d, kListCampaign), kReportCampaigns);
-    WriteReport(List(d, kListCampaign), kReportCampaignsHistory);
-  }
-
-  if (MarketingGroupHasReports(d, s)) {
-    OutlineHeading(this, kGroupMarketing);
-    WriteReport(List(d, kListCirculation), kReportCirculation);
-    WriteReport(List(d, kListLoyalty), kReportLoyalty);
-    WriteReport(List(d, kListTimeOnline), kReportTimeOnline);
-  }
-
-  if (ClusteringGroupHasReports(d, s)) {
-    OutlineHeading(this, kGroupClustering);
-    WriteReport(List(d, kListCluster), kReportLoadBalancing);
-    WriteReport(List(d, kListCluster), kReportLoadBalancingHistory);
-  }
+  if (groupOn && group->finish) group->finish(d);
 
   AddOutlineText(EmptyReportText, 0, 0);
   StatusPrintf("%d Reports Done", ReportsDone);

@@ -8,7 +8,8 @@
 
 #include "settings/report_ids.h"
 
-// The groups in the order the report walker writes them.
+// The groups of the report walker; it writes them, and their reports, in
+// the order of ReportInfoTable's rows.
 enum ReportGroup : uint8_t {
   kGroupNone,  // not written by the walker (summary, index, streaming clips)
   kGroupTraffic,
@@ -88,6 +89,7 @@ struct ReportInfo {
   uint64_t history;       // ReportNeed bits of lists keeping a history
 };
 
+// In walker order (see report_info.cpp), not in id order.
 extern const ReportInfo ReportInfoTable[];
 extern const int kReportInfoCount;
 
