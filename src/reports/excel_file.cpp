@@ -13,6 +13,7 @@
 #include "reports/report_driver.h"
 #include "settings/entities.h"
 #include "settings/lang_strings.h"
+#include "settings/report_ids.h"
 
 namespace {
 
@@ -296,7 +297,12 @@ int excelFile::BeginDocument(const std::string&, FILE* file) {
 }
 
 int excelFile::IsReportEnabled(int id) {
-  static const int kAlwaysOn[] = {4, 21, 23, 71, 74, 76, 80, 86, 90, 99, 101, 112, 138, 140};
+  static const ReportId kAlwaysOn[] = {
+      kReportHourlyHistory, kReportServerErrorsHistory, kReportFailedUrlsHistory,
+      kReportPagesHistory, kReportEntryPagesHistory, kReportExitPagesHistory,
+      kReportTopDirectoriesHistory, kReportContentGroupsHistory, kReportDownloadsHistory,
+      kReportVisitorsHistory, kReportUsersHistory, kReportReferralSitesHistory,
+      kReportImpressionsHistory, kReportCampaignsHistory};
   for (int on : kAlwaysOn)
     if (id == on) return 1;
   return baseFile::IsReportEnabled(id);

@@ -28,6 +28,7 @@
 #include "settings/lang_strings.h"
 #include "settings/report_catalogue.h"
 #include "settings/report_definitions.h"
+#include "settings/report_info.h"
 #include "settings/settings_record.h"
 #include "common/written_files.h"
 
@@ -58,7 +59,7 @@ int16_t ReportSortingKey(ReportFlagWord word) {
 void baseFile::WriteReportFile(DomainStats* d, StatList* list, int id) {
   const ReportDefinition* def = FindReportDef(id);
   if (!def) return;
-  const uint32_t kind = FourCharCode(def->layout_tag);
+  const uint32_t kind = ReportLayout(id);
   const char* title = GetLangString(def->title);
   const char* keyLabel = GetLangString(def->key_label);
   char fileName[kNameSize];

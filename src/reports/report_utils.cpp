@@ -12,6 +12,7 @@
 #include "engine/report_domain.h"
 #include "settings/lang_strings.h"
 #include "settings/report_definitions.h"
+#include "settings/report_info.h"
 #include "settings/settings_record.h"
 
 const char* CountryFactSheetSite = "https://www.cia.gov/library/publications/the-world-factbook/";
@@ -89,8 +90,8 @@ int CountEntriesWithPages(StatList* list) {
 
 int IsColumnKindInLayout(int kind, int id) {
   if (kind == 0) return 1;
-  const ReportDefinition* def = FindReportDef(id);
-  if (!def) return 0;
+  const uint32_t tag = ReportLayout(id);
+  if (!tag) return 0;
   static const struct {
     int kind;
     const char* codes[3];
@@ -104,7 +105,7 @@ int IsColumnKindInLayout(int kind, int id) {
   for (const auto& k : kKinds)
     if (k.kind == kind) wanted = k.codes;
   if (!wanted) return 0;
-  const char* layout = FindColumnLayout(FourCharCode(def->layout_tag));
+  const char* layout = FindColumnLayout(tag);
   const char* p = layout ? strchr(layout, ',') : nullptr;
   while (p) {
     ++p;

@@ -175,7 +175,7 @@ void WriteRouteTree(DomainStats* domain, FILE* file, baseFile* w, const RouteMap
 
   const int width = GetGraphWidth();
   const char* format = Lang(direction == 0 ? 303 : 311);
-  const int helpId = direction == 0 ? 83 : 84;
+  const int helpId = direction == 0 ? kReportKeyPagesTo : kReportKeyPagesFrom;
   char site[1024];
   MakeHostLink(domain, site, sizeof site);
   const bool pdf = w->outputType == kOutputPdf;

@@ -229,6 +229,11 @@ const ReportInfo* FindReportInfo(int id) {
   return nullptr;
 }
 
+uint32_t ReportLayout(int id) {
+  const ReportInfo* row = FindReportInfo(id);
+  return row ? row->layout : 0;
+}
+
 uint64_t ListsOfReportsOn() {
   uint64_t lists = 0;
   for (const ReportInfo& r : ReportInfoTable)

@@ -95,6 +95,9 @@ extern const int kReportInfoCount;
 
 // The row of an id; nullptr for an id no report has.
 const ReportInfo* FindReportInfo(int id);
+// The layout tag the report writers use for a report; 0 for an id without a
+// row or without a definition.
+uint32_t ReportLayout(int id);
 // The lists (or histories) of every report that is on (IsReportOn).
 uint64_t ListsOfReportsOn();
 uint64_t HistoriesOfReportsOn();

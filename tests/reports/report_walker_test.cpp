@@ -1,6 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
+#include <set>
+#include <vector>
 
 #include "engine/diagnostics.h"
 #include "reports/report_state.h"
@@ -8,6 +11,7 @@
 #include "report_test_support.h"
 #include "settings/lang_strings.h"
 #include "settings/report_definitions.h"
+#include "settings/report_info.h"
 
 namespace {
 
@@ -53,6 +57,85 @@ TEST_F(ReportWalkerTest, WalksEnabledReportsInGroupOrder) {
   EXPECT_TRUE(status.Has("Writing Hourly ..."));
   EXPECT_TRUE(status.Has("Writing Hourly done."));
   EXPECT_TRUE(status.Has("6 Reports Done"));
+}
+
+// The row of an id in walker order; -1 when it has none.
+int RowOf(int id) {
+  for (int i = 0; i < kReportInfoCount; ++i)
+    if (ReportInfoTable[i].id == id) return i;
+  return -1;
+}
+
+// A domain with entries in every list, each entry a page entered on and left
+// from, and with every report on: the walk writes what the rows give it.
+std::vector<int> WalkEveryReport(bool withSiteUrl) {
+  ReportSettingsScope settings;
+  FixtureDomain d("example.com");
+  for (int list = 0; list < kReportListCount; ++list) {
+    StatList* l = d.AddList(static_cast<ReportList>(list), 40, 1, "/page");
+    for (int i = 0; i < GetStatCount(l); ++i) {
+      StatEntry* e = GetStatEntry(l, i);
+      e->pages = 1;
+      e->lastHit = 1;
+    }
+  }
+  UpdateDomainTableCounts(d.get());
+  for (int i = 0; i < kReportInfoCount; ++i) ReportSettingsScope::Enable(ReportInfoTable[i].id);
+  snprintf(gSettings.kpagmap.slot[0], kKeyPageSlotSize, "/page1");
+  snprintf(gSettings.kpafmap.slot[0], kKeyPageSlotSize, "/page2");
+  gSettings.kpagmap.count = gSettings.kpafmap.count = 1;
+  snprintf(gSettings.kvismap.slot[0], sizeof gSettings.kvismap.slot[0], "*");
+  gSettings.kvismap.count = 1;
+  snprintf(gSettings.siteurl, sizeof gSettings.siteurl, "%s", withSiteUrl ? "http://example.com" : "");
+
+  // Some reports have no flag word of their own; a writer may still take them.
+  struct EveryReportWriter : RecordingWriter {
+    int IsReportEnabled(int) override { return 1; }
+  } w;
+  w.WriteAllReports(d.get());
+  return w.reports;
+}
+
+TEST_F(ReportWalkerTest, WritesTheRowsOfEveryWalkerGroupInRowOrder) {
+  // A group's rows are contiguous, or the walk would open it twice.
+  std::set<int> closed;
+  int open = kGroupNone;
+  for (int i = 0; i < kReportInfoCount; ++i) {
+    const int group = ReportInfoTable[i].group;
+    if (group == kGroupNone || group == open) continue;
+    EXPECT_TRUE(closed.insert(open).second || open == kGroupNone) << "group " << open;
+    EXPECT_EQ(closed.count(group), 0u) << "group " << group << " again at id " << ReportInfoTable[i].id;
+    open = group;
+  }
+
+  std::set<int> written;
+  std::set<int> writtenGroups;
+  for (bool siteUrl : {false, true}) {
+    const std::vector<int> ids = WalkEveryReport(siteUrl);
+    ASSERT_FALSE(ids.empty());
+    int previous = -1;
+    for (int id : ids) {
+      const int row = RowOf(id);
+      ASSERT_GE(row, 0) << "id " << id << " has no row";
+      EXPECT_NE(ReportInfoTable[row].group, kGroupNone) << "id " << id;
+      EXPECT_GT(row, previous) << "id " << id << " out of row order";
+      previous = row;
+      written.insert(id);
+      writtenGroups.insert(ReportInfoTable[row].group);
+    }
+    // One broken-link report: the external one once the site is known.
+    EXPECT_EQ(std::count(ids.begin(), ids.end(), kReportBrokenLinkPages), siteUrl ? 0 : 1);
+    EXPECT_EQ(std::count(ids.begin(), ids.end(), kReportExternalBrokenLinkPages), siteUrl ? 1 : 0);
+  }
+  // A group is written whole: each of its rows that has a layout. (The
+  // settings cannot turn on the billing and clustering reports here.)
+  EXPECT_EQ(writtenGroups.size(), 9u);
+  for (int i = 0; i < kReportInfoCount; ++i) {
+    const ReportInfo& r = ReportInfoTable[i];
+    if (writtenGroups.count(r.group) && r.layout != 0) {
+      EXPECT_EQ(written.count(r.id), 1u) << "id " << r.id << " never written";
+    }
+  }
 }
 
 TEST_F(ReportWalkerTest, ShortDayListSkipsRecentDaysAndLowersTotal) {

@@ -27,14 +27,11 @@ const ReportDefinition* FirstDefinition(int id) {
   return nullptr;
 }
 
-TEST(ReportInfo, OneRowPerIdInIdOrder) {
+TEST(ReportInfo, OneRowPerId) {
   std::set<int> ids;
   for (int i = 0; i < kReportInfoCount; ++i) {
     const ReportInfo& r = ReportInfoTable[i];
     EXPECT_TRUE(ids.insert(r.id).second) << "id " << r.id << " twice";
-    if (i > 0) {
-      EXPECT_LT(ReportInfoTable[i - 1].id, r.id);
-    }
     EXPECT_EQ(FindReportInfo(r.id), &r);
   }
   EXPECT_EQ(FindReportInfo(36), nullptr);
