@@ -15,6 +15,7 @@
 #include "engine/timerec.h"
 #include "reports/basefile.h"
 #include "reports/excel_file.h"
+#include "settings/column_codes.h"
 #include "settings/lang_strings.h"
 #include "settings/settings_record.h"
 #include "common/written_files.h"
@@ -76,37 +77,37 @@ int32_t MaxConnections(const StatEntry* e) {
 }  // namespace
 
 bool IsBillingColumn(uint32_t code) {
-  return code == Code("bCus") || code == Code("bCID") || code == Code("bMax") ||
-         code == Code("bMBt") || code == Code("bMBa") || code == Code("bExc") ||
-         code == Code("bTot");
+  return code == kColumnBillingCustomer || code == kColumnBillingId ||
+         code == kColumnBillingMaxConnections || code == kColumnBillingTransferred ||
+         code == kColumnBillingAllowance || code == kColumnBillingExcess || code == kColumnBillingTotal;
 }
 
 int BillingColumnShown(uint32_t code) {
   const SettingsRecord& s = gSettings;
-  if (code == Code("bCus")) return s.billingsetup_header_name;
-  if (code == Code("bCID")) return s.billingsetup_header_id;
-  if (code == Code("bMax")) return s.billingsetup_header_maxconn;
-  if (code == Code("bMBt")) return s.billingsetup_header_mbtrans;
-  if (code == Code("bMBa")) return s.billingsetup_header_mballow;
-  if (code == Code("bExc")) return s.billingsetup_header_xscharge;
-  if (code == Code("bTot")) return s.billingsetup_header_totalcharge;
+  if (code == kColumnBillingCustomer) return s.billingsetup_header_name;
+  if (code == kColumnBillingId) return s.billingsetup_header_id;
+  if (code == kColumnBillingMaxConnections) return s.billingsetup_header_maxconn;
+  if (code == kColumnBillingTransferred) return s.billingsetup_header_mbtrans;
+  if (code == kColumnBillingAllowance) return s.billingsetup_header_mballow;
+  if (code == kColumnBillingExcess) return s.billingsetup_header_xscharge;
+  if (code == kColumnBillingTotal) return s.billingsetup_header_totalcharge;
   return 0;
 }
 
 void WriteBillingCell(baseFile* w, FILE* file, const StatEntry* e, uint32_t code) {
   if (!w || !e || !BillingColumnShown(code)) return;
   char text[256];
-  if (code == Code("bCus") || code == Code("bCID")) {
+  if (code == kColumnBillingCustomer || code == kColumnBillingId) {
     const BillingCharge* node = FindBillingCharge(GetName(e));
     // A customer without a charge node keeps its cell, empty.
-    w->WriteTextCell(file, 1, -1, node ? (code == Code("bCus") ? node->name : node->id) : "");
-  } else if (code == Code("bMax")) {
+    w->WriteTextCell(file, 1, -1, node ? (code == kColumnBillingCustomer ? node->name : node->id) : "");
+  } else if (code == kColumnBillingMaxConnections) {
     w->WriteNumberCell(file, MaxConnections(e));
-  } else if (code == Code("bMBt") || code == Code("bMBa")) {
-    ByteSizeText(code == Code("bMBt") ? e->bytes : e->bytesIn, text, sizeof text);
+  } else if (code == kColumnBillingTransferred || code == kColumnBillingAllowance) {
+    ByteSizeText(code == kColumnBillingTransferred ? e->bytes : e->bytesIn, text, sizeof text);
     w->WriteRightTextCell(file, 1, -1, text);
   } else {
-    MoneyText(code == Code("bExc") ? e->pages : e->visitors, text, sizeof text);
+    MoneyText(code == kColumnBillingExcess ? e->pages : e->visitors, text, sizeof text);
     w->WriteRightTextCell(file, 1, -1, text);
   }
 }

@@ -1,5 +1,6 @@
 #include "reports/report_tables.h"
 
+#include "settings/column_codes.h"
 #include "settings/definitions.h"
 
 #include <cctype>
@@ -56,7 +57,9 @@ bool IsVisitorTable(uint32_t tag) {
          tag == kLayoutUsers || tag == kLayoutUserHistory || tag == kLayoutUserSessions;
 }
 
-bool IsErrorClassCode(uint32_t code) { return code >= Code("err1") && code <= Code("err5"); }
+bool IsErrorClassCode(uint32_t code) {
+  return code >= kColumnErrorClass1 && code <= kColumnErrorClass5;
+}
 
 // Host names are stored with their labels reversed; shown in reading
 // order unless the name is a number (an address).
@@ -78,12 +81,12 @@ void DayAndDate(int32_t t, char* out, size_t size) {
 }
 
 int BillingLabel(uint32_t code) {
-  if (code == Code("bCus")) return 353;
-  if (code == Code("bCID")) return 354;
-  if (code == Code("bMax")) return 355;
-  if (code == Code("bMBt")) return 356;
-  if (code == Code("bMBa")) return 357;
-  if (code == Code("bExc")) return 358;
+  if (code == kColumnBillingCustomer) return 353;
+  if (code == kColumnBillingId) return 354;
+  if (code == kColumnBillingMaxConnections) return 355;
+  if (code == kColumnBillingTransferred) return 356;
+  if (code == kColumnBillingAllowance) return 357;
+  if (code == kColumnBillingExcess) return 358;
   return 359;
 }
 
@@ -102,14 +105,15 @@ void AddToSums(TableSums& s, const StatEntry* e) {
 
 // Clip values held in thousandths of a percent.
 bool IsClipPercentCode(uint32_t code) {
-  return code == Code("capl") || code == Code("capp") || code == Code("caps");
+  return code == kColumnClipPacketLoss || code == kColumnClipPercentPlayed ||
+         code == kColumnClipPercentStreamed;
 }
 // Clip values that are seconds.
 bool IsClipTimeCode(uint32_t code) {
-  return code == Code("cath") || code == Code("catv") || code == Code("clen");
+  return code == kColumnClipListeningTime || code == kColumnClipViewingTime || code == kColumnClipLength;
 }
 // Clip values that are bytes.
-bool IsClipBytesCode(uint32_t code) { return code == Code("catt") || code == Code("cett"); }
+bool IsClipBytesCode(uint32_t code) { return code == kColumnClipBytes || code == kColumnClipExpectedBytes; }
 
 }  // namespace
 
@@ -121,10 +125,10 @@ uint32_t ColumnWordCode(const char* word, size_t length) {
 }
 
 bool IsShareColumn(uint32_t code) {
-  return code == Code("requ") || code == Code("byte") || code == Code("byti") ||
-         code == Code("%pag") || code == Code("%ses") || code == Code("brok") ||
-         code == Code("%err") || code == Code("cach") || code == Code("cptx") ||
-         code == Code("cprx") || code == Code("cunp") || IsErrorClassCode(code);
+  return code == kColumnRequests || code == kColumnBytes || code == kColumnBytesIn ||
+         code == kColumnPageShare || code == kColumnSessionShare || code == kColumnBrokenLinks ||
+         code == kColumnErrorShare || code == kColumnCacheHits || code == kColumnClipTx ||
+         code == kColumnClipRx || code == kColumnClipUninterrupted || IsErrorClassCode(code);
 }
 
 void baseFile::ParseColumnLayout(DomainStats* d, uint32_t* codes, int* cellCount,
@@ -139,7 +143,7 @@ void baseFile::ParseColumnLayout(DomainStats* d, uint32_t* codes, int* cellCount
   StatList* serverErrors = GetDomainList(d, kListServerError);
   int n = 0;
   int extra = 0;
-  codes[n++] = Code("indx");
+  codes[n++] = kColumnIndex;
   while (*p) {
     const char* comma = strchr(p, ',');
     const size_t length = comma ? static_cast<size_t>(comma - p) : strlen(p);
@@ -149,8 +153,8 @@ void baseFile::ParseColumnLayout(DomainStats* d, uint32_t* codes, int* cellCount
       bool keep = true;
       // An error class that the server-error list does not hold has no column.
       if (IsErrorClassCode(code))
-        keep = GetStatVisitors(serverErrors, static_cast<int32_t>(code - Code("err1"))) != 0;
-      if (code == Code("cost") && gSettings.dollar == 0) keep = false;
+        keep = GetStatVisitors(serverErrors, static_cast<int32_t>(code - kColumnErrorClass1)) != 0;
+      if (code == kColumnCost && gSettings.dollar == 0) keep = false;
       if (keep) {
         codes[n++] = code;
         if (IsShareColumn(code)) ++extra;
@@ -195,59 +199,59 @@ int baseFile::WriteColumnHeaderCell(FILE* file, uint32_t code, uint32_t tag, int
     return 2;
   };
   switch (code) {
-    case Code("indx"): return one(" ");
-    case Code("requ"):
+    case kColumnIndex: return one(" ");
+    case kColumnRequests:
       if (tag == kLayoutDownloads || tag == kLayoutFiles || tag == kLayoutPages ||
           tag == kLayoutPageHistory)
         return pair(Lang(207));
       if (tag == kLayoutBrokenLinks) return pair(Lang(8));
       WriteHitsHeaderPair(file);
       return 2;
-    case Code("byte"):
-    case Code("byti"): WriteBytesHeaderPair(file); return 2;
-    case Code("sess"):
-    case Code("uses"): return one(Lang(208));
-    case Code("visi"):
-    case Code("uvis"): return one(Lang(229));
-    case Code("page"): return one(Lang(232));
-    case Code("erro"): return one(Lang(213));
-    case Code("fses"): return one(Lang(264));
-    case Code("lses"): return one(Lang(265));
-    case Code("dura"): return one(Lang(415));
-    case Code("tota"): return one(Lang(416));
-    case Code("cost"): {
+    case kColumnBytes:
+    case kColumnBytesIn: WriteBytesHeaderPair(file); return 2;
+    case kColumnSessions:
+    case kColumnUniqueSessions: return one(Lang(208));
+    case kColumnVisitors:
+    case kColumnUniqueVisitors: return one(Lang(229));
+    case kColumnPages: return one(Lang(232));
+    case kColumnErrors: return one(Lang(213));
+    case kColumnEntries: return one(Lang(264));
+    case kColumnExits: return one(Lang(265));
+    case kColumnDuration: return one(Lang(415));
+    case kColumnTotalTime: return one(Lang(416));
+    case kColumnCost: {
       if (gSettings.dollar == 0) return 0;
       char text[256];
       snprintf(text, sizeof text, "%s %s", Lang(215), Lang(268));
       return one(text);
     }
-    case Code("%pag"):
+    case kColumnPageShare:
       WriteHeaderCell(file, Lang(232), 1);
       WriteHeaderCell(file, "%", 1);
       return 2;
-    case Code("%ses"):
+    case kColumnSessionShare:
       WriteHeaderCell(file, Lang(208), 1);
       WriteHeaderCell(file, "%", 1);
       return 2;
-    case Code("%err"): return pair(Lang(tag == kLayoutBrokenLinks ? 307 : 312));
-    case Code("brok"): return pair(Lang(299));
-    case Code("cach"): return pair(Lang(309));
-    case Code("req1"): return one("Win");
-    case Code("req2"): return one("Mac");
-    case Code("req3"): return one("Unix");
-    case Code("cnt4"):
+    case kColumnErrorShare: return pair(Lang(tag == kLayoutBrokenLinks ? 307 : 312));
+    case kColumnBrokenLinks: return pair(Lang(299));
+    case kColumnCacheHits: return pair(Lang(309));
+    case kColumnRequestsWindows: return one("Win");
+    case kColumnRequestsMac: return one("Mac");
+    case kColumnRequestsUnix: return one("Unix");
+    case kColumnAdCount:
       if (tag == kLayoutAdvertHistory || tag == kLayoutAdverts) return one(Lang(262));
       if (tag == kLayoutCampaignHistory || tag == kLayoutCampaigns) return one(Lang(263));
       return 0;
-    case Code("addp"): {
+    case kColumnAdPercent: {
       char text[256];
       snprintf(text, sizeof text, "%% %s", Lang(266));
       return one(text);
     }
-    case Code("addc"): return one(Lang(267));
-    case Code("time"): return one(Lang(334));
-    case Code("last"): return one(Lang(335));
-    case Code("----"): return 0;
+    case kColumnAdCost: return one(Lang(267));
+    case kColumnTime: return one(Lang(334));
+    case kColumnLastTime: return one(Lang(335));
+    case kColumnNone: return 0;
     default: break;
   }
   if (IsBillingColumn(code)) return BillingColumnShown(code) ? one(Lang(BillingLabel(code))) : 0;
@@ -444,35 +448,35 @@ bool baseFile::WriteTableNameCell(TableRowsRun& run, uint32_t code, StatEntry* e
   };
 
   switch (code) {
-    case Code("name"):
-    case Code("user"):  // visitor names: as plain names
+    case kColumnName:
+    case kColumnUser:  // visitor names: as plain names
       UrlDecode(name, decoded, sizeof decoded);
       visitorCell(decoded);
       break;
-    case Code("link"):
+    case kColumnLink:
       // Only an address leads anywhere; other values stay text.
       UrlDecode(name, decoded, sizeof decoded);
       WriteLinkCell(file, 1, -1, IsSiteOrWebAddress(name) ? name : "", decoded);
       break;
-    case Code("urls"):
-    case Code("urlp"): {
+    case kColumnUrl:
+    case kColumnUrlPage: {
       const char* base = d && d->serverKind == kServerProxy ? "http://" : (siteBase ? siteBase : "");
       char* target = textBuffer + kReportScratchOffset;
       JoinUrl(target, kReportTextBufferSize - kReportScratchOffset, base, name);
       UrlDecode(name, decoded, sizeof decoded);
       if (!decoded[0]) snprintf(decoded, sizeof decoded, "%s", kEmptyUrlLabel);
       char title[512];
-      const char* shown = code == Code("urlp") ? RemotePageTitle(target, title, sizeof title)
+      const char* shown = code == kColumnUrlPage ? RemotePageTitle(target, title, sizeof title)
                                                : nullptr;
       // A request that names no path ("*", "mstshash") is no page.
       if (!IsSiteOrWebAddress(d && d->serverKind == kServerProxy ? target : name)) target[0] = '\0';
       WriteLinkCell(file, 1, -1, target, shown ? shown : decoded);
       break;
     }
-    case Code("engi"):
-    case Code("blrf"):
-    case Code("sver"): {
-      if (code == Code("sver") && GetClientCounterValue(d, e) == 0) {
+    case kColumnEngine:
+    case kColumnBrokenLinkReferrer:
+    case kColumnServerError: {
+      if (code == kColumnServerError && GetClientCounterValue(d, e) == 0) {
         WriteTextCell(file, 1, -1, name);
         break;
       }
@@ -482,24 +486,24 @@ bool baseFile::WriteTableNameCell(TableRowsRun& run, uint32_t code, StatEntry* e
       WriteAnchorLinkCell(file, 1, -1, buffer, name);
       break;
     }
-    case Code("naml"): {
+    case kColumnNameLinked: {
       ReadableHostName(name, decoded, sizeof decoded);
       snprintf(buffer, sizeof buffer, "#%ld", static_cast<long>(counter));
       WriteAnchorLinkCell(file, 1, -1, buffer, decoded);
       break;
     }
-    case Code("doma"):
-    case Code("clie"):  // visitor hosts: as domain names
+    case kColumnDomain:
+    case kColumnClient:  // visitor hosts: as domain names
       ReadableHostName(name, decoded, sizeof decoded);
       visitorCell(decoded);
       break;
-    case Code("coun"):
+    case kColumnCountry:
       if (GetCountryFactSheetLink(name, buffer, sizeof buffer))
         WriteLinkCell(file, 1, -1, buffer, name);
       else
         WriteTextCell(file, 1, -1, name);
       break;
-    case Code("week"): {
+    case kColumnWeekday: {
       const int day = ((e->index + gSettings.weekstartday) % 7 + 7) % 7;
       const char* dayName = GetDayName(day);
       if (GetDomainList(d, static_cast<ReportList>(kListWeekdayHours0 + day))) {
@@ -511,16 +515,16 @@ bool baseFile::WriteTableNameCell(TableRowsRun& run, uint32_t code, StatEntry* e
       }
       break;
     }
-    case Code("hour"):
+    case kColumnHour:
       snprintf(buffer, sizeof buffer, "%-2s:00 - %-2s:59", name, name);
       WriteTextCell(file, 1, -1, buffer);
       break;
-    case Code("date"):
+    case kColumnDate:
       DayAndDate(e->lastHit, buffer, sizeof buffer);
       WriteTextCell(file, 1, -1, buffer);
       break;
-    case Code("time"):
-    case Code("last"): {
+    case kColumnTime:
+    case kColumnLastTime: {
       char clock[64];
       char date[128];
       DayAndDate(e->lastHit, date, sizeof date);
@@ -529,7 +533,7 @@ bool baseFile::WriteTableNameCell(TableRowsRun& run, uint32_t code, StatEntry* e
       WriteTextCell(file, 1, -1, buffer);
       break;
     }
-    case Code("mont"): {
+    case kColumnMonth: {
       // The language's month name (at most four characters) and the
       // year, which the entry's name ends with: "Aug 2009".
       const char* month = GetMonthNameOfTime(e->lastHit);
@@ -555,7 +559,7 @@ void baseFile::WriteTableValueCell(TableRowsRun& run, uint32_t code, StatEntry* 
   char buffer[kNameSize];
   char number[kCellTextSize];
   switch (code) {
-    case Code("indx"):
+    case kColumnIndex:
       if (outputType == kOutputExcel) {
         BeginRowCells();
         WriteValueCell(file, counter + 1);
@@ -564,33 +568,34 @@ void baseFile::WriteTableValueCell(TableRowsRun& run, uint32_t code, StatEntry* 
         WriteRightTextCell(file, 1, indexColour, number);
       }
       break;
-    case Code("requ"): WriteCountShareCell(file, e->hits, T.hits); break;
-    case Code("byte"): WriteBytesShareCell(file, e->bytes, T.bytes); break;
+    case kColumnRequests: WriteCountShareCell(file, e->hits, T.hits); break;
+    case kColumnBytes: WriteBytesShareCell(file, e->bytes, T.bytes); break;
     // Bytes in, like bytes.
-    case Code("byti"): WriteBytesShareCell(file, e->bytesIn, T.bytesIn); break;
-    case Code("req1"):
-    case Code("req2"):
-    case Code("req3"):
-      WriteNumberCell(file, GetEntryHistory2Count(e, static_cast<int32_t>(code - Code("req1")) + 1));
+    case kColumnBytesIn: WriteBytesShareCell(file, e->bytesIn, T.bytesIn); break;
+    case kColumnRequestsWindows:
+    case kColumnRequestsMac:
+    case kColumnRequestsUnix:
+      WriteNumberCell(file,
+                      GetEntryHistory2Count(e, static_cast<int32_t>(code - kColumnRequestsWindows) + 1));
       break;
-    case Code("sess"):
-    case Code("uses"): WriteNumberCell(file, e->sessions); break;
-    case Code("visi"):
-    case Code("uvis"): WriteNumberCell(file, e->visitors); break;
-    case Code("cach"): WriteCountShareCell(file, e->visitors, e->hits); break;
-    case Code("%ses"): WriteCountShareCell(file, e->sessions, T.sessions); break;
-    case Code("%pag"):
-    case Code("brok"): WriteCountShareCell(file, e->pages, T.pages); break;
-    case Code("%err"): WriteCountShareCell(file, e->errors, T.errors); break;
-    case Code("dura"): WriteAverageTimeCell(file, e->duration, e->sessions); break;
-    case Code("tota"): WriteAverageTimeCell(file, e->duration, 1); break;
-    case Code("erro"): WriteNumberCell(file, e->errors); break;
-    case Code("page"):
-    case Code("fses"):
-    case Code("cnt4"): WriteNumberCell(file, e->pages); break;
-    case Code("lses"): WriteNumberCell(file, e->lastHit); break;
-    case Code("cost"): WriteCostCell(file, e->bytes); break;
-    case Code("addp"): {
+    case kColumnSessions:
+    case kColumnUniqueSessions: WriteNumberCell(file, e->sessions); break;
+    case kColumnVisitors:
+    case kColumnUniqueVisitors: WriteNumberCell(file, e->visitors); break;
+    case kColumnCacheHits: WriteCountShareCell(file, e->visitors, e->hits); break;
+    case kColumnSessionShare: WriteCountShareCell(file, e->sessions, T.sessions); break;
+    case kColumnPageShare:
+    case kColumnBrokenLinks: WriteCountShareCell(file, e->pages, T.pages); break;
+    case kColumnErrorShare: WriteCountShareCell(file, e->errors, T.errors); break;
+    case kColumnDuration: WriteAverageTimeCell(file, e->duration, e->sessions); break;
+    case kColumnTotalTime: WriteAverageTimeCell(file, e->duration, 1); break;
+    case kColumnErrors: WriteNumberCell(file, e->errors); break;
+    case kColumnPages:
+    case kColumnEntries:
+    case kColumnAdCount: WriteNumberCell(file, e->pages); break;
+    case kColumnExits: WriteNumberCell(file, e->lastHit); break;
+    case kColumnCost: WriteCostCell(file, e->bytes); break;
+    case kColumnAdPercent: {
       // An entry without hits shows 0%.
       const uint32_t hits = e->hits;
       snprintf(buffer, sizeof buffer, "%lu%%",
@@ -599,7 +604,7 @@ void baseFile::WriteTableValueCell(TableRowsRun& run, uint32_t code, StatEntry* 
       WriteRightTextCell(file, 1, -1, buffer);
       break;
     }
-    case Code("addc"):
+    case kColumnAdCost:
       snprintf(buffer, sizeof buffer, "$%.02f",
                e->hits ? static_cast<double>(e->pages) / e->hits : 0.0);
       WriteRightTextCell(file, 1, -1, buffer);
@@ -612,7 +617,7 @@ void baseFile::WriteTableValueCell(TableRowsRun& run, uint32_t code, StatEntry* 
         WriteAverageTimeCell(file, GetStatValue(e, static_cast<int32_t>(code)), 1);
       } else if (IsClipBytesCode(code)) {
         WriteByteSizeCell(file, GetStatValue(e, static_cast<int32_t>(code)));
-      } else if (code == Code("cunp") || code == Code("cptx") || code == Code("cprx")) {
+      } else if (code == kColumnClipUninterrupted || code == kColumnClipTx || code == kColumnClipRx) {
         WriteCountShareCell(file, GetStatValue(e, static_cast<int32_t>(code)), e->hits);
       } else if (IsBillingColumn(code)) {
         WriteBillingCell(this, file, e, code);

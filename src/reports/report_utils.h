@@ -50,6 +50,3 @@ DomainCompare DomainComparatorForSetting(int vdsortby);
 // Sorts `count` domain pointers in place by a vdsortby value.
 void SortDomains(DomainStats** domains, int count, int vdsortby);
 
-
-// A four-character code (column, layout or report kind) as the tables compare it.
-constexpr uint32_t Code(const char (&s)[5]) { return static_cast<uint32_t>(FourCC(s)); }

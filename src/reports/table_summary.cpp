@@ -10,6 +10,7 @@
 #include "reports/billing.h"
 #include "engine/report_domain.h"
 #include "reports/report_tables.h"
+#include "settings/column_codes.h"
 #include "settings/lang_strings.h"
 
 namespace {
@@ -61,7 +62,7 @@ class SummaryCells {
   // Index, hits, bytes, sessions and visitors: false for the other columns.
   bool WriteCountCell(uint32_t code) {
     switch (code) {
-      case Code("indx"):
+      case kColumnIndex:
         if (sub) {
           w->WriteHeadTextCell(file, " ", 1);
         } else if (oth) {
@@ -74,41 +75,41 @@ class SummaryCells {
           number(C);
         }
         break;
-      case Code("requ"): share(S.hits, T.hits, false); break;
-      case Code("byte"): share(S.bytes, T.bytes, true); break;
-      case Code("req1"):
-      case Code("req2"):
-      case Code("req3"): {
-        const int64_t s = S.req[code - Code("req1")];
+      case kColumnRequests: share(S.hits, T.hits, false); break;
+      case kColumnBytes: share(S.bytes, T.bytes, true); break;
+      case kColumnRequestsWindows:
+      case kColumnRequestsMac:
+      case kColumnRequestsUnix: {
+        const int64_t s = S.req[code - kColumnRequestsWindows];
         if (oth)
           labelCell();
         else
           number(avg ? Div(s, C) : s);
         break;
       }
-      case Code("sess"):
+      case kColumnSessions:
         if (avg)
           labelCell();
         else
           number(sub ? S.sessions : oth ? T.sessions - S.sessions : T.sessions);
         break;
-      case Code("uses"):
+      case kColumnUniqueSessions:
         if (sub || oth)
           labelCell();
         else
           number(avg ? Div(T.sessions, C) : GetTotalSessions(GetDomainList(d, kListClient)));
         break;
-      case Code("visi"):
+      case kColumnVisitors:
         number(sub ? S.visitors : oth ? T.visitors - S.visitors : avg ? Div(T.visitors, C)
                                                                      : T.visitors);
         break;
-      case Code("uvis"):
+      case kColumnUniqueVisitors:
         if (sub || oth)
           labelCell();
         else
           number(avg ? Div(T.visitors, C) : GetStatCount(GetDomainList(d, kListClient)));
         break;
-      case Code("cach"):
+      case kColumnCacheHits:
         if (sub)
           w->WriteCountPercentCell(file, S.visitors,
                                    DivReal(static_cast<double>(S.visitors) * 100.0,
@@ -126,8 +127,8 @@ class SummaryCells {
   // Times, errors, pages, exits, cost and rates; a label under the rest.
   void WriteOtherCell(uint32_t code) {
     switch (code) {
-      case Code("dura"):
-      case Code("tota"):
+      case kColumnDuration:
+      case kColumnTotalTime:
         if (sub)
           w->WriteAverageTimeCell(file, S.duration, 1);
         else if (oth)
@@ -137,29 +138,29 @@ class SummaryCells {
         else
           w->WriteAverageTimeCell(file, excel ? S.duration : T.duration, 1);
         break;
-      case Code("erro"):
+      case kColumnErrors:
         number(sub ? S.errors : oth ? T.errors - S.errors : avg ? Div(T.errors, C) : T.errors);
         break;
-      case Code("page"):
-      case Code("fses"):
+      case kColumnPages:
+      case kColumnEntries:
         number(sub ? S.pages : oth ? T.pages - S.pages : avg ? Div(T.pages, C) : T.pages);
         break;
-      case Code("cnt4"):
+      case kColumnAdCount:
         number(sub ? S.pages : oth ? T.pages - S.pages : avg ? Div(S.pages, C) : S.pages);
         break;
-      case Code("lses"):
+      case kColumnExits:
         number(sub ? S.exits : oth ? sums.allExits - S.exits : avg ? Div(sums.allExits, C)
                                                                     : sums.allExits);
         break;
-      case Code("cost"):
+      case kColumnCost:
         w->WriteCostCell(file, sub ? S.bytes : oth ? T.bytes - S.bytes : avg ? Div(T.bytes, C)
                                                                              : T.bytes);
         break;
-      case Code("brok"): share(S.pages, T.pages, false); break;
-      case Code("%err"): share(S.errors, T.errors, false); break;
-      case Code("%pag"):
-      case Code("%ses"): {
-        const bool pages = code == Code("%pag");
+      case kColumnBrokenLinks: share(S.pages, T.pages, false); break;
+      case kColumnErrorShare: share(S.errors, T.errors, false); break;
+      case kColumnPageShare:
+      case kColumnSessionShare: {
+        const bool pages = code == kColumnPageShare;
         const int64_t s = pages ? S.pages : S.sessions;
         const int64_t t = pages ? T.pages : T.sessions;
         if (oth || kind == SummaryRow::kTotals)
@@ -172,7 +173,7 @@ class SummaryCells {
               DivReal(static_cast<double>(s) * 100.0, static_cast<double>(C) * t));
         break;
       }
-      case Code("addp"):
+      case kColumnAdPercent:
         if (sub || oth) {
           labelCell();
         } else {
@@ -180,7 +181,7 @@ class SummaryCells {
           w->WriteRealCell(file, avg ? DivReal(rate, static_cast<double>(C)) : rate);
         }
         break;
-      case Code("addc"):
+      case kColumnAdCost:
         if (sub || oth) {
           labelCell();
         } else {

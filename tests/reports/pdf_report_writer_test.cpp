@@ -12,6 +12,7 @@
 #include "reports/pdf_report_writer.h"
 #include "reports/report_utils.h"
 #include "reports/session_pdf.h"
+#include "settings/layout_tags.h"
 #include "common/written_files.h"
 #include "support/test_support.h"
 
@@ -177,7 +178,7 @@ TEST_F(PdfWriterTest, GraphsStartPagesAndTakeTheirOutlineLevels) {
   writer_->AddOutlineText("Traffic", 0, 0);
   writer_->SetReportStarted(1);
   writer_->SetTableOutlineOff(1);
-  EXPECT_EQ(writer_->DrawReportGraphHook(domain.get(), hours, 3, Code("hour"), "Hourly", "Hour",
+  EXPECT_EQ(writer_->DrawReportGraphHook(domain.get(), hours, kReportHourly, kLayoutHours, "Hourly", "Hour",
                                          "Hourly (&amp;)", 2, 24, 0),
             1);
   const int firstPage = doc().currentPage->objectNumber;
@@ -187,7 +188,7 @@ TEST_F(PdfWriterTest, GraphsStartPagesAndTakeTheirOutlineLevels) {
   writer_->EndTableBlock();
   writer_->SetTableFlag(0);
   writer_->SetReportStarted(1);
-  writer_->DrawReportGraphHook(domain.get(), hours, 10, Code("hour"), "Monday", "Hour", "Monday",
+  writer_->DrawReportGraphHook(domain.get(), hours, kReportMonday, kLayoutHours, "Monday", "Hour", "Monday",
                                2, 24, 0);
   EXPECT_NE(doc().currentPage->objectNumber, firstPage);  // each graph starts a page
   writer_->SetTableFlag(0);
