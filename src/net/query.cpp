@@ -162,7 +162,9 @@ void RunStatistic(int socket, char* buffer, QueryState& q, const char* value) {
   } else if (Prefix("hits", value)) {
     SendStatHits(q.slot, buffer, socket, page, mode, q.minhits, 0, 0, q.top);
   } else if (Prefix("mostactiveday", value) || Prefix("mostactivehour", value) || Prefix("mostactive", value)) {
-    int kind = Prefix("mostactiveday", value) ? 8 : Prefix("mostactivehour", value) ? 4 : 1;
+    const int kind = Prefix("mostactiveday", value)    ? kMostActiveDay
+                     : Prefix("mostactivehour", value) ? kMostActiveHour
+                                                       : kMostActiveHourAndDay;
     SendStatMostActive(q.slot, clients, buffer, socket, mode, q.count, q.maxlength, q.minlength, q.minhits, kind,
                        q.detail, q.window_start, q.window_end);
   } else if (Prefix("errors", value)) {
@@ -229,43 +231,52 @@ std::string Shown(int mode, const char* text) {
 }  // namespace
 
 const QueryCommand kQueryCommands[] = {
-    {"progress", "Show or do not show progress about the log file processing", "1=true 0=false", nullptr, 3},
-    {"domain", "Specify the domain when log files span multiple sites [UNAVAILABLE]", "integer", nullptr, 4},
-    {"minhits", "Minumum number of hits to report", "integer", nullptr, 5},
-    {"dotop", "Specify number of results to return (ie: top 10, top 20)", "integer", nullptr, 6},
-    {"page", "Limit statistics to the page given", "URL", nullptr, 7},
-    {"srcpage", "When showing traversal statistics nominate a source page (default is any page)", "URL", nullptr, 8},
+    {"progress", "Show or do not show progress about the log file processing", "1=true 0=false", nullptr,
+     kQueryProgress},
+    {"domain", "Specify the domain when log files span multiple sites [UNAVAILABLE]", "integer", nullptr, kQueryDomain},
+    {"minhits", "Minumum number of hits to report", "integer", nullptr, kQueryMinHits},
+    {"dotop", "Specify number of results to return (ie: top 10, top 20)", "integer", nullptr, kQueryDoTop},
+    {"page", "Limit statistics to the page given", "URL", nullptr, kQueryPage},
+    {"srcpage", "When showing traversal statistics nominate a source page (default is any page)", "URL", nullptr,
+     kQuerySourcePage},
     {"destpage", "When showing traversal statistics nominate a destination page (default is any page)", "URL", nullptr,
-     9},
-    {"uniqueurls", "Treat query parameters (characters after a ?) as part of the URL", "1=true 0=false", nullptr, 10},
+     kQueryDestinationPage},
+    {"uniqueurls", "Treat query parameters (characters after a ?) as part of the URL", "1=true 0=false", nullptr,
+     kQueryUniqueUrls},
     {"reportfile", "If set to a file name, will generate analyzer reports in the directory of that file name",
-     "filename", nullptr, 11},
+     "filename", nullptr, kQueryReportFile},
     {"reportdir",
      "If set to a file name, will generate analyzer reports in the directory of that file name [DEPRECATED]",
-     "filename", nullptr, 11},
-    {"format", "Specify the output format. Valid chioces are html, raw and xml", "1=true 0=false", nullptr, 13},
-    {"date", "Specifies a date restriction on log file processing", "Set Value", kDateValues, 15},
-    {"toraw", "All log file entries prior to this time are ignored", "seconds since 1/1/70", nullptr, 16},
-    {"fromraw", "All log file entries after to this time are ignored", "seconds since 1/1/70", nullptr, 17},
-    {"to", "All log file entries prior to this time are ignored", "dd mon yyyy", nullptr, 19},
-    {"from", "All log file entries after to this time are ignored", "dd mon yyyy", nullptr, 18},
-    {"ignoreself", "Ignore traffic traveling directly from a page to itself", "1=true 0=false", nullptr, 20},
-    {"ignorecase", "Ignore the case of URLs", "1=true 0=false", nullptr, 21},
-    {"ignoreusername", "Do not rely on the username field to seperate clients", "1=true 0=false", nullptr, 22},
-    {"ignorezerobytes", "Ignore zero byte transfers recorded in the log file", "1=true 0=false", nullptr, 23},
+     "filename", nullptr, kQueryReportFile},
+    {"format", "Specify the output format. Valid chioces are html, raw and xml", "1=true 0=false", nullptr,
+     kQueryFormat},
+    {"date", "Specifies a date restriction on log file processing", "Set Value", kDateValues, kQueryDate},
+    {"toraw", "All log file entries prior to this time are ignored", "seconds since 1/1/70", nullptr, kQueryToRaw},
+    {"fromraw", "All log file entries after to this time are ignored", "seconds since 1/1/70", nullptr, kQueryFromRaw},
+    {"to", "All log file entries prior to this time are ignored", "dd mon yyyy", nullptr, kQueryTo},
+    {"from", "All log file entries after to this time are ignored", "dd mon yyyy", nullptr, kQueryFrom},
+    {"ignoreself", "Ignore traffic traveling directly from a page to itself", "1=true 0=false", nullptr,
+     kQueryIgnoreSelf},
+    {"ignorecase", "Ignore the case of URLs", "1=true 0=false", nullptr, kQueryIgnoreCase},
+    {"ignoreusername", "Do not rely on the username field to seperate clients", "1=true 0=false", nullptr,
+     kQueryIgnoreUserName},
+    {"ignorezerobytes", "Ignore zero byte transfers recorded in the log file", "1=true 0=false", nullptr,
+     kQueryIgnoreZeroBytes},
     {"database", "Specify a Veltrax Database to process (all commands above must preceed this command)", "string",
-     nullptr, 1},
-    {"file", "Specify a log file or log file directory to process.", "filename", nullptr, 2},
-    {"detail", "Show all session detail in mostactive type queries", "1=true 0=false", nullptr, 12},
-    {"count", "Specify number of results to return (ie: top 10, top 20)", "integer", nullptr, 25},
-    {"maxlength", "Truncate all paths returned by stat=sessions to this length", "integer", nullptr, 26},
-    {"minlength", "Ignore paths returned by stat=sessions that are shorter than this value", "integer", nullptr, 27},
+     nullptr, kQueryDatabase},
+    {"file", "Specify a log file or log file directory to process.", "filename", nullptr, kQueryFile},
+    {"detail", "Show all session detail in mostactive type queries", "1=true 0=false", nullptr, kQueryDetail},
+    {"count", "Specify number of results to return (ie: top 10, top 20)", "integer", nullptr, kQueryCount},
+    {"maxlength", "Truncate all paths returned by stat=sessions to this length", "integer", nullptr, kQueryMaxLength},
+    {"minlength", "Ignore paths returned by stat=sessions that are shorter than this value", "integer", nullptr,
+     kQueryMinLength},
     {"info", "Return an XML document describing this version of Riruzero and the version of the http interface", "",
-     nullptr, 28},
-    {"setwindow", "Modify the position and size of the window (Win32 only)", "Set Value", kWindowValues, 29},
-    {"stat", "Specifies the statistic of interest", "Set Value", kStatValues, 14},
-    {"help", "Generate this page", "", nullptr, 30},
-    {nullptr, nullptr, nullptr, nullptr, -1},
+     nullptr, kQueryInfo},
+    {"setwindow", "Modify the position and size of the window (Win32 only)", "Set Value", kWindowValues,
+     kQuerySetWindow},
+    {"stat", "Specifies the statistic of interest", "Set Value", kStatValues, kQueryStat},
+    {"help", "Generate this page", "", nullptr, kQueryHelp},
+    {nullptr, nullptr, nullptr, nullptr, kQueryEnd},
 };
 
 char* NextQueryItem(char** cursor, char separator) {
@@ -460,67 +471,69 @@ namespace {
 // Commands that only set a parameter; the others (file, stat, info, help)
 // produce output and run after every parameter has been taken, so the
 // order of the items does not matter.
-bool IsActionCode(int code) { return code == 2 || code == 14 || code == 28 || code == 30; }
+bool IsActionCode(int code) {
+  return code == kQueryFile || code == kQueryStat || code == kQueryInfo || code == kQueryHelp;
+}
 
 void ApplyParameter(QueryState& q, int code, const char* value) {
   switch (code) {
-    case 1:
+    case kQueryDatabase:
       q.database = value;
       break;
-    case 3:
+    case kQueryProgress:
       q.progress = static_cast<uint8_t>(std::atoi(value));
       break;
-    case 4:
+    case kQueryDomain:
       q.slot = std::atoi(value);
       break;
-    case 5:
+    case kQueryMinHits:
       q.minhits = std::atoi(value);
       break;
-    case 6:
-    case 25:
+    case kQueryDoTop:
+    case kQueryCount:
       q.count = std::atoi(value);
       q.top = q.count > 0 ? q.count : 0;
       break;
-    case 7:
+    case kQueryPage:
       q.page = value;
       break;
-    case 8:
+    case kQuerySourcePage:
       q.srcpage = value;
       break;
-    case 9:
+    case kQueryDestinationPage:
       q.destpage = value;
       break;
-    case 10:
+    case kQueryUniqueUrls:
       gSettings.usecgi = static_cast<uint8_t>(std::atoi(value));
       break;
-    case 12:
+    case kQueryDetail:
       q.detail = std::atoi(value);
       break;
-    case 13:
+    case kQueryFormat:
       q.mode = Prefix("raw", value) ? kModeRaw : Prefix("xml", value) ? kModeXml : Prefix("hash", value) ? kModeHash : kModeHtml;
       q.format_given = true;
       break;
-    case 15: {
+    case kQueryDate: {
       int date_mode = DateModeOf(value);
       gSettings.date = static_cast<int8_t>(date_mode);
       ResolveDateRangeIndex(date_mode, &q.window_start, &q.window_end);
       break;
     }
-    case 16:
+    case kQueryToRaw:
       q.window_end = static_cast<int32_t>(std::atol(value));
       gSettings.end_date = q.window_end;
       break;
-    case 17:
+    case kQueryFromRaw:
       q.window_start = static_cast<int32_t>(std::atol(value));
       gSettings.start_date = q.window_start;
       break;
-    case 18:
-    case 19: {
+    case kQueryFrom:
+    case kQueryTo: {
       char date[20];
       std::snprintf(date, sizeof date, "%s", value);
       int32_t t = 0;
       ResolveDateName(date, &t);
-      if (code == 18) {
+      if (code == kQueryFrom) {
         q.window_start = t;
         gSettings.start_date = t;
       } else {
@@ -529,22 +542,22 @@ void ApplyParameter(QueryState& q, int code, const char* value) {
       }
       break;
     }
-    case 20:
+    case kQueryIgnoreSelf:
       gSettings.ignoreself = static_cast<uint8_t>(std::atoi(value));
       break;
-    case 21:
+    case kQueryIgnoreCase:
       gSettings.ignorecase = static_cast<uint8_t>(std::atoi(value));
       break;
-    case 22:
+    case kQueryIgnoreUserName:
       gSettings.ignoreusernames = static_cast<uint8_t>(std::atoi(value));
       break;
-    case 23:
+    case kQueryIgnoreZeroBytes:
       gSettings.ignorezerobyte = static_cast<uint8_t>(std::atoi(value));
       break;
-    case 26:
+    case kQueryMaxLength:
       q.maxlength = std::atoi(value);
       break;
-    case 27:
+    case kQueryMinLength:
       q.minlength = std::atoi(value);
       break;
     default:  // reportfile, reportdir, setwindow: read, nothing else
@@ -614,7 +627,7 @@ void HandleQuery(int socket, char* text) {
     cursor += std::strlen(row->name);
     if (*cursor == '=') ++cursor;
     const char* value = "";
-    if (row->code != 28 && row->code != 30) value = NextQueryItem(&cursor, 0);
+    if (row->code != kQueryInfo && row->code != kQueryHelp) value = NextQueryItem(&cursor, 0);
     items.push_back({row->code, value});
   }
 
@@ -623,24 +636,24 @@ void HandleQuery(int socket, char* text) {
     if (!IsActionCode(item.code)) ApplyParameter(q, item.code, item.value.c_str());
   // The analyses first, so that a statistic asked for before its file=
   // still answers from it.
-  std::stable_partition(items.begin(), items.end(), [](const Item& item) { return item.code == 2; });
+  std::stable_partition(items.begin(), items.end(), [](const Item& item) { return item.code == kQueryFile; });
   bool stopped = false;
   for (const Item& item : items) {
     if (stopped) break;
     switch (item.code) {
-      case 2:
+      case kQueryFile:
         stopped = !RunFileCommand(socket, buffer, q, item.value.c_str());
         break;
-      case 14:
+      case kQueryStat:
         EnsureHeader(socket, buffer, q, q.mode);
         RunStatistic(socket, buffer, q, item.value.c_str());
         break;
-      case 28:
+      case kQueryInfo:
         EnsureHeader(socket, buffer, q, kModeXml);
         SendText(socket, buffer, "<info interfaceversion=\"%s\" name=\"%s\" build=\"%s\" />", kQueryInterfaceVersion,
                  kQueryProductName, kHttpVersionText);
         break;
-      case 30:
+      case kQueryHelp:
         EnsureHeader(socket, buffer, q, kModeHtml);
         SendQueryHelpPage(socket, buffer);
         break;

@@ -14,6 +14,40 @@
 
 struct QueryCommand;
 
+// The code of a query command; reportfile and reportdir share one.
+enum QueryCode : int {
+  kQueryEnd = -1,  // ends kQueryCommands
+  kQueryDatabase = 1,
+  kQueryFile = 2,
+  kQueryProgress = 3,
+  kQueryDomain = 4,
+  kQueryMinHits = 5,
+  kQueryDoTop = 6,
+  kQueryPage = 7,
+  kQuerySourcePage = 8,
+  kQueryDestinationPage = 9,
+  kQueryUniqueUrls = 10,
+  kQueryReportFile = 11,
+  kQueryDetail = 12,
+  kQueryFormat = 13,
+  kQueryStat = 14,
+  kQueryDate = 15,
+  kQueryToRaw = 16,
+  kQueryFromRaw = 17,
+  kQueryFrom = 18,
+  kQueryTo = 19,
+  kQueryIgnoreSelf = 20,
+  kQueryIgnoreCase = 21,
+  kQueryIgnoreUserName = 22,
+  kQueryIgnoreZeroBytes = 23,
+  kQueryCount = 25,
+  kQueryMaxLength = 26,
+  kQueryMinLength = 27,
+  kQueryInfo = 28,
+  kQuerySetWindow = 29,
+  kQueryHelp = 30,
+};
+
 struct QueryValue {
   const char* name;
   const char* description;
@@ -24,7 +58,7 @@ struct QueryCommand {
   const char* description;
   const char* value_type;
   const QueryValue* values;  // help-page sub-table, ended by a null name
-  int code;
+  QueryCode code;
 };
 
 extern const QueryCommand kQueryCommands[];

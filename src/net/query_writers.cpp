@@ -605,7 +605,7 @@ void SendStatMostActive(int slot, StatList* clients, char* buffer, int socket, i
     Send(buffer, socket, "\n");
     return;
   }
-  if (found && (kind == 1 || kind == 4)) {
+  if (found && (kind == kMostActiveHourAndDay || kind == kMostActiveHour)) {
     Send(buffer, socket, "<mostactivehour time=\"%s\" rawtime=\"%d\" hits=\"%d\" sessions=\"%d\">\n",
          TimeText(best_hour).c_str(), best_hour, best_hour_hits, 0);
     if (detail) {
@@ -615,7 +615,7 @@ void SendStatMostActive(int slot, StatList* clients, char* buffer, int socket, i
     }
     Send(buffer, socket, "</mostactivehour>");
   }
-  if (found && (kind == 1 || kind == 8)) {
+  if (found && (kind == kMostActiveHourAndDay || kind == kMostActiveDay)) {
     Send(buffer, socket, "<mostactiveday time=\"%s\" rawtime=\"%d\" hits=\"%d\" sessions=\"%d\">\n",
          TimeText(best_day).c_str(), best_day, best_day_hits, 0);
     if (detail) {

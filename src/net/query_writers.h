@@ -41,7 +41,8 @@ void SendStatSessions(int slot, StatList* clients, char* buffer, int socket, int
                       int count, int maxlength, int minlength, int32_t window_start, int32_t window_end);
 void SendSessionPaths(int slot, StatList* clients, char* buffer, int socket, int mode, int count,
                       int32_t window_start, int32_t window_end);
-// kind 1 hour and day, 4 hour, 8 day.
+// What stat=mostactive... answers with.
+enum MostActiveKind : int { kMostActiveHourAndDay = 1, kMostActiveHour = 4, kMostActiveDay = 8 };
 void SendStatMostActive(int slot, StatList* clients, char* buffer, int socket, int mode, int count,
                         int maxlength, int minlength, int minhits, int kind, int detail,
                         int32_t window_start, int32_t window_end);
