@@ -14,6 +14,7 @@
 #include "graphics/graph_renderer.h"
 #include "graphics/standard_plot.h"
 #include "engine/report_domain.h"
+#include "settings/layout_tags.h"
 #include "settings/report_ids.h"
 #include "settings/settings_record.h"
 
@@ -199,8 +200,8 @@ std::vector<std::string> HistoryRibbonNames(const GraphLayout* layout) {
     const StatEntry* e = GetStatEntry(list, i);
     if (!e) break;
     if (list->filter && !list->filter(e, i)) continue;
-    if ((layout->stopColumn == FourCC("tope") && e->pages == 0) ||
-        (layout->stopColumn == FourCC("topx") && e->lastHit == 0))
+    if ((layout->stopColumn == kLayoutEntryPages && e->pages == 0) ||
+        (layout->stopColumn == kLayoutExitPages && e->lastHit == 0))
       break;
     const char* name = GetStatNameByIndex(list, i);
     names.push_back(name ? name : "");

@@ -15,6 +15,7 @@
 #include "graphics/standard_plot.h"
 #include "engine/report_domain.h"
 #include "settings/lang_strings.h"
+#include "settings/layout_tags.h"
 #include "settings/report_ids.h"
 #include "settings/settings_record.h"
 
@@ -45,8 +46,8 @@ bool StopsAt(const GraphLayout* layout, int i) {
   if (!layout->statList) return false;
   const StatEntry* e = GetStatEntry(layout->statList, i);
   if (!e) return true;
-  if (layout->stopColumn == FourCC("tope")) return e->pages == 0;
-  if (layout->stopColumn == FourCC("topx")) return e->lastHit == 0;
+  if (layout->stopColumn == kLayoutEntryPages) return e->pages == 0;
+  if (layout->stopColumn == kLayoutExitPages) return e->lastHit == 0;
   return false;
 }
 
