@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "common/run_failures.h"
+#include "common/settings_access.h"
 #include "common/written_files.h"
 
 namespace {
@@ -50,9 +51,6 @@ struct CheckedRegister {
   std::atomic<int> first_error{0};
 };
 
-// Set once at start-up by the layer that owns the run.
-void (*gOutputFailureHandler)() = nullptr;
-
 CheckedRegister& Register() {
   static CheckedRegister r;
   return r;
@@ -65,7 +63,7 @@ void Fail(const std::string& final_path, int error) {
     r.first_error = error;
     ReportFailure(kExitOutput, "cannot write report file", final_path.c_str(), std::strerror(error));
     // Stops the report writers: the pages after this one would fail too.
-    if (gOutputFailureHandler) gOutputFailureHandler();
+    if (auto stop = RegisteredCommonLayerHooks().output_failure) stop();
   } else {
     NoteFailure(kExitOutput);
   }
@@ -354,4 +352,3 @@ void ClearOutputFailure() {
   Register().first_error = 0;
 }
 
-void SetOutputFailureHandler(void (*handler)()) { gOutputFailureHandler = handler; }

@@ -29,6 +29,5 @@ void DiscardHeldOutputs();
 // Forgets an earlier failure (a new run).
 void ClearOutputFailure();
 
-// What stops the run at the first failure; the layer that owns the run
-// hands it in at start-up.
-void SetOutputFailureHandler(void (*handler)());
+// The first failure also stops the run through the hook its owner registers
+// (CommonLayerHooks, common/settings_access.h).

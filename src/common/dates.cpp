@@ -6,6 +6,7 @@
 
 #include "common/catalogue.h"
 #include "common/dateformats.h"
+#include "common/settings_access.h"
 #include "common/state.h"
 
 namespace {
@@ -190,13 +191,19 @@ void WriteYMD(Out& out, int fullYear, int month1, int day) {
   out.Small(day, 1);
 }
 
+bool LanguageLoaded() {
+  const CommonLayerHooks& hooks = RegisteredCommonLayerHooks();
+  return hooks.language_loaded && hooks.language_loaded();
+}
+
 void EnsureNames() {
   if (DateTables.namesLoaded) return;
   memset(DateTables.dayNames, 0, sizeof DateTables.dayNames);
   memset(DateTables.monthCopy, 0, sizeof DateTables.monthCopy);
   memset(DateTables.monthNames, 0, sizeof DateTables.monthNames);
-  if (LoadDayMonthNamesHook) {
-    LoadDayMonthNamesHook(DateTables.dayNames, DateTables.monthCopy, DateTables.monthNames);
+  const CommonLayerHooks& hooks = RegisteredCommonLayerHooks();
+  if (hooks.load_day_month_names && LanguageLoaded()) {
+    hooks.load_day_month_names(DateTables.dayNames, DateTables.monthCopy, DateTables.monthNames);
   } else {
     // English names all fit a slot ("Wednesday" is the longest).
     for (int i = 0; i < 7; ++i) {
@@ -700,7 +707,7 @@ int MonthFromAbbrev(const char* text) {
 
 const char* GetMonthName(int month) {
   if (month < 0 || month > 11) return "Invalid Month";
-  if (IsLanguageLoadedHook && IsLanguageLoadedHook()) {
+  if (LanguageLoaded()) {
     EnsureNames();
     return &DateTables.monthNames[month * 16];
   }

@@ -5,7 +5,8 @@
 
 namespace {
 
-SettingsAccess g_access;  // written only by InstallSettingsAccess
+CommonLayerHooks g_hooks;  // written only by RegisterCommonLayerHooks
+const SettingsAccess& g_access = g_hooks.settings;
 
 // The one place the built-in stored-password key lives; settings files written
 // with it stay readable.
@@ -13,12 +14,8 @@ constexpr char kDefaultStoredPasswordKey[] = "marigold";
 
 }  // namespace
 
-void InstallSettingsAccess(const SettingsAccess& access) { g_access = access; }
-
-void InstallRunDayAccess(int32_t (*firstDay)(), int32_t (*lastDay)()) {
-  g_access.runFirstDay = firstDay;
-  g_access.runLastDay = lastDay;
-}
+void RegisterCommonLayerHooks(const CommonLayerHooks& hooks) { g_hooks = hooks; }
+const CommonLayerHooks& RegisteredCommonLayerHooks() { return g_hooks; }
 
 int SettingIgnoreCase() { return g_access.ignoreCase ? g_access.ignoreCase() : 0; }
 

@@ -1,7 +1,8 @@
-// What the shared helpers read of the settings record, of the current run and
-// of the installation. The settings and engine units install providers for
-// the live values; until they do (and for any provider left empty) each value
-// has its default.
+// What the shared helpers take from the layers above them: the settings
+// record, the current run, the language, the console and the owner of the
+// run, all in one record registered at start-up; and what they read of the
+// installation. Until the record is registered (and for any field left
+// null) each value has its default and each call does nothing.
 #pragma once
 
 #include <cstdint>
@@ -15,13 +16,26 @@ struct SettingsAccess {
   const char* (*profilePath)() = nullptr;   // current settings file; default "Untitled.vxs"
 };
 
-// Replaces every provider at once; a default-constructed record restores the
-// defaults.
-void InstallSettingsAccess(const SettingsAccess& access);
-
-// Replaces the providers of the run's first and last day only (the engine
-// installs them when a run starts).
-void InstallRunDayAccess(int32_t (*firstDay)(), int32_t (*lastDay)());
+// Registered once at start-up, read-only afterwards (tests register theirs
+// around a case and restore the one they found); an empty record restores
+// every default.
+struct CommonLayerHooks {
+  SettingsAccess settings;
+  // Sends one status line to the connected console client while a run the
+  // console started is busy (ConsoleEchoFlag); none: the line is not sent.
+  int (*console_status)(const char* text) = nullptr;
+  // Day and month names of the loaded language: whether a language text
+  // has been parsed, and the loader (7 day names in 16-byte slots, Sunday
+  // first, followed by one NUL byte; a copy of the 12 month names and the 12
+  // month names in 16-byte slots; every name cut to 15 characters). Without
+  // a loaded language the dates unit uses its English names.
+  int (*language_loaded)() = nullptr;
+  void (*load_day_month_names)(char* dayNames, char* monthCopy, char* monthNames) = nullptr;
+  // Stops the run at the first report file that could not be written.
+  void (*output_failure)() = nullptr;
+};
+void RegisterCommonLayerHooks(const CommonLayerHooks& hooks);
+const CommonLayerHooks& RegisteredCommonLayerHooks();
 
 int SettingIgnoreCase();
 int SettingWeekStartDay();  // always 0..6

@@ -25,23 +25,9 @@ extern int DebugLevel;
 extern int ArgEchoFlag;
 
 // Set by the batch chain for the length of a run that the remote console
-// started; while set (and a sender is installed) every status line is also
-// handed to the console client.
+// started; while set (and a sender is registered: CommonLayerHooks) every
+// status line is also handed to the console client.
 extern int ConsoleEchoFlag;
-
-// Sends one status line to the connected console client ("status %s\r\n").
-// Null until the remote console exists; installed by the console.
-extern int (*ConsoleStatusSender)(const char* text);
-
-// Language hooks for day and month names. Both null until the language
-// strings exist; installed by the language unit. With no loader the dates
-// unit uses its English names.
-//   IsLanguageLoadedHook: whether a language text has been parsed.
-//   LoadDayMonthNamesHook: fills 7 day names (16-byte slots, Sunday first,
-//   followed by one NUL byte), a copy of the 12 month names and the 12 month
-//   names (16-byte slots each), every name cut to 15 characters.
-extern int (*IsLanguageLoadedHook)();
-extern void (*LoadDayMonthNamesHook)(char* dayNames, char* monthCopy, char* monthNames);
 
 // Tables and caches of the dates unit. Built by InitDateTables at start-up
 // (and harmlessly again later); the name cache is filled on first use and

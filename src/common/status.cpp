@@ -12,6 +12,7 @@
 #include "common/dateformats.h"
 #include "common/dates.h"
 #include "common/debuglog.h"
+#include "common/settings_access.h"
 #include "common/state.h"
 
 const char* const kProductName = "Veltrax Riruzero Ambrel";
@@ -94,7 +95,9 @@ int ShowStatus(const char* text) {
       written = blanks + 2 + LastStatusLength;
     }
   }
-  if (ConsoleEchoFlag && ConsoleStatusSender != nullptr) return ConsoleStatusSender(text);
+  if (ConsoleEchoFlag) {
+    if (auto send = RegisteredCommonLayerHooks().console_status) return send(text);
+  }
   return written;
 }
 
@@ -119,7 +122,9 @@ int ShowProgressLine(const char* text) {
     fflush(stdout);
     written = static_cast<int>(n - start) + 1;
   }
-  if (ConsoleEchoFlag && ConsoleStatusSender != nullptr) return ConsoleStatusSender(text);
+  if (ConsoleEchoFlag) {
+    if (auto send = RegisteredCommonLayerHooks().console_status) return send(text);
+  }
   return written;
 }
 

@@ -20,7 +20,7 @@
 #include "engine/logformat.h"
 #include "engine/logsource.h"
 #include "engine/process.h"
-#include "engine/run_seams.h"
+#include "engine/hitprep.h"
 #include "settings/settings_record.h"
 
 ClusterReader* ClusterReaderTable[kMaxClusterReaders] = {};

@@ -117,8 +117,6 @@ void FreeList(StatList*& list) {
   list = nullptr;
 }
 
-StatList* DomainErrors(DomainStats* domain) { return domain ? domain->errtoprefs : nullptr; }
-
 void SetHistory(StatList* list, int on, uint8_t flags = kHistoryFirst) {
   if (list && on) list->historyFlags |= flags;
 }
@@ -299,7 +297,6 @@ void SetListHistories(DomainStats* d, uint64_t needs, uint64_t histories, bool s
 
 DomainStats* CreateDomain(int index, const char* name, int serverKind, int exactCase, bool nameFromLogData) {
   if (index < 0 || !name) return nullptr;
-  DomainErrToPrefsList = DomainErrors;
   SetTableSizePresets(index + 1);
   const TableSizePresets& size = TableSizes;
 

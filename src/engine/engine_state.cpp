@@ -9,7 +9,6 @@ TableSizePresets TableSizes;
 int64_t RunInputBytes = 0;
 bool RunEndsProcess = false;
 FILE* AppendFile = nullptr;
-StatList* (*DomainErrToPrefsList)(DomainStats* domain) = nullptr;
 int32_t EngineAllocFailures = 0;
 thread_local char DottedNameBuffer[16];
 thread_local char ClientKey[kClientKeySize] = "";

@@ -68,10 +68,6 @@ inline constexpr bool kSanitizedBuild = false;
 // The file AppendToLogFile keeps open between calls; written only there.
 extern FILE* AppendFile;
 
-// How a statistics list reaches its domain's `errtoprefs` list (for the
-// "err1".."err5" column codes). Installed by the domain code; none until then.
-extern StatList* (*DomainErrToPrefsList)(DomainStats* domain);
-
 // Fault injection for tests: while above 0, each engine allocation fails
 // and the count goes down by one. Always 0 in a real run.
 extern int32_t EngineAllocFailures;

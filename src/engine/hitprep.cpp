@@ -10,21 +10,20 @@
 #include "common/debuglog.h"
 #include "common/numbers.h"
 #include "common/paths.h"
-#include "common/settings_access.h"
 #include "common/status.h"
 #include "common/strings.h"
 #include "common/wildcard.h"
 #include "engine/addhit.h"
 #include "engine/block_tally.h"
 #include "engine/client_key.h"
-#include "engine/classify_seams.h"
+#include "engine/classify.h"
+#include "engine/dns_resolver.h"
 #include "engine/domains.h"
 #include "engine/engine_state.h"
 #include "engine/filters.h"
 #include "engine/logentry.h"
 #include "engine/logformat.h"
 #include "engine/process.h"
-#include "engine/run_seams.h"
 #include "settings/vhost_map.h"
 #include "engine/w3c_export.h"
 #include "settings/settings_record.h"
@@ -36,10 +35,6 @@ constexpr int32_t kDaySeconds = 86400;
 constexpr int kFirstLogYear = 1902;  // the years whole in 32-bit seconds from 1970
 constexpr int kLastLogYear = 2037;
 constexpr const char* kRootLevel = "root-level";
-
-// The path tokens of the run's first and last day read the run's data.
-int32_t RunDataFirstDay() { return gRunTotals.first_day; }
-int32_t RunDataLastDay() { return gRunTotals.last_day; }
 
 bool StartsWithNoCase(const char* text, const char* prefix) {
   return text && StrNICompare(text, prefix, strlen(prefix)) == 0;
@@ -320,7 +315,6 @@ void StartHitPreparation() {
   RunThreadId.store(std::this_thread::get_id(), std::memory_order_relaxed);
   ClientKey[0] = 0;
   NoClientLines = 0;
-  InstallRunDayAccess(RunDataFirstDay, RunDataLastDay);
   // Domains a previous (query) run kept are freed before their slots are reused.
   for (int i = 0; i < DomainTable.size(); ++i)
     if (DomainTable[i]) DeleteDomain(DomainTable[i]);

@@ -7,10 +7,22 @@
 #include <cstdint>
 #include <ctime>
 
-#include "engine/run_seams.h"
-
 struct DomainStats;
 struct LogEntry;
+struct ProcessParams;
+
+// The domain that receives a log's hits.
+DomainStats* CreateLogDomain(const char* log_name);
+// A log of the domain ended after `position` bytes.
+void FinishDomainLog(DomainStats* domain, int64_t position);
+// A line of the domain that no parser accepted.
+void CountDomainBadLine(DomainStats* domain);
+// Normalises, filters and counts one parsed hit.
+void PrepareAndAddHit(DomainStats* domain, LogEntry* entry, ProcessParams* params);
+// Post-calculation of every domain after reading.
+void PostCalculateDomains();
+// Frees the run's domains.
+void FreeRunDomains();
 
 // Resets the run's client key, default-document names, site URL, date
 // range, extension lookups and domain table (freeing what a previous run

@@ -21,7 +21,7 @@
 #include "engine/logformat.h"
 #include "engine/logsource.h"
 #include "engine/process.h"
-#include "engine/run_seams.h"
+#include "engine/hitprep.h"
 
 LogSource* LogSourceTable[kMaxLogSources] = {};
 

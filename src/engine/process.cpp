@@ -21,7 +21,6 @@
 #include "common/url.h"
 #include "common/written_files.h"
 #include "engine/classify.h"
-#include "engine/classify_seams.h"
 #include "engine/cluster_reader.h"
 #include "engine/database.h"
 #include "engine/diagnostics.h"
@@ -30,6 +29,7 @@
 #include "engine/engine_state.h"
 #include "engine/hit_pipeline.h"
 #include "engine/hitprep.h"
+#include "engine/input_select.h"
 #include "engine/linereader.h"
 #include "engine/log_walk.h"
 #include "engine/logentry.h"
@@ -39,7 +39,6 @@
 #include "engine/postcalc.h"
 #include "engine/postcalc_threads.h"
 #include "engine/report_domain.h"
-#include "engine/run_seams.h"
 #include "engine/statlist.h"
 #include "engine/w3c_export.h"
 #include "netclient/http_client.h"
@@ -51,11 +50,12 @@
 #include "settings/settings_record.h"
 
 namespace {
-// Set once at start-up, before any run.
-ReportWriterFunc gReportWriter = nullptr;
+// Set by RegisterEngineLayerHooks only.
+EngineLayerHooks gEngineLayerHooks;
 }  // namespace
 
-void SetReportWriterFunc(ReportWriterFunc fn) { gReportWriter = fn; }
+void RegisterEngineLayerHooks(const EngineLayerHooks& hooks) { gEngineLayerHooks = hooks; }
+const EngineLayerHooks& RegisteredEngineLayerHooks() { return gEngineLayerHooks; }
 
 RunTotals gRunTotals;
 RunCounters gRunCounters;
@@ -340,7 +340,8 @@ void FinishPass(ProcessParams* params, const char* const* names, int count, cons
       DebugLog("DEBUG: Writing report");
       if (!params->query_run && !params->w3c_export) {
         const int written = CountWrittenFiles();
-        const int ran = gReportWriter ? gReportWriter(ServerKind, count) : 0;
+        const ReportWriterFunc writer = gEngineLayerHooks.report_writer;
+        const int ran = writer ? writer(ServerKind, count) : 0;
         // A report format that writes nothing is no report.
         if (GetProcessStatus() == 0 && RunExitStatus() != kExitOutput &&
             (!ran || (IsRecordingWrittenFiles() && CountWrittenFiles() == written)))

@@ -105,12 +105,21 @@ extern int RangeEnd;
 // Seconds of the time of day, as a double (the progress clock).
 double TimeOfDaySeconds();
 
-// One run over params.log_names. Returns the final process status (0 done).
-// The report run that follows reading, handed in at start-up by the layer
-// that owns the report writers; without one a run writes no report.
+// The report run that follows reading; it belongs to the layers above.
 using ReportWriterFunc = int (*)(int16_t server_kind, int log_count);
-void SetReportWriterFunc(ReportWriterFunc fn);
 
+// What the engine takes from the layers above it, registered once at
+// start-up (tests register theirs around a case and restore the one they
+// found). A field left null keeps the engine's own behaviour; registering an
+// empty record restores all of it.
+struct EngineLayerHooks {
+  // Writes the reports once the logs are read; without it a run writes none.
+  ReportWriterFunc report_writer = nullptr;
+};
+void RegisterEngineLayerHooks(const EngineLayerHooks& hooks);
+const EngineLayerHooks& RegisteredEngineLayerHooks();
+
+// One run over params.log_names. Returns the final process status (0 done).
 int RunProcess(ProcessParams* params);
 int Process(ProcessParams* params, const char* database_path, int write_report);
 

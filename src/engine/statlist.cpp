@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "engine/diagnostics.h"
+#include "engine/domains.h"
 #include "engine/engine_settings.h"
 #include "engine/engine_state.h"
 #include "common/hash.h"
@@ -640,7 +641,7 @@ int32_t SumStatColumns(StatList* list, const int32_t* codes, int64_t* sums) {
   // Per code: 0 plain value, 1 error status of an errtoprefs row, 2 request key.
   std::vector<int> how(n, 0);
   std::vector<int32_t> arg(n, 0);
-  StatList* errors = DomainErrToPrefsList ? DomainErrToPrefsList(list->owner) : nullptr;
+  StatList* errors = list->owner ? list->owner->errtoprefs : nullptr;
   for (size_t c = 0; c < n; ++c) {
     const int32_t code = codes[c];
     if (errors && code >= FourCC("err1") && code <= FourCC("err5")) {

@@ -448,7 +448,6 @@ int ExecuteConsoleCommand(int socket, const char* line) {
     gInputLogs.count = 0;
   } else if (Is("proclog", line)) {
     ConsoleSend(socket, "Processing...");
-    ConsoleStatusSender = SendConsoleStatus;
     StartServerReportRun(1);
   } else if (Is("stoplog", line)) {
     ConsoleSend(socket, "Stopping...");
@@ -686,7 +685,6 @@ int RunConsoleServer(int port) {
     ReportFailure(kExitOutput, "cannot listen on", address, error ? strerror(error) : "listener already open");
     return result;
   }
-  ConsoleStatusSender = SendConsoleStatus;
   ServeConsoleSessions(nullptr);
   return -1;
 }

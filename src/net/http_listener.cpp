@@ -393,9 +393,6 @@ int RunHttpServer(uint16_t port) {
   SetHttpOwnPort(port);
   // What the web may name: below the folders given at start.
   FixWebStartFolders(gSettings);
-  SetLiveReportSender([](int connection, const char* text, size_t length) {
-    return SendExpandedTemplate(connection, text, length);
-  });
   if (!StartThread(AcceptLoop, 0, nullptr)) {
     ReportFailure(kExitStopped, "cannot start the HTTP server's thread", address_text, nullptr);
     StopHttpServer();

@@ -47,8 +47,6 @@
 #include "engine/diagnostics.h"
 
 std::recursive_mutex HttpRunLock;
-const char* (*HttpKnownLogName)(int index) = GetLogListName;
-void (*HttpClearKnownLogs)() = ClearLogList;
 
 namespace {
 
@@ -495,8 +493,8 @@ void SendLogListPage(int socket) {
   SendHeader(socket, "", 0);
   std::string page = kPageHead;
   page += "<H3>Current Logs in history</H3><BR><HR><PRE>";
-  for (int i = 0; HttpKnownLogName; ++i) {
-    const char* name = HttpKnownLogName(i);
+  for (int i = 0;; ++i) {
+    const char* name = GetLogListName(i);
     if (!name) break;
     std::string link;
     for (const unsigned char* p = reinterpret_cast<const unsigned char*>(name); *p; ++p) {

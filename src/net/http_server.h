@@ -35,11 +35,6 @@ extern int HttpListener;
 // answer (queries and web runs included).
 extern std::recursive_mutex HttpRunLock;
 
-// The known-log list (index from 0, nullptr past the end) and its reset;
-// unset hooks give an empty list.
-extern const char* (*HttpKnownLogName)(int index);
-extern void (*HttpClearKnownLogs)();
-
 // At most this many connection threads answer requests at once; a request
 // that finds them all busy and the queue full gets 503.
 inline constexpr int kHttpMaxWorkers = 64;

@@ -329,7 +329,7 @@ bool IsQueryDatabaseAllowed(const char* name, std::string* reason) { return IsWe
 
 int QueryProcessLogs(char* buffer, int socket, const char* logs, int mode, int progress, const char* database,
                      int /*count*/) {
-  if (HttpClearKnownLogs) HttpClearKnownLogs();
+  ClearLogList();
   // The query's logs replace the input list only for its own run.
   std::vector<std::string> kept_logs;
   for (int i = 0; i < gInputLogs.count; ++i) kept_logs.emplace_back(gInputLogs.names[i] ? gInputLogs.names[i] : "");

@@ -1,10 +1,14 @@
 #include "net/run_hook.h"
 
 namespace {
-// Set once at start-up, before any server thread runs.
-ReportRunStarter gStarter = nullptr;
+// Set by RegisterNetLayerHooks only.
+NetLayerHooks gNetLayerHooks;
 }  // namespace
 
-void SetReportRunStarter(ReportRunStarter fn) { gStarter = fn; }
+void RegisterNetLayerHooks(const NetLayerHooks& hooks) { gNetLayerHooks = hooks; }
+const NetLayerHooks& RegisteredNetLayerHooks() { return gNetLayerHooks; }
 
-int StartServerReportRun(int console_echo) { return gStarter ? gStarter(console_echo) : 0; }
+int StartServerReportRun(int console_echo) {
+  const ReportRunStarter starter = gNetLayerHooks.report_run_starter;
+  return starter ? starter(console_echo) : 0;
+}

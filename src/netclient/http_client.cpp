@@ -318,14 +318,12 @@ void ClearPageTitleCache() {
   title_cache.clear();
 }
 
-const char* (*PageTitleFetcher)(const char* url, char* out, size_t size) = GetPageTitle;
-
 const char* RemotePageTitle(const char* url, char* out, size_t size) {
-  if (!gSettings.remotetitle || !PageTitleFetcher || !url || !*url || !out || size == 0)
+  if (!gSettings.remotetitle || !url || !*url || !out || size == 0)
     return nullptr;
   char raw[1024];
   raw[0] = '\0';
-  if (!PageTitleFetcher(url, raw, sizeof raw)) return nullptr;
+  if (!GetPageTitle(url, raw, sizeof raw)) return nullptr;
   // A title is text from another site: one line of printable text.
   size_t n = 0;
   bool blank = true;

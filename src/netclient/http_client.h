@@ -55,10 +55,7 @@ int HttpProxy_FileOpen(const char* host, const char* path);
 const char* GetPageTitle(const char* url, char* output, size_t size);
 void ClearPageTitleCache();
 
-// Fetches the HTML title of a page: GetPageTitle, unless a test puts a fake in
-// its place.
-extern const char* (*PageTitleFetcher)(const char* url, char* out, size_t size);
 // With the `remotetitle` setting on, the title of the page at `url` into
 // `out` (control characters and surrounding blanks removed); nullptr when
-// the setting is off, no fetcher is set or the page has no title.
+// the setting is off or the page has no title.
 const char* RemotePageTitle(const char* url, char* out, size_t size);

@@ -3,6 +3,8 @@
 #include <cerrno>
 #include <unistd.h>
 
+#include "reports/report_driver.h"
+
 int LiveReportConnection = -1;
 
 namespace {
@@ -20,13 +22,10 @@ int SendPlain(int connection, const char* text, size_t length) {
   return 1;
 }
 
-LiveReportSender Sender = SendPlain;
-
 }  // namespace
-
-void SetLiveReportSender(LiveReportSender sender) { Sender = sender ? sender : SendPlain; }
 
 int SendLiveReportText(const char* text, size_t length) {
   if (LiveReportConnection < 0 || !text) return 0;
-  return Sender(LiveReportConnection, text, length);
+  const LiveReportSender sender = RegisteredReportLayerHooks().live_report_sender;
+  return (sender ? sender : SendPlain)(LiveReportConnection, text, length);
 }

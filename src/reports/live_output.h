@@ -10,10 +10,7 @@ extern int LiveReportConnection;
 // Sends report text over a connection; returns 1 when all of it was sent.
 using LiveReportSender = int (*)(int connection, const char* text, size_t length);
 
-// The HTTP server installs its sender (which expands template placeholders);
-// nullptr restores the plain one, which writes the bytes to the connection.
-void SetLiveReportSender(LiveReportSender sender);
-
-// Sends `length` bytes to LiveReportConnection; 0 when there is none or the
+// Sends `length` bytes to LiveReportConnection through the registered sender
+// (ReportLayerHooks, report_driver.h); 0 when there is none or the
 // connection failed.
 int SendLiveReportText(const char* text, size_t length);

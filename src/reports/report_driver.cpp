@@ -46,6 +46,7 @@ baseFile* BuildWriter(int output_type) {
 }  // namespace
 
 void RegisterReportLayerHooks(const ReportLayerHooks& hooks) { gReportLayerHooks = hooks; }
+const ReportLayerHooks& RegisteredReportLayerHooks() { return gReportLayerHooks; }
 
 bool IsMultiDomainRun() { return IsMultiDomainSplit(); }
 

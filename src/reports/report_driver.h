@@ -7,6 +7,8 @@
 #include <cstdio>
 #include <string>
 
+#include "reports/live_output.h"
+
 class baseFile;
 struct DomainStats;
 
@@ -21,13 +23,18 @@ int RunLiveReportWriter(void* unused, int socket);
 // that format is not available.
 baseFile* NewReportWriter(int output_type);
 // What the reports layer takes from outside it, registered once at start-up
-// (tests register theirs around a case). A field left null keeps the layer's
-// own behaviour; registering an empty record restores all of it.
+// (tests register theirs around a case and restore the one they found). A
+// field left null keeps the layer's own behaviour; registering an empty
+// record restores all of it.
 struct ReportLayerHooks {
   // Builds the writer of an output type in place of the formats' own.
   baseFile* (*make_writer)(int output_type) = nullptr;
+  // Sends live report text to its connection; the HTTP server's expands
+  // template placeholders. Null writes the bytes as they are.
+  LiveReportSender live_report_sender = nullptr;
 };
 void RegisterReportLayerHooks(const ReportLayerHooks& hooks);
+const ReportLayerHooks& RegisteredReportLayerHooks();
 
 // Writes the text (without its NUL) to the file, or to the live connection
 // for kLiveReportHandle. Returns 1.

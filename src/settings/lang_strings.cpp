@@ -271,8 +271,6 @@ int LoadLanguage(const char* name, int force) {
   SaveEnglishLangStrings();
   CopyName(g_loaded_language, name);
   // The date library takes its day and month names from the loaded language.
-  IsLanguageLoadedHook = IsLanguageLoaded;
-  LoadDayMonthNamesHook = LoadDayMonthNames;
   ResetDayMonthNames();
 
   g_language_buffer.clear();

@@ -6,7 +6,6 @@
 #include <ctime>
 
 #include "common/dates.h"
-#include "common/settings_access.h"
 #include "settings/colours.h"
 #include "settings/extension_lists.h"
 #include "settings/home_folder_access.h"
@@ -51,20 +50,6 @@ const OrgMapRow kDefaultOrgMap[] = {
     {"*.coop", 770, "Cooperatives"},      {"*.info", 771, "General Information"},
 };
 constexpr int kOrgMapRows = static_cast<int>(sizeof kDefaultOrgMap / sizeof kDefaultOrgMap[0]);
-
-// The shared helpers read these settings through their accessor.
-int ReadIgnoreCase() { return gSettings.ignorecase; }
-int ReadWeekStartDay() { return gSettings.weekstartday; }
-const char* ReadSiteUrl() { return gSettings.siteurl; }
-
-const bool settings_access_installed = [] {
-  SettingsAccess access;
-  access.ignoreCase = ReadIgnoreCase;
-  access.weekStartDay = ReadWeekStartDay;
-  access.siteUrl = ReadSiteUrl;
-  InstallSettingsAccess(access);
-  return true;
-}();
 
 template <size_t N>
 void CopyText(char (&field)[N], const char* text) {

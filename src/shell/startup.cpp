@@ -27,6 +27,7 @@
 #include "shell/batch.h"
 #include "shell/scheduler.h"
 #include "settings/definitions.h"
+#include "settings/lang_strings.h"
 #include "engine/classify.h"
 
 char HomeFolder[kHomeFolderSize] = "";
@@ -155,31 +156,42 @@ void StopRunOnOutputFailure() {
 
 void RequestW3CExport() { W3CExportFlag = 1; }
 
+// What the shared helpers read of the settings and of the run's data (the
+// path tokens of its first and last day).
+int ReadIgnoreCase() { return gSettings.ignorecase; }
+int ReadWeekStartDay() { return gSettings.weekstartday; }
+const char* ReadSiteUrl() { return gSettings.siteurl; }
+int32_t RunDataFirstDay() { return gRunTotals.first_day; }
+int32_t RunDataLastDay() { return gRunTotals.last_day; }
+
 }  // namespace
 
 const ShellRegistration kShellRegistration = {
-    .report_writer = RunReportWriter,
-    .report_run_starter = StartReportRun,
-    .output_failure = StopRunOnOutputFailure,
-    .print_version = PrintVersionInfo,
-    .request_w3c_export = RequestW3CExport,
-    .exit_process = ExitConsoleProcess,
-    .check_schedules = CheckSchedulesOption,
-    .run_schedule = RunScheduleOption,
-    .web_log_allowed = AcceptWebNamedLog,
+    .common = {.settings = {.ignoreCase = ReadIgnoreCase,
+                            .weekStartDay = ReadWeekStartDay,
+                            .runFirstDay = RunDataFirstDay,
+                            .runLastDay = RunDataLastDay,
+                            .siteUrl = ReadSiteUrl},
+               .console_status = SendConsoleStatus,
+               .language_loaded = IsLanguageLoaded,
+               .load_day_month_names = LoadDayMonthNames,
+               .output_failure = StopRunOnOutputFailure},
+    .settings = {.check_schedules = CheckSchedulesOption,
+                 .run_schedule = RunScheduleOption,
+                 .print_version = PrintVersionInfo,
+                 .request_w3c_export = RequestW3CExport,
+                 .exit_process = ExitConsoleProcess,
+                 .web_log_allowed = AcceptWebNamedLog},
+    .engine = {.report_writer = RunReportWriter},
+    .reports = {.live_report_sender = SendExpandedTemplate},
+    .net = {.report_run_starter = StartReportRun},
 };
 
 void InstallLayerHooks() {
   const ShellRegistration& r = kShellRegistration;
-  SetReportWriterFunc(r.report_writer);
-  SetReportRunStarter(r.report_run_starter);
-  SetOutputFailureHandler(r.output_failure);
-  OptionServices services;
-  services.print_version = r.print_version;
-  services.request_w3c_export = r.request_w3c_export;
-  services.exit_process = r.exit_process;
-  services.check_schedules = r.check_schedules;
-  services.run_schedule = r.run_schedule;
-  services.web_log_allowed = r.web_log_allowed;
-  RegisterOptionServices(services);
+  RegisterCommonLayerHooks(r.common);
+  RegisterOptionServices(r.settings);
+  RegisterEngineLayerHooks(r.engine);
+  RegisterReportLayerHooks(r.reports);
+  RegisterNetLayerHooks(r.net);
 }

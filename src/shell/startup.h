@@ -2,8 +2,11 @@
 // untitled profile.
 #pragma once
 
+#include "common/settings_access.h"
 #include "engine/process.h"
 #include "net/run_hook.h"
+#include "reports/report_driver.h"
+#include "settings/option_dispatch.h"
 #include "settings/settings_files.h"
 
 inline constexpr int kHomeFolderSize = 256;
@@ -28,26 +31,23 @@ int InitUntitledProfile();
 void PrintVersionBanner();
 void PrintVersionInfo();
 
-// Everything the shell hands the layers below it, in one record. The lower
-// layers never call upward otherwise; InstallLayerHooks sets them all from
-// kShellRegistration, first thing in main (and in the test entry), and
-// nothing changes them afterwards.
+// Everything the layers above hand the layers below them, in one record:
+// one registration record per layer that is called upward, each of the type
+// that layer declares. The lower layers never call upward otherwise;
+// InstallLayerHooks registers them all from kShellRegistration, first thing
+// in main (and in the test entry), and nothing changes them afterwards.
 struct ShellRegistration {
-  // The processing run writes the reports with it once the logs are read.
-  ReportWriterFunc report_writer;
-  // The console and the HTTP server start a batch run with it.
-  ReportRunStarter report_run_starter;
-  // A report file that could not be written stops the run.
-  void (*output_failure)();
+  // Settings, run days, language names, console echo, output failure.
+  CommonLayerHooks common;
   // The option dispatcher's calls: the version banner, a W3C export of the
-  // next run, the end of the process, and the schedules.
-  void (*print_version)();
-  void (*request_w3c_export)();
-  void (*exit_process)(int status);
-  void (*check_schedules)();
-  int (*run_schedule)(int number);
-  // Whether a log named from the web may be read.
-  bool (*web_log_allowed)(const char* name);
+  // next run, the end of the process, the schedules and the web's log check.
+  OptionServices settings;
+  // The processing run writes the reports once the logs are read.
+  EngineLayerHooks engine;
+  // The live report goes out through the HTTP server's template expansion.
+  ReportLayerHooks reports;
+  // The console and the HTTP server start a batch run.
+  NetLayerHooks net;
 };
 extern const ShellRegistration kShellRegistration;
 

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "common/settings_access.h"
+#include "support/test_support.h"
 
 namespace {
 
@@ -27,12 +28,12 @@ int WeekStart() { return g_weekStart; }
 class DateRanges : public ::testing::Test {
  protected:
   void SetUp() override {
-    SettingsAccess a;
-    a.weekStartDay = WeekStart;
-    InstallSettingsAccess(a);
+    CommonLayerHooks hooks;
+    hooks.settings.weekStartDay = WeekStart;
+    hooks_.Register(hooks);
     g_weekStart = 0;
   }
-  void TearDown() override { InstallSettingsAccess(SettingsAccess{}); }
+  testsupport::LayerHooksScope<RegisterCommonLayerHooks, RegisteredCommonLayerHooks> hooks_;
   static int32_t Name(const char* text, int32_t now) {
     int32_t v = -1;
     int32_t r = ResolveDateNameAt(text, now, &v);

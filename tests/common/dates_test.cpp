@@ -8,6 +8,7 @@
 #include <string>
 
 #include "common/dateformats.h"
+#include "common/settings_access.h"
 #include "common/state.h"
 #include "support/test_support.h"
 
@@ -22,11 +23,8 @@ class DatesTest : public ::testing::Test {
     InitDateTables();
     NormalizeLogDateByOrder(nullptr, nullptr, 0, 0);  // clear the day-first flag
   }
-  void TearDown() override {
-    IsLanguageLoadedHook = nullptr;
-    LoadDayMonthNamesHook = nullptr;
-    ResetDayMonthNames();
-  }
+  void TearDown() override { ResetDayMonthNames(); }
+  testsupport::LayerHooksScope<RegisterCommonLayerHooks, RegisteredCommonLayerHooks> hooks_;
 };
 
 std::tm Tm(int year, int month1, int day, int h = 0, int m = 0, int s = 0) {
@@ -397,14 +395,16 @@ TEST_F(DatesTest, DayAndMonthNamesFollowTheLanguage) {
 
   static int loads = 0;
   loads = 0;
-  IsLanguageLoadedHook = [] { return 1; };
-  LoadDayMonthNamesHook = [](char* days, char*, char* months) {
+  CommonLayerHooks hooks = hooks_.saved();
+  hooks.language_loaded = [] { return 1; };
+  hooks.load_day_month_names = [](char* days, char*, char* months) {
     ++loads;
     for (int i = 0; i < 7; ++i) snprintf(days + i * 16, 16, "Tag%d", i);
     // An over-long name is cut to its slot.
     for (int i = 0; i < 12; ++i) memset(months + i * 16, 'M', 16);
     snprintf(months + 5 * 16, 16, "Juni");
   };
+  hooks_.Register(hooks);
   ResetDayMonthNames();
   EXPECT_STREQ(GetMonthName(5), "Juni");
   EXPECT_EQ(strlen(GetMonthName(0)), 15u);

@@ -20,7 +20,7 @@ int IgnoreCaseOn() { return 1; }
 
 class IgnoreCaseSetting : public ::testing::Test {
  protected:
-  void TearDown() override { InstallSettingsAccess(SettingsAccess{}); }
+  testsupport::LayerHooksScope<RegisterCommonLayerHooks, RegisteredCommonLayerHooks> hooks_;
 };
 
 TEST(Hashit, EqualsTheCksumProgram) {
@@ -68,9 +68,9 @@ TEST(Hashit, EmptyTextAndBounds) {
 TEST_F(IgnoreCaseSetting, FoldsOnlyWhenOn) {
   EXPECT_NE(HashitName("Index.HTML", nullptr), HashitName("INDEX.HTML", nullptr));
   const uint32_t folded = Hashit("\xc9[", 2);
-  SettingsAccess access;
-  access.ignoreCase = IgnoreCaseOn;
-  InstallSettingsAccess(access);
+  CommonLayerHooks hooks;
+  hooks.settings.ignoreCase = IgnoreCaseOn;
+  hooks_.Register(hooks);
   EXPECT_EQ(HashitName("Index.HTML", nullptr), HashitName("INDEX.HTML", nullptr));
   // Folding subtracts 32 from every byte above 0x60, high bytes included.
   EXPECT_EQ(HashitName("\xe9{", nullptr), folded);

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "common/settings_access.h"
+#include "support/test_support.h"
 
 namespace {
 
@@ -32,14 +33,11 @@ class PathTokens : public ::testing::Test {
     g_first = g_last = 0;
     g_site = "";
     g_profile = nullptr;
-    SettingsAccess a;
-    a.runFirstDay = First;
-    a.runLastDay = Last;
-    a.siteUrl = Site;
-    a.profilePath = Profile;
-    InstallSettingsAccess(a);
+    CommonLayerHooks hooks;
+    hooks.settings = {.runFirstDay = First, .runLastDay = Last, .siteUrl = Site, .profilePath = Profile};
+    hooks_.Register(hooks);
   }
-  void TearDown() override { InstallSettingsAccess(SettingsAccess{}); }
+  testsupport::LayerHooksScope<RegisterCommonLayerHooks, RegisteredCommonLayerHooks> hooks_;
 
   static std::string Expand(const std::string& path, int32_t now) {
     char buf[kPathTokenBufferSize];

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "common/debuglog.h"
+#include "common/settings_access.h"
 #include "common/state.h"
 #include "common/system.h"
 #include "stream_capture.h"
@@ -31,7 +32,7 @@ class StatusTest : public ::testing::Test {
     DebugLevel = 0;
     LastStatusLength = 0;
     ConsoleEchoFlag = 0;
-    ConsoleStatusSender = nullptr;
+    UseConsoleSender(nullptr);
     g_sent.clear();
     unlink(kDebugLogFileName);
   }
@@ -41,9 +42,14 @@ class StatusTest : public ::testing::Test {
     OutputLevel = 2;
     DebugLevel = 0;
     ConsoleEchoFlag = 0;
-    ConsoleStatusSender = nullptr;
     unlink(kDebugLogFileName);
   }
+  void UseConsoleSender(int (*send)(const char*)) {
+    CommonLayerHooks hooks = hooks_.saved();
+    hooks.console_status = send;
+    hooks_.Register(hooks);
+  }
+  testsupport::LayerHooksScope<RegisterCommonLayerHooks, RegisteredCommonLayerHooks> hooks_;
 };
 
 TEST_F(StatusTest, EachLineBlanksOutThePreviousOne) {
@@ -71,7 +77,7 @@ TEST_F(StatusTest, QuietLevelsPrintNothing) {
 }
 
 TEST_F(StatusTest, ConsoleRunEchoesEveryLine) {
-  ConsoleStatusSender = RecordConsoleStatus;
+  UseConsoleSender(RecordConsoleStatus);
   {
     StreamCapture out;
     ShowStatus("no run yet");
@@ -86,7 +92,7 @@ TEST_F(StatusTest, ConsoleRunEchoesEveryLine) {
   EXPECT_EQ(g_sent[0], "shown");
   EXPECT_EQ(g_sent[1], "quiet but sent");
   // No console yet: the flag alone does nothing.
-  ConsoleStatusSender = nullptr;
+  UseConsoleSender(nullptr);
   OutputLevel = 2;
   LastStatusLength = 0;
   EXPECT_EQ(ShowStatus("x"), 3);

@@ -151,7 +151,8 @@ TEST_F(RunOverFiles, RealTimePassesReadWhatIsAppended) {
   gSettings.realtimeinterval = 16;  // seconds
   ASSERT_TRUE(WriteFile(dir_.file("live.log"), CombinedLines(0, 2)));
   HitsAtReport.clear();
-  RegisterReportLayerHooks({CountingFactory});
+  testsupport::LayerHooksScope<RegisterReportLayerHooks, RegisteredReportLayerHooks> hooks;
+  hooks.Register({.make_writer = CountingFactory});
   int status = -1;
   std::thread run([&] { status = Run({"live.log"}); });
   auto waitFor = [](auto done) {
@@ -172,7 +173,6 @@ TEST_F(RunOverFiles, RealTimePassesReadWhatIsAppended) {
   double stopped = TimeOfDaySeconds();
   run.join();
   EXPECT_LT(TimeOfDaySeconds() - stopped, 1.5);
-  RegisterReportLayerHooks({});
   gSettings.realtimeinterval = 0;
   ASSERT_EQ(HitsAtReport.size(), 2u);
   EXPECT_EQ(HitsAtReport[0], 2);

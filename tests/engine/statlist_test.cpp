@@ -10,6 +10,7 @@
 
 #include "common/hash.h"
 #include "common/settings_access.h"
+#include "support/test_support.h"
 #include "engine/diagnostics.h"
 #include "engine/engine_settings.h"
 #include "engine/engine_state.h"
@@ -26,11 +27,11 @@ class StatListTest : public ::testing::Test {
     DestroyStatList(&list);
     SetProcessStatus(0);
     EngineAllocFailures = 0;
-    InstallSettingsAccess(SettingsAccess{});
     SetEngineSessionTime(10);
     SetEngineAnalysisMode(1);
   }
   StatList list;
+  testsupport::LayerHooksScope<RegisterCommonLayerHooks, RegisteredCommonLayerHooks> hooks_;
 };
 
 std::vector<int32_t> Indices(const StatList& l) {
@@ -85,7 +86,9 @@ TEST_F(StatListTest, EntriesAreTheirHash) {
   EXPECT_EQ(first->bytes, 15);
 
   // With ignore-case on, case variants count into one entry.
-  InstallSettingsAccess(SettingsAccess{.ignoreCase = [] { return 1; }});
+  CommonLayerHooks hooks = hooks_.saved();
+  hooks.settings.ignoreCase = [] { return 1; };
+  hooks_.Register(hooks);
   StatList folded;
   InitStatList(&folded, nullptr, 4);
   FindOrAddStat(&folded, "Index.HTML");

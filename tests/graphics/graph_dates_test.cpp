@@ -17,6 +17,7 @@
 #include "graphics/raster/raster_image.h"
 #include "graphics/standard_plot.h"
 #include "engine/report_domain.h"
+#include "net/net_peers.h"
 #include "netclient/http_client.h"
 #include "reports/report_utils.h"
 #include "settings/colours.h"
@@ -158,7 +159,10 @@ class GraphDatesTest : public ::testing::Test {
     std::snprintf(gSettings.out, sizeof gSettings.out, "%s/index.html", dir.path().c_str());
     domain = new DomainStats{};
     std::snprintf(domain->name, sizeof domain->name, "%s", "example.com");
-    InstallRunDayAccess(RunFirst, RunLast);
+    CommonLayerHooks hooks = hooks_.saved();
+    hooks.settings.runFirstDay = RunFirst;
+    hooks.settings.runLastDay = RunLast;
+    hooks_.Register(hooks);
   }
   void TearDown() override {
     for (StatList* l : lists) {
@@ -168,7 +172,6 @@ class GraphDatesTest : public ::testing::Test {
     for (DomainStats* h : hosts) delete h;
     SetDomainCount(domain, 0);
     delete domain;
-    InstallRunDayAccess(nullptr, nullptr);
     SetDefaultSettings(&gSettings, 0);
     ResetGraphColourTable();
   }
@@ -238,6 +241,7 @@ class GraphDatesTest : public ::testing::Test {
   DomainStats* domain = nullptr;
   std::vector<StatList*> lists;
   std::vector<DomainStats*> hosts;
+  testsupport::LayerHooksScope<RegisterCommonLayerHooks, RegisteredCommonLayerHooks> hooks_;
 };
 
 // True when the box and the convex polygon share an area (no axis of either
@@ -483,16 +487,16 @@ TEST_F(GraphDatesTest, CrowdedBarLabelsAreThinnedNotCut) {
   ExpectApart(bottom, "bar labels");
 }
 
-const char* FakeTitle(const char* url, char* out, size_t size) {
-  if (std::string(url) != "http://site.example/11") return nullptr;
-  std::snprintf(out, size, "%s", "Eleven\tTitle");
-  return out;
-}
-
 TEST_F(GraphDatesTest, PageGraphLabelsShowFetchedTitles) {
+  REQUIRE_PYTHON_MODULE("socketserver", "python3");
+  // A site on loopback where only page "11" has a title.
+  testsupport::TempDir site;
+  testsupport::WriteFile(site.file("11"), "<html><title>Eleven\tTitle</title></html>");
+  testpeers::Peer peer("http_peer.py", {site.path(), site.file("heads")});
+  ASSERT_GT(peer.port(), 0);
+  ClearPageTitleCache();
   StatList* list = AddDays(kListPage, kFirst, 4);  // pages named "10" to "13"
-  std::snprintf(gSettings.siteurl, sizeof gSettings.siteurl, "%s", "http://site.example/");
-  PageTitleFetcher = FakeTitle;
+  std::snprintf(gSettings.siteurl, sizeof gSettings.siteurl, "http://127.0.0.1:%d/", peer.port());
   for (int remote : {0, 1}) {
     gSettings.remotetitle = static_cast<uint8_t>(remote);
     RecordingPlot plot;
@@ -503,7 +507,7 @@ TEST_F(GraphDatesTest, PageGraphLabelsShowFetchedTitles) {
     // Pages without a title keep their names.
     EXPECT_NE(std::find(plot.right.begin(), plot.right.end(), "12"), plot.right.end());
   }
-  PageTitleFetcher = GetPageTitle;
+  ClearPageTitleCache();
 }
 
 }  // namespace

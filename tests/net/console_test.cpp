@@ -57,7 +57,6 @@ class Console : public ::testing::Test {
     if (server_.joinable()) server_.join();
     CloseConsoleListener();
     ConsoleEchoFlag = 0;
-    ConsoleStatusSender = nullptr;
     OptionServices services = RegisteredOptionServices();
     services.exit_process = nullptr;
     RegisterOptionServices(services);

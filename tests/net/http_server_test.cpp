@@ -1,10 +1,13 @@
 #include <gtest/gtest.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cstring>
 #include <string>
 
 #include "net/http_server.h"
+#include "reports/live_output.h"
 #include "http_support.h"
 #include "settings/settings_record.h"
 #include "support/test_support.h"
@@ -227,6 +230,27 @@ TEST(HttpHelpers, PlaceholderRowsWorkFromTheUnchangedChunk) {
   EXPECT_EQ(ExpandPlaceholders("n=[DNSNUM];", out), 1);
   EXPECT_EQ(out, "n=42;");
   gSettings.dnr = 0;
+}
+
+// The start-up registration hands the reports layer the HTTP server's sender,
+// so live report text reaches the browser with its placeholders filled in.
+TEST(HttpHelpers, LiveReportTextIsSentExpanded) {
+  int fds[2];
+  ASSERT_EQ(socketpair(AF_UNIX, SOCK_STREAM, 0, fds), 0);
+  const int saved = gSettings.dnsAmount;
+  gSettings.dnsAmount = 42;
+  LiveReportConnection = fds[1];
+  const std::string text = "n=[DNSNUM];\nplain\n";
+  EXPECT_EQ(SendLiveReportText(text.data(), text.size()), 1);
+  LiveReportConnection = -1;
+  gSettings.dnsAmount = saved;
+  close(fds[1]);
+  std::string got;
+  char buffer[64];
+  for (ssize_t n; (n = read(fds[0], buffer, sizeof buffer)) > 0;) got.append(buffer, static_cast<size_t>(n));
+  close(fds[0]);
+  EXPECT_EQ(got.rfind("n=42;", 0), 0u) << got;
+  EXPECT_NE(got.find("plain\n"), std::string::npos) << got;
 }
 
 }  // namespace

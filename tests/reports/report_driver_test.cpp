@@ -30,18 +30,18 @@ class ReportDriverTest : public ::testing::Test {
     SetProcessStatus(0);
     ClearOutputFailure();  // an earlier test's unwritable page stops no page here
     BuiltTypes.clear();
-    RegisterReportLayerHooks({BuildRecording});
+    hooks_.Register({.make_writer = BuildRecording});
     snprintf(gSettings.out, sizeof gSettings.out, "%s", dir.file("index.html").c_str());
     for (auto& slot : DomainTable) slot = nullptr;
     HighestDomainIndex = 0;
   }
   void TearDown() override {
-    RegisterReportLayerHooks({});
     for (auto& slot : DomainTable) slot = nullptr;
     HighestDomainIndex = 0;
     SetProcessStatus(0);
   }
   ReportSettingsScope settings;
+  testsupport::LayerHooksScope<RegisterReportLayerHooks, RegisteredReportLayerHooks> hooks_;
   StatusCapture status;
   TempDir dir;
 };

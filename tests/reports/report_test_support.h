@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "common/settings_access.h"
 #include "common/state.h"
 #include "engine/statlist.h"
 #include "reports/basefile.h"
@@ -15,6 +16,7 @@
 #include "settings/lang_strings.h"
 #include "settings/report_catalogue.h"
 #include "settings/settings_record.h"
+#include "support/test_support.h"
 
 class RecordingWriter : public baseFile {
  public:
@@ -76,15 +78,15 @@ class StatusCapture {
  public:
   StatusCapture() {
     active_ = this;
-    savedSender_ = ConsoleStatusSender;
     savedEcho_ = ConsoleEchoFlag;
     savedLevel_ = OutputLevel;
-    ConsoleStatusSender = Record;
+    CommonLayerHooks hooks = hooks_.saved();
+    hooks.console_status = Record;
+    hooks_.Register(hooks);
     ConsoleEchoFlag = 1;
     OutputLevel = 0;
   }
   ~StatusCapture() {
-    ConsoleStatusSender = savedSender_;
     ConsoleEchoFlag = savedEcho_;
     OutputLevel = savedLevel_;
     active_ = nullptr;
@@ -103,7 +105,7 @@ class StatusCapture {
     return 1;
   }
   static inline StatusCapture* active_ = nullptr;
-  int (*savedSender_)(const char*) = nullptr;
+  testsupport::LayerHooksScope<RegisterCommonLayerHooks, RegisteredCommonLayerHooks> hooks_;
   int savedEcho_ = 0;
   int savedLevel_ = 0;
 };

@@ -4,6 +4,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <type_traits>
 #include <vector>
 
 namespace testsupport {
@@ -63,5 +64,25 @@ int32_t ParseDateToSeconds(const char* text);
 
 // The entries of the schedule list.
 int CountSchedules();
+
+// Keeps the hooks a layer has registered and registers them again when it
+// goes away, so that a test can register its own record through the layer's
+// one entry point: LayerHooksScope<RegisterCommonLayerHooks,
+// RegisteredCommonLayerHooks> hooks; hooks.Register(record).
+template <auto RegisterFn, auto RegisteredFn>
+class LayerHooksScope {
+ public:
+  using Hooks = std::decay_t<decltype(RegisteredFn())>;
+  LayerHooksScope() : saved_(RegisteredFn()) {}
+  ~LayerHooksScope() { RegisterFn(saved_); }
+  LayerHooksScope(const LayerHooksScope&) = delete;
+  LayerHooksScope& operator=(const LayerHooksScope&) = delete;
+  // The record found when the scope began, to start a changed copy from.
+  const Hooks& saved() const { return saved_; }
+  void Register(const Hooks& hooks) const { RegisterFn(hooks); }
+
+ private:
+  Hooks saved_;
+};
 
 }  // namespace testsupport

@@ -1,1 +1,0 @@
-#include "engine/classify_seams.h"
