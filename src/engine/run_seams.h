@@ -8,6 +8,7 @@
 struct DomainStats;
 struct LogEntry;
 struct ProcessParams;
+struct RunContext;
 
 // The domain that receives a log's hits.
 DomainStats* CreateLogDomain(const char* log_name);
@@ -16,7 +17,7 @@ void FinishDomainLog(DomainStats* domain, int64_t position);
 // A line of the domain that no parser accepted.
 void CountDomainBadLine(DomainStats* domain);
 // Normalises, filters and counts one parsed hit.
-void PrepareAndAddHit(DomainStats* domain, LogEntry* entry, ProcessParams* params);
+void PrepareAndAddHit(RunContext& ctx, DomainStats* domain, LogEntry* entry, ProcessParams* params);
 // Post-calculation of every domain after reading.
 void PostCalculateDomains();
 // Frees the run's domains.
