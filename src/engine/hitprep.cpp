@@ -85,6 +85,7 @@ void ChooseVisitor(RunContext& ctx, LogEntry* e) {
 // A new domain for a name of the run, linked behind the last one made.
 DomainStats* FindOrMakeDomain(const char* name, int exactCase, bool fromLog) {
   if (DomainStats* d = FindDomain(name, exactCase)) return d;
+  AssertRunThread();
   DomainStats* d = CreateDomain(HighestDomainIndex + 1, name, ServerKind, exactCase, fromLog);
   if (!d) return nullptr;
   ++HighestDomainIndex;
@@ -364,7 +365,10 @@ DomainStats* PrepareHit(RunContext& ctx, DomainStats* domain, LogEntry* e, int w
 
   // 1, 2. Bytes and clients.
   if (e->bytes == -1) e->bytes = 0;
+  // Without a block's tally the run's own counters are written: the run's
+  // thread alone may do that.
   HitTally* const tally = ctx.tally;
+  if (!tally) AssertRunThread();
   if (!e->client && d && d->client) {
     if (tally) ++tally->noClientLines;
     else ++NoClientLines;
@@ -445,7 +449,7 @@ DomainStats* PrepareHit(RunContext& ctx, DomainStats* domain, LogEntry* e, int w
 
   // 12. Skip rules.
   int32_t& ignored = tally ? tally->ignored : d->ignoredHits;
-  if (s.ignorezerobyte && e->bytes == 0) {
+  if (IgnoreZeroByteHits() && e->bytes == 0) {
     ++ignored;
     ++(tally ? tally->zeroByteSkips : gRunCounters.zero_byte_skips);
     return nullptr;

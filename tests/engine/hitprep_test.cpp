@@ -239,6 +239,12 @@ TEST_F(HitPrepTest, ZeroByteHitsCanBeSkipped) {
   EXPECT_EQ(Feed({.bytes = -1}), nullptr);
   EXPECT_EQ(gRunCounters.zero_byte_skips, 2);
   EXPECT_EQ(d->hits, 0);
+  // A log without a bytes column keeps them: it cannot tell them apart.
+  KeepZeroByteHits();
+  EXPECT_EQ(Feed({.bytes = 0}), d);
+  ResetZeroByteOverride();
+  EXPECT_EQ(gRunCounters.zero_byte_skips, 2);
+  EXPECT_EQ(d->hits, 1);
 }
 
 TEST_F(HitPrepTest, LineWithoutDateKeepsThePreviousTime) {
