@@ -3,32 +3,38 @@
 // block worker owns one; they are handed by reference to the per-line
 // functions, so no line state is shared between threads.
 //
-// The engine's remaining process-wide mutable state, and the thread that
-// owns it while logs are read ("run" is the thread of the current run;
-// debug builds check it with AssertRunThread where that is cheap):
-//   - the settings (gSettings), the definitions, the extension lookups
-//     (ExtensionLookupTables), HitPrep, LogFormatCode, ServerKind, the field
-//     maps (gLogFieldMap, SavedFieldMap, gStreamFieldMap) and
-//     HeaderDateText: written by the run before reading and on header lines
-//     (a barrier: every block before it is counted first); only read by the
-//     block workers;
-//   - gRunTotals, gRunCounters, NoClientLines, HitPrep.lastCreated, the
-//     domain table and each domain's counters: run (a block worker tallies
+// The engine's remaining process-wide mutable state, and who owns it while
+// logs are read. "Run" is the thread of the current run (RunThreadId); debug
+// builds check it with AssertRunThread where that is cheap, and a context's
+// owner with RunContext::AssertOwner.
+//   - Written by the run before reading and on header lines (a barrier: every
+//     block before it is counted first), only read by the block workers:
+//     the settings (gSettings) and definitions, ExtensionLookupTables,
+//     HitPrep (lastCreated is the run's alone), LogFormatCode, ServerKind,
+//     ZeroByteOverride, gLogFieldMap, SavedFieldMap, HeaderDateText.
+//   - Run: gRunTotals, gRunCounters, NoClientLines, the domain table,
+//     HighestDomainIndex and each domain's counters (a block worker tallies
 //     its block in a HitTally the run adds in log order, engine/block_tally.h);
-//   - StreamTokens, CurrentLogSize, RangeStart/RangeEnd, LogIndex,
-//     ReadingDone, RealTimePass, the log sources and the main line reader:
-//     run (streaming logs are never read in blocks);
-//   - the statistics lists: the URL, client and counting threads of the
-//     deferred counting (engine/hit_pipeline.h), each for its own lists; the
-//     run's thread when counting is not deferred;
-//   - the time and session record pools: TimeRecPool/SessionRecPool by the
-//     run's thread, the Counting*, Client* and Url* pools by those threads,
-//     picked per thread through ThreadTimeRecPool/ThreadSessionRecPool;
-//   - DottedNameBuffer, the deferred counting's per-thread producer state and
-//     a block's collected counts (hit_pipeline.cpp): per thread;
-//   - ProcessStatus: atomic, written by the run and by whoever stops it;
-//   - AppendFile, EngineAllocFailures, TableSizes, RunInputBytes,
-//     RunEndsProcess, OrgPatterns: run, never while other threads read.
+//     LogIndex, ReadingDone, RealTimePass, CurrentLogSize, RangeStart,
+//     RangeEnd, ProgressText, the log sources and MainLogReader, the state of
+//     log_walk.cpp, cluster_reader.cpp and block_front.cpp, gStreamFieldMap
+//     and StreamTokens (streaming logs are never read in blocks), the DNS
+//     resolver's state, ReportDomainCount and the database writer's state.
+//   - The statistics lists: the URL, client and counting threads of the
+//     deferred counting (engine/hit_pipeline.h), each for its own lists, or
+//     the run when counting is not deferred; after reading, the run and the
+//     post-calculation threads (engine/postcalc_threads.h).
+//   - The time and session record pools: TimeRecPool and SessionRecPool by
+//     the run, the Counting*, Client* and Url* pools by those threads, each
+//     picked through the thread's ThreadTimeRecPool/ThreadSessionRecPool.
+//   - Per thread: DottedNameBuffer (GetName of an IPv4 entry), the deferred
+//     counting's producer index, client-thread flag and collected block
+//     counts (hit_pipeline.cpp), OpenRefusal (logsource.cpp) and the log date
+//     memo of NormalizeLogDate (common/dateformats.cpp).
+//   - ProcessStatus: atomic, written by the run and by whoever stops it.
+//   - Run, and never while other threads read: TableSizes, RunInputBytes,
+//     RunEndsProcess, AppendFile, EngineAllocFailures, OrgPatterns, the
+//     agent pattern sets (classify.cpp, behind a lock) and the country index.
 #pragma once
 
 #include <cassert>
