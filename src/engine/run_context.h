@@ -102,13 +102,7 @@ struct RunContext {
   std::thread::id owner = std::this_thread::get_id();
 #endif
 
-  // The context is made on the thread that uses it; another thread may take
-  // it over only by calling Adopt before its first line.
-  void Adopt() {
-#ifndef NDEBUG
-    owner = std::this_thread::get_id();
-#endif
-  }
+  // A context is made on the thread that uses it and never handed on.
   void AssertOwner() const {
 #ifndef NDEBUG
     assert(owner == std::this_thread::get_id());
