@@ -20,6 +20,7 @@
 #include "engine/logentry.h"
 #include "engine/logformat.h"
 #include "engine/process.h"
+#include "engine/run_context.h"
 
 namespace {
 
@@ -60,8 +61,7 @@ void TrimBackslashes(char* url) {
 
 // The name's HashitName, from the memo slot while it holds the same text
 // under the same ignore-case setting.
-uint32_t MemoNameHash(HitNameMemoSlot slot, const char* name) {
-  HitNameMemo& m = HitNameMemos[slot];
+uint32_t MemoNameHash(HitNameMemo& m, const char* name) {
   const int32_t ignoreCase = SettingIgnoreCase();
   const size_t n = strnlen(name, sizeof m.text);
   if (n == sizeof m.text) return HashitName(name, nullptr);
@@ -74,12 +74,12 @@ uint32_t MemoNameHash(HitNameMemoSlot slot, const char* name) {
 }
 
 // False when the hour is out of range, which ends the hit.
-bool ApplyTimeLists(DomainStats* d, LogEntry* e, const std::tm* when, int64_t bytes, int64_t bytesIn,
-                    int32_t t, int mask) {
+bool ApplyTimeLists(HitNameMemo* memos, DomainStats* d, LogEntry* e, const std::tm* when, int64_t bytes,
+                    int64_t bytesIn, int32_t t, int mask) {
   mask &= ~kCountNewSession;
   const int hour = when ? when->tm_hour : -1;
   if (hour < 0 || hour > 23) return false;
-  const uint32_t hourHash = MemoNameHash(kMemoHour, HourNames[hour]);
+  const uint32_t hourHash = MemoNameHash(memos[kMemoHour], HourNames[hour]);
   CountListUpdate({.how = kDeferAddHitWithHash, .list = d->hour, .name = HourNames[hour], .hash = hourHash},
                   {bytes, bytesIn, t, mask});
   const int wday = when->tm_wday;
@@ -87,7 +87,7 @@ bool ApplyTimeLists(DomainStats* d, LogEntry* e, const std::tm* when, int64_t by
     CountListUpdate({.how = kDeferAddWithHash,
                      .list = d->wkday,
                      .name = WeekdayNames[wday],
-                     .hash = MemoNameHash(kMemoWeekday, WeekdayNames[wday])},
+                     .hash = MemoNameHash(memos[kMemoWeekday], WeekdayNames[wday])},
                     {bytes, bytesIn, t, mask});
     const int list = (wday - gSettings.weekstartday % 7 + 7) % 7;
     CountListUpdate({.how = kDeferAddWithHash, .list = d->wdays[list], .name = HourNames[hour], .hash = hourHash},
@@ -95,7 +95,7 @@ bool ApplyTimeLists(DomainStats* d, LogEntry* e, const std::tm* when, int64_t by
   }
   if (e->date) {
     CountListUpdate(
-        {.how = kDeferAddWithHash, .list = d->date, .name = e->date, .hash = MemoNameHash(kMemoDate, e->date)},
+        {.how = kDeferAddWithHash, .list = d->date, .name = e->date, .hash = MemoNameHash(memos[kMemoDate], e->date)},
         {bytes, bytesIn, t, mask});
     if (d->month && strlen(e->date) >= 10) {
       char month[8];
@@ -104,7 +104,7 @@ bool ApplyTimeLists(DomainStats* d, LogEntry* e, const std::tm* when, int64_t by
       memcpy(month + 3, e->date + 6, 4);
       month[7] = 0;
       CountListUpdate(
-          {.how = kDeferAddWithHash, .list = d->month, .name = month, .hash = MemoNameHash(kMemoMonth, month)},
+          {.how = kDeferAddWithHash, .list = d->month, .name = month, .hash = MemoNameHash(memos[kMemoMonth], month)},
           {bytes, bytesIn, t, mask});
     }
   }
@@ -190,11 +190,6 @@ int MatchExtensionListHash(const char* extension, uint32_t hash, ExtensionLookup
   for (int i = 0; i < kExtensionTableSlots && table->hashes[i]; ++i)
     if (table->hashes[i] == hash) return 0;
   return 1;
-}
-
-int MatchExtensionList(const char* extension, ExtensionLookupTable* table) {
-  if (!extension || !extension[0] || !table) return 1;
-  return MatchExtensionListHash(extension, ExtensionListHash(extension), table);
 }
 
 int RetainQueryVariables(char* query, int urlLength) {
@@ -297,8 +292,9 @@ inline void CountHitTotals(DomainStats* d, const LogEntry* e, HitTally* tally, i
 }
 
 // The status of the hit; tells whether it is an error.
-inline bool CountHitStatus(DomainStats* d, const LogEntry* e, int status, HitTally* tally, int64_t bytes,
+inline bool CountHitStatus(RunContext& ctx, DomainStats* d, const LogEntry* e, int status, int64_t bytes,
                            int64_t bytesIn, int32_t t, int& mask) {
+  HitTally* const tally = ctx.tally;
   const bool isError = e->status && status > 399;
   if (e->status) {
     if (status == 304) {
@@ -326,8 +322,8 @@ inline bool CountHitStatus(DomainStats* d, const LogEntry* e, int status, HitTal
     if (isError) {
       mask |= kCountError;
       if (d->errurl) {
-        snprintf(HitNameBuffer, sizeof HitNameBuffer, "%s (%s)", e->url ? e->url : "", e->status);
-        CountListUpdate({.how = kDeferAddHit, .list = d->errurl, .name = HitNameBuffer}, {bytes, bytesIn, t, mask});
+        snprintf(ctx.nameBuffer, sizeof ctx.nameBuffer, "%s (%s)", e->url ? e->url : "", e->status);
+        CountListUpdate({.how = kDeferAddHit, .list = d->errurl, .name = ctx.nameBuffer}, {bytes, bytesIn, t, mask});
       }
       if (tally) {
         ++tally->errors;
@@ -509,11 +505,11 @@ inline void CountHitUrl(DomainStats* d, LogEntry* e, const SettingsRecord& s, bo
 }
 
 // The search phrase and site of a referrer that carries a query.
-inline void CountSearchPhrase(DomainStats* d, const char* referrer, int64_t bytes, int64_t bytesIn, int32_t t,
-                              int mask) {
+inline void CountSearchPhrase(ClassificationMemo& memo, DomainStats* d, const char* referrer, int64_t bytes,
+                              int64_t bytesIn, int32_t t, int mask) {
   if (strchr(referrer, '?') && (d->searchstr || d->searchsite)) {
     NameBuffer phrase;
-    if (ExtractSearchPhrase(phrase.text, sizeof phrase.text, referrer, strchr(referrer, '?') + 1)) {
+    if (ExtractSearchPhrase(memo, phrase.text, sizeof phrase.text, referrer, strchr(referrer, '?') + 1)) {
       CountListUpdate({.how = kDeferAddHit, .list = d->searchstr, .name = phrase.text}, {bytes, bytesIn, t, mask});
       NameBuffer host;
       GetUrlHostName(host.text, sizeof host.text, referrer);
@@ -524,9 +520,9 @@ inline void CountSearchPhrase(DomainStats* d, const char* referrer, int64_t byte
 }
 
 // What the client side needs of the agent.
-inline void SortClientAgent(HitClientSide& client, const LogEntry* e) {
+inline void SortClientAgent(ClassificationMemo& memo, HitClientSide& client, const LogEntry* e) {
   if (e->agent && e->agent[0] != '-') {
-    const AgentClass* c = ClassifyAgentCached(e->agent);
+    const AgentClass* c = ClassifyAgentCached(memo, e->agent);
     client.os = c->osName;
     client.osHash = c->osHash;
     client.osCode = c->osCode;
@@ -553,9 +549,10 @@ inline void SortClientAgent(HitClientSide& client, const LogEntry* e) {
 
 }  // namespace
 
-void AddHit(DomainStats* d, LogEntry* e, const std::tm* when, int status, int indexFlag,
+void AddHit(RunContext& ctx, DomainStats* d, LogEntry* e, const std::tm* when, int status, int indexFlag,
             const char* const* indexNames, const char* ownHost) {
   if (!d || !e) return;
+  ctx.AssertOwner();
   const SettingsRecord& s = gSettings;
   const bool streaming = s.AnalysisMode == kAnalysisModeStreaming;
   const int32_t t = e->hit_time;
@@ -565,8 +562,8 @@ void AddHit(DomainStats* d, LogEntry* e, const std::tm* when, int status, int in
   // started now, so that its cache misses overlap those of the URL lists
   // (unless another thread counts the clients).
   const bool clientsApart = ClientSideCountedApart();
-  StatList* const clients = ClientKey[0] ? d->client : nullptr;
-  const uint32_t clientHash = clients ? HashitName(ClientKey, nullptr) : 0;
+  StatList* const clients = ctx.clientKey[0] ? d->client : nullptr;
+  const uint32_t clientHash = clients ? HashitName(ctx.clientKey, nullptr) : 0;
   StatList* const prefetchClients = clientsApart ? nullptr : clients;
   PrefetchStatSlot(prefetchClients, clientHash);
   const bool referralsCounted = LogFormatCode <= kFormatStreamingLast || LogFormatCode == kFormatCompactDatabase ||
@@ -578,12 +575,11 @@ void AddHit(DomainStats* d, LogEntry* e, const std::tm* when, int status, int in
 
   // 1, 2. Time range, hits and bytes of the domain and of the run (a block
   // worker tallies them for the run's thread).
-  HitTally* const tally = BlockTally;
   int64_t bytes = 0, bytesIn = 0;
-  CountHitTotals(d, e, tally, t, streaming, bytes, bytesIn);
+  CountHitTotals(d, e, ctx.tally, t, streaming, bytes, bytesIn);
 
   // 3. Status.
-  const bool isError = CountHitStatus(d, e, status, tally, bytes, bytesIn, t, mask);
+  const bool isError = CountHitStatus(ctx, d, e, status, bytes, bytesIn, t, mask);
 
   // 4. URL. The URL lists are counted by the URL side, which may be on a
   // thread of its own; what a hit counts as comes from its text alone.
@@ -595,7 +591,7 @@ void AddHit(DomainStats* d, LogEntry* e, const std::tm* when, int status, int in
   // 5. Referrer.
   bool external = false;
   const char* referrer = e->referrer;
-  if (referrer) CountSearchPhrase(d, referrer, bytes, bytesIn, t, mask);
+  if (referrer) CountSearchPhrase(ctx.classify, d, referrer, bytes, bytesIn, t, mask);
   // The referrer lists are counted with the client side, which keeps the
   // referrer of a new session.
   referrer = ref.referrer;
@@ -638,15 +634,19 @@ void AddHit(DomainStats* d, LogEntry* e, const std::tm* when, int status, int in
       client.referSite = site.text;
       client.referSiteHash = HashitName(site.text, nullptr);
     }
+  } else if (referKind == kReferBookmark) {
+    client.referHash = MemoNameHash(ctx.memos[kMemoBookmarked], "[BOOKMARKED]");
+  } else if (referKind == kReferMissing) {
+    client.referHash = MemoNameHash(ctx.memos[kMemoNoReferral], "[NO REFERRAL]");
   }
-  client.clientKey = clients ? ClientKey : nullptr;
+  client.clientKey = clients ? ctx.clientKey : nullptr;
   client.clientHash = clientHash;
   client.destination = e->destination;
   client.protocol = e->protocol && e->protocol[0] ? e->protocol : nullptr;
-  SortClientAgent(client, e);
+  SortClientAgent(ctx.classify, client, e);
 
   // 7. Time lists (a hit's new session never counts in them).
-  client.tail = t == 0 || ApplyTimeLists(d, e, when, bytes, bytesIn, t, mask);
+  client.tail = t == 0 || ApplyTimeLists(ctx.memos, d, e, when, bytes, bytesIn, t, mask);
 
   if (UrlSideCountedApart()) {
     HandUrlSide(side);
@@ -670,10 +670,8 @@ void CountHitReferrer(HitClientSide& h) {
   StatEntry* rsiteEntry = nullptr;
   switch (h.referKind) {
     case kReferBookmark:
-      referEntry = AddStatWithHash(d->refer, bytes, bytesIn, "[BOOKMARKED]",
-                                   MemoNameHash(kMemoBookmarked, "[BOOKMARKED]"), t, mask);
-      rsiteEntry = AddStatHitWithHash(d->rsite, bytes, bytesIn, "[BOOKMARKED]",
-                                      MemoNameHash(kMemoBookmarked, "[BOOKMARKED]"), t, mask, -1);
+      referEntry = AddStatWithHash(d->refer, bytes, bytesIn, "[BOOKMARKED]", h.referHash, t, mask);
+      rsiteEntry = AddStatHitWithHash(d->rsite, bytes, bytesIn, "[BOOKMARKED]", h.referHash, t, mask, -1);
       break;
     case kReferNamed:
       referEntry = AddStatWithHash(d->refer, bytes, bytesIn, h.referName, h.referHash, t, mask);
@@ -681,8 +679,7 @@ void CountHitReferrer(HitClientSide& h) {
         rsiteEntry = AddStatHitWithHash(d->rsite, bytes, bytesIn, h.referSite, h.referSiteHash, t, mask, -1);
       break;
     case kReferMissing:
-      referEntry = AddStatWithHash(d->refer, bytes, bytesIn, "[NO REFERRAL]",
-                                   MemoNameHash(kMemoNoReferral, "[NO REFERRAL]"), t, mask);
+      referEntry = AddStatWithHash(d->refer, bytes, bytesIn, "[NO REFERRAL]", h.referHash, t, mask);
       break;
     default:
       break;
@@ -889,8 +886,6 @@ void CountHitClientSide(const HitClientSide& h) {
 
 // ---- Tallies of block workers ----
 
-thread_local HitTally* BlockTally = nullptr;
-
 void HitTally::Clear() {
   hitTimes.clear();
   std::vector<int32_t> times = std::move(hitTimes);
@@ -912,7 +907,7 @@ void NoteHitDay(DomainStats* d, int32_t t) {
   }
 }
 
-void AddHitTally(const HitTally& y, DomainStats* d) {
+void AddHitTally(const HitTally& y, DomainStats* d, int32_t& hitTime) {
   AssertRunThread();
   RunTotals& r = gRunTotals;
   RunCounters& c = gRunCounters;
@@ -943,5 +938,5 @@ void AddHitTally(const HitTally& y, DomainStats* d) {
   if (y.logFirstTime < c.log_first_time) c.log_first_time = y.logFirstTime;
   if (y.logLastTime > c.log_last_time) c.log_last_time = y.logLastTime;
   NoClientLines += y.noClientLines;
-  if (y.timed) HitTime = y.lastTime;
+  if (y.timed) hitTime = y.lastTime;
 }

@@ -13,15 +13,17 @@
 struct DomainStats;
 struct LogEntry;
 struct StatList;
+struct RunContext;
 
 // At most this many default-document names are cut from "indexfile".
 constexpr int kMaxIndexFileNames = 32;
 
-// Counts the hit. `when` is its local broken-down time (hour, weekday), the
+// Counts the hit, with the reading thread's context (the client key set by
+// the preparation). `when` is its local broken-down time (hour, weekday), the
 // entry's hit_time its time value; `indexNames` a NULL-terminated list of
 // default-document names (used when indexFlag is not 0); `ownHost` the
 // lower-cased site URL from behind its "//".
-void AddHit(DomainStats* domain, LogEntry* entry, const std::tm* when, int status, int indexFlag,
+void AddHit(RunContext& ctx, DomainStats* domain, LogEntry* entry, const std::tm* when, int status, int indexFlag,
             const char* const* indexNames, const char* ownHost);
 
 // What the client side of a hit (its referrer, session, agent and the lists
@@ -65,7 +67,7 @@ struct HitClientSide {
   uint8_t referKind;        // HitReferrerKind
   bool referInternal;
   const char* referName;    // the referrer list's name of a named referrer
-  uint32_t referHash;
+  uint32_t referHash;       // also of "[BOOKMARKED]" and "[NO REFERRAL]"
   const char* referSite;    // its site, when the domain counts referring sites
   uint32_t referSiteHash;
   const char* clientKey;
@@ -106,10 +108,9 @@ bool ClientSideMayRunApart();
 
 // Clears the extension lookups and points them at the settings' lists.
 void ResetLookupTables();
-// 0 when the extension is in the table's list, 1 when not (or none).
-int MatchExtensionList(const char* extension, ExtensionLookupTable* table);
-// The hash MatchExtensionList looks up for an extension (with "usecgi" only
-// the part before '?'), and the lookup with that hash already at hand.
+// The hash an extension is looked up by (with "usecgi" only the part before
+// '?'), and the lookup with that hash: 0 when the extension is in the
+// table's list, 1 when not (or none).
 uint32_t ExtensionListHash(const char* extension);
 int MatchExtensionListHash(const char* extension, uint32_t hash, ExtensionLookupTable* table);
 // Keeps only the "retain_varlist" parameters of a query (the text behind

@@ -21,6 +21,7 @@
 #include "engine/logformat.h"
 #include "engine/logsource.h"
 #include "engine/process.h"
+#include "engine/run_context.h"
 #include "settings/settings_record.h"
 
 namespace {
@@ -60,26 +61,28 @@ struct Front {
   bool stop = false;
   // The run's thread only:
   std::deque<Block*> inFlight;  // cut, not yet counted, in log order
+  RunContext* runContext = nullptr;  // the context the blocks in flight end in
   std::vector<std::unique_ptr<Block>> blocks;
   std::vector<Block*> spare;
 };
 
 Front F;
 
-void PrepareBlock(Block* b, LogEntry* e) {
+void PrepareBlock(RunContext& ctx, Block* b, LogEntry* e) {
   ClearLogEntry(e);
   e->file = b->file;
-  ExpectedFieldCount = LastFieldCount = SavedFieldCount = kUnsetCount;
+  LineFields& fields = ctx.fields;
+  fields.expected = fields.last = fields.saved = kUnsetCount;
   b->tally.Clear();
   HitTally& tally = b->tally;
-  BlockTally = &tally;
+  ctx.tally = &tally;
   CollectBlockCounts(b->counts);
   const size_t lines = b->starts.size();
   for (size_t i = 0; i < lines; ++i) {
     e->line_number = b->firstLine + static_cast<int32_t>(i);
-    const int result = ParseLogLine(b->text.get() + b->starts[i], e);
+    const int result = ParseLogLine(fields, b->text.get() + b->starts[i], e);
     if (result > 0) {
-      PrepareHit(b->domain, e, 0);
+      PrepareHit(ctx, b->domain, e, 0);
     } else if (result == 0) {
       ++tally.unrecognised;
       if (b->domain) ++tally.badLines;
@@ -87,16 +90,17 @@ void PrepareBlock(Block* b, LogEntry* e) {
       ++tally.unrecognised;
     }
   }
-  b->expected = ExpectedFieldCount;
-  b->last = LastFieldCount;
-  b->saved = SavedFieldCount;
-  BlockTally = nullptr;
+  b->expected = fields.expected;
+  b->last = fields.last;
+  b->saved = fields.saved;
+  ctx.tally = nullptr;
   CollectBlockCounts(nullptr);
 }
 
 void Work() {
   pthread_setname_np(pthread_self(), "xvltx-block");
   LogEntry entry;
+  auto context = std::make_unique<RunContext>();
   std::unique_lock<std::mutex> hold(F.lock);
   for (;;) {
     F.work.wait(hold, [] { return F.stop || !F.waiting.empty(); });
@@ -104,7 +108,7 @@ void Work() {
     Block* b = F.waiting.front();
     F.waiting.pop_front();
     hold.unlock();
-    PrepareBlock(b, &entry);
+    PrepareBlock(*context, b, &entry);
     hold.lock();
     b->done = true;
     F.done.notify_all();
@@ -148,11 +152,12 @@ Block* TakeSpareBlock() {
 
 // Counts a prepared block: its tallies, its field counts and what it hands
 // on, behind every block before it.
-void CountBlock(Block* b) {
-  AddHitTally(b->tally, b->domain);
-  if (b->expected != kUnsetCount) ExpectedFieldCount = b->expected;
-  if (b->last != kUnsetCount) LastFieldCount = b->last;
-  if (b->saved != kUnsetCount) SavedFieldCount = b->saved;
+void CountBlock(RunContext& ctx, Block* b) {
+  AddHitTally(b->tally, b->domain, ctx.hitTime);
+  LineFields& fields = ctx.fields;
+  if (b->expected != kUnsetCount) fields.expected = b->expected;
+  if (b->last != kUnsetCount) fields.last = b->last;
+  if (b->saved != kUnsetCount) fields.saved = b->saved;
   HandBlockCounts(b->counts);
   F.spare.push_back(b);
 }
@@ -170,7 +175,7 @@ void CountPreparedBlocks(size_t keep) {
       }
     }
     F.inFlight.pop_front();
-    CountBlock(b);
+    CountBlock(*F.runContext, b);
   }
 }
 
@@ -184,10 +189,10 @@ void Submit(Block* b) {
 }
 
 // The hit of a header line, read on the run's thread as the plain path does.
-void CountHeaderLine(DomainStats* domain, char* line, LogEntry* entry) {
-  const int result = ParseLogLine(line, entry);
+void CountHeaderLine(RunContext& ctx, DomainStats* domain, char* line, LogEntry* entry) {
+  const int result = ParseLogLine(ctx.fields, line, entry);
   if (result > 0) {
-    PrepareHit(domain, entry, 0);
+    PrepareHit(ctx, domain, entry, 0);
   } else if (result == 0) {
     ++gRunCounters.unrecognised_lines;
     CountDomainBadLine(domain);
@@ -215,9 +220,10 @@ bool LogFitsBlockReading(const DomainStats* domain, const LogSource* source, con
   return BlockCountingReady() && BlockWorkerCount(RunThreadCount()) > 0;
 }
 
-int ReadLogBlock(DomainStats* domain, LogSource* source, const char* name, LogEntry* entry) {
+int ReadLogBlock(RunContext& ctx, DomainStats* domain, LogSource* source, const char* name, LogEntry* entry) {
   if (!StartWorkers()) return 0;
   LogReader& r = MainLogReader;
+  F.runContext = &ctx;
   Block* b = TakeSpareBlock();
   b->domain = domain;
   b->file = entry->file;
@@ -252,7 +258,7 @@ int ReadLogBlock(DomainStats* domain, LogSource* source, const char* name, LogEn
     CountPreparedBlocks(F.workers.size() + 2);
   }
   if (header) {
-    CountHeaderLine(domain, r.line, entry);
+    CountHeaderLine(ctx, domain, r.line, entry);
     return 2;
   }
   if (ended) return 0;
@@ -269,6 +275,7 @@ void FinishBlockReading() {
   for (std::thread& t : F.workers) t.join();
   F.workers.clear();
   F.stop = false;
+  F.runContext = nullptr;
   for (auto& b : F.blocks) FreeBlockCounts(b->counts);
   F.blocks.clear();
   F.spare.clear();

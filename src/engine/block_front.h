@@ -5,15 +5,9 @@
 // over, and the run's thread hands the blocks on strictly in log order, so
 // that every list and counter ends exactly as if one thread had read the log.
 //
-// Who owns what while a log is read in blocks:
-//   - the settings, the extension tables, HitPrep, LogFormatCode, ServerKind
-//     and the domain's list pointers are only read;
-//   - ClientKey, HitNameBuffer, HitNameMemos, HitScratch, LogTokens, the field
-//     counts, HitTime and the classification memo are per thread;
-//   - the run's counters (gRunTotals, gRunCounters, NoClientLines) and the
-//     domain's counters are written by the run's thread only: a worker
-//     tallies its block (engine/block_tally.h);
-//   - lists are counted only by the URL, client and counting threads.
+// Each worker owns a RunContext of its own for the lines it prepares; who
+// owns the rest while a log is read in blocks is told in
+// engine/run_context.h.
 // A header line ('#', '!' or "format=") is a barrier: every block before it
 // is counted, then the run's thread reads it as the plain path does.
 #pragma once
@@ -25,6 +19,7 @@ struct DomainStats;
 struct LogEntry;
 struct LogSource;
 struct ProcessParams;
+struct RunContext;
 
 // True when the current log may be read in blocks: its format parses each
 // line alone (combined and common logs), the hits all count in the one
@@ -35,9 +30,10 @@ bool LogFitsBlockReading(const DomainStats* domain, const LogSource* source, con
 // Cuts the next block of the log, hands it to a worker and counts every
 // block that is done, in order. Returns 1 while the log goes on; 0 once it
 // ended and 2 after a header line or a stop, each with every block counted
-// (a header line is counted too). `entry` is the run's entry: its line
-// number follows the lines cut, and a header line is parsed into it.
-int ReadLogBlock(DomainStats* domain, LogSource* source, const char* name, LogEntry* entry);
+// (a header line is counted too). `entry` is the run's entry and `ctx` its
+// context: the entry's line number follows the lines cut, a header line is
+// parsed into it, and the blocks' field counts and hit time end in `ctx`.
+int ReadLogBlock(RunContext& ctx, DomainStats* domain, LogSource* source, const char* name, LogEntry* entry);
 
 // Workers a run with this many threads uses for blocks (0: none).
 int BlockWorkerCount(int threads);

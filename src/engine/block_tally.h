@@ -30,19 +30,16 @@ struct HitTally {
   // The times of the counted hits in order: the first and last days of the
   // run and the domain are worked out from them as the lines went.
   std::vector<int32_t> hitTimes;
-  // HitTime after the block's last dated line.
+  // The hit time after the block's last dated line.
   bool timed = false;
   int32_t lastTime = 0;
 
   void Clear();
 };
 
-// The tally of the block the calling thread prepares; null on the run's
-// own thread, which writes the counters directly.
-extern thread_local HitTally* BlockTally;
-
-// Adds a block's tally into the run's counters and the domain's.
-void AddHitTally(const HitTally& tally, DomainStats* domain);
+// Adds a block's tally into the run's counters and the domain's; the run's
+// hit time becomes the block's last.
+void AddHitTally(const HitTally& tally, DomainStats* domain, int32_t& hitTime);
 
 // Moves the run's and the domain's first and last days to a hit's time, as
 // counting the hit does.

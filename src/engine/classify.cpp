@@ -176,26 +176,21 @@ int MatchBrowser(const AgentPatternSets& sets, const std::string& folded, char* 
   return 1;
 }
 
-// The folded copy of the agent being classified, per thread (reused).
-std::string& FoldedAgent(const AgentPatternSets& sets, const char* agent) {
-  thread_local std::string folded;
-  FoldText(sets.robots, agent, &folded);
-  return folded;
-}
-
 }  // namespace
 
 const char* FindRobotAgentUncached(const char* agent, int* number) {
   if (number) *number = 0;
   if (!agent) return nullptr;
   const AgentPatternSets& sets = AgentPatterns();
-  return MatchRobot(sets, FoldedAgent(sets, agent), number);
+  std::string folded;
+  FoldText(sets.robots, agent, &folded);
+  return MatchRobot(sets, folded, number);
 }
 
 void ClassifyAgentPatterns(const char* agent, const char** robot, int* robotNumber, char* browser,
-                           size_t browserSize, bool* isBrowser) {
+                           size_t browserSize, bool* isBrowser, std::string& folded) {
   const AgentPatternSets& sets = AgentPatterns();
-  const std::string& folded = FoldedAgent(sets, agent ? agent : "");
+  FoldText(sets.robots, agent ? agent : "", &folded);
   *robot = MatchRobot(sets, folded, robotNumber);
   *isBrowser = !*robot && MatchBrowser(sets, folded, browser, browserSize, agent ? agent : "") != 0;
 }
@@ -319,12 +314,15 @@ const char* StatusCodeMessageId(int status) {
   if (status == 0) return "";
   // A code without a name keeps a row of its own under its number. The
   // texts stay valid for the run, as list entries and restores point at them.
-  static char kNumbered[1000][12];
-  if (status > 0 && status < 1000) {
-    char* out = kNumbered[status];
-    if (!out[0]) snprintf(out, sizeof kNumbered[0], "Status %d", status);
-    return out;
-  }
+  // Filled all at once, so that reading threads never write them.
+  struct Numbered {
+    char text[1000][12];
+    Numbered() {
+      for (int i = 0; i < 1000; ++i) snprintf(text[i], sizeof text[i], "Status %d", i);
+    }
+  };
+  static const Numbered kNumbered;
+  if (status > 0 && status < 1000) return kNumbered.text[status];
   // Codes outside 1-999 each get a text of their own too: a map node never
   // moves, so its text stays where the entry points.
   static std::mutex kOtherLock;

@@ -7,6 +7,9 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <string>
+#include <string_view>
+#include <unordered_map>
 
 // ---- Tables ----
 inline constexpr int kOsNameCount = 24;
@@ -33,33 +36,31 @@ extern const CountryRow CountryTable[kCountryRows + 1];
 // ---- Agents ----
 // Each of these is worked out once per distinct agent text (the memo below);
 // the *Uncached forms do the work itself and give the same results.
-//
-// The OsNames text of the agent's system; family and code through the
-// pointers (either may be null). A null agent is family 4, code 0.
-const char* ClassifyOperatingSystem(const char* agent, int* family, int* code);
-// 1 with the name of the first definitions-file browser whose pattern occurs
-// in the agent (case-insensitive), a blank and the version behind the
-// pattern when there is one; 0 when none occurs or a robot pattern does.
-int ClassifyBrowser(char* out, size_t outSize, const char* agent);
+struct ClassificationMemo;
+
 // The first definitions-file robot whose pattern occurs in the agent and
 // its 1-based number; null and 0 when none does.
-const char* FindRobotAgent(const char* agent, int* number);
-// 1 with the media player's name (and version), else 0.
-int ClassifyMediaPlayer(char* out, size_t outSize, const char* agent);
+const char* FindRobotAgent(ClassificationMemo& memo, const char* agent, int* number);
 
+// The OsNames text of the agent's system; family and code through the
+// pointers (either may be null). A null agent is family 4, code 0.
 const char* ClassifyOperatingSystemUncached(const char* agent, int* family, int* code);
 const char* FindRobotAgentUncached(const char* agent, int* number);
-// The robot (and its number) an agent holds, else its browser name: both
-// from one folded copy of the agent.
+// The robot (and its number) an agent holds, else its browser name (the
+// first definitions-file browser whose pattern occurs in the agent, a blank
+// and the version behind the pattern when there is one): both from one
+// folded copy of the agent, made in `folded`.
 void ClassifyAgentPatterns(const char* agent, const char** robot, int* robotNumber, char* browser,
-                           size_t browserSize, bool* isBrowser);
+                           size_t browserSize, bool* isBrowser, std::string& folded);
+// 1 with the media player's name (and version), else 0.
 int ClassifyMediaPlayerUncached(char* out, size_t outSize, const char* agent);
 
 // ---- Referrers ----
 // The search phrase of a referrer into out; `query` is the text behind the
 // referrer's '?' (found in the referrer when null). out when a phrase was
 // found, else null. Worked out once per distinct referrer.
-char* ExtractSearchPhrase(char* out, size_t outSize, const char* referrer, const char* query);
+char* ExtractSearchPhrase(ClassificationMemo& memo, char* out, size_t outSize, const char* referrer,
+                          const char* query);
 char* ExtractSearchPhraseUncached(char* out, size_t outSize, const char* referrer, const char* query);
 // Decodes one query value ('+' and %XY) up to '&' or the end; true when the
 // result is not empty.
@@ -105,18 +106,37 @@ struct AgentClass {
 };
 
 // Every classification of one agent text, worked out once per distinct
-// text (per thread), with the hashes of its names. The record stays valid
-// until the next call on the same thread.
-const AgentClass* ClassifyAgentCached(const char* agent);
-// Fills a record without the memo (the same results).
-void ClassifyAgent(const char* agent, AgentClass* out);
+// text of the memo, with the hashes of its names. The record stays valid
+// until the next call with the same memo.
+const AgentClass* ClassifyAgentCached(ClassificationMemo& memo, const char* agent);
+// Fills a record without the memo (the same results); `folded` is scratch.
+void ClassifyAgent(const char* agent, AgentClass* out, std::string& folded);
 // The search phrase of a referrer, worked out once per distinct referrer;
-// null when it has none. Valid until the next call.
-const char* ExtractSearchPhraseCached(const char* referrer);
-// Forgets every remembered classification.
-void ClearClassificationCache();
-// Distinct agents and referrers remembered (for tests and diagnostics).
-size_t ClassificationCacheSize(size_t* referrers);
+// null when it has none. Valid until the next call with the same memo.
+const char* ExtractSearchPhraseCached(ClassificationMemo& memo, const char* referrer);
+
+// The memo of the per-line classifications: a log of millions of lines has
+// a few thousand distinct agents and referrers, so each is classified once.
+// One per reading thread (a member of its RunContext); it forgets what it
+// holds when the definitions are read again.
+struct ClassificationMemo {
+  struct TextHash {
+    using is_transparent = void;
+    size_t operator()(std::string_view s) const noexcept { return std::hash<std::string_view>{}(s); }
+  };
+  struct Phrase {
+    bool found;
+    std::string phrase;
+  };
+  std::unordered_map<std::string, AgentClass, TextHash, std::equal_to<>> agents;
+  std::unordered_map<std::string, Phrase, TextHash, std::equal_to<>> referrers;
+  uint32_t generation = 0;
+  // The agent asked last: a line's agent is asked several questions.
+  std::string lastAgent;
+  AgentClass* lastClass = nullptr;
+  // The folded copy of an agent being classified (reused).
+  std::string folded;
+};
 
 // ---- Names restored after a statistics database is loaded ----
 struct StatEntry;
@@ -133,8 +153,6 @@ int RestoreOsName(StatEntry* entry);
 int RestoreStatusName(StatEntry* entry);
 // Takes the name of the entry with the same hash in the other list.
 int RestoreNameByHash(StatEntry* entry, StatList* other);
-// The position of the entry whose index field holds `index`; 0 when none.
-int32_t FindStatPosition(StatList* list, int32_t index);
 // Sets each entry's index field to its position.
 void RenumberStats(StatList* list);
 // Points the clients' remembered agent, browser and system at the positions

@@ -35,13 +35,6 @@ int RestoreNameByHash(StatEntry* entry, StatList* other) {
   return RenameStat(entry, name) ? 1 : 0;
 }
 
-int32_t FindStatPosition(StatList* list, int32_t index) {
-  if (!list) return 0;
-  for (int32_t i = 0; i < list->used; ++i)
-    if (list->entries[i].index == index) return i;
-  return 0;
-}
-
 void RenumberStats(StatList* list) {
   if (!list) return;
   for (int32_t i = 0; i < list->used; ++i) list->entries[i].index = i;

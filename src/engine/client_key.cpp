@@ -4,7 +4,6 @@
 #include <cstring>
 
 #include "common/strings.h"
-#include "engine/engine_state.h"
 #include "engine/logentry.h"
 
 namespace {
@@ -79,11 +78,11 @@ char* ArpaNameToAddress(const char* text, char* out, size_t outSize) {
   return out;
 }
 
-bool NormalizeClientName(LogEntry* entry) {
+bool NormalizeClientName(LogEntry* entry, char* key, size_t keySize) {
   char* client = entry ? entry->client : nullptr;
   if (!client || !client[0]) {
     // The hit has no client: it must not count on the previous line's one.
-    ClientKey[0] = 0;
+    key[0] = 0;
     return false;
   }
   size_t length = strlen(client);
@@ -95,7 +94,7 @@ bool NormalizeClientName(LogEntry* entry) {
       memmove(client, client + 1, inner);
       client[inner] = 0;
     }
-    StrCopyBounded(ClientKey, client, kClientKeySize - 1);
+    StrCopyBounded(key, client, keySize - 1);
     return false;
   }
   if (client[length - 1] == '.') client[--length] = 0;
@@ -120,7 +119,7 @@ bool NormalizeClientName(LogEntry* entry) {
       address = isdigit(static_cast<unsigned char>(client[length - 1])) != 0;
     }
   }
-  if (address) StrCopyBounded(ClientKey, client, kClientKeySize - 1);
-  else ReverseDottedName(client, ClientKey, kClientKeySize);
+  if (address) StrCopyBounded(key, client, keySize - 1);
+  else ReverseDottedName(client, key, keySize);
   return address;
 }

@@ -7,9 +7,10 @@
 struct LogEntry;
 
 // Normalises the entry's client text in place (trailing '.', a port and an
-// ".in-addr.arpa" form) and sets ClientKey. True for an IPv4 address. A
-// line without a client text empties ClientKey and gives false.
-bool NormalizeClientName(LogEntry* entry);
+// ".in-addr.arpa" form) and writes its key (at most keySize bytes with the
+// NUL; a RunContext's clientKey). True for an IPv4 address. A line without
+// a client text empties the key and gives false.
+bool NormalizeClientName(LogEntry* entry, char* key, size_t keySize);
 // The labels of a dotted text last first (at most 32 labels; a label over
 // 254 characters is written empty); a text holding '=' is copied as it is.
 char* ReverseDottedName(const char* text, char* out, size_t outSize);

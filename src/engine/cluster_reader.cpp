@@ -62,13 +62,13 @@ int32_t LineTime(const LogEntry* e) {
 // already in the buffer when `have_line` is set. The reader's time is its
 // hit's time; a line without a hit keeps the last hit's time, so that it is
 // handed out at once and neither holds back nor jumps ahead of the merge.
-void FindParsedLine(ClusterReader* r, LogEntry* e, bool have_line, int limit) {
+void FindParsedLine(LineFields& fields, ClusterReader* r, LogEntry* e, bool have_line, int limit) {
   int status = -1;
   int parsed = 0;
   bool line = have_line;
   while (line && parsed < limit) {
     ++gRunCounters.lines_read;
-    status = ParseLogLine(r->line, e);
+    status = ParseLogLine(fields, r->line, e);
     ++parsed;
     if (status > 0 || GetProcessStatus() != 0) break;
     line = ReadClusterLine(r, r->source, r->name) != 0;
@@ -133,8 +133,8 @@ void Select(const char* const* names, int count, LogEntry* entry, int* result) {
     entry->file = nullptr;
     ReadingDone = 1;
     *result = -1;
-    DebugPrintf("End all clusters, current=%d, examined=%d, HitTime=%d, earliest=%d",
-                CurrentCluster, examined, HitTime, ClusterEarliestTime);
+    DebugPrintf("End all clusters, current=%d, examined=%d, earliest=%d", CurrentCluster, examined,
+                ClusterEarliestTime);
     return;
   }
   ClusterReader* r = ClusterReaderTable[CurrentCluster];
@@ -252,7 +252,7 @@ int OpenNextClusterFile(int index, int input, const char* const* names, int coun
   return 0;
 }
 
-DomainStats* ReadNextClusterLine(DomainStats* domain, const char* const* names, int count,
+DomainStats* ReadNextClusterLine(LineFields& fields, DomainStats* domain, const char* const* names, int count,
                                  LogEntry* entry, int* result, const char* database_path) {
   *result = -1;
   if (!domain) {
@@ -271,7 +271,7 @@ DomainStats* ReadNextClusterLine(DomainStats* domain, const char* const* names, 
         auto probe = std::make_unique<LogReader>();
         PrimeLogReader(*probe);
         LogEntry* e = ClusterEntryTable[0] ? ClusterEntryTable[0] : entry;
-        DetectLogFormat(*probe, first, e, names[0]);
+        DetectLogFormat(fields, *probe, first, e, names[0]);
         CloseLogSource(first, names[0]);
       }
     }
@@ -283,7 +283,7 @@ DomainStats* ReadNextClusterLine(DomainStats* domain, const char* const* names, 
         continue;
       }
       ClusterReader* r = ClusterReaderTable[i];
-      FindParsedLine(r, ClusterEntryTable[i], r->delivered > 0, kFirstSearchLines);
+      FindParsedLine(fields, r, ClusterEntryTable[i], r->delivered > 0, kFirstSearchLines);
       DebugPrintf("Init Cluster %d %s, status = %d, line = %d", i, r->file_name, r->status,
                   r->lines);
     }
@@ -312,7 +312,7 @@ DomainStats* ReadNextClusterLine(DomainStats* domain, const char* const* names, 
     } else {
       line = OpenNextClusterFile(i, NextClusterLog, names, count) != 0 && r->delivered > 0;
     }
-    if (r->source) FindParsedLine(r, ClusterEntryTable[i], line, kLaterSearchLines);
+    if (r->source) FindParsedLine(fields, r, ClusterEntryTable[i], line, kLaterSearchLines);
   }
   Select(names, count, entry, result);
   return domain;

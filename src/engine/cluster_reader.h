@@ -7,6 +7,7 @@
 #include <memory>
 
 struct DomainStats;
+struct LineFields;
 struct LogEntry;
 struct LogSource;
 
@@ -52,7 +53,8 @@ void InitClusters();
 // the domain returned before. `result` is the line's parse result (1 a hit,
 // 0 a line without a hit, negative nothing; ReadingDone is set at the end).
 // Returns the current domain, none when no domain could be made (status 4).
-DomainStats* ReadNextClusterLine(DomainStats* domain, const char* const* names, int count,
+// The lines are cut into the run's `fields`.
+DomainStats* ReadNextClusterLine(LineFields& fields, DomainStats* domain, const char* const* names, int count,
                                  LogEntry* entry, int* result, const char* database_path);
 
 // Reads the next line of the reader's log into its line buffer: 1 when a

@@ -58,12 +58,12 @@ char ClosingOf(char open) {
 }
 
 // Drops `count` fields from position `at` on; later fields move down.
-void RemoveFields(int at, int count, int* n) {
+void RemoveFields(LineFields& f, int at, int count, int* n) {
   if (count <= 0 || at > *n) return;
   if (at + count > *n + 1) count = *n + 1 - at;
-  std::memmove(&LogTokens[at], &LogTokens[at + count],
-               sizeof(LogTokens[0]) * static_cast<size_t>(*n + 1 - at - count));
-  for (int i = *n + 1 - count; i <= *n; ++i) LogTokens[i] = nullptr;
+  std::memmove(&f.tokens[at], &f.tokens[at + count],
+               sizeof(f.tokens[0]) * static_cast<size_t>(*n + 1 - at - count));
+  for (int i = *n + 1 - count; i <= *n; ++i) f.tokens[i] = nullptr;
   *n -= count;
 }
 
@@ -80,16 +80,16 @@ bool IsMethodWord(const char* text) {
   return true;
 }
 
-// Splits the line into LogTokens[1..]. Returns the field count, or -1 when
+// Splits the line into the tokens from 1 on. Returns the field count, or -1 when
 // the line is rejected while splitting.
-int SplitCommonFields(char* line, int* date_pos, int* backquotes, bool* angle) {
+int SplitCommonFields(LineFields& f, char* line, int* date_pos, int* backquotes, bool* angle) {
   int n = 0;
   int quoted = 0;
   char* p = line;
   char open = 0;  // opening delimiter of the field at p, 0 for a plain field
   while (n < kMaxFields) {
     char* start = p;
-    LogTokens[++n] = start;
+    f.tokens[++n] = start;
     if (open == '[' && *date_pos == 0) *date_pos = n;
     if (open == '`') ++*backquotes;
     if (open == '<') *angle = true;
@@ -154,27 +154,27 @@ void SplitProxyUrl(LogEntry* entry) {
 
 }  // namespace
 
-int ParseCommonLogLine(char* line, LogEntry* entry) {
-  for (char*& token : LogTokens) token = nullptr;
+int ParseCommonLogLine(LineFields& fields, char* line, LogEntry* entry) {
+  for (char*& token : fields.tokens) token = nullptr;
   if (!line || !entry) return 0;
 
   int date_pos = 0;
   int backquotes = 0;
   bool angle = false;
-  int n = SplitCommonFields(line, &date_pos, &backquotes, &angle);
+  int n = SplitCommonFields(fields, line, &date_pos, &backquotes, &angle);
   if (n < 0) return 0;
-  ExpectedFieldCount = static_cast<int16_t>(n + 1);
-  LastFieldCount = ExpectedFieldCount;
+  fields.expected = static_cast<int16_t>(n + 1);
+  fields.last = fields.expected;
   if (n < kMinFields || n > kMaxValidFields) return 0;
 
-  char** f = LogTokens;
+  char** f = fields.tokens;
   bool moved = false;
 
   // A leading virtual-host column: identity and user are then fields 3, 4.
   char* vhost;
   if (f[3][0] == '-' && f[4][0] == '-') {
     vhost = f[1];
-    RemoveFields(1, 1, &n);
+    RemoveFields(fields, 1, 1, &n);
     if (date_pos > 1) --date_pos;
     moved = true;
   } else {
@@ -184,7 +184,7 @@ int ParseCommonLogLine(char* line, LogEntry* entry) {
   // A user name with blanks pushes the date back by one to three fields.
   if (date_pos >= 5 && date_pos <= 7 && f[3] && f[3][0] != '-') {
     for (int k = 3; k < date_pos - 1; ++k) f[k][std::strlen(f[k])] = ' ';
-    RemoveFields(4, date_pos - 4, &n);
+    RemoveFields(fields, 4, date_pos - 4, &n);
     date_pos = 4;
     moved = true;
   }
@@ -239,7 +239,7 @@ int ParseCommonLogLine(char* line, LogEntry* entry) {
   }
   // An extra number between the bytes and the referrer is passed over.
   if (f[referrer_at] && IsDigit(f[referrer_at][0])) {
-    RemoveFields(referrer_at, 1, &n);
+    RemoveFields(fields, referrer_at, 1, &n);
     moved = true;
   }
   char* referrer = f[referrer_at];

@@ -7,11 +7,12 @@
 // absolute proxy URLs.
 #pragma once
 
+struct LineFields;
 struct LogEntry;
 
-// Cuts the line in place into LogTokens and fills the entry's client, user,
+// Cuts the line in place into the fields' tokens and fills the entry's client, user,
 // date ("MM/DD/YYYY" in its own buffer), time (with the zone offset), method,
 // URL, protocol, status, bytes, referrer, agent, cookie and virtual host.
-// Sets ExpectedFieldCount and LastFieldCount to the field count plus one.
+// Sets the expected and last field counts to the field count plus one.
 // 1 for a hit, 0 for a line that is not a valid common or combined line.
-int ParseCommonLogLine(char* line, LogEntry* entry);
+int ParseCommonLogLine(LineFields& fields, char* line, LogEntry* entry);

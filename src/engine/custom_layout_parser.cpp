@@ -19,18 +19,18 @@ inline bool IsDash(const char* t) { return t && t[0] == '-' && t[1] == '\0'; }
 inline char* DashAbsent(char* t) { return IsDash(t) ? nullptr : t; }
 
 // The field the setting puts in `field`; nullptr when no column is set.
-char* Column(int field) {
+char* Column(const LineFields& f, int field) {
   const int c = gSettings.custom_dataIndex[field];
-  return c > 0 && c < kLogTokenCount ? LogTokens[c] : nullptr;
+  return c > 0 && c < kLogTokenCount ? f.tokens[c] : nullptr;
 }
 
 // Splits the line at the separator; a field opened by a double quote or '['
 // right after a separator runs to the matching close. In the date column,
 // once a '[' was seen, only a separator after ']' splits, so a bracketed
 // date with blanks stays whole. Returns the field count.
-int SplitCustom(char* line, int separator, int date_column) {
+int SplitCustom(LineFields& f, char* line, int separator, int date_column) {
   int n = 1;
-  LogTokens[1] = line;
+  f.tokens[1] = line;
   bool bracket_seen = false;
   for (char* p = line; *p; ++p) {
     if (*p == '[') bracket_seen = true;
@@ -42,14 +42,14 @@ int SplitCustom(char* line, int separator, int date_column) {
       if (p[1] == '[') bracket_seen = true;
       const char close = p[1] == '"' ? '"' : ']';
       char* start = p + 2;
-      LogTokens[++n] = start;
+      f.tokens[++n] = start;
       char* q = std::strchr(start, close);
       if (!q) break;
       *q = '\0';
       p = q;  // the separator after the closing character is looked for next
       continue;
     }
-    LogTokens[++n] = p + 1;
+    f.tokens[++n] = p + 1;
   }
   return n;
 }
@@ -137,38 +137,38 @@ void TakeTime(LogEntry* entry, int format, char* text, TimeValue unix_time, bool
 
 }  // namespace
 
-int ParseCustomLogLine(char* line, LogEntry* entry) {
-  for (char*& token : LogTokens) token = nullptr;
+int ParseCustomLogLine(LineFields& f, char* line, LogEntry* entry) {
+  for (char*& token : f.tokens) token = nullptr;
   if (!line || !entry) return 0;
   ClearParsedFields(entry);
   const SettingsRecord& s = gSettings;
-  const int n = SplitCustom(line, s.custom_seperator, s.custom_dataIndex[kCustomDate]);
-  LastFieldCount = static_cast<int16_t>(n + 1);
+  const int n = SplitCustom(f, line, s.custom_seperator, s.custom_dataIndex[kCustomDate]);
+  f.last = static_cast<int16_t>(n + 1);
   if (n < 2) return 0;
 
   TimeValue unix_time = 0;
-  TakeDate(entry, s.custom_dateformat, Column(kCustomDate), &unix_time);
+  TakeDate(entry, s.custom_dateformat, Column(f, kCustomDate), &unix_time);
   if (entry->date && !entry->date[0]) entry->date = nullptr;
-  TakeTime(entry, s.custom_timeformat, Column(kCustomTime), unix_time,
-           s.custom_dateformat == kCustomDateUnix && Column(kCustomDate));
+  TakeTime(entry, s.custom_timeformat, Column(f, kCustomTime), unix_time,
+           s.custom_dateformat == kCustomDateUnix && Column(f, kCustomDate));
 
-  entry->status = Column(kCustomStatus);
-  entry->client = Column(kCustomClient);
-  entry->destination = Column(kCustomDestination);
-  entry->agent = DashAbsent(Column(kCustomAgent));
-  entry->bytes = LineByteCount(Column(kCustomBytes));
-  entry->bytes_in = static_cast<uint64_t>(LineByteCount(Column(kCustomBytesIn)));
-  entry->duration = ParseDecimal(Column(kCustomDuration));
-  entry->referrer = DashAbsent(Column(kCustomReferrer));
-  entry->user = DashAbsent(Column(kCustomUser));
-  entry->vhost = DashAbsent(Column(kCustomVhost));
-  entry->protocol = Column(kCustomProtocol);
-  entry->port = ParseDecimal(Column(kCustomPort));
-  entry->cookie = DashAbsent(Column(kCustomCookie));
+  entry->status = Column(f, kCustomStatus);
+  entry->client = Column(f, kCustomClient);
+  entry->destination = Column(f, kCustomDestination);
+  entry->agent = DashAbsent(Column(f, kCustomAgent));
+  entry->bytes = LineByteCount(Column(f, kCustomBytes));
+  entry->bytes_in = static_cast<uint64_t>(LineByteCount(Column(f, kCustomBytesIn)));
+  entry->duration = ParseDecimal(Column(f, kCustomDuration));
+  entry->referrer = DashAbsent(Column(f, kCustomReferrer));
+  entry->user = DashAbsent(Column(f, kCustomUser));
+  entry->vhost = DashAbsent(Column(f, kCustomVhost));
+  entry->protocol = Column(f, kCustomProtocol);
+  entry->port = ParseDecimal(Column(f, kCustomPort));
+  entry->cookie = DashAbsent(Column(f, kCustomCookie));
 
   // "METHOD URL PROTOCOL": the method before the first blank, the URL after
   // it up to " HTTP".
-  if (char* request = Column(kCustomRequest)) {
+  if (char* request = Column(f, kCustomRequest)) {
     entry->method = request;
     if (char* blank = std::strchr(request, ' ')) {
       *blank = '\0';
@@ -176,6 +176,6 @@ int ParseCustomLogLine(char* line, LogEntry* entry) {
       if (char* http = std::strstr(entry->url, " HTTP")) *http = '\0';
     }
   }
-  if (s.custom_dataIndex[kCustomMethod] != 0) entry->method = Column(kCustomMethod);
+  if (s.custom_dataIndex[kCustomMethod] != 0) entry->method = Column(f, kCustomMethod);
   return 1;
 }

@@ -4,6 +4,7 @@
 // custom_dateformat, custom_timeformat).
 #pragma once
 
+struct LineFields;
 struct LogEntry;
 
 // Field numbers of custom_dataIndex.
@@ -48,7 +49,7 @@ enum CustomTimeFormat : int {
   kCustomTimeUnix = 3,    // time of day of the Unix date
 };
 
-// Cuts the line in place into LogTokens (every token cleared first) by the
+// Cuts the line in place into the fields' tokens (every token cleared first) by the
 // layout of gSettings and fills the entry. 1 for every line of at least two
 // fields (an unreadable date leaves the date absent), else 0.
-int ParseCustomLogLine(char* line, LogEntry* entry);
+int ParseCustomLogLine(LineFields& fields, char* line, LogEntry* entry);

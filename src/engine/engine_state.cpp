@@ -11,11 +11,8 @@ bool RunEndsProcess = false;
 FILE* AppendFile = nullptr;
 int32_t EngineAllocFailures = 0;
 thread_local char DottedNameBuffer[16];
-thread_local char ClientKey[kClientKeySize] = "";
 int32_t NoClientLines = 0;
 ExtensionLookupTable ExtensionLookupTables[4];
-thread_local char HitNameBuffer[kHitNameBufferSize];
-thread_local HitNameMemo HitNameMemos[kHitNameMemoSlots];
 BlockPool TimeRecPool{kTimeRecBlockBytes, nullptr, nullptr, 0, nullptr};
 BlockPool SessionRecPool{64, nullptr, nullptr, 0, nullptr};
 BlockPool CountingTimeRecPools[kMaxCountingThreads] = {
@@ -31,5 +28,4 @@ BlockPool UrlSessionRecPool{64, nullptr, nullptr, 0, nullptr};
 thread_local BlockPool* ThreadTimeRecPool = &TimeRecPool;
 thread_local BlockPool* ThreadSessionRecPool = &SessionRecPool;
 HitPreparationState HitPrep;
-thread_local HitScratchBuffers HitScratch;
 CompiledGroupPatterns OrgPatterns;

@@ -1,10 +1,10 @@
 // Process-wide state of the analysis engine, kept together in one place.
 // Nothing here is locked: one thread runs an analysis at a time and other
-// threads only set ProcessStatus to stop it. What a hit's preparation writes
-// per line (client key, built names, hash memos, scratch buffers) is per
-// thread: the run's own thread and each block worker of the reading have
-// their own copy (see engine/block_front.h for who owns what while logs are
-// read in blocks).
+// threads only set ProcessStatus to stop it. What a line's parsing and
+// preparation write (fields, client key, built names, hash memos, scratch
+// buffers, the classification memo) is in the RunContext of the thread that
+// reads the line; engine/run_context.h lists who owns what here while logs
+// are read.
 #pragma once
 
 #include <atomic>
@@ -111,12 +111,6 @@ inline void AssertRunThread() {
          RunThreadId.load(std::memory_order_relaxed) == std::this_thread::get_id());
 }
 
-// Key of the current hit's client entry: dotted IPv4 text or a host name
-// with its labels reversed. Set per line by NormalizeClientName; cleared at
-// the start of a run and for a line without a client. Per thread.
-constexpr int kClientKeySize = 512;
-extern thread_local char ClientKey[kClientKeySize];
-
 // Lines of the run without a client text (while the domain keeps clients).
 // The run's thread only; block workers tally theirs apart.
 extern int32_t NoClientLines;
@@ -132,34 +126,6 @@ struct ExtensionLookupTable {
 enum ExtensionListId { kPageExtensions, kDownloadExtensions, kAudioExtensions, kVideoExtensions };
 extern ExtensionLookupTable ExtensionLookupTables[4];
 
-// The buffer in which AddHit builds names ("URL (status)" and the like);
-// always written with bounds. Per thread.
-constexpr int kHitNameBufferSize = 10240;
-extern thread_local char HitNameBuffer[kHitNameBufferSize];
-
-// Hashes of names AddHit counts on nearly every hit (hour, weekday, date,
-// month, "[NO REFERRAL]"): each slot keeps the last text hashed for its use
-// and the ignore-case setting it was hashed under, and is reused while both
-// are the same. Per thread, written only by AddHit; needs no reset, since a
-// slot is reused only for the very text and setting it was made from.
-constexpr int kHitNameMemoText = 32;
-struct HitNameMemo {
-  char text[kHitNameMemoText];
-  int32_t ignoreCase;
-  uint32_t hash;
-  bool filled;
-};
-enum HitNameMemoSlot {
-  kMemoHour,
-  kMemoWeekday,
-  kMemoDate,
-  kMemoMonth,
-  kMemoNoReferral,
-  kMemoBookmarked,
-  kHitNameMemoSlots
-};
-extern thread_local HitNameMemo HitNameMemos[kHitNameMemoSlots];
-
 // What the hit preparation keeps for a whole run; reset by
 // StartHitPreparation at the start of every run, read-only while lines are
 // read (lastCreated excepted: only the run's thread makes domains).
@@ -173,16 +139,6 @@ struct HitPreparationState {
   DomainStats* lastCreated;         // domain whose next reference the next new one takes
 };
 extern HitPreparationState HitPrep;
-
-// The buffers one line's preparation writes into; per thread.
-struct HitScratchBuffers {
-  char unknownHost[16];             // "Unknown Host", for the entry's virtual host
-  char rootUrl[2];                  // "/" for an empty URL
-  char sessionValue[128];           // a visitor id taken from the URL
-  char url[10000];                  // a URL after search and replace
-  char name[1024];                  // the domain name being chosen
-};
-extern thread_local HitScratchBuffers HitScratch;
 
 // The organisation patterns compiled for the post calculation: made by
 // PrepareDerivedLists at the start of every pass, read for every client.

@@ -193,14 +193,14 @@ void SetCommonFieldMap() {
   m[kSlotCookie] = 0;
 }
 
-void MapUpperFieldNames(char* line) {
+void MapUpperFieldNames(LineFields& f, char* line) {
   LogFormatCode = kFormatWebstar;
   if (!line) return;
-  const int n = SplitHeaderWords(line, LogTokens, Split::kSingleBlank);
+  const int n = SplitHeaderWords(line, f.tokens, Split::kSingleBlank);
   int32_t* m = gLogFieldMap.column;
   int result = 0, status = 0, hostname = 0, client_name = 0, address = 0;
   for (int c = 1; c <= n; ++c) {
-    const char* name = LogTokens[c];
+    const char* name = f.tokens[c];
     if (NameIs(name, "DATE")) SetFirst(&m[kSlotDate], c);
     if (NameIs(name, "TIME")) SetFirst(&m[kSlotTime], c);
     if (NameIs(name, "RESULT") && !result) result = c;
@@ -227,21 +227,21 @@ void MapUpperFieldNames(char* line) {
     }
   }
   // A WebSTAR data line has one tab fewer than it has columns.
-  ExpectedFieldCount = static_cast<int16_t>(n - 1);
+  f.expected = static_cast<int16_t>(n - 1);
   if (!m[kSlotBytes]) KeepZeroByteHits();
 }
 
-void MapW3CFields(char* line) {
+void MapW3CFields(LineFields& f, char* line) {
   ClearFieldMap(&gLogFieldMap);
   if (!line) return;
-  const int n = SplitHeaderWords(line, LogTokens, Split::kBlankRuns);
+  const int n = SplitHeaderWords(line, f.tokens, Split::kBlankRuns);
   int32_t* m = gLogFieldMap.column;
   const bool welcome = LogFormatCode == kFormatWelcome;
   const bool cluster = gSettings.clustering_enabled != 0;
   bool has_bytes = false;
   int clf = 0;
   for (int c = 1; c <= n; ++c) {
-    const char* name = LogTokens[c];
+    const char* name = f.tokens[c];
     if (NameIs(name, "cs-uri-query")) {
       if (welcome && m[kSlotUrl] == 0) {
         m[kSlotUrl] = c;
@@ -300,16 +300,16 @@ void MapW3CFields(char* line) {
     expected += 10;
     has_bytes = true;
   }
-  ExpectedFieldCount = static_cast<int16_t>(expected);
+  f.expected = static_cast<int16_t>(expected);
   if (!has_bytes) KeepZeroByteHits();
 }
 
-void MapNetCacheFields(char* line) {
+void MapNetCacheFields(LineFields& f, char* line) {
   if (!line) return;
-  const int n = SplitHeaderWords(line, LogTokens, Split::kNetCache);
+  const int n = SplitHeaderWords(line, f.tokens, Split::kNetCache);
   int32_t* m = gLogFieldMap.column;
   for (int c = 1; c <= n; ++c) {
-    const char* name = LogTokens[c];
+    const char* name = f.tokens[c];
     if (NameIs(name, "c-ip")) m[kSlotClient] = c;
     if (NameIs(name, "x-localtime")) m[kSlotDate] = c;
     if (NameIs(name, "x-username")) m[kSlotUser] = c;
@@ -320,11 +320,11 @@ void MapNetCacheFields(char* line) {
     if (NameIs(name, "cs(Referer)")) m[kSlotReferrer] = c;
     if (NameIs(name, "x-transaction")) m[kSlotStatus] = c;
   }
-  ExpectedFieldCount = static_cast<int16_t>(n + 1);
+  f.expected = static_cast<int16_t>(n + 1);
   KeepZeroByteHits();
 }
 
-void MapNetscapeFormat(char* line) {
+void MapNetscapeFormat(LineFields& f, char* line) {
   if (!line) return;
   static const char kCommonLayout[] =
       "%Ses->client.ip% - %Req->vars.auth-user% [%SYSDATE%] \"%Req->reqpb.clf-request%\" "
@@ -334,8 +334,8 @@ void MapNetscapeFormat(char* line) {
     return;
   }
   LogFormatCode = kFormatNetscape;
-  const int n = SplitQuotedWords(line, LogTokens);
-  ExpectedFieldCount = static_cast<int16_t>(n + 1);
+  const int n = SplitQuotedWords(line, f.tokens);
+  f.expected = static_cast<int16_t>(n + 1);
   struct Token {
     const char* text;
     int slot;
@@ -357,13 +357,13 @@ void MapNetscapeFormat(char* line) {
   int32_t* m = gLogFieldMap.column;
   for (int c = 1; c <= n; ++c) {
     for (const Token& t : kTokens) {
-      if (std::strstr(LogTokens[c], t.text)) SetFirst(&m[t.slot], c);
+      if (std::strstr(f.tokens[c], t.text)) SetFirst(&m[t.slot], c);
     }
   }
   if (!m[4]) KeepZeroByteHits();
 }
 
-void MapParameterFormat(char* line) {
+void MapParameterFormat(LineFields& f, char* line) {
   if (!line) return;
   static const char kCommon[] = "%r %i %u [%d/%b/%Y:%H:%M:%S %O] \"%q\" %s %n";
   static const char kCombined[] =
@@ -375,7 +375,7 @@ void MapParameterFormat(char* line) {
     return;
   }
   LogFormatCode = kFormatPurveyer;
-  const int n = SplitQuotedWords(line, LogTokens);
+  const int n = SplitQuotedWords(line, f.tokens);
   struct Prefix {
     const char* text;
     int slot;
@@ -392,7 +392,7 @@ void MapParameterFormat(char* line) {
     m[slot] = word - 3;
   };
   for (int w = 3; w <= n; ++w) {
-    const char* word = LogTokens[w];
+    const char* word = f.tokens[w];
     for (const Prefix& p : kPrefixes) {
       if (StrPrefixOrderNoCase(p.text, word) == 0) take(p.slot, w);
     }
@@ -414,18 +414,18 @@ void MapFieldNamesFromTable(const FieldNameSlot* table, int count) {
   }
 }
 
-void MapWindowsMediaFields(char* line) {
+void MapWindowsMediaFields(LineFields& f, char* line) {
   std::memset(gStreamFieldMap.column, 0, sizeof(gStreamFieldMap.column));
   if (!line) return;
   const int n = SplitHeaderWords(line, StreamTokens, Split::kBlankRuns);
   MapFieldNamesFromTable(WindowsMediaFieldNames, n + 1);
-  ExpectedFieldCount = static_cast<int16_t>(n + 1);
+  f.expected = static_cast<int16_t>(n + 1);
 }
 
-void MapQtssFields(char* line) {
+void MapQtssFields(LineFields& f, char* line) {
   if (!line) return;
   const int n = SplitHeaderWords(line, StreamTokens, Split::kSingleBlank);
   MapFieldNamesFromTable(QtssFieldNames, n + 1);
   const bool empty_last = n > 0 && StreamTokens[n] && StreamTokens[n][0] == '\0';
-  ExpectedFieldCount = static_cast<int16_t>(n + 1 - (empty_last ? 1 : 0));
+  f.expected = static_cast<int16_t>(n + 1 - (empty_last ? 1 : 0));
 }

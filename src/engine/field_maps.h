@@ -1,11 +1,13 @@
 // Field maps: which column of a data line holds which field, learned from a
 // log's own header lines ("#Fields:", "!!LOG_FORMAT", "format=",
 // "#!PARAMETER"). The header parsers cut the header line in place and write
-// the map and ExpectedFieldCount; the line parsers then read each field from
+// the map and the expected field count; the line parsers then read each field from
 // the column the map names.
 #pragma once
 
 #include <cstdint>
+
+struct LineFields;
 
 // Slots of a LogFieldMap. Each holds a column number (from 1), 0 when the log
 // has no such column.
@@ -116,18 +118,18 @@ void ClearFieldMap(LogFieldMap* map);
 void SetCommonFieldMap();
 
 // "!!LOG_FORMAT" and "#Fields:" lines of upper-case names. Sets code 4.
-void MapUpperFieldNames(char* line);
+void MapUpperFieldNames(LineFields& fields, char* line);
 // W3C "#Fields:" lines. Clears the map first.
-void MapW3CFields(char* line);
+void MapW3CFields(LineFields& fields, char* line);
 // "#Fields:" lines of NetCache logs.
-void MapNetCacheFields(char* line);
+void MapNetCacheFields(LineFields& fields, char* line);
 // "format=" lines: code 2 for the common layout, else 6.
-void MapNetscapeFormat(char* line);
+void MapNetscapeFormat(LineFields& fields, char* line);
 // "#!PARAMETER" lines: code 2 for the common layouts, else 5.
-void MapParameterFormat(char* line);
+void MapParameterFormat(LineFields& fields, char* line);
 // "#Fields:" lines of the two streaming formats, into gStreamFieldMap.
-void MapWindowsMediaFields(char* line);
-void MapQtssFields(char* line);
+void MapWindowsMediaFields(LineFields& fields, char* line);
+void MapQtssFields(LineFields& fields, char* line);
 // Columns 1 .. count-1 of StreamTokens named in the table go into the
 // table's slots; the last matching column wins.
 void MapFieldNamesFromTable(const FieldNameSlot* table, int count);

@@ -23,14 +23,14 @@ inline bool IsDash(const char* t) { return t && t[0] == '-' && t[1] == '\0'; }
 inline char* NoLeadingDash(char* t) { return t && t[0] == '-' ? nullptr : t; }
 inline char* NonEmpty(char* t) { return t && t[0] ? t : nullptr; }
 
-void ClearTokens() {
-  for (char*& token : LogTokens) token = nullptr;
+void ClearTokens(LineFields& f) {
+  for (char*& token : f.tokens) token = nullptr;
 }
 
 // The field of the column a map slot names; nullptr for none.
-char* Column(int slot) {
+char* Column(const LineFields& f, int slot) {
   const int c = gLogFieldMap.column[slot];
-  return c > 0 && c < kLogTokenCount ? LogTokens[c] : nullptr;
+  return c > 0 && c < kLogTokenCount ? f.tokens[c] : nullptr;
 }
 
 // A field that begins with a double quote loses it and ends at the next one.
@@ -91,7 +91,7 @@ char* FindRequestClose(char* start) {
 // double quote runs to a double quote and one opened by '[' to ']' (the
 // opening character dropped, the closing one and the blank after it
 // skipped). A field that would begin with a blank rejects the line (-1).
-int SplitQuotedLine(char* line) {
+int SplitQuotedLine(LineFields& f, char* line) {
   int n = 0;
   bool request_seen = false;
   char* p = line;
@@ -103,7 +103,7 @@ int SplitQuotedLine(char* line) {
     } else if (*p == ' ') {
       return -1;
     }
-    LogTokens[++n] = p;
+    f.tokens[++n] = p;
     char* q = nullptr;
     if (close == '"' && !request_seen) {
       request_seen = true;
@@ -127,11 +127,11 @@ void Append(char* buf, size_t cap, size_t* len, const char* text) {
 }
 
 // The tab-count diagnostic with a dump of the fields as they were cut.
-void LogTabMismatch(int line_number, int tabs) {
+void LogTabMismatch(const LineFields& f, int line_number, int tabs) {
   if (!GetDebugLevel()) return;
   DebugPrintf("\nLine %d has %d tabs, where we are expecting %d tabs", line_number, tabs,
-              static_cast<int>(ExpectedFieldCount));
-  int last = tabs > ExpectedFieldCount ? tabs : ExpectedFieldCount;
+              static_cast<int>(f.expected));
+  int last = tabs > f.expected ? tabs : f.expected;
   if (last > kMaxFields) last = kMaxFields;
   char dump[kDumpSize + 1];
   size_t len = 0;
@@ -140,7 +140,7 @@ void LogTabMismatch(int line_number, int tabs) {
   for (int i = 0; i <= last && len < kDumpSize; ++i) {
     const size_t before = len;
     Append(dump, sizeof dump, &len, "=");
-    Append(dump, sizeof dump, &len, LogTokens[i] ? LogTokens[i] : "");
+    Append(dump, sizeof dump, &len, f.tokens[i] ? f.tokens[i] : "");
     Append(dump, sizeof dump, &len, ",\t");
     width += len - before;
     if (width > kDumpLineWidth) {
@@ -187,8 +187,8 @@ char* JoinBehindLine(char* line, char* end, const char* first, char separator,
   return out;
 }
 
-int ParseWebstarLine(char* line, LogEntry* entry) {
-  ClearTokens();
+int ParseWebstarLine(LineFields& f, char* line, LogEntry* entry) {
+  ClearTokens(f);
   if (!line || !entry) return 0;
   ClearParsedFields(entry);
   if (std::strstr(line, "!!")) return -2;
@@ -196,7 +196,7 @@ int ParseWebstarLine(char* line, LogEntry* entry) {
 
   int n = 1;
   bool trailing_tab = false;
-  LogTokens[1] = line;
+  f.tokens[1] = line;
   for (char* p = line; *p; ++p) {
     if (*p != '\t') continue;
     *p = '\0';
@@ -205,37 +205,37 @@ int ParseWebstarLine(char* line, LogEntry* entry) {
       break;
     }
     if (n == kMaxFields) break;
-    LogTokens[++n] = p + 1;
+    f.tokens[++n] = p + 1;
   }
   int tabs = n - 1;
-  if (tabs != ExpectedFieldCount) {
-    if (tabs == ExpectedFieldCount - 1 && trailing_tab) {
+  if (tabs != f.expected) {
+    if (tabs == f.expected - 1 && trailing_tab) {
       ++tabs;  // the last column is empty
     } else {
-      LastFieldCount = static_cast<int16_t>(tabs);
-      LogTabMismatch(entry->line_number, tabs);
+      f.last = static_cast<int16_t>(tabs);
+      LogTabMismatch(f, entry->line_number, tabs);
       return 0;
     }
   }
-  LastFieldCount = static_cast<int16_t>(tabs);
+  f.last = static_cast<int16_t>(tabs);
 
   const int32_t* m = gLogFieldMap.column;
-  if (m[kSlotDate] > kLastDateSlotColumn || !TakeDate(entry, Column(kSlotDate))) return 0;
-  entry->time = Column(kSlotTime);
-  entry->status = Column(kSlotStatus);
+  if (m[kSlotDate] > kLastDateSlotColumn || !TakeDate(entry, Column(f, kSlotDate))) return 0;
+  entry->time = Column(f, kSlotTime);
+  entry->status = Column(f, kSlotStatus);
 
-  char* client = Column(kSlotClient);
-  if (client && client[0] == '-') client = Column(kSlotClientAddress);
+  char* client = Column(f, kSlotClient);
+  if (client && client[0] == '-') client = Column(f, kSlotClientAddress);
   entry->client = client;
 
-  entry->url = NonEmpty(Column(kSlotUrl));
-  entry->agent = Unquote(Column(kSlotAgent));
-  entry->referrer = Unquote(Column(kSlotReferrer));
-  entry->bytes = LineByteCount(Column(kSlotBytes));
-  entry->user = Column(kSlotUser);
+  entry->url = NonEmpty(Column(f, kSlotUrl));
+  entry->agent = Unquote(Column(f, kSlotAgent));
+  entry->referrer = Unquote(Column(f, kSlotReferrer));
+  entry->bytes = LineByteCount(Column(f, kSlotBytes));
+  entry->user = Column(f, kSlotUser);
 
   // A quoted host header may run on into the User-Agent header's name.
-  if (char* host = Column(kSlotServer)) {
+  if (char* host = Column(f, kSlotServer)) {
     if (host[0] == '"') {
       ++host;
       char* p = host;
@@ -251,24 +251,24 @@ int ParseWebstarLine(char* line, LogEntry* entry) {
     entry->vhost = NonEmpty(host);
   }
 
-  char* query = Unquote(Column(kSlotQuery));
+  char* query = Unquote(Column(f, kSlotQuery));
   if (query && query[0] && !IsDash(query) && entry->url) {
     if (char* joined = JoinBehindLine(line, end, entry->url, '?', query)) entry->url = joined;
   }
-  entry->cookie = NoLeadingDash(Column(kSlotCookie));
+  entry->cookie = NoLeadingDash(Column(f, kSlotCookie));
   return 1;
 }
 
-int ParseNetscapeLine(char* line, LogEntry* entry) {
-  ClearTokens();
+int ParseNetscapeLine(LineFields& f, char* line, LogEntry* entry) {
+  ClearTokens(f);
   if (!line || !entry) return 0;
   ClearParsedFields(entry);
-  const int n = SplitQuotedLine(line);
-  LastFieldCount = static_cast<int16_t>(n + 1);
-  if (n < 0 || n + 1 != ExpectedFieldCount) return 0;
+  const int n = SplitQuotedLine(f, line);
+  f.last = static_cast<int16_t>(n + 1);
+  if (n < 0 || n + 1 != f.expected) return 0;
 
   // Slot 1 holds the date, ':' and the time.
-  char* stamp = Column(1);
+  char* stamp = Column(f, 1);
   char* colon = stamp ? std::strchr(stamp, ':') : nullptr;
   if (!colon) return 0;
   *colon = '\0';
@@ -279,31 +279,31 @@ int ParseNetscapeLine(char* line, LogEntry* entry) {
 
   char* method = nullptr;
   char* url = nullptr;
-  if (!CutRequestWords(Column(0), 16, 2, &method, &url)) return 0;
+  if (!CutRequestWords(Column(f, 0), 16, 2, &method, &url)) return 0;
   entry->method = method;
   entry->url = url;
-  entry->client = Column(2);
-  entry->status = Column(3);
-  entry->bytes = LineByteCount(Column(4));
-  entry->referrer = NoLeadingDash(Column(5));
-  entry->agent = NoLeadingDash(Column(6));
-  entry->user = NoLeadingDash(Column(8));
-  entry->vhost = NoLeadingDash(Column(9));
-  entry->cookie = NoLeadingDash(Column(12));
+  entry->client = Column(f, 2);
+  entry->status = Column(f, 3);
+  entry->bytes = LineByteCount(Column(f, 4));
+  entry->referrer = NoLeadingDash(Column(f, 5));
+  entry->agent = NoLeadingDash(Column(f, 6));
+  entry->user = NoLeadingDash(Column(f, 8));
+  entry->vhost = NoLeadingDash(Column(f, 9));
+  entry->cookie = NoLeadingDash(Column(f, 12));
   return 1;
 }
 
-int ParsePurveyerLine(char* line, LogEntry* entry) {
-  ClearTokens();
+int ParsePurveyerLine(LineFields& f, char* line, LogEntry* entry) {
+  ClearTokens(f);
   if (!line || !entry) return 0;
   ClearParsedFields(entry);
-  const int n = SplitQuotedLine(line);
+  const int n = SplitQuotedLine(f, line);
   if (n < 0) return 0;
-  ExpectedFieldCount = static_cast<int16_t>(n + 1);
-  LastFieldCount = static_cast<int16_t>(n + 1);
+  f.expected = static_cast<int16_t>(n + 1);
+  f.last = static_cast<int16_t>(n + 1);
 
-  char* date = Column(1);
-  char* time = Column(2);
+  char* date = Column(f, 1);
+  char* time = Column(f, 2);
   if (gLogFieldMap.column[2] != 0) {
     // The date column carries the time after its first ':'.
     time = nullptr;
@@ -316,21 +316,21 @@ int ParsePurveyerLine(char* line, LogEntry* entry) {
   if (!TakeDate(entry, date)) return 0;
   entry->time = time;
 
-  entry->status = Column(3);
-  entry->client = Column(0);
+  entry->status = Column(f, 3);
+  entry->client = Column(f, 0);
   char* method = nullptr;
   char* url = nullptr;
-  if (!CutRequestWords(Column(4), kMaxFields, 1, &method, &url)) return 0;
+  if (!CutRequestWords(Column(f, 4), kMaxFields, 1, &method, &url)) return 0;
   entry->method = method;
   entry->url = url;
-  entry->bytes = LineByteCount(Column(5));
-  entry->agent = NoLeadingDash(Column(6));
-  entry->referrer = NoLeadingDash(Column(8));
+  entry->bytes = LineByteCount(Column(f, 5));
+  entry->agent = NoLeadingDash(Column(f, 6));
+  entry->referrer = NoLeadingDash(Column(f, 8));
   return 1;
 }
 
-int ParseNetCacheLine(char* line, LogEntry* entry) {
-  ClearTokens();
+int ParseNetCacheLine(LineFields& f, char* line, LogEntry* entry) {
+  ClearTokens(f);
   if (!line || !entry) return 0;
   ClearParsedFields(entry);
   int n = 0;
@@ -343,40 +343,40 @@ int ParseNetCacheLine(char* line, LogEntry* entry) {
       close = '"';
     }
     if (close) ++p;
-    LogTokens[++n] = p;
+    f.tokens[++n] = p;
     char* q = close ? std::strchr(p, close) : std::strpbrk(p, " \t");
     if (!q) break;
     *q = '\0';
     p = q + 1;
     if (close && (*p == ' ' || *p == '\t')) ++p;
   }
-  LastFieldCount = static_cast<int16_t>(n + 1);
+  f.last = static_cast<int16_t>(n + 1);
 
-  char* stamp = Column(kSlotDate);
+  char* stamp = Column(f, kSlotDate);
   char* colon = stamp ? std::strchr(stamp, ':') : nullptr;
   if (!colon || strnlen(colon, 4) < 4 || colon[3] != ':') return 0;
   *colon = '\0';
   if (!TakeDate(entry, stamp)) return 0;
   entry->time = colon + 1;
 
-  entry->status = Column(kSlotStatus);
-  entry->client = Column(kSlotClient);
-  CutRequestLine(Column(kSlotUrl), &entry->method, &entry->url);
-  entry->agent = NoLeadingDash(Column(kSlotAgent));
-  entry->bytes = LineByteCount(Column(kSlotBytes));
-  entry->referrer = NoLeadingDash(Column(kSlotReferrer));
-  entry->user = NoLeadingDash(Column(kSlotUser));
-  entry->vhost = NoLeadingDash(Column(kSlotServer));
-  entry->cookie = NoLeadingDash(Column(kSlotCookie));
+  entry->status = Column(f, kSlotStatus);
+  entry->client = Column(f, kSlotClient);
+  CutRequestLine(Column(f, kSlotUrl), &entry->method, &entry->url);
+  entry->agent = NoLeadingDash(Column(f, kSlotAgent));
+  entry->bytes = LineByteCount(Column(f, kSlotBytes));
+  entry->referrer = NoLeadingDash(Column(f, kSlotReferrer));
+  entry->user = NoLeadingDash(Column(f, kSlotUser));
+  entry->vhost = NoLeadingDash(Column(f, kSlotServer));
+  entry->cookie = NoLeadingDash(Column(f, kSlotCookie));
   return 1;
 }
 
-int ParseOracleWrbLine(char* line, LogEntry* entry) {
-  ClearTokens();
+int ParseOracleWrbLine(LineFields& f, char* line, LogEntry* entry) {
+  ClearTokens(f);
   if (!line || !entry) return 0;
   ClearParsedFields(entry);
   int n = 1;
-  LogTokens[1] = line;
+  f.tokens[1] = line;
   char* p = line;
   if (*p) ++p;
   while (*p) {
@@ -388,22 +388,22 @@ int ParseOracleWrbLine(char* line, LogEntry* entry) {
     if (p[1] == '\0' || n == kMaxFields) break;
     if (p[1] == '`') {
       char* start = p + 2;
-      LogTokens[++n] = start;
+      f.tokens[++n] = start;
       char* q = std::strchr(start, '`');
       if (!q) break;
       *q = '\0';
       p = q + 1;
       continue;
     }
-    LogTokens[++n] = p + 1;
+    f.tokens[++n] = p + 1;
     p += 2;
   }
-  LastFieldCount = static_cast<int16_t>(n + 1);
-  const int diff = n + 1 - ExpectedFieldCount;
+  f.last = static_cast<int16_t>(n + 1);
+  const int diff = n + 1 - f.expected;
   if (diff < -1 || diff > 1) return 0;
 
   const int32_t* m = gLogFieldMap.column;
-  char* date = Column(kSlotDate);
+  char* date = Column(f, kSlotDate);
   if (m[kSlotTime] == m[kSlotDate]) {
     // One column holds the date and, after ':' or a blank, the time.
     char* cut = date ? std::strpbrk(date, ": ") : nullptr;
@@ -411,20 +411,20 @@ int ParseOracleWrbLine(char* line, LogEntry* entry) {
     *cut = '\0';
     entry->time = cut + 1;
   } else {
-    entry->time = Column(kSlotTime);
+    entry->time = Column(f, kSlotTime);
   }
   if (!TakeDate(entry, date)) return 0;
 
-  entry->status = Column(kSlotStatus);
-  entry->client = Column(kSlotClient);
-  entry->url = Column(kSlotUrl);
-  char* method = Column(kSlotMethod);
+  entry->status = Column(f, kSlotStatus);
+  entry->client = Column(f, kSlotClient);
+  entry->url = Column(f, kSlotUrl);
+  char* method = Column(f, kSlotMethod);
   if (method && method[0] == '"') ++method;
   entry->method = method;
-  entry->agent = NoLeadingDash(Column(kSlotAgent));
-  entry->bytes = LineByteCount(Column(kSlotBytes));
-  entry->referrer = NoLeadingDash(Column(kSlotReferrer));
-  entry->user = NoLeadingDash(Column(kSlotUser));
-  entry->vhost = NoLeadingDash(Column(kSlotServer));
+  entry->agent = NoLeadingDash(Column(f, kSlotAgent));
+  entry->bytes = LineByteCount(Column(f, kSlotBytes));
+  entry->referrer = NoLeadingDash(Column(f, kSlotReferrer));
+  entry->user = NoLeadingDash(Column(f, kSlotUser));
+  entry->vhost = NoLeadingDash(Column(f, kSlotServer));
   return 1;
 }

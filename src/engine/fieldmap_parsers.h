@@ -1,7 +1,7 @@
 // Line parsers of the formats whose columns a header line names and the
 // LogFieldMap holds: WebSTAR tab-separated logs, Netscape/iPlanet "format="
 // logs, Purveyer "#!PARAMETER" logs, NetCache and Oracle WRB logs. Each cuts
-// the line in place into LogTokens (every token cleared first) and reads each
+// the line in place into the fields' tokens (every token cleared first) and reads each
 // field from the column the map names; a column of 0 (or out of range) is an
 // absent field.
 //
@@ -10,19 +10,20 @@
 // never past the buffer.
 #pragma once
 
+struct LineFields;
 struct LogEntry;
 
 // Code 4. 1 a hit, 0 no hit (a tab count that does not fit the header is
 // written to the debug log), -2 a line holding "!!".
-int ParseWebstarLine(char* line, LogEntry* entry);
+int ParseWebstarLine(LineFields& fields, char* line, LogEntry* entry);
 // Code 6. 1 a hit, 0 no hit (the field count must fit the "format=" line).
-int ParseNetscapeLine(char* line, LogEntry* entry);
+int ParseNetscapeLine(LineFields& fields, char* line, LogEntry* entry);
 // Code 5. 1 a hit, 0 no hit.
-int ParsePurveyerLine(char* line, LogEntry* entry);
+int ParsePurveyerLine(LineFields& fields, char* line, LogEntry* entry);
 // Code 21. 1 a hit, 0 no hit.
-int ParseNetCacheLine(char* line, LogEntry* entry);
+int ParseNetCacheLine(LineFields& fields, char* line, LogEntry* entry);
 // Code 18. 1 a hit, 0 no hit (the field count may miss the header by one).
-int ParseOracleWrbLine(char* line, LogEntry* entry);
+int ParseOracleWrbLine(LineFields& fields, char* line, LogEntry* entry);
 
 // Writes first, the separator and second behind `end` (the terminator of the
 // uncut line that starts at `line`), within the kLogLineBufferSize bytes of

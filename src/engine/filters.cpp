@@ -27,7 +27,7 @@ struct Piece {
   }
 };
 
-const char* FilterField(DomainStats* domain, const LogEntry* e, char digit) {
+const char* FilterField(DomainStats* domain, const LogEntry* e, const char* clientKey, char digit) {
   switch (digit) {
     case '0': return OrEmpty(e->url);
     case '1': return OrEmpty(e->client);
@@ -38,7 +38,7 @@ const char* FilterField(DomainStats* domain, const LogEntry* e, char digit) {
     case '6': return OrEmpty(e->cookie);
     case '7': return OrEmpty(e->user);
     case '8': return OrEmpty(e->method);
-    case '9': return OrEmpty(FirstReferralOfSession(domain, e));
+    case '9': return OrEmpty(FirstReferralOfSession(domain, e, clientKey));
     default: return nullptr;
   }
 }
@@ -50,7 +50,8 @@ bool PatternHolds(const char* field, const char* pattern, int ignoreCase) {
 
 }  // namespace
 
-int MatchFilterRules(DomainStats* domain, const LogEntry* entry, PatternItems items, int count, int ignoreCase) {
+int MatchFilterRules(DomainStats* domain, const LogEntry* entry, const char* clientKey, PatternItems items,
+                     int count, int ignoreCase) {
   if (!entry || !items) return 0;
   int i = 0;
   while (i < count) {
@@ -58,7 +59,7 @@ int MatchFilterRules(DomainStats* domain, const LogEntry* entry, PatternItems it
     bool anyPlain = false, plainMatched = false, negated = false;
     int j = i;
     for (; j < count && items[j][0] == digit; ++j) {
-      const char* field = FilterField(domain, entry, digit);
+      const char* field = FilterField(domain, entry, clientKey, digit);
       if (!field) continue;  // not a field digit: ignored
       const char* pattern = items[j] + 1;
       if (pattern[0] == '!') {
@@ -74,18 +75,18 @@ int MatchFilterRules(DomainStats* domain, const LogEntry* entry, PatternItems it
   return 0;
 }
 
-int ApplyAdvancedFilters(DomainStats* domain, const LogEntry* entry) {
+int ApplyAdvancedFilters(DomainStats* domain, const LogEntry* entry, const char* clientKey) {
   const int count = gSettings.filterIn.count;
   if (count <= 0) return 0;
-  return MatchFilterRules(domain, entry, gSettings.filterIn.slot, count < kPatternListSlots ? count : kPatternListSlots,
-                          1);
+  return MatchFilterRules(domain, entry, clientKey, gSettings.filterIn.slot,
+                          count < kPatternListSlots ? count : kPatternListSlots, 1);
 }
 
-const char* FirstReferralOfSession(DomainStats* domain, const LogEntry* entry) {
+const char* FirstReferralOfSession(DomainStats* domain, const LogEntry* entry, const char* clientKey) {
   if (!entry) return nullptr;
   if (!domain || !domain->client || !domain->refer || !entry->client) return entry->referrer;
   // The client list is keyed by the normalised client name of this hit.
-  StatEntry* c = FindStat(domain->client, ClientKey[0] ? ClientKey : entry->client);
+  StatEntry* c = FindStat(domain->client, clientKey && clientKey[0] ? clientKey : entry->client);
   if (!c || c->sessions < 1 || !c->session) return entry->referrer;
   int64_t gap = static_cast<int64_t>(entry->hit_time) - c->lastHit;
   if (gap < 0) gap = -gap;

@@ -15,10 +15,12 @@ struct LogEntry;
 using PatternItems = const char (*)[kPatternSlotSize];
 
 // 1 when the hit is rejected by the settings' filter list, 0 when counted.
-int ApplyAdvancedFilters(DomainStats* domain, const LogEntry* entry);
-int MatchFilterRules(DomainStats* domain, const LogEntry* entry, PatternItems items, int count, int ignoreCase);
+// `clientKey` is the key of the hit's client entry (empty: the client text).
+int ApplyAdvancedFilters(DomainStats* domain, const LogEntry* entry, const char* clientKey);
+int MatchFilterRules(DomainStats* domain, const LogEntry* entry, const char* clientKey, PatternItems items,
+                     int count, int ignoreCase);
 // The referrer of the session this hit continues, else the hit's own.
-const char* FirstReferralOfSession(DomainStats* domain, const LogEntry* entry);
+const char* FirstReferralOfSession(DomainStats* domain, const LogEntry* entry, const char* clientKey);
 
 // 1 when the text matches the pattern, as WildcardMatch decides (a leading
 // '!' negates); patterns of '*' and plain characters take a quicker path.

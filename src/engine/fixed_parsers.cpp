@@ -24,21 +24,21 @@ inline bool IsEmpty(const char* t) { return !t || !t[0]; }
 // Absent when "-" or empty.
 inline char* Usable(char* t) { return IsEmpty(t) || IsDash(t) ? nullptr : t; }
 
-void ClearTokens() {
-  for (char*& token : LogTokens) token = nullptr;
+void ClearTokens(LineFields& f) {
+  for (char*& token : f.tokens) token = nullptr;
 }
 
-inline char* Field(int n) { return n > 0 && n < kLogTokenCount ? LogTokens[n] : nullptr; }
+inline char* Field(const LineFields& f, int n) { return n > 0 && n < kLogTokenCount ? f.tokens[n] : nullptr; }
 
 // Splits at every character of `separators`; returns the field count.
-int SplitAt(char* line, const char* separators) {
+int SplitAt(LineFields& f, char* line, const char* separators) {
   int n = 1;
-  LogTokens[1] = line;
+  f.tokens[1] = line;
   for (char* p = line; *p; ++p) {
     if (!std::strchr(separators, *p)) continue;
     *p = '\0';
     if (n == kMaxFields) break;
-    LogTokens[++n] = p + 1;
+    f.tokens[++n] = p + 1;
   }
   return n;
 }
@@ -72,97 +72,97 @@ void TwelveHourTime(LogEntry* entry, char* text) {
 
 }  // namespace
 
-int ParseIisLine(char* line, LogEntry* entry) {
-  ClearTokens();
+int ParseIisLine(LineFields& f, char* line, LogEntry* entry) {
+  ClearTokens(f);
   if (!line || !entry) return 0;
   ClearParsedFields(entry);
   int n = 1;
-  LogTokens[1] = line;
+  f.tokens[1] = line;
   for (char* p = line; *p; ++p) {
     if (*p != ',') continue;
     *p = '\0';
     if (n == kMaxFields) break;
     // The blank after the comma is not part of the next field.
     char* next = p[1] == ' ' ? p + 2 : p + 1;
-    LogTokens[++n] = next;
+    f.tokens[++n] = next;
     p = next - 1;
   }
-  ExpectedFieldCount = static_cast<int16_t>(n + 1);
-  LastFieldCount = static_cast<int16_t>(n + 1);
+  f.expected = static_cast<int16_t>(n + 1);
+  f.last = static_cast<int16_t>(n + 1);
   if (n < kIisMinFields || n > kIisMaxFields) return 0;
 
-  if (!DateByOrder(entry, LogTokens[3])) return 0;
-  entry->time = LogTokens[4];
-  entry->client = LogTokens[1];
-  entry->user = LogTokens[2];
-  entry->vhost = LogTokens[7];
-  entry->duration = ParseDecimal(LogTokens[8]);
-  entry->bytes_in = static_cast<uint64_t>(LineByteCount(LogTokens[9]));
-  entry->bytes = LineByteCount(LogTokens[10]);
-  entry->status = LogTokens[11];
+  if (!DateByOrder(entry, f.tokens[3])) return 0;
+  entry->time = f.tokens[4];
+  entry->client = f.tokens[1];
+  entry->user = f.tokens[2];
+  entry->vhost = f.tokens[7];
+  entry->duration = ParseDecimal(f.tokens[8]);
+  entry->bytes_in = static_cast<uint64_t>(LineByteCount(f.tokens[9]));
+  entry->bytes = LineByteCount(f.tokens[10]);
+  entry->status = f.tokens[11];
 
-  entry->url = Usable(LogTokens[14]);
-  char* query = Field(15);
-  if (query && !IsDash(query) && LogTokens[14]) {
+  entry->url = Usable(f.tokens[14]);
+  char* query = Field(f, 15);
+  if (query && !IsDash(query) && f.tokens[14]) {
     // URL, '?', query: the query moves left over the blank after its comma.
-    char* comma = LogTokens[14] + std::strlen(LogTokens[14]);
+    char* comma = f.tokens[14] + std::strlen(f.tokens[14]);
     if (query == comma + 2) {
       std::memmove(comma + 1, query, std::strlen(query) + 1);
-      LogTokens[15] = comma + 1;
+      f.tokens[15] = comma + 1;
     }
-    if (LogTokens[15] == comma + 1) *comma = '?';
+    if (f.tokens[15] == comma + 1) *comma = '?';
   }
 
-  char* referrer = Field(16);
+  char* referrer = Field(f, 16);
   entry->referrer = IsEmpty(referrer) || IsDigit(referrer[0]) || referrer[0] == '-' ? nullptr
                                                                                   : referrer;
   // An agent of "-" is absent like any other missing agent.
-  char* agent = Field(17);
+  char* agent = Field(f, 17);
   if (!agent) return 1;
   entry->agent = IsEmpty(agent) || IsDigit(agent[0]) || IsDash(agent) ? nullptr : agent;
   return 1;
 }
 
-int ParseWebsiteLine(char* line, LogEntry* entry) {
-  ClearTokens();
+int ParseWebsiteLine(LineFields& f, char* line, LogEntry* entry) {
+  ClearTokens(f);
   if (!line || !entry) return 0;
   ClearParsedFields(entry);
   if (std::strstr(line, "!!")) return -1;
-  const int n = SplitAt(line, "\t");
-  ExpectedFieldCount = static_cast<int16_t>(n + 1);
-  LastFieldCount = static_cast<int16_t>(n + 1);
+  const int n = SplitAt(f, line, "\t");
+  f.expected = static_cast<int16_t>(n + 1);
+  f.last = static_cast<int16_t>(n + 1);
   if (n < kWebsiteMinFields) return 0;
 
-  char* stamp = LogTokens[1];
+  char* stamp = f.tokens[1];
   char* time = std::strchr(stamp, ' ');
   if (time) *time++ = '\0';
   if (!AnyDate(entry, stamp)) return 0;
   entry->time = time;
-  entry->client = LogTokens[2];
-  entry->vhost = LogTokens[3];
-  entry->user = LogTokens[5];
-  entry->url = LogTokens[7];
-  entry->referrer = IsDash(LogTokens[8]) ? nullptr : LogTokens[8];
-  entry->agent = LogTokens[10];
-  entry->status = Field(11);
-  entry->bytes = LineByteCount(Field(12));
+  entry->client = f.tokens[2];
+  entry->vhost = f.tokens[3];
+  entry->user = f.tokens[5];
+  entry->url = f.tokens[7];
+  entry->referrer = IsDash(f.tokens[8]) ? nullptr : f.tokens[8];
+  entry->agent = f.tokens[10];
+  entry->status = Field(f, 11);
+  entry->bytes = LineByteCount(Field(f, 12));
   return 1;
 }
 
-int ParseZeusLine(char* line, LogEntry* entry) {
-  ClearTokens();
+int ParseZeusLine(LineFields& f, char* line, LogEntry* entry) {
+  ClearTokens(f);
   if (!line || !entry) return 0;
   ClearParsedFields(entry);
-  SplitAt(line, "|\t");
+  SplitAt(f, line, "|\t");
 
   // "YYMMDD hhmmss"
-  char* stamp = LogTokens[1];
+  char* stamp = f.tokens[1];
   if (!ConvertYymmddDate(stamp, entry->date_buffer, sizeof(entry->date_buffer))) return 0;
   entry->date = entry->date_buffer;
   if (strnlen(stamp, 8) == 8) StoreEntryTime(entry, FormatCompactClock(stamp + 7));
 
-  entry->client = Field(2);
-  char* request = Field(3);
+  entry->client = Field(f, 2);
+  char* request = Field(f, 3);
   entry->method = request;
   if (request) {
     int words = 1;
@@ -175,25 +175,25 @@ int ParseZeusLine(char* line, LogEntry* entry) {
       if (words == 2) entry->url = p + 1;
     }
   }
-  const int at = IsDigit(Field(5) ? Field(5)[0] : '\0') ? 5 : 6;
-  entry->status = Field(at);
-  entry->bytes = LineByteCount(Field(at + 2));
-  entry->referrer = Usable(Field(at + 4));
-  entry->agent = Usable(Field(at + 5));
+  const int at = IsDigit(Field(f, 5) ? Field(f, 5)[0] : '\0') ? 5 : 6;
+  entry->status = Field(f, at);
+  entry->bytes = LineByteCount(Field(f, at + 2));
+  entry->referrer = Usable(Field(f, at + 4));
+  entry->agent = Usable(Field(f, at + 5));
   return 1;
 }
 
-int ParseFirstClassLine(char* line, LogEntry* entry) {
-  ClearTokens();
+int ParseFirstClassLine(LineFields& f, char* line, LogEntry* entry) {
+  ClearTokens(f);
   if (!line || !entry) return 0;
   ClearParsedFields(entry);
-  const int n = SplitAt(line, "\t");
-  ExpectedFieldCount = static_cast<int16_t>(n + 1);
-  LastFieldCount = static_cast<int16_t>(n + 1);
+  const int n = SplitAt(f, line, "\t");
+  f.expected = static_cast<int16_t>(n + 1);
+  f.last = static_cast<int16_t>(n + 1);
   if (n < kFirstClassMinFields) return 0;
 
   // "[date time] client"
-  char* first = LogTokens[1];
+  char* first = f.tokens[1];
   if (first[0] != '[') return 0;
   char* date = first + 1;
   char* close = std::strchr(date, ']');
@@ -208,46 +208,46 @@ int ParseFirstClassLine(char* line, LogEntry* entry) {
   if (blank) TwelveHourTime(entry, blank + 1);
   if (close && close[1] != '\0' && close[2] != '\0') entry->client = close + 2;
 
-  entry->user = LogTokens[2];
-  entry->url = LogTokens[5];
-  entry->agent = LogTokens[6];
-  entry->referrer = Field(7);
+  entry->user = f.tokens[2];
+  entry->url = f.tokens[5];
+  entry->agent = f.tokens[6];
+  entry->referrer = Field(f, 7);
   return 1;
 }
 
-int ParseFilemakerLine(char* line, LogEntry* entry) {
-  ClearTokens();
+int ParseFilemakerLine(LineFields& f, char* line, LogEntry* entry) {
+  ClearTokens(f);
   if (!line || !entry) return 0;
   ClearParsedFields(entry);
   int n = 1;
-  LogTokens[1] = line;
+  f.tokens[1] = line;
   for (char* p = line; *p; ++p) {
     if (*p != ' ') continue;
     if (p[1] == ' ') return 0;
     *p = '\0';
     if (n == kMaxFields) break;
-    LogTokens[++n] = p + 1;
+    f.tokens[++n] = p + 1;
   }
-  LastFieldCount = static_cast<int16_t>(n + 1);
+  f.last = static_cast<int16_t>(n + 1);
   if (n != 4 && n != 5) return 0;
-  if (!DateByOrder(entry, LogTokens[1])) return 0;
+  if (!DateByOrder(entry, f.tokens[1])) return 0;
 
-  char* third = LogTokens[3];
+  char* third = f.tokens[3];
   const bool twelve_hour = third[0] && (third[1] == 'M' || third[1] == 'm');
   int client_at = 3;
   if (twelve_hour) {
     third[-1] = ' ';  // "1:40:05" and "PM" are one clock text
-    TwelveHourTime(entry, LogTokens[2]);
+    TwelveHourTime(entry, f.tokens[2]);
     client_at = 4;
   } else {
-    entry->time = LogTokens[2];
+    entry->time = f.tokens[2];
     if (third[0] == 'U') client_at = 4;
   }
-  char* client = Field(client_at);
+  char* client = Field(f, client_at);
   if (!client || ParseIPv4Loose(client) == 0) return 0;
   entry->client = client;
-  entry->url = Field(client_at + 1);
+  entry->url = Field(f, client_at + 1);
   return 1;
 }
 
-int ParseNetPresenzLine(char* /*line*/, LogEntry* /*entry*/) { return 0; }
+int ParseNetPresenzLine(LineFields& /*f*/, char* /*line*/, LogEntry* /*entry*/) { return 0; }

@@ -1,20 +1,21 @@
 // Line parsers of the formats without a header that names their columns:
 // each field comes from a fixed position. Every parser cuts the line in place
-// into LogTokens (every token cleared first) and returns 1 for a hit or 0 for
+// into the fields' tokens (every token cleared first) and returns 1 for a hit or 0 for
 // a line that gives none.
 #pragma once
 
+struct LineFields;
 struct LogEntry;
 
 // Microsoft IIS comma-separated logs (code 7).
-int ParseIisLine(char* line, LogEntry* entry);
+int ParseIisLine(LineFields& fields, char* line, LogEntry* entry);
 // Website tab-separated logs (code 9); -1 for a line holding "!!".
-int ParseWebsiteLine(char* line, LogEntry* entry);
+int ParseWebsiteLine(LineFields& fields, char* line, LogEntry* entry);
 // Zeus logs of '|'- and tab-separated fields (code 16).
-int ParseZeusLine(char* line, LogEntry* entry);
+int ParseZeusLine(LineFields& fields, char* line, LogEntry* entry);
 // FirstClass tab-separated logs (code 11).
-int ParseFirstClassLine(char* line, LogEntry* entry);
+int ParseFirstClassLine(LineFields& fields, char* line, LogEntry* entry);
 // Filemaker web companion logs of 4 or 5 blank-separated fields (code 10).
-int ParseFilemakerLine(char* line, LogEntry* entry);
+int ParseFilemakerLine(LineFields& fields, char* line, LogEntry* entry);
 // NetPresenz logs (code 8) are recognised but give no hits: always 0.
-int ParseNetPresenzLine(char* line, LogEntry* entry);
+int ParseNetPresenzLine(LineFields& fields, char* line, LogEntry* entry);

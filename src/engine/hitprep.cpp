@@ -24,6 +24,7 @@
 #include "engine/logentry.h"
 #include "engine/logformat.h"
 #include "engine/process.h"
+#include "engine/run_context.h"
 #include "settings/vhost_map.h"
 #include "engine/w3c_export.h"
 #include "settings/settings_record.h"
@@ -41,7 +42,7 @@ bool StartsWithNoCase(const char* text, const char* prefix) {
 }
 
 // Steps 8: the user, player id, cookie or URL session value as the visitor.
-void ChooseVisitor(LogEntry* e) {
+void ChooseVisitor(RunContext& ctx, LogEntry* e) {
   const SettingsRecord& s = gSettings;
   if (e->user && e->user[0] && e->user[0] != '-' && !s.ignoreusernames && !StartsWithNoCase(e->user, "anonymous"))
     e->client = e->user;
@@ -57,7 +58,7 @@ void ChooseVisitor(LogEntry* e) {
   }
   if (!e->cookie && e->url && e->url[0] && s.urlsessionvar[0]) {
     if (const char* at = strstr(e->url, s.urlsessionvar)) {
-      char* out = HitScratch.sessionValue;
+      char* out = ctx.scratch.sessionValue;
       size_t n = 0;
       bool found = false;
       for (const char* p = at; *p; ++p) {
@@ -67,7 +68,7 @@ void ChooseVisitor(LogEntry* e) {
           continue;
         }
         if (!found) continue;
-        if (*p == ';' || *p == '&' || *p == '|' || n >= sizeof HitScratch.sessionValue - 1) break;
+        if (*p == ';' || *p == '&' || *p == '|' || n >= sizeof ctx.scratch.sessionValue - 1) break;
         out[n++] = *p;
       }
       out[n] = 0;
@@ -79,6 +80,7 @@ void ChooseVisitor(LogEntry* e) {
 // A new domain for a name of the run, linked behind the last one made.
 DomainStats* FindOrMakeDomain(const char* name, int exactCase, bool fromLog) {
   if (DomainStats* d = FindDomain(name, exactCase)) return d;
+  AssertRunThread();
   DomainStats* d = CreateDomain(HighestDomainIndex + 1, name, ServerKind, exactCase, fromLog);
   if (!d) return nullptr;
   ++HighestDomainIndex;
@@ -96,11 +98,11 @@ DomainStats* DomainOfLogName(const char* name, int exactCase) {
 
 // Step 10: the domain of the hit by the multi-domain mode. Sets *drop for a
 // line that must be dropped.
-DomainStats* ChooseDomain(DomainStats* current, LogEntry* e, const std::tm& when, bool* drop) {
+DomainStats* ChooseDomain(RunContext& ctx, DomainStats* current, LogEntry* e, const std::tm& when, bool* drop) {
   const SettingsRecord& s = gSettings;
   const int mode = s.multireport_mode & 0x0F;
-  char* name = HitScratch.name;
-  const size_t nameSize = sizeof HitScratch.name;
+  char* name = ctx.scratch.name;
+  const size_t nameSize = sizeof ctx.scratch.name;
   PatternItems vhostmap = s.vhostmap.slot;
   const int mapCount = s.vhostmap.count;
   if (mode == 1) {
@@ -108,8 +110,8 @@ DomainStats* ChooseDomain(DomainStats* current, LogEntry* e, const std::tm& when
     if (host)
       if (char* colon = strrchr(host, ':')) *colon = 0;
     if (!host || !host[0] || (s.ignoreipvhosts && host[0] <= '9')) {
-      StrCopyBounded(HitScratch.unknownHost, "Unknown Host", sizeof HitScratch.unknownHost - 1);
-      host = HitScratch.unknownHost;
+      StrCopyBounded(ctx.scratch.unknownHost, "Unknown Host", sizeof ctx.scratch.unknownHost - 1);
+      host = ctx.scratch.unknownHost;
     }
     e->vhost = host;
     const char* unit = host;
@@ -155,7 +157,7 @@ DomainStats* ChooseDomain(DomainStats* current, LogEntry* e, const std::tm& when
   if (mode == 0 && e->date && s.multi_period == 2) {
     const int back = (when.tm_wday - s.weekstartday % 7 + 7) % 7;
     std::tm first{};
-    SecondsToTm(HitTime - back * kDaySeconds, &first, 1);
+    SecondsToTm(ctx.hitTime - back * kDaySeconds, &first, 1);
     strftime(name, nameSize, "Week %d %b %Y", &first);
     return DomainOfLogName(name, 1);
   }
@@ -163,11 +165,11 @@ DomainStats* ChooseDomain(DomainStats* current, LogEntry* e, const std::tm& when
 }
 
 // Step 11: hits inside a webcast's time and URL pattern count there too.
-void CountWebcasts(LogEntry* e, const std::tm& when, int status) {
+void CountWebcasts(RunContext& ctx, LogEntry* e, const std::tm& when, int status) {
   const SettingsRecord& s = gSettings;
-  if (!s.webcast || !e->url || HitTime == 0) return;
+  if (!s.webcast || !e->url || ctx.hitTime == 0) return;
   for (const WebcastEntry& w : *s.webcast) {
-    if (HitTime < w.start || HitTime > w.end) continue;
+    if (ctx.hitTime < w.start || ctx.hitTime > w.end) continue;
     if (!WildcardMatch(e->url, w.url_pattern.c_str(), 1)) continue;
     DomainStats* d = FindDomain(w.name.c_str(), 1);
     if (!d) {
@@ -175,11 +177,11 @@ void CountWebcasts(LogEntry* e, const std::tm& when, int status) {
       if (!d) continue;
       d->webcast = 1;
     }
-    if (HitTime > HitPrep.runNow + kFutureLimit || ApplyAdvancedFilters(d, e)) {
+    if (ctx.hitTime > HitPrep.runNow + kFutureLimit || ApplyAdvancedFilters(d, e, ctx.clientKey)) {
       ++d->ignoredHits;
       continue;
     }
-    AddHit(d, e, &when, status, HitPrep.indexFlag, HitPrep.indexNames, HitPrep.lowerSiteUrl);
+    AddHit(ctx, d, e, &when, status, HitPrep.indexFlag, HitPrep.indexNames, HitPrep.lowerSiteUrl);
   }
 }
 
@@ -193,7 +195,7 @@ int HitStatusCode(const char* status) {
   return ParseDecimal(status);
 }
 
-char* CleanHitUrl(char* url) {
+char* CleanHitUrl(HitScratchBuffers& scratch, char* url) {
   const SettingsRecord& s = gSettings;
   if (!url) return nullptr;
   const char* site = s.siteurl;
@@ -203,9 +205,9 @@ char* CleanHitUrl(char* url) {
     if (!url) return nullptr;
   }
   if (!url[0] || url[0] == ' ') {
-    HitScratch.rootUrl[0] = '/';
-    HitScratch.rootUrl[1] = 0;
-    return HitScratch.rootUrl;
+    scratch.rootUrl[0] = '/';
+    scratch.rootUrl[1] = 0;
+    return scratch.rootUrl;
   }
   bool proxy = false;
   if (s.AnalysisMode == kAnalysisModeWeb && StartsWithNoCase(url, "http://")) {
@@ -258,8 +260,8 @@ char* CleanHitUrl(char* url) {
     } else {
       StrCopyBounded(find, s.searchfor, sizeof find - 1);
     }
-    if (find[0] && ReplaceAll(url, HitScratch.url, find, s.replacewith, 0, sizeof HitScratch.url) > 0)
-      url = HitScratch.url;
+    if (find[0] && ReplaceAll(url, scratch.url, find, s.replacewith, 0, sizeof scratch.url) > 0)
+      url = scratch.url;
   }
   return url;
 }
@@ -313,7 +315,6 @@ char* FolderUnitOfUrl(char** urlRef, int mode, char* out, size_t outSize) {
 void StartHitPreparation() {
   const SettingsRecord& s = gSettings;
   RunThreadId.store(std::this_thread::get_id(), std::memory_order_relaxed);
-  ClientKey[0] = 0;
   NoClientLines = 0;
   // Domains a previous (query) run kept are freed before their slots are reused.
   for (int i = 0; i < DomainTable.size(); ++i)
@@ -350,14 +351,18 @@ void StartHitPreparation() {
   ResetLookupTables();
 }
 
-DomainStats* PrepareHit(DomainStats* domain, LogEntry* e, int w3cExport) {
+DomainStats* PrepareHit(RunContext& ctx, DomainStats* domain, LogEntry* e, int w3cExport) {
   if (!e) return nullptr;
+  ctx.AssertOwner();
   const SettingsRecord& s = gSettings;
   DomainStats* d = domain;
 
   // 1, 2. Bytes and clients.
   if (e->bytes == -1) e->bytes = 0;
-  HitTally* const tally = BlockTally;
+  // Without a block's tally the run's own counters are written: the run's
+  // thread alone may do that.
+  HitTally* const tally = ctx.tally;
+  if (!tally) AssertRunThread();
   if (!e->client && d && d->client) {
     if (tally) ++tally->noClientLines;
     else ++NoClientLines;
@@ -383,40 +388,40 @@ DomainStats* PrepareHit(DomainStats* domain, LogEntry* e, int w3cExport) {
       return nullptr;
     }
     if (e->time) ParseClockText(e->time, &when);
-    HitTime = TmToSeconds(&when);
+    ctx.hitTime = TmToSeconds(&when);
     dated = true;
     if (s.time_adjust != 0) {
-      HitTime += s.time_adjust;
-      SecondsToTm(HitTime, &when, 1);
+      ctx.hitTime += s.time_adjust;
+      SecondsToTm(ctx.hitTime, &when, 1);
       FormatDateMDY(&when, e->date_buffer, sizeof e->date_buffer, 1);
       e->date = e->date_buffer;
     }
-    e->hit_time = HitTime;
+    e->hit_time = ctx.hitTime;
     int32_t& first = tally ? tally->logFirstTime : gRunCounters.log_first_time;
     int32_t& last = tally ? tally->logLastTime : gRunCounters.log_last_time;
-    if (HitTime < first) first = HitTime;
-    if (HitTime > last) last = HitTime;
+    if (ctx.hitTime < first) first = ctx.hitTime;
+    if (ctx.hitTime > last) last = ctx.hitTime;
     if (tally) {
       tally->timed = true;
-      tally->lastTime = HitTime;
+      tally->lastTime = ctx.hitTime;
     }
     // The database already holds these days.
     if (gRunCounters.db_range_active && gRunCounters.db_last_day > 0 &&
-        HitTime >= gRunCounters.db_first_day && HitTime <= gRunCounters.db_last_day) {
+        ctx.hitTime >= gRunCounters.db_first_day && ctx.hitTime <= gRunCounters.db_last_day) {
       ++(tally ? tally->dbRangeSkips : gRunCounters.db_range_skips);
       return nullptr;
     }
   }
   if (!dated) {
-    SecondsToTm(HitTime, &when, 1);
-    FormatDate(HitTime, e->date_buffer, sizeof e->date_buffer, kDateOrderMDY, '/', 1, 1);
+    SecondsToTm(ctx.hitTime, &when, 1);
+    FormatDate(ctx.hitTime, e->date_buffer, sizeof e->date_buffer, kDateOrderMDY, '/', 1, 1);
     e->date = e->date_buffer;
-    e->hit_time = HitTime;
+    e->hit_time = ctx.hitTime;
   }
 
   // 4 - 6. Status and URL.
   const int status = HitStatusCode(e->status);
-  e->url = CleanHitUrl(e->url);
+  e->url = CleanHitUrl(ctx.scratch, e->url);
 
   // 7. W3C export: the hit is written out, not counted.
   if (w3cExport == 1) {
@@ -425,46 +430,46 @@ DomainStats* PrepareHit(DomainStats* domain, LogEntry* e, int w3cExport) {
   }
 
   // 8, 9. Visitor.
-  ChooseVisitor(e);
-  NormalizeClientName(e);
+  ChooseVisitor(ctx, e);
+  NormalizeClientName(e, ctx.clientKey, sizeof ctx.clientKey);
 
   // 10. Domain.
   bool drop = false;
-  d = ChooseDomain(d, e, when, &drop);
+  d = ChooseDomain(ctx, d, e, when, &drop);
   if (drop || !d) return nullptr;
 
   // 11. Webcasts.
-  if (s.multireport_mode == 0 && s.multi_period == 0 && s.multiwebcasts) CountWebcasts(e, when, status);
+  if (s.multireport_mode == 0 && s.multi_period == 0 && s.multiwebcasts) CountWebcasts(ctx, e, when, status);
 
   // 12. Skip rules.
   int32_t& ignored = tally ? tally->ignored : d->ignoredHits;
-  if (s.ignorezerobyte && e->bytes == 0) {
+  if (IgnoreZeroByteHits() && e->bytes == 0) {
     ++ignored;
     ++(tally ? tally->zeroByteSkips : gRunCounters.zero_byte_skips);
     return nullptr;
   }
   if (s.ignorerobots && e->agent) {
     int number = 0;
-    if (FindRobotAgent(e->agent, &number)) {
+    if (FindRobotAgent(ctx.classify, e->agent, &number)) {
       ++ignored;
       return nullptr;
     }
   }
-  if (HitTime != 0 && (HitTime > HitPrep.runNow + kFutureLimit ||
-                       (s.date != 1 && (HitTime < RangeStart || static_cast<int64_t>(HitTime) >=
+  if (ctx.hitTime != 0 && (ctx.hitTime > HitPrep.runNow + kFutureLimit ||
+                       (s.date != 1 && (ctx.hitTime < RangeStart || static_cast<int64_t>(ctx.hitTime) >=
                                                                     static_cast<int64_t>(RangeEnd) + kDaySeconds)))) {
     ++ignored;
     ++(tally ? tally->dateRangeSkips : gRunCounters.date_range_skips);
     return nullptr;
   }
-  if (ApplyAdvancedFilters(d, e)) {
+  if (ApplyAdvancedFilters(d, e, ctx.clientKey)) {
     ++ignored;
     ++(tally ? tally->filterSkips : gRunCounters.filter_skips);
     return nullptr;
   }
 
   // 13. Count it.
-  AddHit(d, e, &when, status, HitPrep.indexFlag, HitPrep.indexNames, HitPrep.lowerSiteUrl);
+  AddHit(ctx, d, e, &when, status, HitPrep.indexFlag, HitPrep.indexNames, HitPrep.lowerSiteUrl);
   return d;
 }
 
@@ -513,8 +518,8 @@ void CountDomainBadLine(DomainStats* domain) {
   if (domain) ++domain->badLines;
 }
 
-void PrepareAndAddHit(DomainStats* domain, LogEntry* entry, ProcessParams* params) {
-  PrepareHit(domain, entry, params ? params->w3c_export : 0);
+void PrepareAndAddHit(RunContext& ctx, DomainStats* domain, LogEntry* entry, ProcessParams* params) {
+  PrepareHit(ctx, domain, entry, params ? params->w3c_export : 0);
 }
 
 void PostCalculateDomains() {

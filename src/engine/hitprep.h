@@ -9,7 +9,9 @@
 
 struct DomainStats;
 struct LogEntry;
+struct HitScratchBuffers;
 struct ProcessParams;
+struct RunContext;
 
 // The domain that receives a log's hits.
 DomainStats* CreateLogDomain(const char* log_name);
@@ -18,28 +20,29 @@ void FinishDomainLog(DomainStats* domain, int64_t position);
 // A line of the domain that no parser accepted.
 void CountDomainBadLine(DomainStats* domain);
 // Normalises, filters and counts one parsed hit.
-void PrepareAndAddHit(DomainStats* domain, LogEntry* entry, ProcessParams* params);
+void PrepareAndAddHit(RunContext& ctx, DomainStats* domain, LogEntry* entry, ProcessParams* params);
 // Post-calculation of every domain after reading.
 void PostCalculateDomains();
 // Frees the run's domains.
 void FreeRunDomains();
 
-// Resets the run's client key, default-document names, site URL, date
+// Resets the run's default-document names, site URL, date
 // range, extension lookups and domain table (freeing what a previous run
 // left). The processing run calls it at its start.
 void StartHitPreparation();
 
-// The steps of one parsed line. Returns the domain the hit was counted in,
-// none when the line was dropped or skipped.
-DomainStats* PrepareHit(DomainStats* domain, LogEntry* entry, int w3cExport);
+// The steps of one parsed line, in the reading thread's context. Returns the
+// domain the hit was counted in, none when the line was dropped or skipped.
+DomainStats* PrepareHit(RunContext& ctx, DomainStats* domain, LogEntry* entry, int w3cExport);
 
 // The numeric status of a status text: 200 for none, "OK.." or "-..", 404
 // for "ER..", else its number.
 int HitStatusCode(const char* status);
 // Cleans the URL in place as the settings ask (site prefix, proxy form,
 // "/%7E", query and ':' parts, search and replace). Returns the URL, which
-// may now point elsewhere in the same text, or none.
-char* CleanHitUrl(char* url);
+// may now point elsewhere in the same text or into the scratch buffers, or
+// none.
+char* CleanHitUrl(HitScratchBuffers& scratch, char* url);
 // The folder unit of a URL for the folder modes (2, 3, 4); "root-level"
 // when it has none. The URL may be shortened in place. Returns out.
 char* FolderUnitOfUrl(char** url, int mode, char* out, size_t outSize);

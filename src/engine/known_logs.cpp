@@ -39,7 +39,7 @@ int AddLogFile(const char* name) {
   e.first_date = firstDate;
   e.reserved = 0;
   e.reserved_short = 0;
-  e.field_count = SavedFieldCount;
+  e.field_count = static_cast<int16_t>(fieldCount);
   e.field_map = SavedFieldMap;
   return ++list.count;
 }

@@ -16,7 +16,7 @@ struct KnownLogEntry {
   int32_t first_date;
   int32_t reserved;
   int16_t reserved_short;
-  int16_t field_count;  // SavedFieldCount when added
+  int16_t field_count;  // the saved field count when added
   LogFieldMap field_map;  // SavedFieldMap when added
 };
 

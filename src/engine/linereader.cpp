@@ -172,22 +172,22 @@ int ReadLogLine(char* line, LogSource* source, const char* name) {
   return ReadLogLine(MainLogReader, line, source, name);
 }
 
-int DetectLogFormat(LogReader& r, LogSource* source, LogEntry* entry, const char* name) {
+int DetectLogFormat(LineFields& fields, LogReader& r, LogSource* source, LogEntry* entry, const char* name) {
   LogFormatCode = kFormatUnknown;
   PrimeLogReader(r);
   r.look_ahead = true;
   for (int i = 0; i < kDetectLineLimit; ++i) {
     if (LogFormatCode != kFormatUnknown && entry && entry->date) break;
     if (!ReadLogLine(r, r.line, source, name)) break;
-    ParseLogLine(r.line, entry);
+    ParseLogLine(fields, r.line, entry);
     if (r.look_ahead_full) break;
   }
   ResetLogReader(r);
   return 1;
 }
 
-int DetectLogFormat(LogSource* source, LogEntry* entry, const char* name) {
-  return DetectLogFormat(MainLogReader, source, entry, name);
+int DetectLogFormat(LineFields& fields, LogSource* source, LogEntry* entry, const char* name) {
+  return DetectLogFormat(fields, MainLogReader, source, entry, name);
 }
 
 int64_t GetLogReadPosition() { return MainLogReader.position; }

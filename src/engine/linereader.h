@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <memory>
 
+struct LineFields;
 struct LogEntry;
 struct LogSource;
 
@@ -55,9 +56,10 @@ int ReadLogLine(char* line, LogSource* source, const char* name);  // MainLogRea
 
 // Sets LogFormatCode to 0 and hands up to 100 lines to ParseLogLine while
 // the format is unknown or the entry has no date; then resets the reader so
-// that the log is read again from its first line. Returns 1.
-int DetectLogFormat(LogReader& reader, LogSource* source, LogEntry* entry, const char* name);
-int DetectLogFormat(LogSource* source, LogEntry* entry, const char* name);  // MainLogReader
+// that the log is read again from its first line. The lines are cut into
+// `fields`, which keep the counts they leave. Returns 1.
+int DetectLogFormat(LineFields& fields, LogReader& reader, LogSource* source, LogEntry* entry, const char* name);
+int DetectLogFormat(LineFields& fields, LogSource* source, LogEntry* entry, const char* name);  // MainLogReader
 
 // Bytes consumed from the current log of the run's reader.
 int64_t GetLogReadPosition();

@@ -22,6 +22,7 @@
 #include "engine/logsource.h"
 #include "engine/process.h"
 #include "engine/hitprep.h"
+#include "engine/run_context.h"
 
 LogSource* LogSourceTable[kMaxLogSources] = {};
 
@@ -79,7 +80,7 @@ void ReportDamagedLog(const char* name, const char* damage, int64_t lines) {
   ++gRunCounters.logs_damaged;
 }
 
-DomainStats* ReadNextLogLine(DomainStats* domain, const char* const* names, int count,
+DomainStats* ReadNextLogLine(RunContext& ctx, DomainStats* domain, const char* const* names, int count,
                              LogEntry* entry, int* result, const char* database_path) {
   *result = -1;
   LogSource* current =
@@ -87,7 +88,7 @@ DomainStats* ReadNextLogLine(DomainStats* domain, const char* const* names, int 
   if (domain && current && LogFormatCode != kFormatCompactDatabase) {
     if (!CurrentLogRead && ReadLogLine(MainLogReader.line, current, names[LogIndex])) {
       ++gRunCounters.lines_read;
-      *result = ParseLogLine(MainLogReader.line, entry);
+      *result = ParseLogLine(ctx.fields, MainLogReader.line, entry);
       return domain;
     }
     CurrentLogRead = false;
@@ -156,9 +157,9 @@ DomainStats* ReadNextLogLine(DomainStats* domain, const char* const* names, int 
     ++gRunCounters.logs_opened;
     LogStartLines = gRunCounters.lines_read;
     LogStartUnrecognised = gRunCounters.unrecognised_lines;
-    HitTime = ParseSixDigitDate(PathFileName(name));
+    ctx.hitTime = ParseSixDigitDate(PathFileName(name));
     LogFormatCode = kFormatUnknown;
-    DetectLogFormat(source, entry, name);
+    DetectLogFormat(ctx.fields, source, entry, name);
   }
 
   if (gSettings.multidomains > 0 && LogFormatCode != kFormatCompactDatabase) {
@@ -209,12 +210,12 @@ DomainStats* ReadNextLogLine(DomainStats* domain, const char* const* names, int 
   return domain;
 }
 
-int ReadLogInBlocks(DomainStats* domain, const char* const* names, int count, LogEntry* entry,
+int ReadLogInBlocks(RunContext& ctx, DomainStats* domain, const char* const* names, int count, LogEntry* entry,
                     const ProcessParams* params) {
   LogSource* current =
       (LogIndex < count && LogIndex < kMaxLogSources) ? LogSourceTable[LogIndex] : nullptr;
   if (CurrentLogRead || !current || LogFormatCode == kFormatCompactDatabase || !LogFitsBlockReading(domain, current, params)) return 0;
-  const int read = ReadLogBlock(domain, current, names[LogIndex], entry);
+  const int read = ReadLogBlock(ctx, domain, current, names[LogIndex], entry);
   if (read == 0) CurrentLogRead = true;
   return read != 0;
 }

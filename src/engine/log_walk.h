@@ -8,21 +8,23 @@ struct DomainStats;
 struct LogEntry;
 struct LogSource;
 struct ProcessParams;
+struct RunContext;
 
 inline constexpr int kMaxLogSources = 4000;
 extern LogSource* LogSourceTable[kMaxLogSources];
 
 // Gives the next line of the run as a parsed entry. `result` is 1 for a hit,
 // 0 for a line no parser accepted, -1 for nothing to count. Returns the
-// current domain (none after a failure that stops the run).
-DomainStats* ReadNextLogLine(DomainStats* domain, const char* const* names, int count,
+// current domain (none after a failure that stops the run). The line is cut
+// into the fields of the run's context.
+DomainStats* ReadNextLogLine(RunContext& ctx, DomainStats* domain, const char* const* names, int count,
                              LogEntry* entry, int* result, const char* database_path);
 
 // Reads the next block of the current log on the block workers when it
 // fits (engine/block_front.h) and counts the blocks done. 1 when it did;
 // 0 when the next line is the plain path's (ReadNextLogLine then meets the
 // end of a log read whole in blocks without reading it again).
-int ReadLogInBlocks(DomainStats* domain, const char* const* names, int count, LogEntry* entry,
+int ReadLogInBlocks(RunContext& ctx, DomainStats* domain, const char* const* names, int count, LogEntry* entry,
                     const ProcessParams* params);
 
 // Tells that a log ended in damage after `lines` lines (status 2) and keeps

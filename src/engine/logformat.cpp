@@ -19,10 +19,6 @@
 // ---- Engine globals (see logformat.h) ---------------------------------------
 int16_t LogFormatCode = kFormatUnknown;
 int16_t ServerKind = kServerUnknown;
-thread_local char* LogTokens[kLogTokenCount] = {};
-thread_local int16_t ExpectedFieldCount = 0;
-thread_local int16_t LastFieldCount = 0;
-thread_local int16_t SavedFieldCount = 0;
 char HeaderDateText[kHeaderDateTextSize] = {};
 
 namespace {
@@ -70,7 +66,7 @@ void CopyHeaderDate(const char* at) {
   HeaderDateText[n] = '\0';
 }
 
-int ParseHeaderLine(char* line) {
+int ParseHeaderLine(LineFields& f, char* line) {
   const int16_t remembered = LogFormatCode;
   ResetDayFirstDetection();
   int result = -2;
@@ -109,24 +105,24 @@ int ParseHeaderLine(char* line) {
     } else {
       switch (LogFormatCode) {
         case kFormatNetCache:
-          MapNetCacheFields(line);
+          MapNetCacheFields(f, line);
           break;
         case kFormatWindowsMedia:
-          MapWindowsMediaFields(line);
+          MapWindowsMediaFields(f, line);
           break;
         case kFormatQtss:
-          MapQtssFields(line);
+          MapQtssFields(f, line);
           break;
         case kFormatOracleWrb:
         case kFormatWelcome:
-          MapW3CFields(line);
+          MapW3CFields(f, line);
           break;
         default:
           if (std::strstr(line, "date") || std::strstr(line, "time")) {
             if (LogFormatCode == kFormatUnknown) LogFormatCode = kFormatW3C;
-            MapW3CFields(line);
+            MapW3CFields(f, line);
           } else if (LogFormatCode != kFormatCommon) {
-            MapUpperFieldNames(line);  // sets code 4
+            MapUpperFieldNames(f, line);  // sets code 4
           }
           break;
       }
@@ -137,12 +133,12 @@ int ParseHeaderLine(char* line) {
     CopyHeaderDate(date);
   } else if (std::strstr(line, "#!PARAMETER")) {
     ClearFieldMap(&gLogFieldMap);
-    MapParameterFormat(line);
+    MapParameterFormat(f, line);
   } else if (std::strstr(line, "!!Bad")) {
     // nothing more
   } else if (HasEqualsAtSeven(line) && std::strstr(line, "format=")) {
     ClearFieldMap(&gLogFieldMap);
-    MapNetscapeFormat(line);
+    MapNetscapeFormat(f, line);
   } else if (std::strstr(line, "#Veltrax Database")) {
     LogFormatCode = kFormatDatabase;
     result = 1;
@@ -160,8 +156,8 @@ int ParseHeaderLine(char* line) {
 
 // Decides the format from the shape of a log's first data line; 0 when no
 // rule holds.
-int16_t RecogniseDataLine(const char* line) {
-  LogTokens[0] = nullptr;
+int16_t RecogniseDataLine(LineFields& f, const char* line) {
+  f.tokens[0] = nullptr;
   ResetDayFirstDetection();
   const int tabs = CountChar(line, '\t');
   const int blanks = CountChar(line, ' ');
@@ -187,7 +183,7 @@ int16_t RecogniseDataLine(const char* line) {
     gLogFieldMap.column[kSlotStatus] = 3;
     gLogFieldMap.column[kSlotClient] = 4;
     gLogFieldMap.column[kSlotUrl] = 5;
-    ExpectedFieldCount = 5;
+    f.expected = 5;
     return kFormatWebstar;
   }
   if (bars > 5) return kFormatZeus;
@@ -198,46 +194,46 @@ int16_t RecogniseDataLine(const char* line) {
   return kFormatUnknown;
 }
 
-int ParseDataLine(char* line, LogEntry* entry) {
+int ParseDataLine(LineFields& f, char* line, LogEntry* entry) {
   switch (LogFormatCode) {
     case kFormatCommon:
     case kFormatCombined:
-      return ParseCommonLogLine(line, entry);
+      return ParseCommonLogLine(f, line, entry);
     case kFormatW3C:
     case kFormatWelcome:
     case kFormatW3CAlt:
     case kFormatIsaProxy:
-      return ParseW3CLine(line, entry);
+      return ParseW3CLine(f, line, entry);
     case kFormatWebstar:
-      return ParseWebstarLine(line, entry);
+      return ParseWebstarLine(f, line, entry);
     case kFormatPurveyer:
-      return ParsePurveyerLine(line, entry);
+      return ParsePurveyerLine(f, line, entry);
     case kFormatNetscape:
-      return ParseNetscapeLine(line, entry);
+      return ParseNetscapeLine(f, line, entry);
     case kFormatIis:
-      return ParseIisLine(line, entry);
+      return ParseIisLine(f, line, entry);
     case kFormatWebsite:
-      return ParseWebsiteLine(line, entry);
+      return ParseWebsiteLine(f, line, entry);
     case kFormatFilemaker:
-      return ParseFilemakerLine(line, entry);
+      return ParseFilemakerLine(f, line, entry);
     case kFormatFirstClass:
-      return ParseFirstClassLine(line, entry);
+      return ParseFirstClassLine(f, line, entry);
     case kFormatZeus:
-      return ParseZeusLine(line, entry);
+      return ParseZeusLine(f, line, entry);
     case kFormatOracleWrb:
-      return ParseOracleWrbLine(line, entry);
+      return ParseOracleWrbLine(f, line, entry);
     case kFormatNetCache:
-      return ParseNetCacheLine(line, entry);
+      return ParseNetCacheLine(f, line, entry);
     case kFormatRealServer:
-      return ParseRealServerLine(line, entry);
+      return ParseRealServerLine(f, line, entry);
     case kFormatQtss:
-      return ParseQtssLine(line, entry);
+      return ParseQtssLine(f, line, entry);
     case kFormatWindowsMedia:
-      return ParseWindowsMediaLine(line, entry);
+      return ParseWindowsMediaLine(f, line, entry);
     case kFormatCustom:
-      return ParseCustomLogLine(line, entry);
+      return ParseCustomLogLine(f, line, entry);
     case kFormatNetPresenz:
-      return ParseNetPresenzLine(line, entry);
+      return ParseNetPresenzLine(f, line, entry);
     default:
       return 0;  // OpenMarket, Hotline, databases: no hits
   }
@@ -270,21 +266,21 @@ int IsSlashDate(const char* text) {
 
 bool IsLogHeaderLine(const char* line) { return line[0] == '!' || line[0] == '#' || HasEqualsAtSeven(line); }
 
-int ParseLogLine(char* line, LogEntry* entry) {
+int ParseLogLine(LineFields& f, char* line, LogEntry* entry) {
   if (!line || line[0] == '\0') return -1;
   if (IsLogHeaderLine(line)) {
-    return ParseHeaderLine(line);
+    return ParseHeaderLine(f, line);
   }
   if (static_cast<unsigned char>(line[0]) >= 0x80) return 0;
   if (LogFormatCode == kFormatUnknown) {
-    const int16_t code = RecogniseDataLine(line);
+    const int16_t code = RecogniseDataLine(f, line);
     if (code == kFormatUnknown) return -3;
     LogFormatCode = code;
   }
   int result = 0;
   if (entry) {
-    result = ParseDataLine(line, entry);
-    SavedFieldCount = ExpectedFieldCount;
+    result = ParseDataLine(f, line, entry);
+    f.saved = f.expected;
     // A time the day does not have makes the line invalid, never a hit of
     // another day (impossible dates fail in the date normalisation).
     if (result > 0 && entry->time && !ValidClockText(entry->time)) result = 0;

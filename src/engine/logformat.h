@@ -10,28 +10,29 @@
 struct LogEntry;
 
 // ---- Engine globals of the log being read --------------------------------
-// Process-wide, written by ParseLogLine, the header and line parsers and
-// DetectLogFormat; read by the run, the hit counting and the report writers.
-// One analysis at a time uses them.
+// Process-wide, written on the run's thread by ParseLogLine, the header
+// parsers and DetectLogFormat; read by the run, the block workers, the hit
+// counting and the report writers (engine/run_context.h).
 
 // Format code of the log (a LogFormat; kFormatUnknown until recognised).
 extern int16_t LogFormatCode;
 // Server class derived from the code (a ServerClass).
 extern int16_t ServerKind;
 
-// Fields of the current line, cut in place: entry n is the start of field n
-// (from 1); entry 0 is always empty, so a map slot of 0 yields no field.
-// Per thread, as are the field counts below (a block worker's last counts
-// are handed to the run's thread with its block).
+// Fields of the line being parsed, cut in place: tokens[n] is the start of
+// field n (from 1); tokens[0] is always empty, so a map slot of 0 yields no
+// field. Also the fields a data line must have (set by header parsers and
+// some line parsers), the fields the current line had, and the copy of the
+// first kept after every data line handed over with an entry. Each reading
+// thread has its own (in its RunContext); a block worker's last counts are
+// handed to the run's thread with its block.
 constexpr int kLogTokenCount = 64;
-extern thread_local char* LogTokens[kLogTokenCount];
-
-// Fields a data line must have (set by header parsers and some line
-// parsers), fields the current line had, and the copy of the first kept
-// after every data line handed over with an entry.
-extern thread_local int16_t ExpectedFieldCount;
-extern thread_local int16_t LastFieldCount;
-extern thread_local int16_t SavedFieldCount;
+struct LineFields {
+  char* tokens[kLogTokenCount] = {};
+  int16_t expected = 0;
+  int16_t last = 0;
+  int16_t saved = 0;
+};
 
 // Date of the last "#Date:" header line, for W3C logs without a date column.
 constexpr size_t kHeaderDateTextSize = 64;
@@ -115,7 +116,7 @@ int IgnoreZeroByteHits();
 // database-dump header line), 0 a data line without a hit, -1 an empty line
 // or a line the parser skips, -2 a header line, -3 a data line of a format
 // that cannot be recognised.
-int ParseLogLine(char* line, LogEntry* entry);
+int ParseLogLine(LineFields& fields, char* line, LogEntry* entry);
 // True for a line ParseLogLine reads as a header ('!', '#' or "format=").
 bool IsLogHeaderLine(const char* line);
 

@@ -96,12 +96,13 @@ int64_t ProbeLogFile(const char* name, int* format, int* first_date, int* field_
   LogSource* source = TryOpenLogSource(name, &size);
   if (!source) return -1;
   LogEntry entry;
-  DetectLogFormat(source, &entry, name);
+  LineFields fields;
+  DetectLogFormat(fields, source, &entry, name);
   CloseLogSource(source, name);
 
   int code = LogFormatCode;
   if (first_date || field_count) {
-    if (field_count) *field_count = 0;
+    if (field_count) *field_count = fields.saved;
     int when = 0;
     if (entry.date) {
       struct tm tm;

@@ -8,7 +8,9 @@
 // Opens the log (showing its failure message), detects its format and closes
 // it again. Outs may be null. Format gets LogFormatCode, with bit 0x1000
 // when the log names virtual hosts; first date is the time value of the
-// first dated line (0 without one); field count and compact flag become 0.
+// first dated line (0 without one); field count is the count the log's
+// recognition left for its data lines (0 for a compact database) and the
+// compact flag 1 or 2 for a compact database, else 0.
 // Returns the data size, 0 for a network log, -1 when the log cannot be
 // opened. LogFormatCode is 0 afterwards.
 int64_t ProbeLogFile(const char* name, int* format, int* first_date, int* field_count,

@@ -5,6 +5,7 @@
 
 #include <cstdio>
 #include <cstring>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -39,6 +40,7 @@
 #include "engine/postcalc.h"
 #include "engine/postcalc_threads.h"
 #include "engine/report_domain.h"
+#include "engine/run_context.h"
 #include "engine/statlist.h"
 #include "engine/w3c_export.h"
 #include "netclient/http_client.h"
@@ -62,7 +64,6 @@ RunCounters gRunCounters;
 char ProgressText[kProgressTextSize] = "";
 int LogIndex = 0;
 int ReadingDone = 0;
-thread_local int HitTime = 0;
 int64_t CurrentLogSize = 0;
 int RangeStart = 0;
 int RangeEnd = 0;
@@ -308,7 +309,6 @@ void ResetRunState(const char* const* names, int count, const char* database_pat
   ServerKind = kServerWeb;
   LogIndex = 0;
   ReadingDone = 0;
-  HitTime = 0;
   RealTimePass = 0;
   gRunTotals = RunTotals{};
   gRunCounters = RunCounters{};
@@ -360,6 +360,9 @@ void FinishPass(ProcessParams* params, const char* const* names, int count, cons
 }  // namespace
 
 int Process(ProcessParams* params, const char* database_path, int write_report) {
+  // What the run's own thread writes per line; made afresh for every run.
+  auto context = std::make_unique<RunContext>();
+  RunContext& ctx = *context;
   LogEntry run_entry;
   LogEntry* entry = &run_entry;
   std::vector<const char*> names;
@@ -400,10 +403,10 @@ int Process(ProcessParams* params, const char* database_path, int write_report) 
       int result = -1;
       if (cluster_reading) {
         ++entry->line_number;
-        domain = ReadNextClusterLine(domain, names.data(), count, entry, &result, database_path);
-      } else if (!ReadLogInBlocks(domain, names.data(), count, entry, params)) {
+        domain = ReadNextClusterLine(ctx.fields, domain, names.data(), count, entry, &result, database_path);
+      } else if (!ReadLogInBlocks(ctx, domain, names.data(), count, entry, params)) {
         ++entry->line_number;
-        domain = ReadNextLogLine(domain, names.data(), count, entry, &result, database_path);
+        domain = ReadNextLogLine(ctx, domain, names.data(), count, entry, &result, database_path);
       }
       double now = TimeOfDaySeconds();
       if (now - last_progress > kProgressInterval) {
@@ -416,7 +419,7 @@ int Process(ProcessParams* params, const char* database_path, int write_report) 
         CountDomainBadLine(domain);
         DebugPrintf("Ignored line %d", entry->line_number);
       } else if (result > 0) {
-        PrepareAndAddHit(domain, entry, params);
+        PrepareAndAddHit(ctx, domain, entry, params);
       } else if (result == -3) {
         ++gRunCounters.unrecognised_lines;  // no format known for it
       }
@@ -443,7 +446,7 @@ int Process(ProcessParams* params, const char* database_path, int write_report) 
     ShowBadByteCounts();
     FinishPass(params, names.data(), count, database_path, write_report);
     if (gSettings.realtimeinterval <= 0) {
-      if (GetProcessStatus() == 0) RunNotifyRules(domain, HitTime, 1);
+      if (GetProcessStatus() == 0) RunNotifyRules(domain, ctx.hitTime, 1);
       break;
     }
     if (!WaitForNextPass()) break;

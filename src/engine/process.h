@@ -95,9 +95,6 @@ extern int LogIndex;
 extern int ReadingDone;
 // 0 in a run's first pass, then the number of the real-time pass.
 extern int RealTimePass;
-// The current hit's time; per thread (a block worker's is handed to the
-// run's thread with its block).
-extern thread_local int HitTime;
 extern int64_t CurrentLogSize;
 extern int RangeStart;
 extern int RangeEnd;

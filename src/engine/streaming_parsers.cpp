@@ -279,14 +279,14 @@ int32_t ShiftToStartTime(LogEntry* entry, int32_t seconds) {
   return entry->hit_time;
 }
 
-int ParseWindowsMediaLine(char* line, LogEntry* entry) {
+int ParseWindowsMediaLine(LineFields& f, char* line, LogEntry* entry) {
   ClearStreamTokens();
   if (!line || !entry) return 0;
   ClearParsedFields(entry);
   if (line[0] == ' ') return -1;
   char* const end = line + std::strlen(line);
   const int n = SplitBlankFields(line);
-  LastFieldCount = static_cast<int16_t>(n + 1);
+  f.last = static_cast<int16_t>(n + 1);
   if (n >= kTooManyFields) return 0;
 
   const int date_slot = gStreamFieldMap.column[kStreamDate];
@@ -341,13 +341,13 @@ int ParseWindowsMediaLine(char* line, LogEntry* entry) {
   return 1;
 }
 
-int ParseQtssLine(char* line, LogEntry* entry) {
+int ParseQtssLine(LineFields& f, char* line, LogEntry* entry) {
   ClearStreamTokens();
   if (!line || !entry) return 0;
   ClearParsedFields(entry);
   const int n = SplitQtssFields(line);
-  LastFieldCount = static_cast<int16_t>(n + 1);
-  if (n + 1 != ExpectedFieldCount && n + 1 != ExpectedFieldCount + 1) return 0;
+  f.last = static_cast<int16_t>(n + 1);
+  if (n + 1 != f.expected && n + 1 != f.expected + 1) return 0;
 
   entry->play_duration = Number(kStreamPlayDuration);
   int32_t start = 0;
@@ -372,14 +372,14 @@ int ParseQtssLine(char* line, LogEntry* entry) {
   return 1;
 }
 
-int ParseRealServerLine(char* line, LogEntry* entry) {
+int ParseRealServerLine(LineFields& f, char* line, LogEntry* entry) {
   ClearStreamTokens();
   if (!line || !entry) return 0;
   ClearParsedFields(entry);
   char* const end = line + std::strlen(line);
   const int n = SplitRealFields(line);
-  ExpectedFieldCount = static_cast<int16_t>(n + 1);
-  LastFieldCount = static_cast<int16_t>(n + 1);
+  f.expected = static_cast<int16_t>(n + 1);
+  f.last = static_cast<int16_t>(n + 1);
   if (n < kRealMinFields) return 0;
 
   entry->client = Field(1);

@@ -11,14 +11,15 @@
 
 #include <cstdint>
 
+struct LineFields;
 struct LogEntry;
 
 // Code 63. 1 a hit, 0 no hit, -1 a line that begins with a blank.
-int ParseWindowsMediaLine(char* line, LogEntry* entry);
+int ParseWindowsMediaLine(LineFields& fields, char* line, LogEntry* entry);
 // Code 62. 1 a hit, 0 no hit.
-int ParseQtssLine(char* line, LogEntry* entry);
+int ParseQtssLine(LineFields& fields, char* line, LogEntry* entry);
 // Code 61. 1 a hit, 0 no hit, -1 a line whose request is "-".
-int ParseRealServerLine(char* line, LogEntry* entry);
+int ParseRealServerLine(LineFields& fields, char* line, LogEntry* entry);
 
 // Reads the entry's date ("MM/DD/YYYY") and time into its hit time value;
 // with seconds above 0 moves it back by them and rewrites the date and time

@@ -19,13 +19,13 @@ inline bool IsDigit(char c) { return c >= '0' && c <= '9'; }
 inline bool IsDash(const char* text) { return text && text[0] == '-' && text[1] == '\0'; }
 inline char* DashAbsent(char* text) { return IsDash(text) ? nullptr : text; }
 
-// Splits the line into LogTokens[1..]: blanks and tabs separate (only tabs
+// Splits the line into the tokens from 1 on: blanks and tabs separate (only tabs
 // with `tabs_only`); a field that opens with a double quote runs to the next
 // one. The first character of a field is never a separator. Returns the
 // field count.
-int SplitW3CFields(char* line, bool tabs_only) {
+int SplitW3CFields(LineFields& f, char* line, bool tabs_only) {
   int n = 1;
-  LogTokens[1] = line;
+  f.tokens[1] = line;
   char* p = line;
   if (*p) ++p;
   while (*p) {
@@ -38,14 +38,14 @@ int SplitW3CFields(char* line, bool tabs_only) {
     if (p[1] == '\0' || n == kMaxFields) break;
     if (p[1] == '"') {
       char* start = p + 2;
-      LogTokens[++n] = start;
+      f.tokens[++n] = start;
       char* q = std::strchr(start, '"');
       if (!q) break;
       *q = '\0';
       p = q + 1;
       continue;
     }
-    LogTokens[++n] = p + 1;
+    f.tokens[++n] = p + 1;
     p += 2;
   }
   return n;
@@ -70,30 +70,30 @@ int FieldIndex(const ColumnShift& s, int column) {
 
 }  // namespace
 
-int ParseW3CLine(char* line, LogEntry* entry) {
-  for (char*& token : LogTokens) token = nullptr;
+int ParseW3CLine(LineFields& f, char* line, LogEntry* entry) {
+  for (char*& token : f.tokens) token = nullptr;
   if (!line) return 0;
   const int32_t* m = gLogFieldMap.column;
   if (m[kSlotEventFlag] == 1) return -2;
   if (line[0] == ' ') return -1;
 
   char* const line_end = line + std::strlen(line);
-  const int n = SplitW3CFields(line, LogFormatCode == kFormatIsaProxy);
-  LastFieldCount = static_cast<int16_t>(n + 1);
+  const int n = SplitW3CFields(f, line, LogFormatCode == kFormatIsaProxy);
+  f.last = static_cast<int16_t>(n + 1);
   if (n >= kTooManyFields || !entry) return 0;
 
-  const int names = ExpectedFieldCount - 1;
+  const int names = f.expected - 1;
   ColumnShift shift;
   if (n == names) {
     // fits
   } else if (n == names + 1 && m[kSlotServer] > 0) {
     const int server = m[kSlotServer];
-    const char* field = server < kLogTokenCount ? LogTokens[server] : nullptr;
+    const char* field = server < kLogTokenCount ? f.tokens[server] : nullptr;
     if (field && !IsDigit(field[0])) {
       // A user name of two words ("DOMAIN name") split into two fields.
       const int user = m[kSlotUser];
-      if (user > 0 && user < server && LogTokens[user]) {
-        char* end = LogTokens[user] + std::strlen(LogTokens[user]);
+      if (user > 0 && user < server && f.tokens[user]) {
+        char* end = f.tokens[user] + std::strlen(f.tokens[user]);
         if (end < line_end) *end = ' ';
       }
       shift.from = server;
@@ -105,21 +105,21 @@ int ParseW3CLine(char* line, LogEntry* entry) {
     // '+' and the columns after it read as many fields later.
     const int agent = m[kSlotAgent];
     if (agent <= 0 || agent >= kLogTokenCount) return 0;
-    const char* text = LogTokens[agent];
+    const char* text = f.tokens[agent];
     if (text && text[0] && !IsDash(text)) {
       const int extra = n - names;
       // A map that disagrees with the field count may name no last piece.
-      if (agent + extra >= kLogTokenCount || !LogTokens[agent + extra]) return 0;
-      char* last = LogTokens[agent + extra];
+      if (agent + extra >= kLogTokenCount || !f.tokens[agent + extra]) return 0;
+      char* last = f.tokens[agent + extra];
       char* stop = last + std::strlen(last);
-      for (char* p = LogTokens[agent]; p < stop; ++p) {
+      for (char* p = f.tokens[agent]; p < stop; ++p) {
         if (*p == '\0') *p = '+';
       }
       shift.after = agent;
       shift.extra = extra;
     }
   }
-  auto column = [&](int slot) -> char* { return LogTokens[FieldIndex(shift, m[slot])]; };
+  auto column = [&](int slot) -> char* { return f.tokens[FieldIndex(shift, m[slot])]; };
 
   const int date_slot = m[kSlotDate];
   const char* date = (date_slot == 0 || date_slot > kHeaderDateSlotLimit) ? HeaderDateText
@@ -129,9 +129,9 @@ int ParseW3CLine(char* line, LogEntry* entry) {
 
   // stem, '?', query: the separator before the query becomes '?'.
   const int query_at = FieldIndex(shift, m[kSlotQuery]);
-  char* query = LogTokens[query_at];
+  char* query = f.tokens[query_at];
   if (query && query_at > 1 && !IsDash(query)) {
-    char* before = LogTokens[query_at - 1];
+    char* before = f.tokens[query_at - 1];
     if (before && !std::strchr(before, '?') && before + std::strlen(before) == query - 1) {
       query[-1] = '?';
     }

@@ -3,10 +3,11 @@
 // last "#Fields:" header named (gLogFieldMap).
 #pragma once
 
+struct LineFields;
 struct LogEntry;
 
-// Cuts the line in place into LogTokens and fills the entry from the mapped
-// columns. Sets LastFieldCount to the field count plus one. 1 a hit, 0 a line
+// Cuts the line in place into the fields' tokens and fills the entry from the mapped
+// columns. Sets the last field count to the field count plus one. 1 a hit, 0 a line
 // that does not fit the header, -1 a line that begins with a blank, -2 every
 // line of a log whose header names an "s-event" column.
-int ParseW3CLine(char* line, LogEntry* entry);
+int ParseW3CLine(LineFields& fields, char* line, LogEntry* entry);

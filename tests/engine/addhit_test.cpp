@@ -177,7 +177,7 @@ TEST_F(AddHitTest, HitWithoutTimeTouchesNoTimeList) {
   e.status = nullptr;
   e.hit_time = 0;
   std::tm when{};
-  AddHit(d, &e, &when, 200, 0, nullptr, "");
+  AddHit(ctx, d, &e, &when, 200, 0, nullptr, "");
   EXPECT_EQ(d->hits, 1);
   EXPECT_EQ(GetTotalHits(d->hour), 0u);
   EXPECT_EQ(GetTotalHits(d->wkday), 0u);
@@ -202,8 +202,8 @@ TEST_F(AddHitTest, ClientKeys) {
     std::string text = c.client;
     LogEntry e;
     e.client = text.data();
-    EXPECT_EQ(NormalizeClientName(&e), c.address) << c.client;
-    EXPECT_STREQ(ClientKey, c.key) << c.client;
+    EXPECT_EQ(NormalizeClientName(&e, ctx.clientKey, sizeof ctx.clientKey), c.address) << c.client;
+    EXPECT_STREQ(ctx.clientKey, c.key) << c.client;
   }
   char out[64];
   EXPECT_STREQ(ReverseDottedName("a=b.c", out, sizeof out), "a=b.c");
@@ -222,20 +222,26 @@ TEST_F(AddHitTest, LineWithoutClientHasNoClientEntry) {
 
 TEST_F(AddHitTest, ExtensionListsMatchByCase) {
   ResetLookupTables();
-  EXPECT_EQ(MatchExtensionList(".html", &ExtensionLookupTables[kPageExtensions]), 0);
-  EXPECT_EQ(MatchExtensionList(".HTML", &ExtensionLookupTables[kPageExtensions]), 1);
-  EXPECT_EQ(MatchExtensionList("", &ExtensionLookupTables[kPageExtensions]), 1);
-  EXPECT_EQ(MatchExtensionList(nullptr, &ExtensionLookupTables[kPageExtensions]), 1);
-  // The hash-taking lookup answers as the name-taking one, with and without "usecgi".
-  for (int cgi = 0; cgi <= 1; ++cgi) {
-    gSettings.usecgi = cgi;
-    for (const char* ext : {".html", ".HTML", ".php?x=1", ".gif", ".zip", ".mp3", ".avi", "", ".html?"}) {
-      for (int table = 0; table < 4; ++table) {
-        ExtensionLookupTable* t = &ExtensionLookupTables[table];
-        EXPECT_EQ(MatchExtensionListHash(ext, ExtensionListHash(ext), t), MatchExtensionList(ext, t))
-            << ext << " table " << table << " usecgi " << cgi;
-      }
-    }
+  struct Case {
+    const char* extension;
+    int usecgi;
+    ExtensionListId list;
+    int want;  // 0 in the list
+  };
+  // With "usecgi" only the part before '?' is looked up.
+  const Case cases[] = {
+      {".html", 0, kPageExtensions, 0},     {".HTML", 0, kPageExtensions, 1},
+      {"", 0, kPageExtensions, 1},          {nullptr, 0, kPageExtensions, 1},
+      {".gif", 0, kPageExtensions, 1},      {".html?x=1", 1, kPageExtensions, 0},
+      {".html?x=1", 0, kPageExtensions, 1}, {".zip", 0, kDownloadExtensions, 0},
+      {".mp3", 0, kAudioExtensions, 0},     {".avi", 0, kVideoExtensions, 0},
+      {".avi", 0, kAudioExtensions, 1},
+  };
+  for (const Case& c : cases) {
+    gSettings.usecgi = c.usecgi;
+    EXPECT_EQ(MatchExtensionListHash(c.extension, ExtensionListHash(c.extension), &ExtensionLookupTables[c.list]),
+              c.want)
+        << (c.extension ? c.extension : "(none)") << " list " << c.list << " usecgi " << c.usecgi;
   }
 }
 

@@ -83,15 +83,14 @@ const AgentCase kAgents[] = {
 };
 
 TEST_F(ShippedDefinitions, RealAgentsGiveSystemBrowserAndRobot) {
+  ClassificationMemo memo;
   for (const AgentCase& c : kAgents) {
-    int family = 0, code = 0;
-    EXPECT_STREQ(c.os, ClassifyOperatingSystem(c.agent, &family, &code)) << c.agent;
-    char browser[128] = "";
-    int isBrowser = ClassifyBrowser(browser, sizeof browser, c.agent);
-    EXPECT_EQ(c.browser[0] != 0, isBrowser != 0) << c.agent;
-    EXPECT_STREQ(c.browser, browser) << c.agent;
+    const AgentClass* k = ClassifyAgentCached(memo, c.agent);
+    EXPECT_STREQ(c.os, k->osName) << c.agent;
+    EXPECT_EQ(c.browser[0] != 0, k->isBrowser) << c.agent;
+    EXPECT_STREQ(c.browser, k->isBrowser ? k->browser : "") << c.agent;
     int number = 0;
-    const char* robot = FindRobotAgent(c.agent, &number);
+    const char* robot = FindRobotAgent(memo, c.agent, &number);
     EXPECT_STREQ(c.robot, robot ? robot : "") << c.agent;
     EXPECT_EQ(robot != nullptr, number > 0) << c.agent;
   }
@@ -99,18 +98,20 @@ TEST_F(ShippedDefinitions, RealAgentsGiveSystemBrowserAndRobot) {
 
 TEST(OperatingSystem, FamiliesAndCodes) {
   int family = 0, code = 0;
-  ClassifyOperatingSystem("Mozilla/4.0 (compatible; MSIE 6.0; Windows NT 5.1)", &family, &code);
+  ClassifyOperatingSystemUncached("Mozilla/4.0 (compatible; MSIE 6.0; Windows NT 5.1)", &family, &code);
   EXPECT_EQ(1, family);
   EXPECT_EQ(21, code);
-  EXPECT_STREQ("Unknown", ClassifyOperatingSystem(nullptr, &family, &code));
+  EXPECT_STREQ("Unknown", ClassifyOperatingSystemUncached(nullptr, &family, &code));
   EXPECT_EQ(4, family);
   EXPECT_EQ(0, code);
-  EXPECT_STREQ("Windows Unknown", ClassifyOperatingSystem("Go!Zilla 3.5 (www.gozilla.com)", &family, &code));
-  EXPECT_STREQ("WebTV", ClassifyOperatingSystem("Mozilla/3.0 (WebTV/1.2; compatible; MSIE 2.0)", &family, &code));
+  EXPECT_STREQ("Windows Unknown",
+               ClassifyOperatingSystemUncached("Go!Zilla 3.5 (www.gozilla.com)", &family, &code));
+  EXPECT_STREQ("WebTV",
+               ClassifyOperatingSystemUncached("Mozilla/3.0 (WebTV/1.2; compatible; MSIE 2.0)", &family, &code));
   EXPECT_EQ(4, family);
-  EXPECT_STREQ("Windows NT", ClassifyOperatingSystem("Mozilla/4.0 (compatible; MSIE 5.0; Windows%20NT)", &family,
-                                                     &code));
-  EXPECT_STREQ("Windows XP", ClassifyOperatingSystem("Mozilla/4.0 (WinNT 5.1)", &family, &code));
+  EXPECT_STREQ("Windows NT",
+               ClassifyOperatingSystemUncached("Mozilla/4.0 (compatible; MSIE 5.0; Windows%20NT)", &family, &code));
+  EXPECT_STREQ("Windows XP", ClassifyOperatingSystemUncached("Mozilla/4.0 (WinNT 5.1)", &family, &code));
 }
 
 TEST_F(ShippedDefinitions, MediaPlayers) {
@@ -126,11 +127,11 @@ TEST_F(ShippedDefinitions, MediaPlayers) {
   };
   for (const auto& c : cases) {
     char out[128] = "";
-    EXPECT_EQ(1, ClassifyMediaPlayer(out, sizeof out, c.agent)) << c.agent;
+    EXPECT_EQ(1, ClassifyMediaPlayerUncached(out, sizeof out, c.agent)) << c.agent;
     EXPECT_STREQ(c.name, out) << c.agent;
   }
   char out[128];
-  EXPECT_EQ(0, ClassifyMediaPlayer(out, sizeof out, "curl/8.0"));
+  EXPECT_EQ(0, ClassifyMediaPlayerUncached(out, sizeof out, "curl/8.0"));
 }
 
 TEST(SearchPhrase, DecodeQueryValue) {
@@ -157,6 +158,7 @@ TEST(SearchPhrase, KeysOfMatchingEngines) {
   AgentDefinitions saved = *defs;
   defs->searchEngines = {{"Example", "example.", {"q="}}, {"Other", "other.", {"p=", "q="}}};
   ++defs->generation;  // drops phrases remembered from other definitions
+  ClassificationMemo memo;
   char out[128];
   struct {
     const char* referrer;
@@ -173,7 +175,7 @@ TEST(SearchPhrase, KeysOfMatchingEngines) {
       {"http://www.example.com/no-query", nullptr},
   };
   for (const auto& c : cases) {
-    char* got = ExtractSearchPhrase(out, sizeof out, c.referrer, nullptr);
+    char* got = ExtractSearchPhrase(memo, out, sizeof out, c.referrer, nullptr);
     if (c.phrase) {
       ASSERT_NE(nullptr, got) << c.referrer;
       EXPECT_STREQ(c.phrase, got) << c.referrer;
@@ -195,40 +197,42 @@ TEST_F(ShippedDefinitions, CachedEqualsUncached) {
                              "https://duckduckgo.com/?q=x",
                              "http://www.example.org/page?id=3",
                              "https://search.yahoo.com/search?p=weather"};
-  ClearClassificationCache();
+  ClassificationMemo memo;
+  std::string folded;
   // Every text twice, as a log repeats them; the memo must give what the
   // direct calls give each time.
   for (int pass = 0; pass < 2; ++pass) {
     for (const std::string& a : agents) {
       AgentClass direct;
-      ClassifyAgent(a.c_str(), &direct);
-      const AgentClass* memo = ClassifyAgentCached(a.c_str());
-      EXPECT_EQ(direct.osCode, memo->osCode) << a;
-      EXPECT_EQ(direct.osFamily, memo->osFamily) << a;
-      EXPECT_STREQ(direct.osName, memo->osName) << a;
-      EXPECT_EQ(direct.isBrowser, memo->isBrowser) << a;
-      EXPECT_STREQ(direct.browser, memo->browser) << a;
-      EXPECT_EQ(direct.robot, memo->robot) << a;
-      EXPECT_EQ(direct.robotNumber, memo->robotNumber) << a;
-      EXPECT_EQ(direct.isPlayer, memo->isPlayer) << a;
-      EXPECT_STREQ(direct.player, memo->player) << a;
+      ClassifyAgent(a.c_str(), &direct, folded);
+      const AgentClass* cached = ClassifyAgentCached(memo, a.c_str());
+      EXPECT_EQ(direct.osCode, cached->osCode) << a;
+      EXPECT_EQ(direct.osFamily, cached->osFamily) << a;
+      EXPECT_STREQ(direct.osName, cached->osName) << a;
+      EXPECT_EQ(direct.isBrowser, cached->isBrowser) << a;
+      EXPECT_STREQ(direct.browser, cached->browser) << a;
+      EXPECT_EQ(direct.robot, cached->robot) << a;
+      EXPECT_EQ(direct.robotNumber, cached->robotNumber) << a;
+      EXPECT_EQ(direct.isPlayer, cached->isPlayer) << a;
+      EXPECT_STREQ(direct.player, cached->player) << a;
     }
     for (const char* r : referrers) {
       char out[256];
       const char* direct = ExtractSearchPhraseUncached(out, sizeof out, r, nullptr);
-      const char* memo = ExtractSearchPhraseCached(r);
+      const char* phrase = ExtractSearchPhraseCached(memo, r);
       char viaPublic[256];
-      const char* pub = ExtractSearchPhrase(viaPublic, sizeof viaPublic, r, strchr(r, '?') + 1);
+      const char* pub = ExtractSearchPhrase(memo, viaPublic, sizeof viaPublic, r, strchr(r, '?') + 1);
       EXPECT_STREQ(direct ? direct : "(none)", pub ? pub : "(none)") << r;
-      EXPECT_STREQ(direct ? direct : "(none)", memo ? memo : "(none)") << r;
+      EXPECT_STREQ(direct ? direct : "(none)", phrase ? phrase : "(none)") << r;
     }
   }
-  size_t referrerCount = 0;
-  EXPECT_EQ(agents.size(), ClassificationCacheSize(&referrerCount));  // once per distinct text
-  EXPECT_EQ(5u, referrerCount);
+  EXPECT_EQ(agents.size(), memo.agents.size());  // once per distinct text
+  EXPECT_EQ(5u, memo.referrers.size());
   // New definitions drop what was remembered.
   ASSERT_EQ(1, ReadDefinitionsFile(GetDefinitions(), XVLTX_HOME_DIR "VTXSettings.txt"));
-  EXPECT_EQ(0u, ClassificationCacheSize(nullptr));
+  ClassifyAgentCached(memo, agents[0].c_str());
+  EXPECT_EQ(1u, memo.agents.size());
+  EXPECT_EQ(0u, memo.referrers.size());
 }
 
 TEST_F(ShippedDefinitions, StatusTexts) {
@@ -322,7 +326,6 @@ TEST(RestoreNames, FromTablesAndOtherLists) {
   EXPECT_STREQ("File Not Found (404)", GetName(page));
 
   list.entries[0].index = 7;
-  EXPECT_EQ(0, FindStatPosition(&list, 7));
   RenumberStats(&list);
   EXPECT_EQ(2, list.entries[2].index);
   DestroyStatList(&list);

@@ -31,7 +31,7 @@ int Rejects(const Items& rules, const char* url, const char* agent, const char* 
   e.url = url ? u.data() : nullptr;
   e.agent = agent ? a.data() : nullptr;
   e.referrer = referrer ? r.data() : nullptr;
-  return MatchFilterRules(nullptr, &e, rules.get(), rules.count(), 1);
+  return MatchFilterRules(nullptr, &e, "", rules.get(), rules.count(), 1);
 }
 
 TEST(FiltersTest, RunsOfRules) {

@@ -27,6 +27,9 @@ class FormatState {
   FormatState& operator=(const FormatState&) = delete;
 
   // A new log: the format is unknown and the entry is cleared.
+  // The fields the test's lines are cut into.
+  LineFields fields;
+
   void NewLog(LogEntry* entry = nullptr) {
     LogFormatCode = 0;
     if (entry) ClearLogEntry(entry);
@@ -56,9 +59,6 @@ class FormatState {
   static void Reset() {
     LogFormatCode = 0;
     ServerKind = 0;
-    ExpectedFieldCount = 0;
-    LastFieldCount = 0;
-    SavedFieldCount = 0;
     HeaderDateText[0] = '\0';
     ClearFieldMap(&gLogFieldMap);
     ClearFieldMap(&SavedFieldMap);
@@ -82,13 +82,23 @@ class LineBuffer {
   std::unique_ptr<char[]> buf_;
 };
 
-// Parses lines through ParseLogLine, keeping every buffer alive.
+// Parses lines through ParseLogLine, keeping every buffer alive. The lines
+// are cut into its own fields, or into those it is given (which keep what
+// header lines fed earlier set).
 class LineFeeder {
  public:
+  LineFeeder() : fields(own_) {}
+  explicit LineFeeder(LineFields& shared) : fields(shared) {}
   int Feed(const std::string& text, LogEntry* entry) {
     lines_.emplace_back(new LineBuffer(text));
-    return ParseLogLine(lines_.back()->get(), entry);
+    return ParseLogLine(fields, lines_.back()->get(), entry);
   }
+
+ private:
+  LineFields own_;
+
+ public:
+  LineFields& fields;
 
  private:
   std::vector<std::unique_ptr<LineBuffer>> lines_;

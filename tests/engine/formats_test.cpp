@@ -185,9 +185,9 @@ TEST(FormatRecognition, ClockAndSlashDateShapes) {
 
 namespace {
 
-void MapHeader(const std::string& text) {
+void MapHeader(LineFields& fields, const std::string& text) {
   LineBuffer line(text);
-  ParseLogLine(line.get(), nullptr);
+  ParseLogLine(fields, line.get(), nullptr);
 }
 
 }  // namespace
@@ -200,7 +200,7 @@ TEST(FieldMaps, W3CFieldsLine) {
     SCOPED_TRACE(cluster);
     FormatState state;
     gSettings.clustering_enabled = static_cast<uint8_t>(cluster);
-    MapHeader(header);
+    MapHeader(state.fields, header);
     const int32_t* m = gLogFieldMap.column;
     EXPECT_EQ(LogFormatCode, kFormatW3C);
     EXPECT_EQ(m[kSlotClient], 3);
@@ -214,29 +214,29 @@ TEST(FieldMaps, W3CFieldsLine) {
     EXPECT_EQ(m[kSlotStatus], 9);
     EXPECT_EQ(m[kSlotBytes], 10);
     EXPECT_EQ(m[kSlotAgent], 11);
-    EXPECT_EQ(ExpectedFieldCount, 12);
+    EXPECT_EQ(state.fields.expected, 12);
     EXPECT_EQ(SavedFieldMap.column[kSlotAgent], 11);
   }
   // Under cluster analysis only "s-ip" names the server.
   FormatState state;
   gSettings.clustering_enabled = 1;
-  MapHeader("#Fields: date time cs-host sc-bytes");
+  MapHeader(state.fields, "#Fields: date time cs-host sc-bytes");
   EXPECT_EQ(gLogFieldMap.column[kSlotServer], 0);
   gSettings.clustering_enabled = 0;
-  MapHeader("#Fields: date time cs-host sc-bytes");
+  MapHeader(state.fields, "#Fields: date time cs-host sc-bytes");
   EXPECT_EQ(gLogFieldMap.column[kSlotServer], 3);
 }
 
 TEST(FieldMaps, WelcomeQueryColumnsAndEventFlag) {
   FormatState state;
-  MapHeader("#Software: Welcome Plugin");
+  MapHeader(state.fields, "#Software: Welcome Plugin");
   ASSERT_EQ(LogFormatCode, kFormatWelcome);
-  MapHeader("#Fields: date time cs-uri-query cs-uri-query s-event");
+  MapHeader(state.fields, "#Fields: date time cs-uri-query cs-uri-query s-event");
   EXPECT_EQ(gLogFieldMap.column[kSlotUrl], 3);
   EXPECT_EQ(gLogFieldMap.column[kSlotQuery], 4);
   EXPECT_EQ(gLogFieldMap.column[kSlotEventFlag], 1);
   // A new field line clears the earlier map.
-  MapHeader("#Fields: time date");
+  MapHeader(state.fields, "#Fields: time date");
   EXPECT_EQ(gLogFieldMap.column[kSlotUrl], 0);
   EXPECT_EQ(gLogFieldMap.column[kSlotDate], 2);
   EXPECT_EQ(gLogFieldMap.column[kSlotEventFlag], 0);
@@ -244,7 +244,7 @@ TEST(FieldMaps, WelcomeQueryColumnsAndEventFlag) {
 
 TEST(FieldMaps, UpperCaseNames) {
   FormatState state;
-  MapHeader("!!LOG_FORMAT DATE TIME RESULT STATUS HOSTNAME C-IP URL AGENT BYTES SEARCH_ARGS");
+  MapHeader(state.fields, "!!LOG_FORMAT DATE TIME RESULT STATUS HOSTNAME C-IP URL AGENT BYTES SEARCH_ARGS");
   const int32_t* m = gLogFieldMap.column;
   EXPECT_EQ(LogFormatCode, kFormatWebstar);
   EXPECT_EQ(m[kSlotDate], 1);
@@ -252,10 +252,10 @@ TEST(FieldMaps, UpperCaseNames) {
   EXPECT_EQ(m[kSlotClient], 5);
   EXPECT_EQ(m[kSlotClientAddress], 6);
   EXPECT_EQ(m[kSlotQuery], 10);
-  EXPECT_EQ(ExpectedFieldCount, 9);  // tabs of a data line
+  EXPECT_EQ(state.fields.expected, 9);  // tabs of a data line
 
   FormatState again;
-  MapHeader("!!LOG_FORMAT DATE TIME C-IP URL");
+  MapHeader(again.fields, "!!LOG_FORMAT DATE TIME C-IP URL");
   EXPECT_EQ(gLogFieldMap.column[kSlotClient], 3);
   EXPECT_EQ(gLogFieldMap.column[kSlotClientAddress], 0);
 }
@@ -263,11 +263,11 @@ TEST(FieldMaps, UpperCaseNames) {
 TEST(FieldMaps, NoBytesColumnKeepsZeroByteHitsForTheRunOnly) {
   FormatState state;
   gSettings.ignorezerobyte = 1;
-  MapHeader("#Fields: date time c-ip cs-uri-stem");
+  MapHeader(state.fields, "#Fields: date time c-ip cs-uri-stem");
   EXPECT_EQ(IgnoreZeroByteHits(), 0);
   EXPECT_EQ(gSettings.ignorezerobyte, 1);  // the user's value is kept
   ResetZeroByteOverride();
-  MapHeader("#Fields: date time c-ip cs-uri-stem sc-bytes");
+  MapHeader(state.fields, "#Fields: date time c-ip cs-uri-stem sc-bytes");
   EXPECT_EQ(IgnoreZeroByteHits(), 1);
 }
 
@@ -277,43 +277,44 @@ TEST(FieldMaps, AtMost63ColumnNames) {
   for (int i = 2; i <= 100; ++i) header += " x" + std::to_string(i);
   header += " sc-bytes";  // column 101: past the table, ignored
   LineBuffer line(header);
-  ParseLogLine(line.get(), nullptr);
-  EXPECT_EQ(ExpectedFieldCount, 64);
+  ParseLogLine(state.fields, line.get(), nullptr);
+  EXPECT_EQ(state.fields.expected, 64);
   EXPECT_EQ(gLogFieldMap.column[kSlotBytes], 0);
-  EXPECT_STREQ(LogTokens[63], "x63");
+  EXPECT_STREQ(state.fields.tokens[63], "x63");
 
   std::string upper = "#Fields: DATE";
   for (int i = 2; i <= 80; ++i) upper += " X";
-  MapHeader(upper);
-  EXPECT_EQ(ExpectedFieldCount, 62);
+  MapHeader(state.fields, upper);
+  EXPECT_EQ(state.fields.expected, 62);
 }
 
 TEST(FieldMaps, OtherHeaderParsers) {
   {
     FormatState state;
-    MapHeader("#Software: NetCache 5");
-    MapHeader("#Fields: x-localtime c-ip  x-request-line sc-status x-transaction");
+    MapHeader(state.fields, "#Software: NetCache 5");
+    MapHeader(state.fields, "#Fields: x-localtime c-ip  x-request-line sc-status x-transaction");
     const int32_t* m = gLogFieldMap.column;
     EXPECT_EQ(m[kSlotDate], 1);
     EXPECT_EQ(m[kSlotClient], 2);
     EXPECT_EQ(m[kSlotUrl], 3);  // a doubled blank starts no column
     EXPECT_EQ(m[kSlotStatus], 5);
-    EXPECT_EQ(ExpectedFieldCount, 6);
+    EXPECT_EQ(state.fields.expected, 6);
   }
   {
     FormatState state;
-    MapHeader("format=%Ses->client.ip% - [%SYSDATE%] \"%Req->reqpb.clf-request%\" %Req->srvhdrs.clf-status%");
+    MapHeader(state.fields,
+              "format=%Ses->client.ip% - [%SYSDATE%] \"%Req->reqpb.clf-request%\" %Req->srvhdrs.clf-status%");
     const int32_t* m = gLogFieldMap.column;
     EXPECT_EQ(LogFormatCode, kFormatNetscape);
     EXPECT_EQ(m[2], 1);  // client: the first word holds "format="
     EXPECT_EQ(m[1], 3);
     EXPECT_EQ(m[0], 4);
     EXPECT_EQ(m[3], 5);
-    EXPECT_EQ(ExpectedFieldCount, 6);
+    EXPECT_EQ(state.fields.expected, 6);
   }
   {
     FormatState state;
-    MapHeader("#!PARAMETER Format %R %d %s %Q %n \"User-agent\"");
+    MapHeader(state.fields, "#!PARAMETER Format %R %d %s %Q %n \"User-agent\"");
     const int32_t* m = gLogFieldMap.column;
     EXPECT_EQ(LogFormatCode, kFormatPurveyer);
     EXPECT_EQ(m[0], 0);
@@ -325,30 +326,30 @@ TEST(FieldMaps, OtherHeaderParsers) {
   }
   {
     FormatState state;
-    MapHeader("#Software: Windows Media Services");
-    MapHeader("#Fields: c-ip date time cs-uri-stem c-playerid x-duration");
+    MapHeader(state.fields, "#Software: Windows Media Services");
+    MapHeader(state.fields, "#Fields: c-ip date time cs-uri-stem c-playerid x-duration");
     const int32_t* s = gStreamFieldMap.column;
     EXPECT_EQ(s[kStreamClientAddress], 1);
     EXPECT_EQ(s[kStreamDate], 2);
     EXPECT_EQ(s[kStreamUrl], 4);
     EXPECT_EQ(s[kStreamPlayerId], 5);
     EXPECT_EQ(s[kStreamPlayDuration], 6);
-    EXPECT_EQ(ExpectedFieldCount, 7);
+    EXPECT_EQ(state.fields.expected, 7);
     EXPECT_EQ(gLogFieldMap.column[kSlotDate], 0);  // the web map stays empty
   }
   {
     FormatState state;
-    MapHeader("#Software: QTSS");
-    MapHeader("#Fields: c-ip  date c-starttime ");
+    MapHeader(state.fields, "#Software: QTSS");
+    MapHeader(state.fields, "#Fields: c-ip  date c-starttime ");
     const int32_t* s = gStreamFieldMap.column;
     EXPECT_EQ(s[kStreamClientAddress], 1);
     EXPECT_EQ(s[kStreamDate], 3);  // two blanks make an empty name
     EXPECT_EQ(s[kStreamStartTimeQtss], 4);
-    EXPECT_EQ(ExpectedFieldCount, 5);  // the empty last name is not counted
+    EXPECT_EQ(state.fields.expected, 5);  // the empty last name is not counted
   }
   {
     FormatState state;
-    MapHeader("!!LOG_FORMAT COMMON_LOG_FORMAT");
+    MapHeader(state.fields, "!!LOG_FORMAT COMMON_LOG_FORMAT");
     const int32_t* m = gLogFieldMap.column;
     EXPECT_EQ(m[kSlotClient], 1);
     EXPECT_EQ(m[kSlotDate], 4);

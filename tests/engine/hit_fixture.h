@@ -15,6 +15,7 @@
 #include "engine/logentry.h"
 #include "engine/logformat.h"
 #include "engine/process.h"
+#include "engine/run_context.h"
 #include "settings/lang_strings.h"
 #include "settings/report_catalogue.h"
 #include "settings/settings_record.h"
@@ -47,7 +48,6 @@ class HitTest : public ::testing::Test {
     gRunCounters = RunCounters{};
     LogFormatCode = 1;
     ServerKind = 1;
-    HitTime = 0;
   }
   void TearDown() override {
     FreeRunDomains();
@@ -83,7 +83,7 @@ class HitTest : public ::testing::Test {
     e.cookie = keep(h.cookie);
     e.user = keep(h.user);
     e.file = keep("access.log");
-    return PrepareHit(domain, &e, 0);
+    return PrepareHit(ctx, domain, &e, 0);
   }
   static StatEntry* Find(StatList* list, const char* name) { return list ? FindStat(list, name) : nullptr; }
   static uint32_t Hits(StatList* list, const char* name) {
@@ -92,6 +92,7 @@ class HitTest : public ::testing::Test {
   }
 
   DomainStats* domain = nullptr;
+  RunContext ctx;  // the reading thread's
   LogEntry entry;
   std::deque<std::string> texts;
 };

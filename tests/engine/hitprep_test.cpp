@@ -39,7 +39,7 @@ TEST_F(HitPrepTest, UrlCleanUp) {
     gSettings.usecgi = static_cast<uint8_t>(c.usecgi);
     gSettings.AnalysisMode = c.style;
     std::string text = c.url;
-    char* cleaned = CleanHitUrl(text.data());
+    char* cleaned = CleanHitUrl(ctx.scratch, text.data());
     ASSERT_NE(cleaned, nullptr) << c.url;
     EXPECT_STREQ(cleaned, c.clean) << c.url;
   }
@@ -49,17 +49,17 @@ TEST_F(HitPrepTest, SearchAndReplaceMayLengthenTheUrl) {
   strcpy(gSettings.searchfor, "/old/");
   strcpy(gSettings.replacewith, "/a-much-longer-folder/");
   std::string text = "/old/x.html";
-  EXPECT_STREQ(CleanHitUrl(text.data()), "/a-much-longer-folder/x.html");
+  EXPECT_STREQ(CleanHitUrl(ctx.scratch, text.data()), "/a-much-longer-folder/x.html");
   strcpy(gSettings.searchfor, "/tmp*");
   strcpy(gSettings.replacewith, "/t");
   text = "/tmp123";
-  EXPECT_STREQ(CleanHitUrl(text.data()), "/t");
+  EXPECT_STREQ(CleanHitUrl(ctx.scratch, text.data()), "/t");
 }
 
 TEST_F(HitPrepTest, SitePrefixIsTakenOff) {
   strcpy(gSettings.siteurl, "/site");
   std::string text = "/site/docs/a.html";
-  EXPECT_STREQ(CleanHitUrl(text.data()), "/docs/a.html");
+  EXPECT_STREQ(CleanHitUrl(ctx.scratch, text.data()), "/docs/a.html");
 }
 
 TEST_F(HitPrepTest, FolderUnits) {
@@ -239,6 +239,12 @@ TEST_F(HitPrepTest, ZeroByteHitsCanBeSkipped) {
   EXPECT_EQ(Feed({.bytes = -1}), nullptr);
   EXPECT_EQ(gRunCounters.zero_byte_skips, 2);
   EXPECT_EQ(d->hits, 0);
+  // A log without a bytes column keeps them: it cannot tell them apart.
+  KeepZeroByteHits();
+  EXPECT_EQ(Feed({.bytes = 0}), d);
+  ResetZeroByteOverride();
+  EXPECT_EQ(gRunCounters.zero_byte_skips, 2);
+  EXPECT_EQ(d->hits, 1);
 }
 
 TEST_F(HitPrepTest, LineWithoutDateKeepsThePreviousTime) {
@@ -279,8 +285,8 @@ TEST_F(HitPrepTest, CombinedLogFixture) {
   for (const char* line : lines) {
     std::string text = line;
     ClearLogEntry(&entry);
-    if (ParseLogLine(text.data(), &entry) != 1) continue;
-    if (PrepareHit(d, &entry, 0)) ++counted;
+    if (ParseLogLine(ctx.fields, text.data(), &entry) != 1) continue;
+    if (PrepareHit(ctx, d, &entry, 0)) ++counted;
   }
   EXPECT_EQ(counted, 3);
   EXPECT_EQ(gRunCounters.filter_skips, 1);

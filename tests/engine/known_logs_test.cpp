@@ -53,6 +53,23 @@ TEST_F(KnownLogs, AddsProbedLogsOnceByExactName) {
   EXPECT_EQ(gKnownLogs.entries[1].format, -1);
 }
 
+TEST_F(KnownLogs, FieldCountIsTheProbedLogsOwn) {
+  // Each entry keeps the count its own log's recognition left, whichever
+  // log was probed before it.
+  const std::string w3c = dir.file("ex.log"), combined = dir.file("a.log");
+  ASSERT_TRUE(WriteFile(w3c, "#Fields: date time c-ip cs-uri-stem\n2026-11-05 10:00:01 10.0.0.1 /a\n"));
+  ASSERT_TRUE(WriteFile(combined, Combined("05")));
+  EXPECT_EQ(AddLogFile(combined.c_str()), 1);
+  EXPECT_EQ(AddLogFile(w3c.c_str()), 2);
+  EXPECT_EQ(AddLogFile(combined.c_str()), 2);
+  const std::string again = dir.file("b.log");
+  ASSERT_TRUE(WriteFile(again, Combined("06")));
+  EXPECT_EQ(AddLogFile(again.c_str()), 3);
+  EXPECT_EQ(gKnownLogs.entries[1].field_count, 5);
+  EXPECT_EQ(gKnownLogs.entries[2].field_count, gKnownLogs.entries[0].field_count);
+  EXPECT_NE(gKnownLogs.entries[0].field_count, 5);
+}
+
 TEST_F(KnownLogs, RemoveClearAndLimit) {
   EXPECT_EQ(GetLogListName(0), nullptr);
   for (int i = 0; i < kKnownLogLimit; ++i) {

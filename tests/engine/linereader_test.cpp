@@ -28,7 +28,8 @@ ReadResult ReadAll(const std::string& path, bool detect = false) {
   EXPECT_NE(source, nullptr) << path;
   if (!source) return result;
   ReadLogLine(*reader, nullptr, source, path.c_str());
-  if (detect) DetectLogFormat(*reader, source, nullptr, path.c_str());
+  LineFields fields;
+  if (detect) DetectLogFormat(fields, *reader, source, nullptr, path.c_str());
   while (ReadLogLine(*reader, reader->line, source, path.c_str())) {
     result.lines.emplace_back(reader->line);
   }
@@ -135,7 +136,8 @@ TEST(LineReader, DetectionWithTheRunReaderResetsPosition) {
   LogSource* source = OpenLogSource(path.c_str(), nullptr);
   ASSERT_NE(source, nullptr);
   LogEntry entry;
-  EXPECT_EQ(DetectLogFormat(source, &entry, path.c_str()), 1);
+  LineFields fields;
+  EXPECT_EQ(DetectLogFormat(fields, source, &entry, path.c_str()), 1);
   EXPECT_EQ(GetLogReadPosition(), 0);
   char* line = MainLogReader.line;
   ASSERT_EQ(ReadLogLine(line, source, path.c_str()), 1);

@@ -27,7 +27,8 @@ Lines ReadLines(const std::string& path, int64_t* size = nullptr) {
   LogSource* source = OpenLogSource(path.c_str(), size);
   EXPECT_NE(source, nullptr) << path;
   if (!source) return lines;
-  DetectLogFormat(*reader, source, nullptr, path.c_str());
+  LineFields fields;
+  DetectLogFormat(fields, *reader, source, nullptr, path.c_str());
   while (ReadLogLine(*reader, reader->line, source, path.c_str())) lines.emplace_back(reader->line);
   CloseLogSource(source, path.c_str());
   return lines;

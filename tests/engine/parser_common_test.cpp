@@ -41,10 +41,11 @@ std::vector<std::string> ParseLog(const std::string& path, std::vector<int>* res
   if (!source) return entries;
   LogEntry entry;
   ClearLogEntry(&entry);
-  DetectLogFormat(*reader, source, &entry, path.c_str());
+  LineFields fields;
+  DetectLogFormat(fields, *reader, source, &entry, path.c_str());
   ClearLogEntry(&entry);
   while (ReadLogLine(*reader, reader->line, source, path.c_str())) {
-    const int result = ParseLogLine(reader->line, &entry);
+    const int result = ParseLogLine(fields, reader->line, &entry);
     results->push_back(result);
     if (result == 1) entries.push_back(Describe(entry));
   }
@@ -147,7 +148,7 @@ TEST(CommonLogParser, RepairsOfRealLogs) {
     FormatState state;
     LineBuffer line(c.line);
     LogEntry entry;
-    const int result = ParseCommonLogLine(line.get(), &entry);
+    const int result = ParseCommonLogLine(state.fields, line.get(), &entry);
     if (c.fields.empty()) {
       EXPECT_EQ(result, 0);
     } else {
@@ -164,14 +165,14 @@ TEST(CommonLogParser, ProxyUrlsGiveTheVirtualHost) {
   LogEntry entry;
   {
     LineBuffer line(proxy);
-    ASSERT_EQ(ParseCommonLogLine(line.get(), &entry), 1);
+    ASSERT_EQ(ParseCommonLogLine(state.fields, line.get(), &entry), 1);
     EXPECT_STREQ(entry.url, "http://Proxy.example:8080/path/x.html");
     EXPECT_EQ(entry.vhost, nullptr);
   }
   gSettings.multireport_mode = 1;  // one report per virtual host
   {
     LineBuffer line(proxy);
-    ASSERT_EQ(ParseCommonLogLine(line.get(), &entry), 1);
+    ASSERT_EQ(ParseCommonLogLine(state.fields, line.get(), &entry), 1);
     EXPECT_STREQ(entry.vhost, "Proxy.example:8080");
     EXPECT_STREQ(entry.url, "/path/x.html");
   }
@@ -180,7 +181,7 @@ TEST(CommonLogParser, ProxyUrlsGiveTheVirtualHost) {
   gSettings.database_extended = 1;
   {
     LineBuffer line(Line("1.2.3.4 - -", "\"GET HTTP://only.host HTTP/1.0\" 200 10"));
-    ASSERT_EQ(ParseCommonLogLine(line.get(), &entry), 1);
+    ASSERT_EQ(ParseCommonLogLine(state.fields, line.get(), &entry), 1);
     EXPECT_STREQ(entry.vhost, "only.host");
     EXPECT_EQ(entry.url, nullptr);
   }
@@ -190,12 +191,12 @@ TEST(CommonLogParser, ShortLineReadsNoFieldOfALongerOne) {
   FormatState state;
   LogEntry entry;
   LineBuffer long_line(Line("1.2.3.4 - -", "\"GET / HTTP/1.0\" 200 10 \"-\" \"A\" x=1 y z"));
-  ASSERT_EQ(ParseCommonLogLine(long_line.get(), &entry), 1);
-  ASSERT_NE(LogTokens[12], nullptr);
+  ASSERT_EQ(ParseCommonLogLine(state.fields, long_line.get(), &entry), 1);
+  ASSERT_NE(state.fields.tokens[12], nullptr);
   LineBuffer short_line("a b c");
-  EXPECT_EQ(ParseCommonLogLine(short_line.get(), &entry), 0);
-  for (int i = 4; i < kLogTokenCount; ++i) EXPECT_EQ(LogTokens[i], nullptr) << i;
-  EXPECT_EQ(LogTokens[0], nullptr);
+  EXPECT_EQ(ParseCommonLogLine(state.fields, short_line.get(), &entry), 0);
+  for (int i = 4; i < kLogTokenCount; ++i) EXPECT_EQ(state.fields.tokens[i], nullptr) << i;
+  EXPECT_EQ(state.fields.tokens[0], nullptr);
 }
 
 TEST(CommonLogParser, HostileLinesNeverCrash) {
@@ -241,7 +242,7 @@ TEST(CommonLogParser, HostileLinesNeverCrash) {
       EXPECT_GE(result, -3);
       EXPECT_LE(result, 1);
       LineBuffer again(lines[i]);
-      const int direct = ParseCommonLogLine(again.get(), &entry);
+      const int direct = ParseCommonLogLine(state.fields, again.get(), &entry);
       EXPECT_TRUE(direct == 0 || direct == 1);
     }
   }

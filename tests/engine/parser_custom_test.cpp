@@ -109,8 +109,9 @@ TEST(CustomLayoutParser, DateAndTimeForms) {
     CustomLayout layout(';', c.date_format, c.time_format);
     layout.Column(kCustomDate, 1).Column(kCustomTime, 2);
     LineBuffer buffer(c.line);
+    LineFields fields;
     LogEntry entry;
-    const int result = ParseCustomLogLine(buffer.get(), &entry);
+    const int result = ParseCustomLogLine(fields, buffer.get(), &entry);
     EXPECT_EQ(result, c.result);
     if (result == 1) {
       EXPECT_EQ(Text(entry.date), c.date);

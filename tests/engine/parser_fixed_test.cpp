@@ -18,7 +18,7 @@ std::string Describe(const LogEntry& e) {
 
 struct Case {
   const char* name;
-  int (*parser)(char*, LogEntry*);
+  int (*parser)(LineFields&, char*, LogEntry*);
   std::string line;
   int result;
   std::string fields;  // checked when the result is 1
@@ -75,7 +75,7 @@ TEST(FixedLayoutParsers, FieldsFromTheirPositions) {
     FormatState state;
     LineBuffer buffer(c.line);
     LogEntry entry;
-    const int result = c.parser(buffer.get(), &entry);
+    const int result = c.parser(state.fields, buffer.get(), &entry);
     EXPECT_EQ(result, c.result);
     if (c.result == 1 && result == 1) {
       EXPECT_EQ(Describe(entry), c.fields);
@@ -94,5 +94,5 @@ TEST(FixedLayoutParsers, IisNumbersAndRecognisedDispatch) {
   EXPECT_EQ(LogFormatCode, kFormatIis);
   EXPECT_EQ(entry.duration, 15);
   EXPECT_EQ(entry.bytes_in, 300u);
-  EXPECT_EQ(ExpectedFieldCount, 17);  // the empty field after the last comma counts
+  EXPECT_EQ(feeder.fields.expected, 17);  // the empty field after the last comma counts
 }

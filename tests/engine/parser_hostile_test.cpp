@@ -94,7 +94,7 @@ TEST(HostileLines, NoParserCrashes) {
   }
 
   // The header-less formats and the user-defined layout, called directly.
-  int (*const parsers[])(char*, LogEntry*) = {
+  int (*const parsers[])(LineFields&, char*, LogEntry*) = {
       ParseWebstarLine,   ParseNetscapeLine,     ParsePurveyerLine,   ParseNetCacheLine,
       ParseOracleWrbLine, ParseIisLine,          ParseWebsiteLine,    ParseZeusLine,
       ParseFirstClassLine, ParseFilemakerLine,   ParseNetPresenzLine, ParseWindowsMediaLine,
@@ -115,7 +115,7 @@ TEST(HostileLines, NoParserCrashes) {
       for (const std::string& line : HostileLines()) {
         LineBuffer buffer(line);
         LogEntry entry;
-        const int result = ParseCustomLogLine(buffer.get(), &entry);
+        const int result = ParseCustomLogLine(state.fields, buffer.get(), &entry);
         EXPECT_TRUE(result == 0 || result == 1);
       }
     }
@@ -131,15 +131,15 @@ TEST(HostileLines, NoParserCrashes) {
     for (int slot = 0; slot < kStreamFieldMapSlots; ++slot) {
       gStreamFieldMap.column[slot] = fill ? (slot + fill) % 64 : 0;
     }
-    ExpectedFieldCount = static_cast<int16_t>(fill);
+    state.fields.expected = static_cast<int16_t>(fill);
     for (auto parser : parsers) {
       for (const std::string& line : HostileLines()) {
         LineBuffer buffer(line);
         LogEntry entry;
-        const int result = parser(buffer.get(), &entry);
+        const int result = parser(state.fields, buffer.get(), &entry);
         EXPECT_GE(result, -2);
         EXPECT_LE(result, 1);
-        EXPECT_EQ(parser(buffer.get(), nullptr), 0);
+        EXPECT_EQ(parser(state.fields, buffer.get(), nullptr), 0);
       }
     }
   }

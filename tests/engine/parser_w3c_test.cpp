@@ -27,8 +27,8 @@ struct Parsed {
 
 // Feeds the header lines, then parses `line`; the entry's texts are turned
 // into a description before the buffers go away.
-Parsed ParseAfter(const std::vector<std::string>& headers, const std::string& line) {
-  LineFeeder feeder;
+Parsed ParseAfter(LineFields& fields, const std::vector<std::string>& headers, const std::string& line) {
+  LineFeeder feeder(fields);
   LogEntry entry;
   for (const std::string& h : headers) feeder.Feed(h, nullptr);
   const int result = feeder.Feed(line, &entry);
@@ -80,7 +80,7 @@ TEST(W3CLogParser, FieldsFromTheHeaderColumns) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     FormatState state;
-    const Parsed p = ParseAfter({kFields}, c.line);
+    const Parsed p = ParseAfter(state.fields, {kFields}, c.line);
     EXPECT_EQ(LogFormatCode, kFormatW3C);
     EXPECT_EQ(p.result, c.result);
     EXPECT_EQ(p.fields, c.fields);
@@ -90,7 +90,7 @@ TEST(W3CLogParser, FieldsFromTheHeaderColumns) {
 TEST(W3CLogParser, UserNameFollowedByAnAddressIsReadUnchanged) {
   FormatState state;
   // One field more, but the server column holds an address: nothing moves.
-  const Parsed p = ParseAfter({"#Fields: date time cs-username s-ip cs-uri-stem"},
+  const Parsed p = ParseAfter(state.fields, {"#Fields: date time cs-username s-ip cs-uri-stem"},
                              "2023-10-10 13:55:36 bob 192.0.2.1 /a extra");
   EXPECT_EQ(p.result, 1);
   EXPECT_EQ(p.fields,
@@ -102,31 +102,33 @@ TEST(W3CLogParser, HeaderDateAndQueryJoin) {
   const std::vector<std::string> headers = {"#Software: Microsoft Internet Information Server 4.0",
                                             "#Date: 2023-10-11 00:00:00",
                                             "#Fields: time c-ip cs-uri-stem cs-uri-query"};
-  Parsed p = ParseAfter(headers, "08:00:01 10.0.0.9 /q.asp a=1");
+  Parsed p = ParseAfter(state.fields, headers, "08:00:01 10.0.0.9 /q.asp a=1");
   EXPECT_EQ(p.result, 1);
   EXPECT_EQ(p.fields,
             "10.0.0.9|10/11/2023|08:00:01|<none>|<none>|/q.asp?a=1|<none>|0|0|<none>|<none>|<none>|"
             "<none>");
-  p = ParseAfter({}, "08:00:02 10.0.0.9 /q.asp -");
+  p = ParseAfter(state.fields, {}, "08:00:02 10.0.0.9 /q.asp -");
   EXPECT_NE(p.fields.find("|08:00:02|<none>|<none>|/q.asp|"), std::string::npos);
   // A stem that already holds '?' is left alone.
-  p = ParseAfter({}, "08:00:03 10.0.0.9 /q.asp?b=2 a=1");
+  p = ParseAfter(state.fields, {}, "08:00:03 10.0.0.9 /q.asp?b=2 a=1");
   EXPECT_NE(p.fields.find("|/q.asp?b=2|"), std::string::npos);
   // Without a "#Date:" line there is no date.
   HeaderDateText[0] = '\0';
-  p = ParseAfter({}, "08:00:04 10.0.0.9 /q.asp a=1");
+  p = ParseAfter(state.fields, {}, "08:00:04 10.0.0.9 /q.asp a=1");
   EXPECT_EQ(p.result, 0);
 }
 
 TEST(W3CLogParser, EventLogsAndIsaProxy) {
   {
     FormatState state;
-    const Parsed p = ParseAfter({"#Fields: date time s-event c-ip"}, "2023-10-10 13:55:36 x 1.2.3.4");
+    const Parsed p =
+        ParseAfter(state.fields, {"#Fields: date time s-event c-ip"}, "2023-10-10 13:55:36 x 1.2.3.4");
     EXPECT_EQ(p.result, -2);
   }
   {
     FormatState state;
     const Parsed p = ParseAfter(
+        state.fields,
         {"#Software: Microsoft Internet Security and Acceleration Server 2000",
          "#Fields: c-ip cs-username c-agent date time cs-uri sc-status"},
         "10.0.0.1\tanonymous\tMozilla/4.0 (compatible; MSIE 6.0)\t2023-10-10\t13:55:36\t"
@@ -146,9 +148,9 @@ TEST(W3CLogParser, ShortLineReadsNoFieldOfALongerOne) {
   LogEntry entry;
   feeder.Feed("#Fields: date time c-ip cs-uri-stem", nullptr);
   ASSERT_EQ(feeder.Feed("2023-10-10 13:55:36 1.2.3.4 /a b c d e f g h", &entry), 0);
-  ASSERT_NE(LogTokens[11], nullptr);
+  ASSERT_NE(feeder.fields.tokens[11], nullptr);
   EXPECT_EQ(feeder.Feed("2023-10-10 13:55:36", &entry), 0);
-  for (int i = 3; i < kLogTokenCount; ++i) EXPECT_EQ(LogTokens[i], nullptr) << i;
+  for (int i = 3; i < kLogTokenCount; ++i) EXPECT_EQ(feeder.fields.tokens[i], nullptr) << i;
   EXPECT_EQ(feeder.Feed("2023-10-10 13:55:36 2001:db8::1 /a", &entry), 1);
   EXPECT_STREQ(entry.client, "2001:db8::1");
 }
@@ -160,13 +162,13 @@ TEST(W3CLogParser, SampleLogParsesWhole) {
   LogSource* source = OpenLogSource(path.c_str(), nullptr);
   ASSERT_NE(source, nullptr);
   LogEntry entry;
-  DetectLogFormat(*reader, source, &entry, path.c_str());
+  DetectLogFormat(state.fields, *reader, source, &entry, path.c_str());
   EXPECT_EQ(LogFormatCode, kFormatW3C);
   ClearLogEntry(&entry);
   int hits = 0, headers = 0, others = 0;
   std::string first;
   while (ReadLogLine(*reader, reader->line, source, path.c_str())) {
-    const int result = ParseLogLine(reader->line, &entry);
+    const int result = ParseLogLine(state.fields, reader->line, &entry);
     if (result == 1) {
       if (++hits == 1) first = Describe(entry);
     } else if (result == -2) {
@@ -193,7 +195,7 @@ TEST(W3CLogParser, AgentJoinStaysInsideTheLine) {
   for (const std::string& line : {std::string("a b c d e f g h i j"), many}) {
     FormatState state;
     const Parsed parsed = ParseAfter(
-        {"!!LOG_FORMAT COMMON_LOG_FORMAT", "#Software: Microsoft Internet Information Server"}, line);
+        state.fields, {"!!LOG_FORMAT COMMON_LOG_FORMAT", "#Software: Microsoft Internet Information Server"}, line);
     EXPECT_EQ(LogFormatCode, kFormatW3C);
     EXPECT_EQ(parsed.result, 0) << line;
   }

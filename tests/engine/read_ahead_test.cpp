@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "engine/linereader.h"
+#include "engine/logformat.h"
 #include "engine/logsource.h"
 #include "support/test_support.h"
 
@@ -62,7 +63,8 @@ Reading ReadWithThreads(const std::string& path, int threads) {
   LogSource* source = OpenLogSource(path.c_str(), nullptr);
   EXPECT_NE(source, nullptr) << path;
   if (!source) return out;
-  DetectLogFormat(*reader, source, nullptr, path.c_str());
+  LineFields fields;
+  DetectLogFormat(fields, *reader, source, nullptr, path.c_str());
   ReadOn(*reader, source, path, &out);
   out.damage = source->damage;
   CloseLogSource(source, path.c_str());
@@ -151,7 +153,8 @@ TEST(ReadAhead, ClosedHalfReadOrResumedLikeOneThread) {
       auto reader = std::make_unique<LogReader>();
       LogSource* source = OpenLogSource(path.c_str(), nullptr);
       ASSERT_NE(source, nullptr);
-      DetectLogFormat(*reader, source, nullptr, path.c_str());
+      LineFields fields;
+      DetectLogFormat(fields, *reader, source, nullptr, path.c_str());
       ReadOn(*reader, source, path, &got, stop_after);
       if (stop_after != 50) {  // 50: closed half read
         {

@@ -56,9 +56,10 @@ std::vector<Hit> ReadHits(const std::string& path) {
   LogReader reader;
   LogEntry entry;
   LogFormatCode = 0;
-  DetectLogFormat(reader, source, &entry, path.c_str());
+  LineFields fields;
+  DetectLogFormat(fields, reader, source, &entry, path.c_str());
   while (ReadLogLine(reader, reader.line, source, path.c_str())) {
-    if (ParseLogLine(reader.line, &entry) != 1) continue;
+    if (ParseLogLine(fields, reader.line, &entry) != 1) continue;
     hits.push_back({Text(entry.date), Text(entry.time), Text(entry.client), Text(entry.url),
                     Text(entry.status), Text(entry.agent), Text(entry.referrer), Text(entry.user),
                     Text(entry.method), Text(entry.cookie), Text(entry.vhost), entry.bytes});
