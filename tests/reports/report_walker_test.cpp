@@ -8,8 +8,12 @@
 #include "report_test_support.h"
 #include "settings/lang_strings.h"
 #include "settings/report_definitions.h"
+#include "support/stat_support.h"
 
 namespace {
+
+using testsupport::FilterKind2;
+using testsupport::FilterKind3;
 
 class ReportWalkerTest : public ::testing::Test {
  protected:
