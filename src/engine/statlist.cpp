@@ -218,7 +218,12 @@ StatEntry* AddStatHit(StatList* list, int64_t bytes, int64_t bytesIn, const char
 StatEntry* AddStatHitWithHash(StatList* list, int64_t bytes, int64_t bytesIn, const char* name, uint32_t hash,
                               int32_t time, int32_t mask, int32_t key) {
   StatEntry* e = FindOrAddStatWithHash(list, name, hash);
-  if (!e) return nullptr;
+  if (e) CountStatHitAndHistory(list, bytes, bytesIn, e, time, mask, key);
+  return e;
+}
+
+void CountStatHitAndHistory(StatList* list, int64_t bytes, int64_t bytesIn, StatEntry* e, int32_t time,
+                            int32_t mask, int32_t key) {
   list->previousHitTime = e->lastHit;
   CountStatHit(list, bytes, bytesIn, e, time, mask);
   if (e->history && (list->historyFlags & kHistoryFirst)) {
@@ -226,7 +231,6 @@ StatEntry* AddStatHitWithHash(StatList* list, int64_t bytes, int64_t bytesIn, co
     if ((list->historyFlags & kHistorySecond) && e->history->second && key != -1)
       TimeRecAdd(e->history->second, key, bytes);
   }
-  return e;
 }
 
 StatEntry* AddStatHitSessionWithHash(StatList* list, int64_t bytes, int64_t bytesIn, const char* name,

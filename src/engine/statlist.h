@@ -128,6 +128,9 @@ StatEntry* AddStatHitSessionWithHash(StatList* list, int64_t bytes, int64_t byte
                                      int32_t status);
 void CountStatHit(StatList* list, int64_t bytes, int64_t bytesIn, StatEntry* entry, int32_t time,
                   int32_t mask);
+// CountStatHit and the entry's histories, as AddStatHit counts a found entry.
+void CountStatHitAndHistory(StatList* list, int64_t bytes, int64_t bytesIn, StatEntry* entry, int32_t time,
+                            int32_t mask, int32_t key);
 int32_t TrackStatSession(StatList* list, StatEntry* entry, uint32_t bytes, int32_t time,
                          int32_t previousHitTime, int32_t mask, int32_t pageCode, int32_t status);
 StatEntry* TrackClipEvents(StatList* list, StatEntry* client, StatEntry* clip, const ClipHitInfo& hit,
