@@ -9,12 +9,16 @@ namespace {
 
 constexpr size_t kFirstSlots = 1024;
 
-// A quick hash of the key's bytes, eight at a time: it only spreads the
-// slots of one batch, the name hash proper is HashitName.
-uint32_t KeyHash(const StatList* list, const char* name, size_t length, bool hashGiven, uint32_t hash) {
+// The slot key. A given name hash already spreads the names; otherwise a
+// quick hash of the bytes, eight at a time, stands in for it (the name hash
+// proper, HashitName, is worked out once per name of the batch).
+uint32_t KeyOf(const StatList* list, const char* name, size_t length, bool hashGiven, uint32_t hash) {
   constexpr uint64_t kMul = 0x9E3779B97F4A7C15ull;
   uint64_t h = reinterpret_cast<uintptr_t>(list) * kMul ^ length;
-  if (hashGiven) h ^= (static_cast<uint64_t>(hash) << 32) | 1;
+  if (hashGiven) {
+    h = (h ^ hash) * kMul;
+    return static_cast<uint32_t>(h >> 32);
+  }
   size_t i = 0;
   for (; i + 8 <= length; i += 8) {
     uint64_t word;
@@ -37,7 +41,7 @@ int32_t BatchNameIds::Intern(std::vector<char>& text, const StatList* list, cons
                              uint32_t* hash, uint32_t* offset) {
   if (slots_.empty()) slots_.assign(kFirstSlots, 0);
   const size_t length = strlen(name);
-  const uint32_t key = KeyHash(list, name, length, hashGiven, *hash);
+  const uint32_t key = KeyOf(list, name, length, hashGiven, *hash);
   const size_t mask = slots_.size() - 1;
   size_t s = key & mask;
   for (; slots_[s] != 0; s = (s + 1) & mask) {
