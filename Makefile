@@ -28,7 +28,7 @@ test: deps
 
 # The tests of the threaded run, the program they run included, built with
 # the thread sanitizer: any data race fails them.
-TSAN_TESTS := ThreadedRun.*:BlockReading.*:ReadAhead.*:RunOverFiles.RealTimePassesReadWhatIsAppended:PostCalcTest.*
+TSAN_TESTS := ThreadedRun.*:BlockReading.*:ReadAhead.*:RunOverFiles.RealTimePassesReadWhatIsAppended:PostCalcTest.*:NameIdCounting.*
 tsan: deps
 	@cmake -S . -B build-tsan -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DXVLTX_TSAN=ON >/dev/null
 	@cmake --build build-tsan -j $(JOBS) --target xvltx test_engine

@@ -19,6 +19,7 @@
 #include "engine/addhit.h"
 #include "engine/block_front.h"
 #include "engine/domains.h"
+#include "engine/name_ids.h"
 #include "engine/engine_state.h"
 #include "engine/statlist.h"
 #include "engine/timerec.h"
@@ -38,14 +39,21 @@ constexpr size_t kQueuedBatches = 4;
 constexpr int kProducers = 3;
 thread_local int ProducerIndex = 0;
 
+// No names interned in a stage's batches.
+struct NoNameIds {
+  uint32_t Count() const { return 0; }
+  void Clear() {}
+};
+
 // A thread of the hit pipeline: it takes items, in batches and in log
 // order, through a bounded queue from the threads before it (each filling
 // batches of its own), with the items' texts copied behind each other.
-template <typename Item, size_t BatchItems, size_t TextPerItem, int Producers = 1>
+template <typename Item, size_t BatchItems, size_t TextPerItem, int Producers = 1, typename NameIds = NoNameIds>
 struct Stage {
   struct Batch {
     std::vector<Item> items;
     std::vector<char> text;
+    NameIds names;
   };
   std::thread thread;
   std::mutex lock;
@@ -91,9 +99,10 @@ struct Stage {
   // The thread's loop: counts every batch until stopped and empty.
   // `ahead(item, step)` starts loading what counting the item will touch,
   // a step at a time (index slot, entry, records) over the next items, so
-  // that the cache misses of several items overlap.
-  template <typename Count, typename Ahead>
-  void Serve(Count count, Ahead ahead) {
+  // that the cache misses of several items overlap. `begin(batch)` comes
+  // before a batch's items.
+  template <typename Count, typename Ahead, typename Begin = void (*)(const Batch&)>
+  void Serve(Count count, Ahead ahead, Begin begin = [](const Batch&) {}) {
     std::unique_lock<std::mutex> hold(lock);
     for (;;) {
       changed.wait(hold, [this] { return stop || !full.empty(); });
@@ -101,6 +110,7 @@ struct Stage {
       std::unique_ptr<Batch> batch = std::move(full.front());
       full.pop_front();
       hold.unlock();
+      begin(*batch);
       const std::vector<Item>& items = batch->items;
       const size_t n = items.size();
       for (size_t i = 0; i < n; ++i) {
@@ -111,6 +121,7 @@ struct Stage {
       }
       batch->items.clear();
       batch->text.clear();
+      batch->names.Clear();
       hold.lock();
       empty.push_back(std::move(batch));
       changed.notify_all();
@@ -158,13 +169,14 @@ struct DeferredUpdate {
   int32_t mask;
   int32_t key;
   int32_t extra;
+  int32_t id;            // the name's id in the batch (hash set), -1 none
   const char* borrowed;  // the name itself where the list keeps the pointer
   uint32_t nameOffset;   // else the name's copy in the batch's text
   DeferredCount how;
 };
 
 // One counting thread.
-using Counter = Stage<DeferredUpdate, 1024, 48, kProducers>;
+using Counter = Stage<DeferredUpdate, 1024, 48, kProducers, BatchNameIds>;
 
 // The texts of a hit side are copied into the batch; an item keeps their
 // offsets.
@@ -245,29 +257,33 @@ namespace {
 // The block the calling thread collects into (a block worker), or none.
 thread_local BlockCounts* Collecting = nullptr;
 
-void ApplyOne(const DeferredUpdate& u, const char* name) {
+// Counts the update into its entry, found or added.
+void CountInto(const DeferredUpdate& u, StatEntry* e) {
   switch (u.how) {
     case kDeferAdd:
-      AddStat(u.list, u.bytes, u.bytesIn, name, u.time, u.mask);
+    case kDeferAddWithHash:
+      CountStatHit(u.list, u.bytes, u.bytesIn, e, u.time, u.mask);
       break;
     case kDeferAddHit:
-      AddStatHit(u.list, u.bytes, u.bytesIn, name, u.time, u.mask, u.key);
-      break;
-    case kDeferAddWithHash:
-      AddStatWithHash(u.list, u.bytes, u.bytesIn, name, u.hash, u.time, u.mask);
-      break;
     case kDeferAddHitWithHash:
-      AddStatHitWithHash(u.list, u.bytes, u.bytesIn, name, u.hash, u.time, u.mask, u.key);
+      CountStatHitAndHistory(u.list, u.bytes, u.bytesIn, e, u.time, u.mask, u.key);
       break;
     case kDeferAdCampaign:
-      if (StatEntry* c = AddStatHit(u.list, u.bytes, u.bytesIn, name, u.time, u.mask, u.key)) c->pages = u.extra;
+      CountStatHitAndHistory(u.list, u.bytes, u.bytesIn, e, u.time, u.mask, u.key);
+      e->pages = u.extra;
       break;
     case kDeferBilling:
-      if (StatEntry* b = AddStatHit(u.list, u.bytes, u.bytesIn, name, u.time, u.mask, u.key);
-          b && b->history && b->history->second && u.time != 0 && u.extra != 0)
-        TimeRecAddNode(b->history->second, u.time, u.time + u.extra);
+      CountStatHitAndHistory(u.list, u.bytes, u.bytesIn, e, u.time, u.mask, u.key);
+      if (e->history && e->history->second && u.time != 0 && u.extra != 0)
+        TimeRecAddNode(e->history->second, u.time, u.time + u.extra);
       break;
   }
+}
+
+void ApplyOne(const DeferredUpdate& u, const char* name) {
+  const bool hashGiven = u.how == kDeferAddWithHash || u.how == kDeferAddHitWithHash;
+  StatEntry* e = hashGiven ? FindOrAddStatWithHash(u.list, name, u.hash) : FindOrAddStat(u.list, name);
+  if (e) CountInto(u, e);
 }
 
 void CountingThread(Counter* c, int number) {
@@ -275,9 +291,24 @@ void CountingThread(Counter* c, int number) {
   // Records this thread makes come from pools of its own.
   ThreadTimeRecPool = &CountingTimeRecPools[number];
   ThreadSessionRecPool = &CountingSessionRecPools[number];
+  // The entry position of each name id of the batch being counted, -1 not
+  // yet found. Lists keep their positions while they are read.
+  std::vector<int32_t> positions;
   c->Serve(
-      [](const DeferredUpdate& u, const char* text) { ApplyOne(u, u.borrowed ? u.borrowed : text + u.nameOffset); },
-      [](const DeferredUpdate&, int) {});
+      [&positions](const DeferredUpdate& u, const char* text) {
+        const char* name = u.borrowed ? u.borrowed : text + u.nameOffset;
+        if (u.id < 0) {
+          ApplyOne(u, name);
+          return;
+        }
+        int32_t& position = positions[static_cast<size_t>(u.id)];
+        StatEntry* e = position >= 0 ? &u.list->entries[position] : FindOrAddStatWithHash(u.list, name, u.hash);
+        if (!e) return;
+        position = static_cast<int32_t>(e - u.list->entries);
+        CountInto(u, e);
+      },
+      [](const DeferredUpdate&, int) {},
+      [&positions](const Counter::Batch& b) { positions.assign(b.names.Count(), -1); });
 }
 
 void Prefetch(const StatList* list, uint32_t hash, int step) {
@@ -374,8 +405,11 @@ size_t CounterIndexOf(const StatList* list) {
 DeferredUpdate MakeUpdate(Counter::Batch& b, DeferredCount how, StatList* list, int64_t bytes, int64_t bytesIn,
                           const char* name, uint32_t hash, int32_t time, int32_t mask, int32_t key, int32_t extra) {
   if (list->nameMode == kNameBorrowFixed || list->nameMode == kNameBorrowList)
-    return DeferredUpdate{list, bytes, bytesIn, hash, time, mask, key, extra, name, 0, how};
-  return DeferredUpdate{list, bytes, bytesIn, hash, time, mask, key, extra, nullptr, CopyText(b.text, name), how};
+    return DeferredUpdate{list, bytes, bytesIn, hash, time, mask, key, extra, -1, name, 0, how};
+  const bool hashGiven = how == kDeferAddWithHash || how == kDeferAddHitWithHash;
+  uint32_t offset = 0;
+  const int32_t id = b.names.Intern(b.text, list, name, hashGiven, &hash, &offset);
+  return DeferredUpdate{list, bytes, bytesIn, hash, time, mask, key, extra, id, nullptr, offset, how};
 }
 
 }  // namespace
@@ -457,7 +491,7 @@ void CountListUpdate(const ListUpdate& update, const HitAmounts& amounts) {
     return;
   }
   if (Run.counters.empty()) {
-    ApplyOne(DeferredUpdate{list, bytes, bytesIn, hash, time, mask, key, extra, name, 0, how}, name);
+    ApplyOne(DeferredUpdate{list, bytes, bytesIn, hash, time, mask, key, extra, -1, name, 0, how}, name);
     return;
   }
   Counter* c = Run.counters[CounterIndexOf(list)].get();

@@ -354,68 +354,18 @@ StatCompareCallback StatSortCallback(int key) {
 
 static bool AnyClipKind(const StatEntry* e) { return e->kind >= 5 && e->kind <= 8; }
 
-int FilterKind1(const StatEntry* e, int) { return e->kind == 1; }
-int FilterKind2(const StatEntry* e, int) { return e->kind == 2; }
-int FilterKind3(const StatEntry* e, int) { return e->kind == 3; }
-int FilterKind4(const StatEntry* e, int) { return e->kind == 4; }
-int FilterKindUnset(const StatEntry* e, int) { return e->kind == kKindUnset; }
 int FilterClipAudio(const StatEntry* e, int) { return e->kind == 5; }
 int FilterClipVideo(const StatEntry* e, int) { return e->kind == 6; }
 int FilterClips(const StatEntry* e, int) { return e->kind == 5 || e->kind == 6; }
 int FilterLiveAudio(const StatEntry* e, int) { return e->kind == 7; }
 int FilterLiveVideo(const StatEntry* e, int) { return e->kind == 8; }
 int FilterLiveClips(const StatEntry* e, int) { return e->kind == 7 || e->kind == 8; }
-int FilterAnyClip(const StatEntry* e, int) { return AnyClipKind(e); }
 int FilterClipsPlayed(const StatEntry* e, int) {
   return AnyClipKind(e) && static_cast<uint32_t>(e->errors) < e->hits;
 }
 int FilterClipsWithSessionStart(const StatEntry* e, int) { return AnyClipKind(e) && e->sessionStart > 0; }
-int FilterClipErrors(const StatEntry* e, int) { return AnyClipKind(e) && e->errors > 0; }
 int FilterClipLossVsRate(const StatEntry* e, int) {
   const uint64_t in = static_cast<uint64_t>(e->bytesIn);
   return AnyClipKind(e) && (in >> 32) != (in & 0xFFFFFFFFu);
 }
-int FilterClipTransferRate(const StatEntry* e, int) { return AnyClipKind(e) && e->clip && e->clip->transferRate; }
-int FilterClipSecsBuffered(const StatEntry* e, int) { return AnyClipKind(e) && e->clip && e->clip->secsBuffered; }
-int FilterClipsCompleted(const StatEntry* e, int) {
-  return AnyClipKind(e) && e->clip && e->clip->uninterruptedPlays;
-}
-int FilterClipMaxConcurrent(const StatEntry* e, int) {
-  return (e->kind == 5 || e->kind == 6) && e->clip && e->clip->maxConcurrent > 1;
-}
-int FilterLiveMaxConcurrent(const StatEntry* e, int) {
-  return (e->kind == 7 || e->kind == 8) && e->clip && e->clip->maxConcurrent > 1;
-}
-int FilterClipForwards(const StatEntry* e, int) { return AnyClipKind(e) && e->clip && e->clip->forwards; }
-int FilterClipRewinds(const StatEntry* e, int) { return AnyClipKind(e) && e->clip && e->clip->rewinds; }
 
-StatFilter FindClipFilter(const char* keyword) {
-  struct Row {
-    const char* keyword;
-    StatFilter filter;
-  };
-  static const Row kRows[] = {
-      {"clipsaudio", FilterClipAudio},
-      {"clipsvideo", FilterClipVideo},
-      {"clips", FilterClips},
-      {"liveaudio", FilterLiveAudio},
-      {"livevideo", FilterLiveVideo},
-      {"liveclips", FilterLiveClips},
-      {"clips", FilterAnyClip},
-      {"clipserrors", FilterClipErrors},
-      {"clipslossvsrate", FilterClipLossVsRate},
-      {"clipstransferrate", FilterClipTransferRate},
-      {"clipssecsbuffered", FilterClipSecsBuffered},
-      {"clipscompleted", FilterClipsCompleted},
-      {"clipsmaxconcurrent", FilterClipMaxConcurrent},
-      {"clipsforwards", FilterClipForwards},
-      {"clipsrewinds", FilterClipRewinds},
-  };
-  if (!keyword) return nullptr;
-  // A whole name wins over a longer name it begins ("clips" is not "clipsaudio").
-  for (const Row& row : kRows)
-    if (StrICompare(keyword, row.keyword) == 0 && keyword[0]) return row.filter;
-  for (const Row& row : kRows)
-    if (StrPrefixCompareNoCase(keyword, row.keyword) == 0) return row.filter;
-  return nullptr;
-}

@@ -88,28 +88,12 @@ StatCompareCallback StatSortCallback(int key);
 // ---- Entry filters ----
 using StatFilter = int (*)(const StatEntry* entry, int position);
 
-int FilterKind1(const StatEntry* e, int position);
-int FilterKind2(const StatEntry* e, int position);
-int FilterKind3(const StatEntry* e, int position);
-int FilterKind4(const StatEntry* e, int position);
-int FilterKindUnset(const StatEntry* e, int position);
 int FilterClipAudio(const StatEntry* e, int position);
 int FilterClipVideo(const StatEntry* e, int position);
 int FilterClips(const StatEntry* e, int position);
 int FilterLiveAudio(const StatEntry* e, int position);
 int FilterLiveVideo(const StatEntry* e, int position);
 int FilterLiveClips(const StatEntry* e, int position);
-int FilterAnyClip(const StatEntry* e, int position);
 int FilterClipsPlayed(const StatEntry* e, int position);
 int FilterClipsWithSessionStart(const StatEntry* e, int position);
-int FilterClipErrors(const StatEntry* e, int position);
 int FilterClipLossVsRate(const StatEntry* e, int position);
-int FilterClipTransferRate(const StatEntry* e, int position);
-int FilterClipSecsBuffered(const StatEntry* e, int position);
-int FilterClipsCompleted(const StatEntry* e, int position);
-int FilterClipMaxConcurrent(const StatEntry* e, int position);
-int FilterLiveMaxConcurrent(const StatEntry* e, int position);
-int FilterClipForwards(const StatEntry* e, int position);
-int FilterClipRewinds(const StatEntry* e, int position);
-
-StatFilter FindClipFilter(const char* keyword);

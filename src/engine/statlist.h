@@ -123,25 +123,23 @@ StatEntry* AddStatWithHash(StatList* list, int64_t bytes, int64_t bytesIn, const
                            int32_t time, int32_t mask);
 StatEntry* AddStatHitWithHash(StatList* list, int64_t bytes, int64_t bytesIn, const char* name, uint32_t hash,
                               int32_t time, int32_t mask, int32_t key);
-StatEntry* AddStatHitSession(StatList* list, int64_t bytes, int64_t bytesIn, const char* name,
-                             int32_t time, int32_t mask, int32_t key, int32_t pageCode, int32_t status);
 StatEntry* AddStatHitSessionWithHash(StatList* list, int64_t bytes, int64_t bytesIn, const char* name,
                                      uint32_t hash, int32_t time, int32_t mask, int32_t key, int32_t pageCode,
                                      int32_t status);
 void CountStatHit(StatList* list, int64_t bytes, int64_t bytesIn, StatEntry* entry, int32_t time,
                   int32_t mask);
+// CountStatHit and the entry's histories, as AddStatHit counts a found entry.
+void CountStatHitAndHistory(StatList* list, int64_t bytes, int64_t bytesIn, StatEntry* entry, int32_t time,
+                            int32_t mask, int32_t key);
 int32_t TrackStatSession(StatList* list, StatEntry* entry, uint32_t bytes, int32_t time,
                          int32_t previousHitTime, int32_t mask, int32_t pageCode, int32_t status);
 StatEntry* TrackClipEvents(StatList* list, StatEntry* client, StatEntry* clip, const ClipHitInfo& hit,
                            int32_t time, int32_t status);
 StatEntry* CloseStatSession(StatList* list, StatEntry* entry, int32_t time);
-int32_t IncStatSessionsByName(StatList* list, const char* name);
 int ExpandStatList(StatList* list);  // 1 grown, 0 out of memory
 
 // ---- Merging ----
 int MergeStatEntry(StatList* list, StatEntry* target, const StatEntry* source, bool addToTotals);
-StatEntry* MergeStatByName(StatList* list, const StatEntry* source);
-StatEntry* AddMergedStat(StatList* list, const char* name, const StatEntry* source);
 void DetachStatRecords(StatList* list);
 
 // ---- Iteration and filtered totals ----
@@ -175,26 +173,19 @@ void RehashStatList(StatList* list);
 uint32_t GetStatHits(StatList* list, int32_t index);
 int64_t GetStatBytes(StatList* list, int32_t index);
 int32_t GetStatVisitors(StatList* list, int32_t index);
-int32_t IncStatVisitors(StatList* list, int32_t index);
 int32_t GetStatPages(StatList* list, int32_t index);
 void AddStatPages(StatList* list, StatEntry* entry, int32_t n);
 int32_t GetStatSessions(StatList* list, int32_t index);
 int32_t GetStatKind(StatList* list, int32_t index);
-void SetStatKind(StatList* list, int32_t index, uint8_t kind);
 int32_t GetStatLastDay(StatList* list, int32_t index);
 const char* GetStatNameByIndex(StatList* list, int32_t index);
-uint32_t GetStatHash(StatList* list, int32_t index);
-uint32_t GetCurrentHash(StatList* list);
 int64_t GetStatColumnValue(StatList* list, int32_t index, int32_t code);
 
 // ---- History accessors by index ----
 int32_t GetStatHistoryCount(StatList* list, int32_t index, int32_t key);
 int64_t GetStatHistoryValue(StatList* list, int32_t index, int32_t key);
-int32_t GetStatHistorySize(StatList* list, int32_t index);
 int SortStatHistory2(StatList* list, int32_t index, int order);
 int32_t GetStatHistory2Key(StatList* list, int32_t index, int32_t item);
 int32_t GetStatHistory2Count(StatList* list, int32_t index, int32_t item);
 int64_t GetStatHistory2Value(StatList* list, int32_t index, int32_t item);
 int32_t GetStatHistory2Size(StatList* list, int32_t index);
-
-int32_t LastSessionPageCode(const StatList* list, const StatEntry* entry);

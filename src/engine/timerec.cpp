@@ -106,7 +106,6 @@ void FreeTimeRec(TimeRec* rec) {
 }
 
 int32_t TimeRecCount(const TimeRec* rec) { return rec ? rec->count : 0; }
-int32_t TimeRecCapacity(const TimeRec* rec) { return rec ? rec->slots : 0; }
 
 int32_t TimeRecAdd(TimeRec* rec, int32_t key, int64_t value) {
   if (!rec) return -1;
@@ -245,16 +244,7 @@ int32_t SessionRecPop(SessionRec* rec) {
   return --rec->eventCount;
 }
 
-int32_t SessionRecLast(const SessionRec* rec, int32_t* code, int32_t* value) {
-  if (!rec || rec->eventCount <= 0) return 0;
-  const SessionEvent& e = rec->events[rec->eventCount - 1];
-  if (code) *code = e.code;
-  if (value) *value = e.value;
-  return rec->eventCount;
-}
-
 int32_t SessionRecCount(const SessionRec* rec) { return rec ? rec->eventCount : 0; }
-int32_t SessionRecCapacity(const SessionRec* rec) { return rec ? rec->eventSlots : 0; }
 int32_t SessionRecMaxDuration(const SessionRec* rec) { return rec ? rec->longestSessionTime : 0; }
 
 int32_t SessionRecCode(const SessionRec* rec, int32_t index) {

@@ -28,7 +28,6 @@ struct TimeRec {
 TimeRec* NewTimeRec();
 void FreeTimeRec(TimeRec* rec);   // frees the arrays, the second record and the record
 int32_t TimeRecCount(const TimeRec* rec);
-int32_t TimeRecCapacity(const TimeRec* rec);
 // Adds the value and one count under the key; returns the item's index, -1
 // when the array could not grow.
 int32_t TimeRecAdd(TimeRec* rec, int32_t key, int64_t value);
@@ -107,9 +106,7 @@ void FreeClipTimes(ClipRecord* rec);      // the time list only
 void FreeClipRecord(ClipRecord* rec);     // the time list and the record
 int32_t SessionRecAdd(SessionRec* rec, int32_t code, int32_t value);  // new event count
 int32_t SessionRecPop(SessionRec* rec);
-int32_t SessionRecLast(const SessionRec* rec, int32_t* code, int32_t* value);
 int32_t SessionRecCount(const SessionRec* rec);
-int32_t SessionRecCapacity(const SessionRec* rec);
 int32_t SessionRecMaxDuration(const SessionRec* rec);
 int32_t SessionRecCode(const SessionRec* rec, int32_t index);   // -1 past the end
 int32_t SessionRecValue(const SessionRec* rec, int32_t index);  // -1 past the end

@@ -9,8 +9,17 @@
 
 #include "common/ipv4.h"
 #include "engine/statlist.h"
+#include "support/stat_support.h"
 
 namespace {
+
+using testsupport::FilterAnyClip;
+using testsupport::FilterClipErrors;
+using testsupport::FilterClipMaxConcurrent;
+using testsupport::FilterClipRewinds;
+using testsupport::FilterKindUnset;
+using testsupport::FilterLiveMaxConcurrent;
+using testsupport::FindClipFilter;
 
 StatEntry ClipEntry(uint32_t hits, uint16_t length, uint32_t playTime) {
   StatEntry e{};

@@ -14,8 +14,16 @@
 #include "engine/diagnostics.h"
 #include "engine/engine_settings.h"
 #include "engine/engine_state.h"
+#include "support/stat_support.h"
 
 namespace {
+
+using testsupport::AddMergedStat;
+using testsupport::FilterKind1;
+using testsupport::FilterKind4;
+using testsupport::IncStatSessionsByName;
+using testsupport::LastSessionPageCode;
+using testsupport::MergeStatByName;
 
 class StatListTest : public ::testing::Test {
  protected:
@@ -228,8 +236,8 @@ TEST_F(StatListTest, LookupAfterSortAndIteration) {
   EXPECT_EQ(FirstStat(&list), nullptr);
   EXPECT_EQ(list.cursor, list.used);
   list.filter = FilterKind1;
-  SetStatKind(&list, 5, 1);
-  SetStatKind(&list, 9, 1);
+  list.entries[5].kind = 1;
+  list.entries[9].kind = 1;
   StatEntry* a = FirstStat(&list);
   StatEntry* b = NextStat(&list, a);
   EXPECT_EQ(a, &list.entries[5]);
@@ -294,8 +302,8 @@ class SessionTest : public StatListTest {
     SetEngineSessionTime(10);
   }
   StatEntry* Hit(int32_t t, int32_t page = 0, int32_t status = 200) {
-    return AddStatHitSession(&list, 100, 0, "client", t, kCountTrackSession | kCountSessionReferrer, -1, page,
-                             status);
+    return AddStatHitSessionWithHash(&list, 100, 0, "client", HashitName("client", nullptr), t,
+                                     kCountTrackSession | kCountSessionReferrer, -1, page, status);
   }
 };
 
@@ -486,12 +494,8 @@ TEST_F(StatListTest, MergeAndReset) {
 
 TEST_F(StatListTest, IndexedAccessorsStopAtUsed) {
   AddStat(&list, 1, 0, "a", 0, 0);
-  EXPECT_EQ(IncStatVisitors(&list, 0), 1);
-  EXPECT_EQ(IncStatVisitors(&list, 1), 0);
   EXPECT_EQ(GetStatHits(&list, 5), 0u);
   EXPECT_EQ(GetStatEntry(&list, 1), nullptr);
-  EXPECT_EQ(GetStatHash(&list, 0), HashitName("a", nullptr));
-  EXPECT_EQ(GetCurrentHash(&list), HashitName("a", nullptr));
   uint32_t bytes = 9;
   StatEntry* found = nullptr;
   EXPECT_STREQ(GetStatNameBytesByHash(&list, HashitName("a", nullptr), &found, &bytes), "a");
@@ -499,7 +503,6 @@ TEST_F(StatListTest, IndexedAccessorsStopAtUsed) {
   EXPECT_EQ(GetStatNameBytesByHash(&list, 0, &found, &bytes), nullptr);
   list.nameCallback = [](int) -> const char* { return "named"; };
   EXPECT_STREQ(GetStatNameByIndex(&list, 0), "named");
-  EXPECT_EQ(GetStatHistorySize(&list, 0), 0);
   EXPECT_EQ(SortStatHistory2(&list, 0, 0), -1);
 }
 

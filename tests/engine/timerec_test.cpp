@@ -7,8 +7,11 @@
 
 #include "engine/diagnostics.h"
 #include "engine/engine_state.h"
+#include "support/stat_support.h"
 
 namespace {
+
+using testsupport::SessionRecLast;
 
 TEST(TimeRec, AddFindAndLogicalGrowth) {
   TimeRec* r = NewTimeRec();
@@ -17,7 +20,7 @@ TEST(TimeRec, AddFindAndLogicalGrowth) {
     EXPECT_EQ(TimeRecAdd(r, day, 5), day);
   }
   EXPECT_EQ(TimeRecCount(r), 9);
-  EXPECT_EQ(TimeRecCapacity(r), 12);  // grows by 4 slots at a time
+  EXPECT_EQ(r->slots, 12);  // grows by 4 slots at a time
   EXPECT_EQ(TimeRecAdd(r, 3, 1), 3);  // an earlier key is still found
   EXPECT_EQ(TimeRecFindValue(r, 3), 16);
   EXPECT_EQ(TimeRecFindCount(r, 3), 3);
@@ -38,7 +41,7 @@ TEST(TimeRec, IntervalsReuseClearedSlots) {
   TimeRecAddNode(r, 105, 115);
   EXPECT_EQ(TimeRecAddNode(r, 120, 130), 0);
   EXPECT_EQ(TimeRecCount(r), 2);
-  EXPECT_EQ(TimeRecCapacity(r), 23);
+  EXPECT_EQ(r->slots, 23);
   EXPECT_EQ(TimeRecKeyAt(r, 0), 130);
   EXPECT_EQ(TimeRecValueAt(r, 1), 0);
   // An interval from time 0 leaves a slot that counts as empty.
@@ -71,14 +74,14 @@ TEST(TimeRec, FailedGrowthIsReportedAndKeepsItems) {
 TEST(SessionRec, GrowthAndEvents) {
   SessionRec* s = NewSessionRec();
   for (int i = 0; i < 100; ++i) SessionRecAdd(s, 30 + i, i);
-  EXPECT_EQ(SessionRecCapacity(s), 100);
+  EXPECT_EQ(s->eventSlots, 100);
   SessionRecAdd(s, 1, 1);
-  EXPECT_EQ(SessionRecCapacity(s), 110);
+  EXPECT_EQ(s->eventSlots, 110);
   SessionRec* full = NewSessionRec();
   full->events = static_cast<SessionEvent*>(calloc(200, sizeof(SessionEvent)));
   full->eventSlots = full->eventCount = 200;
   SessionRecAdd(full, 3, 3);
-  EXPECT_EQ(SessionRecCapacity(full), 225);
+  EXPECT_EQ(full->eventSlots, 225);
   int32_t code = 0, value = 0;
   EXPECT_EQ(SessionRecLast(full, &code, &value), 201);
   EXPECT_EQ(code, 3);

@@ -12,8 +12,12 @@
 #include "settings/lang_strings.h"
 #include "settings/report_definitions.h"
 #include "settings/report_info.h"
+#include "support/stat_support.h"
 
 namespace {
+
+using testsupport::FilterKind2;
+using testsupport::FilterKind3;
 
 class ReportWalkerTest : public ::testing::Test {
  protected:
