@@ -359,9 +359,7 @@ void FinishPass(ProcessParams* params, const char* const* names, int count, cons
 
 }  // namespace
 
-// Closed sessions may leave memory when only this pass's post-calculation and
-// reports read them: no database read or saved, no later pass, no queries,
-// no streaming clips.
+// No database read or saved, no later pass, no queries, no streaming clips.
 bool SessionsMaySpill(const ProcessParams* params, const char* const* names, int count,
                       const char* database_path) {
   const SettingsRecord& s = gSettings;

@@ -35,12 +35,13 @@ constexpr int32_t kSpillKeptEvents = 4;
 // `lock`) only after that thread has ended.
 struct SpillState {
   bool wanted = false;
-  bool failed = false;
+  std::atomic<bool> failed{false};
+  std::atomic<bool> flushed{true};  // the buffer is in the file
   int fd = -1;
   std::string path;
   int64_t end = 0;        // logical end: written bytes plus the buffer
   std::string buffer;     // not yet written
-  std::mutex lock;        // readers: the flush and the file position
+  std::mutex lock;        // the first reader's flush
 };
 SpillState Spill;
 
@@ -49,8 +50,7 @@ std::atomic_ref<int64_t> SpilledOf(const SessionRec* rec) {
 }
 
 void Fail(const char* what, int error) {
-  if (Spill.failed) return;
-  Spill.failed = true;
+  if (Spill.failed.exchange(true)) return;
   ReportFailure(kExitStopped, what, Spill.path.c_str(), strerror(error));
   SetProcessStatus(kStatusPostCalc);
 }
@@ -113,11 +113,21 @@ bool ReadTrailer(int64_t end, ChunkTrailer* t) {
   return true;
 }
 
+// Readers come after the writing has ended; the first writes out the rest.
+bool FlushForReading() {
+  if (!Spill.flushed.load(std::memory_order_acquire)) {
+    std::lock_guard<std::mutex> hold(Spill.lock);
+    if (!Spill.flushed.load(std::memory_order_relaxed)) {
+      if (!Spill.buffer.empty() && !Spill.failed && !WriteBuffer()) return false;
+      Spill.flushed.store(true, std::memory_order_release);
+    }
+  }
+  return !Spill.failed;
+}
+
 // The spilled events of a chain ending at `end`, then the record's own.
 bool ReadEvents(const SessionRec* rec, int64_t end, std::vector<SessionEvent>* out) {
-  std::lock_guard<std::mutex> hold(Spill.lock);
-  if (Spill.failed) return false;
-  if (!Spill.buffer.empty() && !WriteBuffer()) return false;
+  if (!FlushForReading()) return false;
   ChunkTrailer t;
   if (!ReadTrailer(end, &t)) return false;
   const int32_t own = rec->eventCount;
@@ -153,6 +163,7 @@ void EndSessionSpill() {
   Spill.fd = -1;
   Spill.wanted = false;
   Spill.failed = false;
+  Spill.flushed = true;
   Spill.end = 0;
   Spill.buffer.clear();
   Spill.buffer.shrink_to_fit();
@@ -189,6 +200,7 @@ void SpillClosedSessions(SessionRec* rec, int32_t minimum) {
   Spill.buffer.append(reinterpret_cast<const char*>(rec->events), bytes);
   Spill.buffer.append(reinterpret_cast<const char*>(&t), sizeof t);
   Spill.end += static_cast<int64_t>(bytes + sizeof t);
+  Spill.flushed.store(false, std::memory_order_relaxed);
   if (Spill.buffer.size() >= kWriteBuffer && !WriteBuffer()) return;
   memmove(rec->events, rec->events + open, static_cast<size_t>(rec->eventCount - open) * sizeof(SessionEvent));
   rec->eventCount -= open;
