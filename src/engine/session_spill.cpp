@@ -103,14 +103,12 @@ bool ReadAt(void* out, size_t size, int64_t at) {
   return true;
 }
 
-bool ReadTrailer(int64_t end, ChunkTrailer* t) {
-  if (end < static_cast<int64_t>(sizeof *t) || !ReadAt(t, sizeof *t, end - static_cast<int64_t>(sizeof *t)))
-    return false;
-  if (t->count <= 0 || t->total < t->count || t->previousEnd < 0 || t->previousEnd >= end) {
-    Fail("damaged temporary file of visitor sessions", EIO);
-    return false;
-  }
-  return true;
+bool ValidTrailer(const ChunkTrailer& t, int64_t end) {
+  if (t.count > 0 && t.total >= t.count && t.previousEnd >= 0 && t.previousEnd < end &&
+      static_cast<int64_t>(t.count) * 8 + static_cast<int64_t>(sizeof t) <= end - t.previousEnd)
+    return true;
+  Fail("damaged temporary file of visitor sessions", EIO);
+  return false;
 }
 
 // Readers come after the writing has ended; the first writes out the rest.
@@ -125,27 +123,38 @@ bool FlushForReading() {
   return !Spill.failed;
 }
 
-// The spilled events of a chain ending at `end`, then the record's own.
+// The spilled events of a chain ending at `end`, then the record's own. One
+// read a chunk as a rule: its trailer and events end where the next starts.
 bool ReadEvents(const SessionRec* rec, int64_t end, std::vector<SessionEvent>* out) {
   if (!FlushForReading()) return false;
-  ChunkTrailer t;
-  if (!ReadTrailer(end, &t)) return false;
-  const int32_t own = rec->eventCount;
-  out->resize(static_cast<size_t>(t.total) + static_cast<size_t>(own));
-  if (own > 0) memcpy(out->data() + t.total, rec->events, static_cast<size_t>(own) * sizeof(SessionEvent));
-  for (;;) {
-    const int64_t start = end - static_cast<int64_t>(sizeof t) - static_cast<int64_t>(t.count) * 8;
-    if (!ReadAt(out->data() + (t.total - t.count), static_cast<size_t>(t.count) * sizeof(SessionEvent), start))
+  char window[2048];
+  int32_t expected = -1;  // the total of the chunk up next
+  while (end > 0) {
+    const int64_t size = end < static_cast<int64_t>(sizeof window) ? end : static_cast<int64_t>(sizeof window);
+    if (size < static_cast<int64_t>(sizeof(ChunkTrailer)) || !ReadAt(window, static_cast<size_t>(size), end - size))
       return false;
-    const int32_t before = t.total - t.count;
-    end = t.previousEnd;
-    if (end == 0) {
-      if (before == 0) return true;
-      break;
+    ChunkTrailer t;
+    memcpy(&t, window + size - sizeof t, sizeof t);
+    if (!ValidTrailer(t, end) || (expected >= 0 && t.total != expected)) {
+      Fail("damaged temporary file of visitor sessions", EIO);
+      return false;
     }
-    if (!ReadTrailer(end, &t)) return false;
-    if (t.total != before) break;
+    if (expected < 0) {
+      const int32_t own = rec->eventCount;
+      out->resize(static_cast<size_t>(t.total) + static_cast<size_t>(own));
+      if (own > 0) memcpy(out->data() + t.total, rec->events, static_cast<size_t>(own) * sizeof(SessionEvent));
+    }
+    const int64_t bytes = static_cast<int64_t>(t.count) * 8;
+    SessionEvent* to = out->data() + (t.total - t.count);
+    if (bytes + static_cast<int64_t>(sizeof t) <= size) {
+      memcpy(to, window + size - static_cast<int64_t>(sizeof t) - bytes, static_cast<size_t>(bytes));
+    } else if (!ReadAt(to, static_cast<size_t>(bytes), end - static_cast<int64_t>(sizeof t) - bytes)) {
+      return false;
+    }
+    expected = t.total - t.count;
+    end = t.previousEnd;
   }
+  if (expected == 0) return true;
   Fail("damaged temporary file of visitor sessions", EIO);
   return false;
 }
