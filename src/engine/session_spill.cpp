@@ -70,30 +70,15 @@ bool OpenFile() {
   return true;
 }
 
-bool WriteBuffer() {
-  const char* p = Spill.buffer.data();
-  size_t left = Spill.buffer.size();
-  while (left > 0) {
-    const ssize_t n = write(Spill.fd, p, left);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) {
-      Fail("cannot write the temporary file of visitor sessions", n < 0 ? errno : ENOSPC);
-      return false;
-    }
-    p += n;
-    left -= static_cast<size_t>(n);
-  }
-  Spill.buffer.clear();
-  return true;
-}
-
-bool ReadAt(void* out, size_t size, int64_t at) {
-  char* p = static_cast<char*>(out);
+// Moves `size` bytes through `io` (a write, or a read at `at`), going on
+// after interrupted and partial calls; false (told) when it fails.
+template <typename Io>
+bool MoveAll(Io io, char* p, size_t size, int64_t at, const char* what) {
   while (size > 0) {
-    const ssize_t n = pread(Spill.fd, p, size, at);
+    const ssize_t n = io(p, size, at);
     if (n < 0 && errno == EINTR) continue;
     if (n <= 0) {
-      Fail("cannot read the temporary file of visitor sessions", n < 0 ? errno : EIO);
+      Fail(what, n < 0 ? errno : EIO);
       return false;
     }
     p += n;
@@ -101,6 +86,20 @@ bool ReadAt(void* out, size_t size, int64_t at) {
     at += n;
   }
   return true;
+}
+
+bool WriteBuffer() {
+  auto put = [](char* p, size_t n, int64_t) { return write(Spill.fd, p, n); };
+  if (!MoveAll(put, Spill.buffer.data(), Spill.buffer.size(), 0,
+               "cannot write the temporary file of visitor sessions"))
+    return false;
+  Spill.buffer.clear();
+  return true;
+}
+
+bool ReadAt(void* out, size_t size, int64_t at) {
+  auto get = [](char* p, size_t n, int64_t from) { return pread(Spill.fd, p, n, from); };
+  return MoveAll(get, static_cast<char*>(out), size, at, "cannot read the temporary file of visitor sessions");
 }
 
 bool ValidTrailer(const ChunkTrailer& t, int64_t end) {
