@@ -21,6 +21,7 @@
 #include "engine/logformat.h"
 #include "engine/process.h"
 #include "engine/run_context.h"
+#include "engine/session_spill.h"
 
 namespace {
 
@@ -790,6 +791,7 @@ void CountHitClientSide(const HitClientSide& h) {
         TrackClipEvents(clients, clientEntry, pageEntry, clip, t, status);
       }
       newSession = clients->sessionState != 0;
+      if (clients->sessionState == 2) SpillClosedSessions(clientEntry->session, kSpillMinimumEvents);
       if (newSession) {
         if (d->refer && clientEntry->session)
           SetSessionReferrer(clientEntry->session, static_cast<uint32_t>(clients->cursor));

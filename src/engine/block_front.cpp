@@ -27,8 +27,9 @@
 namespace {
 
 // Big enough that a block's handover costs nothing per line, small enough
-// that the blocks in flight stay a few MiB.
-constexpr size_t kDefaultBlockBytes = 512 * 1024;
+// that the blocks in flight stay a few MiB: a block's updates for the other
+// threads take several times its text.
+constexpr size_t kDefaultBlockBytes = 128 * 1024;
 size_t BlockBytes = kDefaultBlockBytes;
 int64_t BlockLines = 0;  // the run's thread only
 

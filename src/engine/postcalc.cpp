@@ -16,6 +16,7 @@
 #include "engine/domains.h"
 #include "engine/engine_state.h"
 #include "engine/filters.h"
+#include "engine/session_spill.h"
 #include "engine/statlist.h"
 #include "settings/lang_strings.h"
 #include "settings/report_catalogue.h"
@@ -591,7 +592,10 @@ int32_t WalkClientSessions(DomainStats* d, StatEntry* client, int32_t clientInde
   Pass.lastSlot = -1;
   Pass.lastSlotSession = -1;
   Pass.lastSlotPage = 0;
-  SessionRec* rec = client->session;
+  // Closed sessions may be in the spill file: the walk reads them all.
+  thread_local std::vector<SessionEvent> spilled;
+  SessionRec view;
+  const SessionRec* rec = client->session ? ViewSessionEvents(client->session, &view, &spilled) : nullptr;
   const int32_t count = rec ? rec->eventCount : 0;
   if (count == 0) {
     if (client->sessionStart > kEarliestEventTime)

@@ -15,6 +15,7 @@
 #include "engine/hit_pipeline.h"
 #include "engine/postcalc.h"
 #include "engine/process.h"
+#include "engine/session_spill.h"
 #include "engine/statlist.h"
 #include "engine/timerec.h"
 #include "settings/settings_record.h"
@@ -66,7 +67,11 @@ void FollowClients(Handover* handover, StatList* clients, Step step, int32_t fro
   }
 }
 
-int64_t EventsOf(const StatEntry& client) { return client.session ? client.session->eventCount : 0; }
+// With closed sessions in the spill file, hits stand in for the events.
+int64_t EventsOf(const StatEntry& client) {
+  if (!client.session) return 0;
+  return SessionSpillActive() ? client.hits : client.session->eventCount;
+}
 
 // Adds the paths of a later run of clients to those of the runs before it:
 // the same records, counts, depths and order as one table built over all.

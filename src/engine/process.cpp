@@ -24,6 +24,7 @@
 #include "engine/classify.h"
 #include "engine/cluster_reader.h"
 #include "engine/database.h"
+#include "engine/session_spill.h"
 #include "engine/diagnostics.h"
 #include "engine/dns_resolver.h"
 #include "engine/domains.h"
@@ -359,6 +360,18 @@ void FinishPass(ProcessParams* params, const char* const* names, int count, cons
 
 }  // namespace
 
+// No database read or saved, no later pass, no queries, no streaming clips.
+bool SessionsMaySpill(const ProcessParams* params, const char* const* names, int count,
+                      const char* database_path) {
+  const SettingsRecord& s = gSettings;
+  if (params->query_run || s.realtimeinterval > 0 || s.database_active || (database_path && database_path[0]))
+    return false;
+  if (s.AnalysisMode == kAnalysisModeStreaming) return false;
+  for (int i = 0; i < count; ++i)
+    if (IsDatabaseFile(names[i])) return false;
+  return true;
+}
+
 int Process(ProcessParams* params, const char* database_path, int write_report) {
   // What the run's own thread writes per line; made afresh for every run.
   auto context = std::make_unique<RunContext>();
@@ -380,6 +393,7 @@ int Process(ProcessParams* params, const char* database_path, int write_report) 
   }
 
   ResetRunState(names.data(), count, database_path);
+  BeginSessionSpill(SessionsMaySpill(params, names.data(), count, database_path));
 
   StatusPrintf("Processing %d logs", count);
   StartRunDNS(params);
@@ -483,6 +497,7 @@ int CleanupProcessRun(ProcessParams* params) {
               static_cast<int>(TimeOfDaySeconds() - start));
   DebugPrintf("Freeing DNS cache");
   FreeRunDNS();
+  EndSessionSpill();
   if (params && params->progress) params->progress(-10, 0, nullptr, 0);
   return GetProcessStatus();
 }
@@ -541,7 +556,22 @@ void BuildPathRecords(DomainStats* domain) {
 }
 
 void AddClientPaths(StatEntry* client, PathRecordTable* paths) {
-  AddSessionPaths(client->session, paths, client->hash);
+  SessionRec* rec = client->session;
+  if (!HasSpilledEvents(rec)) {
+    AddSessionPaths(rec, paths, client->hash);
+    return;
+  }
+  // The whole list from the spill file; the path state stays the record's.
+  thread_local std::vector<SessionEvent> spilled;
+  SessionRec view;
+  if (!ViewSessionEvents(rec, &view, &spilled)) return;
+  view.pagesInSession = rec->pagesInSession;
+  view.pathStart = rec->pathStart;
+  view.pathHash = rec->pathHash;
+  AddSessionPaths(&view, paths, client->hash);
+  rec->pagesInSession = view.pagesInSession;
+  rec->pathStart = view.pathStart;
+  rec->pathHash = view.pathHash;
 }
 
 void SumBrokenLinkTotals(DomainStats* domain, int internal) {

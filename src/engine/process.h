@@ -119,6 +119,10 @@ const EngineLayerHooks& RegisteredEngineLayerHooks();
 // One run over params.log_names. Returns the final process status (0 done).
 int RunProcess(ProcessParams* params);
 int Process(ProcessParams* params, const char* database_path, int write_report);
+// Whether a pass may move closed sessions' events out of memory (session_spill.h):
+// only when nothing but its own post-calculation and reports reads them.
+bool SessionsMaySpill(const ProcessParams* params, const char* const* names, int count,
+                      const char* database_path);
 
 // Hands the share read of the current log to the progress callback.
 void ReportProgress(int64_t bytes_read, int64_t total_size, double start_time,

@@ -6,6 +6,7 @@
 
 #include "engine/diagnostics.h"
 #include "engine/engine_state.h"
+#include "engine/session_spill.h"
 #include "common/numbers.h"
 #include "common/sort.h"
 
@@ -215,25 +216,28 @@ void FreeClipRecord(ClipRecord* rec) {
 
 int32_t SessionRecAdd(SessionRec* rec, int32_t code, int32_t value) {
   if (!rec) return 0;
+  // The slot count grows in its own steps (databases store it); the array
+  // behind it doubles from a few events on its own (`eventAllocated`; 0 when
+  // it holds exactly the slots), so a long visitor history is not copied per
+  // step and a short one holds little.
+  int32_t newSlots = rec->eventSlots;
   if (rec->eventCount >= rec->eventSlots) {
-    // The slot count grows in its own steps (databases store it); the array
-    // behind it doubles, so a long visitor history is not copied per step.
     const int32_t grow = rec->eventCount > 100 ? rec->eventSlots / 8 : 10;
-    const int32_t newSlots = rec->eventSlots + (grow > 0 ? grow : 10);
-    const int32_t held = rec->eventAllocated > rec->eventSlots ? rec->eventAllocated : rec->eventSlots;
-    if (newSlots > held) {
-      int32_t allocate = held < 16 ? 16 : (held > (1 << 29) ? newSlots : held * 2);
-      if (allocate < newSlots) allocate = newSlots;
-      void* grown = EngineRealloc(rec->events, static_cast<size_t>(allocate) * sizeof(SessionEvent));
-      if (!grown) {
-        ReportOutOfMemory("SessionRec Failed to Add", rec->eventSlots + 10);
-        return rec->eventCount;
-      }
-      rec->events = static_cast<SessionEvent*>(grown);
-      rec->eventAllocated = allocate;
-    }
-    rec->eventSlots = newSlots;
+    newSlots = rec->eventSlots + (grow > 0 ? grow : 10);
   }
+  const int32_t held = rec->eventAllocated > 0 ? rec->eventAllocated : rec->eventSlots;
+  if (rec->eventCount >= held) {
+    int32_t allocate = held < 4 ? 4 : (held > (1 << 29) ? newSlots : held * 2);
+    if (allocate <= rec->eventCount) allocate = rec->eventCount + 1;
+    void* grown = EngineRealloc(rec->events, static_cast<size_t>(allocate) * sizeof(SessionEvent));
+    if (!grown) {
+      ReportOutOfMemory("SessionRec Failed to Add", rec->eventSlots + 10);
+      return rec->eventCount;
+    }
+    rec->events = static_cast<SessionEvent*>(grown);
+    rec->eventAllocated = allocate;
+  }
+  rec->eventSlots = newSlots;
   rec->events[rec->eventCount].value = value;
   rec->events[rec->eventCount].code = code;
   return ++rec->eventCount;
@@ -244,7 +248,10 @@ int32_t SessionRecPop(SessionRec* rec) {
   return --rec->eventCount;
 }
 
-int32_t SessionRecCount(const SessionRec* rec) { return rec ? rec->eventCount : 0; }
+int32_t SessionRecCount(const SessionRec* rec) {
+  if (HasSpilledEvents(rec)) LoadSpilledEvents(rec);  // a report reads the events whole
+  return rec ? rec->eventCount : 0;
+}
 int32_t SessionRecMaxDuration(const SessionRec* rec) { return rec ? rec->longestSessionTime : 0; }
 
 int32_t SessionRecCode(const SessionRec* rec, int32_t index) {

@@ -73,8 +73,9 @@ struct SessionRec {
   int32_t eventSlots;
   uint32_t sessionReferrer;
   uint32_t bytesInSession;
-  int32_t eventAllocated;  // events the array holds when above eventSlots (0: eventSlots)
+  int32_t eventAllocated;  // events the array holds (0: eventSlots)
   SessionEvent* events;
+  int64_t spilled;  // end of its events in the spill file (session_spill.h); 0 none
 };
 
 // The clip variant: counters of one streaming clip and its list of times.

@@ -1,13 +1,16 @@
 #include "engine/postcalc.h"
 
 #include <cstdlib>
+#include <cstdio>
 #include <cstring>
 #include <map>
 #include <string>
 #include <vector>
 
+#include "common/run_failures.h"
 #include "engine/classify.h"
 #include "engine/process.h"
+#include "engine/session_spill.h"
 #include "engine/timerec.h"
 #include "hit_fixture.h"
 #include "settings/definitions.h"
@@ -255,6 +258,147 @@ TEST_F(PostCalcTest, BrokenLinkTotalsComeFromTheReferrers) {
   ASSERT_NE(e, nullptr);
   EXPECT_EQ(e->hits, Find(d->refer, "http://other.example/page")->hits);
   EXPECT_EQ(d->broklnk->hits, e->hits);
+}
+
+// Visitors whose closed sessions left memory while the log was read count as
+// visitors that kept every event: entry and exit pages, time on pages,
+// visitors and sessions per hour, day and page, loyalty, time online, visit
+// frequency, click paths and each visitor's listing. Sessions end at the
+// gap and at the end of the log, clients interleave, some sessions are one
+// hit long; post-calculation runs on one thread and on several.
+TEST_F(PostCalcTest, SpilledSessionsCountAsKeptOnes) {
+  TurnOn(kReportCirculation);
+  const char* saved = getenv("XVLTX_THREADS");
+  const std::string keep = saved ? saved : "";
+  const char* pages[] = {"/a.html", "/b.html", "/c.html", "/d.html", "/e.html"};
+  std::vector<std::map<std::string, int64_t>> results;
+  for (const char* threads : {"1", "8"}) {
+    for (const bool spill : {false, true}) {
+      setenv("XVLTX_THREADS", threads, 1);
+      FreeRunDomains();
+      HighestDomainIndex = 0;
+      BeginSessionSpill(spill);
+      DomainStats* d = Start();
+      ASSERT_NE(d, nullptr);
+      // A round every 40 minutes from 18:00, past midnight: each ends the
+      // sessions of the round before.
+      auto at = [&](int round, int minute, const char* client, const char* url) {
+        const int m = 18 * 60 + round * 40 + minute;
+        char date[16], time[16];
+        snprintf(date, sizeof date, "03/%02d/2002", 10 + m / (24 * 60));
+        snprintf(time, sizeof time, "%02d:%02d:00", (m / 60) % 24, m % 60);
+        Feed({.date = date, .time = time, .client = client, .url = url});
+      };
+      for (int r = 0; r < 12; ++r) {
+        at(r, 0, "10.0.0.1", pages[r % 5]);
+        at(r, 1, "www.example.de", pages[(r + 2) % 5]);
+        at(r, 1, "10.0.0.1", pages[(r + 1) % 5]);
+        at(r, 2, "10.0.0.1", pages[(r + 3) % 5]);
+        at(r, 3, "www.example.de", pages[(r + 1) % 5]);
+        at(r, 5, "proxy", pages[r % 3]);  // one hit a session
+        if (r % 4 == 0) at(r, 7, "10.0.0.2", pages[4]);
+      }
+      at(12, 0, "10.0.0.3", pages[0]);  // one hit, open at the end
+      bool spilled = false;
+      for (int32_t i = 0; i < d->client->used; ++i) spilled |= HasSpilledEvents(d->client->entries[i].session);
+      EXPECT_EQ(spilled, spill) << threads;
+
+      PostProcessDomain(d, 1);
+      ASSERT_EQ(GetProcessStatus(), 0);
+      // A listing reads the whole list (and brings it back into the record).
+      std::map<std::string, int64_t> out;
+      for (int32_t i = 0; i < d->client->used; ++i) {
+        const StatEntry& c = d->client->entries[i];
+        const int32_t n = SessionRecCount(c.session);
+        for (int32_t k = 0; k < n; ++k) {
+          const std::string key = std::string(GetName(&c)) + "#" + std::to_string(k);
+          out[key + ":code"] = SessionRecCode(c.session, k);
+          out[key + ":value"] = SessionRecValue(c.session, k);
+        }
+        EXPECT_FALSE(HasSpilledEvents(c.session));
+      }
+      for (const auto& [key, value] : Snapshot(d)) out[key] = value;
+      for (int32_t i = 0; i < d->clickPaths.count; ++i) {
+        const PathRecord& p = d->clickPaths.records[i];
+        const std::string key = "path#" + std::to_string(i);
+        out[key + ":hash"] = p.pathHash;
+        out[key + ":client"] = p.clientValue;
+        out[key + ":start"] = p.startIndex;
+        out[key + ":depth"] = p.depth;
+        out[key + ":count"] = p.count;
+      }
+      if (StatList* f = d->loyalty[kFrequencyList])
+        for (int32_t i = 0; i < f->used; ++i) out["frequency#" + std::to_string(i)] = f->entries[i].visitors;
+      if (StatList* l = d->down)
+        for (int32_t i = 0; i < l->used; ++i) out[std::string("down/") + GetName(&l->entries[i])] = l->entries[i].duration;
+      results.push_back(out);
+      EndSessionSpill();
+    }
+  }
+  if (saved) setenv("XVLTX_THREADS", keep.c_str(), 1);
+  else unsetenv("XVLTX_THREADS");
+  ASSERT_EQ(results.size(), 4u);
+  const auto& kept = results[0];
+  EXPECT_GE(kept.at("paths"), 10);
+  EXPECT_GT(kept.at("pages//a.html:lastHit"), 0);  // sessions ended on it
+  EXPECT_EQ(kept.at("client/10.0.0.1:sessions"), 12);
+  for (size_t i = 1; i < results.size(); ++i) {
+    for (const auto& [key, value] : kept) {
+      auto other = results[i].find(key);
+      ASSERT_NE(other, results[i].end()) << key << " run " << i;
+      EXPECT_EQ(value, other->second) << key << " run " << i;
+    }
+    EXPECT_EQ(kept.size(), results[i].size()) << "run " << i;
+  }
+}
+
+// What a pass reads again later keeps its events: a database read or saved,
+// a real-time pass, a query run, streaming clips.
+TEST_F(PostCalcTest, OnlyPassesNothingElseReadsSpill) {
+  const char* logs[] = {"access.log"};
+  ProcessParams params;
+  EXPECT_TRUE(SessionsMaySpill(&params, logs, 1, nullptr));
+  EXPECT_TRUE(SessionsMaySpill(&params, logs, 1, ""));
+  EXPECT_FALSE(SessionsMaySpill(&params, logs, 1, "stats"));
+  params.query_run = 1;
+  EXPECT_FALSE(SessionsMaySpill(&params, logs, 1, nullptr));
+  params.query_run = 0;
+  gSettings.database_active = 1;
+  EXPECT_FALSE(SessionsMaySpill(&params, logs, 1, nullptr));
+  gSettings.database_active = 0;
+  gSettings.realtimeinterval = 5;
+  EXPECT_FALSE(SessionsMaySpill(&params, logs, 1, nullptr));
+  gSettings.realtimeinterval = 0;
+  gSettings.AnalysisMode = kAnalysisModeStreaming;
+  EXPECT_FALSE(SessionsMaySpill(&params, logs, 1, nullptr));
+}
+
+// Spilled events that cannot be read back stop the run with a message
+// naming the file, never a listing with sessions missing.
+TEST_F(PostCalcTest, UnreadableSpillIsAFailure) {
+  BeginSessionSpill(true);
+  DomainStats* d = Start();
+  ASSERT_NE(d, nullptr);
+  for (int r = 0; r < 6; ++r) {
+    char time[16];
+    snprintf(time, sizeof time, "%02d:00:00", 8 + r);
+    Feed({.time = time, .url = "/a.html"});
+    Feed({.time = time, .url = "/b.html"});
+    Feed({.time = time, .url = "/c.html"});
+  }
+  StatEntry* c = Client(d, "10.0.0.1");
+  ASSERT_NE(c, nullptr);
+  ASSERT_TRUE(HasSpilledEvents(c->session));
+  EndSessionSpill();  // the file is gone
+  testing::internal::CaptureStderr();
+  SessionRecCount(c->session);
+  const std::string said = testing::internal::GetCapturedStderr();
+  EXPECT_NE(said.find("cannot read the temporary file of visitor sessions: /"), std::string::npos) << said;
+  EXPECT_NE(GetProcessStatus(), 0);
+  EXPECT_NE(RunExitStatus(), 0);
+  ClearRunFailures();
+  SetProcessStatus(0);
+  EndSessionSpill();
 }
 
 TEST(PostCalcRules, Buckets) {
