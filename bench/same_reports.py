@@ -13,6 +13,8 @@ import sys
 # What differs between two runs of the same input by itself.
 VOLATILE = [
     re.compile(rb"time taken = [0-9.]+"),
+    # The build's own date in the generator line, when two builds are compared.
+    re.compile(rb"Built on [A-Z][a-z]{2} +\d+ \d{4} \d\d:\d\d:\d\d"),
     re.compile(rb"(<small>[^<]*? - )[A-Z][a-z]{2} +\d+ \d{4} \d\d:\d\d:\d\d(</small>)"),
     # CSV: the date line that opens the file and the quoted processing speed.
     re.compile(rb"\A[A-Z][a-z]{2} +\d+ \d{4} \d\d:\d\d:\d\d"),
