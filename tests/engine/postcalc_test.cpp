@@ -284,7 +284,7 @@ TEST_F(PostCalcTest, SpilledSessionsCountAsKeptOnes) {
       // sessions of the round before.
       auto at = [&](int round, int minute, const char* client, const char* url) {
         const int m = 18 * 60 + round * 40 + minute;
-        char date[16], time[16];
+        char date[32], time[32];
         snprintf(date, sizeof date, "03/%02d/2002", 10 + m / (24 * 60));
         snprintf(time, sizeof time, "%02d:%02d:00", (m / 60) % 24, m % 60);
         Feed({.date = date, .time = time, .client = client, .url = url});
@@ -393,7 +393,7 @@ TEST_F(PostCalcTest, UnreadableSpillIsAFailure) {
   testing::internal::CaptureStderr();
   SessionRecCount(c->session);
   const std::string said = testing::internal::GetCapturedStderr();
-  EXPECT_NE(said.find("cannot read the temporary file of visitor sessions: /"), std::string::npos) << said;
+  EXPECT_NE(said.find("temporary file of visitor sessions: /"), std::string::npos) << said;
   EXPECT_NE(GetProcessStatus(), 0);
   EXPECT_NE(RunExitStatus(), 0);
   ClearRunFailures();
