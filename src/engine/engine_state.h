@@ -65,9 +65,6 @@ inline constexpr bool kSanitizedBuild = true;
 inline constexpr bool kSanitizedBuild = false;
 #endif
 
-// The file AppendToLogFile keeps open between calls; written only there.
-extern FILE* AppendFile;
-
 // How a statistics list reaches its domain's `errtoprefs` list (for the
 // "err1".."err5" column codes). Installed by the domain code; none until then.
 extern StatList* (*DomainErrToPrefsList)(DomainStats* domain);

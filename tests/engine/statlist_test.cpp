@@ -27,8 +27,8 @@ class StatListTest : public ::testing::Test {
     SetProcessStatus(0);
     EngineAllocFailures = 0;
     InstallSettingsAccess(SettingsAccess{});
-    SetEngineSessionTime(10);
-    SetEngineAnalysisMode(1);
+    gSettings.sessiontime = 10;
+    gSettings.AnalysisMode = 1;
   }
   StatList list;
 };
@@ -288,7 +288,7 @@ class SessionTest : public StatListTest {
   void SetUp() override {
     StatListTest::SetUp();
     list.detailMode = kDetailSession;
-    SetEngineSessionTime(10);
+    gSettings.sessiontime = 10;
   }
   StatEntry* Hit(int32_t t, int32_t page = 0, int32_t status = 200) {
     return AddStatHitSession(&list, 100, 0, "client", t, kCountTrackSession | kCountSessionReferrer, -1, page,
