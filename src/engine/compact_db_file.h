@@ -76,9 +76,7 @@ class CKV5Database {
   int64_t CountRecords() const;
 
   int State() const { return state_; }
-  const char* FileName() const { return file_name_.c_str(); }
   int Extended() const { return extended_; }
-  int64_t TotalBytes() const { return total_bytes_; }
   const std::vector<CompactDayIndexEntry>& Index() const { return index_; }
 
  private:

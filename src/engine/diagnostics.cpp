@@ -44,42 +44,6 @@ int32_t ReportOutOfMemory(const char* message, long sizeNeeded) {
   return SetProcessStatus(2);
 }
 
-int LogIgnoredLine(int lineNumber, const char* line, size_t length) {
-  if (DebugLevel == 0) return 0;
-  constexpr size_t kMax = 10000;
-  std::string data;
-  if (line) {
-    const size_t n = length < kMax ? length : kMax;
-    data.assign(line, n);
-    for (char& c : data)
-      if (c == '\0') c = ' ';
-  }
-  return DebugPrintf("Ignoring Line %d: Data = %s", lineNumber, data.c_str());
-}
-
-FILE* AppendToLogFile(const char* path, const char* text) {
-  if (path) {
-    if (AppendFile) fclose(AppendFile);
-    AppendFile = nullptr;
-    if (*path) {
-      char source[kPathTokenBufferSize];
-      char expanded[kPathTokenBufferSize];
-      snprintf(source, sizeof source, "%s", path);
-      ExpandPathTokens(source, expanded, sizeof expanded);
-      AppendFile = fopen(expanded, text ? "a+" : "w");
-    }
-  }
-  if (text && AppendFile) {
-    fputs(text, AppendFile);
-    fflush(AppendFile);
-    if (path) {
-      fclose(AppendFile);
-      AppendFile = nullptr;
-    }
-  }
-  return AppendFile;
-}
-
 void SetTableSizePresets(int domainNumber) {
   TableSizePresets& p = TableSizes;
   if (domainNumber == 1 && !EngineMultiDomainMode()) {

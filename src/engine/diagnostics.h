@@ -31,15 +31,6 @@ int32_t GetProcessStatus();
 // already set, so a run reports only its first shortage.
 int32_t ReportOutOfMemory(const char* message, long sizeNeeded);
 
-// Writes "Ignoring Line %d: Data = %s" to the debug log: the line as the reader
-// left it (fields cut with NULs, which become blanks), at most 10,000
-// characters. Returns the debug level (0: nothing written).
-int LogIgnoredLine(int lineNumber, const char* line, size_t length);
-
-// (path, nullptr) starts a file and keeps it open; (nullptr, text) appends to
-// it; (path, text) appends one text and closes. Returns the open file or null.
-FILE* AppendToLogFile(const char* path, const char* text);
-
 // Called with the number of the domain being made (1 for the first).
 void SetTableSizePresets(int domainNumber);
 

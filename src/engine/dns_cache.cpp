@@ -137,10 +137,6 @@ const char* CKDNSCache::Find(uint32_t address) const {
   return nullptr;
 }
 
-const char* CKDNSCache::FindByText(const char* dotted) const {
-  return dotted ? Find(ParseIPv4(dotted)) : nullptr;
-}
-
 int CKDNSCache::Save() const {
   const char* path = gSettings.dnrfile;
   // Written beside the file and renamed over it, so a failed save never

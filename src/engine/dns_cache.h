@@ -34,16 +34,13 @@ class CKDNSCache {
   int Add(uint32_t address, const char* name, const char* expiryText);
   // The newest name of the address ("" for unresolvable), or null.
   const char* Find(uint32_t address) const;
-  const char* FindByText(const char* dotted) const;
   // Writes the `dnrfile` file; returns the item count.
   int Save() const;
   // Reads the `dnrfile` file into the cache; returns the lines taken.
   int Load();
 
   int32_t Count() const { return count_; }
-  int32_t Capacity() const { return capacity_; }
   const DNSCacheItem* Item(int32_t i) const { return i >= 0 && i < count_ ? &items_[i] : nullptr; }
-  int32_t ChainHead(int lowByte) const { return chains_[lowByte & 255]; }
 
  private:
   int32_t count_ = 0;

@@ -66,9 +66,6 @@ const char* const WeekdayNames[7] = {"Sunday",   "Monday", "Tuesday", "Wednesday
 
 namespace {
 
-// 1 when a report that is on has one of the bits among its lists.
-int AnyReportNeeds(uint64_t bits) { return (ListsOfReportsOn() & bits) ? 1 : 0; }
-
 double NowFloatSeconds() {
   timespec ts;
   clock_gettime(CLOCK_REALTIME, &ts);
@@ -126,34 +123,6 @@ void SetNameMode(StatList* list, uint8_t mode) {
 }
 
 }  // namespace
-
-// ---- Report predicates ----
-
-int ClientReportsOn() { return AnyReportNeeds(kNeedForClients); }
-
-int StreamingClientReportsOn() {
-  return gSettings.AnalysisMode == kAnalysisModeStreaming && AnyReportNeeds(kNeedForStreamingClients);
-}
-
-int UrlReportsOn() { return AnyReportNeeds(kNeedForUrls); }
-
-int PageReportsOn() { return AnyReportNeeds(kNeedForPages); }
-
-int StreamingPageReportsOn() {
-  if (gSettings.AnalysisMode != kAnalysisModeStreaming) return 0;
-  return AnyReportNeeds(kNeedForStreamingPages) || CountGroupReportsOn(gSettings, kReportVideoClips) > 0 ||
-         CountGroupReportsOn(gSettings, kReportLiveVideoClips) > 0;
-}
-
-int TrafficListsHaveData(const DomainStats* d) {
-  if (!d) return 0;
-  if (d->tableCounts[0] || d->tableCounts[10] || d->tableCounts[11]) return 1;
-  for (int i = 2; i <= 8; ++i)
-    if (d->tableCounts[i]) return 1;
-  return 0;
-}
-int DemographicListsHaveData(const DomainStats* d) { return d && d->tableCounts[12]; }
-int ClusterListsHaveData(const DomainStats* d) { return d && GetStatCount(d->clusters) > 0; }
 
 // ---- Names ----
 
@@ -513,16 +482,6 @@ int32_t GetClientCounterValue(const DomainStats* domain, const StatEntry* entry)
   if (!domain || !entry || !domain->entryMap) return 0;
   auto it = domain->entryMap->find(entry->hash);
   return it == domain->entryMap->end() ? 0 : static_cast<int32_t>(it->second.size());
-}
-
-void AddClientValue(ClientCounterRecord* record, uint32_t value) {
-  if (!record) return;
-  ++record->count;
-  if (value != 0) record->values.insert(value);
-}
-
-void AddClientCounter(ClientCounterMap* map, uint32_t key, uint32_t value) {
-  if (map) AddClientValue(&(*map)[key], value);
 }
 
 int32_t CountClientValues(const ClientCounterMap* map) {

@@ -166,21 +166,8 @@ const char* GetDomainSiteUrl(const DomainStats* domain);
 // kDomainNameSize - 1 bytes. Returns out.
 char* MakeSafeDomainName(const char* name, char* out, size_t outSize);
 
-// ---- Report predicates ----
-int ClientReportsOn();
-int StreamingClientReportsOn();
-int UrlReportsOn();
-int PageReportsOn();
-int StreamingPageReportsOn();
-
-int TrafficListsHaveData(const DomainStats* d);
-int DemographicListsHaveData(const DomainStats* d);
-int ClusterListsHaveData(const DomainStats* d);
-
 // ---- Entry map ----
 ClientCounterMap* GetClientCounters(DomainStats* domain, const StatEntry* entry);
 int32_t GetClientCounterValue(const DomainStats* domain, const StatEntry* entry);
-void AddClientValue(ClientCounterRecord* record, uint32_t value);
-void AddClientCounter(ClientCounterMap* map, uint32_t key, uint32_t value);
 int32_t CountClientValues(const ClientCounterMap* map);
 void FillStatsFromClientMap(const ClientCounterMap* map, StatList* target, StatList* names);

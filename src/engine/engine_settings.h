@@ -13,7 +13,3 @@ inline int EngineSessionTimeMinutes() { return gSettings.sessiontime == 0 ? 10 :
 inline int EngineAnalysisMode() { return gSettings.AnalysisMode; }
 // One domain per log, virtual host, folder or client.
 inline bool EngineMultiDomainMode() { return gSettings.multidomains > 0 || gSettings.multireport_mode > 0; }
-
-inline void SetEngineSessionTime(int8_t minutes) { gSettings.sessiontime = minutes; }
-inline void SetEngineAnalysisMode(int32_t mode) { gSettings.AnalysisMode = mode; }
-inline void SetEngineMultiDomains(int16_t count) { gSettings.multidomains = count; }

@@ -8,7 +8,6 @@ std::atomic<std::thread::id> RunThreadId{};
 TableSizePresets TableSizes;
 int64_t RunInputBytes = 0;
 bool RunEndsProcess = false;
-FILE* AppendFile = nullptr;
 int32_t EngineAllocFailures = 0;
 thread_local char DottedNameBuffer[16];
 int32_t NoClientLines = 0;

@@ -65,9 +65,6 @@ inline constexpr bool kSanitizedBuild = true;
 inline constexpr bool kSanitizedBuild = false;
 #endif
 
-// The file AppendToLogFile keeps open between calls; written only there.
-extern FILE* AppendFile;
-
 // Fault injection for tests: while above 0, each engine allocation fails
 // and the count goes down by one. Always 0 in a real run.
 extern int32_t EngineAllocFailures;

@@ -113,17 +113,6 @@ bool FoldInto(const char* text, size_t length, int ignoreCase, char* out, size_t
   return true;
 }
 
-// Only '*' and characters that stand for themselves: such a pattern matches
-// by its pieces alone, without the general matcher's backtracking.
-bool IsStarOnlyPattern(const char* pattern, size_t length) {
-  if (length == 0 || pattern[0] == '!') return false;
-  for (size_t i = 0; i < length; ++i) {
-    const char c = pattern[i];
-    if (c == '?' || c == '[' || c == '\\' || c == '#' || c == '(') return false;
-  }
-  return true;
-}
-
 // A star-only pattern against a text, both folded alike: the piece before
 // the first '*' starts the text, the piece after the last ends it, the
 // pieces between follow in order, each at its first place (the first place
@@ -196,17 +185,6 @@ const char* QueryGroupValue(char* url, const char* pattern, bool* tried) {
 }
 
 }  // namespace
-
-int GroupPatternMatch(const char* text, const char* pattern, int ignoreCase) {
-  if (!text || !pattern) return 0;
-  const size_t textLength = strlen(text), patternLength = strlen(pattern);
-  char foldedText[kFoldedTextSize], foldedPattern[kPatternSlotSize];
-  if (IsStarOnlyPattern(pattern, patternLength) &&
-      FoldInto(text, textLength, ignoreCase, foldedText, sizeof foldedText) &&
-      FoldInto(pattern, patternLength, ignoreCase, foldedPattern, sizeof foldedPattern))
-    return StarOnlyMatch(foldedText, textLength, foldedPattern, patternLength) ? 1 : 0;
-  return WildcardMatch(text, pattern, ignoreCase) ? 1 : 0;
-}
 
 const char* NextGroupMatch(char* url, PatternItems items, int* position, int count, int ignoreCase) {
   if (!url || !items || !position) return nullptr;

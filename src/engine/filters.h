@@ -22,9 +22,6 @@ int MatchFilterRules(DomainStats* domain, const LogEntry* entry, const char* cli
 // The referrer of the session this hit continues, else the hit's own.
 const char* FirstReferralOfSession(DomainStats* domain, const LogEntry* entry, const char* clientKey);
 
-// 1 when the text matches the pattern, as WildcardMatch decides (a leading
-// '!' negates); patterns of '*' and plain characters take a quicker path.
-int GroupPatternMatch(const char* text, const char* pattern, int ignoreCase);
 // The next group ("pattern=name") matching the URL from *position on, which
 // is left behind the item tried last. A "?name" group takes the value of
 // that query parameter and cuts the URL behind it. NULL when none is left.

@@ -3,23 +3,10 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "common/sort.h"
 #include "engine/logformat.h"
 #include "engine/logprobe.h"
 
 KnownLogList gKnownLogs = {};
-
-namespace {
-
-void* CompareFirstDates(const void* a, const void* b, int* result) {
-  const int32_t x = static_cast<const KnownLogEntry*>(a)->first_date;
-  const int32_t y = static_cast<const KnownLogEntry*>(b)->first_date;
-  // A plain difference of two dates could overflow.
-  *result = (x > y) - (x < y);
-  return nullptr;
-}
-
-}  // namespace
 
 int AddLogFile(const char* name) {
   KnownLogList& list = gKnownLogs;
@@ -56,16 +43,6 @@ int FindLogListName(const char* name) {
   return -1;
 }
 
-void RemoveLogListEntry(int index) {
-  KnownLogList& list = gKnownLogs;
-  if (index < 0 || index >= list.count) return;
-  std::free(list.entries[index].name);
-  std::memmove(&list.entries[index], &list.entries[index + 1],
-               sizeof(KnownLogEntry) * static_cast<size_t>(list.count - index - 1));
-  --list.count;
-  list.entries[list.count] = KnownLogEntry{};
-}
-
 void ClearLogList() {
   for (int i = 0; i < gKnownLogs.count; ++i) {
     std::free(gKnownLogs.entries[i].name);
@@ -74,13 +51,3 @@ void ClearLogList() {
   gKnownLogs.count = 0;
 }
 
-void ForgetLogListFormats() {
-  for (int i = 0; i < gKnownLogs.count; ++i) gKnownLogs.entries[i].format = -1;
-}
-
-void SortLastLogListEntries(int n) {
-  if (n <= 1) return;
-  if (n > gKnownLogs.count) n = gKnownLogs.count;
-  QuickSort(&gKnownLogs.entries[gKnownLogs.count - n], static_cast<size_t>(n),
-            sizeof(KnownLogEntry), CompareFirstDates, 1);
-}

@@ -33,11 +33,5 @@ int AddLogFile(const char* name);
 const char* GetLogListName(int index);
 // Index of the entry with exactly this name (case counts), -1 when none.
 int FindLogListName(const char* name);
-// Removes the entry; the ones behind move forward. Outside the list: nothing.
-void RemoveLogListEntry(int index);
 // Frees every name; the list is empty afterwards.
 void ClearLogList();
-// Marks every entry's format unknown (-1).
-void ForgetLogListFormats();
-// Sorts the last n entries by first date, earliest first.
-void SortLastLogListEntries(int n);

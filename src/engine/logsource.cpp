@@ -412,15 +412,6 @@ void CloseLogSource(LogSource* source, const char* name) {
   delete source;
 }
 
-int IsLogReadable(const char* name) {
-  if (!name) return 0;
-  if (IsUrl(name)) return 1;
-  LogSource* source = TryOpenLogSource(name, nullptr);
-  if (!source) return 0;
-  CloseLogSource(source, name);
-  return 1;
-}
-
 int StatLogPath(const char* path) {
   if (!path) return 0;
   const char* slash = std::strrchr(path, '/');

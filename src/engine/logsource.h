@@ -65,9 +65,6 @@ void CloseLogSource(LogSource* source, const char* name);
 // its open logs for the lines written since.
 void ResumeLogSource(LogSource* source);
 
-// 1 for a network name or a log that opens (it is closed again), else 0.
-int IsLogReadable(const char* name);
-
 // 0 when the folder part of the path exists (an empty folder part counts as
 // existing); otherwise the failing stat result.
 int StatLogPath(const char* path);

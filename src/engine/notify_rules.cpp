@@ -117,10 +117,6 @@ int FindNotifyOperator(const char* text) {
   return FindLongestPrefix(NotifyOperators, kNotifyOperatorCount, text);
 }
 
-const char* NotifyListName(int index) {
-  return index >= 0 && index < kNotifyListCount ? NotifyListNames[index] : "";
-}
-
 StatList* GetNotifyList(DomainStats* d, int number) {
   if (!d) return nullptr;
   switch (number) {

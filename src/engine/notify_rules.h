@@ -33,8 +33,6 @@ int WriteNotifyMessage(DomainStats* domain, int32_t time, const char* const* rul
 int FindNotifyList(const char* text);
 int FindNotifyField(const char* text);
 int FindNotifyOperator(const char* text);
-// The list table's name, "" outside the table.
-const char* NotifyListName(int index);
 
 // The list of table entry number - 1 (number 1 to 28); none for another
 // number or a list the domain does not have.

@@ -65,24 +65,4 @@ int ShowProgress(int permille, int lines, const char* text, double start_time) {
   return result;
 }
 
-int FormatProgressTakenLine(int permille, const char* text, double start_time, double now,
-                            char* out, int out_size) {
-  if (out_size > 0) out[0] = 0;
-  int percent = permille / 10;
-  if (!text) return percent;
-  snprintf(out, static_cast<size_t>(out_size), "%s", text);
-  if (start_time != 0) {
-    int taken = static_cast<int>(now - start_time);
-    char taken_text[64];
-    if (taken < 60)
-      snprintf(taken_text, sizeof taken_text, "    %02d sec Taken", taken);
-    else
-      snprintf(taken_text, sizeof taken_text, " %2d:%02d Taken", (taken / 60) % 60, taken % 60);
-    AppendText(out, out_size, taken_text);
-  }
-  return percent;
-}
-
-int GetProgressPercent() { return LastProgressPercent; }
-
 int PollUserAbort() { return 0; }

@@ -9,14 +9,9 @@ extern int BusyFlag;
 extern int LastProgressPercent;
 
 int ShowProgress(int permille, int lines, const char* text, double start_time);
-int GetProgressPercent();
 int PollUserAbort();
 
 // Builds the progress line that ShowProgress shows, for `now` (seconds of
 // the time of day). Returns the percentage; nothing is built for a reset.
 int FormatProgressLine(int permille, int lines, const char* text, double start_time, double now,
                        char* out, int out_size);
-// The same with the time taken instead of the line count; returns the
-// percentage, out empty when there is no text.
-int FormatProgressTakenLine(int permille, const char* text, double start_time, double now,
-                            char* out, int out_size);

@@ -263,8 +263,6 @@ int64_t SumSessionPathTime(int count, uint32_t id) {
   return sum;
 }
 
-int GetSessionPathCount() { return gPathCount; }
-int GetSessionPathCapacity() { return gPathCapacity; }
 
 SessionPathItem* GetSessionPathItem(int index) {
   if (!gPaths || index < 0 || index >= gPathCount) return nullptr;

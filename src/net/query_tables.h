@@ -82,8 +82,6 @@ void AddSessionPath(const SessionPathStep* path);
 void SortSessionPaths();
 void ClearSessionPaths();
 int64_t SumSessionPathTime(int count, uint32_t id);
-int GetSessionPathCount();
-int GetSessionPathCapacity();
 SessionPathItem* GetSessionPathItem(int index);  // nullptr past the items in use
 
 int CopySessionPath(SessionPathStep* item, const SessionPathStep* path);

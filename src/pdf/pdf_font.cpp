@@ -280,8 +280,6 @@ void PDFFont::ResetFillColor() {
 
 int PDFFont::GetColor() const { return strokeColor == fillColor ? fillColor : -1; }
 
-void PDFFont::SetStyle(int style) { currentStyle = style; }
-
 std::string PDFFont::GetStyleSuffix(int style) const {
   for (const auto& [suffix, s] : styles)
     if (s == style) return suffix;

@@ -51,7 +51,6 @@ class PDFFont {
   void ResetStrokeColor();
   void ResetFillColor();
   int GetColor() const;
-  void SetStyle(int style);
   std::string GetStyleSuffix(int style) const;
   const std::string& GetFontName() const { return name; }
 
@@ -61,8 +60,6 @@ class PDFFont {
   // Known entities become the byte of their character in the document's
   // encoding (WinAnsi); unknown ones stay. Run before EscapeText.
   static void DecodeEntities(std::string& text);
-  // "\ooo" for the entity whose name follows "&" in `chars`, else "".
-  static std::string EntityToPDFChar(std::string_view chars);
   static int CheckMarkupText(std::string_view text);
   void SplitStyledRuns(std::string_view text, int size, int style, std::vector<PDFCellLine>& out);
 

@@ -93,16 +93,6 @@ std::string PDFFont::EscapeText(std::string_view text) {
   return out;
 }
 
-std::string PDFFont::EntityToPDFChar(std::string_view chars) {
-  std::string_view name;
-  if (!EntityName(chars, name)) return "";
-  int code = EntityCode(name);
-  if (code < 0) return "";
-  char oct[8];
-  std::snprintf(oct, sizeof oct, "\\%03o", static_cast<unsigned>(code) & 0377u);
-  return oct;
-}
-
 void PDFFont::DecodeEntities(std::string& text) {
   if (text.find('&') == std::string::npos) return;
   std::string out;

@@ -68,14 +68,3 @@ void ParseNamePatternSection(std::vector<NamePatternDef>* pairs, const char* tex
 const char* FindSearchEngineName(const AgentDefinitions* defs, const char* text);
 // "engine (text)" when an engine matches, else the text itself.
 std::string FormatSearchEngineLabel(const AgentDefinitions* defs, const char* text);
-
-// Writes the three sections (file created or emptied). 1 when all three were
-// written.
-int WriteDefinitionsFile(const AgentDefinitions* defs, const char* path);
-// "[name]\n" then the text; 1 when every byte was written.
-int WriteDefinitionsSection(FILE* file, const char* name, const std::string& text);
-std::string FormatSearchEnginesSection(const std::vector<SearchEngineDef>& engines);
-std::string FormatNamePatternSection(const std::vector<NamePatternDef>& pairs);
-
-// Indexed access; null past the end.
-const NamePatternDef* GetRobotDef(const AgentDefinitions* defs, size_t index);

@@ -32,7 +32,6 @@ std::vector<char> g_english_buffer;   // copy of the built-in text, cut in place
 std::vector<char> g_language_buffer;  // the loaded language file, cut in place
 char g_loaded_language[kLanguageNameSize];
 char g_asked_language[kLanguageNameSize];
-int g_version = 0;
 bool g_parsed = false;
 std::string g_decoded;
 // The character set the loaded language file declares; its texts are held
@@ -56,12 +55,6 @@ bool IsPlainLanguageName(const char* name) {
 const LangGroup* FindGroupByCode(char a, char b) {
   for (const LangGroup& g : LangGroupTable)
     if (g.code[0] == a && g.code[1] == b) return &g;
-  return nullptr;
-}
-
-const LangGroup* FindGroupOf(int n) {
-  for (const LangGroup& g : LangGroupTable)
-    if (n >= g.first && n <= g.last) return &g;
   return nullptr;
 }
 
@@ -156,13 +149,11 @@ const char* GetLangStringDecoded(int n) {
 }
 
 void ParseLanguageText(char* text) {
-  g_version = 0;
   if (!text) {
     ClearSlots();
     return;
   }
   const LangGroup* group = nullptr;
-  bool first_comment = true;
   int number = 0;
   char* p = text;
   while (*p) {
@@ -172,10 +163,6 @@ void ParseLanguageText(char* text) {
       continue;
     }
     if (c == '#' || c == '/' || c == ';') {
-      if (first_comment) {
-        first_comment = false;
-        g_version = VersionOfRest(p);
-      }
       while (!IsLineEnd(*p) && *p != '{') ++p;
       if (*p == '{' && p[1] && p[2]) {
         const LangGroup* found = FindGroupByCode(p[1], p[2]);
@@ -256,8 +243,6 @@ const char* GetDeclaredCharset() { return g_declared_charset.c_str(); }
 
 int IsLanguageLoaded() { return g_parsed ? 1 : 0; }
 
-int GetLangFileVersion() { return g_version; }
-
 int LoadLanguage(const char* name, int force) {
   InitEntityMaps();
   if (!name || !*name) name = "English";
@@ -332,46 +317,6 @@ int ReadLanguageFile(const char* name, std::vector<char>& out) {
   data.resize(data.size() + 256, '\0');
   out.swap(data);
   return 1;
-}
-
-int IsLangStringIndex(int n) {
-  const LangGroup* g = FindGroupOf(n);
-  return g && n != g->first && n != g->last ? 1 : 0;
-}
-
-int FindLangGroupBase(int n) {
-  const LangGroup* g = FindGroupOf(n);
-  return g ? g->first : -1;
-}
-
-const char* GetLangGroupCode(int n) {
-  const LangGroup* g = FindGroupOf(n);
-  return g ? g->code : nullptr;
-}
-
-void SetLangTemplateText(int n, const char* text) {
-  if (n < 0 || n > kLangStringLast) return;
-  LangStringSlot& slot = LangStringTable[n];
-  slot.has_template = text != nullptr;
-  slot.template_text.assign(text ? text : "");
-  if (!text) slot.template_text.shrink_to_fit();
-}
-
-int WriteTemplateLine(FILE* file, int n) {
-  if (!file || n < 0 || n > kLangStringLast) return 0;
-  const LangGroup* g = FindGroupOf(n);
-  if (!g) return 0;
-  const LangStringSlot& slot = LangStringTable[n];
-  if (slot.has_template) {
-    fprintf(file, "{%s%02d},%s\n", g->code, n - g->first, slot.template_text.c_str());
-    return 1;
-  }
-  if (n == g->first) {
-    const LangGroup* next = FindGroupOf(n + 1);
-    if (next) fprintf(file, "\n// %s = {%sNN}\n\n", g->title, next->code);
-    return 1;
-  }
-  return 0;
 }
 
 const char* Lang(int n) {

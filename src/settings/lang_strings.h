@@ -15,8 +15,6 @@ struct LangStringSlot {
   uint32_t key = 0;               // the four characters after '{'
   const char* text = nullptr;     // current text (points into a parsed buffer)
   const char* english = nullptr;  // English text
-  std::string template_text;      // language-template text, when set
-  bool has_template = false;
 };
 
 struct LangGroup {
@@ -58,7 +56,6 @@ void SaveEnglishLangStrings();
 const char* GetDeclaredCharset();
 
 int IsLanguageLoaded();
-int GetLangFileVersion();
 
 // Day names of slots 364-370 (Sunday first) into 7 slots of 16 bytes
 // followed by a NUL byte (113 bytes in all), and the short month names of
@@ -73,13 +70,6 @@ FILE* OpenLanguageFile(const char* name);
 // The whole language file into `out` (256 zero bytes added past its end);
 // with no name, the built-in English text. 1 done, 0 failed.
 int ReadLanguageFile(const char* name, std::vector<char>& out);
-
-// Language-template helpers.
-int IsLangStringIndex(int n);
-int FindLangGroupBase(int n);        // first index of n's group; -1 when none
-const char* GetLangGroupCode(int n);
-void SetLangTemplateText(int n, const char* text);  // nullptr frees it
-int WriteTemplateLine(FILE* file, int n);
 
 // A language string by number; "" for an empty slot, so it can be printed.
 const char* Lang(int n);

@@ -167,12 +167,6 @@ const char* GetReportTableTitle(const ReportFlagSettings& rec, int id) {
   return row < 0 ? nullptr : ReportTable[row].title;
 }
 
-const char* GetReportRowFlags(const ReportFlagSettings& rec, int row, ReportFlagWord* out_word) {
-  if (!IsValidRow(row)) return nullptr;
-  if (out_word) *out_word = rec.ReportFlags[ReportTable[row].flag_word];
-  return ReportTable[row].title;
-}
-
 ReportFlagWord* GetReportFlagsPtr(ReportFlagSettings& rec, int id, int mode) {
   int row = FindReportRowById(id, mode);
   if (row < 0 && mode != 0) row = FindReportRowById(id, kAnalysisModeHidden);
@@ -210,12 +204,6 @@ int IsReportKeywordWritten(ReportFlagSettings& rec, const char* keyword) {
   return row >= 0 && IsReportFlagWritten(WordOfRow(rec, row)) ? row : 0;
 }
 
-int CountReportsOn(const int* ids) {
-  int count = 0;
-  for (; ids && *ids; ++ids) count += IsReportOn(*ids);
-  return count;
-}
-
 const char* SetReportFlagsByRow(ReportFlagSettings& rec, int row, ReportFlagWord word) {
   if (!IsValidRow(row)) return nullptr;
   WordOfRow(rec, row) = word;
@@ -230,11 +218,6 @@ void TurnReportOff(ReportFlagSettings& rec, const char* keyword) {
 void SetReportSorting(ReportFlagSettings& rec, const char* keyword, int code) {
   int row = FindReportRowByKeyword(keyword, rec.AnalysisMode);
   if (row >= 0) WordOfRow(rec, row) = WithSorting(WordOfRow(rec, row), code);
-}
-
-void SetActiveReportFlags(ReportFlagSettings& rec, ReportFlagWord word) {
-  for (int r = 0; r < kReportTableRows; ++r)
-    if (ReportTable[r].keyword && IsReportRowActive(rec, r)) WordOfRow(rec, r) = word;
 }
 
 void SetAllReportFlagWords(ReportFlagSettings& rec, ReportFlagWord word) {
@@ -271,11 +254,6 @@ void SetHistoryReportsOn(ReportFlagSettings& rec, int on) {
   }
 }
 
-void SetGroupReportFlags(ReportFlagSettings& rec, int heading_row, ReportFlagWord word) {
-  if (!IsValidRow(heading_row)) return;
-  for (int r = heading_row + 1; r < GroupEnd(heading_row + 1); ++r) WordOfRow(rec, r) = word;
-}
-
 void ClearReportedBits(ReportFlagSettings& rec) {
   for (int r = 0; r < kReportTableRows; ++r) WordOfRow(rec, r) &= ~kReportFlagWritten;
 }
@@ -292,8 +270,6 @@ void SetDefaultReportSelection(ReportFlagSettings& rec) {
   for (ReportId id : {kReportLoadBalancing, kReportLoadBalancingHistory})
     rec.ReportFlags[FindReportInfo(id)->flag_word] = 0x08040007;
 }
-
-int IsClusteringEnabled(const ReportFlagSettings& rec) { return rec.clustering_enabled ? 1 : 0; }
 
 void WriteReportFlagLines(const ReportFlagSettings& rec, FILE* file) {
   if (!file) return;
@@ -352,16 +328,3 @@ int CountGroupReportsOn(ReportFlagSettings& rec, int id) {
   int heading = FindGroupRowById(id, rec.AnalysisMode);
   return heading < 0 ? 0 : CountGroupFrom(rec, heading + 1, false);
 }
-
-int CountGroupReportsReported(ReportFlagSettings& rec, int id) {
-  int row = FindReportRowById(id, rec.AnalysisMode);
-  return row < 0 ? 0 : CountGroupFrom(rec, row, true);
-}
-
-int CountTrafficReportsOn(ReportFlagSettings& rec) { return CountByName(rec, "Traffic", false); }
-int CountStreamingContentReportsOn(ReportFlagSettings& rec) {
-  return CountByName(rec, "Streaming Content", false);
-}
-int CountAdvertisingReportsOn(ReportFlagSettings& rec) { return CountByName(rec, "Advertising", false); }
-int CountMarketingReportsOn(ReportFlagSettings& rec) { return CountByName(rec, "Marketing", false); }
-int CountFirewallReportsOn(ReportFlagSettings& rec) { return CountByName(rec, "Firewall", false); }

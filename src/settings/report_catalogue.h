@@ -44,7 +44,6 @@ const char* GetReportFileNameByRow(int row);
 const char* GetReportFileNameByKeyword(const ReportFlagSettings& rec, const char* keyword);
 const char* GetActiveReportKeyword(const ReportFlagSettings& rec, int id);
 const char* GetReportTableTitle(const ReportFlagSettings& rec, int id);
-const char* GetReportRowFlags(const ReportFlagSettings& rec, int row, ReportFlagWord* out_word);
 
 // Flag words.
 ReportFlagWord* GetReportFlagsPtr(ReportFlagSettings& rec, int id, int mode);
@@ -55,20 +54,16 @@ int IsReportHelpOn(int id);
 int IsReportWritten(int id);
 int IsReportKeywordOn(ReportFlagSettings& rec, const char* keyword);
 int IsReportKeywordWritten(ReportFlagSettings& rec, const char* keyword);
-int CountReportsOn(const int* ids);
 const char* SetReportFlagsByRow(ReportFlagSettings& rec, int row, ReportFlagWord word);
 void TurnReportOff(ReportFlagSettings& rec, const char* keyword);
 void SetReportSorting(ReportFlagSettings& rec, const char* keyword, int code);
-void SetActiveReportFlags(ReportFlagSettings& rec, ReportFlagWord word);
 void SetAllReportFlagWords(ReportFlagSettings& rec, ReportFlagWord word);
 void SetAllReportSorting(ReportFlagSettings& rec, int code);
 void SetAllReportTableSize(ReportFlagSettings& rec, int code);
 void SetAllReportGraphs(ReportFlagSettings& rec, int on);
 void SetHistoryReportsOn(ReportFlagSettings& rec, int on);
-void SetGroupReportFlags(ReportFlagSettings& rec, int heading_row, ReportFlagWord word);
 void ClearReportedBits(ReportFlagSettings& rec);
 void SetDefaultReportSelection(ReportFlagSettings& rec);
-int IsClusteringEnabled(const ReportFlagSettings& rec);
 
 // The "+stat" block of a settings file, and one such line read back
 // (tokens: "+stat"/"-stat", keyword, table word, graph word, sorting,
@@ -82,9 +77,3 @@ int ApplyReportFlagLine(ReportFlagSettings& rec, int count, const char* const* t
 int CountGroupReportsOnByName(ReportFlagSettings& rec, const char* name);
 int CountGroupReportsReportedByName(ReportFlagSettings& rec, const char* name);
 int CountGroupReportsOn(ReportFlagSettings& rec, int id);
-int CountGroupReportsReported(ReportFlagSettings& rec, int id);
-int CountTrafficReportsOn(ReportFlagSettings& rec);
-int CountStreamingContentReportsOn(ReportFlagSettings& rec);
-int CountAdvertisingReportsOn(ReportFlagSettings& rec);
-int CountMarketingReportsOn(ReportFlagSettings& rec);
-int CountFirewallReportsOn(ReportFlagSettings& rec);

@@ -32,21 +32,6 @@ const char* FindColumnLayout(uint32_t code) {
   return ColumnLayoutTable[0];
 }
 
-int GetLayoutColumnCodes(const char* layout, uint32_t* codes, int max_codes) {
-  if (!layout || !codes) return 0;
-  const char* p = strchr(layout, ',');
-  int count = 0;
-  while (p && count < max_codes) {
-    ++p;
-    while (*p == ' ') ++p;
-    char item[5] = {};
-    for (int i = 0; i < 4 && p[i] && p[i] != ',' && p[i] != ' '; ++i) item[i] = p[i];
-    codes[count++] = FourCharCode(item);
-    p = strchr(p, ',');
-  }
-  return count;
-}
-
 const ReportDefinition* FindReportDef(int id) {
   const ReportDefinition& last = ReportDefinitionTable[g_last_definition_row];
   if (last.title != 0 && last.report_id == id) return &last;
@@ -133,24 +118,3 @@ char* EscapeControlChars(const char* text, char* out, size_t out_size) {
   return out;
 }
 
-char* DoublePercentSigns(const char* text, char* out, size_t out_size) {
-  if (!text || !out || out_size == 0) return out;
-  size_t n = 0;
-  for (const char* p = text; *p; ++p) {
-    if (*p == '%' && p[1] == '%') {
-      if (n + 2 >= out_size) break;
-      out[n++] = '%';
-      out[n++] = '%';
-      ++p;
-    } else if (*p == '%') {
-      if (n + 2 >= out_size) break;
-      out[n++] = '%';
-      out[n++] = '%';
-    } else {
-      if (n + 1 >= out_size) break;
-      out[n++] = *p;
-    }
-  }
-  out[n] = '\0';
-  return out;
-}

@@ -31,9 +31,6 @@ uint32_t FourCharCode(const char* text);
 // The first layout whose first four characters are `code`; the "none"
 // layout when none is.
 const char* FindColumnLayout(uint32_t code);
-// The column codes of a layout text (tag excluded, key column last);
-// returns how many were stored (at most max_codes).
-int GetLayoutColumnCodes(const char* layout, uint32_t* codes, int max_codes);
 
 const ReportDefinition* FindReportDef(int id);
 // The report's shown title (language string, else the catalogue title).
@@ -54,6 +51,3 @@ int CountDefinedReportsOn();
 // a repeat of the character before dropped; stops after 10,000 output
 // characters or when `out` is full. Returns `out`.
 char* EscapeControlChars(const char* text, char* out, size_t out_size);
-// Copies `text` with every lone '%' doubled ("%%" pairs stay as they are).
-// Returns `out`.
-char* DoublePercentSigns(const char* text, char* out, size_t out_size);

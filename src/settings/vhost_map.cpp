@@ -46,31 +46,6 @@ int VhostPathCount(const VhostPathEntry* first) {
   return n;
 }
 
-VhostPathEntry* NthVhostPath(VhostPathEntry* first, int position) {
-  if (position < 1) return nullptr;
-  for (int i = 1; first; first = first->next, ++i)
-    if (i == position) return first;
-  return nullptr;
-}
-
-int RemoveVhostPath(VhostPathMap* map, int position) {
-  if (!map || position < 1) return 0;
-  VhostPathEntry** link = &map->first;
-  for (int i = 1; *link && i < position; ++i) link = &(*link)->next;
-  VhostPathEntry* gone = *link;
-  if (!gone) return 0;
-  *link = gone->next;
-  delete gone;
-  for (VhostPathEntry* e = *link; e; e = e->next) --e->position;
-  return 0;
-}
-
-void ClearVhostPathList(VhostPathMap* map) {
-  if (!map) return;
-  for (int n = VhostPathCount(map->first); n > 0; --n) RemoveVhostPath(map, 1);
-  map->first = nullptr;
-}
-
 void FreeVhostPathList(VhostPathMap* map) {
   if (!map) return;
   VhostPathEntry* e = map->first;

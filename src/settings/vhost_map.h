@@ -20,9 +20,6 @@ struct VhostPathMap {
 // texts in place. Returns the new entry, nullptr without a holder.
 VhostPathEntry* AddVhostPath(VhostPathMap* map, char* pattern, char* path);
 int VhostPathCount(const VhostPathEntry* first);
-VhostPathEntry* NthVhostPath(VhostPathEntry* first, int position);
-int RemoveVhostPath(VhostPathMap* map, int position);
-void ClearVhostPathList(VhostPathMap* map);
 void FreeVhostPathList(VhostPathMap* map);
 // Empties the destination holder (its old entries must be freed already)
 // and appends a copy of each source entry; returns the number copied.

@@ -177,7 +177,9 @@ TEST_F(CompactDbTest, NewFileHasHeaderAndOneEmptyIndexBlock) {
   EXPECT_EQ(st.st_mode & 0777, 0600u);
   // A name already ending in the extension (in capitals) gets no second one.
   ASSERT_EQ(db.Open(dir_.file("other.VKDB").c_str(), 0), 1);
-  EXPECT_EQ(std::string(db.FileName()), dir_.file("other.VKDB"));
+  db.Close();
+  EXPECT_TRUE(testsupport::FileExists(dir_.file("other.VKDB")));
+  EXPECT_FALSE(testsupport::FileExists(dir_.file("other.VKDB.vkdb")));
   int32_t first = -1;
   EXPECT_EQ(ProbeCompactDatabase(path_.c_str(), &first, nullptr, nullptr), 1);
   EXPECT_EQ(first, 0);
@@ -209,7 +211,6 @@ TEST_F(CompactDbTest, HitsComeBackEqualInDayOrderAfterReopening) {
       }
     }
     EXPECT_EQ(db.State(), 1);
-    EXPECT_EQ(payload, db.TotalBytes());
 
     int32_t first = 0;
     int64_t total = 0;

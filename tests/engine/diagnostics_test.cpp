@@ -35,7 +35,7 @@ TEST(RunDiagnostics, TableSizePresets) {
   for (const Case& c : {Case{10000000, 0, 2000}, Case{10000000, 10, 300}, Case{4000000, 0, 300}}) {
     TableSizes = TableSizePresets{};
     RunInputBytes = c.input;
-    SetEngineMultiDomains(c.multidomains);
+    gSettings.multidomains = static_cast<int16_t>(c.multidomains);
     SetTableSizePresets(1);
     EXPECT_EQ(TableSizes.clients, c.clients) << c.input << " " << c.multidomains;
   }
@@ -51,32 +51,7 @@ TEST(RunDiagnostics, TableSizePresets) {
   EXPECT_EQ(TableSizes.hours, 25);
   TableSizes = saved;
   RunInputBytes = 0;
-  SetEngineMultiDomains(0);
-}
-
-TEST(RunDiagnostics, IgnoredLineGoesToTheDebugLogOnlyWhenOn) {
-  testsupport::TempDir dir;
-  const std::string log = testsupport::ScratchDir() + "/debug_log.txt";
-  std::remove(log.c_str());
-  const char line[] = "a\0b\0c";
-  DebugLevel = 0;
-  EXPECT_EQ(LogIgnoredLine(7, line, sizeof line - 1), 0);
-  EXPECT_FALSE(testsupport::FileExists(log));
-  DebugLevel = 1;
-  EXPECT_NE(LogIgnoredLine(7, line, sizeof line - 1), 0);
-  DebugLevel = 0;
-  EXPECT_NE(testsupport::ReadFile(log).find("Ignoring Line 7: Data = a b c"), std::string::npos);
-  std::remove(log.c_str());
-}
-
-TEST(RunDiagnostics, AppendFile) {
-  testsupport::TempDir dir;
-  const std::string path = dir.file("out.txt");
-  EXPECT_NE(AppendToLogFile(path.c_str(), nullptr), nullptr);
-  EXPECT_NE(AppendToLogFile(nullptr, "one\n"), nullptr);
-  EXPECT_EQ(AppendToLogFile(path.c_str(), "two\n"), nullptr);
-  EXPECT_EQ(testsupport::ReadFile(path), "one\ntwo\n");
-  EXPECT_EQ(AppendToLogFile(nullptr, "lost\n"), nullptr);
+  gSettings.multidomains = 0;
 }
 
 }  // namespace

@@ -76,11 +76,11 @@ TEST_F(DnsCacheTest, SaveWritesLiveItemsWithHeaderAndTotalsAndLoadReadsThemBack)
   CKDNSCache loaded(kDNSListIncr, false);
   EXPECT_EQ(loaded.Load(), 2);
   EXPECT_EQ(loaded.Count(), 2);
-  ASSERT_NE(loaded.FindByText("10.1.2.3"), nullptr);
-  EXPECT_STREQ(loaded.FindByText("10.1.2.3"), "com.example.www");
-  ASSERT_NE(loaded.FindByText("10.1.2.4"), nullptr);
-  EXPECT_STREQ(loaded.FindByText("10.1.2.4"), "");
-  EXPECT_EQ(loaded.FindByText("10.1.2.5"), nullptr);
+  ASSERT_NE(loaded.Find(Ip("10.1.2.3")), nullptr);
+  EXPECT_STREQ(loaded.Find(Ip("10.1.2.3")), "com.example.www");
+  ASSERT_NE(loaded.Find(Ip("10.1.2.4")), nullptr);
+  EXPECT_STREQ(loaded.Find(Ip("10.1.2.4")), "");
+  EXPECT_EQ(loaded.Find(Ip("10.1.2.5")), nullptr);
   EXPECT_EQ(loaded.Item(0)->expiry, now_ + 10 * 86400);
 }
 
@@ -118,7 +118,7 @@ TEST_F(DnsCacheTest, LoadTakesEachLineFormAndRefusesBadOnes) {
       {"10.0.0.10", nullptr},  {"10.0.0.11", nullptr}, {"10.0.0.12", "com.example.ok"},
   };
   for (const Case& c : cases) {
-    const char* found = cache.FindByText(c.address);
+    const char* found = cache.Find(Ip(c.address));
     if (!c.name) {
       EXPECT_EQ(found, nullptr) << c.address;
     } else {
@@ -150,16 +150,14 @@ TEST_F(DnsCacheTest, ChainsByLowByteFindTheNewestItemOfAnAddress) {
   cache.Add(Ip("10.0.0.7"), "com.second", future.c_str());
   EXPECT_EQ(cache.Add(0, "com.zero", future.c_str()), 0);
   EXPECT_EQ(cache.Count(), 3);
-  EXPECT_STREQ(cache.FindByText("10.0.0.7"), "com.second");
-  EXPECT_STREQ(cache.FindByText("10.0.1.7"), "com.other");
-  EXPECT_EQ(cache.FindByText("10.0.2.7"), nullptr);
-  EXPECT_EQ(cache.FindByText("not an address"), nullptr);
+  EXPECT_STREQ(cache.Find(Ip("10.0.0.7")), "com.second");
+  EXPECT_STREQ(cache.Find(Ip("10.0.1.7")), "com.other");
+  EXPECT_EQ(cache.Find(Ip("10.0.2.7")), nullptr);
+  EXPECT_EQ(cache.Find(Ip("not an address")), nullptr);
   // All three share chain 7, newest first.
-  EXPECT_EQ(cache.ChainHead(7), 2);
   EXPECT_EQ(cache.Item(2)->next, 1);
   EXPECT_EQ(cache.Item(1)->next, 0);
   EXPECT_EQ(cache.Item(0)->next, -1);
-  EXPECT_EQ(cache.ChainHead(8), -1);
 }
 
 TEST_F(DnsCacheTest, GrowsByItsStepAndReportsAFailedGrowth) {
@@ -169,19 +167,20 @@ TEST_F(DnsCacheTest, GrowsByItsStepAndReportsAFailedGrowth) {
     ASSERT_TRUE(cache.Add(Ip(a.c_str()), ("com.h" + std::to_string(i)).c_str(), nullptr));
   }
   EXPECT_EQ(cache.Count(), 10);
-  EXPECT_EQ(cache.Capacity(), 12);
   for (int i = 1; i <= 10; ++i) {
     const std::string a = "10.0.0." + std::to_string(i);
-    EXPECT_STREQ(cache.FindByText(a.c_str()), ("com.h" + std::to_string(i)).c_str());
+    EXPECT_STREQ(cache.Find(Ip(a.c_str())), ("com.h" + std::to_string(i)).c_str());
   }
-  cache.Add(Ip("10.0.0.11"), nullptr, nullptr);
-  cache.Add(Ip("10.0.0.12"), nullptr, nullptr);
+  // Four steps of three make room for twelve: the next two unresolvable
+  // items need no allocation, the thirteenth grows the array and fails.
   EngineAllocFailures = 1;
+  EXPECT_EQ(cache.Add(Ip("10.0.0.11"), nullptr, nullptr), 1);
+  EXPECT_EQ(cache.Add(Ip("10.0.0.12"), nullptr, nullptr), 1);
   EXPECT_EQ(cache.Add(Ip("10.0.0.13"), "com.x", nullptr), 0);
   EngineAllocFailures = 0;
   EXPECT_EQ(GetProcessStatus(), 2);
   EXPECT_EQ(cache.Count(), 12);
-  EXPECT_EQ(cache.FindByText("10.0.0.13"), nullptr);
+  EXPECT_EQ(cache.Find(Ip("10.0.0.13")), nullptr);
 }
 
 TEST_F(DnsCacheTest, MissingOrUnwritableFileLeavesTheCacheAsItIs) {

@@ -191,11 +191,11 @@ TEST_F(ReverseDnsTest, ClientsTakeTheirNamesInKeyFormAndEveryAnswerIsCached) {
   EXPECT_EQ(LookupsStarted(), 5);
   EXPECT_EQ(LookupsOutstanding(), 0);
 
-  ASSERT_NE(DNSCache->FindByText("10.9.8.10"), nullptr);
-  EXPECT_STREQ(DNSCache->FindByText("10.9.8.10"), "com.example.host-a");
+  ASSERT_NE(DNSCache->Find(ParseIPv4("10.9.8.10")), nullptr);
+  EXPECT_STREQ(DNSCache->Find(ParseIPv4("10.9.8.10")), "com.example.host-a");
   for (const char* failed : {"10.9.8.11", "10.9.8.12", "10.9.8.13"}) {
-    ASSERT_NE(DNSCache->FindByText(failed), nullptr) << failed;
-    EXPECT_STREQ(DNSCache->FindByText(failed), "") << failed;
+    ASSERT_NE(DNSCache->Find(ParseIPv4(failed)), nullptr) << failed;
+    EXPECT_STREQ(DNSCache->Find(ParseIPv4(failed)), "") << failed;
   }
   DNSCache->Save();
   const std::string file = ReadFile(gSettings.dnrfile);
@@ -255,7 +255,7 @@ TEST_F(ReverseDnsTest, AnAnswerNeverRenamesAClientThatNoLongerHasItsAddress) {
   WaitForAnswers(1);
   EXPECT_EQ(CollectResolvedLookups(domain, 0), -1);
   EXPECT_EQ(ClientName(0), "10.9.8.12");
-  EXPECT_STREQ(DNSCache->FindByText("10.9.8.10"), "com.example.host-a");
+  EXPECT_STREQ(DNSCache->Find(ParseIPv4("10.9.8.10")), "com.example.host-a");
 }
 
 TEST_F(ReverseDnsTest, AFullQueueWaitsForAnswersAndTheTtlEndsTheFinalWait) {
@@ -291,7 +291,7 @@ TEST_F(ReverseDnsTest, AServerThatDoesNotAnswerLeavesNothingInTheCache) {
   ResolveDomainClients(domain, 1);
   close(silent);
   EXPECT_EQ(ClientName(0), "10.9.8.10");
-  EXPECT_EQ(DNSCache->FindByText("10.9.8.10"), nullptr);
+  EXPECT_EQ(DNSCache->Find(ParseIPv4("10.9.8.10")), nullptr);
   EXPECT_EQ(LookupsOutstanding(), 0);
 }
 

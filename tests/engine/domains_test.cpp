@@ -6,6 +6,7 @@
 
 #include "hit_fixture.h"
 #include "settings/report_definitions.h"
+#include "support/engine_support.h"
 
 namespace {
 
@@ -120,8 +121,9 @@ TEST_F(DomainsTest, ClientMapFillsTargetList) {
   StatEntry* seven = FindOrAddStat(&names, "seven");
   StatEntry* nine = FindOrAddStat(&names, "nine");
   ClientCounterMap map;
-  for (int i = 0; i < 3; ++i) AddClientCounter(&map, seven->hash, i == 2 ? 0 : static_cast<uint32_t>(i + 1));
-  AddClientCounter(&map, nine->hash, 0);
+  for (int i = 0; i < 3; ++i)
+    testsupport::AddClientCounter(&map, seven->hash, i == 2 ? 0 : static_cast<uint32_t>(i + 1));
+  testsupport::AddClientCounter(&map, nine->hash, 0);
   EXPECT_EQ(CountClientValues(&map), 2);
   FillStatsFromClientMap(&map, &target, &names);
   ASSERT_EQ(GetStatCount(&target), 2);
@@ -140,12 +142,10 @@ TEST_F(DomainsTest, TableCountsAndGroupPredicates) {
   UpdateDomainTableCounts(d);
   EXPECT_EQ(d->tableCounts[0], 24);
   EXPECT_EQ(d->tableCounts[11], 1);
-  EXPECT_TRUE(TrafficListsHaveData(d));
   if (d->client) {
     EXPECT_EQ(d->tableCounts[12], 1);
-    EXPECT_TRUE(DemographicListsHaveData(d));
   }
-  EXPECT_FALSE(ClusterListsHaveData(d));
+  EXPECT_EQ(GetStatCount(d->clusters), 0);
 }
 
 }  // namespace

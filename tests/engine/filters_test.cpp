@@ -124,7 +124,13 @@ TEST(FiltersTest, PatternLookups) {
 
 // Group patterns take a quicker path when they hold only '*' and plain
 // characters; it must answer exactly as the general matcher does.
-TEST(FiltersTest, GroupPatternMatchAgreesWithWildcardMatch) {
+TEST(FiltersTest, GroupPatternsAgreeWithWildcardMatch) {
+  // Whether a one-item group list gives the text a group.
+  auto group = [](std::string text, const std::string& pattern, int ignoreCase) {
+    Items items{(pattern + "=G").c_str()};
+    int position = 0;
+    return NextGroupMatch(text.data(), items.get(), &position, 1, ignoreCase) != nullptr;
+  };
   const char textChars[] = "aAb.o*?#";
   const char patternChars[] = "aAb.o*****?#[\\!";
   std::mt19937 random(7);
@@ -134,28 +140,25 @@ TEST(FiltersTest, GroupPatternMatchAgreesWithWildcardMatch) {
     for (int n = static_cast<int>(random() % 7); n > 0; --n)
       pattern += patternChars[random() % (sizeof patternChars - 1)];
     for (int ignoreCase = 0; ignoreCase <= 1; ++ignoreCase) {
-      const int expected = WildcardMatch(text.c_str(), pattern.c_str(), ignoreCase) ? 1 : 0;
-      ASSERT_EQ(GroupPatternMatch(text.c_str(), pattern.c_str(), ignoreCase), expected)
-          << "text \"" << text << "\" pattern \"" << pattern << "\" ignoreCase " << ignoreCase;
+      const bool expected = WildcardMatch(text.c_str(), pattern.c_str(), ignoreCase);
       // A group list passes over items beginning with '!'.
-      Items group{(pattern + "=G").c_str()};
-      int position = 0;
-      const bool grouped = NextGroupMatch(text.data(), group.get(), &position, 1, ignoreCase) != nullptr;
-      ASSERT_EQ(grouped, expected == 1 && pattern[0] != '!')
+      const bool grouped = group(text, pattern, ignoreCase);
+      ASSERT_EQ(grouped, expected && pattern[0] != '!')
           << "group text \"" << text << "\" pattern \"" << pattern << "\" ignoreCase " << ignoreCase;
       // The compiled list answers alike.
+      Items items{(pattern + "=G").c_str()};
       static CompiledGroupPatterns compiled;
-      CompileGroupPatterns(&compiled, group.get(), 1, ignoreCase);
-      position = 0;
+      CompileGroupPatterns(&compiled, items.get(), 1, ignoreCase);
+      int position = 0;
       ASSERT_EQ(NextCompiledGroupMatch(text.data(), &compiled, &position) != nullptr, grouped)
           << "compiled text \"" << text << "\" pattern \"" << pattern << "\" ignoreCase " << ignoreCase;
     }
   }
-  EXPECT_EQ(GroupPatternMatch("host1.dsl.example.org", "*.org", 1), 1);
-  EXPECT_EQ(GroupPatternMatch("mail.uni.edu.au", "*.edu.*", 1), 1);
-  EXPECT_EQ(GroupPatternMatch("Proxy7.example.net", "*proxy*", 1), 1);
-  EXPECT_EQ(GroupPatternMatch("Proxy7.example.net", "*proxy*", 0), 0);
-  EXPECT_EQ(GroupPatternMatch("10.0.0.1", "*.org", 1), 0);
+  EXPECT_TRUE(group("host1.dsl.example.org", "*.org", 1));
+  EXPECT_TRUE(group("mail.uni.edu.au", "*.edu.*", 1));
+  EXPECT_TRUE(group("Proxy7.example.net", "*proxy*", 1));
+  EXPECT_FALSE(group("Proxy7.example.net", "*proxy*", 0));
+  EXPECT_FALSE(group("10.0.0.1", "*.org", 1));
 }
 
 TEST(FiltersTest, HostPathMap) {

@@ -44,13 +44,6 @@ TEST_F(KnownLogs, AddsProbedLogsOnceByExactName) {
   EXPECT_EQ(e.size, static_cast<int64_t>(Combined("05").size()));
   EXPECT_GT(e.format, 0);
   EXPECT_NE(e.first_date, 0);
-
-  SortLastLogListEntries(2);
-  EXPECT_STREQ(GetLogListName(0), upper.c_str());  // the 3rd before the 5th
-  EXPECT_STREQ(GetLogListName(1), a.c_str());
-  ForgetLogListFormats();
-  EXPECT_EQ(gKnownLogs.entries[0].format, -1);
-  EXPECT_EQ(gKnownLogs.entries[1].format, -1);
 }
 
 TEST_F(KnownLogs, FieldCountIsTheProbedLogsOwn) {
@@ -70,35 +63,19 @@ TEST_F(KnownLogs, FieldCountIsTheProbedLogsOwn) {
   EXPECT_NE(gKnownLogs.entries[0].field_count, 5);
 }
 
-TEST_F(KnownLogs, RemoveClearAndLimit) {
+TEST_F(KnownLogs, ClearAndLimit) {
   EXPECT_EQ(GetLogListName(0), nullptr);
   for (int i = 0; i < kKnownLogLimit; ++i) {
     std::string name = "log" + std::to_string(i);
     gKnownLogs.entries[i].name = strdup(name.c_str());
-    gKnownLogs.entries[i].first_date = (i % 2) ? -2147483000 : 2147483000;  // differences overflow
   }
   gKnownLogs.count = kKnownLogLimit;
   const std::string one = dir.file("one.log");
   ASSERT_TRUE(WriteFile(one, Combined("05")));
   EXPECT_EQ(AddLogFile(one.c_str()), kKnownLogLimit);  // full
-  SortLastLogListEntries(4);
-  EXPECT_LT(gKnownLogs.entries[996].first_date, 0);
-  EXPECT_LT(gKnownLogs.entries[997].first_date, 0);
-  EXPECT_GT(gKnownLogs.entries[998].first_date, 0);
+  EXPECT_EQ(FindLogListName(one.c_str()), -1);
+  EXPECT_EQ(GetLogListName(kKnownLogLimit), nullptr);
   ClearLogList();
-
-  for (const char* n : {"x", "y", "z"}) {
-    gKnownLogs.entries[gKnownLogs.count++].name = strdup(n);
-  }
-  RemoveLogListEntry(3);
-  RemoveLogListEntry(-1);
-  EXPECT_EQ(gKnownLogs.count, 3);
-  RemoveLogListEntry(0);
-  ASSERT_EQ(gKnownLogs.count, 2);
-  EXPECT_STREQ(GetLogListName(0), "y");
-  EXPECT_STREQ(GetLogListName(1), "z");
-  EXPECT_EQ(GetLogListName(2), nullptr);
-  ClearLogList();
-  EXPECT_EQ(FindLogListName("y"), -1);
+  EXPECT_EQ(FindLogListName("log1"), -1);
   EXPECT_EQ(gKnownLogs.count, 0);
 }

@@ -135,13 +135,8 @@ TEST(LogSource, NoneSourceReadsNothing) {
   CloseLogSource(nullptr, "x");
 }
 
-TEST(LogSource, ReadableAndPathChecks) {
+TEST(LogSource, PathChecks) {
   TempDir dir;
-  ASSERT_TRUE(WriteFile(dir.file("a.log"), "x\n"));
-  EXPECT_EQ(IsLogReadable(dir.file("a.log").c_str()), 1);
-  EXPECT_EQ(IsLogReadable(dir.file("none.log").c_str()), 0);
-  EXPECT_EQ(IsLogReadable("http://host/log"), 1);
-
   EXPECT_EQ(StatLogPath("report.html"), 0);
   EXPECT_EQ(StatLogPath(dir.file("report.html").c_str()), 0);
   EXPECT_NE(StatLogPath(dir.file("missing/report.html").c_str()), 0);

@@ -86,8 +86,7 @@ TEST(NotifyNames, LongestLeadingNameWins) {
   EXPECT_EQ(FindNotifyField("VisitsTotal >= 3"), 6);
   EXPECT_EQ(FindNotifyOperator("!= 3"), 3);
   EXPECT_EQ(FindNotifyOperator("=> 3"), -1);
-  EXPECT_STREQ(NotifyListName(27), "Billing");
-  EXPECT_STREQ(NotifyListName(28), "");
+  EXPECT_STREQ(NotifyListNames[kNotifyListCount - 1], "Billing");
 }
 
 TEST_F(NotifyTest, NumberRulesPickEntriesInListOrder) {

@@ -35,8 +35,8 @@ class StatListTest : public ::testing::Test {
     DestroyStatList(&list);
     SetProcessStatus(0);
     EngineAllocFailures = 0;
-    SetEngineSessionTime(10);
-    SetEngineAnalysisMode(1);
+    gSettings.sessiontime = 10;
+    gSettings.AnalysisMode = 1;
   }
   StatList list;
   testsupport::LayerHooksScope<RegisterCommonLayerHooks, RegisteredCommonLayerHooks> hooks_;
@@ -299,7 +299,7 @@ class SessionTest : public StatListTest {
   void SetUp() override {
     StatListTest::SetUp();
     list.detailMode = kDetailSession;
-    SetEngineSessionTime(10);
+    gSettings.sessiontime = 10;
   }
   StatEntry* Hit(int32_t t, int32_t page = 0, int32_t status = 200) {
     return AddStatHitSessionWithHash(&list, 100, 0, "client", HashitName("client", nullptr), t,

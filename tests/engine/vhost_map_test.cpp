@@ -73,25 +73,11 @@ TEST(VhostPathMap, AddTrimsLineEndsAndCutsLongTexts) {
   m.Add("p\r\n", "/d/\n");
   std::string long_path(700, 'x');
   m.Add("q", long_path.c_str());
-  VhostPathEntry* first = NthVhostPath(m.map.first, 1);
+  ASSERT_EQ(VhostPathCount(m.map.first), 2);
+  const VhostPathEntry* first = m.map.first;
   EXPECT_STREQ(first->pattern, "p");
   EXPECT_STREQ(first->path, "/d/");
-  EXPECT_EQ(std::string(NthVhostPath(m.map.first, 2)->path).size(), 511u);
-  EXPECT_EQ(NthVhostPath(m.map.first, 0), nullptr);
-  EXPECT_EQ(NthVhostPath(m.map.first, 3), nullptr);
-}
-
-TEST(VhostPathMap, RemoveRenumbersAndClearEmpties) {
-  Map m;
-  m.Add("a", "1");
-  m.Add("b", "2");
-  m.Add("c", "3");
-  RemoveVhostPath(&m.map, 2);
-  ASSERT_EQ(VhostPathCount(m.map.first), 2);
-  EXPECT_STREQ(NthVhostPath(m.map.first, 2)->pattern, "c");
-  EXPECT_EQ(NthVhostPath(m.map.first, 2)->position, 2);
-  ClearVhostPathList(&m.map);
-  EXPECT_EQ(m.map.first, nullptr);
+  EXPECT_EQ(std::string(first->next->path).size(), 511u);
 }
 
 TEST(VhostPathMap, CopyIsIndependentAndWritten) {

@@ -91,7 +91,8 @@ TEST_F(QueryTablesTest, EqualPathsAggregateWithTheirTimes) {
   AddSessionPath(Path({{kA, 0}, {kB, 10}}).data());
   AddSessionPath(Path({{kA, 0}, {kC, 5}}).data());
   AddSessionPath(Path({{kA, 0}, {kB, 30}}).data());
-  ASSERT_EQ(GetSessionPathCount(), 2);
+  ASSERT_NE(GetSessionPathItem(1), nullptr);
+  ASSERT_EQ(GetSessionPathItem(2), nullptr);
   SortSessionPaths();
   SessionPathItem* top = GetSessionPathItem(0);
   EXPECT_EQ(top->sessions, 2);
@@ -104,8 +105,9 @@ TEST_F(QueryTablesTest, EqualPathsAggregateWithTheirTimes) {
 
 TEST_F(QueryTablesTest, The65thPathGrowsTheArray) {
   for (uint32_t i = 1; i <= 65; ++i) AddSessionPath(Path({{i, 1}}).data());
-  EXPECT_EQ(GetSessionPathCount(), 65);
-  EXPECT_EQ(GetSessionPathCapacity(), 128);
+  ASSERT_NE(GetSessionPathItem(64), nullptr);
+  EXPECT_EQ(GetSessionPathItem(64)->steps[0].page, 65u);
+  EXPECT_EQ(GetSessionPathItem(65), nullptr);
   // A full 64-step path has no terminator and still compares equal.
   std::vector<SessionPathStep> full(kSessionPathSteps, SessionPathStep{kA, 1});
   AddSessionPath(full.data());

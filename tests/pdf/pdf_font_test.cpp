@@ -107,7 +107,7 @@ TEST(PDFFont, MetricsAndMeasuring) {
   EXPECT_NEAR(f.TextWidth("<b>m</b>m", 10, StyleMarkup),
               f.GetCharWidth('m', 10, 1) + f.GetCharWidth('m', 10, 0), 1e-9);
   EXPECT_NEAR(f.TextWidth("<B><I>W</I></B>", 10, StyleMarkup), f.GetCharWidth('W', 10, 3), 1e-9);
-  f.SetStyle(1);
+  f.currentStyle = 1;
   EXPECT_NEAR(f.TextWidth("m", 10, StyleCurrent), 8.897, 1e-9);
   // A long logged string is measured in full (no 16-bit length).
   std::string longText(70000, 'i');
@@ -186,10 +186,6 @@ TEST(PDFFont, Entities) {
     PDFFont::DecodeEntities(s);
     EXPECT_EQ(s, c.out) << c.in;
   }
-  EXPECT_EQ(PDFFont::EntityToPDFChar("copy;"), "\\251");
-  EXPECT_EQ(PDFFont::EntityToPDFChar("shy;"), "\\055");
-  EXPECT_EQ(PDFFont::EntityToPDFChar("#8482;"), "\\231");
-  EXPECT_EQ(PDFFont::EntityToPDFChar("nope;"), "");
   // Decoded then escaped, an entity reaches the file as its octal escape.
   std::string s = "&copy; 2003";
   PDFFont::DecodeEntities(s);

@@ -9,6 +9,7 @@
 #include "reports/detail_tables.h"
 #include "reports/vd_summary.h"
 #include "report_tables_recorder.h"
+#include "support/engine_support.h"
 
 namespace {
 
@@ -193,7 +194,7 @@ TEST(SpecialTables, ErrorTraversalCaptionJoinsTextsAndIsEscapedForHtml) {
   const uint32_t bad = FindOrAddStat(failed, "/x<y>.html")->hash;
   FindOrAddStat(failed, "/quiet.html");  // no counters: skipped
   ClientCounterMap& m = (*d->entryMap)[bad];
-  AddClientValue(&m[r], 7);
+  testsupport::AddClientCounter(&m, r, 7);
 
   SpecialRecorder html(kOutputHtml);
   html.WriteErrorTraversalTables(d.get(), nullptr, "ErrTr", failed, 0, 2, refs, "Page",

@@ -8,7 +8,6 @@
 
 namespace {
 
-using testsupport::ReadFile;
 using testsupport::TempDir;
 using testsupport::WriteFile;
 
@@ -74,30 +73,22 @@ TEST(DefinitionsSections, CommentsBlankLinesAndBracketsInsideLines) {
   ASSERT_EQ(1u, defs.browsers.size());
   ASSERT_EQ(1u, defs.searchEngines.size());  // missing section: array kept
   EXPECT_EQ("Kept", defs.searchEngines[0].name);
-  EXPECT_EQ(nullptr, GetRobotDef(&defs, 2));
-  EXPECT_EQ("R1", GetRobotDef(&defs, 0)->name);
+  EXPECT_EQ("R1", defs.robots[0].name);
 }
 
-TEST(DefinitionsFile, WrittenAndReadBack) {
-  AgentDefinitions defs;
-  defs.searchEngines = {{"Google", "google.", {"q=", "as_q="}}, {"NoKeys", "nokeys.", {}}};
-  defs.robots = {{"Bot", "bot/"}, {"Commas", "a,b"}};
-  defs.browsers = {{"Firefox", "Firefox/"}};
+TEST(DefinitionsFile, KeysAndCommasAreReadBack) {
   TempDir dir;
-  const std::string path = dir.file("out.txt");
-  ASSERT_EQ(1, WriteDefinitionsFile(&defs, path.c_str()));
-  EXPECT_EQ(
-      "[Search Engines]\nGoogle,google.,q=,as_q=\nNoKeys,nokeys.,\n\n[Robots]\nBot,bot/\n"
-      "Commas,a,b\n\n[Browsers]\nFirefox,Firefox/\n\n",
-      ReadFile(path));
+  const std::string path = dir.file("defs.txt");
+  ASSERT_TRUE(WriteFile(path,
+                        "[Search Engines]\nGoogle,google.,q=,as_q=\nNoKeys,nokeys.,\n\n[Robots]\nBot,bot/\n"
+                        "Commas,a,b\n\n[Browsers]\nFirefox,Firefox/\n\n"));
   AgentDefinitions back;
   ASSERT_EQ(1, ReadDefinitionsFile(&back, path.c_str()));
   ASSERT_EQ(2u, back.searchEngines.size());
-  EXPECT_EQ(defs.searchEngines[0].keys, back.searchEngines[0].keys);
+  EXPECT_EQ((std::vector<std::string>{"q=", "as_q="}), back.searchEngines[0].keys);
   EXPECT_TRUE(back.searchEngines[1].keys.empty());
   EXPECT_EQ("a,b", back.robots[1].pattern);
   EXPECT_EQ("Firefox/", back.browsers[0].pattern);
-  EXPECT_EQ(0, WriteDefinitionsFile(&defs, (dir.path() + "/missing/dir/x.txt").c_str()));
 }
 
 TEST(DefinitionsFile, FileOfWholeBlocksIsReadWhole) {

@@ -72,7 +72,6 @@ TEST(BuiltinEnglish, HoldsEveryTextInItsSlot) {
   for (int empty : {0, 1, 41, 42, 57, 58, 205, 206, 362, 363, 428, 429, 450, 451, 468, 469, 508,
                     509, 512, 513, 772, 773, 788})
     EXPECT_EQ(GetLangString(empty), nullptr) << empty;
-  EXPECT_EQ(GetLangFileVersion(), 5);
   EXPECT_EQ(LangStringTable[60].key, static_cast<uint32_t>('r' << 24 | 'l' << 16 | '0' << 8 | '2'));
 }
 
@@ -115,7 +114,6 @@ TEST(ParseLanguage, TextLineRules) {
       "{ss08}no comma here\r\n"
       "{ss09},Never read\r\n";
   ParseLanguageText(text.data());
-  EXPECT_EQ(GetLangFileVersion(), 4);
   EXPECT_STREQ(GetLangString(70), "Seiten");
   EXPECT_STREQ(GetLangString(71), "Seiten Verlauf");
   EXPECT_STREQ(GetLangString(6), "Range ");
@@ -137,7 +135,6 @@ TEST(ParseLanguage, IndexPastTheTableEndsTheParse) {
   EXPECT_STREQ(GetLangString(515), "United Arab Emirates");
   ParseLanguageText(nullptr);
   EXPECT_EQ(GetLangString(60), nullptr);
-  EXPECT_EQ(GetLangFileVersion(), 0);
   LoadLanguage("English", 1);
 }
 
@@ -194,7 +191,6 @@ TEST_F(LanguageFiles, VersionTwoFileIsRefused) {
 TEST_F(LanguageFiles, FileWithoutCommentIsApplied) {
   Lang("Bare", "{rl02},No group yet\r\n");  // no group: ignored, but the file is applied
   EXPECT_EQ(LoadLanguage("Bare", 1), 0);
-  EXPECT_EQ(GetLangFileVersion(), 0);
   EXPECT_STREQ(GetLangString(60), "Hourly");
 }
 
@@ -208,26 +204,6 @@ TEST_F(LanguageFiles, MissingOrUnsafeNameKeepsEnglish) {
   }
   EXPECT_EQ(LoadLanguage("", 1), 2);  // English, and no English.lang in this home folder
   EXPECT_STREQ(GetLangString(60), "Hourly");
-}
-
-TEST_F(LanguageFiles, TemplateLines) {
-  TempDir out;
-  std::string path = out.file("t.lang");
-  FILE* f = fopen(path.c_str(), "w");
-  ASSERT_NE(f, nullptr);
-  SetLangTemplateText(60, "Hourly");
-  WriteTemplateLine(f, 58);
-  WriteTemplateLine(f, 60);
-  WriteTemplateLine(f, 61);  // no template text: nothing
-  SetLangTemplateText(60, nullptr);
-  fclose(f);
-  EXPECT_EQ(testsupport::ReadFile(path), "\n// Report Titles = {rlNN}\n\n{rl02},Hourly\n");
-  EXPECT_EQ(FindLangGroupBase(60), 58);
-  EXPECT_STREQ(GetLangGroupCode(364), "ti");
-  EXPECT_EQ(IsLangStringIndex(58), 0);
-  EXPECT_EQ(IsLangStringIndex(59), 1);
-  EXPECT_EQ(IsLangStringIndex(788), 0);
-  EXPECT_EQ(FindLangGroupBase(0), -1);
 }
 
 }  // namespace

@@ -152,8 +152,6 @@ TEST(ReportLookup, ByIdAndHiddenFallback) {
   EXPECT_EQ(GetActiveReportKeyword(rec, 0), nullptr);  // vhost is hidden in web mode
   EXPECT_EQ(GetReportRowTitle(124), nullptr);
   EXPECT_EQ(GetReportIdByRow(-1), -1);
-  ReportFlagWord w = 1;
-  EXPECT_EQ(GetReportRowFlags(rec, 200, &w), nullptr);
 }
 
 TEST(ReportFlags, DefaultSelection) {
@@ -184,15 +182,9 @@ TEST(ReportFlags, BulkOperations) {
   EXPECT_FALSE(rec.ReportFlags[15] & kReportFlagOn);
   SetReportSorting(rec, "daily", 63);
   EXPECT_EQ(ReportSortingCode(rec.ReportFlags[17]), 63);
-  SetGroupReportFlags(rec, 18, 0x7);  // Diagnostic
-  EXPECT_EQ(rec.ReportFlags[22], 0x7u);
-  EXPECT_EQ(rec.ReportFlags[25], 0x7u);
-  EXPECT_NE(rec.ReportFlags[26], 0x7u);  // first row of the next group
   for (ReportFlagWord& w : rec.ReportFlags) w |= kReportFlagWritten;
   ClearReportedBits(rec);
   EXPECT_FALSE(rec.ReportFlags[15] & kReportFlagWritten);
-  SetActiveReportFlags(rec, 0x3);
-  EXPECT_EQ(rec.ReportFlags[128], 0x0FFF0000u);  // streaming row untouched
   SetAllReportFlagWords(rec, 0);
   EXPECT_EQ(rec.ReportFlags[128], 0u);
   EXPECT_STREQ(SetReportFlagsByRow(rec, 4, 0x5), "Hourly");
@@ -203,22 +195,18 @@ TEST(ReportFlags, GroupCounts) {
   ReportFlagSettings rec = RecordInMode(1);
   rec.ReportFlags[20] = kReportFlagOn | kReportFlagTable;  // weekdays and the seven days
   EXPECT_EQ(CountGroupReportsOnByName(rec, "Traffic"), 8);
-  EXPECT_EQ(CountTrafficReportsOn(rec), 8);
   EXPECT_EQ(CountGroupReportsReportedByName(rec, "Traffic"), 0);
   rec.ReportFlags[20] |= kReportFlagWritten;
   EXPECT_EQ(CountGroupReportsReportedByName(rec, "Traffic"), 8);
   EXPECT_EQ(CountGroupReportsOn(rec, 2), 8);   // heading id: from its first report
   EXPECT_EQ(CountGroupReportsOn(rec, 16), 0);  // from Monthly on
   EXPECT_EQ(CountGroupReportsOn(rec, 8), 8);
-  EXPECT_EQ(CountGroupReportsReported(rec, 2), 0);
-  EXPECT_EQ(CountGroupReportsReported(rec, 8), 8);
   rec.ReportFlags[85] = kReportFlagOn | kReportFlagGraph;
-  EXPECT_EQ(CountMarketingReportsOn(rec), 1);
+  EXPECT_EQ(CountGroupReportsOnByName(rec, "Marketing"), 1);
   rec.ReportFlags[86] = kReportFlagOn;  // on without table or graph: not enabled
-  EXPECT_EQ(CountMarketingReportsOn(rec), 1);
-  EXPECT_EQ(CountStreamingContentReportsOn(rec), 0);
-  EXPECT_EQ(CountAdvertisingReportsOn(rec), 0);
-  EXPECT_EQ(CountFirewallReportsOn(rec), 0);
+  EXPECT_EQ(CountGroupReportsOnByName(rec, "Marketing"), 1);
+  for (const char* group : {"Streaming Content", "Advertising", "Firewall"})
+    EXPECT_EQ(CountGroupReportsOnByName(rec, group), 0) << group;
   EXPECT_EQ(IsReportKeywordOn(rec, "loyalty"), 73);
   EXPECT_EQ(IsReportKeywordOn(rec, "timeonline"), 0);
   EXPECT_EQ(IsReportKeywordWritten(rec, "weekdays"), 9);
@@ -237,8 +225,6 @@ TEST(ReportFlags, GlobalRecordQueries) {
   EXPECT_EQ(IsReportWritten(3), 1);
   EXPECT_EQ(IsReportWritten(5), 0);
   EXPECT_EQ(IsReportOn(999), 0);
-  const int ids[] = {3, 5, 4, 0};
-  EXPECT_EQ(CountReportsOn(ids), 2);
   EXPECT_EQ(GetReportFlags(3), &g.ReportFlags[15]);
   g = saved;
 }
@@ -298,13 +284,6 @@ TEST(ReportFlags, StatBlockPerMode) {
   EXPECT_EQ(all[3], "-stat vhost tableoff graphoff 0 0 helpoff");
   EXPECT_EQ(all[3 + 75], "# >Streaming Summary");
   EXPECT_EQ(all.back(), "-stat timeonline tableoff graphoff 0 0 helpoff");
-}
-
-TEST(ReportFlags, ClusteringSwitch) {
-  ReportFlagSettings rec;
-  EXPECT_EQ(IsClusteringEnabled(rec), 0);
-  rec.clustering_enabled = 2;
-  EXPECT_EQ(IsClusteringEnabled(rec), 1);
 }
 
 }  // namespace

@@ -58,18 +58,6 @@ TEST(ReportDefinitions, LayoutLookupAndColumns) {
   EXPECT_STREQ(FindColumnLayout(Code("xxxx")), "none,  name");
   EXPECT_STREQ(FindColumnLayout(Code("virt")), "none,  name");
   EXPECT_STREQ(FindColumnLayout(Code("CLIP")), "none,  name");  // case matters
-
-  uint32_t codes[kMaxLayoutColumns];
-  int n = GetLayoutColumnCodes(FindColumnLayout(Code("Lalt")), codes, kMaxLayoutColumns);
-  ASSERT_EQ(n, 5);
-  EXPECT_EQ(codes[0], Code("cath"));
-  EXPECT_EQ(codes[1], Code("capl"));
-  EXPECT_EQ(codes[4], Code("urlp"));
-  n = GetLayoutColumnCodes(FindColumnLayout(Code("days")), codes, kMaxLayoutColumns);
-  ASSERT_EQ(n, 8);
-  EXPECT_EQ(codes[2], Code("Uses"));
-  EXPECT_EQ(codes[7], Code("date"));
-  EXPECT_EQ(GetLayoutColumnCodes(FindColumnLayout(Code("days")), codes, 3), 3);
   EXPECT_EQ(Code("ab"), static_cast<uint32_t>('a' << 24 | 'b' << 16));
 }
 
@@ -151,16 +139,6 @@ TEST(FileNames, EscapeControlChars) {
   EXPECT_EQ(std::string(buf.c_str()).size(), kEscapeControlCharsLimit);
   char tiny[5];
   EXPECT_STREQ(EscapeControlChars("ab cd", tiny, sizeof tiny), "ab");  // no half escape
-}
-
-TEST(FileNames, DoublePercentSigns) {
-  char out[64];
-  EXPECT_STREQ(DoublePercentSigns("100%", out, sizeof out), "100%%");
-  EXPECT_STREQ(DoublePercentSigns("50%% of %s", out, sizeof out), "50%% of %%s");
-  EXPECT_STREQ(DoublePercentSigns("%%d", out, sizeof out), "%%d");
-  EXPECT_STREQ(DoublePercentSigns("%%%", out, sizeof out), "%%%%");
-  char small[4];
-  EXPECT_STREQ(DoublePercentSigns("a%b", small, sizeof small), "a%%");
 }
 
 }  // namespace

@@ -124,8 +124,8 @@ TEST(CopySettings, CopyOwnsItsListsInOrder) {
 
   EXPECT_STREQ(copy->siteurl, "http://example.test");
   ASSERT_EQ(VhostPathCount(copy->vhostpath.first), 2);
-  EXPECT_STREQ(NthVhostPath(copy->vhostpath.first, 1)->pattern, "shop*");
-  EXPECT_STREQ(NthVhostPath(copy->vhostpath.first, 2)->pattern, "*");
+  EXPECT_STREQ(copy->vhostpath.first->pattern, "shop*");
+  EXPECT_STREQ(copy->vhostpath.first->next->pattern, "*");
   ASSERT_EQ(copy->billingcharges.count, 2);
   EXPECT_STREQ(copy->billingcharges.first->name, "second");
   EXPECT_STREQ(copy->billingcharges.first->next->name, "first");
