@@ -268,6 +268,8 @@ TEST_F(PostCalcTest, BrokenLinkTotalsComeFromTheReferrers) {
 // hit long; post-calculation runs on one thread and on several.
 TEST_F(PostCalcTest, SpilledSessionsCountAsKeptOnes) {
   TurnOn(kReportCirculation);
+  // Enough rounds that every steady client spills (five events or more a session).
+  const int kRounds = kSpillMinimumEvents / 5 + 3;
   const char* saved = getenv("XVLTX_THREADS");
   const std::string keep = saved ? saved : "";
   const char* pages[] = {"/a.html", "/b.html", "/c.html", "/d.html", "/e.html"};
@@ -289,7 +291,7 @@ TEST_F(PostCalcTest, SpilledSessionsCountAsKeptOnes) {
         snprintf(time, sizeof time, "%02d:%02d:00", (m / 60) % 24, m % 60);
         Feed({.date = date, .time = time, .client = client, .url = url});
       };
-      for (int r = 0; r < 12; ++r) {
+      for (int r = 0; r < kRounds; ++r) {
         at(r, 0, "10.0.0.1", pages[r % 5]);
         at(r, 1, "www.example.de", pages[(r + 2) % 5]);
         at(r, 1, "10.0.0.1", pages[(r + 1) % 5]);
@@ -298,7 +300,7 @@ TEST_F(PostCalcTest, SpilledSessionsCountAsKeptOnes) {
         at(r, 5, "proxy", pages[r % 3]);  // one hit a session
         if (r % 4 == 0) at(r, 7, "10.0.0.2", pages[4]);
       }
-      at(12, 0, "10.0.0.3", pages[0]);  // one hit, open at the end
+      at(kRounds, 0, "10.0.0.3", pages[0]);  // one hit, open at the end
       bool spilled = false;
       for (int32_t i = 0; i < d->client->used; ++i) spilled |= HasSpilledEvents(d->client->entries[i].session);
       EXPECT_EQ(spilled, spill) << threads;
@@ -341,7 +343,7 @@ TEST_F(PostCalcTest, SpilledSessionsCountAsKeptOnes) {
   const auto& kept = results[0];
   EXPECT_GE(kept.at("paths"), 10);
   EXPECT_GT(kept.at("pages//a.html:lastHit"), 0);  // sessions ended on it
-  EXPECT_EQ(kept.at("client/10.0.0.1:sessions"), 12);
+  EXPECT_EQ(kept.at("client/10.0.0.1:sessions"), kRounds);
   for (size_t i = 1; i < results.size(); ++i) {
     for (const auto& [key, value] : kept) {
       auto other = results[i].find(key);
@@ -379,8 +381,8 @@ TEST_F(PostCalcTest, UnreadableSpillIsAFailure) {
   BeginSessionSpill(true);
   DomainStats* d = Start();
   ASSERT_NE(d, nullptr);
-  for (int r = 0; r < 6; ++r) {
-    char time[16];
+  for (int r = 0; r < kSpillMinimumEvents / 7 + 2; ++r) {  // seven events a session
+    char time[32];
     snprintf(time, sizeof time, "%02d:00:00", 8 + r);
     Feed({.time = time, .url = "/a.html"});
     Feed({.time = time, .url = "/b.html"});
