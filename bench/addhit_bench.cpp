@@ -15,6 +15,7 @@
 #include "engine/logentry.h"
 #include "engine/logformat.h"
 #include "engine/process.h"
+#include "engine/run_context.h"
 #include "settings/lang_strings.h"
 #include "settings/settings_record.h"
 
@@ -63,6 +64,7 @@ void BM_AddHit(benchmark::State& state) {
   ServerKind = 1;
   const std::vector<Prepared>& entries = Entries();
   std::vector<char> scratch(512);
+  RunContext ctx;
   int64_t hits = 0;
   for (auto _ : state) {
     state.PauseTiming();
@@ -81,8 +83,8 @@ void BM_AddHit(benchmark::State& state) {
       e.status = const_cast<char*>("200");
       e.bytes = 1000;
       e.hit_time = p.time;
-      NormalizeClientName(&e);
-      AddHit(d, &e, &p.when, 200, 0, nullptr, "");
+      NormalizeClientName(&e, ctx.clientKey, sizeof ctx.clientKey);
+      AddHit(ctx, d, &e, &p.when, 200, 0, nullptr, "");
     }
     hits += static_cast<int64_t>(entries.size());
   }
