@@ -2,6 +2,7 @@
 
 #include <pthread.h>
 
+#include <algorithm>
 #include <condition_variable>
 #include <cstring>
 #include <deque>
@@ -24,14 +25,15 @@
 #include "engine/run_context.h"
 #include "settings/settings_record.h"
 
+size_t BlockBytes = 0;
+int64_t BlockLines = 0;
+
 namespace {
 
 // Big enough that a block's handover costs nothing per line, small enough
 // that the blocks in flight stay a few MiB: a block's updates for the other
 // threads take several times its text.
 constexpr size_t kDefaultBlockBytes = 128 * 1024;
-size_t BlockBytes = kDefaultBlockBytes;
-int64_t BlockLines = 0;  // the run's thread only
 
 // A field count no line set.
 constexpr int16_t kUnsetCount = INT16_MIN;
@@ -141,9 +143,11 @@ Block* TakeSpareBlock() {
     b = F.blocks.back().get();
     b->counts = MakeBlockCounts();
   }
-  if (b->capacity != BlockBytes) {
-    b->text.reset(new char[BlockBytes]);
-    b->capacity = BlockBytes;
+  const size_t least = 2 * static_cast<size_t>(kLogLineBufferSize);
+  const size_t bytes = BlockBytes == 0 ? kDefaultBlockBytes : std::max(BlockBytes, least);
+  if (b->capacity != bytes) {
+    b->text.reset(new char[bytes]);
+    b->capacity = bytes;
   }
   b->used = 0;
   b->starts.clear();
@@ -282,9 +286,3 @@ void FinishBlockReading() {
   F.spare.clear();
 }
 
-void SetBlockBytesForTest(size_t bytes) {
-  const size_t least = 2 * static_cast<size_t>(kLogLineBufferSize);
-  BlockBytes = bytes == 0 ? kDefaultBlockBytes : (bytes < least ? least : bytes);
-}
-
-int64_t LinesReadInBlocks() { return BlockLines; }

@@ -41,7 +41,8 @@ int BlockWorkerCount(int threads);
 // Counts every block in flight and stops the workers (the end of a pass).
 void FinishBlockReading();
 
-// For tests: the block size in bytes (at least two line buffers), 0 for the
-// default; and the lines cut into blocks since the process started.
-void SetBlockBytesForTest(size_t bytes);
-int64_t LinesReadInBlocks();
+// The block size in bytes, raised to two line buffers at least; 0 (as in
+// every run) picks the default. Tests make blocks small to cut many edges.
+extern size_t BlockBytes;
+// Lines cut into blocks since the process started; the run's thread only.
+extern int64_t BlockLines;

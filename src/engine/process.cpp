@@ -341,7 +341,7 @@ void FinishPass(ProcessParams* params, const char* const* names, int count, cons
       DebugLog("DEBUG: Writing report");
       if (!params->query_run && !params->w3c_export) {
         const int written = CountWrittenFiles();
-        const ReportWriterFunc writer = gEngineLayerHooks.report_writer;
+        const ReportWriterFunc writer = RegisteredEngineLayerHooks().report_writer;
         const int ran = writer ? writer(ServerKind, count) : 0;
         // A report format that writes nothing is no report.
         if (GetProcessStatus() == 0 && RunExitStatus() != kExitOutput &&

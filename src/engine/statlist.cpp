@@ -195,13 +195,6 @@ void CountStatHit(StatList* list, int64_t bytes, int64_t bytesIn, StatEntry* e, 
   }
 }
 
-StatEntry* AddStat(StatList* list, int64_t bytes, int64_t bytesIn, const char* name, int32_t time,
-                   int32_t mask) {
-  StatEntry* e = FindOrAddStat(list, name);
-  if (e) CountStatHit(list, bytes, bytesIn, e, time, mask);
-  return e;
-}
-
 StatEntry* AddStatWithHash(StatList* list, int64_t bytes, int64_t bytesIn, const char* name, uint32_t hash,
                            int32_t time, int32_t mask) {
   StatEntry* e = FindOrAddStatWithHash(list, name, hash);

@@ -112,8 +112,6 @@ void PrefetchStatRecords(const StatList* list, uint32_t hash);
 
 // ---- Adding and counting ----
 StatEntry* FindOrAddStat(StatList* list, const char* name);
-StatEntry* AddStat(StatList* list, int64_t bytes, int64_t bytesIn, const char* name, int32_t time,
-                   int32_t mask);
 StatEntry* AddStatHit(StatList* list, int64_t bytes, int64_t bytesIn, const char* name, int32_t time,
                       int32_t mask, int32_t key);
 // The same with the name's HashitName already at hand; `hash` must be that

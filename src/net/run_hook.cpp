@@ -9,6 +9,6 @@ void RegisterNetLayerHooks(const NetLayerHooks& hooks) { gNetLayerHooks = hooks;
 const NetLayerHooks& RegisteredNetLayerHooks() { return gNetLayerHooks; }
 
 int StartServerReportRun(int console_echo) {
-  const ReportRunStarter starter = gNetLayerHooks.report_run_starter;
+  const ReportRunStarter starter = RegisteredNetLayerHooks().report_run_starter;
   return starter ? starter(console_echo) : 0;
 }

@@ -88,10 +88,10 @@ class BlockReading : public ::testing::Test {
     had_ = saved != nullptr;
     SetDefaultSettings(&gSettings, 0);
     // Two line buffers a block: a few hundred lines make many blocks.
-    SetBlockBytesForTest(1);
+    BlockBytes = 1;
   }
   void TearDown() override {
-    SetBlockBytesForTest(0);
+    BlockBytes = 0;
     if (had_) setenv("XVLTX_THREADS", saved_.c_str(), 1);
     else unsetenv("XVLTX_THREADS");
     FreeAllDomains();
@@ -109,9 +109,9 @@ class BlockReading : public ::testing::Test {
     params.log_names = names;
     params.log_count = 1;
     params.query_run = 1;
-    const int64_t before = LinesReadInBlocks();
+    const int64_t before = BlockLines;
     EXPECT_EQ(RunProcess(&params), 0);
-    *inBlocks = LinesReadInBlocks() - before;
+    *inBlocks = BlockLines - before;
     std::string digest = Digest();
     FreeAllDomains();
     return digest;

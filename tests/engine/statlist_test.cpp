@@ -19,6 +19,7 @@
 namespace {
 
 using testsupport::AddMergedStat;
+using testsupport::AddStat;
 using testsupport::FilterKind1;
 using testsupport::FilterKind4;
 using testsupport::IncStatSessionsByName;

@@ -4,6 +4,13 @@
 
 namespace testsupport {
 
+StatEntry* AddStat(StatList* list, int64_t bytes, int64_t bytesIn, const char* name, int32_t time,
+                   int32_t mask) {
+  StatEntry* e = FindOrAddStat(list, name);
+  if (e) CountStatHit(list, bytes, bytesIn, e, time, mask);
+  return e;
+}
+
 StatEntry* MergeStatByName(StatList* list, const StatEntry* source) {
   if (!list || !source) return nullptr;
   const StatEntry copy = *source;  // the source may live in an array that moves

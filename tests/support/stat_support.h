@@ -9,6 +9,9 @@
 namespace testsupport {
 
 // ---- Lists ----
+// FindOrAddStat, then CountStatHit on the entry; the entry, null when none could be made.
+StatEntry* AddStat(StatList* list, int64_t bytes, int64_t bytesIn, const char* name, int32_t time,
+                   int32_t mask);
 // FindOrAddStat with the source's name, then MergeStatEntry with the totals.
 StatEntry* MergeStatByName(StatList* list, const StatEntry* source);
 // FindOrAddStat and MergeStatEntry without the totals; the entry keeps its own records.
