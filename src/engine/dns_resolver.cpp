@@ -472,8 +472,6 @@ int AdaptLookupLimit(int elapsedSeconds) {
 int32_t LookupsStarted() { return Started; }
 int32_t LookupsOutstanding() { return Outstanding; }
 int32_t LookupsCreated() { return Created; }
-int32_t LookupLimit() { return Limit; }
-int32_t LookupsWaiting() { return static_cast<int32_t>(FinishedRecords.size()); }
 
 // ---- Client resolution ----
 

@@ -80,9 +80,6 @@ int AdaptLookupLimit(int elapsedSeconds);
 int32_t LookupsStarted();
 int32_t LookupsOutstanding();
 int32_t LookupsCreated();
-int32_t LookupLimit();
-// Finished records whose answers were not taken yet.
-int32_t LookupsWaiting();
 
 // ---- Client resolution ----
 // -1 DNS off, no entry or not an address; 1 named from the cache; 2 cached

@@ -82,8 +82,6 @@ class PDFDocument {
 
   // Text flow, images, tables and help cards.
   void AppendContent(const std::string& text, int column = 0);
-  const std::string& GetColumnText(int column) const;
-  int GetColumnTextLength(int column) const;
   void AddHeadingLine(const std::string& text);
   void AddLabelValueLine(const std::string& label, const std::string* value);
   void AddSubHeadingLine(const std::string& text);

@@ -29,7 +29,6 @@ PDFTableColumn PDFTableColumn::FromLines(const std::vector<PDFCellLine>& lines, 
 
 PDFTableLayout::PDFTableLayout(int minChars, float ratio, int wrapFlag, int margin)
     : defaultHeading("PDFError", 20, 0),
-      defaultCell("PDFError", 20, 0),
       minimumHeadingChars(minChars),
       keepRatio(ratio),
       wrap(wrapFlag),
@@ -90,13 +89,6 @@ double PDFTableLayout::GetCellWidth(int column, int row) const {
   return c == r->second.cells.end() ? 0 : c->second.width;
 }
 
-PDFTableColumn& PDFTableLayout::GetCell(int column, int row) {
-  auto r = rows.find(row);
-  if (r == rows.end()) return defaultCell;
-  auto c = r->second.cells.find(column);
-  return c == r->second.cells.end() ? defaultCell : c->second;
-}
-
 int PDFTableLayout::RowLineCount(const PDFTableRow& row) {
   int count = 0;
   for (const auto& [column, cell] : row.cells)
@@ -111,10 +103,6 @@ int PDFTableLayout::ColumnCount() const {
 PDFTableColumn& PDFTableLayout::Heading(int index) {
   auto found = headings.find(index);
   return found == headings.end() ? defaultHeading : found->second;
-}
-
-std::string GetCellLineText(const PDFTableColumn& cell, size_t n) {
-  return n < cell.lines.size() ? cell.lines[n].text : std::string();
 }
 
 void AddLayoutRow(PDFTableLayout& layout, int column, int heading, int data) {

@@ -64,7 +64,6 @@ class PDFTableLayout {
   int SetCell(int column, int row, const std::vector<PDFCellLine>& lines, int kind);
   int SetCellLines(int column, int row, const std::vector<PDFCellLine>& lines, int kind);
   double GetCellWidth(int column, int row) const;
-  PDFTableColumn& GetCell(int column, int row);
   static int RowLineCount(const PDFTableRow& row);
   int ColumnCount() const;
   int RowCount() const { return static_cast<int>(rows.size()); }
@@ -82,7 +81,6 @@ class PDFTableLayout {
   PDFTableFont dataFont;
   int widestWidth = 0;
   int widestIndex = -1;
-  PDFTableColumn defaultCell;
   std::map<int, PDFTableRow> rows;
   // Column statistics.
   std::map<int, PDFColumnStat> stats;
@@ -109,7 +107,6 @@ class PDFTableLayout {
   std::vector<PDFColumnWidth> columnWidths;
 };
 
-std::string GetCellLineText(const PDFTableColumn& cell, size_t n);
 void AddLayoutRow(PDFTableLayout& layout, int column, int headingWidth, int dataWidth);
 
 // Fits the columns to `available` points; the widths end up in

@@ -18,15 +18,6 @@ void PDFDocument::AppendContent(const std::string& text, int) {
   columnText[ColumnIndex(currentColumn)] += text;
 }
 
-const std::string& PDFDocument::GetColumnText(int column) const {
-  if (column == 1 || column == 2) return columnText[column - 1];
-  return columnText[ColumnIndex(currentColumn)];
-}
-
-int PDFDocument::GetColumnTextLength(int column) const {
-  return static_cast<int>(GetColumnText(column).size());
-}
-
 void PDFDocument::AddHeadingLine(const std::string& text) {
   const int size = ScaledTitleSize();
   textQueue.push_back({text, kAlignCentre, size, 1, size, 0});

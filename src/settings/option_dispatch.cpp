@@ -324,6 +324,8 @@ int OptDebugPrint(OptionContext&) {
 // The scheduler's crontab line passes it; it means nothing here.
 int OptNoGui(OptionContext&) { return 1; }
 
+}  // namespace
+
 // ---- The chains -----------------------------------------------------------
 
 // Analysis and report options.
@@ -375,15 +377,21 @@ const OptionEntry kSecondChain[] = {
     END_ROWS,
 };
 
+namespace {
+
 int CountOf(const OptionContext& ctx, int row_uses) {
   int count = std::max(row_uses, 1 + ctx.used_values);
   return count < 1 ? 1 : count;
 }
 
+}  // namespace
+
 bool PrefixMatches(const char* name, const OptionEntry& group) {
   return group.case_sensitive ? std::strncmp(name, group.name, group.prefix_length) == 0
                               : strncasecmp(name, group.name, group.prefix_length) == 0;
 }
+
+namespace {
 
 // Options that read or write files or end the process stay with the
 // local caller: the console and the web may not use them.
@@ -511,31 +519,6 @@ bool OptionNameIs(const char* name, const char* row_name) {
 }
 
 void ResetOptionBlocks() { blocks = OptionBlockState{}; }
-
-namespace {
-
-bool ChainKnows(const OptionEntry* chain, const char* name) {
-  for (const OptionEntry* entry = chain; entry->name; ++entry) {
-    if (entry->prefix_length == 0 && !entry->handler) {
-      if (entry->members && ChainKnows(entry->members, name)) return true;
-    } else if (entry->prefix_length == 0) {
-      if (OptionNameIs(name, entry->name)) return true;
-    } else if (PrefixMatches(name, *entry)) {
-      if (entry->handler) return true;
-      for (const OptionEntry* row = entry->members; row && row->name; ++row)
-        if (OptionNameIs(name, row->name)) return true;
-    }
-  }
-  return false;
-}
-
-}  // namespace
-
-bool IsKnownOption(const char* option) {
-  if (!option || (*option != '-' && *option != '+')) return false;
-  const char* name = option + 1;
-  return ChainKnows(kFirstChain, name) || ChainKnows(kSecondChain, name) || FindSettingRow(name);
-}
 
 int ParseSettingOption(int argc, const char* const* argv, const char* raw_line, int index,
                        SettingsRecord* record, OptionCaller caller) {

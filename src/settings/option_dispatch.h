@@ -26,10 +26,6 @@ int ParseSettingOption(int argc, const char* const* argv, const char* raw_line, 
 extern int ActionOptionGiven;
 extern int LastOptionUnknown;
 
-// Whether the dispatcher has a row or group for the option (with its '-'
-// or '+'); nothing is applied.
-bool IsKnownOption(const char* option);
-
 // Tells that an option was given a value it cannot take ("expected" says
 // what it takes) and makes the exit status 1; the option keeps its value.
 void RefuseOptionValue(const char* option, const char* value, const char* expected);

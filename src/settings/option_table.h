@@ -73,3 +73,10 @@ long OptionNumber(const char* text);
 
 // Names are compared whole and without case.
 bool OptionNameIs(const char* name, const char* row_name);
+
+// The dispatcher's two chains of rows and groups, each ended by a null name;
+// the settings table comes after them.
+extern const OptionEntry kFirstChain[];
+extern const OptionEntry kSecondChain[];
+// Whether a group's prefix captures the name (case-sensitive for "PDF").
+bool PrefixMatches(const char* name, const OptionEntry& group);

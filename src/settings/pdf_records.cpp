@@ -4,15 +4,6 @@
 
 #include "settings/pdf_settings.h"
 
-PDFGraphStyle::PDFGraphStyle(int32_t tiny, int32_t small, int32_t normal, int32_t large,
-                             int32_t dash, int32_t gap)
-    : PDFTinyFontSize(tiny),
-      PDFSmallFontSize(small),
-      PDFNormalFontSize(normal),
-      PDFLargeFontSize(large),
-      PDFDottedLineStokeSize(dash),
-      PDFDottedLineNonStokeSize(gap) {}
-
 void PDFGraphStyle::Assign(const PDFGraphStyle& other) { *this = other; }
 
 PDFPageSetup::PDFPageSetup(int32_t width, int32_t height, int32_t left, int32_t right,

@@ -15,8 +15,6 @@ struct PDFGraphStyle {
 
   // Trivial, so the settings record can be cleared as a whole.
   PDFGraphStyle() = default;
-  PDFGraphStyle(int32_t tiny, int32_t small, int32_t normal, int32_t large, int32_t dash,
-                int32_t gap);
   void Assign(const PDFGraphStyle& other);
 };
 

@@ -158,8 +158,9 @@ class ReverseDnsTest : public HitTest {
     for (int i = 0; i < 200 && LookupsOutstanding() > 0; ++i) PollResolverFor(0);
     ReleaseFinishedLookups();
   }
-  static void WaitForAnswers(int count) {
-    for (int i = 0; i < 100 && LookupsWaiting() < count; ++i) PollResolverFor(0);
+  // Polls until every lookup sent is answered; a clone finishes with its first.
+  static void WaitForAnswers() {
+    for (int i = 0; i < 100 && LookupsOutstanding() > 0; ++i) PollResolverFor(0);
   }
   DomainStats* DomainWithClients(const std::vector<const char*>& clients) {
     Start();
@@ -229,10 +230,9 @@ TEST_F(ReverseDnsTest, ARepeatedAddressQueuesOneLookupAndItsCloneGetsTheSameAnsw
   EXPECT_EQ(QueueReverseLookup("10.9.8.10", 1), 48879);
   EXPECT_EQ(LookupsStarted(), 1);
   EXPECT_EQ(LookupsCreated(), 2);
-  WaitForAnswers(2);
+  WaitForAnswers();
   // A clone made after the answer came takes the answer too.
   EXPECT_EQ(QueueReverseLookup("10.9.8.10", 2), 48879);
-  ASSERT_EQ(LookupsWaiting(), 3);
   std::vector<int32_t> callers;
   for (int i = 0; i < 3; ++i) {
     char name[512];
@@ -245,14 +245,15 @@ TEST_F(ReverseDnsTest, ARepeatedAddressQueuesOneLookupAndItsCloneGetsTheSameAnsw
   }
   EXPECT_EQ(callers, (std::vector<int32_t>{0, 1, 2}));
   EXPECT_EQ(DNSCache->Count(), 1);
-  EXPECT_EQ(LookupsWaiting(), 0);
+  char name[512];
+  EXPECT_EQ(StoreLookupResult(name, sizeof name, nullptr, nullptr), 0);  // all three taken
 }
 
 TEST_F(ReverseDnsTest, AnAnswerNeverRenamesAClientThatNoLongerHasItsAddress) {
   DomainWithClients({"10.9.8.12", "10.9.8.20"});
   // A lookup left from elsewhere names index 0, which holds another address.
   ASSERT_EQ(QueueReverseLookup("10.9.8.10", 0), 1);
-  WaitForAnswers(1);
+  WaitForAnswers();
   EXPECT_EQ(CollectResolvedLookups(domain, 0), -1);
   EXPECT_EQ(ClientName(0), "10.9.8.12");
   EXPECT_STREQ(DNSCache->Find(ParseIPv4("10.9.8.10")), "com.example.host-a");
@@ -304,7 +305,7 @@ TEST_F(ReverseDnsTest, BackgroundStepsResolveOneClientPerHit) {
     Feed(h);
   }
   EXPECT_EQ(LookupsStarted(), 2);
-  WaitForAnswers(2);
+  WaitForAnswers();
   // Answers come in through the following steps and the final pass.
   ResolveDomainClients(domain, 1);
   EXPECT_EQ(ClientName(0), "com.example.host-a");
@@ -335,15 +336,16 @@ TEST_F(ReverseDnsTest, ARunLoadsResolvesAndSavesTheCacheFile) {
   EXPECT_EQ(file.find("org.fromfile"), std::string::npos);
 }
 
+// With nothing in flight every slot of the limit is free.
 TEST(DnsLookupLimit, AdaptsByTheAnswerRateWithinItsBounds) {
   StartReverseResolver("", 0, 0, 20000);
-  EXPECT_EQ(LookupLimit(), 50);
+  EXPECT_EQ(WaitForLookups(0), 50);
   StartReverseResolver("", 0, 0, 0);
-  EXPECT_EQ(LookupLimit(), 50);
+  EXPECT_EQ(WaitForLookups(0), 50);
   StartReverseResolver("", 0, 0, 11);
   EXPECT_EQ(AdaptLookupLimit(0), 0);
   EXPECT_EQ(AdaptLookupLimit(10), 0);  // nothing finished: slower
-  EXPECT_EQ(LookupLimit(), 10);
+  EXPECT_EQ(WaitForLookups(0), 10);
   EXPECT_EQ(AdaptLookupLimit(10), 0);
-  EXPECT_EQ(LookupLimit(), 10);
+  EXPECT_EQ(WaitForLookups(0), 10);
 }

@@ -17,8 +17,8 @@ using testsupport::FilterAnyClip;
 using testsupport::FilterClipErrors;
 using testsupport::FilterClipMaxConcurrent;
 using testsupport::FilterClipRewinds;
-using testsupport::FilterKindUnset;
 using testsupport::FilterLiveMaxConcurrent;
+using testsupport::FilterUnclassified;
 using testsupport::FindClipFilter;
 
 StatEntry ClipEntry(uint32_t hits, uint16_t length, uint32_t playTime) {
@@ -290,7 +290,7 @@ TEST(StatFilters, ClipKeywordsFindTheirFilters) {
   e.bytesIn = (5LL << 32) | 6;
   EXPECT_EQ(FilterClipLossVsRate(&e, 0), 1);
   e.kind = 255;
-  EXPECT_EQ(FilterKindUnset(&e, 0), 1);
+  EXPECT_EQ(FilterUnclassified(&e, 0), 1);
   EXPECT_EQ(FilterAnyClip(&e, 0), 0);
   FreeStatEntry(&e);
 }

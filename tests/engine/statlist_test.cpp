@@ -20,8 +20,8 @@ namespace {
 
 using testsupport::AddMergedStat;
 using testsupport::AddStat;
-using testsupport::FilterKind1;
-using testsupport::FilterKind4;
+using testsupport::FilterPages;
+using testsupport::FilterUploads;
 using testsupport::IncStatSessionsByName;
 using testsupport::LastSessionPageCode;
 using testsupport::MergeStatByName;
@@ -236,7 +236,7 @@ TEST_F(StatListTest, LookupAfterSortAndIteration) {
   list.filter = [](const StatEntry*, int) { return 0; };
   EXPECT_EQ(FirstStat(&list), nullptr);
   EXPECT_EQ(list.cursor, list.used);
-  list.filter = FilterKind1;
+  list.filter = FilterPages;
   list.entries[5].kind = 1;
   list.entries[9].kind = 1;
   StatEntry* a = FirstStat(&list);
@@ -246,7 +246,7 @@ TEST_F(StatListTest, LookupAfterSortAndIteration) {
   EXPECT_EQ(NextStat(&list, b), nullptr);
   EXPECT_EQ(CountStatsFiltered(&list, nullptr), 2);
   EXPECT_EQ(SumStatColumnFiltered(&list, 1), list.entries[5].bytes + list.entries[9].bytes);
-  EXPECT_EQ(AnyStatMatches(&list, FilterKind4), 0);
+  EXPECT_EQ(AnyStatMatches(&list, FilterUploads), 0);
 }
 
 TEST_F(StatListTest, SumStatColumnsRequestKeys) {
@@ -412,7 +412,7 @@ TEST(StatListSort, FastSelectionMatchesTheSelection) {
           std::mt19937 fill2 = fill;
           FillRandom(&fast, fill, size);
           FillRandom(&ref, fill2, size);
-          if (filtered) fast.filter = ref.filter = FilterKind1;
+          if (filtered) fast.filter = ref.filter = FilterPages;
           SortStatList(&fast, key, n, direction);
           ReferenceSelect(&ref, key, n, direction);
           ASSERT_EQ(Indices(fast), Indices(ref))

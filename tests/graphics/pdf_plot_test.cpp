@@ -10,6 +10,7 @@
 #include "pdf/pdf_document.h"
 #include "pdf/pdf_font.h"
 #include "settings/pdf_records.h"
+#include "settings/pdf_settings.h"
 #include "support/test_support.h"
 
 namespace {
@@ -20,9 +21,19 @@ size_t Count(const std::string& text, const std::string& part) {
   return n;
 }
 
+// The graph style a report takes from the settings defaults: sizes 6, 8, 11
+// and 14, dashes 1 on 2 off.
+PDFGraphStyle DefaultGraphStyle() {
+  PDFSettings pdf{};
+  SetDefaultPDFSettings(&pdf);
+  PDFGraphStyle style;
+  style.Assign(pdf.graph);
+  return style;
+}
+
 struct PlotFixture {
   explicit PlotFixture(int comments = 0, float left = 36, float top = 0, float width = 300)
-      : font("Helvetica", 9, 4), style(6, 8, 11, 14, 1, 2), setup(DefaultPDFPageSetup()) {
+      : font("Helvetica", 9, 4), style(DefaultGraphStyle()), setup(DefaultPDFPageSetup()) {
     setup.PDFCommentsOn = comments;
     plot = new PDFPlot(
         [this](const char* label, int64_t value) { log.push_back(label + std::to_string(value)); },
@@ -292,7 +303,7 @@ RenderedPlot RenderPlot(const std::function<void(PDFPlot&)>& draw, bool antialia
   PDFDocument doc(setup, PDFTableStyle());
   if (doc.Open(path.c_str()) != 1) return out;
   doc.NewPage();
-  PDFGraphStyle style(6, 8, 11, 14, 1, 2);
+  PDFGraphStyle style = DefaultGraphStyle();
   {
     PDFPlot plot(nullptr, setup, doc.font.get(), &style, doc.GetColumnLeft(), doc.currentY,
                  static_cast<float>(doc.GetColumnWidth()));

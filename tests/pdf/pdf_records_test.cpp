@@ -71,9 +71,12 @@ TEST(PDFTableStyle, DefaultsSettingsAndScaledSizes) {
   EXPECT_EQ(ScalePDFTextSize(14, 2), 8);
 }
 
-TEST(PDFGraphStyle, AssignCopiesAllSix) {
-  PDFGraphStyle a(6, 8, 11, 14, 1, 2), b(0, 0, 0, 0, 0, 0);
-  b.Assign(a);
-  EXPECT_EQ(b.PDFTinyFontSize, 6);
+TEST(PDFGraphStyle, AssignTakesTheSettingsValues) {
+  PDFSettings s{};
+  SetDefaultPDFSettings(&s);
+  ParsePDFSetting("PDFTinyFontSize", &s, "7");
+  PDFGraphStyle b{};
+  b.Assign(s.graph);
+  EXPECT_EQ(b.PDFTinyFontSize, 7);
   EXPECT_EQ(b.PDFDottedLineNonStokeSize, 2);
 }

@@ -44,8 +44,7 @@ TEST(PDFTableLayout, CellsAndDefaults) {
   TableFixture t;
   t.Cell(0, 0, "first");
   EXPECT_EQ(t.layout.SetCell(0, 0, t.Lines("second"), 0), 0);
-  EXPECT_EQ(GetCellLineText(t.layout.GetCell(0, 0), 0), "first");
-  EXPECT_EQ(GetCellLineText(t.layout.GetCell(5, 5), 0), "PDFError");
+  EXPECT_EQ(t.layout.rows.at(0).cells.at(0).lines.at(0).text, "first");
   EXPECT_EQ(t.layout.GetCellWidth(5, 5), 0);
   t.layout.SetCell(1, 0, t.Lines("a<br>b<br>c"), 0);
   EXPECT_EQ(PDFTableLayout::RowLineCount(t.layout.rows[0]), 3);
@@ -90,7 +89,7 @@ TEST(PDFTableLayout, WrapModeSplitsHeadingsAndCells) {
   EXPECT_EQ(heading.lines[0].text, "Visits");
   EXPECT_EQ(heading.lines[1].text, "per day");
   EXPECT_EQ(t.Sum(), 150);
-  const PDFTableColumn& cell = t.layout.GetCell(1, 0);
+  const PDFTableColumn& cell = t.layout.rows.at(0).cells.at(1);
   ASSERT_GT(cell.lines.size(), 1u);
   std::string joined;
   const int limit = t.layout.columnWidths[1].width - 2 * 2 - 1;
@@ -137,7 +136,9 @@ TEST(PDFTableLayout, LongTextColumnTakesTheExcessAndHeadingsStayWhole) {
     }
     FitTableColumns(t.layout, t.font, c.available);
     const std::string label = std::to_string(c.wrap) + " " + c.headings[0];
-    if (c.fits) EXPECT_EQ(t.Sum(), c.available) << label;
+    if (c.fits) {
+      EXPECT_EQ(t.Sum(), c.available) << label;
+    }
     for (size_t i = 0; i < c.headings.size(); ++i) {
       std::string joined;
       for (const PDFCellLine& line : t.layout.headings[static_cast<int>(i)].lines)
@@ -146,7 +147,7 @@ TEST(PDFTableLayout, LongTextColumnTakesTheExcessAndHeadingsStayWhole) {
     }
     if (c.wrap && c.fits) {
       const int limit = t.layout.columnWidths[0].width - 2 * 2 - 1;
-      for (const PDFCellLine& line : t.layout.GetCell(0, 0).lines)
+      for (const PDFCellLine& line : t.layout.rows.at(0).cells.at(0).lines)
         EXPECT_LE(static_cast<int>(t.font.TextWidth(line.text, 9, 0)), limit) << label;
     }
   }
@@ -159,7 +160,7 @@ TEST(PDFTableLayout, HugeCellWrapAlwaysAdvances) {
   t.Heading(0, "URL");
   t.Cell(0, 0, url);
   FitTableColumns(t.layout, t.font, 6);  // a limit below 0
-  const PDFTableColumn& cell = t.layout.GetCell(0, 0);
+  const PDFTableColumn& cell = t.layout.rows.at(0).cells.at(0);
   std::string joined;
   for (const PDFCellLine& line : cell.lines) {
     EXPECT_FALSE(line.text.empty());

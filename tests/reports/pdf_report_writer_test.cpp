@@ -182,7 +182,7 @@ TEST_F(PdfWriterTest, GraphsStartPagesAndTakeTheirOutlineLevels) {
                                          "Hourly (&amp;)", 2, 24, 0),
             1);
   const int firstPage = doc().currentPage->objectNumber;
-  EXPECT_GT(doc().GetColumnTextLength(0), 1000);
+  EXPECT_GT(doc().columnText[0].size(), 1000u);
   // The report's table asks for a level-1 entry of the same title: none.
   Table("Hourly (&amp;)", 3);
   writer_->EndTableBlock();
@@ -215,14 +215,14 @@ TEST_F(PdfWriterTest, TableCellsGoToTheirRowsAndColumns) {
   // A fourth cell after one row start wraps to column 0 of the same row.
   EXPECT_EQ(w.cellColumn, 1);
   EXPECT_EQ(layout.RowCount(), 1);
-  EXPECT_EQ(layout.GetCell(2, 0).lines.at(0).text, "3");
+  EXPECT_EQ(layout.rows.at(0).cells.at(2).lines.at(0).text, "3");
 
   // The next cells follow on in the row of the latest row start.
   w.BeginRow(nullptr, -1, 3);
   w.WritePairCell(nullptr, 7, 7);
   w.WritePairCell(nullptr, 5, 1234);
-  EXPECT_EQ(layout.GetCell(1, 1).lines.at(0).text, "7");
-  EXPECT_EQ(layout.GetCell(2, 1).lines.at(0).text, "5 of 1,234");
+  EXPECT_EQ(layout.rows.at(1).cells.at(1).lines.at(0).text, "7");
+  EXPECT_EQ(layout.rows.at(1).cells.at(2).lines.at(0).text, "5 of 1,234");
 
   // A flush with no rows writes nothing and adds no bookmark, but resets.
   w.ResetPdfTable();

@@ -16,8 +16,8 @@
 
 namespace {
 
-using testsupport::FilterKind2;
-using testsupport::FilterKind3;
+using testsupport::FilterDownloads;
+using testsupport::FilterUploads;
 
 class ReportWalkerTest : public ::testing::Test {
  protected:
@@ -208,7 +208,7 @@ TEST_F(ReportWalkerTest, FilteredReportLeavesListWithoutFilter) {
   FixtureDomain d("example.com");
   StatList* pages = d.AddList(kListPage, 2, 1);
   ReportSettingsScope::Enable(70);
-  pages->filter = FilterKind2;
+  pages->filter = FilterUploads;
   RecordingWriter w;
   ReportsTotal = 1;
   ReportsDone = 0;
@@ -217,8 +217,8 @@ TEST_F(ReportWalkerTest, FilteredReportLeavesListWithoutFilter) {
   EXPECT_EQ(pages->filter, nullptr);
 
   // Entries present, none passing: no file, no text, one report fewer.
-  pages->filter = FilterKind2;
-  EXPECT_EQ(w.WriteReportFiltered(pages, 70, FilterKind3), 1);
+  pages->filter = FilterUploads;
+  EXPECT_EQ(w.WriteReportFiltered(pages, 70, FilterDownloads), 1);
   EXPECT_EQ(w.reports.size(), 1u);
   EXPECT_EQ(ReportsTotal, 0);
   EXPECT_EQ(ReportsDone, 1);

@@ -6,12 +6,13 @@
 #include <string>
 #include <vector>
 
-#include "settings/option_dispatch.h"
 #include "settings/pdf_settings.h"
 #include "settings/usage_text.h"
 #include "shell/frontend.h"
+#include "support/settings_support.h"
 #include "support/test_support.h"
 
+using testsupport::IsKnownOption;
 using testsupport::ReadFile;
 using testsupport::RunProgram;
 using testsupport::RunXvltx;

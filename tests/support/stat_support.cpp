@@ -63,11 +63,10 @@ int32_t SessionRecLast(const SessionRec* rec, int32_t* code, int32_t* value) {
 
 static bool AnyClipKind(const StatEntry* e) { return e->kind >= 5 && e->kind <= 8; }
 
-int FilterKind1(const StatEntry* e, int) { return e->kind == 1; }
-int FilterKind2(const StatEntry* e, int) { return e->kind == 2; }
-int FilterKind3(const StatEntry* e, int) { return e->kind == 3; }
-int FilterKind4(const StatEntry* e, int) { return e->kind == 4; }
-int FilterKindUnset(const StatEntry* e, int) { return e->kind == kKindUnset; }
+int FilterPages(const StatEntry* e, int) { return e->kind == 1; }
+int FilterDownloads(const StatEntry* e, int) { return e->kind == 3; }
+int FilterUploads(const StatEntry* e, int) { return e->kind == 4; }
+int FilterUnclassified(const StatEntry* e, int) { return e->kind == kKindUnset; }
 int FilterAnyClip(const StatEntry* e, int) { return AnyClipKind(e); }
 int FilterClipErrors(const StatEntry* e, int) { return AnyClipKind(e) && e->errors > 0; }
 int FilterClipTransferRate(const StatEntry* e, int) { return AnyClipKind(e) && e->clip && e->clip->transferRate; }

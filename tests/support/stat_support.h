@@ -26,11 +26,11 @@ int32_t LastSessionPageCode(const StatList* list, const StatEntry* entry);
 int32_t SessionRecLast(const SessionRec* rec, int32_t* code, int32_t* value);
 
 // ---- Entry filters ----
-int FilterKind1(const StatEntry* e, int position);
-int FilterKind2(const StatEntry* e, int position);
-int FilterKind3(const StatEntry* e, int position);
-int FilterKind4(const StatEntry* e, int position);
-int FilterKindUnset(const StatEntry* e, int position);
+// By the kind a hit gave its entry: a page, a download, an upload, or none yet.
+int FilterPages(const StatEntry* e, int position);
+int FilterDownloads(const StatEntry* e, int position);
+int FilterUploads(const StatEntry* e, int position);
+int FilterUnclassified(const StatEntry* e, int position);
 int FilterAnyClip(const StatEntry* e, int position);
 int FilterClipErrors(const StatEntry* e, int position);
 int FilterClipTransferRate(const StatEntry* e, int position);
