@@ -212,22 +212,6 @@ int CutAtNthChar(char* text, int c, int n) {
   return seen;
 }
 
-char* CopyNextLine(char* dest, size_t destSize, char* src) {
-  size_t i = 0;
-  char* p = src;
-  while (*p && *p != '\r' && *p != '\n') {
-    if (i + 1 < destSize) dest[i++] = *p;
-    ++p;
-  }
-  if (destSize > 0) dest[i] = 0;
-  while (*p == '\r' || *p == '\n') ++p;
-  if (*p == 0) {
-    if (p > src && p[-1] == '\n') p[-1] = 0;
-    return nullptr;
-  }
-  return p;
-}
-
 void TrimLineEnd(char* text) {
   size_t n = std::strlen(text);
   while (n > 0 && (text[n - 1] == '\r' || text[n - 1] == '\n')) text[--n] = 0;

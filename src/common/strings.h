@@ -70,12 +70,6 @@ int CopyUntilNthChar(char* dest, const char* src, int c, int n);
 // occurrences seen.
 int CutAtNthChar(char* text, int c, int n);
 
-// Copies the first line of `src` into `dest` (at most destSize-1 bytes, the
-// rest of an over-long line is skipped) and skips the line end. Returns the
-// start of the next line, or NULL when this was the last line; a final LF
-// in the source is then replaced by a terminator.
-char* CopyNextLine(char* dest, size_t destSize, char* src);
-
 void TrimLineEnd(char* text);
 // Removes the last character when it is `c`; returns the old length.
 int StripTrailingChar(char* text, int c);

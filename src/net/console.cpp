@@ -56,10 +56,6 @@ constexpr const char* kConfigFile = "netconfig.txt";
 constexpr const char* kLogListFile = "loglist.dat";
 constexpr int kShowLogsMaxDepth = 64;
 
-void PauseMs(int ms) {
-  if (ms > 0) usleep(static_cast<useconds_t>(ms) * 1000u);
-}
-
 int64_t NowMs() {
   return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now().time_since_epoch())
       .count();
@@ -67,8 +63,8 @@ int64_t NowMs() {
 
 constexpr size_t kMaxPeerRecords = 256;
 
-// Counts a wrong password of the peer; the delay before its next try.
-int64_t NoteFailedLogin(uint32_t peer) {
+// Counts a wrong password of the peer and sets when it may try again.
+void NoteFailedLogin(uint32_t peer) {
   auto& table = gConsole.peer_failures;
   if (table.size() >= kMaxPeerRecords && !table.count(peer)) {
     auto oldest = std::min_element(table.begin(), table.end(),
@@ -86,7 +82,6 @@ int64_t NoteFailedLogin(uint32_t peer) {
   delay = std::min<int64_t>(delay, gConsole.retry_delay_max_ms);
   // The wait belongs to the address: every connection of it waits.
   f.next_try_ms = std::max(f.next_try_ms, now + delay);
-  return f.next_try_ms - now;
 }
 
 // When the peer's next password may be read (0: at once).
@@ -301,14 +296,13 @@ int HandlePassword(int socket, const char* line) {
     return 0;
   }
   // The peer's next try waits; the wait grows with its failures.
-  gConsole.retry_at_ms = NowMs() + NoteFailedLogin(gConsole.peer);
+  NoteFailedLogin(gConsole.peer);
   if (gConsole.failed_logins < kConsoleMaxFailedLogins && !IsLockedOut(gConsole.peer)) {
     ++gConsole.failed_logins;
     ConsoleSend(socket, "Login incorrect\r\n");
     return 0;
   }
   ConsoleSend(socket, "Login incorrect, Bye!\r\n");
-  if (!gConsole.serving_sessions) PauseMs(gConsole.close_pause_ms);
   CloseConsoleClient();
   gConsole.failed_logins = 0;
   return 1;
@@ -385,28 +379,10 @@ int OpenConsoleListener(int port) {
   return 0;
 }
 
-void CloseConsoleListener() {
-  if (gConsole.listener < 0) return;
-  shutdown(gConsole.listener, SHUT_RDWR);
-  close(gConsole.listener);
-  gConsole.listener = -1;
-  PauseMs(gConsole.close_pause_ms);
-}
-
 void CloseConsoleClient() {
   if (gConsole.client < 0) return;
   CloseSocket(&gConsole.client);
   gConsole.peer = 0;
-  // Side by side, a pause would hold up every other client.
-  if (!gConsole.serving_sessions) PauseMs(gConsole.close_pause_ms);
-}
-
-int GetConsoleListenPort() {
-  if (gConsole.listener < 0) return 0;
-  sockaddr_in address{};
-  socklen_t length = sizeof address;
-  if (getsockname(gConsole.listener, reinterpret_cast<sockaddr*>(&address), &length) != 0) return 0;
-  return ntohs(address.sin_port);
 }
 
 int ConsoleSend(int socket, const char* text) {
@@ -477,62 +453,6 @@ int ExecuteConsoleCommand(int socket, const char* line) {
   return 0;
 }
 
-int PollConsoleClient(int steps, int socket) {
-  if (steps & kConsoleAccept) {
-    uint32_t peer = 0;
-    int fd = AcceptClient(&peer);
-    if (fd < 0) return gConsole.line_count;
-    gConsole.client = fd;
-    gConsole.peer = peer;
-    gConsole.line_count = 1;
-    gConsole.logged_in = 0;
-    gConsole.failed_logins = 0;
-    gConsole.retry_at_ms = PeerNextTry(peer);
-  }
-  if (steps & kConsoleReceive) {
-    if (socket < 0 || socket != gConsole.client) return gConsole.line_count;
-    int limit = gConsole.logged_in ? gConsole.idle_timeout : gConsole.login_timeout;
-    pollfd waiting{socket, POLLIN, 0};
-    int ready = poll(&waiting, 1, limit > 0 ? limit * 1000 : -1);
-    if (ready == 0) {
-      ConsoleSend(socket, "Timed out, Bye!\r\n");
-      CloseConsoleClient();
-      gConsole.line_count = 0;
-      return 0;
-    }
-    ssize_t n = ready > 0 ? recv(socket, gConsole.receive, kConsoleReceiveSize, 0) : -1;
-    if (n <= 0) {
-      CloseConsoleClient();
-      gConsole.line_count = 0;
-      return 0;
-    }
-    gConsole.receive[n] = 0;
-    char* next = gConsole.receive;
-    while (*next == '\r' || *next == '\n') ++next;
-    while (next && *next) {
-      char line[kConsoleLineSize + 1];
-      next = CopyNextLine(line, sizeof line, next);
-      if (!line[0]) continue;
-      // After a wrong password of its address a client waits before its
-      // next try, on a new connection too.
-      int64_t wait = gConsole.logged_in ? 0 : std::max(gConsole.retry_at_ms, PeerNextTry(gConsole.peer)) - NowMs();
-      if (wait > 0) PauseMs(static_cast<int>(wait));
-      printf("rec:");
-      ShowReceivedLine(line);
-      if (ExecuteConsoleCommand(socket, line) == 1) {
-        gConsole.line_count = 0;
-        break;
-      }
-      ++gConsole.line_count;
-    }
-  }
-  if (steps & kConsoleClose) {
-    CloseConsoleClient();
-    gConsole.line_count = 0;
-  }
-  return gConsole.line_count;
-}
-
 namespace {
 
 // Loads a session into the served-client fields that the commands use, and
@@ -542,16 +462,12 @@ void EnterSession(const ConsoleSession& s) {
   gConsole.peer = s.peer;
   gConsole.logged_in = s.logged_in;
   gConsole.failed_logins = s.failed_logins;
-  gConsole.line_count = s.line_count;
-  gConsole.retry_at_ms = s.retry_at_ms;
 }
 
 void LeaveSession(ConsoleSession& s) {
   s.fd = gConsole.client;
   s.logged_in = gConsole.logged_in;
   s.failed_logins = gConsole.failed_logins;
-  s.line_count = gConsole.line_count;
-  s.retry_at_ms = gConsole.retry_at_ms;
   gConsole.client = -1;
   gConsole.peer = 0;
 }
@@ -571,11 +487,7 @@ void RunSessionLines(ConsoleSession& s) {
     printf("rec:");
     ShowReceivedLine(line.c_str());
     s.active_ms = NowMs();
-    if (ExecuteConsoleCommand(gConsole.client, line.c_str()) == 1) {
-      gConsole.line_count = 0;
-      break;
-    }
-    ++gConsole.line_count;
+    if (ExecuteConsoleCommand(gConsole.client, line.c_str()) == 1) break;
   }
   s.inbox.erase(0, at);
   LeaveSession(s);
@@ -589,11 +501,10 @@ void CloseSession(ConsoleSession& s, const char* text) {
 
 }  // namespace
 
-void ServeConsoleSessions(const std::atomic<bool>* stop) {
-  gConsole.serving_sessions = true;
+void ServeConsoleSessions() {
   std::vector<ConsoleSession>& sessions = gConsole.sessions;
   std::vector<pollfd> waiting;
-  while (gConsole.listener >= 0 && !(stop && *stop)) {
+  while (gConsole.listener >= 0) {
     const int64_t now = NowMs();
     waiting.clear();
     int timeout = 250;
@@ -645,20 +556,12 @@ void ServeConsoleSessions(const std::atomic<bool>* stop) {
       s.fd = AcceptClient(&s.peer);
       if (s.fd >= 0) {
         s.connected_ms = s.active_ms = NowMs();
-        s.line_count = 1;
         sessions.push_back(std::move(s));
       }
     }
   }
   for (ConsoleSession& s : sessions) CloseSession(s, nullptr);
   sessions.clear();
-  gConsole.serving_sessions = false;
-}
-
-void ServeConsoleClient() {
-  PollConsoleClient(kConsoleAccept, gConsole.listener);
-  while (gConsole.client >= 0) PollConsoleClient(kConsoleReceive, gConsole.client);
-  PollConsoleClient(kConsoleClose, gConsole.client);
 }
 
 int RunConsoleServer(int port) {
@@ -685,7 +588,7 @@ int RunConsoleServer(int port) {
     ReportFailure(kExitOutput, "cannot listen on", address, error ? strerror(error) : "listener already open");
     return result;
   }
-  ServeConsoleSessions(nullptr);
+  ServeConsoleSessions();
   return -1;
 }
 

@@ -1,11 +1,10 @@
 // The remote console: TCP clients log in with the console password and send
 // text commands and option lines. It listens on 127.0.0.1 unless a setting
 // names another address; wrong passwords slow their peer address down.
-// Process-wide state of this unit: gConsole (main thread only; the test of a
-// run's status lines reads it from the same thread).
+// Process-wide state of this unit: gConsole (the thread that serves the
+// console only).
 #pragma once
 
-#include <atomic>
 #include <cstdint>
 #include <map>
 #include <string>
@@ -18,22 +17,14 @@ inline constexpr int kConsoleMaxFailedLogins = 5;
 // The default of remotelogin_passwd: the console never serves with it.
 inline constexpr const char* kBuiltInConsolePassword = "vorn";
 
-enum ConsoleStep {
-  kConsoleAccept = 8,
-  kConsoleReceive = 16,
-  kConsoleClose = 32,
-};
-
 // One connected client of the console.
 struct ConsoleSession {
   int fd = -1;
   uint32_t peer = 0;
   int logged_in = 0;
   int failed_logins = 0;
-  int line_count = 0;
   int64_t connected_ms = 0;  // when it connected (monotonic)
   int64_t active_ms = 0;     // its last line
-  int64_t retry_at_ms = 0;   // no line of it is read before this
   std::string inbox;         // received, not yet executed
 };
 
@@ -46,20 +37,17 @@ struct ConsolePeerFailures {
 
 struct ConsoleState {
   int listener = -1;  // -1 when closed
-  int client = -1;    // -1 when none
+  // The session whose lines are being executed (client -1: none).
+  int client = -1;
   uint32_t peer = 0;  // client's IPv4 address, network order
   int logged_in = 0;
   int failed_logins = 0;
-  int line_count = 0;
-  char receive[kConsoleReceiveSize + 1] = {};
   char status[kConsoleReceiveSize + 64] = {};
   // Caps on a connection: seconds to give the password, and seconds a
   // logged-in client may stay silent; seconds a send may block.
   int login_timeout = 10;
   int idle_timeout = 1800;
   int send_timeout = 10;
-  // Pause after a closed connection (one second; tests shorten it).
-  int close_pause_ms = 1000;
   // After a wrong password the peer's next line waits this long, doubled for
   // every further failure of that address up to the cap; an address with
   // lockout_failures failures is refused for lockout_seconds.
@@ -67,11 +55,9 @@ struct ConsoleState {
   int retry_delay_max_ms = 30000;
   int lockout_failures = 10;
   int lockout_seconds = 300;
-  int64_t retry_at_ms = 0;  // of the client being served
   // Clients served side by side by ServeConsoleSessions.
   std::vector<ConsoleSession> sessions;
   std::map<uint32_t, ConsolePeerFailures> peer_failures;
-  bool serving_sessions = false;
 };
 extern ConsoleState gConsole;
 
@@ -81,18 +67,11 @@ extern ConsoleState gConsole;
 int RunConsoleServer(int port);
 // -1 when a listener is open already; else 0, or the failing call's result.
 int OpenConsoleListener(int port);
-void CloseConsoleListener();
 void CloseConsoleClient();
-// The port the listener is bound to (0 when closed).
-int GetConsoleListenPort();
-// Steps: kConsoleAccept, kConsoleReceive, kConsoleClose (0: none). Returns
-// the line count.
-int PollConsoleClient(int steps, int socket);
-// One client from accept to close.
-void ServeConsoleClient();
 // Serves every client that connects (up to kConsoleMaxSessions at once), a
-// line at a time on this thread, until *stop is set (nullptr: for ever).
-void ServeConsoleSessions(const std::atomic<bool>* stop);
+// line at a time on this thread, while the listener is open (the exit hook
+// "quitapp" calls closes it).
+void ServeConsoleSessions();
 inline constexpr int kConsoleMaxSessions = 8;
 // The address the listener binds: the remotelogin_address setting, but only
 // the loopback address while the password is the built-in one (the reason

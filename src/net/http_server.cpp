@@ -416,16 +416,6 @@ int StartWebRun(int socket, const char* path, char* scratch) {
   return SendProgressPage(socket, path, scratch);
 }
 
-void WaitForWebRun() {
-  for (;;) {
-    {
-      std::lock_guard<std::mutex> state(gWebRun.lock);
-      if (!gWebRun.running) return;
-    }
-    usleep(20000);
-  }
-}
-
 // ---- Requests ----
 
 void UrlDecodeQueryInPlace(char* text) {

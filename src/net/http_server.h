@@ -102,8 +102,6 @@ int SendProgressPage(int socket, const char* path, char* scratch);
 // Starts a run on a thread of its own (the log of a log= part first
 // checked) and answers with the progress page.
 int StartWebRun(int socket, const char* path, char* scratch);
-// Waits until no run started from the web is going (tests).
-void WaitForWebRun();
 
 // In place: "%XY" becomes its byte (a '%' without two hex digits stays) and
 // '+' a blank.

@@ -97,30 +97,6 @@ TEST(Tokens, NthCharPieces) {
   EXPECT_STREQ(empty, "");
 }
 
-TEST(Lines, CopyNextLine) {
-  char out[16];
-  char text[] = "a\r\nb";
-  char* next = CopyNextLine(out, sizeof out, text);
-  EXPECT_STREQ(out, "a");
-  ASSERT_NE(next, nullptr);
-  EXPECT_EQ(*next, 'b');
-  EXPECT_EQ(CopyNextLine(out, sizeof out, next), nullptr);
-  EXPECT_STREQ(out, "b");
-
-  char ending[] = "last\n";
-  EXPECT_EQ(CopyNextLine(out, sizeof out, ending), nullptr);
-  EXPECT_STREQ(out, "last");
-  EXPECT_STREQ(ending, "last");  // the final LF became the terminator
-
-  // An over-long line is cut to the destination and its rest skipped.
-  char longLine[] = "0123456789abcdefghij\nnext";
-  char small[8];
-  next = CopyNextLine(small, sizeof small, longLine);
-  EXPECT_STREQ(small, "0123456");
-  ASSERT_NE(next, nullptr);
-  EXPECT_STREQ(next, "next");
-}
-
 TEST(Lines, Trimming) {
   char a[] = "line\r\n\n";
   TrimLineEnd(a);

@@ -13,6 +13,7 @@
 #include "engine/diagnostics.h"
 #include "engine/w3c_export.h"
 #include "settings/settings_record.h"
+#include "common/checked_output.h"
 #include "common/written_files.h"
 #include "support/test_support.h"
 
@@ -175,6 +176,9 @@ TEST(W3CExport, ExportedRunReadsBackAsTheSameHits) {
   params.log_names = names;
   params.log_count = 1;
   params.w3c_export = 1;
+  // A failed export leaves its output failure behind; a run of the program
+  // forgets it as it starts, and so does this one.
+  ClearOutputFailure();
   EXPECT_EQ(RunProcess(&params), 0);
   EXPECT_EQ(gRunTotals.hits, 3);
   EXPECT_EQ(gRunTotals.bytes, 0);  // exported, not counted

@@ -1,5 +1,6 @@
-// The remote console against a real TCP client on loopback: the server
-// serves one client per call on a thread of its own, on an ephemeral port.
+// The remote console against real TCP clients on loopback: the server
+// serves side by side on a thread of its own, on an ephemeral port, until a
+// client sends "quitapp".
 #include <gtest/gtest.h>
 
 #include <arpa/inet.h>
@@ -12,7 +13,6 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <atomic>
 #include <chrono>
 #include <string>
 #include <thread>
@@ -33,8 +33,26 @@ using testsupport::WriteFile;
 
 namespace {
 
+sockaddr_in ListenerAddress() {
+  sockaddr_in a{};
+  socklen_t n = sizeof a;
+  getsockname(gConsole.listener, reinterpret_cast<sockaddr*>(&a), &n);
+  return a;
+}
+
+void CloseListener() {
+  if (gConsole.listener < 0) return;
+  close(gConsole.listener);
+  gConsole.listener = -1;
+}
+
+// The exit hook of "quitapp": the console's sockets close as when the
+// process ends, and the serving thread returns instead.
 int exit_calls = 0;
-void RecordExit(int) { ++exit_calls; }
+void QuitServing(int) {
+  ++exit_calls;
+  CloseListener();
+}
 
 class Console : public ::testing::Test {
  protected:
@@ -42,20 +60,23 @@ class Console : public ::testing::Test {
     InitDateTables();
     SetDefaultSettings(&gSettings, 0);
     gSettings.remoteloginon = 1;
-    gConsole.close_pause_ms = 0;
     gConsole.login_timeout = 5;
     gConsole.idle_timeout = 5;
     gConsole.retry_delay_ms = 0;
     gConsole.lockout_failures = 10;
     gConsole.peer_failures.clear();
     OutputLevel = 0;
+    exit_calls = 0;
+    OptionServices services = RegisteredOptionServices();
+    services.exit_process = QuitServing;
+    RegisterOptionServices(services);
     ASSERT_EQ(OpenConsoleListener(0), 0);
-    port_ = GetConsoleListenPort();
+    port_ = ntohs(ListenerAddress().sin_port);
     ASSERT_GT(port_, 0);
   }
   void TearDown() override {
-    if (server_.joinable()) server_.join();
-    CloseConsoleListener();
+    if (server_.joinable()) Quit();
+    CloseListener();
     ConsoleEchoFlag = 0;
     OptionServices services = RegisteredOptionServices();
     services.exit_process = nullptr;
@@ -64,23 +85,40 @@ class Console : public ::testing::Test {
     OutputLevel = 2;
   }
 
-  // Starts serving one client and connects to it.
+  // Connects a client and reads the welcome.
   int Connect() {
-    if (server_.joinable()) server_.join();
-    server_ = std::thread([] { ServeConsoleClient(); });
     int fd = RawConnect();
     EXPECT_EQ(ReadUntil(fd, "Login: "), "Welcome 127.0.0.1\r\nLogin: ");
     return fd;
   }
 
-  int RawConnect() const {
+  // The server starts with the first client, once the test has set its
+  // limits.
+  int RawConnect(const char* from = "127.0.0.1") {
+    if (!server_.joinable()) server_ = std::thread([] { ServeConsoleSessions(); });
     int fd = socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in own{};
+    own.sin_family = AF_INET;
+    inet_pton(AF_INET, from, &own.sin_addr);
+    EXPECT_EQ(bind(fd, reinterpret_cast<sockaddr*>(&own), sizeof own), 0);
     sockaddr_in a{};
     a.sin_family = AF_INET;
     a.sin_port = htons(static_cast<uint16_t>(port_));
     a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
     EXPECT_EQ(connect(fd, reinterpret_cast<sockaddr*>(&a), sizeof a), 0);
     return fd;
+  }
+
+  // Ends the serving as the program's clients do, from an address of its
+  // own so that a wait or lockout of the test's address does not bar it.
+  void Quit() {
+    int fd = RawConnect("127.0.0.2");
+    Send(fd, "vorn\r\nquitapp\r\n");
+    bool closed = false;
+    EXPECT_EQ(ReadUntil(fd, "", &closed), "Welcome 127.0.0.2\r\nLogin: Granted!\r\nQuit.");
+    EXPECT_TRUE(closed);
+    close(fd);
+    server_.join();
   }
 
   // Milliseconds until the answer to a line ends with `end`.
@@ -198,7 +236,7 @@ TEST_F(Console, OptionLinesChangeSettingsButFileAndShellLinesAreRefused) {
   Send(fd, "logout\r\n");
   ReadUntil(fd, "Bye!\r\n");
   close(fd);
-  server_.join();
+  Quit();
   EXPECT_EQ(std::string(gSettings.out), out);
   EXPECT_FALSE(FileExists(saved));
   EXPECT_FALSE(FileExists(touched));
@@ -211,7 +249,7 @@ TEST_F(Console, GetconfigSendsThePrivateSettingsFileOnce) {
   Send(fd, "logout\r\n");
   ReadUntil(fd, "Bye!\r\n");
   close(fd);
-  server_.join();
+  Quit();
   std::string file = ReadFile("netconfig.txt");
   ASSERT_FALSE(file.empty());
   EXPECT_EQ(got, "Granted!\r\n" + file + "status 0% Ok\r\n");
@@ -233,12 +271,6 @@ TEST_F(Console, ProclogPushesTheRunsStatusLines) {
   EXPECT_EQ(got.rfind("Granted!\r\nProcessing...status ", 0), 0u) << got;
   EXPECT_NE(got.find("status Report Completed.\r\n"), std::string::npos) << got;
   EXPECT_TRUE(FileExists(dir.file("r/index.html")));
-  exit_calls = 0;
-  {
-    OptionServices services = RegisteredOptionServices();
-    services.exit_process = RecordExit;
-    RegisterOptionServices(services);
-  }
   Send(fd, "quitapp\r\n");
   bool closed = false;
   std::string rest = ReadUntil(fd, "", &closed);
@@ -257,7 +289,7 @@ TEST(ConsoleServer, RefusesToServeWhenOffOrWithoutPassword) {
   gSettings.remoteloginon = 1;
   gSettings.remotelogin_passwd[0] = 0;
   EXPECT_EQ(RunConsoleServer(0), -1);
-  EXPECT_EQ(GetConsoleListenPort(), 0);
+  EXPECT_EQ(gConsole.listener, -1);
   ClearRunFailures();
 }
 
@@ -302,30 +334,21 @@ TEST(ConsoleProgram, APortInUseFailsNamingTheAddress) {
 // connection's first password waits too, however many are open.
 TEST_F(Console, TheWaitHoldsAcrossConnections) {
   gConsole.retry_delay_ms = 300;
-  std::atomic<bool> stop{false};
-  std::thread sessions([&] { ServeConsoleSessions(&stop); });
-  int first = RawConnect();
-  EXPECT_EQ(ReadUntil(first, "Login: "), "Welcome 127.0.0.1\r\nLogin: ");
+  int first = Connect();
   std::string got;
   EXPECT_LT(TimedLine(first, "wrong\r\n", "\r\n", &got), 250);
   EXPECT_EQ(got, "Login incorrect\r\n");
   int fresh[3];
-  for (int& fd : fresh) {
-    fd = RawConnect();
-    EXPECT_EQ(ReadUntil(fd, "Login: "), "Welcome 127.0.0.1\r\nLogin: ");
-  }
+  for (int& fd : fresh) fd = Connect();
   // Three wrong tries on three new connections at once: one a wait.
   auto start = std::chrono::steady_clock::now();
   for (int fd : fresh) Send(fd, "wrong\r\n");
   for (int fd : fresh) EXPECT_EQ(ReadUntil(fd, "\r\n"), "Login incorrect\r\n");
   EXPECT_GE(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(300 + 600 + 1200 - 150));
   // The right password still gets in once the wait is over.
-  int owner = RawConnect();
-  EXPECT_EQ(ReadUntil(owner, "Login: "), "Welcome 127.0.0.1\r\nLogin: ");
+  int owner = Connect();
   EXPECT_GE(TimedLine(owner, "vorn\r\n", "\r\n", &got), 1500);
   EXPECT_EQ(got, "Granted!\r\n");
-  stop = true;
-  sessions.join();
   for (int fd : fresh) close(fd);
   close(first);
   close(owner);
@@ -346,7 +369,6 @@ TEST_F(Console, PlantedLinksAreNotFollowed) {
   Send(fd, "vorn\r\ngetconfig\r\nshowlogs\r\nlogout\r\n");
   std::string got = ReadUntil(fd, "Bye!\r\n");
   close(fd);
-  server_.join();
   EXPECT_NE(got.find("status 0% Ok\r\n"), std::string::npos) << got;
   EXPECT_EQ(ReadFile(victim), "keep me\n");
   EXPECT_FALSE(FileExists(dir.file("created-elsewhere")));
@@ -431,9 +453,7 @@ TEST_F(Console, WrongPasswordsMakeThePeersNextTryWait) {
   EXPECT_EQ(ReadUntil(fd, "", &closed), "Login incorrect, Bye!\r\n");
   EXPECT_TRUE(closed);
   close(fd);
-  server_.join();
   // ...and the address is refused before it can try again.
-  server_ = std::thread([] { ServeConsoleClient(); });
   fd = RawConnect();
   EXPECT_EQ(ReadUntil(fd, "", &closed), "Too many failed logins, try again later\r\n");
   EXPECT_TRUE(closed);
@@ -445,17 +465,12 @@ TEST_F(Console, WrongPasswordsMakeThePeersNextTryWait) {
 TEST_F(Console, ASecondClientIsServedWhileAFirstSitsIdle) {
   gConsole.login_timeout = 1;
   gConsole.idle_timeout = 30;
-  std::atomic<bool> stop{false};
-  std::thread sessions([&] { ServeConsoleSessions(&stop); });
-  int idle = RawConnect();
-  EXPECT_EQ(ReadUntil(idle, "Login: "), "Welcome 127.0.0.1\r\nLogin: ");
+  int idle = Connect();
   Send(idle, "vorn\r\n");
   EXPECT_EQ(ReadUntil(idle, "\r\n"), "Granted!\r\n");
-  int silent = RawConnect();
-  EXPECT_EQ(ReadUntil(silent, "Login: "), "Welcome 127.0.0.1\r\nLogin: ");
+  int silent = Connect();
 
-  int second = RawConnect();
-  EXPECT_EQ(ReadUntil(second, "Login: "), "Welcome 127.0.0.1\r\nLogin: ");
+  int second = Connect();
   Send(second, "vorn\r\nver\r\n");
   EXPECT_EQ(ReadUntil(second, "(Unix)\r\n\r\n"), "Granted!\r\nVeltraxOskel Ver 5.0 (Unix)\r\n\r\n");
 
@@ -469,8 +484,6 @@ TEST_F(Console, ASecondClientIsServedWhileAFirstSitsIdle) {
   EXPECT_EQ(ReadUntil(idle, "", &closed), "VeltraxOskel Ver 5.0 (Unix)\r\n\r\nBye!\r\n");
   Send(second, "logout\r\n");
   EXPECT_EQ(ReadUntil(second, "", &closed), "Bye!\r\n");
-  stop = true;
-  sessions.join();
   close(idle);
   close(silent);
   close(second);
@@ -481,13 +494,10 @@ TEST(ConsoleAddress, LoopbackUnlessASettingNamesAnotherAndThePasswordIsNotBuiltI
   OutputLevel = 0;
   auto bound = [] {
     if (OpenConsoleListener(0) != 0) return std::string("<none>");
-    sockaddr_in a{};
-    socklen_t n = sizeof a;
-    getsockname(gConsole.listener, reinterpret_cast<sockaddr*>(&a), &n);
+    sockaddr_in a = ListenerAddress();
     char text[INET_ADDRSTRLEN] = "";
     inet_ntop(AF_INET, &a.sin_addr, text, sizeof text);
-    gConsole.close_pause_ms = 0;
-    CloseConsoleListener();
+    CloseListener();
     return std::string(text);
   };
   EXPECT_EQ(bound(), "127.0.0.1");

@@ -27,6 +27,7 @@ using httptest::Curl;
 using httptest::Get;
 using httptest::GetWithoutToken;
 using httptest::RawRequest;
+using httptest::WaitForWebRun;
 
 namespace {
 

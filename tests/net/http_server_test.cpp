@@ -16,6 +16,7 @@ using httptest::Body;
 using httptest::Curl;
 using httptest::Get;
 using httptest::RawRequest;
+using httptest::WaitForWebRun;
 
 namespace {
 

@@ -7,6 +7,8 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <gtest/gtest.h>
+
 #include <cstdint>
 #include <cstdio>
 #include <string>
@@ -109,6 +111,19 @@ inline std::string Get(const std::string& path) {
   return RawRequest("GET " + path + " HTTP/1.0\r\n" + CookieLine() + "\r\n");
 }
 inline std::string GetWithoutToken(const std::string& path) { return RawRequest("GET " + path + " HTTP/1.0\r\n\r\n"); }
+
+// Waits until no run started from the web is going, as a browser does: the
+// progress page reloads itself while one goes. The pause before each ask
+// lets the connection thread that answered the last one go idle, so that
+// the asks start no further connection threads.
+inline void WaitForWebRun() {
+  for (int i = 0; i < 1200; ++i) {
+    usleep(50000);
+    const std::string page = Get("/showprogress.cgi");
+    if (page.rfind("HTTP/1.0 200 OK\r\n", 0) == 0 && page.find("Refresh") == std::string::npos) return;
+  }
+  ADD_FAILURE() << "the run started from the web did not end within a minute";
+}
 
 // The answer of curl (headers included) for a path; the token's cookie is
 // sent unless `token` is false. Extra arguments go before the address.
