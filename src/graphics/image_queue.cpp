@@ -34,8 +34,10 @@ struct ImageWriter {
   // Paths of the graph files opened and not yet queued; the report thread
   // alone uses it.
   std::unordered_map<FILE*, std::string> opened;
-  bool running = false;
   bool stop = false;
+
+  // The threads are started and joined by the report thread alone.
+  bool Running() const { return !threads.empty(); }
 
   bool Holds(const char* path) const {
     for (const QueuedImage& q : queue)
@@ -68,7 +70,7 @@ void WriterThread() {
 }  // namespace
 
 void StartImageWriter(int threads) {
-  if (Writer.running) return;
+  if (Writer.Running()) return;
   Writer.stop = false;
   for (int i = 0; i < threads; ++i) {
     try {
@@ -77,11 +79,10 @@ void StartImageWriter(int threads) {
       break;
     }
   }
-  Writer.running = !Writer.threads.empty();
 }
 
 void FinishImageWriter() {
-  if (!Writer.running) return;
+  if (!Writer.Running()) return;
   {
     std::lock_guard<std::mutex> hold(Writer.lock);
     Writer.stop = true;
@@ -89,24 +90,23 @@ void FinishImageWriter() {
   Writer.changed.notify_all();
   for (std::thread& t : Writer.threads) t.join();
   Writer.threads.clear();
-  Writer.running = false;
   Writer.opened.clear();
 }
 
 void WaitForImageFile(const char* path) {
-  if (!Writer.running || !path) return;
+  if (!Writer.Running() || !path) return;
   std::unique_lock<std::mutex> hold(Writer.lock);
   Writer.changed.wait(hold, [path] { return !Writer.Holds(path); });
 }
 
 void NoteImageFile(FILE* file, const char* path) {
-  if (Writer.running && file && path) Writer.opened[file] = path;
+  if (Writer.Running() && file && path) Writer.opened[file] = path;
 }
 
 void ForgetImageFile(FILE* file) { Writer.opened.erase(file); }
 
 void WriteGraphImageLater(FILE* file, RasterImage* image, int imageType) {
-  auto noted = Writer.running && file ? Writer.opened.find(file) : Writer.opened.end();
+  auto noted = Writer.Running() && file ? Writer.opened.find(file) : Writer.opened.end();
   if (noted == Writer.opened.end()) {
     WriteGraphImageFile(file, image, imageType);
     return;
