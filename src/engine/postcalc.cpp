@@ -70,6 +70,10 @@ struct PostCalcPass {
 };
 PostCalcPass Pass;
 
+// Whether a client's events may hold sessions an earlier pass closed (see
+// SetSessionsClosedBefore).
+bool SessionsClosedBefore = true;
+
 StatList*& FrequencyListOf(DomainStats* d) { return d->loyalty[kFrequencyList]; }
 StatList*& LoyaltyListOf(DomainStats* d) { return d->loyalty[kLoyaltyList]; }
 StatList*& TimeOnlineListOf(DomainStats* d) { return d->loyalty[kTimeOnlineList]; }
@@ -577,7 +581,7 @@ void AddClientToTimeOnline(DomainStats* d, StatEntry* client) {
 
 void CloseLastSession(DomainStats* d, StatEntry* client) {
   if (!client->session || !d->client) return;
-  ReopenClosedSessions(d->client, client, client->session);
+  if (SessionsClosedBefore) ReopenClosedSessions(d->client, client, client->session);
   CloseStatSession(d->client, client, client->lastHit);
 }
 
@@ -678,7 +682,8 @@ void PostCalcSessions(DomainStats* d, StatEntry* client, int32_t clientIndex) {
   if (!d || !client) return;
   // A session closed by an earlier pass is open again before anything reads
   // the client's duration.
-  if (client->session && d->client) ReopenClosedSessions(d->client, client, client->session);
+  if (SessionsClosedBefore && client->session && d->client)
+    ReopenClosedSessions(d->client, client, client->session);
   if (d->users) AddAuthenticatedUser(d, client);
   if (d->orgs || d->secondDomains) AddClientToOrganisations(d, client);
   if (d->countries) AddClientToCountry(d, client);
@@ -696,7 +701,8 @@ void PostCalcSessions(DomainStats* d, StatEntry* client, int32_t clientIndex) {
 // so each list sees its clients in the same order with the same values.
 void PostCalcClientSteps(DomainStats* d, StatEntry* client) {
   if (!d || !client) return;
-  if (client->session && d->client) ReopenClosedSessions(d->client, client, client->session);
+  if (SessionsClosedBefore && client->session && d->client)
+    ReopenClosedSessions(d->client, client, client->session);
   if (d->users) AddAuthenticatedUser(d, client);
   if (d->orgs || d->secondDomains) AddClientToOrganisations(d, client);
   if (d->countries) AddClientToCountry(d, client);
@@ -712,6 +718,8 @@ void PostCalcClientWalk(DomainStats* d, StatEntry* client, int32_t clientIndex) 
 }
 
 void SetSessionProgressShown(bool shown) { Pass.sessionProgress = shown; }
+
+void SetSessionsClosedBefore(bool closed) { SessionsClosedBefore = closed; }
 
 namespace {
 

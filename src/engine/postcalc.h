@@ -45,6 +45,12 @@ void PostCalcClientWalk(DomainStats* domain, StatEntry* client, int32_t clientIn
 // Whether walks show "Processing session" on the status line (on after
 // PrepareDerivedLists; off while they run on a thread of their own).
 void SetSessionProgressShown(bool shown);
+// Whether clients' events may hold sessions that an earlier pass (or a run
+// whose database was read) closed, which every pass takes back before it
+// closes them again. Set by the run before its reading: false for a run of
+// one pass with no database, which then spares the look through every
+// client's events. True until set.
+void SetSessionsClosedBefore(bool closed);
 
 // ---- Steps, one per derived list ----
 void AddAuthenticatedUser(DomainStats* domain, StatEntry* client);

@@ -393,7 +393,11 @@ int Process(ProcessParams* params, const char* database_path, int write_report) 
   }
 
   ResetRunState(names.data(), count, database_path);
-  BeginSessionSpill(SessionsMaySpill(params, names.data(), count, database_path));
+  // A pass nothing reads again is the run's only one and reads no database:
+  // no session in it was closed before.
+  const bool onlyPass = SessionsMaySpill(params, names.data(), count, database_path);
+  BeginSessionSpill(onlyPass);
+  SetSessionsClosedBefore(!onlyPass);
 
   StatusPrintf("Processing %d logs", count);
   StartRunDNS(params);
@@ -498,6 +502,7 @@ int CleanupProcessRun(ProcessParams* params) {
   DebugPrintf("Freeing DNS cache");
   FreeRunDNS();
   EndSessionSpill();
+  SetSessionsClosedBefore(true);
   if (params && params->progress) params->progress(-10, 0, nullptr, 0);
   return GetProcessStatus();
 }

@@ -33,7 +33,8 @@
 //     memo of NormalizeLogDate (common/dateformats.cpp).
 //   - ProcessStatus: atomic, written by the run and by whoever stops it.
 //   - Run, and never while other threads read: TableSizes, RunInputBytes,
-//     RunEndsProcess, AppendFile, EngineAllocFailures, OrgPatterns, the
+//     RunEndsProcess, AppendFile, EngineAllocFailures, OrgPatterns,
+//     SessionsClosedBefore (postcalc.cpp), the
 //     agent pattern sets (classify.cpp, behind a lock) and the country index.
 #pragma once
 

@@ -280,6 +280,7 @@ TEST_F(PostCalcTest, SpilledSessionsCountAsKeptOnes) {
       FreeRunDomains();
       HighestDomainIndex = 0;
       BeginSessionSpill(spill);
+      SetSessionsClosedBefore(!spill);  // as a run of one pass: nothing to reopen
       DomainStats* d = Start();
       ASSERT_NE(d, nullptr);
       // A round every 40 minutes from 18:00, past midnight: each ends the
@@ -335,6 +336,7 @@ TEST_F(PostCalcTest, SpilledSessionsCountAsKeptOnes) {
         for (int32_t i = 0; i < l->used; ++i) out[std::string("down/") + GetName(&l->entries[i])] = l->entries[i].duration;
       results.push_back(out);
       EndSessionSpill();
+      SetSessionsClosedBefore(true);
     }
   }
   if (saved) setenv("XVLTX_THREADS", keep.c_str(), 1);
