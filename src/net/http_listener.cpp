@@ -6,6 +6,7 @@
 #include <fcntl.h>
 #include <netinet/in.h>
 #include <poll.h>
+#include <pthread.h>
 #include <strings.h>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -323,6 +324,7 @@ void AcceptLoop(int) {
 }  // namespace
 
 void HttpConnectionThread(int) {
+  pthread_setname_np(pthread_self(), "xvltx-http");  // seen as such in top and ps
   std::unique_lock<std::mutex> lock(gQueueLock);
   for (;;) {
     ++gIdleWorkers;

@@ -8,6 +8,7 @@
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <functional>
 #include <mutex>
 #include <string>
@@ -421,17 +422,18 @@ TEST_F(HttpAccessTest, AQueryNeitherUndoesSettingsChangesNorLeavesItsLogs) {
   gSettings.sort = 0;
 }
 
-int ThreadCount() {
-  std::string status = testsupport::ReadFile("/proc/self/status");
-  size_t at = status.find("Threads:");
-  return at == std::string::npos ? -1 : std::atoi(status.c_str() + at + 8);
+// Connection threads of the HTTP server, by the name they give themselves.
+int ConnectionThreadCount() {
+  int count = 0;
+  for (const auto& task : std::filesystem::directory_iterator("/proc/self/task"))
+    if (testsupport::ReadFile(task.path().string() + "/comm") == "xvltx-http\n") ++count;
+  return count;
 }
 
 // While every connection thread waits (here on the run lock), further
 // requests wait for one instead of each getting a thread of its own.
 TEST_F(HttpAccessTest, ConnectionThreadsAreCapped) {
   Get("/ver");
-  const int before = ThreadCount();
   const int kClients = 100;
   std::atomic<int> answered{0};
   std::vector<std::thread> clients;
@@ -442,7 +444,7 @@ TEST_F(HttpAccessTest, ConnectionThreadsAreCapped) {
         if (Get("/settings.xml").rfind("HTTP/1.0 200 OK\r\n", 0) == 0) ++answered;
       });
     std::this_thread::sleep_for(std::chrono::milliseconds(1500));
-    const int workers = ThreadCount() - before - kClients;
+    const int workers = ConnectionThreadCount();
     EXPECT_LE(workers, kHttpMaxWorkers);
     EXPECT_GE(workers, kHttpMaxWorkers - 4);
     EXPECT_EQ(answered.load(), 0);
