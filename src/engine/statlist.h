@@ -109,6 +109,9 @@ const StatEntry* PeekStatByHash(const StatList* list, uint32_t hash);
 void PrefetchStatSlot(const StatList* list, uint32_t hash);
 void PrefetchStatEntry(const StatList* list, uint32_t hash);
 void PrefetchStatRecords(const StatList* list, uint32_t hash);
+// Steps 1 and 2 for the entry at a position the caller knows (no index slot
+// to load); a position past the list's end loads nothing.
+void PrefetchStatAt(const StatList* list, int32_t position, int step);
 
 // ---- Adding and counting ----
 StatEntry* FindOrAddStat(StatList* list, const char* name);
@@ -117,13 +120,19 @@ StatEntry* AddStatHit(StatList* list, int64_t bytes, int64_t bytesIn, const char
 // The same with the name's HashitName already at hand; `hash` must be that
 // of `name`, so a hit that counts one name in several lists hashes it once.
 StatEntry* FindOrAddStatWithHash(StatList* list, const char* name, uint32_t hash);
+// The same, for a caller that keeps where the entry of a name is while the
+// list keeps its positions (as while logs are read): with `*at` >= 0 the
+// entry there, made current as a lookup would; else the entry found or
+// added, and `*at` set to its position. A null `at` looks the name up.
+StatEntry* FindOrAddStatAt(StatList* list, const char* name, uint32_t hash, int32_t* at);
+// The adding calls below take such a position too.
 StatEntry* AddStatWithHash(StatList* list, int64_t bytes, int64_t bytesIn, const char* name, uint32_t hash,
-                           int32_t time, int32_t mask);
+                           int32_t time, int32_t mask, int32_t* at = nullptr);
 StatEntry* AddStatHitWithHash(StatList* list, int64_t bytes, int64_t bytesIn, const char* name, uint32_t hash,
-                              int32_t time, int32_t mask, int32_t key);
+                              int32_t time, int32_t mask, int32_t key, int32_t* at = nullptr);
 StatEntry* AddStatHitSessionWithHash(StatList* list, int64_t bytes, int64_t bytesIn, const char* name,
                                      uint32_t hash, int32_t time, int32_t mask, int32_t key, int32_t pageCode,
-                                     int32_t status);
+                                     int32_t status, int32_t* at = nullptr);
 void CountStatHit(StatList* list, int64_t bytes, int64_t bytesIn, StatEntry* entry, int32_t time,
                   int32_t mask);
 // CountStatHit and the entry's histories, as AddStatHit counts a found entry.
