@@ -838,27 +838,24 @@ void CountHitClientSide(const HitClientSide& h, const HitBatchNames* names) {
   StatEntry* agentEntry = nullptr;  // unrecognised agent or media player
   StatList* agentList = nullptr;
   if (h.agentKind != kAgentNone) {
-    int32_t* const agentAt = names ? names->agent : nullptr;
     if (d->oper && h.os) {
-      operEntry = AddStatHitWithHash(d->oper, bytes, bytesIn, h.os, h.osHash, t, mask, -1, names ? names->os : nullptr);
+      operEntry = AddStatHitWithHash(d->oper, bytes, bytesIn, h.os, h.osHash, t, mask, -1);
       if (operEntry) operEntry->kind = static_cast<uint8_t>(h.osCode);
     }
     switch (h.agentKind) {
       case kAgentBrowser:
-        browserEntry =
-            AddStatHitWithHash(d->browser, bytes, bytesIn, h.agentName, h.agentHash, t, mask, h.agentCode, agentAt);
+        browserEntry = AddStatHitWithHash(d->browser, bytes, bytesIn, h.agentName, h.agentHash, t, mask, h.agentCode);
         break;
       case kAgentRobot:
         CountListUpdate({.how = kDeferAddHitWithHash, .list = d->robot, .name = h.agentName, .hash = h.agentHash},
                         {bytes, bytesIn, t, mask});
         break;
       case kAgentPlayer:
-        agentEntry =
-            AddStatHitWithHash(d->mplayers, bytes, bytesIn, h.agentName, h.agentHash, t, mask, h.agentCode, agentAt);
+        agentEntry = AddStatHitWithHash(d->mplayers, bytes, bytesIn, h.agentName, h.agentHash, t, mask, h.agentCode);
         agentList = d->mplayers;
         break;
       default:
-        agentEntry = AddStatHitWithHash(d->unrecagent, bytes, bytesIn, h.agentName, h.agentHash, t, mask, -1, agentAt);
+        agentEntry = AddStatHitWithHash(d->unrecagent, bytes, bytesIn, h.agentName, h.agentHash, t, mask, -1);
         agentList = d->unrecagent;
         break;
     }
@@ -895,17 +892,10 @@ void CountHitClientSide(const HitClientSide& h, const HitBatchNames* names) {
   }
 
   // Destination and protocol.
-  const bool hashed = names && names->hashed;
-  const DeferredCount how = hashed ? kDeferAddHitWithHash : kDeferAddHit;
   if (h.destination)
-    CountListUpdate({.how = how, .list = d->src, .name = h.destination, .hash = hashed ? names->destinationHash : 0},
-                    {bytes, bytesIn, t, mask});
+    CountListUpdate({.how = kDeferAddHit, .list = d->src, .name = h.destination}, {bytes, bytesIn, t, mask});
   if (h.protocol)
-    CountListUpdate({.how = how,
-                     .list = d->prot,
-                     .name = h.protocol,
-                     .hash = hashed ? names->protocolHash : 0,
-                     .key = h.errorStatus ? status : -1},
+    CountListUpdate({.how = kDeferAddHit, .list = d->prot, .name = h.protocol, .key = h.errorStatus ? status : -1},
                     {bytes, bytesIn, t, mask});
 
   if (!h.tail || !e) return;

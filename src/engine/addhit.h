@@ -102,17 +102,10 @@ struct HitBatchNames {
   int32_t* refer = nullptr;
   int32_t* rsite = nullptr;
   int32_t* client = nullptr;
-  int32_t* os = nullptr;
-  int32_t* agent = nullptr;
   // The entry of the URL entry's name in the page list last counted with
   // that URL name.
   int32_t* page = nullptr;
   StatList** pageList = nullptr;
-  // The name hashes of the destination and protocol, worked out once per
-  // name of the batch (when `hashed`).
-  bool hashed = false;
-  uint32_t destinationHash = 0;
-  uint32_t protocolHash = 0;
 };
 
 // Counts the URL side of a hit, then its client side (here, or handed to

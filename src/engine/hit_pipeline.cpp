@@ -183,19 +183,22 @@ struct DeferredUpdate {
 // One counting thread.
 using Counter = Stage<DeferredUpdate, 1024, 48, kProducers, BatchNameIds>;
 
-// The names of a hit that go to a stage thread. Each distinct name of a
-// list gets an id in the batch and its text is copied into the batch once;
-// the stage thread keeps the entry position of each id once found.
-enum HitName : uint8_t {
-  kNameUrl,
-  kNameRefer,
-  kNameRsite,
-  kNameClient,
-  kNameOs,
-  kNameAgent,
-  kNameDestination,
-  kNameProtocol,
-  kHitNames
+// The texts of a hit that go to a stage thread, copied into the batch. The
+// names of the large lists (URLs, referrers, their sites, clients) get an id
+// each: one copy per distinct name of the batch, and the stage thread keeps
+// the entry position of each id once found. The few agents, destinations and
+// protocols are copied as they come: their lists are small, so a look-up
+// costs less there than an id here.
+enum HitText : uint8_t {
+  kTextUrl,
+  kTextRefer,
+  kTextRsite,
+  kTextClient,
+  kHitNames,  // the texts above have ids
+  kTextAgent = kHitNames,
+  kTextDestination,
+  kTextProtocol,
+  kHitTexts
 };
 
 constexpr uint32_t kNoText = UINT32_MAX;
@@ -209,9 +212,7 @@ constexpr size_t kStageBatchHits = 1024;
 struct HitItem {
   HitUrlSide hit;
   int32_t ids[kHitNames];     // -1: not counted through the batch
-  uint32_t texts[kHitNames];  // the copy in the batch; kNoText where the hit keeps its own (fixed texts, none)
-  uint32_t destinationHash;
-  uint32_t protocolHash;
+  uint32_t texts[kHitTexts];  // kNoText: none (a fixed name stays the hit's own)
 };
 
 const char* TextAt(const char* text, uint32_t offset) { return offset == kNoText ? nullptr : text + offset; }
@@ -220,25 +221,13 @@ const char* TextAt(const char* text, uint32_t offset) { return offset == kNoText
 void TakeTexts(HitItem& item, const char* text) {
   HitUrlSide& u = item.hit;
   HitClientSide& c = u.client;
-  u.url = TextAt(text, item.texts[kNameUrl]);
-  c.referName = TextAt(text, item.texts[kNameRefer]);
-  c.referSite = TextAt(text, item.texts[kNameRsite]);
-  c.clientKey = TextAt(text, item.texts[kNameClient]);
-  c.agentName = TextAt(text, item.texts[kNameAgent]);
-  c.destination = TextAt(text, item.texts[kNameDestination]);
-  c.protocol = TextAt(text, item.texts[kNameProtocol]);
-}
-
-// The agent list the hit's agent name counts in.
-StatList* AgentList(const HitClientSide& c) {
-  const DomainStats* d = c.domain;
-  switch (c.agentKind) {
-    case kAgentBrowser: return d->browser;
-    case kAgentRobot: return d->robot;
-    case kAgentPlayer: return d->mplayers;
-    case kAgentUnrecognised: return d->unrecagent;
-    default: return nullptr;
-  }
+  u.url = TextAt(text, item.texts[kTextUrl]);
+  c.referName = TextAt(text, item.texts[kTextRefer]);
+  c.referSite = TextAt(text, item.texts[kTextRsite]);
+  c.clientKey = TextAt(text, item.texts[kTextClient]);
+  c.agentName = TextAt(text, item.texts[kTextAgent]);
+  c.destination = TextAt(text, item.texts[kTextDestination]);
+  c.protocol = TextAt(text, item.texts[kTextProtocol]);
 }
 
 // The page counts for entries of a URL list, or the session counts for
@@ -354,11 +343,11 @@ struct BatchPositions {
     pages.assign(b.names.Count(), -1);
     pageLists.assign(b.names.Count(), nullptr);
   }
-  int32_t* At(const HitItem& item, HitName name) {
+  int32_t* At(const HitItem& item, HitText name) {
     const int32_t id = item.ids[name];
     return id < 0 ? nullptr : &names[static_cast<size_t>(id)];
   }
-  int32_t Known(const HitItem& item, HitName name) const {
+  int32_t Known(const HitItem& item, HitText name) const {
     const int32_t id = item.ids[name];
     return id < 0 ? -1 : names[static_cast<size_t>(id)];
   }
@@ -382,18 +371,13 @@ void ClientThread(HitStage* stage) {
       [&at](HitItem& item, const char* text) {
         TakeTexts(item, text);
         HitBatchNames names;
-        names.client = at.At(item, kNameClient);
-        names.os = at.At(item, kNameOs);
-        names.agent = at.At(item, kNameAgent);
-        names.hashed = true;
-        names.destinationHash = item.destinationHash;
-        names.protocolHash = item.protocolHash;
+        names.client = at.At(item, kTextClient);
         CountHitClientSide(item.hit.client, &names);
       },
       [&at](const HitItem& item, int step) {
         const HitClientSide& hit = item.hit.client;
-        if (item.ids[kNameClient] >= 0)
-          PrefetchName(hit.domain->client, at.Known(item, kNameClient), hit.clientHash, step);
+        if (item.ids[kTextClient] >= 0)
+          PrefetchName(hit.domain->client, at.Known(item, kTextClient), hit.clientHash, step);
       },
       [&at](const HitBatch& b) { at.Begin(b, false); });
 }
@@ -408,11 +392,11 @@ void UrlThread(HitStage* stage) {
       [&at](HitItem& item, const char* text) {
         TakeTexts(item, text);
         HitBatchNames names;
-        names.url = at.At(item, kNameUrl);
-        names.refer = at.At(item, kNameRefer);
-        names.rsite = at.At(item, kNameRsite);
+        names.url = at.At(item, kTextUrl);
+        names.refer = at.At(item, kTextRefer);
+        names.rsite = at.At(item, kTextRsite);
         if (names.url) {
-          const auto id = static_cast<size_t>(item.ids[kNameUrl]);
+          const auto id = static_cast<size_t>(item.ids[kTextUrl]);
           names.page = &at.pages[id];
           names.pageList = &at.pageLists[id];
         }
@@ -421,11 +405,11 @@ void UrlThread(HitStage* stage) {
       [&at](const HitItem& item, int step) {
         const HitUrlSide& hit = item.hit;
         const DomainStats* d = hit.client.domain;
-        if (item.ids[kNameRefer] >= 0 && hit.client.referKind == kReferNamed)
-          PrefetchName(d->refer, at.Known(item, kNameRefer), hit.client.referHash, step);
-        if (item.ids[kNameUrl] < 0) return;
-        PrefetchName(d->url, at.Known(item, kNameUrl), hit.urlHash, step);
-        const auto id = static_cast<size_t>(item.ids[kNameUrl]);
+        if (item.ids[kTextRefer] >= 0 && hit.client.referKind == kReferNamed)
+          PrefetchName(d->refer, at.Known(item, kTextRefer), hit.client.referHash, step);
+        if (item.ids[kTextUrl] < 0) return;
+        PrefetchName(d->url, at.Known(item, kTextUrl), hit.urlHash, step);
+        const auto id = static_cast<size_t>(item.ids[kTextUrl]);
         if (at.pageLists[id] == hit.pageList) PrefetchName(hit.pageList, at.pages[id], hit.urlHash, step);
         else Prefetch(hit.pageList, hit.urlHash, step);
       },
@@ -492,21 +476,26 @@ DeferredUpdate MakeUpdate(Counter::Batch& b, DeferredCount how, StatList* list, 
   return DeferredUpdate{list, bytes, bytesIn, hash, time, mask, key, extra, id, nullptr, offset, how};
 }
 
-// Gives each name of the hit its id in the batch, its text copied in once
-// per batch. The URL side's names only while that side is still to count.
-void InternHitNames(HitBatch& b, HitItem& item, bool urlSide) {
+// Copies the hit's texts into the batch, each name of a large list once per
+// batch with its id. The URL side's names only while that side is still to
+// count.
+void CopyHitTexts(HitBatch& b, HitItem& item, bool urlSide) {
   HitUrlSide& u = item.hit;
   HitClientSide& c = u.client;
   DomainStats* const d = c.domain;
-  auto intern = [&b, &item](HitName n, StatList* list, const char* name, bool hashGiven, uint32_t hash,
-                            bool copied) {
+  auto intern = [&b, &item](HitText n, StatList* list, const char* name, uint32_t hash, bool copied) {
     item.ids[n] = -1;
     item.texts[n] = kNoText;
-    if (!list || !name) return hash;
+    if (!list || !name) return;
     uint32_t offset = 0;
-    item.ids[n] = b.names.Intern(b.text, list, name, hashGiven, &hash, &offset);
+    item.ids[n] = b.names.Intern(b.text, list, name, true, &hash, &offset);
     if (copied) item.texts[n] = offset;
-    return hash;
+  };
+  auto copy = [&b, &item](HitText n, const char* name) {
+    item.texts[n] = kNoText;
+    if (!name) return;
+    item.texts[n] = static_cast<uint32_t>(b.text.size());
+    b.text.insert(b.text.end(), name, name + strlen(name) + 1);
   };
   const char* referName = nullptr;
   const char* rsiteName = nullptr;
@@ -518,16 +507,15 @@ void InternHitNames(HitBatch& b, HitItem& item, bool urlSide) {
   } else if (c.referKind == kReferMissing) {
     referName = "[NO REFERRAL]";
   }
-  // The fixed names stay the hit's own: their lists may keep the pointer.
+  // The fixed names stay the hit's own texts.
   const bool named = c.referKind == kReferNamed;
-  intern(kNameUrl, urlSide ? d->url : nullptr, u.url, true, u.urlHash, true);
-  intern(kNameRefer, urlSide ? d->refer : nullptr, referName, true, c.referHash, named);
-  intern(kNameRsite, urlSide ? d->rsite : nullptr, rsiteName, true, named ? c.referSiteHash : c.referHash, named);
-  intern(kNameClient, d->client, c.clientKey, true, c.clientHash, true);
-  intern(kNameOs, c.agentKind != kAgentNone ? d->oper : nullptr, c.os, true, c.osHash, false);
-  intern(kNameAgent, AgentList(c), c.agentName, true, c.agentHash, true);
-  item.destinationHash = intern(kNameDestination, d->src, c.destination, false, 0, true);
-  item.protocolHash = intern(kNameProtocol, d->prot, c.protocol, false, 0, true);
+  intern(kTextUrl, urlSide ? d->url : nullptr, u.url, u.urlHash, true);
+  intern(kTextRefer, urlSide ? d->refer : nullptr, referName, c.referHash, named);
+  intern(kTextRsite, urlSide ? d->rsite : nullptr, rsiteName, named ? c.referSiteHash : c.referHash, named);
+  intern(kTextClient, d->client, c.clientKey, c.clientHash, true);
+  copy(kTextAgent, c.agentName);
+  copy(kTextDestination, c.destination);
+  copy(kTextProtocol, c.protocol);
 }
 
 }  // namespace
@@ -625,7 +613,7 @@ void HandClientSide(const HitClientSide& hit) {
   HitBatch& batch = *Run.clients->filling[0];
   HitItem& item = batch.items.emplace_back();
   item.hit.client = hit;
-  InternHitNames(batch, item, false);
+  CopyHitTexts(batch, item, false);
   Run.clients->Added();
 }
 
@@ -634,7 +622,7 @@ void HandUrlSide(const HitUrlSide& hit) {
   HitBatch& batch = block ? *block->urls : *Run.urls->filling[0];
   HitItem& item = batch.items.emplace_back();
   item.hit = hit;
-  InternHitNames(batch, item, true);
+  CopyHitTexts(batch, item, true);
   if (!block) Run.urls->Added();
 }
 
