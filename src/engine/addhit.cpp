@@ -673,18 +673,16 @@ void CountHitReferrer(HitClientSide& h, const HitBatchNames* names) {
   StatEntry* rsiteEntry = nullptr;
   switch (h.referKind) {
     case kReferBookmark:
-      referEntry = AddStatWithHash(d->refer, bytes, bytesIn, "[BOOKMARKED]", h.referHash, t, mask, referAt);
-      rsiteEntry =
-          AddStatHitWithHash(d->rsite, bytes, bytesIn, "[BOOKMARKED]", h.referHash, t, mask, -1, rsiteAt);
+      referEntry = AddStatAt(d->refer, bytes, bytesIn, "[BOOKMARKED]", h.referHash, t, mask, referAt);
+      rsiteEntry = AddStatHitAt(d->rsite, bytes, bytesIn, "[BOOKMARKED]", h.referHash, t, mask, -1, rsiteAt);
       break;
     case kReferNamed:
-      referEntry = AddStatWithHash(d->refer, bytes, bytesIn, h.referName, h.referHash, t, mask, referAt);
+      referEntry = AddStatAt(d->refer, bytes, bytesIn, h.referName, h.referHash, t, mask, referAt);
       if (h.referSite)
-        rsiteEntry =
-            AddStatHitWithHash(d->rsite, bytes, bytesIn, h.referSite, h.referSiteHash, t, mask, -1, rsiteAt);
+        rsiteEntry = AddStatHitAt(d->rsite, bytes, bytesIn, h.referSite, h.referSiteHash, t, mask, -1, rsiteAt);
       break;
     case kReferMissing:
-      referEntry = AddStatWithHash(d->refer, bytes, bytesIn, "[NO REFERRAL]", h.referHash, t, mask, referAt);
+      referEntry = AddStatAt(d->refer, bytes, bytesIn, "[NO REFERRAL]", h.referHash, t, mask, referAt);
       break;
     default:
       break;
@@ -716,7 +714,7 @@ StatEntry* CountPage(const HitUrlSide& u, StatEntry* urlEntry, const HitBatchNam
     urlNameHash = strcmp(urlName, u.url) == 0 ? u.urlHash : HashitName(urlName, nullptr);
   }
   const HitClientSide& h = u.client;
-  return AddStatHitWithHash(u.pageList, h.bytes, h.bytesIn, urlName, urlNameHash, h.time, u.urlMask, -1, at);
+  return AddStatHitAt(u.pageList, h.bytes, h.bytesIn, urlName, urlNameHash, h.time, u.urlMask, -1, at);
 }
 
 }  // namespace
@@ -750,8 +748,8 @@ void CountHitUrlLists(HitUrlSide& u, const HitBatchNames* names) {
   StatList* const prefetchPages = names ? nullptr : u.pageList;
   if (u.url && d->url) {
     PrefetchStatSlot(prefetchPages, u.urlHash);
-    urlEntry = AddStatHitWithHash(d->url, bytes, bytesIn, u.url, u.urlHash, t, u.urlMask, status,
-                                  names ? names->url : nullptr);
+    urlEntry =
+        AddStatHitAt(d->url, bytes, bytesIn, u.url, u.urlHash, t, u.urlMask, status, names ? names->url : nullptr);
   }
   if (urlEntry) {
     PrefetchStatEntry(prefetchPages, u.urlHash);
@@ -807,9 +805,9 @@ void CountHitClientSide(const HitClientSide& h, const HitBatchNames* names) {
   bool newSession = false;
   if (clients) {
     const int32_t before = clients->used;
-    clientEntry = AddStatHitSessionWithHash(clients, bytes, bytesIn, h.clientKey, h.clientHash, t,
-                                            mask | kCountTrackSession | kCountSessionReferrer | 4, -1, h.pageCode,
-                                            h.errorStatus, names ? names->client : nullptr);
+    clientEntry = AddStatHitSessionAt(clients, bytes, bytesIn, h.clientKey, h.clientHash, t,
+                                      mask | kCountTrackSession | kCountSessionReferrer | 4, -1, h.pageCode,
+                                      h.errorStatus, names ? names->client : nullptr);
     if (clientEntry) {
       if (clients->used > before) clientEntry->visitors = -1;
       StatEntry* const pageEntry = e ? EntryAtPosition(h.pageList, h.pagePosition) : nullptr;

@@ -168,17 +168,6 @@ StatEntry* FindOrAddStatWithHash(StatList* list, const char* name, uint32_t hash
   return e;
 }
 
-StatEntry* FindOrAddStatAt(StatList* list, const char* name, uint32_t hash, int32_t* at) {
-  if (!at) return FindOrAddStatWithHash(list, name, hash);
-  if (*at >= 0) {
-    list->current = *at;
-    return &list->entries[*at];
-  }
-  StatEntry* e = FindOrAddStatWithHash(list, name, hash);
-  if (e) *at = static_cast<int32_t>(e - list->entries);
-  return e;
-}
-
 void CountStatHit(StatList* list, int64_t bytes, int64_t bytesIn, StatEntry* e, int32_t time, int32_t mask) {
   if (!list || !e) return;
   e->lastHit = time;
@@ -207,8 +196,8 @@ void CountStatHit(StatList* list, int64_t bytes, int64_t bytesIn, StatEntry* e, 
 }
 
 StatEntry* AddStatWithHash(StatList* list, int64_t bytes, int64_t bytesIn, const char* name, uint32_t hash,
-                           int32_t time, int32_t mask, int32_t* at) {
-  StatEntry* e = FindOrAddStatAt(list, name, hash, at);
+                           int32_t time, int32_t mask) {
+  StatEntry* e = FindOrAddStatWithHash(list, name, hash);
   if (e) CountStatHit(list, bytes, bytesIn, e, time, mask);
   return e;
 }
@@ -220,8 +209,8 @@ StatEntry* AddStatHit(StatList* list, int64_t bytes, int64_t bytesIn, const char
 }
 
 StatEntry* AddStatHitWithHash(StatList* list, int64_t bytes, int64_t bytesIn, const char* name, uint32_t hash,
-                              int32_t time, int32_t mask, int32_t key, int32_t* at) {
-  StatEntry* e = FindOrAddStatAt(list, name, hash, at);
+                              int32_t time, int32_t mask, int32_t key) {
+  StatEntry* e = FindOrAddStatWithHash(list, name, hash);
   if (e) CountStatHitAndHistory(list, bytes, bytesIn, e, time, mask, key);
   return e;
 }
@@ -239,8 +228,8 @@ void CountStatHitAndHistory(StatList* list, int64_t bytes, int64_t bytesIn, Stat
 
 StatEntry* AddStatHitSessionWithHash(StatList* list, int64_t bytes, int64_t bytesIn, const char* name,
                                      uint32_t hash, int32_t time, int32_t mask, int32_t key, int32_t pageCode,
-                                     int32_t status, int32_t* at) {
-  StatEntry* e = AddStatHitWithHash(list, bytes, bytesIn, name, hash, time, mask, key, at);
+                                     int32_t status) {
+  StatEntry* e = AddStatHitWithHash(list, bytes, bytesIn, name, hash, time, mask, key);
   if (e && (mask & kCountTrackSession)) {
     list->lastPageCode = TrackStatSession(list, e, static_cast<uint32_t>(static_cast<uint64_t>(bytes)), time,
                                           list->previousHitTime, mask, pageCode, status);

@@ -120,19 +120,18 @@ StatEntry* AddStatHit(StatList* list, int64_t bytes, int64_t bytesIn, const char
 // The same with the name's HashitName already at hand; `hash` must be that
 // of `name`, so a hit that counts one name in several lists hashes it once.
 StatEntry* FindOrAddStatWithHash(StatList* list, const char* name, uint32_t hash);
-// The same, for a caller that keeps where the entry of a name is while the
-// list keeps its positions (as while logs are read): with `*at` >= 0 the
-// entry there, made current as a lookup would; else the entry found or
-// added, and `*at` set to its position. A null `at` looks the name up.
-StatEntry* FindOrAddStatAt(StatList* list, const char* name, uint32_t hash, int32_t* at);
-// The adding calls below take such a position too.
 StatEntry* AddStatWithHash(StatList* list, int64_t bytes, int64_t bytesIn, const char* name, uint32_t hash,
-                           int32_t time, int32_t mask, int32_t* at = nullptr);
+                           int32_t time, int32_t mask);
 StatEntry* AddStatHitWithHash(StatList* list, int64_t bytes, int64_t bytesIn, const char* name, uint32_t hash,
-                              int32_t time, int32_t mask, int32_t key, int32_t* at = nullptr);
+                              int32_t time, int32_t mask, int32_t key);
 StatEntry* AddStatHitSessionWithHash(StatList* list, int64_t bytes, int64_t bytesIn, const char* name,
                                      uint32_t hash, int32_t time, int32_t mask, int32_t key, int32_t pageCode,
-                                     int32_t status, int32_t* at = nullptr);
+                                     int32_t status);
+// The same, for a caller that keeps where the entry of a name is while the
+// list keeps its positions (as while logs are read): with `*at` >= 0 the
+// entry there, made current as a look-up would; else the entry found or
+// added, and `*at` set to its position.
+StatEntry* FindOrAddStatAt(StatList* list, const char* name, uint32_t hash, int32_t* at);
 void CountStatHit(StatList* list, int64_t bytes, int64_t bytesIn, StatEntry* entry, int32_t time,
                   int32_t mask);
 // CountStatHit and the entry's histories, as AddStatHit counts a found entry.
@@ -144,6 +143,36 @@ StatEntry* TrackClipEvents(StatList* list, StatEntry* client, StatEntry* clip, c
                            int32_t time, int32_t status);
 StatEntry* CloseStatSession(StatList* list, StatEntry* entry, int32_t time);
 int ExpandStatList(StatList* list);  // 1 grown, 0 out of memory
+
+// The adding calls with a kept position (see FindOrAddStatAt); inline, so
+// that a null one costs the plain call a test.
+inline StatEntry* AddStatAt(StatList* list, int64_t bytes, int64_t bytesIn, const char* name, uint32_t hash,
+                            int32_t time, int32_t mask, int32_t* at) {
+  if (!at) return AddStatWithHash(list, bytes, bytesIn, name, hash, time, mask);
+  StatEntry* e = FindOrAddStatAt(list, name, hash, at);
+  if (e) CountStatHit(list, bytes, bytesIn, e, time, mask);
+  return e;
+}
+
+inline StatEntry* AddStatHitAt(StatList* list, int64_t bytes, int64_t bytesIn, const char* name, uint32_t hash,
+                               int32_t time, int32_t mask, int32_t key, int32_t* at) {
+  if (!at) return AddStatHitWithHash(list, bytes, bytesIn, name, hash, time, mask, key);
+  StatEntry* e = FindOrAddStatAt(list, name, hash, at);
+  if (e) CountStatHitAndHistory(list, bytes, bytesIn, e, time, mask, key);
+  return e;
+}
+
+inline StatEntry* AddStatHitSessionAt(StatList* list, int64_t bytes, int64_t bytesIn, const char* name,
+                                      uint32_t hash, int32_t time, int32_t mask, int32_t key, int32_t pageCode,
+                                      int32_t status, int32_t* at) {
+  if (!at) return AddStatHitSessionWithHash(list, bytes, bytesIn, name, hash, time, mask, key, pageCode, status);
+  StatEntry* e = AddStatHitAt(list, bytes, bytesIn, name, hash, time, mask, key, at);
+  if (e && (mask & kCountTrackSession)) {
+    list->lastPageCode = TrackStatSession(list, e, static_cast<uint32_t>(static_cast<uint64_t>(bytes)), time,
+                                          list->previousHitTime, mask, pageCode, status);
+  }
+  return e;
+}
 
 // ---- Merging ----
 int MergeStatEntry(StatList* list, StatEntry* target, const StatEntry* source, bool addToTotals);

@@ -100,6 +100,16 @@ StatEntry* FindStatByHash(StatList* list, uint32_t hash) {
   return IndexFind(list, hash);
 }
 
+StatEntry* FindOrAddStatAt(StatList* list, const char* name, uint32_t hash, int32_t* at) {
+  if (*at >= 0) {
+    list->current = *at;
+    return &list->entries[*at];
+  }
+  StatEntry* e = FindOrAddStatWithHash(list, name, hash);
+  if (e) *at = static_cast<int32_t>(e - list->entries);
+  return e;
+}
+
 StatEntry* FindStat(StatList* list, const char* name) {
   if (!list || !name) return nullptr;
   return FindStatByHash(list, HashitName(name, nullptr));
