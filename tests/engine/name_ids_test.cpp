@@ -136,11 +136,12 @@ TEST(NameIdCounting, CollidingNamesOfUrlAndClientListsMergeAsOnOneThread) {
     if (u.empty()) u = "/p" + std::to_string(i % 31) + (i % 4 ? ".html" : ".zip");
     if (h.empty()) h = "10.0." + std::to_string(i % 3) + "." + std::to_string(i % 61);
     if (r.empty()) r = i % 2 ? "-" : "http://site" + std::to_string(i % 13) + ".example.com/";
+    const char* agent = i % 2 ? "Mozilla/5.0 (Windows NT 10.0) Firefox/118.0" : "curl/8";
     const int second = i % 60, minute = (i / 60) % 60, hour = 8 + i / 600;
     char when[32];
     snprintf(when, sizeof when, "02/Nov/2026:%02d:%02d:%02d", hour, minute, second);
     log += h + " - - [" + when + " +0000] \"GET " + u + " HTTP/1.1\" " + (i % 11 ? "200" : "404") + " " +
-           std::to_string(100 + i) + " \"" + r + "\" \"" + (i % 2 ? "Mozilla/5.0 (Windows NT 10.0) Firefox/118.0" : "curl/8") + "\"\n";
+           std::to_string(100 + i) + " \"" + r + "\" \"" + agent + "\"\n";
   }
   logruns::LogRuns runs;
   const std::string one = runs.Count(log, 1);
