@@ -661,7 +661,9 @@ void AddHit(RunContext& ctx, DomainStats* d, LogEntry* e, const std::tm* when, i
 namespace {
 
 // The referrer lists of a hit, counted with its URL side.
-void CountHitReferrer(HitClientSide& h) {
+void CountHitReferrer(HitClientSide& h, const HitBatchNames* names) {
+  int32_t* const referAt = names ? names->refer : nullptr;
+  int32_t* const rsiteAt = names ? names->rsite : nullptr;
   DomainStats* const d = h.domain;
   const int64_t bytes = h.bytes;
   const int64_t bytesIn = h.bytesIn;
@@ -671,16 +673,16 @@ void CountHitReferrer(HitClientSide& h) {
   StatEntry* rsiteEntry = nullptr;
   switch (h.referKind) {
     case kReferBookmark:
-      referEntry = AddStatWithHash(d->refer, bytes, bytesIn, "[BOOKMARKED]", h.referHash, t, mask);
-      rsiteEntry = AddStatHitWithHash(d->rsite, bytes, bytesIn, "[BOOKMARKED]", h.referHash, t, mask, -1);
+      referEntry = AddStatAt(d->refer, bytes, bytesIn, "[BOOKMARKED]", h.referHash, t, mask, referAt);
+      rsiteEntry = AddStatHitAt(d->rsite, bytes, bytesIn, "[BOOKMARKED]", h.referHash, t, mask, -1, rsiteAt);
       break;
     case kReferNamed:
-      referEntry = AddStatWithHash(d->refer, bytes, bytesIn, h.referName, h.referHash, t, mask);
+      referEntry = AddStatAt(d->refer, bytes, bytesIn, h.referName, h.referHash, t, mask, referAt);
       if (h.referSite)
-        rsiteEntry = AddStatHitWithHash(d->rsite, bytes, bytesIn, h.referSite, h.referSiteHash, t, mask, -1);
+        rsiteEntry = AddStatHitAt(d->rsite, bytes, bytesIn, h.referSite, h.referSiteHash, t, mask, -1, rsiteAt);
       break;
     case kReferMissing:
-      referEntry = AddStatWithHash(d->refer, bytes, bytesIn, "[NO REFERRAL]", h.referHash, t, mask);
+      referEntry = AddStatAt(d->refer, bytes, bytesIn, "[NO REFERRAL]", h.referHash, t, mask, referAt);
       break;
     default:
       break;
@@ -694,9 +696,38 @@ void CountHitReferrer(HitClientSide& h) {
   h.referCursor = referEntry ? referEntry->hash : 0;
 }
 
+// The page list's entry of the URL entry's name, found through the
+// batch's position where it knows one for this page list.
+StatEntry* CountPage(const HitUrlSide& u, StatEntry* urlEntry, const HitBatchNames* names) {
+  int32_t* at = nullptr;
+  if (names && names->page) {
+    if (*names->pageList != u.pageList) {
+      *names->pageList = u.pageList;
+      *names->page = -1;
+    }
+    at = names->page;
+  }
+  const char* urlName = nullptr;
+  uint32_t urlNameHash = 0;
+  if (!at || *at < 0) {
+    urlName = GetName(urlEntry);
+    urlNameHash = strcmp(urlName, u.url) == 0 ? u.urlHash : HashitName(urlName, nullptr);
+  }
+  const HitClientSide& h = u.client;
+  return AddStatHitAt(u.pageList, h.bytes, h.bytesIn, urlName, urlNameHash, h.time, u.urlMask, -1, at);
+}
+
 }  // namespace
 
 void CountHitUrlSide(HitUrlSide& u) {
+  CountHitUrlLists(u, nullptr);
+  if (ClientSideCountedApart())
+    HandClientSide(u.client);
+  else
+    CountHitClientSide(u.client);
+}
+
+void CountHitUrlLists(HitUrlSide& u, const HitBatchNames* names) {
   HitClientSide& h = u.client;
   DomainStats* const d = h.domain;
   const int64_t bytes = h.bytes;
@@ -713,17 +744,16 @@ void CountHitUrlSide(HitUrlSide& u) {
   }
   StatEntry* urlEntry = nullptr;
   StatEntry* pageEntry = nullptr;
+  // A stage thread loads the entries ahead, over the next hits of the batch.
+  StatList* const prefetchPages = names ? nullptr : u.pageList;
   if (u.url && d->url) {
-    PrefetchStatSlot(u.pageList, u.urlHash);
-    urlEntry = AddStatHitWithHash(d->url, bytes, bytesIn, u.url, u.urlHash, t, u.urlMask, status);
+    PrefetchStatSlot(prefetchPages, u.urlHash);
+    urlEntry =
+        AddStatHitAt(d->url, bytes, bytesIn, u.url, u.urlHash, t, u.urlMask, status, names ? names->url : nullptr);
   }
   if (urlEntry) {
-    PrefetchStatEntry(u.pageList, u.urlHash);
-    if (u.pageList) {
-      const char* urlName = GetName(urlEntry);
-      const uint32_t urlNameHash = strcmp(urlName, u.url) == 0 ? u.urlHash : HashitName(urlName, nullptr);
-      pageEntry = AddStatHitWithHash(u.pageList, bytes, bytesIn, urlName, urlNameHash, t, u.urlMask, -1);
-    }
+    PrefetchStatEntry(prefetchPages, u.urlHash);
+    if (u.pageList) pageEntry = CountPage(u, urlEntry, names);
     SetKindOnce(urlEntry, u.kind);
     SetKindOnce(pageEntry, u.kind);
     if (pageEntry) h.pageCode = static_cast<int32_t>(pageEntry->hash);
@@ -739,11 +769,7 @@ void CountHitUrlSide(HitUrlSide& u) {
   h.pagePosition = PositionIn(u.pageList, pageEntry);
   h.entryPage = d->pages && pageEntry && (u.isPage || h.isMedia);
   h.brokenLink = status == 404 && urlEntry;
-  CountHitReferrer(h);
-  if (ClientSideCountedApart())
-    HandClientSide(h);
-  else
-    CountHitClientSide(h);
+  CountHitReferrer(h, names);
 }
 
 bool ClientSideMayRunApart() {
@@ -758,7 +784,7 @@ bool ClientSideMayRunApart() {
   return true;
 }
 
-void CountHitClientSide(const HitClientSide& h) {
+void CountHitClientSide(const HitClientSide& h, const HitBatchNames* names) {
   DomainStats* const d = h.domain;
   LogEntry* const e = h.entry;
   const int64_t bytes = h.bytes;
@@ -779,9 +805,9 @@ void CountHitClientSide(const HitClientSide& h) {
   bool newSession = false;
   if (clients) {
     const int32_t before = clients->used;
-    clientEntry = AddStatHitSessionWithHash(clients, bytes, bytesIn, h.clientKey, h.clientHash, t,
-                                            mask | kCountTrackSession | kCountSessionReferrer | 4, -1, h.pageCode,
-                                            h.errorStatus);
+    clientEntry = AddStatHitSessionAt(clients, bytes, bytesIn, h.clientKey, h.clientHash, t,
+                                      mask | kCountTrackSession | kCountSessionReferrer | 4, -1, h.pageCode,
+                                      h.errorStatus, names ? names->client : nullptr);
     if (clientEntry) {
       if (clients->used > before) clientEntry->visitors = -1;
       StatEntry* const pageEntry = e ? EntryAtPosition(h.pageList, h.pagePosition) : nullptr;

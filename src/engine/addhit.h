@@ -93,14 +93,32 @@ struct HitUrlSide {
   bool external;            // the visit came from outside the site
 };
 
+// What the batch that carries a hit to a stage thread knows of its names.
+// Each pointer is where the stage keeps the entry position of one name of
+// the batch (see FindOrAddStatAt): -1 until the name is first looked up,
+// shared by every hit of the batch with that name. Null: looked up.
+struct HitBatchNames {
+  int32_t* url = nullptr;
+  int32_t* refer = nullptr;
+  int32_t* rsite = nullptr;
+  int32_t* client = nullptr;
+  // The entry of the URL entry's name in the page list last counted with
+  // that URL name.
+  int32_t* page = nullptr;
+  StatList** pageList = nullptr;
+};
+
 // Counts the URL side of a hit, then its client side (here, or handed to
 // the client thread).
 void CountHitUrlSide(HitUrlSide& hit);
+// Counts the URL side alone (the URL thread hands the client sides on a
+// batch at a time).
+void CountHitUrlLists(HitUrlSide& hit, const HitBatchNames* names);
 
 // Counts the client side of a hit. On the thread of the client side the
 // page and session counts it adds to entries of the other lists are kept
 // and added when the reading ends (AddClientSideCounts).
-void CountHitClientSide(const HitClientSide& hit);
+void CountHitClientSide(const HitClientSide& hit, const HitBatchNames* names = nullptr);
 
 // True when the run's settings let the client side of hits be counted on a
 // thread of its own: nothing else of a hit reads the client list then.

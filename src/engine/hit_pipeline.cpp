@@ -100,9 +100,12 @@ struct Stage {
   // `ahead(item, step)` starts loading what counting the item will touch,
   // a step at a time (index slot, entry, records) over the next items, so
   // that the cache misses of several items overlap. `begin(batch)` comes
-  // before a batch's items.
-  template <typename Count, typename Ahead, typename Begin = void (*)(const Batch&)>
-  void Serve(Count count, Ahead ahead, Begin begin = [](const Batch&) {}) {
+  // before a batch's items; `done(batch)` after them may take the batch on
+  // (leaving an empty one in its place).
+  template <typename Count, typename Ahead, typename Begin = void (*)(const Batch&),
+            typename Done = void (*)(std::unique_ptr<Batch>&)>
+  void Serve(Count count, Ahead ahead, Begin begin = [](const Batch&) {},
+             Done done = [](std::unique_ptr<Batch>&) {}) {
     std::unique_lock<std::mutex> hold(lock);
     for (;;) {
       changed.wait(hold, [this] { return stop || !full.empty(); });
@@ -111,7 +114,7 @@ struct Stage {
       full.pop_front();
       hold.unlock();
       begin(*batch);
-      const std::vector<Item>& items = batch->items;
+      std::vector<Item>& items = batch->items;
       const size_t n = items.size();
       for (size_t i = 0; i < n; ++i) {
         if (i + 6 < n) ahead(items[i + 6], 0);
@@ -119,6 +122,7 @@ struct Stage {
         if (i + 2 < n) ahead(items[i + 2], 2);
         count(items[i], batch->text.data());
       }
+      done(batch);
       batch->items.clear();
       batch->text.clear();
       batch->names.Clear();
@@ -128,8 +132,9 @@ struct Stage {
     }
   }
 
-  // Queues a whole batch made apart (by a block worker) behind what the
-  // reading thread queued before, and gives back an empty batch for reuse.
+  // Queues a whole batch made apart (by a block worker, or the stage
+  // before) behind what producer 0 queued before, and gives back an empty
+  // batch for reuse.
   std::unique_ptr<Batch> Queue(std::unique_ptr<Batch> batch) {
     if (!filling[0]->items.empty()) HandOver(0);
     std::unique_lock<std::mutex> hold(lock);
@@ -178,43 +183,51 @@ struct DeferredUpdate {
 // One counting thread.
 using Counter = Stage<DeferredUpdate, 1024, 48, kProducers, BatchNameIds>;
 
-// The texts of a hit side are copied into the batch; an item keeps their
-// offsets.
+// The texts of a hit that go to a stage thread, copied into the batch. The
+// names of the large lists (URLs, referrers, their sites, clients) get an id
+// each: one copy per distinct name of the batch, and the stage thread keeps
+// the entry position of each id once found. The few agents, destinations and
+// protocols are copied as they come: their lists are small, so a look-up
+// costs less there than an id here.
+enum HitText : uint8_t {
+  kTextUrl,
+  kTextRefer,
+  kTextRsite,
+  kTextClient,
+  kHitNames,  // the texts above have ids
+  kTextAgent = kHitNames,
+  kTextDestination,
+  kTextProtocol,
+  kHitTexts
+};
+
 constexpr uint32_t kNoText = UINT32_MAX;
-constexpr const char* HitClientSide::*kClientTexts[] = {
-    &HitClientSide::agentName, &HitClientSide::clientKey, &HitClientSide::destination,
-    &HitClientSide::protocol,  &HitClientSide::referName, &HitClientSide::referSite};
-constexpr size_t kClientTextCount = sizeof kClientTexts / sizeof kClientTexts[0];
 
 // Hits per batch for a stage thread.
 constexpr size_t kStageBatchHits = 1024;
 
-struct ClientItem {
-  HitClientSide hit;
-  uint32_t texts[kClientTextCount];
-};
-
-struct UrlItem {
+// A hit in a batch of the URL and client threads. Its texts point into the
+// batch's text once the stage thread takes it (TakeTexts); the URL thread
+// fills in the client side in place and hands the whole batch on.
+struct HitItem {
   HitUrlSide hit;
-  uint32_t texts[kClientTextCount];
-  uint32_t url;
+  int32_t ids[kHitNames];     // -1: not counted through the batch
+  uint32_t texts[kHitTexts];  // kNoText: none (a fixed name stays the hit's own)
 };
-
-uint32_t CopyText(std::vector<char>& text, const char* from) {
-  if (!from) return kNoText;
-  const auto offset = static_cast<uint32_t>(text.size());
-  text.insert(text.end(), from, from + strlen(from) + 1);
-  return offset;
-}
 
 const char* TextAt(const char* text, uint32_t offset) { return offset == kNoText ? nullptr : text + offset; }
 
-void CopyClientTexts(std::vector<char>& text, const HitClientSide& hit, uint32_t (&offsets)[kClientTextCount]) {
-  for (size_t i = 0; i < kClientTextCount; ++i) offsets[i] = CopyText(text, hit.*kClientTexts[i]);
-}
-
-void PointClientTexts(const char* text, const uint32_t (&offsets)[kClientTextCount], HitClientSide& hit) {
-  for (size_t i = 0; i < kClientTextCount; ++i) hit.*kClientTexts[i] = TextAt(text, offsets[i]);
+// Points the hit's texts at their copies in the batch.
+void TakeTexts(HitItem& item, const char* text) {
+  HitUrlSide& u = item.hit;
+  HitClientSide& c = u.client;
+  u.url = TextAt(text, item.texts[kTextUrl]);
+  c.referName = TextAt(text, item.texts[kTextRefer]);
+  c.referSite = TextAt(text, item.texts[kTextRsite]);
+  c.clientKey = TextAt(text, item.texts[kTextClient]);
+  c.agentName = TextAt(text, item.texts[kTextAgent]);
+  c.destination = TextAt(text, item.texts[kTextDestination]);
+  c.protocol = TextAt(text, item.texts[kTextProtocol]);
 }
 
 // The page counts for entries of a URL list, or the session counts for
@@ -226,14 +239,15 @@ struct LaterCounts {
   std::vector<int32_t> counts;
 };
 
-// The stage threads; their batches keep room for 96 bytes of text a hit.
-using UrlStage = Stage<UrlItem, kStageBatchHits, 96>;
-using ClientStage = Stage<ClientItem, kStageBatchHits, 96>;
+// The URL and client threads; their batches keep room for 96 bytes of text
+// a hit. The URL thread hands its batches on to the client thread whole.
+using HitStage = Stage<HitItem, kStageBatchHits, 96, 1, BatchNameIds>;
+using HitBatch = HitStage::Batch;
 
 struct Pipeline {
   std::vector<std::unique_ptr<Counter>> counters;
-  std::unique_ptr<UrlStage> urls;
-  std::unique_ptr<ClientStage> clients;
+  std::unique_ptr<HitStage> urls;
+  std::unique_ptr<HitStage> clients;
   std::vector<LaterCounts> later;  // made on the client thread only
   std::atomic<bool> threads_warned{false};  // a bad XVLTX_THREADS was told
 };
@@ -249,7 +263,7 @@ thread_local bool OnClientThread = false;
 // thread and one for the URL thread, texts copied in.
 struct BlockCounts {
   std::vector<std::unique_ptr<Counter::Batch>> counters;
-  std::unique_ptr<UrlStage::Batch> urls;
+  std::unique_ptr<HitBatch> urls;
 };
 
 namespace {
@@ -301,11 +315,8 @@ void CountingThread(Counter* c, int number) {
           ApplyOne(u, name);
           return;
         }
-        int32_t& position = positions[static_cast<size_t>(u.id)];
-        StatEntry* e = position >= 0 ? &u.list->entries[position] : FindOrAddStatWithHash(u.list, name, u.hash);
-        if (!e) return;
-        position = static_cast<int32_t>(e - u.list->entries);
-        CountInto(u, e);
+        if (StatEntry* e = FindOrAddStatAt(u.list, name, u.hash, &positions[static_cast<size_t>(u.id)]))
+          CountInto(u, e);
       },
       [](const DeferredUpdate&, int) {},
       [&positions](const Counter::Batch& b) { positions.assign(b.names.Count(), -1); });
@@ -318,40 +329,93 @@ void Prefetch(const StatList* list, uint32_t hash, int step) {
   else PrefetchStatRecords(list, hash);
 }
 
-void ClientThread(ClientStage* stage) {
+// The entry position of each name id of the batch a stage thread counts,
+// -1 not yet found; the URL thread keeps the page entry of each URL name
+// and its page list too. Lists keep their positions while they are read.
+struct BatchPositions {
+  std::vector<int32_t> names;
+  std::vector<int32_t> pages;
+  std::vector<StatList*> pageLists;
+
+  void Begin(const HitBatch& b, bool withPages) {
+    names.assign(b.names.Count(), -1);
+    if (!withPages) return;
+    pages.assign(b.names.Count(), -1);
+    pageLists.assign(b.names.Count(), nullptr);
+  }
+  int32_t* At(const HitItem& item, HitText name) {
+    const int32_t id = item.ids[name];
+    return id < 0 ? nullptr : &names[static_cast<size_t>(id)];
+  }
+  int32_t Known(const HitItem& item, HitText name) const {
+    const int32_t id = item.ids[name];
+    return id < 0 ? -1 : names[static_cast<size_t>(id)];
+  }
+};
+
+// Starts loading one step of the entry of a name: by its position once the
+// batch has found it, else through the list's index.
+void PrefetchName(const StatList* list, int32_t position, uint32_t hash, int step) {
+  if (position >= 0) PrefetchStatAt(list, position, step);
+  else Prefetch(list, hash, step);
+}
+
+void ClientThread(HitStage* stage) {
   pthread_setname_np(pthread_self(), "xvltx-client");
   OnClientThread = true;
   ProducerIndex = 1;
   ThreadTimeRecPool = &ClientTimeRecPool;
   ThreadSessionRecPool = &ClientSessionRecPool;
-  stage->Serve([](const ClientItem& item, const char* text) {
-    HitClientSide hit = item.hit;
-    PointClientTexts(text, item.texts, hit);
-    CountHitClientSide(hit);
-  }, [](const ClientItem& item, int step) {
-    const HitClientSide& hit = item.hit;
-    StatList* const clients = hit.clientKey ? hit.domain->client : nullptr;  // the pointer is only tested
-    Prefetch(clients, hit.clientHash, step);
-  });
+  BatchPositions at;
+  stage->Serve(
+      [&at](HitItem& item, const char* text) {
+        TakeTexts(item, text);
+        HitBatchNames names;
+        names.client = at.At(item, kTextClient);
+        CountHitClientSide(item.hit.client, &names);
+      },
+      [&at](const HitItem& item, int step) {
+        const HitClientSide& hit = item.hit.client;
+        if (item.ids[kTextClient] >= 0)
+          PrefetchName(hit.domain->client, at.Known(item, kTextClient), hit.clientHash, step);
+      },
+      [&at](const HitBatch& b) { at.Begin(b, false); });
 }
 
-void UrlThread(UrlStage* stage) {
+void UrlThread(HitStage* stage) {
   pthread_setname_np(pthread_self(), "xvltx-url");
   ProducerIndex = 2;
   ThreadTimeRecPool = &UrlTimeRecPool;
   ThreadSessionRecPool = &UrlSessionRecPool;
-  stage->Serve([](const UrlItem& item, const char* text) {
-    HitUrlSide hit = item.hit;
-    PointClientTexts(text, item.texts, hit.client);
-    hit.url = TextAt(text, item.url);
-    CountHitUrlSide(hit);
-  }, [](const UrlItem& item, int step) {
-    const HitUrlSide& hit = item.hit;
-    if (hit.client.referKind == kReferNamed) Prefetch(hit.client.domain->refer, hit.client.referHash, step);
-    if (item.url == kNoText) return;
-    Prefetch(hit.client.domain->url, hit.urlHash, step);
-    Prefetch(hit.pageList, hit.urlHash, step);
-  });
+  BatchPositions at;
+  stage->Serve(
+      [&at](HitItem& item, const char* text) {
+        TakeTexts(item, text);
+        HitBatchNames names;
+        names.url = at.At(item, kTextUrl);
+        names.refer = at.At(item, kTextRefer);
+        names.rsite = at.At(item, kTextRsite);
+        if (names.url) {
+          const auto id = static_cast<size_t>(item.ids[kTextUrl]);
+          names.page = &at.pages[id];
+          names.pageList = &at.pageLists[id];
+        }
+        CountHitUrlLists(item.hit, &names);
+      },
+      [&at](const HitItem& item, int step) {
+        const HitUrlSide& hit = item.hit;
+        const DomainStats* d = hit.client.domain;
+        if (item.ids[kTextRefer] >= 0 && hit.client.referKind == kReferNamed)
+          PrefetchName(d->refer, at.Known(item, kTextRefer), hit.client.referHash, step);
+        if (item.ids[kTextUrl] < 0) return;
+        PrefetchName(d->url, at.Known(item, kTextUrl), hit.urlHash, step);
+        const auto id = static_cast<size_t>(item.ids[kTextUrl]);
+        if (at.pageLists[id] == hit.pageList) PrefetchName(hit.pageList, at.pages[id], hit.urlHash, step);
+        else Prefetch(hit.pageList, hit.urlHash, step);
+      },
+      [&at](const HitBatch& b) { at.Begin(b, true); },
+      // The client sides go on with the batch, texts and names and all.
+      [](std::unique_ptr<HitBatch>& b) { b = Run.clients->Queue(std::move(b)); });
 }
 
 // Starts a stage's thread; false when no thread can be had (the thread
@@ -410,6 +474,48 @@ DeferredUpdate MakeUpdate(Counter::Batch& b, DeferredCount how, StatList* list, 
   uint32_t offset = 0;
   const int32_t id = b.names.Intern(b.text, list, name, hashGiven, &hash, &offset);
   return DeferredUpdate{list, bytes, bytesIn, hash, time, mask, key, extra, id, nullptr, offset, how};
+}
+
+// Copies the hit's texts into the batch, each name of a large list once per
+// batch with its id. The URL side's names only while that side is still to
+// count.
+void CopyHitTexts(HitBatch& b, HitItem& item, bool urlSide) {
+  HitUrlSide& u = item.hit;
+  HitClientSide& c = u.client;
+  DomainStats* const d = c.domain;
+  auto intern = [&b, &item](HitText n, StatList* list, const char* name, uint32_t hash, bool copied) {
+    item.ids[n] = -1;
+    item.texts[n] = kNoText;
+    if (!list || !name) return;
+    uint32_t offset = 0;
+    item.ids[n] = b.names.Intern(b.text, list, name, true, &hash, &offset);
+    if (copied) item.texts[n] = offset;
+  };
+  auto copy = [&b, &item](HitText n, const char* name) {
+    item.texts[n] = kNoText;
+    if (!name) return;
+    item.texts[n] = static_cast<uint32_t>(b.text.size());
+    b.text.insert(b.text.end(), name, name + strlen(name) + 1);
+  };
+  const char* referName = nullptr;
+  const char* rsiteName = nullptr;
+  if (c.referKind == kReferNamed) {
+    referName = c.referName;
+    rsiteName = c.referSite;
+  } else if (c.referKind == kReferBookmark) {
+    referName = rsiteName = "[BOOKMARKED]";
+  } else if (c.referKind == kReferMissing) {
+    referName = "[NO REFERRAL]";
+  }
+  // The fixed names stay the hit's own texts.
+  const bool named = c.referKind == kReferNamed;
+  intern(kTextUrl, urlSide ? d->url : nullptr, u.url, u.urlHash, true);
+  intern(kTextRefer, urlSide ? d->refer : nullptr, referName, c.referHash, named);
+  intern(kTextRsite, urlSide ? d->rsite : nullptr, rsiteName, named ? c.referSiteHash : c.referHash, named);
+  intern(kTextClient, d->client, c.clientKey, c.clientHash, true);
+  copy(kTextAgent, c.agentName);
+  copy(kTextDestination, c.destination);
+  copy(kTextProtocol, c.protocol);
 }
 
 }  // namespace
@@ -504,26 +610,20 @@ bool ClientSideCountedApart() { return ClientApart; }
 bool UrlSideCountedApart() { return UrlApart; }
 
 void HandClientSide(const HitClientSide& hit) {
-  auto& batch = *Run.clients->filling[0];
-  ClientItem item{hit, {}};
-  CopyClientTexts(batch.text, hit, item.texts);
-  batch.items.push_back(item);
+  HitBatch& batch = *Run.clients->filling[0];
+  HitItem& item = batch.items.emplace_back();
+  item.hit.client = hit;
+  CopyHitTexts(batch, item, false);
   Run.clients->Added();
 }
 
 void HandUrlSide(const HitUrlSide& hit) {
-  if (BlockCounts* block = Collecting) {
-    auto& batch = *block->urls;
-    UrlItem item{hit, {}, CopyText(batch.text, hit.url)};
-    CopyClientTexts(batch.text, hit.client, item.texts);
-    batch.items.push_back(item);
-    return;
-  }
-  auto& batch = *Run.urls->filling[0];
-  UrlItem item{hit, {}, CopyText(batch.text, hit.url)};
-  CopyClientTexts(batch.text, hit.client, item.texts);
-  batch.items.push_back(item);
-  Run.urls->Added();
+  BlockCounts* const block = Collecting;
+  HitBatch& batch = block ? *block->urls : *Run.urls->filling[0];
+  HitItem& item = batch.items.emplace_back();
+  item.hit = hit;
+  CopyHitTexts(batch, item, true);
+  if (!block) Run.urls->Added();
 }
 
 namespace {
@@ -563,7 +663,7 @@ bool BlockCountingReady() { return UrlApart && ClientApart && !Run.counters.empt
 BlockCounts* MakeBlockCounts() {
   auto* block = new BlockCounts;
   for (size_t i = 0; i < Run.counters.size(); ++i) block->counters.push_back(Counter::NewBatch());
-  block->urls = UrlStage::NewBatch();
+  block->urls = HitStage::NewBatch();
   return block;
 }
 

@@ -39,4 +39,5 @@ class BatchNameIds {
   void Grow();
   std::vector<Name> names_;
   std::vector<int32_t> slots_;  // id + 1, 0 empty; a power of two, at most half full
+  bool stale_ = true;           // slots_ still hold the ids of the last batch
 };

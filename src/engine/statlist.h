@@ -109,6 +109,9 @@ const StatEntry* PeekStatByHash(const StatList* list, uint32_t hash);
 void PrefetchStatSlot(const StatList* list, uint32_t hash);
 void PrefetchStatEntry(const StatList* list, uint32_t hash);
 void PrefetchStatRecords(const StatList* list, uint32_t hash);
+// Steps 1 and 2 for the entry at a position the caller knows (no index slot
+// to load); a position past the list's end loads nothing.
+void PrefetchStatAt(const StatList* list, int32_t position, int step);
 
 // ---- Adding and counting ----
 StatEntry* FindOrAddStat(StatList* list, const char* name);
@@ -124,6 +127,11 @@ StatEntry* AddStatHitWithHash(StatList* list, int64_t bytes, int64_t bytesIn, co
 StatEntry* AddStatHitSessionWithHash(StatList* list, int64_t bytes, int64_t bytesIn, const char* name,
                                      uint32_t hash, int32_t time, int32_t mask, int32_t key, int32_t pageCode,
                                      int32_t status);
+// The same, for a caller that keeps where the entry of a name is while the
+// list keeps its positions (as while logs are read): with `*at` >= 0 the
+// entry there, made current as a look-up would; else the entry found or
+// added, and `*at` set to its position.
+StatEntry* FindOrAddStatAt(StatList* list, const char* name, uint32_t hash, int32_t* at);
 void CountStatHit(StatList* list, int64_t bytes, int64_t bytesIn, StatEntry* entry, int32_t time,
                   int32_t mask);
 // CountStatHit and the entry's histories, as AddStatHit counts a found entry.
@@ -135,6 +143,36 @@ StatEntry* TrackClipEvents(StatList* list, StatEntry* client, StatEntry* clip, c
                            int32_t time, int32_t status);
 StatEntry* CloseStatSession(StatList* list, StatEntry* entry, int32_t time);
 int ExpandStatList(StatList* list);  // 1 grown, 0 out of memory
+
+// The adding calls with a kept position (see FindOrAddStatAt); inline, so
+// that a null one costs the plain call a test.
+inline StatEntry* AddStatAt(StatList* list, int64_t bytes, int64_t bytesIn, const char* name, uint32_t hash,
+                            int32_t time, int32_t mask, int32_t* at) {
+  if (!at) return AddStatWithHash(list, bytes, bytesIn, name, hash, time, mask);
+  StatEntry* e = FindOrAddStatAt(list, name, hash, at);
+  if (e) CountStatHit(list, bytes, bytesIn, e, time, mask);
+  return e;
+}
+
+inline StatEntry* AddStatHitAt(StatList* list, int64_t bytes, int64_t bytesIn, const char* name, uint32_t hash,
+                               int32_t time, int32_t mask, int32_t key, int32_t* at) {
+  if (!at) return AddStatHitWithHash(list, bytes, bytesIn, name, hash, time, mask, key);
+  StatEntry* e = FindOrAddStatAt(list, name, hash, at);
+  if (e) CountStatHitAndHistory(list, bytes, bytesIn, e, time, mask, key);
+  return e;
+}
+
+inline StatEntry* AddStatHitSessionAt(StatList* list, int64_t bytes, int64_t bytesIn, const char* name,
+                                      uint32_t hash, int32_t time, int32_t mask, int32_t key, int32_t pageCode,
+                                      int32_t status, int32_t* at) {
+  if (!at) return AddStatHitSessionWithHash(list, bytes, bytesIn, name, hash, time, mask, key, pageCode, status);
+  StatEntry* e = AddStatHitAt(list, bytes, bytesIn, name, hash, time, mask, key, at);
+  if (e && (mask & kCountTrackSession)) {
+    list->lastPageCode = TrackStatSession(list, e, static_cast<uint32_t>(static_cast<uint64_t>(bytes)), time,
+                                          list->previousHitTime, mask, pageCode, status);
+  }
+  return e;
+}
 
 // ---- Merging ----
 int MergeStatEntry(StatList* list, StatEntry* target, const StatEntry* source, bool addToTotals);

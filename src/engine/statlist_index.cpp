@@ -100,6 +100,16 @@ StatEntry* FindStatByHash(StatList* list, uint32_t hash) {
   return IndexFind(list, hash);
 }
 
+StatEntry* FindOrAddStatAt(StatList* list, const char* name, uint32_t hash, int32_t* at) {
+  if (*at >= 0) {
+    list->current = *at;
+    return &list->entries[*at];
+  }
+  StatEntry* e = FindOrAddStatWithHash(list, name, hash);
+  if (e) *at = static_cast<int32_t>(e - list->entries);
+  return e;
+}
+
 StatEntry* FindStat(StatList* list, const char* name) {
   if (!list || !name) return nullptr;
   return FindStatByHash(list, HashitName(name, nullptr));
@@ -128,20 +138,35 @@ void PrefetchStatSlot(const StatList* list, uint32_t hash) {
   if (list && list->index && !list->rebuild) __builtin_prefetch(&list->index[SlotOf(hash, list->indexSize)], 0);
 }
 
-void PrefetchStatEntry(const StatList* list, uint32_t hash) {
-  if (const StatEntry* e = PeekEntry(list, hash)) {
-    // An entry spans two cache lines.
-    __builtin_prefetch(e, 1);
-    __builtin_prefetch(reinterpret_cast<const char*>(e) + sizeof *e - 1, 1);
-  }
+namespace {
+
+void PrefetchLines(const StatEntry* e) {
+  // An entry spans two cache lines.
+  __builtin_prefetch(e, 1);
+  __builtin_prefetch(reinterpret_cast<const char*>(e) + sizeof *e - 1, 1);
 }
 
-void PrefetchStatRecords(const StatList* list, uint32_t hash) {
-  const StatEntry* e = PeekEntry(list, hash);
-  if (!e) return;
+void PrefetchRecordsOf(const StatEntry* e) {
   if (e->nameLength > 0) __builtin_prefetch(e->name, 0);
   if (e->history) __builtin_prefetch(e->history, 1);
   if (e->session) __builtin_prefetch(e->session, 1);
+}
+
+}  // namespace
+
+void PrefetchStatEntry(const StatList* list, uint32_t hash) {
+  if (const StatEntry* e = PeekEntry(list, hash)) PrefetchLines(e);
+}
+
+void PrefetchStatRecords(const StatList* list, uint32_t hash) {
+  if (const StatEntry* e = PeekEntry(list, hash)) PrefetchRecordsOf(e);
+}
+
+void PrefetchStatAt(const StatList* list, int32_t position, int step) {
+  if (!list || !list->entries || position < 0 || position >= list->used) return;
+  const StatEntry* e = &list->entries[position];
+  if (step == 1) PrefetchLines(e);
+  else if (step == 2) PrefetchRecordsOf(e);
 }
 
 void RehashStatList(StatList* list) {

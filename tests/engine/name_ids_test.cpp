@@ -9,16 +9,16 @@
 #include "common/hash.h"
 #include "engine/hit_pipeline.h"
 #include "engine/statlist.h"
+#include "log_runs.h"
 
 namespace {
 
 // Two different names of one length with the same 32-bit name hash: the
-// second is the first with the CRC's generator polynomial added in.
-std::pair<std::string, std::string> CollidingNames() {
-  const std::string first = "/dir-abcdefgh/";
+// second is the first with the CRC's generator polynomial added in at `at`.
+std::pair<std::string, std::string> CollidingNames(const std::string& first = "/dir-abcdefgh/", size_t at = 4) {
   std::string second = first;
   const unsigned char generator[] = {0x01, 0x04, 0xC1, 0x1D, 0xB7};  // x^32 + 0x04C11DB7
-  for (size_t i = 0; i < sizeof generator; ++i) second[4 + i] = static_cast<char>(second[4 + i] ^ generator[i]);
+  for (size_t i = 0; i < sizeof generator; ++i) second[at + i] = static_cast<char>(second[at + i] ^ generator[i]);
   return {first, second};
 }
 
@@ -112,6 +112,60 @@ TEST(NameIdCounting, CollidingNamesMergeAsWhenEachUpdateIsLookedUp) {
   }
   EXPECT_EQ(merged, 1);
   EXPECT_EQ(one.size(), 25u);  // the 24 other names met and the merged one
+}
+
+// The URL and client threads count a batch's hits by name id: names with
+// equal hashes still merge into the entry of the first seen, on every
+// thread count (two: the client thread; three: the URL thread too; eight:
+// block workers hand whole batches on).
+TEST(NameIdCounting, CollidingNamesOfUrlAndClientListsMergeAsOnOneThread) {
+  const auto url = CollidingNames("/dir-abcdefgh/", 4);
+  const auto host = CollidingNames("h-abcdefgh.example.net", 2);
+  // The referrers differ in their host, so their sites collide too.
+  const auto referrer = CollidingNames("http://ref-abcdefgh.example.org/in.html", 11);
+  for (const auto* pair : {&url, &host, &referrer}) {
+    ASSERT_NE(pair->first, pair->second);
+    ASSERT_EQ(HashitName(pair->first.c_str(), nullptr), HashitName(pair->second.c_str(), nullptr));
+  }
+  auto pick = [](const std::pair<std::string, std::string>& names, int i, int every) {
+    return i % every == 0 ? names.first : i % every == 1 ? names.second : std::string();
+  };
+  std::string log;
+  for (int i = 0; i < 3000; ++i) {
+    std::string u = pick(url, i / 3, 4), h = pick(host, i, 5), r = pick(referrer, i / 2, 3);
+    if (u.empty()) u = "/p" + std::to_string(i % 31) + (i % 4 ? ".html" : ".zip");
+    if (h.empty()) h = "10.0." + std::to_string(i % 3) + "." + std::to_string(i % 61);
+    if (r.empty()) r = i % 2 ? "-" : "http://site" + std::to_string(i % 13) + ".example.com/";
+    const char* agent = i % 2 ? "Mozilla/5.0 (Windows NT 10.0) Firefox/118.0" : "curl/8";
+    const int second = i % 60, minute = (i / 60) % 60, hour = 8 + i / 600;
+    char when[32];
+    snprintf(when, sizeof when, "02/Nov/2026:%02d:%02d:%02d", hour, minute, second);
+    log += h + " - - [" + when + " +0000] \"GET " + u + " HTTP/1.1\" " + (i % 11 ? "200" : "404") + " " +
+           std::to_string(100 + i) + " \"" + r + "\" \"" + agent + "\"\n";
+  }
+  logruns::LogRuns runs;
+  const std::string one = runs.Count(log, 1);
+  EXPECT_EQ(runs.Count(log, 2), one);
+  EXPECT_EQ(runs.Count(log, 3), one);
+  int64_t inBlocks = 0;
+  EXPECT_EQ(runs.Count(log, 8, &inBlocks), one);
+  EXPECT_GT(inBlocks, 1000);
+  // Each pair is one entry, named as the first of it, in every list it
+  // counts in (URLs, pages, folders, clients, referrers and their sites).
+  auto rows = [&one](const std::string& name) {
+    int n = 0;
+    for (size_t at = one.find("\n" + name + " "); at != std::string::npos; at = one.find("\n" + name + " ", at + 1))
+      ++n;
+    return n;
+  };
+  auto site = [](const std::string& referrer) { return referrer.substr(0, referrer.find('/', 8)); };
+  EXPECT_EQ(rows(url.first + " 1500"), 3) << one;
+  EXPECT_EQ(rows("net.example." + host.first.substr(0, host.first.find('.'))), 1) << one;
+  EXPECT_EQ(rows(referrer.first), 1) << one;
+  EXPECT_EQ(rows(site(referrer.first)), 1) << one;
+  for (const std::string& second : {url.second, host.second.substr(0, host.second.find('.')), referrer.second,
+                                    site(referrer.second)})
+    EXPECT_EQ(one.find(second), std::string::npos) << second;
 }
 
 }  // namespace
