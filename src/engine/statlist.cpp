@@ -229,12 +229,8 @@ void CountStatHitAndHistory(StatList* list, int64_t bytes, int64_t bytesIn, Stat
 StatEntry* AddStatHitSessionWithHash(StatList* list, int64_t bytes, int64_t bytesIn, const char* name,
                                      uint32_t hash, int32_t time, int32_t mask, int32_t key, int32_t pageCode,
                                      int32_t status) {
-  StatEntry* e = AddStatHitWithHash(list, bytes, bytesIn, name, hash, time, mask, key);
-  if (e && (mask & kCountTrackSession)) {
-    list->lastPageCode = TrackStatSession(list, e, static_cast<uint32_t>(static_cast<uint64_t>(bytes)), time,
-                                          list->previousHitTime, mask, pageCode, status);
-  }
-  return e;
+  return TrackHitSession(list, AddStatHitWithHash(list, bytes, bytesIn, name, hash, time, mask, key), bytes, time,
+                         mask, pageCode, status);
 }
 
 // ---- Merging ----

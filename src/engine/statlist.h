@@ -162,16 +162,22 @@ inline StatEntry* AddStatHitAt(StatList* list, int64_t bytes, int64_t bytesIn, c
   return e;
 }
 
-inline StatEntry* AddStatHitSessionAt(StatList* list, int64_t bytes, int64_t bytesIn, const char* name,
-                                      uint32_t hash, int32_t time, int32_t mask, int32_t key, int32_t pageCode,
-                                      int32_t status, int32_t* at) {
-  if (!at) return AddStatHitSessionWithHash(list, bytes, bytesIn, name, hash, time, mask, key, pageCode, status);
-  StatEntry* e = AddStatHitAt(list, bytes, bytesIn, name, hash, time, mask, key, at);
+// The session step of AddStatHitSessionWithHash for the entry just counted.
+inline StatEntry* TrackHitSession(StatList* list, StatEntry* e, int64_t bytes, int32_t time, int32_t mask,
+                                  int32_t pageCode, int32_t status) {
   if (e && (mask & kCountTrackSession)) {
     list->lastPageCode = TrackStatSession(list, e, static_cast<uint32_t>(static_cast<uint64_t>(bytes)), time,
                                           list->previousHitTime, mask, pageCode, status);
   }
   return e;
+}
+
+inline StatEntry* AddStatHitSessionAt(StatList* list, int64_t bytes, int64_t bytesIn, const char* name,
+                                      uint32_t hash, int32_t time, int32_t mask, int32_t key, int32_t pageCode,
+                                      int32_t status, int32_t* at) {
+  if (!at) return AddStatHitSessionWithHash(list, bytes, bytesIn, name, hash, time, mask, key, pageCode, status);
+  return TrackHitSession(list, AddStatHitAt(list, bytes, bytesIn, name, hash, time, mask, key, at), bytes, time, mask,
+                         pageCode, status);
 }
 
 // ---- Merging ----
