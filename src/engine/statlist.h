@@ -43,8 +43,18 @@ struct StatIndexSlot {
 };
 
 struct StatList {
+  // Set when the list is made and read by every thread while logs are read:
+  // kept off the cache lines of the counters below, which the list's
+  // counting thread writes on every hit, so that reading them costs the
+  // other threads no cache miss.
   StatNameCallback nameCallback;
   char label[16];
+  uint8_t historyFlags;
+  uint8_t detailMode;
+  uint8_t nameMode;
+  DomainStats* owner;
+  char apart[64];
+
   int32_t used;
   int32_t capacity;
   int32_t growStep;
@@ -57,9 +67,6 @@ struct StatList {
   int64_t bytes;
   int64_t bytesIn;
   int32_t duration;
-  uint8_t historyFlags;
-  uint8_t detailMode;
-  uint8_t nameMode;
   uint8_t sessionState;    // 0 none, 1 first session, 2 new session after the time-out
   int32_t sessionTimeout;  // streaming: seconds that stand for one hit
   int32_t cursor;          // FirstStat/NextStat; the client list keeps the referrer hash here
@@ -71,7 +78,6 @@ struct StatList {
   StatIndexSlot* index;    // open addressing, power-of-two size, at most half full
   uint32_t indexSize;
   bool rebuild;            // index must be rebuilt before the next lookup
-  DomainStats* owner;
 };
 
 // What TrackClipEvents reads of a streaming hit.
