@@ -262,7 +262,7 @@ void ParseGraphTypeColourOption(int argc, const char* const* argv, int index, Se
   c.border = HexValue(argv[index + 7]);
 }
 
-void WriteGraphColourLines(FILE* file) {
+void WriteGraphColourLines(FILE* file, const SettingsRecord& record) {
   if (!file) return;
   std::fputs("\n# These are the colors for each reports graph.\n", file);
   std::fputs(
@@ -272,7 +272,7 @@ void WriteGraphColourLines(FILE* file) {
   for (const GraphColourRow* row = graph_colour_table;
        row < graph_colour_table + kGraphColourRows && row->report_id != -1; ++row) {
     if (row->light == -1) continue;
-    const char* keyword = GetActiveReportKeyword(gSettings, row->report_id);
+    const char* keyword = GetActiveReportKeyword(record, row->report_id);
     if (!keyword) continue;
     std::fprintf(file, "graphcolor %s %06x %06x %06x %06x %d\n", keyword, static_cast<unsigned>(row->light),
                  static_cast<unsigned>(row->mid), static_cast<unsigned>(row->shadow),
@@ -282,7 +282,7 @@ void WriteGraphColourLines(FILE* file) {
   std::fputs("# V-bars,H-Bars,Line,Pie-Charts,3D-History,3D-VBar,Scatter-Chart\n", file);
   std::fputs("# graphtypecolor num label grid base borderhi borderlo border\n", file);
   for (int type = 1; type <= 7; ++type) {
-    const GraphTypeColours& c = gSettings.graphtypecolor[type];
+    const GraphTypeColours& c = record.graphtypecolor[type];
     std::fprintf(file, "graphtypecolor %d %06x %06x %06x %06x %06x %06x\n", type, static_cast<unsigned>(c.label),
                  static_cast<unsigned>(c.grid), static_cast<unsigned>(c.base), static_cast<unsigned>(c.border_high),
                  static_cast<unsigned>(c.border_low), static_cast<unsigned>(c.border));

@@ -39,7 +39,9 @@ void ApplyTheme(SettingsRecord* record, int theme);
 int ParseGraphColourOption(int argc, const char* const* argv, int index);
 // "graphtypecolor TYPE label grid base borderhi borderlo border".
 void ParseGraphTypeColourOption(int argc, const char* const* argv, int index, SettingsRecord* record);
-void WriteGraphColourLines(FILE* file);
+// The "graphcolor" lines of the report graphs and the "graphtypecolor" lines
+// of `record`, as a settings file holds them.
+void WriteGraphColourLines(FILE* file, const SettingsRecord& record);
 int32_t ParseColourValue(const char* text);
 // Page colours (rgb 7..11) from the header's <BODY> tag.
 void ReadBodyColours(SettingsRecord* record);

@@ -87,7 +87,7 @@ void WriteColours(FILE* f, SettingsRecord& r) {
   for (int i = 0; i <= 9; ++i)
     std::fprintf(f, "graphrgb %d %06x\n", i, static_cast<unsigned>(r.graphrgb[i]) & 0xFFFFFFu);
   std::memcpy(r.colour_tag, "-RGB", 4);
-  WriteGraphColourLines(f);
+  WriteGraphColourLines(f, r);
 }
 
 void WriteDateRange(FILE* f, SettingsRecord& r) {

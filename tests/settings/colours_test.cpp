@@ -131,7 +131,7 @@ TEST(GraphColours, GraphColourOptionAndWrittenLines) {
   std::string path = dir.file("colours.txt");
   FILE* f = std::fopen(path.c_str(), "w");
   ASSERT_NE(f, nullptr);
-  WriteGraphColourLines(f);
+  WriteGraphColourLines(f, gSettings);
   std::fclose(f);
   std::string text = testsupport::ReadFile(path);
   EXPECT_NE(text.find("\ngraphcolor hourly 111111 222222 333333 444444 1\n"), std::string::npos) << text;
