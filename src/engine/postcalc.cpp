@@ -305,8 +305,9 @@ void AddTimeSlotHit(DomainStats* d, int32_t v, int32_t pageCode, int32_t session
 
 // Takes back a close made by an earlier pass: the events 2, 6 and 3 with
 // equal end and next times (a real session end has a later next time) and
-// the duration they added.
+// the duration they added. Nothing to look for where no pass came before.
 void ReopenClosedSessions(StatList* clients, StatEntry* client, SessionRec* rec) {
+  if (!SessionsClosedBefore || !rec || !clients) return;
   int32_t n = rec->eventCount;
   int32_t start = 0;
   int32_t write = 0;
@@ -581,7 +582,7 @@ void AddClientToTimeOnline(DomainStats* d, StatEntry* client) {
 
 void CloseLastSession(DomainStats* d, StatEntry* client) {
   if (!client->session || !d->client) return;
-  if (SessionsClosedBefore) ReopenClosedSessions(d->client, client, client->session);
+  ReopenClosedSessions(d->client, client, client->session);
   CloseStatSession(d->client, client, client->lastHit);
 }
 
@@ -678,31 +679,20 @@ int32_t WalkClientSessions(DomainStats* d, StatEntry* client, int32_t clientInde
   return s == 1 ? 0 : static_cast<int32_t>(mean);
 }
 
+// The client's own steps, then the walk of its sessions: the walk reads the
+// client only after its sessions are closed and writes none of the lists the
+// steps write, so each list sees its clients in the same order with the same
+// values whether the two run one after the other or on two threads.
 void PostCalcSessions(DomainStats* d, StatEntry* client, int32_t clientIndex) {
+  PostCalcClientSteps(d, client);
+  PostCalcClientWalk(d, client, clientIndex);
+}
+
+void PostCalcClientSteps(DomainStats* d, StatEntry* client) {
   if (!d || !client) return;
   // A session closed by an earlier pass is open again before anything reads
   // the client's duration.
-  if (SessionsClosedBefore && client->session && d->client)
-    ReopenClosedSessions(d->client, client, client->session);
-  if (d->users) AddAuthenticatedUser(d, client);
-  if (d->orgs || d->secondDomains) AddClientToOrganisations(d, client);
-  if (d->countries) AddClientToCountry(d, client);
-  if (gSettings.sessionhistory) {
-    CloseLastSession(d, client);
-    const int32_t mean = WalkClientSessions(d, client, clientIndex);
-    if (FrequencyListOf(d)) AddClientToFrequency(d, client, mean);
-  }
-  if (LoyaltyListOf(d)) AddClientToLoyalty(d, client);
-  if (TimeOnlineListOf(d)) AddClientToTimeOnline(d, client);
-}
-
-// PostCalcSessions in two parts. The walk reads the client only after its
-// sessions are closed and writes none of the lists the first part writes,
-// so each list sees its clients in the same order with the same values.
-void PostCalcClientSteps(DomainStats* d, StatEntry* client) {
-  if (!d || !client) return;
-  if (SessionsClosedBefore && client->session && d->client)
-    ReopenClosedSessions(d->client, client, client->session);
+  ReopenClosedSessions(d->client, client, client->session);
   if (d->users) AddAuthenticatedUser(d, client);
   if (d->orgs || d->secondDomains) AddClientToOrganisations(d, client);
   if (d->countries) AddClientToCountry(d, client);
