@@ -443,8 +443,15 @@ TEST_F(HttpAccessTest, ConnectionThreadsAreCapped) {
       clients.emplace_back([&] {
         if (Get("/settings.xml").rfind("HTTP/1.0 200 OK\r\n", 0) == 0) ++answered;
       });
-    std::this_thread::sleep_for(std::chrono::milliseconds(1500));
-    const int workers = ConnectionThreadCount();
+    // Threads start at the machine's pace: wait until they all stand, or
+    // long enough that a missing one is a fault, not a slow machine.
+    int workers = ConnectionThreadCount();
+    for (int waited = 0; workers < kHttpMaxWorkers - 4 && waited < 200; ++waited) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(50));
+      workers = ConnectionThreadCount();
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    workers = ConnectionThreadCount();
     EXPECT_LE(workers, kHttpMaxWorkers);
     EXPECT_GE(workers, kHttpMaxWorkers - 4);
     EXPECT_EQ(answered.load(), 0);
