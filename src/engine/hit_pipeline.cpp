@@ -12,6 +12,7 @@
 #include <memory>
 #include <mutex>
 #include <system_error>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -250,6 +251,7 @@ struct Pipeline {
   std::unique_ptr<HitStage> clients;
   std::vector<LaterCounts> later;  // made on the client thread only
   std::atomic<bool> threads_warned{false};  // a bad XVLTX_THREADS was told
+  std::atomic<bool> refused_warned{false};  // a thread that could not start was told
 };
 
 Pipeline Run;
@@ -425,7 +427,8 @@ bool StartStage(std::unique_ptr<StageType>& stage, Body body) {
   auto made = std::make_unique<StageType>();
   try {
     made->thread = std::thread(body, made.get());
-  } catch (const std::system_error&) {
+  } catch (const std::system_error& e) {
+    WarnThreadRefused(e);
     return false;
   }
   stage = std::move(made);
@@ -540,6 +543,12 @@ int RunThreadCount() {
   return fallback;
 }
 
+void WarnThreadRefused(const std::system_error& error) {
+  if (Run.refused_warned.exchange(true)) return;
+  std::string reason = error.code().message() + "; the run goes on with fewer threads";
+  ReportWarning("cannot start a thread", nullptr, reason.c_str());
+}
+
 void StartDeferredCounting(int threads) {
   FinishDeferredCounting();
   int spare = threads - 1;
@@ -562,7 +571,8 @@ void StartDeferredCounting(int threads) {
     auto c = std::make_unique<Counter>();
     try {
       c->thread = std::thread(CountingThread, c.get(), i);
-    } catch (const std::system_error&) {
+    } catch (const std::system_error& e) {
+      WarnThreadRefused(e);
       break;  // no more threads to be had: the ones started do the counting
     }
     Run.counters.push_back(std::move(c));

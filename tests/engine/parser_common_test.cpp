@@ -131,9 +131,16 @@ TEST(CommonLogParser, RepairsOfRealLogs) {
        "[2001:db8::1]:443|<none>|10/10/2023|13:55:36 -0700|GET|/|HTTP/1.0|200|10|<none>|<none>|"
        "<none>|<none>"},
       {"escaped TLS handshake with two blanks",
-       Line("1.2.3.4 - -", "\"\\x16\\x03\\x01\\x02\\x00\\x01 \\xFC\\x03 \\x03\" 400 157 \"-\" \"-\""), ""},
-      {"escaped binary of one word", Line("1.2.3.4 - -", "\"\\x16\\x03\\x01\\x00\\xDA\" 400 157"), ""},
-      {"request of four words", Line("1.2.3.4 - -", "\"GET /a b.html c\" 400 0"), ""},
+       Line("1.2.3.4 - -", "\"\\x16\\x03\\x01\\x02\\x00\\x01 \\xFC\\x03 \\x03\" 400 157 \"-\" \"-\""),
+       "1.2.3.4|<none>|10/10/2023|13:55:36 -0700|<none>|\\x16\\x03\\x01\\x02\\x00\\x01 \\xFC\\x03 \\x03|<none>|400|157|"
+       "<none>|-|<none>|<none>"},
+      {"escaped binary of one word", Line("1.2.3.4 - -", "\"\\x16\\x03\\x01\\x00\\xDA\" 400 157"),
+       "1.2.3.4|<none>|10/10/2023|13:55:36 -0700|<none>|\\x16\\x03\\x01\\x00\\xDA|<none>|400|157|<none>|<none>|"
+       "<none>|<none>"},
+      {"no method word", Line("1.2.3.4 - -", "\"SSH-2.0-Go\" 400 181"),
+       "1.2.3.4|<none>|10/10/2023|13:55:36 -0700|<none>|SSH-2.0-Go|<none>|400|181|<none>|<none>|<none>|<none>"},
+      {"request of four words", Line("1.2.3.4 - -", "\"GET /a b.html c\" 400 0"),
+       "1.2.3.4|<none>|10/10/2023|13:55:36 -0700|GET|/a|b.html c|400|0|<none>|<none>|<none>|<none>"},
       {"method with a dash", Line("1.2.3.4 - -", "\"VERSION-CONTROL /a HTTP/1.1\" 200 0"),
        "1.2.3.4|<none>|10/10/2023|13:55:36 -0700|VERSION-CONTROL|/a|HTTP/1.1|200|0|<none>|<none>|<none>|<none>"},
       {"date without time", "1.2.3.4 - - [10/Oct/2023] " + ok, ""},
