@@ -265,6 +265,33 @@ TEST(CommonLogParser, SampleAccessLogParsesWhole) {
   for (size_t i = 0; i < results.size(); ++i) ASSERT_EQ(results[i], 1) << "line " << i + 1;
 }
 
+// A server's log holds TLS handshakes and other requests that are no HTTP
+// at all, answered with 400: each is a hit whose URL is its request text,
+// shown escaped in the report, never "/".
+TEST(CommonLogParser, RequestsThatAreNoHttpAreHitsUnderTheirOwnText) {
+  const std::string log = std::string(XVLTX_FIXTURES_DIR) + "/nginx_tls.log";
+  {
+    FormatState state;
+    std::vector<int> results;
+    const auto entries = ParseLog(log, &results);
+    EXPECT_EQ(LogFormatCode, kFormatCombined);
+    EXPECT_EQ(results, std::vector<int>(8, 1));
+    ASSERT_EQ(entries.size(), 8u);
+    EXPECT_NE(entries[2].find("|<none>|\\x16\\x03\\x01\\x02\\x00\\x01\\x00\\x01\\xfc\\x03\\x03\\x9a\\x1f<\\xd2\\x8e|<none>|400|181|"),
+              std::string::npos)
+        << entries[2];
+  }
+  TempDir dir;
+  const auto run = testsupport::RunXvltx({log, "-o", dir.file("out/index.html")}, dir.path());
+  ASSERT_EQ(run.exit_code, 0) << run.out;
+  const std::string failed = testsupport::ReadFile(dir.file("out/FailedURLs.html"));
+  for (const char* url : {"\\x16\\x03\\x01\\x02\\x00\\x01\\x00\\x01\\xfc\\x03\\x03\\x9a\\x1f&lt;\\xd2\\x8e (400)",
+                          "\\x16\\x03\\x01\\x00\\xee\\x01\\x00\\x00\\xea\\x03\\x03 \\xc4\\xb1\\x8f (400)",
+                          "SSH-2.0-Go (400)", "t3 12.2.1 (400)", "MGLNDD_203.0.113.1_443 (400)"})
+    EXPECT_NE(failed.find(url), std::string::npos) << url;
+  EXPECT_EQ(failed.find(">/ (400)"), std::string::npos);
+}
+
 TEST(CommonLogParser, GzipAndPlainCopiesGiveTheSameEntries) {
   const std::string log =
       Line("10.0.0.1 - frank", "\"GET /a.html HTTP/1.0\" 200 2326") + "\n" +
