@@ -110,6 +110,37 @@ TEST(ThreadedRun, RefusedThreadsLeaveTheirWorkToTheOthers) {
   }
 }
 
+// Under `ulimit -v 262144` a threaded run reads, counts and reports as it
+// does without the limit. A sanitised program reserves far more address
+// space than that for its shadow memory, so this runs a plain build of the
+// program (XVLTX_PLAIN_BINARY, else build/xvltx of `make build`) and is
+// skipped without one.
+TEST(ThreadedRun, FitsInAQuarterGigabyteOfAddressSpace) {
+  const char* given = getenv("XVLTX_PLAIN_BINARY");
+  const std::string plain = given ? given : std::string(XVLTX_SOURCE_DIR) + "/build/xvltx";
+  if (!testsupport::FileExists(plain)) GTEST_SKIP() << "no plain build of the program at " << plain;
+  TempDir dir;
+  const auto made = RunProgram({"/bin/sh", "-c",
+                                "/usr/bin/python3 " + std::string(XVLTX_SOURCE_DIR) +
+                                    "/bench/genlog.py --lines 200000 --seed 7 --profile real > big.log"},
+                               dir.path());
+  ASSERT_EQ(made.exit_code, 0) << made.out;
+  for (const char* limit : {"unlimited", "262144"}) {
+    SCOPED_TRACE(limit);
+    const std::string out = dir.file(std::string("out-") + limit);
+    const auto run = RunProgram({"/bin/sh", "-c",
+                                 std::string("ulimit -v ") + limit + " && exec " + plain + " big.log -o " + out +
+                                     "/index.html"},
+                                dir.path(),
+                                {std::string("VLTXHOME=") + XVLTX_HOME_DIR, "HOME=" + dir.path(), "XVLTX_THREADS=8"});
+    EXPECT_EQ(run.exit_code, 0) << run.out.substr(run.out.size() > 2000 ? run.out.size() - 2000 : 0);
+    EXPECT_EQ(run.out.find("out of memory"), std::string::npos);
+    EXPECT_EQ(run.out.find("cannot start a thread"), std::string::npos);
+  }
+  std::string why;
+  EXPECT_TRUE(SameReports(dir.file("out-unlimited"), dir.file("out-262144"), &why)) << why;
+}
+
 TEST(ThreadedRun, ThreadCountComesFromTheEnvironment) {
   struct Case {
     const char* value;
