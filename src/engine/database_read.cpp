@@ -303,6 +303,7 @@ int LoadStatBlock(DomainStats* d, StatList* target, gzFile stream, const char* t
   int32_t allocated = 0;
   void* entries = nullptr;
   int result = 1;
+  int64_t sums[3] = {};
   if (!GrowArray(&entries, &allocated, used < kFirstEntryRoom ? (used > 0 ? used : 1) : kFirstEntryRoom,
                  sizeof(StatEntry))) {
     result = kDamaged;
@@ -324,6 +325,15 @@ int LoadStatBlock(DomainStats* d, StatList* target, gzFile stream, const char* t
       list->used = i + 1;
     }
     result = ReadEntry(d, list, &list->entries[position], stream, tag, version, withMap, target != nullptr);
+    if (result != 1) break;
+    // A hit, session or error counts in one entry of a list at most: the
+    // entries' sums stay within the totals' range.
+    const StatEntry& e = list->entries[position];
+    sums[0] += e.hits;
+    sums[1] += e.sessions;
+    sums[2] += e.errors;
+    for (const int64_t sum : sums)
+      if (sum > std::numeric_limits<int32_t>::max()) result = kDamaged;
   }
 
   if (result == 1 && SameNoCase(tag, "pages")) {

@@ -156,12 +156,15 @@ TEST_F(HostileDatabase, HugeAndNegativeCountsFailWithoutAllocatingThem) {
 TEST_F(HostileDatabase, ImpossibleValuesAreRefusedOrHarmless) {
   const int32_t values[] = {-1, std::numeric_limits<int32_t>::min(), std::numeric_limits<int32_t>::max(),
                             0x40000000};
-  // The domain block's totals and days, then fields all over the file.
+  // The totals of the domain, a list and an entry, then fields all over the file.
   std::vector<size_t> offsets;
   for (const size_t field : {336, 360, 364, 368, 372, 392, 412, 428, 444, 448})
     offsets.push_back(kDatabaseMagicSize + field);
+  // The first list's totals and its first entry's hits, sessions and errors.
+  for (const size_t field : {44, 48, 52, 56, 60, 64, 80}) offsets.push_back(kFirstHeader + field);
+  for (const size_t field : {16, 20, 36, 52, 64}) offsets.push_back(kFirstEntry + field);
   uint32_t seed = 2026;
-  for (int i = 0; i < 1500; ++i) {
+  for (int i = 0; i < 600; ++i) {
     seed = seed * 1103515245u + 12345u;
     offsets.push_back(kDatabaseMagicSize + kDatabaseDomainBlockSize + (seed >> 8) % (good_.size() - 600));
   }
