@@ -146,6 +146,10 @@ void InstallStopHandlers() {
 
 void StopOutOfMemory() {
   RemoveRunTemps();
-  WriteStderr("\nxvltx: out of memory: the run stopped, its temporary files removed\n");
+  // Told once: an allocation the run stepped back from may have told it.
+  if (RunExitStatus() != kExitStopped) {
+    EndStatusLine();
+    WriteStderr("xvltx: out of memory: the run stopped, its temporary files removed\n");
+  }
   ::_exit(kExitStopped);
 }

@@ -67,6 +67,7 @@ struct Front {
   RunContext* runContext = nullptr;  // the context the blocks in flight end in
   std::vector<std::unique_ptr<Block>> blocks;
   std::vector<Block*> spare;
+  bool refused = false;  // no worker could be started this pass
 };
 
 Front F;
@@ -118,7 +119,8 @@ void Work() {
   }
 }
 
-// Starts the workers of the pass; false when not one could be had.
+// Starts the workers of the pass; false when not one could be had (the
+// pass then reads on the plain path).
 bool StartWorkers() {
   if (!F.workers.empty()) return true;
   const int wanted = BlockWorkerCount(RunThreadCount());
@@ -126,11 +128,13 @@ bool StartWorkers() {
   for (int i = 0; i < wanted; ++i) {
     try {
       F.workers.emplace_back(Work);
-    } catch (const std::system_error&) {
+    } catch (const std::system_error& e) {
+      WarnThreadRefused(e);
       break;
     }
   }
-  return !F.workers.empty();
+  F.refused = F.workers.empty();
+  return !F.refused;
 }
 
 Block* TakeSpareBlock() {
@@ -221,12 +225,12 @@ bool LogFitsBlockReading(const DomainStats* domain, const LogSource* source, con
   if (params && params->w3c_export != 0) return false;
   if (s.realtimeinterval > 0 || s.clustering_enabled) return false;
   if ((s.multireport_mode & 0x0F) != 0 || s.multi_period != 0 || s.multiwebcasts) return false;
-  if (GetDebugLevel() != 0) return false;
+  if (GetDebugLevel() != 0 || F.refused) return false;
   return BlockCountingReady() && BlockWorkerCount(RunThreadCount()) > 0;
 }
 
 int ReadLogBlock(RunContext& ctx, DomainStats* domain, LogSource* source, const char* name, LogEntry* entry) {
-  if (!StartWorkers()) return 0;
+  if (!StartWorkers()) return -1;
   LogReader& r = MainLogReader;
   F.runContext = &ctx;
   Block* b = TakeSpareBlock();
@@ -280,6 +284,7 @@ void FinishBlockReading() {
   for (std::thread& t : F.workers) t.join();
   F.workers.clear();
   F.stop = false;
+  F.refused = false;
   F.runContext = nullptr;
   for (auto& b : F.blocks) FreeBlockCounts(b->counts);
   F.blocks.clear();

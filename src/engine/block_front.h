@@ -30,7 +30,8 @@ bool LogFitsBlockReading(const DomainStats* domain, const LogSource* source, con
 // Cuts the next block of the log, hands it to a worker and counts every
 // block that is done, in order. Returns 1 while the log goes on; 0 once it
 // ended and 2 after a header line or a stop, each with every block counted
-// (a header line is counted too). `entry` is the run's entry and `ctx` its
+// (a header line is counted too); -1, having read nothing, when no worker
+// can be started (the rest of the pass reads on the plain path). `entry` is the run's entry and `ctx` its
 // context: the entry's line number follows the lines cut, a header line is
 // parsed into it, and the blocks' field counts and hit time end in `ctx`.
 int ReadLogBlock(RunContext& ctx, DomainStats* domain, LogSource* source, const char* name, LogEntry* entry);

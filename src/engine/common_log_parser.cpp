@@ -69,11 +69,12 @@ void RemoveFields(LineFields& f, int at, int count, int* n) {
 
 inline bool IsDash(const char* text) { return text && text[0] == '-' && text[1] == '\0'; }
 
-// A request method is a word of letters ("GET", "PROPFIND", "VERSION-CONTROL");
-// binary text the server escaped (a TLS handshake sent to a plain port) is none.
+// A request method is a word of letters ("GET", "PROPFIND", "VERSION-CONTROL")
+// up to the first blank; binary text the server escaped (a TLS handshake sent
+// to a plain port) is none.
 bool IsMethodWord(const char* text) {
-  if (!*text) return false;
-  for (; *text; ++text) {
+  if (*text == '\0' || *text == ' ') return false;
+  for (; *text && *text != ' '; ++text) {
     const char c = *text;
     if (!((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || c == '-' || c == '_')) return false;
   }
@@ -208,20 +209,21 @@ int ParseCommonLogLine(LineFields& fields, char* line, LogEntry* entry) {
   entry->method = request;
   entry->url = nullptr;
   entry->protocol = nullptr;
-  if (request && !IsDash(request)) {
+  if (request && !IsDash(request) && !IsMethodWord(request)) {
+    // Not an HTTP request at all: still a hit, its whole text the URL.
+    entry->method = nullptr;
+    entry->url = request;
+  } else if (request && !IsDash(request)) {
+    // Method, URL and protocol at the first two blanks; the protocol keeps
+    // any blanks after them.
     if (char* blank = std::strchr(request, ' ')) {
       *blank = '\0';
       entry->url = blank + 1;
       if (char* second = std::strchr(blank + 1, ' ')) {
         *second = '\0';
         entry->protocol = second + 1;
-        // More words than method, URL and protocol, unless they end in a
-        // protocol (a URL the server logged with its blanks): no request.
-        if (const char* last = std::strrchr(second + 1, ' '); last && std::strncmp(last + 1, "HTTP/", 5) != 0)
-          return 0;
       }
     }
-    if (!IsMethodWord(request)) return 0;
   } else if (request) {
     entry->url = request;
   }

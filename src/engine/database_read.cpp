@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <initializer_list>
 #include <limits>
 
 #include "common/debuglog.h"
@@ -42,6 +43,14 @@ bool ReadInt32(gzFile stream, int32_t* value) {
 }
 
 bool SameNoCase(const char* a, const char* b) { return StrICompare(a, b) == 0; }
+
+// Counts, totals, byte counts and times the program writes are never
+// negative; a file that holds one was not written by it.
+bool NoneNegative(std::initializer_list<int64_t> values) {
+  for (const int64_t v : values)
+    if (v < 0) return false;
+  return true;
+}
 
 // Grows an array of `size`-byte records geometrically so that it holds at
 // least `needed`; new records are zero-filled.
@@ -83,6 +92,7 @@ TimeRec* ReadTimeRec(gzFile stream, double version, int32_t* secondFlag) {
     item.key = GetBE32(b);
     item.value = wide ? GetBE64(b + 4) : static_cast<int64_t>(static_cast<uint32_t>(GetBE32(b + 4)));
     item.count = GetBE32(b + (wide ? 12 : 8));
+    if (item.count < 0) break;
     rec->count = i + 1;
   }
   if (rec->count != count) {
@@ -111,6 +121,10 @@ SessionRec* ReadSessionRec(gzFile stream, double version) {
   rec->pathHash = GetBE32(b + 24);
   if (size > 36) rec->sessionReferrer = static_cast<uint32_t>(GetBE32(b + 36));
   if (size > 40) rec->bytesInSession = static_cast<uint32_t>(GetBE32(b + 40));
+  if (!NoneNegative({rec->pagesInSession, rec->longestSessionPages, rec->longestSessionTime, rec->pathStart})) {
+    FreeSessionRec(rec);
+    return nullptr;
+  }
   for (int32_t i = 0; i < count; ++i) {
     void* events = rec->events;
     if (!GrowArray(&events, &rec->eventSlots, i + 1, sizeof(SessionEvent))) break;
@@ -190,6 +204,10 @@ int ReadEntry(DomainStats* d, StatList* list, StatEntry* e, gzFile stream, const
   const bool history = GetBE32(b + 68) != 0;
   const bool session = GetBE32(b + 72) != 0;
   if (length < kNamePackedAddress) return kDamaged;
+  // Some lists keep other things in the visitors, pages and time fields
+  // (a status code, an agent's position): only the plain counts are checked.
+  if (!NoneNegative({e->index, GetBE32(b + 16), e->bytes, e->bytesIn, e->sessions, e->errors, e->duration}))
+    return kDamaged;
 
   bool named = true;
   if (length == kNamePackedAddress) {
@@ -271,6 +289,9 @@ int LoadStatBlock(DomainStats* d, StatList* target, gzFile stream, const char* t
   list->historyFlags = h[84];
   list->detailMode = h[85];
   list->nameMode = h[86];
+  if (!NoneNegative({GetBE32(h + 44), list->visitors, list->pages, list->sessions, list->errors, list->bytes,
+                     list->bytesIn, list->duration}))
+    return kDamaged;  // nothing of the list is held yet
   if (growStep > 0 && growStep <= (1 << 20)) list->growStep = growStep;
   list->rebuild = true;
   DebugPrintf("Reading %d records into %s...", used, tag);
@@ -282,6 +303,7 @@ int LoadStatBlock(DomainStats* d, StatList* target, gzFile stream, const char* t
   int32_t allocated = 0;
   void* entries = nullptr;
   int result = 1;
+  int64_t sums[3] = {};
   if (!GrowArray(&entries, &allocated, used < kFirstEntryRoom ? (used > 0 ? used : 1) : kFirstEntryRoom,
                  sizeof(StatEntry))) {
     result = kDamaged;
@@ -303,6 +325,15 @@ int LoadStatBlock(DomainStats* d, StatList* target, gzFile stream, const char* t
       list->used = i + 1;
     }
     result = ReadEntry(d, list, &list->entries[position], stream, tag, version, withMap, target != nullptr);
+    if (result != 1) break;
+    // A hit, session or error counts in one entry of a list at most: the
+    // entries' sums stay within the totals' range.
+    const StatEntry& e = list->entries[position];
+    sums[0] += e.hits;
+    sums[1] += e.sessions;
+    sums[2] += e.errors;
+    for (const int64_t sum : sums)
+      if (sum > std::numeric_limits<int32_t>::max()) result = kDamaged;
   }
 
   if (result == 1 && SameNoCase(tag, "pages")) {
@@ -390,7 +421,8 @@ bool HasMagic(const uint8_t* magic) {
 }
 
 // The fields of the domain block that a load takes back.
-void TakeDomainBlock(const uint8_t* b, DomainStats* d) {
+// False when the totals cannot be: negative, or days out of order.
+bool TakeDomainBlock(const uint8_t* b, DomainStats* d) {
   d->bytesRead = static_cast<uint32_t>(GetBE32(b + 336));
   d->formatCode = static_cast<int16_t>(GetBE16(b + 340));
   d->errors = GetBE32(b + 360);
@@ -403,6 +435,8 @@ void TakeDomainBlock(const uint8_t* b, DomainStats* d) {
   d->bytesIn = GetBE64(b + 428);
   d->firstDay = GetBE32(b + 444);
   d->lastDay = GetBE32(b + 448);
+  return NoneNegative({d->errors, d->hits, d->cachedHits, d->days, d->repeatVisitors, d->bytes, d->bytesIn,
+                       d->firstDay, static_cast<int64_t>(d->lastDay) - d->firstDay});
 }
 
 }  // namespace
@@ -453,7 +487,8 @@ int LoadDatabase(gzFile stream, int first_index, int* hit_total, bool* damaged_o
   if (damaged_out) *damaged_out = false;
   if (!stream) return first_index - 1;
   int n = first_index;
-  int64_t hits = 0;
+  constexpr int64_t kMaxTotal = std::numeric_limits<int32_t>::max();
+  int64_t hits = 0, errors = 0, cached = 0, bytesIn = 0;
   bool damaged = false;
   DomainStats* previous = nullptr;
   uint8_t magic[kDatabaseMagicSize];
@@ -482,10 +517,18 @@ int LoadDatabase(gzFile stream, int first_index, int* hit_total, bool* damaged_o
       break;
     }
     if (previous) previous->next = d;
-    TakeDomainBlock(block, d);
-    hits += d->hits;
     ++n;
     previous = d;
+    // The run adds every domain's totals up: they must fit as well.
+    const bool possible = TakeDomainBlock(block, d);
+    errors += d->errors;
+    cached += d->cachedHits;
+    hits += d->hits;
+    if (!possible || hits > kMaxTotal || errors > kMaxTotal || cached > kMaxTotal ||
+        __builtin_add_overflow(bytesIn, d->bytesIn, &bytesIn)) {
+      damaged = true;
+      break;
+    }
 
     int weekdayBlock = 0;
     int blocks = 0;

@@ -9,7 +9,6 @@
 #include "engine/engine_settings.h"
 #include "engine/engine_state.h"
 #include "common/run_failures.h"
-#include "common/catalogue.h"
 #include "common/pathtokens.h"
 #include "common/state.h"
 #include "common/debuglog.h"
@@ -34,13 +33,9 @@ int32_t GetProcessStatus() { return ProcessStatus.load(std::memory_order_relaxed
 int32_t ReportOutOfMemory(const char* message, long sizeNeeded) {
   const int32_t status = GetProcessStatus();
   if (status != 0) return status;
-  char text[4000];
-  if (message)
-    snprintf(text, sizeof text, "%s, needed %ld", message, sizeNeeded);
-  else
-    snprintf(text, sizeof text, "%s", GetCatalogString(797) ? GetCatalogString(797) : "");
-  // The text is already formatted: a "%d" inside a message stays as it is.
-  ReportFailure(kExitStopped, "out of memory", nullptr, text);
+  // Where it failed is for the debug log; the user gets one plain sentence.
+  if (message) DebugPrintf("%s, needed %ld", message, sizeNeeded);
+  ReportFailure(kExitStopped, "out of memory", nullptr, "no memory was left for the statistics; the run stopped");
   return SetProcessStatus(2);
 }
 

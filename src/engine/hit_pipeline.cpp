@@ -1,6 +1,8 @@
 #include "engine/hit_pipeline.h"
 
+#include <malloc.h>
 #include <pthread.h>
+#include <sys/resource.h>
 
 #include <atomic>
 #include <cerrno>
@@ -11,6 +13,7 @@
 #include <deque>
 #include <memory>
 #include <mutex>
+#include <string>
 #include <system_error>
 #include <thread>
 #include <vector>
@@ -250,6 +253,8 @@ struct Pipeline {
   std::unique_ptr<HitStage> clients;
   std::vector<LaterCounts> later;  // made on the client thread only
   std::atomic<bool> threads_warned{false};  // a bad XVLTX_THREADS was told
+  std::atomic<bool> refused_warned{false};  // a thread that could not start was told
+  std::atomic<bool> memory_fitted{false};   // the threads' reservations were fitted to the limits
 };
 
 Pipeline Run;
@@ -425,7 +430,8 @@ bool StartStage(std::unique_ptr<StageType>& stage, Body body) {
   auto made = std::make_unique<StageType>();
   try {
     made->thread = std::thread(body, made.get());
-  } catch (const std::system_error&) {
+  } catch (const std::system_error& e) {
+    WarnThreadRefused(e);
     return false;
   }
   stage = std::move(made);
@@ -540,7 +546,43 @@ int RunThreadCount() {
   return fallback;
 }
 
+void WarnThreadRefused(const std::system_error& error) {
+  if (Run.refused_warned.exchange(true)) return;
+  std::string reason = error.code().message() + "; the run goes on with fewer threads";
+  ReportWarning("cannot start a thread", nullptr, reason.c_str());
+}
+
+namespace {
+
+// A thread's stack where the address space is limited; nothing a thread of
+// the program runs needs more.
+constexpr size_t kLimitedStackBytes = 2u << 20;
+
+// Under an address-space or data limit (ulimit -v, ulimit -d) what a thread
+// reserves counts whole: the allocator gives each thread an arena of its own,
+// 64 MiB reserved apiece, and each stack reserves the stack limit (8 MiB).
+// There the threads share one arena and get smaller stacks, so that a
+// threaded run needs hardly more than one thread would.
+void FitThreadsToAddressSpace() {
+  if (Run.memory_fitted.exchange(true)) return;
+  rlimit space{}, data{};
+  const bool limited = (getrlimit(RLIMIT_AS, &space) == 0 && space.rlim_cur != RLIM_INFINITY) ||
+                       (getrlimit(RLIMIT_DATA, &data) == 0 && data.rlim_cur != RLIM_INFINITY);
+  if (!limited) return;
+  mallopt(M_ARENA_MAX, 1);
+  pthread_attr_t attr;
+  if (pthread_getattr_default_np(&attr) != 0) return;
+  size_t stack = 0;
+  if (pthread_attr_getstacksize(&attr, &stack) == 0 && stack > kLimitedStackBytes &&
+      pthread_attr_setstacksize(&attr, kLimitedStackBytes) == 0)
+    pthread_setattr_default_np(&attr);
+  pthread_attr_destroy(&attr);
+}
+
+}  // namespace
+
 void StartDeferredCounting(int threads) {
+  FitThreadsToAddressSpace();
   FinishDeferredCounting();
   int spare = threads - 1;
   // The client side first, then the URL lists, each on a thread of its own.
@@ -562,7 +604,8 @@ void StartDeferredCounting(int threads) {
     auto c = std::make_unique<Counter>();
     try {
       c->thread = std::thread(CountingThread, c.get(), i);
-    } catch (const std::system_error&) {
+    } catch (const std::system_error& e) {
+      WarnThreadRefused(e);
       break;  // no more threads to be had: the ones started do the counting
     }
     Run.counters.push_back(std::move(c));

@@ -1,8 +1,11 @@
 #include "engine/input_select.h"
 
+#include <sys/stat.h>
+
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <string>
 #include <vector>
 
 #include "common/numbers.h"
@@ -28,6 +31,28 @@ struct InputLog {
   const char* name;
   int first_date;
 };
+
+// A local log file already in the run, by device and inode.
+struct SeenFile {
+  dev_t device;
+  ino_t inode;
+  const char* name;
+};
+
+// The earlier name of the same file (through a link, a pattern or a second
+// mention), or null; a new file is noted.
+const char* NamedBefore(const char* name, std::vector<SeenFile>* seen) {
+  if (IsUrl(name)) return nullptr;
+  char path[kPathTokenBufferSize];
+  std::snprintf(path, sizeof path, "%s", name);
+  ExpandPathTokens(path, nullptr, sizeof path);
+  struct stat st;
+  if (stat(path, &st) != 0) return nullptr;  // opening it tells why
+  for (const SeenFile& f : *seen)
+    if (f.device == st.st_dev && f.inode == st.st_ino) return f.name;
+  seen->push_back({st.st_dev, st.st_ino, name});
+  return nullptr;
+}
 
 void IgnoreDatabase(const char* name, const char* reason) {
   char shown[kPathTokenBufferSize];
@@ -64,6 +89,7 @@ int FilterInputLogs(const char** names, int count, const char* database_path) {
   std::vector<InputLog> kept;
   kept.reserve(static_cast<size_t>(count));
   bool database_accepted = false;
+  std::vector<SeenFile> seen;
   for (int i = 0; i < count; ++i) {
     const char* name = names[i];
     if (!name) continue;
@@ -72,6 +98,12 @@ int FilterInputLogs(const char** names, int count, const char* database_path) {
       // be consumed by the format probe.
       ShowMessage("Cannot use log file '%s'\n%s\n", name, refusal);
       ReportFailure(kExitInput, "cannot use log", name, refusal);
+      continue;
+    }
+    if (const char* earlier = NamedBefore(name, &seen)) {
+      // Read twice, every hit would count twice.
+      const std::string why = std::string("the same file as ") + earlier + "; read once";
+      ReportWarning("log named twice", name, why.c_str());
       continue;
     }
     int format = 0;
@@ -112,7 +144,7 @@ DomainStats* LoadDatabaseDomains(gzFile stream) {
   CloseDatabaseStream(stream);
   if (damaged) {
     // Never saved over: the run stops and the file stays as it is.
-    RefuseDatabase(nullptr, "damaged or cut short");
+    RefuseDatabase(nullptr, "damaged, cut short or holding impossible values");
     return nullptr;
   }
   if (last < first) return DomainTable[0];

@@ -43,9 +43,32 @@ int64_t LogStartUnrecognised = 0;
 // writes a report (an earlier one is then left as it was).
 std::vector<std::string> UnrecognisedLogs;
 
+// A plain log cut while it was read (a copytruncate rotation) lost the lines
+// past the cut to this run: a failure, though what was read stays counted.
+// One replaced by another file was read whole: the user is only told.
+void TellChangedLog(const LogSource* source, const char* name, int64_t lines) {
+  int64_t readTo = 0, sizeNow = 0;
+  const int changed = LogSourceChanged(source, &readTo, &sizeNow);
+  if (changed == 0) return;
+  char shown[1024];
+  snprintf(shown, sizeof shown, "%s", name ? name : "");
+  MaskUrlPassword(shown);
+  char reason[200];
+  if (changed == 1) {
+    snprintf(reason, sizeof reason, "read to byte %lld (%lld lines), now %lld bytes long; the lines read are counted",
+             static_cast<long long>(readTo), static_cast<long long>(lines), static_cast<long long>(sizeNow));
+    ReportFailure(kExitInput, "log cut short while it was read", shown, reason);
+  } else {
+    snprintf(reason, sizeof reason, "the file opened was read to its end, %lld bytes (%lld lines)",
+             static_cast<long long>(readTo), static_cast<long long>(lines));
+    ReportWarning("log replaced while it was read", shown, reason);
+  }
+}
+
 // A log that ended early or in which no line was recognised fails the run.
 void CheckFinishedLog(const LogSource* source, const char* name) {
   const int64_t lines = gRunCounters.lines_read - LogStartLines;
+  if (gSettings.realtimeinterval <= 0) TellChangedLog(source, name, lines);
   if (source && source->damage[0]) {
     ReportDamagedLog(name, source->damage, lines);
   } else if (lines > 0 && (LogFormatCode == kFormatUnknown ||
@@ -217,7 +240,7 @@ int ReadLogInBlocks(RunContext& ctx, DomainStats* domain, const char* const* nam
   if (CurrentLogRead || !current || LogFormatCode == kFormatCompactDatabase || !LogFitsBlockReading(domain, current, params)) return 0;
   const int read = ReadLogBlock(ctx, domain, current, names[LogIndex], entry);
   if (read == 0) CurrentLogRead = true;
-  return read != 0;
+  return read >= 0;  // -1: no worker, the plain path reads the log
 }
 
 void CloseAllLogSources(const char* const* names, int count) {

@@ -234,6 +234,9 @@ LogSource* TryOpenLogSource(const char* name, int64_t* size) {
     return nullptr;
   }
   if (size && source->kind != LogSourceKind::kZip) *size = GetLogDataSize(path);
+  source->path = path;
+  source->device = static_cast<uint64_t>(st.st_dev);
+  source->inode = static_cast<uint64_t>(st.st_ino);
   return source;
 }
 
@@ -376,6 +379,21 @@ int TakeLogSourceBlock(LogSource* source, const char* name, const char** data) {
   *data = nullptr;
   if (!source || !source->handle || !IsReadingAhead(source)) return 0;
   return TakeAhead(source, nullptr, 0, data);
+}
+
+int LogSourceChanged(const LogSource* source, int64_t* read_to, int64_t* size_now) {
+  *read_to = *size_now = 0;
+  if (!source || source->path.empty() || source->kind != LogSourceKind::kGzip || !source->handle) return 0;
+  auto gz = static_cast<gzFile>(source->handle);
+  // Compressed data cut short is told as damage; a plain log just ends.
+  if (!gzdirect(gz)) return 0;
+  *read_to = gzoffset(gz);
+  struct stat st;
+  if (stat(source->path.c_str(), &st) != 0) return 2;
+  *size_now = st.st_size;
+  if (static_cast<uint64_t>(st.st_dev) != source->device || static_cast<uint64_t>(st.st_ino) != source->inode)
+    return 2;
+  return st.st_size < *read_to ? 1 : 0;
 }
 
 void ResumeLogSource(LogSource* source) {

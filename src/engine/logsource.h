@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 
 enum class LogSourceKind { kNetwork, kZip, kBzip2, kGzip };
 
@@ -24,6 +25,11 @@ struct LogSource {
   bool ahead_ended = false;   // the end was met: plain reads until resumed
   ReadAhead* ahead = nullptr;
   char ahead_damage[200] = {};
+  // A local file: the file opened, to tell one that shrinks or is replaced
+  // while it is read (a copytruncate rotation).
+  std::string path;
+  uint64_t device = 0;
+  uint64_t inode = 0;
 };
 
 // Why a local log path cannot be a log at all (a directory, a FIFO, a
@@ -57,6 +63,13 @@ int TakeLogSourceBlock(LogSource* source, const char* name, const char** data);
 // Bytes read, 0 at the end (also after damage, which `damage` then names),
 // negative on a read error; a null source reads 0.
 int ReadLogSource(LogSource* source, const char* name, char* buffer, int size);
+
+// How a local log changed while it was read, once its reader met the end:
+// 1 when it is shorter now than where the reading ended (it was cut, as a
+// copytruncate rotation does), 2 when its name leads to another file now
+// (the file opened was read to its end), else 0. *read_to is where the
+// reading ended in the file, *size_now the size the name has now.
+int LogSourceChanged(const LogSource* source, int64_t* read_to, int64_t* size_now);
 
 // Closes and frees the source (its read-ahead stopped first); nothing for a
 // null source.

@@ -103,7 +103,8 @@ class Follower {
         ThreadSessionRecPool = &CountingSessionRecPools[pool];
         body_();
       });
-    } catch (const std::system_error&) {
+    } catch (const std::system_error& e) {
+      WarnThreadRefused(e);
       inline_ = true;
     }
   }

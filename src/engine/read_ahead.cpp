@@ -8,6 +8,8 @@
 #include <system_error>
 #include <thread>
 
+#include "engine/hit_pipeline.h"
+
 namespace {
 
 // One block with the reader, two read ahead and one being filled: enough
@@ -100,7 +102,8 @@ void StartFilling(ReadAhead* a, std::unique_lock<std::mutex>& hold) {
   try {
     a->thread = std::thread(FillBlocks, a);
     return;
-  } catch (const std::system_error&) {
+  } catch (const std::system_error& e) {
+    WarnThreadRefused(e);
   }
   FillNextBlock(a, hold);  // the count is 0: the head block
 }

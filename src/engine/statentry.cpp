@@ -27,7 +27,7 @@ char* AllocateName(StatEntry* entry, int length) {
   if (!entry || length < 0) return nullptr;
   auto* buffer = static_cast<char*>(EngineRealloc(nullptr, static_cast<size_t>(length) + 1));
   if (!buffer) {
-    ReportOutOfMemory("AllocateName() cant find %d bytes;", static_cast<long>(length) + 1);
+    ReportOutOfMemory("AllocateName", static_cast<long>(length) + 1);
     return nullptr;
   }
   entry->name = buffer;

@@ -6,10 +6,14 @@
 
 #include <zlib.h>
 
+#include <limits>
 #include <string>
+#include <vector>
 
 #include "engine/database.h"
 #include "engine/database_layout.h"
+#include "engine/input_select.h"
+#include "common/run_failures.h"
 #include "hit_fixture.h"
 #include "support/test_support.h"
 
@@ -142,6 +146,60 @@ TEST_F(HostileDatabase, HugeAndNegativeCountsFailWithoutAllocatingThem) {
   std::string modes = good_;
   modes[kFirstHeader + 86] = 9;
   EXPECT_EQ(Load(modes), -1);
+}
+
+// Records whose gzip check is fine but whose values cannot be: negative or
+// huge counts, totals and times written over every field in turn. Each
+// file is refused whole, or loads into statistics the run can go on with:
+// the post-calculation and the run's totals never overflow (the sanitizer
+// stops the test where they would).
+TEST_F(HostileDatabase, ImpossibleValuesAreRefusedOrHarmless) {
+  const int32_t values[] = {-1, std::numeric_limits<int32_t>::min(), std::numeric_limits<int32_t>::max(),
+                            0x40000000};
+  // The totals of the domain, a list and an entry, then fields all over the file.
+  std::vector<size_t> offsets;
+  for (const size_t field : {336, 360, 364, 368, 372, 392, 412, 428, 444, 448})
+    offsets.push_back(kDatabaseMagicSize + field);
+  // The first list's totals and its first entry's hits, sessions and errors.
+  for (const size_t field : {44, 48, 52, 56, 60, 64, 80}) offsets.push_back(kFirstHeader + field);
+  for (const size_t field : {16, 20, 36, 52, 64}) offsets.push_back(kFirstEntry + field);
+  uint32_t seed = 2026;
+  for (int i = 0; i < 600; ++i) {
+    seed = seed * 1103515245u + 12345u;
+    offsets.push_back(kDatabaseMagicSize + kDatabaseDomainBlockSize + (seed >> 8) % (good_.size() - 600));
+  }
+  int refused = 0, kept = 0;
+  for (const size_t offset : offsets) {
+    for (const int32_t value : values) {
+      if (offset + 4 > good_.size()) continue;
+      const std::string file = dir_.file("test.vdb");
+      WriteStream(file, Patch32(good_, offset, value));
+      gzFile stream = gzopen(file.c_str(), "rb");
+      ASSERT_NE(stream, nullptr);
+      testing::internal::CaptureStdout();
+      testing::internal::CaptureStderr();
+      gRunTotals = RunTotals{};
+      DomainStats* loaded = LoadDatabaseDomains(stream);
+      if (loaded) PostCalculateDomains();
+      testing::internal::GetCapturedStdout();
+      const std::string err = testing::internal::GetCapturedStderr();
+      if (!loaded) {
+        ++refused;
+        EXPECT_NE(err.find("cannot load statistics database"), std::string::npos) << offset;
+        for (DomainStats* d : DomainTable) EXPECT_EQ(d, nullptr);
+      } else {
+        ++kept;
+        EXPECT_GE(gRunTotals.hits, 0) << offset << " " << value;
+        EXPECT_GE(loaded->hits, 0) << offset << " " << value;
+      }
+      FreeRunDomains();
+      HighestDomainIndex = 0;
+      SetProcessStatus(0);
+      ClearRunFailures();
+    }
+  }
+  EXPECT_GT(refused, 0);
+  EXPECT_GT(kept, 0);  // names, hashes and flags may take any value
 }
 
 TEST_F(HostileDatabase, EveryDomainOfALongSplitIsLoaded) {

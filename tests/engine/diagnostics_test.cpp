@@ -15,14 +15,31 @@ TEST(RunDiagnostics, OutOfMemoryReportedOncePerRun) {
   testing::internal::CaptureStderr();
   EXPECT_EQ(ReportOutOfMemory("TimeRec Failed to Add", 40), 2);
   EXPECT_EQ(ReportOutOfMemory("SessionRec Failed to Add", 10), 2);
-  EXPECT_EQ(testing::internal::GetCapturedStderr(), "xvltx: out of memory: TimeRec Failed to Add, needed 40\n");
+  EXPECT_EQ(testing::internal::GetCapturedStderr(), "xvltx: out of memory: no memory was left for the statistics; the run stopped\n");
   SetProcessStatus(0);
   testing::internal::CaptureStderr();
   ReportOutOfMemory(nullptr, 0);
-  EXPECT_EQ(testing::internal::GetCapturedStderr(), "xvltx: out of memory: Not enough memory!!!\n");
+  EXPECT_EQ(testing::internal::GetCapturedStderr(), "xvltx: out of memory: no memory was left for the statistics; the run stopped\n");
   ClearRunFailures();
   EXPECT_EQ(GetProcessStatus(), 2);
   SetProcessStatus(0);
+}
+
+// Out of memory where no caller can step back: one line, with no empty
+// line before it, and nothing more when the run told it already.
+TEST(RunDiagnosticsDeathTest, OutOfMemoryIsToldOnceInOneLine) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  ClearRunFailures();
+  EXPECT_EXIT(StopOutOfMemory(), testing::ExitedWithCode(kExitStopped),
+              "^xvltx: out of memory: the run stopped, its temporary files removed\n$");
+  EXPECT_EXIT(
+      {
+        SetProcessStatus(0);
+        ReportOutOfMemory("TimeRec Failed to Add", 40);
+        StopOutOfMemory();
+      },
+      testing::ExitedWithCode(kExitStopped),
+      "^xvltx: out of memory: no memory was left for the statistics; the run stopped\n$");
 }
 
 TEST(RunDiagnostics, TableSizePresets) {

@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <unistd.h>
 #include <zlib.h>
 
 #include <string>
@@ -82,6 +83,27 @@ TEST(InputSelection, LogsWithoutDatesComeFirstInListOrder) {
   EXPECT_EQ(Filter({"http://x.example/2.log", "http://x.example/1.log"}).names,
             (std::vector<std::string>{"http://x.example/2.log", "http://x.example/1.log"}));
   EXPECT_TRUE(Filter({}).names.empty());
+}
+
+TEST(InputSelection, ALogNamedTwiceIsReadOnce) {
+  FormatState state;
+  TempDir dir;
+  const std::string log = dir.file("access.log"), other = dir.file("other.log"), link = dir.file("link.log"),
+                    hard = dir.file("hard.log"), dotted = dir.path() + "/./access.log";
+  ASSERT_TRUE(WriteFile(log, CommonLog("01/Mar/2023")));
+  ASSERT_TRUE(WriteFile(other, CommonLog("01/Mar/2023")));
+  ASSERT_EQ(symlink(log.c_str(), link.c_str()), 0);
+  ASSERT_EQ(::link(other.c_str(), hard.c_str()), 0);
+  const Filtered f = Filter({log, other, link, hard, dotted, log});
+  EXPECT_EQ(f.names, (std::vector<std::string>{log, other}));
+  const std::string warning = "xvltx: warning: log named twice: ";
+  EXPECT_NE(f.output.find(warning + link + ": the same file as " + log + "; read once\n"), std::string::npos)
+      << f.output;
+  EXPECT_NE(f.output.find(warning + hard + ": the same file as " + other + "; read once\n"), std::string::npos);
+  EXPECT_NE(f.output.find(warning + dotted + ": the same file as " + log), std::string::npos);
+  size_t warnings = 0;
+  for (size_t at = f.output.find(warning); at != std::string::npos; at = f.output.find(warning, at + 1)) ++warnings;
+  EXPECT_EQ(warnings, 4u);
 }
 
 TEST(InputSelection, AtMostOneStatisticsDatabase) {

@@ -131,9 +131,16 @@ TEST(CommonLogParser, RepairsOfRealLogs) {
        "[2001:db8::1]:443|<none>|10/10/2023|13:55:36 -0700|GET|/|HTTP/1.0|200|10|<none>|<none>|"
        "<none>|<none>"},
       {"escaped TLS handshake with two blanks",
-       Line("1.2.3.4 - -", "\"\\x16\\x03\\x01\\x02\\x00\\x01 \\xFC\\x03 \\x03\" 400 157 \"-\" \"-\""), ""},
-      {"escaped binary of one word", Line("1.2.3.4 - -", "\"\\x16\\x03\\x01\\x00\\xDA\" 400 157"), ""},
-      {"request of four words", Line("1.2.3.4 - -", "\"GET /a b.html c\" 400 0"), ""},
+       Line("1.2.3.4 - -", "\"\\x16\\x03\\x01\\x02\\x00\\x01 \\xFC\\x03 \\x03\" 400 157 \"-\" \"-\""),
+       "1.2.3.4|<none>|10/10/2023|13:55:36 -0700|<none>|\\x16\\x03\\x01\\x02\\x00\\x01 \\xFC\\x03 \\x03|<none>|400|157|"
+       "<none>|-|<none>|<none>"},
+      {"escaped binary of one word", Line("1.2.3.4 - -", "\"\\x16\\x03\\x01\\x00\\xDA\" 400 157"),
+       "1.2.3.4|<none>|10/10/2023|13:55:36 -0700|<none>|\\x16\\x03\\x01\\x00\\xDA|<none>|400|157|<none>|<none>|"
+       "<none>|<none>"},
+      {"no method word", Line("1.2.3.4 - -", "\"SSH-2.0-Go\" 400 181"),
+       "1.2.3.4|<none>|10/10/2023|13:55:36 -0700|<none>|SSH-2.0-Go|<none>|400|181|<none>|<none>|<none>|<none>"},
+      {"request of four words", Line("1.2.3.4 - -", "\"GET /a b.html c\" 400 0"),
+       "1.2.3.4|<none>|10/10/2023|13:55:36 -0700|GET|/a|b.html c|400|0|<none>|<none>|<none>|<none>"},
       {"method with a dash", Line("1.2.3.4 - -", "\"VERSION-CONTROL /a HTTP/1.1\" 200 0"),
        "1.2.3.4|<none>|10/10/2023|13:55:36 -0700|VERSION-CONTROL|/a|HTTP/1.1|200|0|<none>|<none>|<none>|<none>"},
       {"date without time", "1.2.3.4 - - [10/Oct/2023] " + ok, ""},
@@ -256,6 +263,33 @@ TEST(CommonLogParser, SampleAccessLogParsesWhole) {
   ASSERT_EQ(results.size(), 3000u);
   EXPECT_EQ(entries.size(), 3000u);
   for (size_t i = 0; i < results.size(); ++i) ASSERT_EQ(results[i], 1) << "line " << i + 1;
+}
+
+// A server's log holds TLS handshakes and other requests that are no HTTP
+// at all, answered with 400: each is a hit whose URL is its request text,
+// shown escaped in the report, never "/".
+TEST(CommonLogParser, RequestsThatAreNoHttpAreHitsUnderTheirOwnText) {
+  const std::string log = std::string(XVLTX_FIXTURES_DIR) + "/nginx_tls.log";
+  {
+    FormatState state;
+    std::vector<int> results;
+    const auto entries = ParseLog(log, &results);
+    EXPECT_EQ(LogFormatCode, kFormatCombined);
+    EXPECT_EQ(results, std::vector<int>(8, 1));
+    ASSERT_EQ(entries.size(), 8u);
+    EXPECT_NE(entries[2].find("|<none>|\\x16\\x03\\x01\\x02\\x00\\x01\\x00\\x01\\xfc\\x03\\x03\\x9a\\x1f<\\xd2\\x8e|<none>|400|181|"),
+              std::string::npos)
+        << entries[2];
+  }
+  TempDir dir;
+  const auto run = testsupport::RunXvltx({log, "-o", dir.file("out/index.html")}, dir.path());
+  ASSERT_EQ(run.exit_code, 0) << run.out;
+  const std::string failed = testsupport::ReadFile(dir.file("out/FailedURLs.html"));
+  for (const char* url : {"\\x16\\x03\\x01\\x02\\x00\\x01\\x00\\x01\\xfc\\x03\\x03\\x9a\\x1f&lt;\\xd2\\x8e (400)",
+                          "\\x16\\x03\\x01\\x00\\xee\\x01\\x00\\x00\\xea\\x03\\x03 \\xc4\\xb1\\x8f (400)",
+                          "SSH-2.0-Go (400)", "t3 12.2.1 (400)", "MGLNDD_203.0.113.1_443 (400)"})
+    EXPECT_NE(failed.find(url), std::string::npos) << url;
+  EXPECT_EQ(failed.find(">/ (400)"), std::string::npos);
 }
 
 TEST(CommonLogParser, GzipAndPlainCopiesGiveTheSameEntries) {

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "common/pathtokens.h"
+#include "common/run_failures.h"
 #include "common/settings_access.h"
 #include "engine/process.h"
 #include "engine/diagnostics.h"
@@ -94,6 +95,78 @@ TEST_F(RunOverFiles, EveryRunEndsWithTheProgressReset) {
   Run({"gone.log"});
   ASSERT_FALSE(ProgressCalls.empty());
   EXPECT_EQ(ProgressCalls.back(), -10);
+}
+
+namespace {
+
+// What the first progress call does to the log being read.
+std::string ChangedLog;
+std::string Replacement;
+
+int ChangeLogOnce(int permille, int, const char*, double) {
+  if (permille < 0 || ChangedLog.empty()) return 0;
+  if (Replacement.empty()) EXPECT_EQ(truncate(ChangedLog.c_str(), 0), 0);
+  else EXPECT_EQ(rename(Replacement.c_str(), ChangedLog.c_str()), 0);
+  ChangedLog.clear();
+  return 0;
+}
+
+}  // namespace
+
+// A copytruncate rotation cuts the log under the reader: the lines read stay
+// counted, the run fails and names the log and how far it was read. A log
+// replaced by a new file was read whole: only a warning.
+TEST_F(RunOverFiles, ALogCutOrReplacedWhileReadIsTold) {
+  SetDefaultSettings(&gSettings, 0);
+  gSettings.date = 1;  // every date
+  std::string text;
+  const int lines = 20000;
+  for (int i = 0; i < lines; ++i)
+    text += "10.0.0." + std::to_string(i % 200) +
+            " - - [10/Oct/2023:13:55:36 +0000] \"GET /page" + std::to_string(i % 50) + ".html HTTP/1.1\" 200 100\n";
+  for (const bool replace : {false, true}) {
+    SCOPED_TRACE(replace);
+    const std::string log = dir_.file("access.log");
+    ASSERT_TRUE(WriteFile(log, text));
+    ASSERT_TRUE(WriteFile(dir_.file("new.log"), "x\n"));
+    ChangedLog = log;
+    Replacement = replace ? dir_.file("new.log") : "";
+    ClearRunFailures();
+    ptrs_ = {log.c_str()};
+    ProcessParams params;
+    params.log_names = ptrs_.data();
+    params.log_count = 1;
+    params.progress = ChangeLogOnce;
+    params.query_run = 1;
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(RunProcess(&params), 0);
+    const std::string err = testing::internal::GetCapturedStderr();
+    EXPECT_TRUE(ChangedLog.empty());
+    const std::string counted = std::to_string(gRunCounters.lines_read) + " lines";
+    // Every whole line read is a hit; the cut may leave half a line at the end.
+    EXPECT_GE(gRunTotals.hits, gRunCounters.lines_read - 1);
+    if (replace) {
+      EXPECT_EQ(gRunTotals.hits, lines);
+      EXPECT_EQ(gRunCounters.lines_read, lines);
+      EXPECT_EQ(RunExitStatus(), 0);
+      EXPECT_NE(err.find("xvltx: warning: log replaced while it was read: " + log +
+                         ": the file opened was read to its end, " + std::to_string(text.size()) + " bytes (" +
+                         counted + ")\n"),
+                std::string::npos)
+          << err;
+    } else {
+      EXPECT_GT(gRunCounters.lines_read, 0);
+      EXPECT_LT(gRunCounters.lines_read, lines);
+      EXPECT_EQ(RunExitStatus(), kExitInput);
+      EXPECT_NE(err.find("xvltx: log cut short while it was read: " + log + ": read to byte "), std::string::npos)
+          << err;
+      EXPECT_NE(err.find(" (" + counted + "), now 0 bytes long; the lines read are counted\n"), std::string::npos)
+          << err;
+    }
+    FreeAllDomains();
+  }
+  ClearRunFailures();
+  SetDefaultSettings(&gSettings, 0);
 }
 
 TEST(ReportProgress, PerMilleOfTheCurrentLog) {

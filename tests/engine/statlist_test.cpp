@@ -274,7 +274,7 @@ TEST_F(StatListTest, OutOfMemoryAddsNothingAndReportsOnce) {
   EngineAllocFailures = 1;
   EXPECT_EQ(AddStat(&small, 1, 0, "third", 0, 0), nullptr);
   const std::string shown = testing::internal::GetCapturedStderr();
-  EXPECT_EQ(shown, "xvltx: out of memory: StatList Failed to Add, needed 11\n");
+  EXPECT_EQ(shown, "xvltx: out of memory: no memory was left for the statistics; the run stopped\n");
   EXPECT_EQ(GetProcessStatus(), 2);
   EXPECT_EQ(small.used, 1);
   EXPECT_EQ(small.capacity, 1);
@@ -287,7 +287,7 @@ TEST_F(StatListTest, OutOfMemoryAddsNothingAndReportsOnce) {
   testing::internal::CaptureStderr();
   EngineAllocFailures = 1;
   EXPECT_EQ(FindOrAddStat(&list, "nameless"), nullptr);
-  EXPECT_EQ(testing::internal::GetCapturedStderr(), "xvltx: out of memory: AllocateName() cant find %d bytes;, needed 9\n");
+  EXPECT_EQ(testing::internal::GetCapturedStderr(), "xvltx: out of memory: no memory was left for the statistics; the run stopped\n");
   ClearRunFailures();
   EXPECT_EQ(list.used, 1);
   EXPECT_EQ(FindStat(&list, "nameless"), nullptr);

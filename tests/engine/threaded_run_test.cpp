@@ -28,16 +28,32 @@ std::string Example(const std::string& name) {
 }
 
 // Runs the case with the given thread count into a folder of its own.
-void RunWithThreads(const RunCase& c, const std::string& folder, int threads) {
+void RunWithThreads(const RunCase& c, const std::string& folder, int threads,
+                    const std::vector<std::string>& env = {}, std::string* out = nullptr) {
   std::vector<std::string> args;
   for (const std::string& log : c.logs) args.push_back(Example(log));
   args.insert(args.end(), c.options.begin(), c.options.end());
   args.push_back("-o");
   args.push_back(folder + "/" + c.report);
   ASSERT_EQ(RunProgram({"/bin/mkdir", "-p", folder}).exit_code, 0);
-  const auto run = RunXvltx(args, folder, {"XVLTX_THREADS=" + std::to_string(threads)});
+  std::vector<std::string> vars = env;
+  vars.push_back("XVLTX_THREADS=" + std::to_string(threads));
+  const auto run = RunXvltx(args, folder, vars);
+  if (out) *out = run.out;
   ASSERT_EQ(run.exit_code, 0) << c.name << " with " << threads << " threads:\n" << run.out;
   ASSERT_TRUE(testsupport::FileExists(folder + "/" + c.report)) << c.name;
+}
+
+bool SameReports(const std::string& one, const std::string& other, std::string* why) {
+  const auto same = RunProgram({"/usr/bin/python3", std::string(XVLTX_SOURCE_DIR) + "/bench/same_reports.py", one, other});
+  *why = same.out;
+  return same.exit_code == 0;
+}
+
+size_t Count(const std::string& text, const std::string& part) {
+  size_t n = 0;
+  for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) ++n;
+  return n;
 }
 
 TEST(ThreadedRun, EveryReportFileMatchesTheOneThreadRun) {
@@ -63,10 +79,66 @@ TEST(ThreadedRun, EveryReportFileMatchesTheOneThreadRun) {
     TempDir dir;
     RunWithThreads(c, dir.file("one"), 1);
     RunWithThreads(c, dir.file("more"), c.threads);
-    const auto same = RunProgram({"/usr/bin/python3", std::string(XVLTX_SOURCE_DIR) + "/bench/same_reports.py",
-                                  dir.file("one"), dir.file("more")});
-    EXPECT_EQ(same.exit_code, 0) << c.name << ":\n" << same.out;
+    std::string why;
+    EXPECT_TRUE(SameReports(dir.file("one"), dir.file("more"), &why)) << c.name << ":\n" << why;
   }
+}
+
+// Threads the system refuses (a process limit, a pids limit, an address
+// space too small for their stacks) cost no line: whichever start fails
+// first, the threads that run (in the end the run's own) do its work, the
+// report is the one-thread run's, and the user is told once.
+TEST(ThreadedRun, RefusedThreadsLeaveTheirWorkToTheOthers) {
+  const RunCase c = {"combined, HTML", {"access.log"}, {}, "index.html", 8};
+  TempDir dir;
+  RunWithThreads(c, dir.file("one"), 1);
+  for (int allowed : {0, 1, 2, 4, 5, 7}) {
+    SCOPED_TRACE(allowed);
+    const std::string folder = dir.file("allowed" + std::to_string(allowed));
+    std::string out;
+    RunWithThreads(c, folder, c.threads,
+                   {std::string("LD_PRELOAD=") + FAILING_THREADS_LIBRARY,
+                    "FAILING_THREADS_AFTER=" + std::to_string(allowed),
+                    "ASAN_OPTIONS=verify_asan_link_order=0:detect_leaks=0"},
+                   &out);
+    EXPECT_EQ(Count(out, "xvltx: warning: cannot start a thread: Resource temporarily unavailable; the run goes "
+                         "on with fewer threads"),
+              1u)
+        << out;
+    std::string why;
+    EXPECT_TRUE(SameReports(dir.file("one"), folder, &why)) << why;
+  }
+}
+
+// Under `ulimit -v 262144` a threaded run reads, counts and reports as it
+// does without the limit. A sanitised program reserves far more address
+// space than that for its shadow memory, so this runs a plain build of the
+// program (XVLTX_PLAIN_BINARY, else build/xvltx of `make build`) and is
+// skipped without one.
+TEST(ThreadedRun, FitsInAQuarterGigabyteOfAddressSpace) {
+  const char* given = getenv("XVLTX_PLAIN_BINARY");
+  const std::string plain = given ? given : std::string(XVLTX_SOURCE_DIR) + "/build/xvltx";
+  if (!testsupport::FileExists(plain)) GTEST_SKIP() << "no plain build of the program at " << plain;
+  TempDir dir;
+  const auto made = RunProgram({"/bin/sh", "-c",
+                                "/usr/bin/python3 " + std::string(XVLTX_SOURCE_DIR) +
+                                    "/bench/genlog.py --lines 200000 --seed 7 --profile real > big.log"},
+                               dir.path());
+  ASSERT_EQ(made.exit_code, 0) << made.out;
+  for (const char* limit : {"unlimited", "262144"}) {
+    SCOPED_TRACE(limit);
+    const std::string out = dir.file(std::string("out-") + limit);
+    const auto run = RunProgram({"/bin/sh", "-c",
+                                 std::string("ulimit -v ") + limit + " && exec " + plain + " big.log -o " + out +
+                                     "/index.html"},
+                                dir.path(),
+                                {std::string("VLTXHOME=") + XVLTX_HOME_DIR, "HOME=" + dir.path(), "XVLTX_THREADS=8"});
+    EXPECT_EQ(run.exit_code, 0) << run.out.substr(run.out.size() > 2000 ? run.out.size() - 2000 : 0);
+    EXPECT_EQ(run.out.find("out of memory"), std::string::npos);
+    EXPECT_EQ(run.out.find("cannot start a thread"), std::string::npos);
+  }
+  std::string why;
+  EXPECT_TRUE(SameReports(dir.file("out-unlimited"), dir.file("out-262144"), &why)) << why;
 }
 
 TEST(ThreadedRun, ThreadCountComesFromTheEnvironment) {

@@ -61,7 +61,7 @@ TEST(TimeRec, FailedGrowthIsReportedAndKeepsItems) {
   testing::internal::CaptureStderr();
   EngineAllocFailures = 1001;
   EXPECT_EQ(TimeRecAdd(r, 99, 1), -1);
-  EXPECT_EQ(testing::internal::GetCapturedStderr(), "xvltx: out of memory: TimeRec Failed to Add, needed 12\n");
+  EXPECT_EQ(testing::internal::GetCapturedStderr(), "xvltx: out of memory: no memory was left for the statistics; the run stopped\n");
   ClearRunFailures();
   EXPECT_EQ(EngineAllocFailures, 0);
   EXPECT_EQ(TimeRecCount(r), 8);
