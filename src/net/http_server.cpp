@@ -128,6 +128,29 @@ bool IsSecretName(const char* name, size_t length) {
 }
 
 
+struct ContentType {
+  const char* extension;
+  const char* type;
+};
+
+const ContentType kContentTypes[] = {
+    {"gif", "image/gif"},        {"png", "image/png"},        {"jpg", "image/jpeg"},
+    {"jpeg", "image/jpeg"},      {"bmp", "image/bmp"},        {"ico", "image/x-icon"},
+    {"svg", "image/svg+xml"},    {"pdf", "application/pdf"},  {"rtf", "application/rtf"},
+    {"xls", "application/vnd.ms-excel"}, {"csv", "text/csv"}, {"txt", "text/plain"},
+    {"js", "text/javascript"},   {"xml", "text/xml"},         {"css", "text/css"},
+};
+
+// The type of a file by its extension; unknown ones are plain bytes.
+const char* ContentTypeOf(const char* path) {
+  const char* slash = path ? std::strrchr(path, '/') : nullptr;
+  const char* dot = path ? std::strrchr(slash ? slash : path, '.') : nullptr;
+  if (dot)
+    for (const ContentType& t : kContentTypes)
+      if (strcasecmp(dot + 1, t.extension) == 0) return t.type;
+  return "application/octet-stream";
+}
+
 }  // namespace
 
 // ---- Sending ----
@@ -183,14 +206,7 @@ int BuildHttpHeader(char* buffer, const char* path, int kind) {
   } else if (kind == kHttpKindCss) {
     type = "Content-Type: text/css\r\n\r\n";
   } else {
-    const char* dot = path ? std::strrchr(path, '.') : nullptr;
-    std::string ext = dot ? dot + 1 : "";
-    // Only word characters go into the header line.
-    std::string clean;
-    for (char c : ext)
-      if (std::isalnum(static_cast<unsigned char>(c)) || c == '-' || c == '+' || c == '_') clean += c;
-    if (clean.size() > 32) clean.resize(32);
-    type = "Content-Type: images/" + clean + "\r\n\r\n";
+    type = std::string("Content-Type: ") + ContentTypeOf(path) + "\r\n\r\n";
   }
   return std::snprintf(buffer, 600,
                        "%sServer: VeltraxOskel (3.5)  (Windows)\r\nAccept-Ranges: bytes\r\nConnection: close\r\n%s%s",
