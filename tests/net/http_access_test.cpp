@@ -3,6 +3,7 @@
 // server on loopback.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <atomic>
 #include <chrono>
@@ -41,8 +42,8 @@ class HttpAccessTest : public ::testing::Test {
   // Wrong tokens cost their sender time; these tests send many on purpose.
   void SetUp() override {
     kept_ = gHttpTokenPenalty;
-    gHttpTokenPenalty.first_delay_ms = 1;
-    gHttpTokenPenalty.max_delay_ms = 2;
+    gHttpTokenPenalty.first_delay_ms = 0;
+    gHttpTokenPenalty.max_delay_ms = 0;
     ASSERT_NE(httptest::ServerPort(), 0);
   }
   void TearDown() override { gHttpTokenPenalty = kept_; }
@@ -101,8 +102,9 @@ TEST(HttpToken, RandomTokensAreLongAndDiffer) {
   EXPECT_TRUE(HttpTokenMatches("s3cret"));
   for (const char* wrong : {"", "s3cre", "s3cret ", "S3cret", "x3cret"}) EXPECT_FALSE(HttpTokenMatches(wrong)) << wrong;
   EXPECT_FALSE(HttpTokenMatches(std::string(500, 's')));
-  EXPECT_EQ(CookieToken("a=1; xvltx_token=abc; b=2"), "abc");
-  EXPECT_EQ(CookieToken("my_xvltx_token=abc"), "");
+  std::vector<std::string> values;
+  AddCookieTokens("a=1; xvltx_token=abc; b=2; my_xvltx_token=x; xvltx_token=def", values);
+  EXPECT_EQ(values, (std::vector<std::string>{"abc", "def"}));
   // The test server's own token back.
   SetHttpAccessToken(httptest::kToken);
 }
@@ -165,10 +167,17 @@ TEST_F(HttpAccessTest, EveryRouteInEveryCaseNeedsTheTokenAndOurOwnSite) {
 TEST_F(HttpAccessTest, TheTokenInTheAddressBecomesAStrictCookieAndLeavesTheAddress) {
   std::string answer = Curl(std::string("/?token=") + httptest::kToken, false);
   ASSERT_EQ(answer.rfind("HTTP/1.0 303 See Other\r\n", 0), 0u) << answer;
-  EXPECT_NE(answer.find(std::string("Set-Cookie: xvltx_token=") + httptest::kToken +
-                        "; HttpOnly; SameSite=Strict; Path=/\r\n"),
+  // The cookie is a random session value, never the token itself: the
+  // browser sends it to every local port.
+  const std::string session = httptest::Session();
+  EXPECT_EQ(session.size(), 64u);
+  EXPECT_NE(session, httptest::kToken);
+  EXPECT_NE(answer.find("Set-Cookie: xvltx_token=" + session + "; HttpOnly; SameSite=Strict; Path=/\r\n"),
             std::string::npos)
       << answer;
+  EXPECT_EQ(answer.find(httptest::kToken), std::string::npos) << answer;
+  EXPECT_TRUE(Refused(RawRequest(std::string("GET /ver HTTP/1.0\r\nCookie: xvltx_token=") + httptest::kToken +
+                                 "\r\n\r\n")));
   EXPECT_NE(answer.find("\r\nLocation: /\r\n"), std::string::npos) << answer;
   // The same address without the token, its other parts kept.
   std::string info = Curl(std::string("/query?token=") + httptest::kToken + "&info", false);
@@ -186,30 +195,42 @@ TEST_F(HttpAccessTest, TheTokenInTheAddressBecomesAStrictCookieAndLeavesTheAddre
   EXPECT_NE(GetWithoutToken("/").find("\r\nReferrer-Policy: no-referrer\r\n"), std::string::npos);
 }
 
-// Wrong tokens are answered ever more slowly, however many connections
-// their sender opens at once; the right one is not held up.
-TEST_F(HttpAccessTest, WrongTokensCostTheirSenderGrowingTime) {
-  const HttpTokenPenalty kept = gHttpTokenPenalty;
-  gHttpTokenPenalty.first_delay_ms = 100;
-  gHttpTokenPenalty.max_delay_ms = 400;
-  auto timed = [](const std::function<std::string()>& request, std::string* answer) {
-    auto start = std::chrono::steady_clock::now();
-    *answer = request();
-    return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start).count();
-  };
-  std::string answer;
-  // Five guesses side by side: their answers follow one another.
+// A cookie another local service planted beside ours (a longer path comes
+// first) neither locks the owner out nor counts as a guess; a wrong token
+// makes its address wait, and while it waits it is answered 429 at once.
+// No connection thread ever waits for it: the owner's request goes through
+// a burst of wrong ones.
+TEST_F(HttpAccessTest, WrongTokensNeverHoldTheOwnerAndPlantedCookiesAreNoGuesses) {
+  gHttpTokenPenalty.first_delay_ms = 600;
+  gHttpTokenPenalty.max_delay_ms = 600;
+  const std::string planted = "GET /ver HTTP/1.0\r\nCookie: xvltx_token=planted; xvltx_token=" + httptest::Session() +
+                              "\r\n\r\n";
+  for (int i = 0; i < 3; ++i) EXPECT_NE(RawRequest(planted).find("Version information"), std::string::npos);
+  const std::string wrong = "GET /ver HTTP/1.0\r\nCookie: xvltx_token=wrong\r\n\r\n";
+  EXPECT_TRUE(Refused(RawRequest(wrong)));  // the first guess: not one before it was counted
+  const std::string waiting = RawRequest(wrong);
+  EXPECT_EQ(waiting.rfind("HTTP/1.0 429 Too Many Requests\r\n", 0), 0u) << waiting;
+  EXPECT_NE(waiting.find("\r\nRetry-After: 1\r\n"), std::string::npos) << waiting;
+
+  std::atomic<int> slow{0}, answered{0};
+  std::vector<std::thread> burst;
+  for (int i = 0; i < 300; ++i)
+    burst.emplace_back([&] {
+      auto start = std::chrono::steady_clock::now();
+      std::string a = RawRequest(wrong);
+      if (a.rfind("HTTP/1.0 4", 0) == 0 || a.rfind("HTTP/1.0 503", 0) == 0) ++answered;
+      if (std::chrono::steady_clock::now() - start > std::chrono::seconds(1)) ++slow;
+    });
+  usleep(20000);
   auto start = std::chrono::steady_clock::now();
-  std::vector<std::thread> guesses;
-  for (int i = 0; i < 5; ++i)
-    guesses.emplace_back([] { GetWithoutToken("/ver?token=00000000000000000000000000000000"); });
-  for (std::thread& t : guesses) t.join();
-  EXPECT_GE(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(100 + 200 + 400 + 400 + 400 - 100));
-  EXPECT_GE(timed([] { return RawRequest("GET /ver HTTP/1.0\r\nCookie: xvltx_token=wrong\r\n\r\n"); }, &answer), 350);
-  EXPECT_TRUE(Refused(answer));
-  EXPECT_LT(timed([] { return Get("/ver"); }, &answer), 300);
-  EXPECT_NE(answer.find("Version information"), std::string::npos);
-  gHttpTokenPenalty = kept;
+  std::string owner = Get("/ver");
+  const auto took = std::chrono::steady_clock::now() - start;
+  for (std::thread& t : burst) t.join();
+  EXPECT_NE(owner.find("Version information"), std::string::npos) << owner;
+  EXPECT_LT(took, std::chrono::seconds(1));
+  EXPECT_EQ(answered, 300);
+  EXPECT_EQ(slow, 0);
+  usleep(700000);  // the address's wait ends before the next test
 }
 
 // Host, Origin and Referer must name this server exactly: another port of

@@ -80,7 +80,7 @@ TEST_F(HttpServerTest, ReportFilesComeOnlyFromTheOutputFolder) {
   std::snprintf(gSettings.out, sizeof gSettings.out, "%s/secret.txt", outside_dir.c_str());
 
   std::string gif = Curl("/report/a.gif");
-  EXPECT_NE(gif.find("Content-Type: images/gif\r\n\r\n"), std::string::npos) << gif;
+  EXPECT_NE(gif.find("Content-Type: image/gif\r\n\r\n"), std::string::npos) << gif;
   EXPECT_EQ(Body(gif), "GIF89a-bytes");
   // Report pages are sent unchanged.
   EXPECT_EQ(Body(Curl("/report/index.html")), "<p>[OUT] report</p>\n");
@@ -95,10 +95,17 @@ TEST_F(HttpServerTest, ReportFilesComeOnlyFromTheOutputFolder) {
   gSettings.out[0] = 0;
 }
 
-TEST_F(HttpServerTest, MalformedRequestsGetNoAnswer) {
+// The method is exactly GET: any other word, "GETX" and "get" included,
+// is answered 405 and nothing else happens.
+TEST_F(HttpServerTest, MalformedRequestsGetNoAnswerAndOtherMethods405) {
   EXPECT_EQ(RawRequest("GET / HTTP/1.0"), "");  // no line feed
-  EXPECT_EQ(RawRequest("POST / HTTP/1.0\r\n\r\n"), "");
-  EXPECT_EQ(RawRequest("PUT / HTTP/1.0\r\n\r\n"), "");
+  for (const char* line : {"POST / HTTP/1.0", "PUT / HTTP/1.0", "GETX /ver HTTP/1.0", "get /ver HTTP/1.0",
+                           "GET\t/ver HTTP/1.0", "GET/ver HTTP/1.0"}) {
+    const std::string answer = RawRequest(line + std::string("\r\n") + httptest::CookieLine() + "\r\n");
+    EXPECT_EQ(answer.rfind("HTTP/1.0 405 Method Not Allowed\r\n", 0), 0u) << line << answer;
+    EXPECT_NE(answer.find("\r\nAllow: GET\r\n"), std::string::npos) << line;
+    EXPECT_EQ(answer.find("Version information"), std::string::npos) << line;
+  }
   // Larger than a request may be, though it ends in a line feed.
   std::string big = "GET /ver HTTP/1.0\r\nX-Fill: " + std::string(25000, 'a') + "\r\n\r\n";
   EXPECT_EQ(RawRequest(big), "");
@@ -214,7 +221,15 @@ TEST(HttpHelpers, HeaderKinds) {
   BuildHttpHeader(header, "x.png", 1);
   EXPECT_STREQ(header,
                "HTTP/1.0 200 OK\r\nServer: VeltraxOskel (3.5)  (Windows)\r\nAccept-Ranges: bytes\r\n"
-               "Connection: close\r\nReferrer-Policy: no-referrer\r\nContent-Type: images/png\r\n\r\n");
+               "Connection: close\r\nReferrer-Policy: no-referrer\r\nContent-Type: image/png\r\n\r\n");
+  // Files of the report folder by their extension, in any case.
+  for (const auto& [path, type] : std::vector<std::pair<const char*, const char*>>{
+           {"a/b.GIF", "image/gif"}, {"c.jpg", "image/jpeg"}, {"d.pdf", "application/pdf"},
+           {"e.xls", "application/vnd.ms-excel"}, {"f.csv", "text/csv"}, {"g.rtf", "application/rtf"},
+           {"dir.gif/h", "application/octet-stream"}, {"i.x\r\nSet-Cookie: a", "application/octet-stream"}}) {
+    BuildHttpHeader(header, path, 1);
+    EXPECT_NE(std::strstr(header, (std::string("\r\nContent-Type: ") + type + "\r\n\r\n").c_str()), nullptr) << path;
+  }
   BuildHttpHeader(header, "x", 2);
   EXPECT_NE(std::strstr(header, "Content-Type: text/plain\r\n\r\n"), nullptr);
   BuildHttpHeader(header, "x", -1);
