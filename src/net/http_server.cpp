@@ -469,7 +469,7 @@ std::string MaskRequestSecrets(const char* line) {
   // A value that names a password option ("remotelogin_passwd=&secret" or
   // a console-like "name value") is left to the first rule; URLs here:
   MaskUrlCredentials(text);
-  return text;
+  return MaskAuthorizationValues(text.c_str());
 }
 
 void EchoReceivedLine(const char* prefix, const char* line) {

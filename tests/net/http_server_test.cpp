@@ -214,6 +214,9 @@ TEST(HttpHelpers, EchoedRequestLinesHideSecrets) {
   EXPECT_EQ(MaskRequestSecrets("GET /query?token=abc123&stat=summary HTTP/1.0"),
             "GET /query?token=******&stat=summary HTTP/1.0");
   EXPECT_EQ(MaskRequestSecrets("Cookie: xvltx_token=abc123"), "Cookie: xvltx_token=******");
+  EXPECT_EQ(MaskRequestSecrets("Authorization: Basic dXNlcjpwdw=="), "Authorization: Basic ****");
+  EXPECT_EQ(MaskRequestSecrets("GET /savesettings.cgi?post_reportloc=ftp://u:a/b@h/x HTTP/1.0"),
+            "GET /savesettings.cgi?post_reportloc=ftp://u:***@h/x HTTP/1.0");
 }
 
 TEST(HttpHelpers, HeaderKinds) {
