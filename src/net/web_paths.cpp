@@ -160,7 +160,7 @@ bool IsWebPathAllowed(const char* path, bool template_file, std::string* reason)
     if (!inside && path[0] != '/' && access(path, F_OK) != 0)
       inside = IsBelow(ResolveWebPath((gTemplatesRoot + "/" + path).c_str()), gTemplatesRoot);
   }
-  if (!inside && reason) *reason = "outside the folders the server was started with";
+  if (!inside && reason) *reason = "outside the start folders";
   return inside;
 }
 
@@ -225,7 +225,7 @@ int CheckWebPathSettings(SettingsRecord* settings, const WebPathSettings& before
     if (IsWebPathAllowed(value, f.template_file, &reason)) continue;
     if (refused) {
       if (!refused->empty()) refused->append("; ");
-      refused->append(std::string(f.option) + " " + value + " refused: " + reason);
+      refused->append(std::string(value) + ": " + reason);
     }
     std::snprintf(value, f.size, "%s", before.values[i].c_str());
     ok = 0;

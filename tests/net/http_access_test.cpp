@@ -278,7 +278,10 @@ TEST_F(HttpAccessTest, WebRequestsCannotArmPostProcessingOrNameOtherLogs) {
       "/savesettings.cgi?post_delreport&postproc_deletelog&post_compresslog&postproc_larchive&post_zipreport"
       "&post_uplog&post_upreport&post_emailon&post_email=a@b.example&preproc_delete&preproc_on"
       "&POST_DELREPORT&-postproc_deletelog&postproc_ldel";
-  EXPECT_EQ(Get(arm).rfind("HTTP/1.0 200 OK\r\n", 0), 0u);
+  const std::string armed = Get(arm);
+  EXPECT_EQ(armed.rfind("HTTP/1.0 403 Forbidden\r\n", 0), 0u);
+  EXPECT_EQ(armed.find("Saved:"), std::string::npos) << armed;
+  EXPECT_NE(armed.find("Refused: post_delreport: not allowed from the web"), std::string::npos) << armed;
   EXPECT_EQ(gSettings.post_delreport, 0);
   EXPECT_EQ(gSettings.postproc_deletelog, 0);
   EXPECT_EQ(gSettings.postproc_larchive, 0);
@@ -341,8 +344,8 @@ TEST_F(HttpAccessTest, WebPathsStayBelowTheStartFolders) {
     for (const std::string& path : outside) {
       std::string answer = Get("/savesettings.cgi?" + std::string(option) + "=" + path);
       EXPECT_EQ(answer.rfind("HTTP/1.0 403 Forbidden\r\n", 0), 0u) << option << "=" << path;
-      EXPECT_NE(answer.find(path.rfind("ftp:", 0) == 0 ? "refused: not a local file"
-                                                         : "refused: outside the folders the server was started with"),
+      EXPECT_NE(answer.find(path.rfind("ftp:", 0) == 0 ? ": not a local file"
+                                                         : ": outside the start folders"),
                 std::string::npos)
           << option << "=" << path << answer.substr(0, 300);
     }

@@ -160,17 +160,42 @@ TEST_F(HttpServerTest, SaveSettingsChangesSettingsButRefusesFileOptions) {
   std::string target = dir.file("saved.vxs");
   std::string answer = Curl("/savesettings.cgi?ignorecase&sort=2&saveprefs=" + target +
                             "&report_title=50%25%20off%2B");
-  // The answer is the settings page again, with what was saved and what
-  // was refused.
-  EXPECT_EQ(answer.rfind("HTTP/1.0 403 Forbidden\r\n", 0), std::string::npos);
+  // The answer is the settings page again (403: something was refused),
+  // with what was saved and what was refused.
+  EXPECT_EQ(answer.rfind("HTTP/1.0 403 Forbidden\r\n", 0), 0u);
   EXPECT_NE(answer.find("<H3>Analysis settings</H3>"), std::string::npos) << answer;
-  EXPECT_NE(answer.find("Saved: ignorecase, sort"), std::string::npos) << answer;
+  EXPECT_NE(answer.find("Saved: ignorecase, sort, report_title</P>"), std::string::npos) << answer;
+  EXPECT_NE(answer.find("Refused: saveprefs: not allowed from the web</P>"), std::string::npos) << answer;
   EXPECT_EQ(gSettings.ignorecase, 1);
   EXPECT_EQ(gSettings.sort, 2);
   EXPECT_FALSE(testsupport::FileExists(target));
   // Names and values are decoded once.
   EXPECT_STREQ(gSettings.report_title, "50% off+");
   gSettings.ignorecase = 0;
+  gSettings.sort = 0;
+}
+
+// "Save settings" says exactly what was saved, and line by line what was
+// refused and why; a refused option never shows as saved, and a secret
+// value is never shown back.
+TEST_F(HttpServerTest, SaveSettingsTellsEachRefusalAndItsReason) {
+  testsupport::TempDir dir;
+  httptest::StartFolders(dir.file("r/index.html"), {});
+  const std::string token = "00112233445566778899aabbccddeeff";
+  std::string answer =
+      Curl("/savesettings.cgi?access_token=" + token + "&post_compresslog&preproc_on&settingsfile=/etc/x.vxs"
+           "&nosuchsetting=1&out=/etc/x.html&sort=1");
+  EXPECT_EQ(answer.rfind("HTTP/1.0 403 Forbidden\r\n", 0), 0u) << answer.substr(0, 200);
+  const std::string body = Body(answer);
+  EXPECT_NE(body.find("<P CLASS=ok>Saved: sort</P>"), std::string::npos) << body;
+  for (const char* line : {"Refused: access_token: not allowed from the web", "Refused: post_compresslog: not allowed from the web",
+                           "Refused: preproc_on: not allowed from the web", "Refused: settingsfile: not allowed from the web",
+                           "Refused: nosuchsetting: unknown setting", "Refused: out: /etc/x.html: outside the start folders"})
+    EXPECT_NE(body.find(std::string("<P CLASS=error>") + line + "</P>"), std::string::npos) << line << "\n" << body;
+  EXPECT_EQ(body.find(token), std::string::npos);
+  EXPECT_EQ(gSettings.postproc_larchive, 0);
+  EXPECT_EQ(gSettings.preproc_on, 0);
+  EXPECT_EQ(std::string(gSettings.out).find("/etc/"), std::string::npos);
   gSettings.sort = 0;
 }
 
