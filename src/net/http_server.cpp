@@ -315,6 +315,19 @@ std::string ReportLink() {
 void WebRunThread(int) {
   std::unique_lock<std::recursive_mutex> run_lock(HttpRunLock);
   ClearRunFailures();
+  // Resolved again now: a folder replaced by a link since the paths were
+  // saved must not carry the run's files elsewhere.
+  std::string refused;
+  if (!CheckWebRunPaths(gSettings, true, &refused)) {
+    ReportFailure(kExitSettings, "web run refused", nullptr, refused.c_str());
+    run_lock.unlock();
+    std::lock_guard<std::mutex> lock(gWebRun.lock);
+    gWebRun.ok = false;
+    gWebRun.message = "The run was refused: " + HtmlText(refused.c_str());
+    gWebRun.finished = true;
+    gWebRun.running = false;
+    return;
+  }
   const int made = StartServerReportRun(0);
   const bool ok = made && RunExitStatus() == kExitOk && GetProcessStatus() == 0;
   // The logs page lists the logs the runs read.

@@ -581,6 +581,12 @@ bool RunFileCommand(int socket, char* buffer, QueryState& q, const char* value) 
     }
     database = q.database.c_str();
   }
+  std::string refused;
+  if (!CheckWebRunPaths(gSettings, false, &refused)) {
+    std::string shown = Shown(q.mode, refused.c_str());
+    SendText(socket, buffer, "#!Run refused: %s\n", shown.c_str());
+    return false;
+  }
   if (BusyFlag) {
     SendText(socket, buffer, "#!Log Processing failed with error code %ld\r\n", static_cast<long>(kStatusRefusedBusy));
     return false;

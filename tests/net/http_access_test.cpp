@@ -356,7 +356,7 @@ TEST_F(HttpAccessTest, WebPathsStayBelowTheStartFolders) {
   // Below a start folder is fine, a new folder included.
   EXPECT_EQ(Get("/savesettings.cgi?out=" + reports + "/week/index.html").rfind("HTTP/1.0 200 OK\r\n", 0), 0u);
   EXPECT_STREQ(gSettings.out, (reports + "/week/index.html").c_str());
-  EXPECT_EQ(Get("/savesettings.cgi?dnrfile=" + logs + "/dns.cache").rfind("HTTP/1.0 200 OK\r\n", 0), 0u);
+  EXPECT_EQ(Get("/savesettings.cgi?dnrfile=" + reports + "/dns.cache").rfind("HTTP/1.0 200 OK\r\n", 0), 0u);
 
   // Logs: outside, or not recognised as a log.
   const std::string not_a_log = logs + "/shadow.log";
@@ -374,6 +374,74 @@ TEST_F(HttpAccessTest, WebPathsStayBelowTheStartFolders) {
   EXPECT_EQ(Get("/report/secret.txt").rfind("HTTP/1.0 404 ERR\r\n", 0), 0u);
   gSettings.out[0] = 0;
   gSettings.database_file[0] = 0;
+}
+
+// What a run writes never lands in a folder that holds only logs, never
+// replaces an existing log, and is resolved again when the run starts: a
+// folder replaced by a link after saving sends nothing elsewhere.
+TEST_F(HttpAccessTest, WrittenPathsStayOffLogsAndAreCheckedAgainWhenTheRunStarts) {
+  testsupport::TempDir dir, elsewhere;
+  const std::string logs = dir.file("logs"), reports = dir.file("r");
+  mkdir(logs.c_str(), 0700);
+  mkdir(reports.c_str(), 0700);
+  const std::string log = logs + "/access.log", rotated = logs + "/access.log.1", kept = reports + "/old.log";
+  for (const std::string& file : {log, rotated, kept}) ASSERT_TRUE(testsupport::WriteFile(file, kLogLine));
+  SetDefaultSettings(&gSettings, 1);
+  httptest::StartFolders(reports + "/index.html", {log});
+  std::snprintf(gSettings.out, sizeof gSettings.out, "%s/index.html", reports.c_str());
+  gInputLogs.count = 0;
+
+  for (const char* option : {"out", "dnrfile", "database_file", "billingsetup_outputfile"}) {
+    for (const auto& [path, reason] : std::vector<std::pair<std::string, std::string>>{
+             {rotated, "a folder of logs is never written"},
+             {logs + "/new.html", "a folder of logs is never written"},
+             {kept, "an existing log is never replaced"}}) {
+      const std::string answer = Get("/savesettings.cgi?" + std::string(option) + "=" + path);
+      EXPECT_EQ(answer.rfind("HTTP/1.0 403 Forbidden\r\n", 0), 0u) << option << "=" << path;
+      EXPECT_NE(answer.find(reason), std::string::npos) << option << "=" << path << "\n" << Body(answer);
+    }
+  }
+  EXPECT_EQ(testsupport::ReadFile(rotated), kLogLine);
+  EXPECT_EQ(testsupport::ReadFile(kept), kLogLine);
+  // A database and a DNS cache are no logs: named again, they are taken.
+  const std::string db = reports + "/stats.vdb", cache = reports + "/dns.cache";
+  ASSERT_EQ(testsupport::RunXvltx({"-q", "-out", reports + "/db/index.html", "-database_file", db, "-database_active",
+                                   "1", log})
+                .exit_code,
+            0);
+  ASSERT_TRUE(testsupport::WriteFile(cache, "# DNS Cache data file\n10.0.0.1,host.example,1790000000\n"));
+  for (const std::string& setting : {"database_file=" + db, "dnrfile=" + cache})
+    EXPECT_EQ(Get("/savesettings.cgi?" + setting).rfind("HTTP/1.0 200 OK\r\n", 0), 0u) << setting;
+  gSettings.database_file[0] = gSettings.dnrfile[0] = 0;
+
+  // Saved while it was a folder; a link to elsewhere by the time the run
+  // starts.
+  for (const std::string& setting : {"out=" + reports + "/week/index.html", "dnrfile=" + reports + "/week/dns.cache"}) {
+    mkdir((reports + "/week").c_str(), 0700);
+    ASSERT_EQ(Get("/savesettings.cgi?" + setting + "&log=" + log).rfind("HTTP/1.0 200 OK\r\n", 0), 0u) << setting;
+    ASSERT_EQ(rmdir((reports + "/week").c_str()), 0);
+    ASSERT_EQ(symlink(elsewhere.path().c_str(), (reports + "/week").c_str()), 0);
+    Get("/process.cgi");
+    WaitForWebRun();
+    const std::string progress = Get("/showprogress.cgi");
+    EXPECT_NE(progress.find("The run was refused"), std::string::npos) << setting << "\n" << Body(progress);
+    EXPECT_NE(progress.find("outside the start folders"), std::string::npos) << setting;
+    EXPECT_TRUE(std::filesystem::is_empty(elsewhere.path())) << setting;
+    ASSERT_EQ(unlink((reports + "/week").c_str()), 0);
+    std::snprintf(gSettings.out, sizeof gSettings.out, "%s/index.html", reports.c_str());
+    gSettings.dnrfile[0] = 0;
+  }
+  // The start value itself, its folder swapped after the start.
+  ASSERT_EQ(rename(reports.c_str(), (reports + ".moved").c_str()), 0);
+  ASSERT_EQ(symlink(elsewhere.path().c_str(), reports.c_str()), 0);
+  Get("/process.cgi");
+  WaitForWebRun();
+  EXPECT_NE(Get("/showprogress.cgi").find("The run was refused"), std::string::npos);
+  EXPECT_TRUE(std::filesystem::is_empty(elsewhere.path()));
+  unlink(reports.c_str());
+  gInputLogs.count = 0;
+  gSettings.out[0] = 0;
+  ClearRunFailures();
 }
 
 // A web run of a log the web named never compresses or deletes it, even
