@@ -1,4 +1,6 @@
 #include <gtest/gtest.h>
+
+#include <chrono>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -109,6 +111,21 @@ TEST_F(HttpServerTest, MalformedRequestsGetNoAnswerAndOtherMethods405) {
   // Larger than a request may be, though it ends in a line feed.
   std::string big = "GET /ver HTTP/1.0\r\nX-Fill: " + std::string(25000, 'a') + "\r\n\r\n";
   EXPECT_EQ(RawRequest(big), "");
+}
+
+// A request no connection thread can take is answered 503 at once, never
+// dropped without a word; once threads start again, requests are served.
+TEST_F(HttpServerTest, NoConnectionThreadMeans503) {
+  if (HttpConnectionThreads() > 0) GTEST_SKIP() << "connection threads already run in this process";
+  const auto kept = HttpThreadStarter;
+  HttpThreadStarter = [](ThreadFunc, int, pthread_t*) { return 0; };
+  const auto start = std::chrono::steady_clock::now();
+  const std::string answer = Get("/ver");
+  HttpThreadStarter = kept;
+  EXPECT_EQ(answer.rfind("HTTP/1.0 503 Service Unavailable\r\n", 0), 0u) << answer;
+  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(5));
+  EXPECT_EQ(HttpConnectionThreads(), 0);
+  EXPECT_NE(Get("/ver").find("Version information"), std::string::npos);
 }
 
 TEST_F(HttpServerTest, RequestArrivingInPiecesIsAnswered) {
