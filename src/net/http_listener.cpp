@@ -427,7 +427,7 @@ int RunHttpServer(uint16_t port) {
   SetHttpOwnPort(port);
   // What the web may name: below the folders given at start.
   FixWebStartFolders(gSettings);
-  if (!StartThread(AcceptLoop, 0, nullptr)) {
+  if (!HttpThreadStarter(AcceptLoop, 0, nullptr)) {
     ReportFailure(kExitStopped, "cannot start the HTTP server's thread", address_text, nullptr);
     StopHttpServer();
     return 0;

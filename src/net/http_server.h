@@ -30,7 +30,7 @@ inline constexpr const char* kHttpVersionText = "5.0.1";
 
 // The listener; -1 when there is none.
 extern int HttpListener;
-// Starts the connection threads (StartThread; tests put a failing one in).
+// Starts the server's threads (StartThread; tests put a failing one in).
 extern int (*HttpThreadStarter)(ThreadFunc, int, pthread_t*);
 // Connection threads running now.
 int HttpConnectionThreads();

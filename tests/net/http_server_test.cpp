@@ -128,6 +128,28 @@ TEST_F(HttpServerTest, NoConnectionThreadMeans503) {
   EXPECT_NE(Get("/ver").find("Version information"), std::string::npos);
 }
 
+// A server whose own thread cannot start says so, ends with status 6 and
+// never prints the address to open.
+TEST(HttpServerStart, NoThreadMeansNoServerAndAFailure) {
+  if (HttpListener >= 0) GTEST_SKIP() << "a server already runs in this process";
+  SetDefaultSettings(&gSettings, 1);
+  ClearRunFailures();
+  const auto kept = HttpThreadStarter;
+  HttpThreadStarter = [](ThreadFunc, int, pthread_t*) { return 0; };
+  testing::internal::CaptureStdout();
+  testing::internal::CaptureStderr();
+  const int served = RunHttpServer(httptest::FreePort());
+  const std::string out = testing::internal::GetCapturedStdout();
+  const std::string err = testing::internal::GetCapturedStderr();
+  HttpThreadStarter = kept;
+  EXPECT_EQ(served, 0);
+  EXPECT_EQ(RunExitStatus(), kExitStopped);
+  EXPECT_EQ(out.find("Open http"), std::string::npos) << out;
+  EXPECT_NE(err.find("cannot start the HTTP server's thread"), std::string::npos) << err;
+  EXPECT_EQ(HttpListener, -1);
+  ClearRunFailures();
+}
+
 TEST_F(HttpServerTest, RequestArrivingInPiecesIsAnswered) {
   int s = httptest::Connect(httptest::ServerPort());
   ASSERT_GE(s, 0);
