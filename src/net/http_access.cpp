@@ -232,7 +232,7 @@ void AddCookieTokens(const std::string& cookie_header, std::vector<std::string>&
     while (at < cookie_header.size() && (cookie_header[at] == ' ' || cookie_header[at] == ';')) ++at;
     size_t end = cookie_header.find(';', at);
     if (end == std::string::npos) end = cookie_header.size();
-    if (cookie_header.compare(at, name.size(), name) == 0 && values.size() < kHttpMaxCookieValues)
+    if (cookie_header.compare(at, name.size(), name) == 0)
       values.push_back(cookie_header.substr(at + name.size(), end - at - name.size()));
     at = end;
   }

@@ -64,9 +64,9 @@ const std::string& HttpSessionValue();
 // local service may have set cookies of the same name).
 bool HttpSessionMatches(const std::vector<std::string>& values);
 
-// At most this many values of our cookie are looked at per request.
-inline constexpr size_t kHttpMaxCookieValues = 16;
-// Appends every value of our cookie in a Cookie header value.
+// Appends every value of our cookie in a Cookie header value (as many as
+// the request holds: planted ones must not crowd ours out; the request's
+// size bounds them).
 void AddCookieTokens(const std::string& cookie_header, std::vector<std::string>& values);
 
 // The port the server answers on; Host, Origin and Referer must name it.

@@ -203,7 +203,9 @@ TEST_F(HttpAccessTest, TheTokenInTheAddressBecomesAStrictCookieAndLeavesTheAddre
 TEST_F(HttpAccessTest, WrongTokensNeverHoldTheOwnerAndPlantedCookiesAreNoGuesses) {
   gHttpTokenPenalty.first_delay_ms = 600;
   gHttpTokenPenalty.max_delay_ms = 600;
-  const std::string planted = "GET /ver HTTP/1.0\r\nCookie: xvltx_token=planted; xvltx_token=" + httptest::Session() +
+  std::string many;
+  for (int i = 0; i < 40; ++i) many += "xvltx_token=planted" + std::to_string(i) + "; ";
+  const std::string planted = "GET /ver HTTP/1.0\r\nCookie: " + many + "xvltx_token=" + httptest::Session() +
                               "\r\n\r\n";
   for (int i = 0; i < 3; ++i) EXPECT_NE(RawRequest(planted).find("Version information"), std::string::npos);
   const std::string wrong = "GET /ver HTTP/1.0\r\nCookie: xvltx_token=wrong\r\n\r\n";
