@@ -1,12 +1,15 @@
 #include "common/debuglog.h"
 
 #include <fcntl.h>
+#include <strings.h>
+#include <sys/stat.h>
 #include <sys/uio.h>
 #include <unistd.h>
 
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
+#include <string>
 
 #include "common/dates.h"
 #include "common/state.h"
@@ -34,18 +37,21 @@ int FormatLogLinePrefix(const std::tm* when, char* buf, size_t size) {
 
 int WriteLogLine(const char* path, const char* text) {
   if (text == nullptr) return 0;
-  if (path == nullptr) path = kDebugLogFileName;
+  // The debug log holds requests and replies of peers: its owner's only.
+  const bool debug_log = path == nullptr;
+  if (debug_log) path = kDebugLogFileName;
   std::tm now{};
   GetLocalNow(&now);
   char prefix[96];
   int prefixLen = FormatLogLinePrefix(&now, prefix, sizeof prefix);
-  int fd = open(path, O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0644);
+  int fd = open(path, O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, debug_log ? 0600 : 0644);
   if (fd < 0) {
     char msg[1100];
     snprintf(msg, sizeof msg, "cannot open logger %s", path);
     perror(msg);
     return 0;
   }
+  if (debug_log) fchmod(fd, 0600);  // one made before keeps no wider mode
   // One write per line, so lines of different threads do not mix.
   char newline = '\n';
   iovec parts[3] = {{prefix, static_cast<size_t>(prefixLen)},
@@ -57,14 +63,42 @@ int WriteLogLine(const char* path, const char* text) {
   return 0;
 }
 
-int DebugLog(const char* text) {
-  if (DebugLevel != 0 && text != nullptr) {
-    WriteLogLine(nullptr, text);
-    if (DebugLevel >= 2) {
-      fputs(text, stdout);
-      fputc('\n', stdout);
-      fflush(stdout);
+std::string MaskAuthorizationValues(const char* text) {
+  std::string shown = text ? text : "";
+  static const char kName[] = "authorization:";
+  const size_t n = sizeof kName - 1;
+  for (size_t at = 0; at + n <= shown.size(); ++at) {
+    if (strncasecmp(shown.c_str() + at, kName, n) != 0) continue;
+    // "Authorization: Basic xyz" keeps its scheme word; the rest of the
+    // line becomes "****".
+    size_t start = at + n;
+    while (start < shown.size() && shown[start] == ' ') ++start;
+    size_t word = start;
+    while (word < shown.size() && shown[word] != ' ' && shown[word] != '\r' && shown[word] != '\n') ++word;
+    size_t end = shown.find_first_of("\r\n", word);
+    if (end == std::string::npos) end = shown.size();
+    if (word < end) {
+      shown.replace(word, end - word, " ****");
+    } else if (start < end) {
+      shown.replace(start, end - start, "****");
     }
+    at = start;
+  }
+  return shown;
+}
+
+int DebugLog(const char* text) {
+  if (DebugLevel == 0 || text == nullptr) return DebugLevel;
+  std::string masked;  // made only for a line that holds a header value
+  if (strcasestr(text, "authorization:")) {
+    masked = MaskAuthorizationValues(text);
+    text = masked.c_str();
+  }
+  WriteLogLine(nullptr, text);
+  if (DebugLevel >= 2) {
+    fputs(text, stdout);
+    fputc('\n', stdout);
+    fflush(stdout);
   }
   return DebugLevel;
 }

@@ -8,17 +8,23 @@
 
 #include <cstddef>
 #include <ctime>
+#include <string>
 
 // Name of the debug log file in the current folder.
 extern const char* const kDebugLogFileName;
 
 // Writes the text as one debug-log line when the level is not 0 (and prints
-// it with a line feed at level 2). Returns DebugLevel.
+// it with a line feed at level 2), the values of Authorization headers
+// masked. The debug log is made (and kept) 0600. Returns DebugLevel.
 int DebugLog(const char* text);
 
 // Formats (at most 3,999 characters) and passes the text to DebugLog;
 // formats nothing at level 0. Returns DebugLevel.
 int DebugPrintf(const char* format, ...) __attribute__((format(printf, 1, 2)));
+
+// The text with the value of every "Authorization:" header (any case,
+// Proxy-Authorization too) after its scheme word replaced by "****".
+std::string MaskAuthorizationValues(const char* text);
 
 // DebugLevel, for callers that write extra detail only when debugging.
 int GetDebugLevel();

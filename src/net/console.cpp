@@ -569,15 +569,26 @@ int RunConsoleServer(int port) {
     ReportFailure(kExitSettings, "the remote console is off", nullptr, "set remoteloginon to serve it");
     return -1;
   }
+  // A password of a settings file first, else the environment's; never
+  // the command line, which every local account can read.
+  const char* from_environment = std::getenv(kConsolePasswordEnvironment);
+  if ((!gSettings.remotelogin_passwd[0] || strcmp(gSettings.remotelogin_passwd, kBuiltInConsolePassword) == 0) &&
+      from_environment && *from_environment) {
+    if (strlen(from_environment) >= sizeof gSettings.remotelogin_passwd) {
+      ReportFailure(kExitSettings, "the console password is too long", kConsolePasswordEnvironment,
+                    "at most 31 characters");
+      return -1;
+    }
+    snprintf(gSettings.remotelogin_passwd, sizeof gSettings.remotelogin_passwd, "%s", from_environment);
+  }
   if (!gSettings.remotelogin_passwd[0]) {
-    ReportFailure(kExitSettings, "the remote console needs a password", nullptr,
-                  "set remotelogin_passwd in a settings file or give -remotelogin_pass PASSWORD");
+    ReportFailure(kExitSettings, "the remote console needs a password", nullptr, kConsolePasswordHint);
     return -1;
   }
   // Any local account knows the built-in password.
   if (strcmp(gSettings.remotelogin_passwd, kBuiltInConsolePassword) == 0) {
     ReportFailure(kExitSettings, "the remote console will not run with the built-in password", nullptr,
-                  "set remotelogin_passwd in a settings file or give -remotelogin_pass PASSWORD");
+                  kConsolePasswordHint);
     return -1;
   }
   int result = OpenConsoleListener(port);

@@ -16,6 +16,10 @@ inline constexpr int kConsoleMaxWords = 64;
 inline constexpr int kConsoleMaxFailedLogins = 5;
 // The default of remotelogin_passwd: the console never serves with it.
 inline constexpr const char* kBuiltInConsolePassword = "vorn";
+// Where the console password may come from besides a settings file.
+inline constexpr const char* kConsolePasswordEnvironment = "XVLTX_CONSOLE_PASSWORD";
+inline constexpr const char* kConsolePasswordHint =
+    "set remotelogin_passwd in a settings file or XVLTX_CONSOLE_PASSWORD in the environment";
 
 // One connected client of the console.
 struct ConsoleSession {

@@ -8,6 +8,7 @@
 #include <cerrno>
 #include <chrono>
 #include <map>
+#include <vector>
 #include <mutex>
 #include <cstdio>
 #include <cstdlib>
@@ -19,6 +20,7 @@
 namespace {
 
 std::string gToken;
+std::string gSession;
 int gOwnPort = 0;
 
 struct PeerPenalty {
@@ -166,50 +168,74 @@ HttpRoute ParseHttpRoute(const char* raw_path) {
   return route;
 }
 
-int SetHttpAccessToken(const char* text) {
-  if (text && *text) {
-    gToken.assign(text, strnlen(text, kHttpTokenMax));
-    return 1;
-  }
+namespace {
+
+// 32 bytes of the system's random source as hex; empty when there is none.
+std::string RandomHex() {
   unsigned char bytes[32];
   size_t got = 0;
   while (got < sizeof bytes) {
     ssize_t n = getrandom(bytes + got, sizeof bytes - got, 0);
     if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return 0;
+    if (n <= 0) return "";
     got += static_cast<size_t>(n);
   }
   char hex[2 * sizeof bytes + 1];
   for (size_t i = 0; i < sizeof bytes; ++i) std::snprintf(hex + 2 * i, 3, "%02x", bytes[i]);
-  gToken = hex;
-  return 1;
+  return hex;
 }
 
-const std::string& HttpAccessToken() { return gToken; }
-
-bool HttpTokenMatches(const std::string& text) {
-  if (gToken.empty()) return false;
-  // Always the same number of steps, whatever the lengths and contents.
-  unsigned diff = text.size() == gToken.size() ? 0u : 1u;
+// Compares in the same number of steps, whatever the lengths and contents.
+bool SameSecret(const std::string& text, const std::string& secret) {
+  if (secret.empty()) return false;
+  unsigned diff = text.size() == secret.size() ? 0u : 1u;
   for (size_t i = 0; i <= kHttpTokenMax; ++i) {
     unsigned char a = i < text.size() ? static_cast<unsigned char>(text[i]) : 0;
-    unsigned char b = i < gToken.size() ? static_cast<unsigned char>(gToken[i]) : 0;
+    unsigned char b = i < secret.size() ? static_cast<unsigned char>(secret[i]) : 0;
     diff |= static_cast<unsigned>(a ^ b);
   }
   return diff == 0 && text.size() <= kHttpTokenMax;
 }
 
-std::string CookieToken(const std::string& cookie_header) {
+}  // namespace
+
+int SetHttpAccessToken(const char* text) {
+  // The cookie is a value of its own: the token itself (perhaps fixed in a
+  // settings file) never goes to the browser, which sends its cookies to
+  // every local port.
+  gSession = RandomHex();
+  if (gSession.empty()) return 0;
+  if (text && *text) {
+    gToken.assign(text, strnlen(text, kHttpTokenMax));
+    return 1;
+  }
+  gToken = RandomHex();
+  return gToken.empty() ? 0 : 1;
+}
+
+const std::string& HttpAccessToken() { return gToken; }
+
+bool HttpTokenMatches(const std::string& text) { return SameSecret(text, gToken); }
+
+const std::string& HttpSessionValue() { return gSession; }
+
+bool HttpSessionMatches(const std::vector<std::string>& values) {
+  bool any = false;
+  for (const std::string& value : values) any = SameSecret(value, gSession) || any;
+  return any;
+}
+
+void AddCookieTokens(const std::string& cookie_header, std::vector<std::string>& values) {
   const std::string name = std::string(kHttpTokenCookie) + "=";
   size_t at = 0;
   while (at < cookie_header.size()) {
     while (at < cookie_header.size() && (cookie_header[at] == ' ' || cookie_header[at] == ';')) ++at;
     size_t end = cookie_header.find(';', at);
     if (end == std::string::npos) end = cookie_header.size();
-    if (cookie_header.compare(at, name.size(), name) == 0) return cookie_header.substr(at + name.size(), end - at - name.size());
+    if (cookie_header.compare(at, name.size(), name) == 0)
+      values.push_back(cookie_header.substr(at + name.size(), end - at - name.size()));
     at = end;
   }
-  return "";
 }
 
 void SetHttpOwnPort(int port) { gOwnPort = port; }
@@ -239,10 +265,17 @@ int IsRequestFromThisServer(const char* /*request_line*/, const char* host, cons
 
 HttpTokenPenalty gHttpTokenPenalty;
 
-int64_t NoteWrongToken(const std::string& peer) {
+int NoteWrongToken(const std::string& peer, int64_t* retry_ms) {
   std::lock_guard<std::mutex> lock(gPenaltyLock);
   const int64_t now = NowMs();
-  if (gPenalties.size() >= kMaxPenaltyPeers && !gPenalties.count(peer)) {
+  auto known = gPenalties.find(peer);
+  // While the peer waits, its requests are answered at once and not
+  // weighed: nothing of a connection thread waits for it.
+  if (known != gPenalties.end() && now < known->second.free_at_ms) {
+    if (retry_ms) *retry_ms = known->second.free_at_ms - now;
+    return 429;
+  }
+  if (gPenalties.size() >= kMaxPenaltyPeers && known == gPenalties.end()) {
     auto oldest = std::min_element(gPenalties.begin(), gPenalties.end(),
                                    [](const auto& a, const auto& b) { return a.second.last_ms < b.second.last_ms; });
     gPenalties.erase(oldest);
@@ -254,10 +287,32 @@ int64_t NoteWrongToken(const std::string& peer) {
   int64_t delay = gHttpTokenPenalty.first_delay_ms;
   for (int i = 1; i < p.count && delay < gHttpTokenPenalty.max_delay_ms; ++i) delay *= 2;
   delay = std::min<int64_t>(delay, gHttpTokenPenalty.max_delay_ms);
-  // Parallel guesses queue behind each other.
-  const int64_t answer_at = std::max(now, p.free_at_ms) + delay;
-  p.free_at_ms = answer_at;
-  return answer_at - now;
+  p.free_at_ms = now + delay;
+  if (retry_ms) *retry_ms = delay;
+  return 403;
+}
+
+void SendTooManyGuesses(int socket, int64_t retry_ms) {
+  char retry[48];
+  std::snprintf(retry, sizeof retry, "Retry-After: %lld\r\n", static_cast<long long>((retry_ms + 999) / 1000));
+  std::string text = std::string("HTTP/1.0 429 Too Many Requests\r\nServer: VeltraxOskel (3.5)  (Windows)\r\n") +
+                     kHttpCommonHeaders + retry +
+                     "Connection: close\r\nContent-Type: text/html\r\n\r\n<H3>Error 429, wrong access tokens from "
+                     "this address: wait before the next try</H3>";
+  SocketSendString(socket, text.c_str());
+}
+
+void SendMethodNotAllowed(int socket) {
+  std::string text = std::string("HTTP/1.0 405 Method Not Allowed\r\nServer: VeltraxOskel (3.5)  (Windows)\r\n") +
+                     kHttpCommonHeaders + "Allow: GET\r\nConnection: close\r\nContent-Type: text/html\r\n\r\n"
+                     "<H3>Error 405, only GET is answered</H3>";
+  SocketSendString(socket, text.c_str());
+}
+
+void SendBusy(int socket) {
+  std::string text = std::string("HTTP/1.0 503 Service Unavailable\r\nServer: VeltraxOskel (3.5)  (Windows)\r\n") +
+                     kHttpCommonHeaders + "Connection: close\r\nContent-Type: text/html\r\n\r\n<H3>Error 503, server busy</H3>";
+  SocketSendString(socket, text.c_str());
 }
 
 void SendBadRequest(int socket, const char* reason) {

@@ -4,8 +4,10 @@
 // server starts, read by every connection thread).
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
+#include <vector>
 
 // The routes of the server, in the order they are tried.
 enum HttpRouteKind {
@@ -55,9 +57,17 @@ bool IsStrongAccessToken(const char* text);
 bool HttpTokenMatches(const std::string& text);
 // The token itself, for the start-up line only.
 const std::string& HttpAccessToken();
+// The value the browser gets as its cookie for the token: random, made
+// with the token, gone when the server ends.
+const std::string& HttpSessionValue();
+// Whether any of a request's cookie values is the session value (another
+// local service may have set cookies of the same name).
+bool HttpSessionMatches(const std::vector<std::string>& values);
 
-// The value of our cookie in a Cookie header value; empty when absent.
-std::string CookieToken(const std::string& cookie_header);
+// Appends every value of our cookie in a Cookie header value (as many as
+// the request holds: planted ones must not crowd ours out; the request's
+// size bounds them).
+void AddCookieTokens(const std::string& cookie_header, std::vector<std::string>& values);
 
 // The port the server answers on; Host, Origin and Referer must name it.
 void SetHttpOwnPort(int port);
@@ -68,21 +78,31 @@ void SetHttpOwnPort(int port);
 int IsRequestFromThisServer(const char* request_line, const char* host, const char* origin,
                             const char* referer, const char* fetch_site);
 
-// Wrong tokens of one peer address: each answer to one waits, longer after
-// every further wrong token of that address, and the waits of one address
-// follow one another however many connections it opens.
+// Wrong tokens of one peer address: after each one the address waits,
+// longer after every further wrong token; while it waits, its requests
+// without the right token are answered 429 at once, unweighed. The wait is
+// a time kept per address, never a thread held: a request with the right
+// token is answered at once whatever the address did.
 struct HttpTokenPenalty {
   int first_delay_ms = 250;
   int max_delay_ms = 8000;
   int forget_after_ms = 600000;  // quiet this long: the address starts again
 };
 extern HttpTokenPenalty gHttpTokenPenalty;
-// Counts a wrong token of the peer; milliseconds its answer must wait.
-int64_t NoteWrongToken(const std::string& peer);
+// A request of the peer without the right token: 403 when it is counted as
+// a guess (the peer waits from now), 429 when the peer is still waiting.
+// *retry_ms: how long the wait lasts.
+int NoteWrongToken(const std::string& peer, int64_t* retry_ms);
 
 // Every answer of the server carries these header lines.
 inline constexpr const char* kHttpCommonHeaders = "Referrer-Policy: no-referrer\r\n";
 
+// 429 with Retry-After, for a peer that waits after wrong tokens.
+void SendTooManyGuesses(int socket, int64_t retry_ms);
+// 405: the method is not exactly GET.
+void SendMethodNotAllowed(int socket);
+// 503: no thread to answer with, or the queue full.
+void SendBusy(int socket);
 // The answer to a refused request, with the reason shown.
 void SendForbidden(int socket, const char* reason = nullptr);
 // 400 for a request that cannot be answered as sent (two Host lines).

@@ -37,6 +37,7 @@
 #include "common/system.h"
 
 int HttpListener = -1;
+int (*HttpThreadStarter)(ThreadFunc, int, pthread_t*) = StartThread;
 
 namespace {
 
@@ -81,14 +82,23 @@ void CloseConnection(Connection& c) {
   c.socket = -1;
 }
 
-void SendBusy(int socket) {
-  std::string text = std::string("HTTP/1.0 503 Service Unavailable\r\nServer: VeltraxOskel (3.5)  (Windows)\r\n") +
-                     kHttpCommonHeaders + "Connection: close\r\nContent-Type: text/html\r\n\r\n<H3>Error 503, server busy</H3>";
-  SocketSendString(socket, text.c_str());
+// Takes every queued request back and answers it 503: no connection
+// thread runs to answer them. Called with the queue lock held.
+void RefuseQueued(std::unique_lock<std::mutex>& lock) {
+  std::deque<Connection> refused;
+  refused.swap(gQueue);
+  lock.unlock();
+  for (Connection& c : refused) {
+    StatusPrintf("HTTPD%d: no connection thread to answer it: refused (503)", c.n);
+    SendBusy(c.socket);
+    CloseConnection(c);
+  }
+  lock.lock();
 }
 
 // Hands a complete request to a connection thread, starting one when none
-// is idle and fewer than the maximum run; 503 when the queue is full.
+// is idle and fewer than the maximum run; 503 when the queue is full, or
+// when no thread can start and none runs.
 void Dispatch(Connection& c) {
   std::unique_lock<std::mutex> lock(gQueueLock);
   if (static_cast<int>(gQueue.size()) >= kHttpMaxQueued) {
@@ -103,9 +113,13 @@ void Dispatch(Connection& c) {
   if (start) ++gWorkers;
   lock.unlock();
   gQueueReady.notify_one();
-  if (start && !StartThread(HttpConnectionThread, 1, nullptr)) {
-    std::lock_guard<std::mutex> undo(gQueueLock);
+  if (start && !HttpThreadStarter(HttpConnectionThread, 1, nullptr)) {
+    lock.lock();
     --gWorkers;
+    ReportWarning("cannot start a connection thread of the HTTP server", nullptr,
+                  gWorkers > 0 ? "the running ones answer the request" : "the request is answered 503");
+    // With no thread at all, nothing would ever answer the queue.
+    if (gWorkers == 0) RefuseQueued(lock);
   }
 }
 
@@ -130,7 +144,8 @@ std::string AddressWithoutToken(const HttpRoute& route) {
 // Splits the request into lines, lets it in or refuses it, and answers it.
 void ServeRequest(int socket, int n, const char* peer, const std::string& bytes) {
   std::string request_line;
-  std::string host, origin, referer, fetch_site, cookie;
+  std::string host, origin, referer, fetch_site;
+  std::vector<std::string> cookies;
   int host_lines = 0;
   char prefix[32];
   std::snprintf(prefix, sizeof prefix, "HTTPD%d", n);
@@ -156,19 +171,22 @@ void ServeRequest(int socket, int n, const char* peer, const std::string& bytes)
     if (HeaderValue(line, "Origin", &value)) origin = value;
     if (HeaderValue(line, "Referer", &value)) referer = value;
     if (HeaderValue(line, "Sec-Fetch-Site", &value)) fetch_site = value;
-    if (HeaderValue(line, "Cookie", &value)) {
-      std::string found = CookieToken(value);
-      if (!found.empty()) cookie = found;
-    }
+    if (HeaderValue(line, "Cookie", &value)) AddCookieTokens(value, cookies);
     // Request lines are for debugging only.
     if (!line.empty() && DebugLevel != 0) EchoReceivedLine(prefix, line.substr(0, 256).c_str());
     at = end;
     if (at < bytes.size() && bytes[at] == '\r') ++at;
     if (at < bytes.size() && bytes[at] == '\n') ++at;
   }
-  if (request_line.empty() || strncasecmp(request_line.c_str(), "GET", 3) != 0) return;
+  if (request_line.empty()) return;
+  // The method is exactly GET: "GETX" or "get" is no GET.
+  if (request_line.compare(0, 4, "GET ") != 0) {
+    StatusPrintf("%s: method refused", prefix);
+    SendMethodNotAllowed(socket);
+    return;
+  }
 
-  std::string raw(request_line.size() > 4 ? request_line.substr(4) : "");
+  std::string raw(request_line.substr(4));
   size_t blank = raw.find(' ');
   if (blank != std::string::npos) raw.resize(blank);
   HttpRoute route = ParseHttpRoute(raw.c_str());
@@ -185,24 +203,33 @@ void ServeRequest(int socket, int n, const char* peer, const std::string& bytes)
     SendForbidden(socket, "request from another site");
     return;
   }
+  // The token opens the door once, in the address; after that the
+  // browser carries the session value. Any one right value lets the
+  // request in: other local services may set cookies of the same name.
   const bool query_token = !route.token.empty() && HttpTokenMatches(route.token);
-  const bool cookie_token = !query_token && HttpTokenMatches(cookie);
+  const bool cookie_token = !query_token && HttpSessionMatches(cookies);
   if (!route.static_image && !query_token && !cookie_token) {
-    // A wrong token costs its sender time; no token at all is no guess.
-    if (!route.token.empty() || !cookie.empty()) {
-      const int64_t wait = NoteWrongToken(peer);
-      if (wait > 0) usleep(static_cast<useconds_t>(wait) * 1000u);
+    // A wrong token costs its sender time (kept per address, no thread
+    // waits); no token at all is no guess.
+    if (!route.token.empty() || !cookies.empty()) {
+      int64_t retry_ms = 0;
+      if (NoteWrongToken(peer, &retry_ms) == 429) {
+        StatusPrintf("%s: wrong access token while its address waits: 429", prefix);
+        SendTooManyGuesses(socket, retry_ms);
+        return;
+      }
     }
     StatusPrintf("%s: request without the access token refused", prefix);
     SendForbidden(socket, "the access token is missing or wrong");
     return;
   }
-  // A token in the address becomes the browser's cookie, and the browser is
-  // sent on to the address without it, so that the token stays out of its
-  // history and of every page's links.
+  // A token in the address becomes the browser's cookie (the session
+  // value, not the token), and the browser is sent on to the address
+  // without it, so that the token stays out of its history and of every
+  // page's links.
   if (query_token) {
     SendTokenRedirect(socket, AddressWithoutToken(route),
-                      std::string(kHttpTokenCookie) + "=" + HttpAccessToken() + "; HttpOnly; SameSite=Strict; Path=/");
+                      std::string(kHttpTokenCookie) + "=" + HttpSessionValue() + "; HttpOnly; SameSite=Strict; Path=/");
     return;
   }
   HandleHttpRoute(socket, route);
@@ -323,6 +350,11 @@ void AcceptLoop(int) {
 
 }  // namespace
 
+int HttpConnectionThreads() {
+  std::lock_guard<std::mutex> lock(gQueueLock);
+  return gWorkers;
+}
+
 void HttpConnectionThread(int) {
   pthread_setname_np(pthread_self(), "xvltx-http");  // seen as such in top and ps
   std::unique_lock<std::mutex> lock(gQueueLock);
@@ -395,7 +427,7 @@ int RunHttpServer(uint16_t port) {
   SetHttpOwnPort(port);
   // What the web may name: below the folders given at start.
   FixWebStartFolders(gSettings);
-  if (!StartThread(AcceptLoop, 0, nullptr)) {
+  if (!HttpThreadStarter(AcceptLoop, 0, nullptr)) {
     ReportFailure(kExitStopped, "cannot start the HTTP server's thread", address_text, nullptr);
     StopHttpServer();
     return 0;

@@ -128,6 +128,29 @@ bool IsSecretName(const char* name, size_t length) {
 }
 
 
+struct ContentType {
+  const char* extension;
+  const char* type;
+};
+
+const ContentType kContentTypes[] = {
+    {"gif", "image/gif"},        {"png", "image/png"},        {"jpg", "image/jpeg"},
+    {"jpeg", "image/jpeg"},      {"bmp", "image/bmp"},        {"ico", "image/x-icon"},
+    {"svg", "image/svg+xml"},    {"pdf", "application/pdf"},  {"rtf", "application/rtf"},
+    {"xls", "application/vnd.ms-excel"}, {"csv", "text/csv"}, {"txt", "text/plain"},
+    {"js", "text/javascript"},   {"xml", "text/xml"},         {"css", "text/css"},
+};
+
+// The type of a file by its extension; unknown ones are plain bytes.
+const char* ContentTypeOf(const char* path) {
+  const char* slash = path ? std::strrchr(path, '/') : nullptr;
+  const char* dot = path ? std::strrchr(slash ? slash : path, '.') : nullptr;
+  if (dot)
+    for (const ContentType& t : kContentTypes)
+      if (strcasecmp(dot + 1, t.extension) == 0) return t.type;
+  return "application/octet-stream";
+}
+
 }  // namespace
 
 // ---- Sending ----
@@ -183,14 +206,7 @@ int BuildHttpHeader(char* buffer, const char* path, int kind) {
   } else if (kind == kHttpKindCss) {
     type = "Content-Type: text/css\r\n\r\n";
   } else {
-    const char* dot = path ? std::strrchr(path, '.') : nullptr;
-    std::string ext = dot ? dot + 1 : "";
-    // Only word characters go into the header line.
-    std::string clean;
-    for (char c : ext)
-      if (std::isalnum(static_cast<unsigned char>(c)) || c == '-' || c == '+' || c == '_') clean += c;
-    if (clean.size() > 32) clean.resize(32);
-    type = "Content-Type: images/" + clean + "\r\n\r\n";
+    type = std::string("Content-Type: ") + ContentTypeOf(path) + "\r\n\r\n";
   }
   return std::snprintf(buffer, 600,
                        "%sServer: VeltraxOskel (3.5)  (Windows)\r\nAccept-Ranges: bytes\r\nConnection: close\r\n%s%s",
@@ -299,6 +315,19 @@ std::string ReportLink() {
 void WebRunThread(int) {
   std::unique_lock<std::recursive_mutex> run_lock(HttpRunLock);
   ClearRunFailures();
+  // Resolved again now: a folder replaced by a link since the paths were
+  // saved must not carry the run's files elsewhere.
+  std::string refused;
+  if (!CheckWebRunPaths(gSettings, true, &refused)) {
+    ReportFailure(kExitSettings, "web run refused", nullptr, refused.c_str());
+    run_lock.unlock();
+    std::lock_guard<std::mutex> lock(gWebRun.lock);
+    gWebRun.ok = false;
+    gWebRun.message = "The run was refused: " + HtmlText(refused.c_str());
+    gWebRun.finished = true;
+    gWebRun.running = false;
+    return;
+  }
   const int made = StartServerReportRun(0);
   const bool ok = made && RunExitStatus() == kExitOk && GetProcessStatus() == 0;
   // The logs page lists the logs the runs read.
@@ -453,7 +482,7 @@ std::string MaskRequestSecrets(const char* line) {
   // A value that names a password option ("remotelogin_passwd=&secret" or
   // a console-like "name value") is left to the first rule; URLs here:
   MaskUrlCredentials(text);
-  return text;
+  return MaskAuthorizationValues(text.c_str());
 }
 
 void EchoReceivedLine(const char* prefix, const char* line) {

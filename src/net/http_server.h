@@ -9,6 +9,7 @@
 #include <mutex>
 #include <string>
 
+#include "common/system.h"
 #include "net/http_access.h"
 #include "net/settings_xml.h"
 #include "settings/settings_record.h"
@@ -29,6 +30,10 @@ inline constexpr const char* kHttpVersionText = "5.0.1";
 
 // The listener; -1 when there is none.
 extern int HttpListener;
+// Starts the server's threads (StartThread; tests put a failing one in).
+extern int (*HttpThreadStarter)(ThreadFunc, int, pthread_t*);
+// Connection threads running now.
+int HttpConnectionThreads();
 
 // The one lock of the server: every request that reads or changes the
 // settings, the input logs or the analysis state holds it for its whole
@@ -71,7 +76,7 @@ inline constexpr int kHttpKindCss = 101;
 inline constexpr int kHttpKindRefusedPage = 102;
 // Length of the header written (the buffer holds at least 512 bytes).
 // kind < 0: 404; 0 or below text/html; 2 text/plain; the kinds above; else
-// "images/<ext>".
+// the type of the file's extension (image/gif, ...; unknown ones application/octet-stream).
 int BuildHttpHeader(char* buffer, const char* path, int kind);
 
 int SocketSend(int socket, const void* bytes, size_t length);

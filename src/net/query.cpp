@@ -293,7 +293,6 @@ char* NextQueryItem(char** cursor, char separator) {
 }
 
 void SendQueryHeader(int socket, int mode, char* buffer, const char* logs) {
-  if (logs) gStoredLogs = logs;
   const char* type = mode == kModeHtml ? "text/html" : mode == kModeXml ? "text/xml" : "text/plain";
   SendText(socket, buffer,
            "HTTP/1.0 200 OK\r\nServer: VeltraxAnalyzer %s(Unix)\r\nAccept-Ranges: bytes\r\nConnection: close\r\n"
@@ -303,7 +302,10 @@ void SendQueryHeader(int socket, int mode, char* buffer, const char* logs) {
     time_t now = std::time(nullptr);
     char created[32];
     if (!ctime_r(&now, created)) created[0] = 0;
-    std::string stored = EscapeQueryText(gStoredLogs.c_str());
+    created[std::strcspn(created, "\r\n")] = 0;  // one line: ctime ends in a line break
+    // The logs this answer names, else those of the last query that read
+    // its logs; a refused one leaves that as it was.
+    std::string stored = EscapeQueryText(logs ? logs : gStoredLogs.c_str());
     SendText(socket, buffer, "<logfilestats src=\"%s %s\" created=\"%s\" logs=\"%s\">\n", kQueryProductName,
              kHttpVersionText, created, stored.c_str());
   }
@@ -329,7 +331,6 @@ bool IsQueryDatabaseAllowed(const char* name, std::string* reason) { return IsWe
 
 int QueryProcessLogs(char* buffer, int socket, const char* logs, int mode, int progress, const char* database,
                      int /*count*/) {
-  ClearLogList();
   // The query's logs replace the input list only for its own run.
   std::vector<std::string> kept_logs;
   for (int i = 0; i < gInputLogs.count; ++i) kept_logs.emplace_back(gInputLogs.names[i] ? gInputLogs.names[i] : "");
@@ -394,6 +395,7 @@ int QueryProcessLogs(char* buffer, int socket, const char* logs, int mode, int p
     gProgressBuffer = nullptr;
     return 0;
   }
+  ClearLogList();
   long status = RunProcess(&params);
   if (status != 0) {
     SendText(socket, buffer, "#!Log Processing failed with error code %ld\r\n", status);
@@ -569,7 +571,6 @@ void ApplyParameter(QueryState& q, int code, const char* value) {
 // the answer then holds the error and nothing after it.
 bool RunFileCommand(int socket, char* buffer, QueryState& q, const char* value) {
   EnsureHeader(socket, buffer, q, q.mode, value);
-  gStoredLogs = value;  // the last file= names the logs of later headers
   const char* database = nullptr;
   if (!q.database.empty()) {
     std::string reason;
@@ -580,6 +581,12 @@ bool RunFileCommand(int socket, char* buffer, QueryState& q, const char* value) 
     }
     database = q.database.c_str();
   }
+  std::string refused;
+  if (!CheckWebRunPaths(gSettings, false, &refused)) {
+    std::string shown = Shown(q.mode, refused.c_str());
+    SendText(socket, buffer, "#!Run refused: %s\n", shown.c_str());
+    return false;
+  }
   if (BusyFlag) {
     SendText(socket, buffer, "#!Log Processing failed with error code %ld\r\n", static_cast<long>(kStatusRefusedBusy));
     return false;
@@ -587,6 +594,7 @@ bool RunFileCommand(int socket, char* buffer, QueryState& q, const char* value) 
   BusyFlag = 1;
   int ok = QueryProcessLogs(buffer, socket, value, q.mode, q.progress, database, q.count);
   BusyFlag = 0;
+  if (ok) gStoredLogs = value;  // the last file= read names the logs of later headers
   return ok != 0;
 }
 
@@ -604,7 +612,6 @@ void HandleQuery(int socket, char* text) {
   ProfileName[0] = 0;
   CopySettings(saved, &gSettings);
   gSettings.dnr = 0;
-  UrlDecodeQueryInPlace(text);
 
   // The items in order; an item that matches no command ends the list.
   struct Item {
@@ -620,15 +627,20 @@ void HandleQuery(int socket, char* text) {
     for (; row->name; ++row)
       if (Prefix(row->name, cursor)) break;
     if (!row->name) {
-      invalid = cursor;
+      std::vector<char> shown(cursor, cursor + std::strlen(cursor) + 1);
+      UrlDecodeQueryInPlace(shown.data());
+      invalid = shown.data();
       has_invalid = true;
       break;
     }
     cursor += std::strlen(row->name);
     if (*cursor == '=') ++cursor;
-    const char* value = "";
+    // Split at '&' first, then each value decoded: an encoded '&' is part
+    // of its value, never the start of another command.
+    char* value = nullptr;
     if (row->code != kQueryInfo && row->code != kQueryHelp) value = NextQueryItem(&cursor, 0);
-    items.push_back({row->code, value});
+    if (value) UrlDecodeQueryInPlace(value);
+    items.push_back({row->code, value ? value : ""});
   }
 
   QueryState q;

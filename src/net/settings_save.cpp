@@ -12,9 +12,16 @@
 
 namespace {
 
+// What a save did: the names saved, and each refusal with its reason.
+struct SaveOutcome {
+  std::vector<std::string> saved;
+  std::vector<std::string> refused;  // "name: reason", one a line
+  void Refuse(const std::string& what, const std::string& reason) { refused.push_back(what + ": " + reason); }
+};
+
 // The logs field of the settings page: its lines replace the input logs,
 // each one checked as every log named from the web is.
-void ReplaceInputLogs(const std::string& lines, std::string& saved, std::string& refused) {
+void ReplaceInputLogs(const std::string& lines, SaveOutcome& outcome) {
   gInputLogs.count = 0;
   size_t start = 0;
   while (start < lines.size()) {
@@ -30,17 +37,47 @@ void ReplaceInputLogs(const std::string& lines, std::string& saved, std::string&
     if (IsWebLogAllowed(name.c_str(), &reason)) {
       NoteWebNamedLog(name.c_str());
       AddInputLog(name.c_str(), gInputLogs.count);
-      saved += (saved.empty() ? "" : ", ") + std::string("log ") + name;
+      outcome.saved.push_back("log " + name);
     } else {
-      refused += (refused.empty() ? "" : "; ") + std::string("log ") + name + " refused: " + reason;
+      outcome.Refuse("log " + name, reason);
     }
+  }
+}
+
+bool IsLogOption(const char* name) {
+  return std::strcmp(name, "log") == 0 || std::strcmp(name, "l") == 0 || std::strcmp(name, "input") == 0;
+}
+
+// One name=value pair applied as an option from the web.
+void ApplyPair(const char* name, const char* value, SaveOutcome& outcome) {
+  const char* argv[2] = {name, value};
+  const int argc = value ? 2 : 1;
+  WebPathSettings before = TakeWebPathSettings(gSettings);
+  const int logs_before = gInputLogs.count;
+  LastOptionRefused = 0;
+  ParseSettingOption(argc, argv, nullptr, 0, &gSettings, kCallerWeb);
+  std::string why;
+  if (LastOptionRefused) {
+    outcome.Refuse(name, "not allowed from the web");
+  } else if (LastOptionUnknown && !IsLogOption(name)) {
+    // A bare name of an existing log is taken as the log it names.
+    if (gInputLogs.count > logs_before)
+      outcome.saved.push_back(std::string("log ") + name);
+    else
+      outcome.Refuse(name, "unknown setting");
+  } else if (!CheckWebPathSettings(&gSettings, before, &why)) {
+    outcome.Refuse(name, why);
+  } else if (IsLogOption(name) && gInputLogs.count == logs_before) {
+    outcome.Refuse(std::string("log ") + (value ? value : ""), "not a log below the start folders");
+  } else {
+    outcome.saved.push_back(name);
   }
 }
 
 }  // namespace
 
 bool SaveSettings(const char* query, std::string& message) {
-  std::string saved, refused;
+  SaveOutcome outcome;
   std::string pairs(query);
   // A browser sends only the check boxes that are ticked: the settings
   // form marks itself, and its switches start off.
@@ -67,34 +104,23 @@ bool SaveSettings(const char* query, std::string& message) {
       if (std::strcmp(name.data(), "form") == 0) {
         // the settings form's mark
       } else if (std::strcmp(name.data(), "logs") == 0) {
-        ReplaceInputLogs(value.empty() ? "" : value.data(), saved, refused);
+        ReplaceInputLogs(value.empty() ? "" : value.data(), outcome);
       } else if (name[0]) {
-        const char* argv[2] = {name.data(), value.empty() ? nullptr : value.data()};
-        int argc = value.empty() ? 1 : 2;
-        WebPathSettings before = TakeWebPathSettings(gSettings);
-        const int logs_before = gInputLogs.count;
-        ParseSettingOption(argc, argv, nullptr, 0, &gSettings, kCallerWeb);
-        std::string why;
-        if (!CheckWebPathSettings(&gSettings, before, &why)) {
-          refused += (refused.empty() ? "" : "; ") + why;
-        } else if (gInputLogs.count == logs_before && (std::strcmp(name.data(), "log") == 0 ||
-                                                       std::strcmp(name.data(), "l") == 0 ||
-                                                       std::strcmp(name.data(), "input") == 0)) {
-          refused += (refused.empty() ? "" : "; ") + std::string("log ") + (value.empty() ? "" : value.data()) +
-                     " refused: not a log below the folders the server was started with";
-        } else {
-          saved += (saved.empty() ? "" : ", ") + std::string(name.data());
-        }
+        ApplyPair(name.data(), value.empty() ? nullptr : value.data(), outcome);
       }
     }
     if (amp == std::string::npos) break;
     start = amp + 1;
   }
-  // The settings page shows this line (HTML-escaped here).
+  // The settings page shows these lines (HTML-escaped here): what was
+  // saved, then every refusal on a line of its own.
   message.clear();
-  if (!saved.empty()) message += "<P CLASS=ok>Saved: " + HtmlText(saved.c_str()) + "</P>";
-  if (!refused.empty()) message += "<P CLASS=error>Refused: " + HtmlText(refused.c_str()) + "</P>";
+  if (!outcome.saved.empty()) {
+    std::string names;
+    for (const std::string& n : outcome.saved) names += (names.empty() ? "" : ", ") + n;
+    message += "<P CLASS=ok>Saved: " + HtmlText(names.c_str()) + "</P>";
+  }
+  for (const std::string& line : outcome.refused) message += "<P CLASS=error>Refused: " + HtmlText(line.c_str()) + "</P>";
   if (message.empty()) message = "<P CLASS=ok>Nothing to save.</P>";
-  return refused.empty();
+  return outcome.refused.empty();
 }
-

@@ -1,5 +1,7 @@
 #include "net/settings_xml.h"
 
+#include "common/url.h"
+
 #include <strings.h>
 
 #include <algorithm>
@@ -235,21 +237,7 @@ int ExpandPlaceholder(const std::string& chunk, size_t at, const SettingRow& row
 
 }  // namespace
 
-void MaskUrlCredentials(std::string& text) {
-  size_t from = 0;
-  while ((from = text.find("://", from)) != std::string::npos) {
-    size_t start = from + 3;
-    size_t end = text.find_first_of("/ &?", start);
-    if (end == std::string::npos) end = text.size();
-    size_t at = text.rfind('@', end);
-    if (at != std::string::npos && at >= start) {
-      size_t colon = text.find(':', start);
-      if (colon != std::string::npos && colon < at)
-        for (size_t i = colon + 1; i < at; ++i) text[i] = '*';
-    }
-    from = start;
-  }
-}
+void MaskUrlCredentials(std::string& text) { MaskUrlPasswords(text); }
 
 std::string SettingText(const char* text) {
   std::string value(text ? text : "");

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "common/files.h"
+#include "common/pathtokens.h"
 #include "engine/logprobe.h"
 #include "settings/home_folder_access.h"
 #include "settings/input_logs.h"
@@ -20,11 +21,16 @@
 
 namespace {
 
-std::vector<std::string> gRoots;
+// Where the web may have the program write (the output, database and DNS
+// cache folders given at start), and what it may read (those and the
+// folders of the logs given at start).
+std::vector<std::string> gWriteRoots;
+std::vector<std::string> gReadRoots;
 std::string gTemplatesRoot;
 std::string gReportFolder;
 std::string gReportFile;
 WebPathSettings gStartValues;
+WebPathSettings gStartResolved;  // where each start value led at start
 std::mutex gNamedLock;
 std::set<std::string> gWebNamedLogs;
 
@@ -35,19 +41,20 @@ struct PathField {
   char* (*field)(SettingsRecord*);
   size_t size;
   bool template_file;
+  bool query_run;  // written by a query's run too (no report)
 };
 
 const PathField kPathFields[] = {
-    {"out", [](SettingsRecord* s) { return s->out; }, sizeof(SettingsRecord::out), false},
-    {"dnrfile", [](SettingsRecord* s) { return s->dnrfile; }, sizeof(SettingsRecord::dnrfile), false},
-    {"database_file", [](SettingsRecord* s) { return s->database_file; }, sizeof(SettingsRecord::database_file), false},
+    {"out", [](SettingsRecord* s) { return s->out; }, sizeof(SettingsRecord::out), false, false},
+    {"dnrfile", [](SettingsRecord* s) { return s->dnrfile; }, sizeof(SettingsRecord::dnrfile), false, true},
+    {"database_file", [](SettingsRecord* s) { return s->database_file; }, sizeof(SettingsRecord::database_file), false, true},
     {"billingsetup_outputfile", [](SettingsRecord* s) { return s->billingsetup_outputfile; },
-     sizeof(SettingsRecord::billingsetup_outputfile), false},
+     sizeof(SettingsRecord::billingsetup_outputfile), false, false},
     {"summary_template", [](SettingsRecord* s) { return s->summary_template; }, sizeof(SettingsRecord::summary_template),
-     true},
+     true, false},
     {"webcast_summary_template", [](SettingsRecord* s) { return s->webcast_summary_template; },
-     sizeof(SettingsRecord::webcast_summary_template), true},
-    {"PDFBannerFile", [](SettingsRecord* s) { return s->pdf.page.PDFBannerFile; }, sizeof(PDFPageSetup::PDFBannerFile), true},
+     sizeof(SettingsRecord::webcast_summary_template), true, false},
+    {"PDFBannerFile", [](SettingsRecord* s) { return s->pdf.page.PDFBannerFile; }, sizeof(PDFPageSetup::PDFBannerFile), true, false},
 };
 constexpr size_t kPathFieldCount = sizeof kPathFields / sizeof kPathFields[0];
 static_assert(kPathFieldCount <= sizeof(WebPathSettings::values) / sizeof(std::string));
@@ -73,6 +80,31 @@ void AddRoot(std::vector<std::string>& roots, const std::string& folder) {
 }
 
 bool IsUrl(const char* name) { return std::strstr(name, "://") != nullptr; }
+
+bool IsBelowAny(const std::string& real, const std::vector<std::string>& roots) {
+  for (const std::string& root : roots)
+    if (IsBelow(real, root)) return true;
+  return false;
+}
+
+// An existing regular file that the format recognition takes for a log.
+bool IsExistingLog(const char* path) {
+  struct stat st;
+  if (stat(path, &st) != 0 || !S_ISREG(st.st_mode) || st.st_size == 0) return false;
+  // A statistics database is read by the same probe; it is no log.
+  if (IsDatabaseFile(path)) return false;
+  int format = 0, compact = 0;
+  return ProbeLogFile(path, &format, nullptr, nullptr, &compact) >= 0 && (format & 0xff) != 0 && compact == 0;
+}
+
+// The path a run opens for a setting's value (path tokens expanded).
+std::string RunPathOf(const char* value) {
+  char raw[1024];
+  std::snprintf(raw, sizeof raw, "%s", value);
+  char expanded[1024];
+  ExpandPathTokens(raw, expanded, sizeof expanded);
+  return expanded;
+}
 
 }  // namespace
 
@@ -121,29 +153,50 @@ std::string ResolveWebPath(const char* path) {
 
 void FixWebStartFolders(const SettingsRecord& settings) {
   SettingsRecord& s = const_cast<SettingsRecord&>(settings);
-  std::vector<std::string> roots;
+  std::vector<std::string> write_roots;
   const std::string out = settings.out;
   gReportFolder = ResolveWebPath(FolderOf(out.empty() ? "report/index.html" : out).c_str());
   size_t slash = out.rfind('/');
   gReportFile = slash == std::string::npos ? out : out.substr(slash + 1);
-  AddRoot(roots, FolderOf(out.empty() ? "report/index.html" : out));
-  for (int i = 0; i < gInputLogs.count; ++i) {
-    const char* name = gInputLogs.names[i];
-    if (name && *name && !IsUrl(name)) AddRoot(roots, FolderOf(name));
-  }
-  if (settings.database_file[0]) AddRoot(roots, FolderOf(settings.database_file));
+  AddRoot(write_roots, FolderOf(out.empty() ? "report/index.html" : out));
+  if (settings.database_file[0]) AddRoot(write_roots, FolderOf(settings.database_file));
   // The DNS cache's own default lives in the user's home folder, which is
   // no place for reports: only a cache named by the user adds its folder.
   const char* home = std::getenv("HOME");
   const std::string default_cache = std::string(home ? home : "") + "/.vtx45.dnr.cache";
-  if (settings.dnrfile[0] && default_cache != settings.dnrfile) AddRoot(roots, FolderOf(settings.dnrfile));
-  gRoots = roots;
+  if (settings.dnrfile[0] && default_cache != settings.dnrfile) AddRoot(write_roots, FolderOf(settings.dnrfile));
+  // A folder that holds only logs is read, never written.
+  std::vector<std::string> read_roots = write_roots;
+  for (int i = 0; i < gInputLogs.count; ++i) {
+    const char* name = gInputLogs.names[i];
+    if (name && *name && !IsUrl(name)) AddRoot(read_roots, FolderOf(name));
+  }
+  gWriteRoots = write_roots;
+  gReadRoots = read_roots;
   gTemplatesRoot = ResolveWebPath((std::string(GetHomeFolder()) + "Templates").c_str());
-  for (size_t i = 0; i < kPathFieldCount; ++i) gStartValues.values[i] = kPathFields[i].field(&s);
+  for (size_t i = 0; i < kPathFieldCount; ++i) {
+    gStartValues.values[i] = kPathFields[i].field(&s);
+    gStartResolved.values[i] =
+        gStartValues.values[i].empty() ? "" : ResolveWebPath(RunPathOf(gStartValues.values[i].c_str()).c_str());
+  }
 }
 
 const std::string& WebReportFolder() { return gReportFolder; }
 const std::string& WebReportFileName() { return gReportFile; }
+
+namespace {
+
+bool IsWebReadAllowed(const char* path, std::string* reason) {
+  if (IsUrl(path)) {
+    if (reason) *reason = "not a local file";
+    return false;
+  }
+  const bool inside = IsBelowAny(ResolveWebPath(path), gReadRoots);
+  if (!inside && reason) *reason = "outside the start folders";
+  return inside;
+}
+
+}  // namespace
 
 bool IsWebPathAllowed(const char* path, bool template_file, std::string* reason) {
   if (!path || !*path) return true;
@@ -152,16 +205,53 @@ bool IsWebPathAllowed(const char* path, bool template_file, std::string* reason)
     return false;
   }
   std::string real = ResolveWebPath(path);
-  bool inside = false;
-  for (const std::string& root : gRoots) inside = inside || IsBelow(real, root);
-  if (!inside && template_file && !gTemplatesRoot.empty()) {
+  if (!template_file) {
+    if (!IsBelowAny(real, gWriteRoots)) {
+      if (reason)
+        *reason = IsBelowAny(real, gReadRoots) ? "outside the start folders (a folder of logs is never written)"
+                                               : "outside the start folders";
+      return false;
+    }
+    if (IsExistingLog(path)) {
+      if (reason) *reason = "an existing log is never replaced";
+      return false;
+    }
+    return true;
+  }
+  bool inside = IsBelowAny(real, gReadRoots);
+  if (!inside && !gTemplatesRoot.empty()) {
     // A template's relative name is also looked for in the Templates folder.
     inside = IsBelow(real, gTemplatesRoot);
     if (!inside && path[0] != '/' && access(path, F_OK) != 0)
       inside = IsBelow(ResolveWebPath((gTemplatesRoot + "/" + path).c_str()), gTemplatesRoot);
   }
-  if (!inside && reason) *reason = "outside the folders the server was started with";
+  if (!inside && reason) *reason = "outside the start folders";
   return inside;
+}
+
+int CheckWebRunPaths(const SettingsRecord& settings, bool report_run, std::string* refused) {
+  SettingsRecord& s = const_cast<SettingsRecord&>(settings);
+  int ok = 1;
+  for (size_t i = 0; i < kPathFieldCount; ++i) {
+    const PathField& f = kPathFields[i];
+    const char* value = f.field(&s);
+    if (!value[0] || f.template_file || (!report_run && !f.query_run)) continue;
+    const std::string path = RunPathOf(value);
+    std::string reason;
+    if (gStartValues.values[i] == value) {
+      // The owner's own start value: it must still lead where it led.
+      if (ResolveWebPath(path.c_str()) == gStartResolved.values[i]) continue;
+      reason = "it leads elsewhere than when the server started (a folder replaced by a link?)";
+    } else if (IsWebPathAllowed(path.c_str(), false, &reason)) {
+      continue;
+    }
+    if (refused) {
+      if (!refused->empty()) refused->append("; ");
+      refused->append(std::string(f.option) + " " + value + ": " + reason);
+    }
+    ok = 0;
+  }
+  return ok;
 }
 
 bool IsWebLogAllowed(const char* name, std::string* reason) {
@@ -173,7 +263,7 @@ bool IsWebLogAllowed(const char* name, std::string* reason) {
     if (reason) *reason = "only local logs can be named from the web";
     return false;
   }
-  if (!IsWebPathAllowed(name, false, reason)) return false;
+  if (!IsWebReadAllowed(name, reason)) return false;
   struct stat st;
   if (stat(name, &st) != 0 || !S_ISREG(st.st_mode)) {
     if (reason) *reason = "not a readable log file";
@@ -192,7 +282,11 @@ bool IsWebDatabaseAllowed(const char* name, std::string* reason) {
     if (reason) *reason = "not a local file";
     return false;
   }
-  if (!IsWebPathAllowed(name, false, reason)) return false;
+  std::string real = ResolveWebPath(name);
+  if (!IsBelowAny(real, gWriteRoots)) {
+    if (reason) *reason = "outside the start folders";
+    return false;
+  }
   struct stat st;
   bool ok;
   if (stat(name, &st) == 0) {
@@ -225,7 +319,7 @@ int CheckWebPathSettings(SettingsRecord* settings, const WebPathSettings& before
     if (IsWebPathAllowed(value, f.template_file, &reason)) continue;
     if (refused) {
       if (!refused->empty()) refused->append("; ");
-      refused->append(std::string(f.option) + " " + value + " refused: " + reason);
+      refused->append(std::string(value) + ": " + reason);
     }
     std::snprintf(value, f.size, "%s", before.values[i].c_str());
     ok = 0;

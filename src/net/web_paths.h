@@ -1,8 +1,10 @@
 // Which files a web request may name: the folders the server was started
-// with (the output folder and the folders of the logs, database and DNS
-// cache given at start), after "..", and links are resolved. Report output,
-// the DNS cache, the database and logs must lie below one of them; the
-// templates a request names may also come from the home folder's Templates.
+// with, after ".." and links are resolved. What the program writes (report
+// output, the DNS cache, the database, the billing file) must lie below the
+// output, database or DNS cache folder given at start, never in a folder
+// that holds only logs, and never replace an existing log; logs may also
+// lie below the folders of the logs given at start; the templates a
+// request names may also come from the home folder's Templates.
 // Process-wide state of this unit: the start folders (set once by
 // FixWebStartFolders before the first connection thread runs, then only
 // read) and the names of the logs the web has named.
@@ -28,6 +30,13 @@ std::string ResolveWebPath(const char* path);
 // Whether a web request may have the program write (or, for a template,
 // read) `path`. The reason is written for a refusal.
 bool IsWebPathAllowed(const char* path, bool template_file, std::string* reason);
+
+// Checked again as a run from the web starts (not only when saved): every
+// path the run will write, resolved anew, is still allowed, and a start
+// value still leads where it led at start. A query's run (report_run
+// false) writes no report: only its DNS cache and database are checked.
+// 0 with the refusals told.
+int CheckWebRunPaths(const SettingsRecord& settings, bool report_run, std::string* refused);
 
 // Whether a log named from the web may be read: a local regular file below
 // a start folder that is recognised as a log.

@@ -391,12 +391,15 @@ bool PrefixMatches(const char* name, const OptionEntry& group) {
                               : strncasecmp(name, group.name, group.prefix_length) == 0;
 }
 
+int LastOptionRefused = 0;
+
 namespace {
 
 // Options that read or write files or end the process stay with the
 // local caller: the console and the web may not use them.
 bool Refused(bool local_only, bool web_refused, const OptionContext& ctx) {
   if (!(local_only && ctx.caller != kCallerLocal) && !(web_refused && ctx.caller == kCallerWeb)) return false;
+  LastOptionRefused = 1;
   ReportWarning(ctx.caller == kCallerConsole ? "option refused from the remote console" : "option refused from the web",
                 ctx.option, "it reads or writes files or ends the process");
   return true;

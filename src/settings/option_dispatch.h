@@ -25,6 +25,9 @@ int ParseSettingOption(int argc, const char* const* argv, const char* raw_line, 
 // ParseSettingOption met an option it does not know.
 extern int ActionOptionGiven;
 extern int LastOptionUnknown;
+// Set (never cleared here: the caller clears it) when an option was refused
+// to its caller, the console or the web.
+extern int LastOptionRefused;
 
 // Tells that an option was given a value it cannot take ("expected" says
 // what it takes) and makes the exit status 1; the option keeps its value.

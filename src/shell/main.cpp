@@ -3,6 +3,7 @@
 
 #include <cstdio>
 
+#include "shell/argv_secrets.h"
 #include "shell/batch.h"
 #include "shell/frontend.h"
 #include "shell/scheduler.h"
@@ -25,6 +26,7 @@
 #include "settings/settings_record.h"
 
 int main(int argc, char** argv) {
+  ProtectArgvSecrets(argc, argv);
   int exit_code = 0;
   InstallStopHandlers();
   const double start_time = TimeOfDaySeconds();
@@ -36,6 +38,7 @@ int main(int argc, char** argv) {
   FindDefinitionsFile();
   InitUntitledProfile();
   ParseFrontEndOptions(argc, argv);
+  TellArgvSecrets();
 
   DebugPrintf("\nVeltrax Home Dir is '%s'", HomeFolder);
   if (DebugLevel != 0) DebugLog("Debug state on\n");

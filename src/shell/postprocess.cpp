@@ -33,20 +33,8 @@ constexpr int kMsgEmailing = 661;        // "Emailing notification message..."
 constexpr int kMsgUploadingLogs = 1016;  // "Uploading log files..."
 constexpr int kMsgUploadingReport = 1017;
 
-// The location with its password hidden; a password may itself hold '@',
-// so the user part runs to the last '@' before the path.
-std::string Masked(const char* location) {
-  std::string shown = location ? location : "";
-  const size_t scheme = shown.find("://");
-  if (scheme == std::string::npos) return shown;
-  const size_t start = scheme + 3;
-  const size_t path = shown.find('/', start);
-  const size_t at = shown.rfind('@', path == std::string::npos ? std::string::npos : path);
-  if (at == std::string::npos || at < start) return shown;
-  const size_t colon = shown.find(':', start);
-  if (colon == std::string::npos || colon > at) return shown;
-  return shown.substr(0, colon + 1) + "****" + shown.substr(at);
-}
+// The location with its password hidden, whatever characters it holds.
+std::string Masked(const char* location) { return MaskedUrlText(location, "****"); }
 
 bool EndsWithGz(const char* name) {
   const size_t n = std::strlen(name);

@@ -45,12 +45,15 @@ const char* HomeDir() {
 
 // The first log of an entry with its password masked.
 void FirstLogMasked(const ScheduleEntry* e, char* out, int size) {
-  const char* comma = strchr(e->logs, ',');
-  size_t n = comma ? static_cast<size_t>(comma - e->logs) : strlen(e->logs);
+  // Masked before the cut: a comma inside a password must not leave the
+  // part before it standing alone, and so unmasked.
+  std::string logs = e->logs;
+  MaskUrlPasswords(logs);
+  size_t n = logs.find(',');
+  if (n == std::string::npos) n = logs.size();
   if (n >= static_cast<size_t>(size)) n = static_cast<size_t>(size) - 1;
-  memcpy(out, e->logs, n);
+  memcpy(out, logs.data(), n);
   out[n] = 0;
-  MaskUrlPassword(out);
 }
 
 void TranscriptPath(char* out, int size) {
@@ -58,51 +61,7 @@ void TranscriptPath(char* out, int size) {
            HomeDir());
 }
 
-namespace {
-
-bool IsHostChar(char c) {
-  return isalnum(static_cast<unsigned char>(c)) || c == '.' || c == '-' || c == '_' || c == '[' || c == ']';
-}
-
-// Whether the text at `at` is a host: host characters, an optional
-// ":port", then the end of the address ('/', '?', '#', a quote, a blank,
-// a closing bracket, a comma or the end of the text).
-bool HostFollows(const std::string& text, size_t at) {
-  size_t i = at;
-  while (i < text.size() && IsHostChar(text[i])) ++i;
-  if (i == at) return false;
-  if (i < text.size() && text[i] == ':') {
-    size_t digits = ++i;
-    while (i < text.size() && isdigit(static_cast<unsigned char>(text[i]))) ++i;
-    if (i == digits) return false;
-  }
-  return i == text.size() || strchr("/?#'\" \t),;>]", text[i]) != nullptr;
-}
-
-}  // namespace
-
-// The user information of an address runs from after "://" to the last '@'
-// that a host follows (a password may hold '@', '/', blanks, quotes or
-// brackets); the password is what follows the user name's ':'.
-void MaskTranscriptPasswords(std::string& text) {
-  size_t from = 0;
-  while ((from = text.find("://", from)) != std::string::npos) {
-    const size_t start = from + 3;
-    size_t limit = text.find("://", start);
-    if (limit == std::string::npos) limit = text.size();
-    size_t at = std::string::npos;
-    for (size_t i = start; i < limit; ++i)
-      if (text[i] == '@' && HostFollows(text, i + 1)) at = i;
-    if (at != std::string::npos) {
-      const size_t colon = text.find(':', start);
-      const size_t slash = text.find('/', start);
-      // A user name holds no '/'; a ':' after one is a port or a path.
-      if (colon != std::string::npos && colon < at && (slash == std::string::npos || colon < slash))
-        for (size_t i = colon + 1; i < at; ++i) text[i] = '*';
-    }
-    from = start;
-  }
-}
+void MaskTranscriptPasswords(std::string& text) { MaskUrlPasswords(text); }
 
 void AppendTranscript(const char* text) {
   char path[kPathSize];

@@ -1,6 +1,7 @@
 #include "common/debuglog.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -56,6 +57,29 @@ TEST_F(DebugLogTest, LinesAreAppendedInTheirDatedForm) {
     rest = rest.substr(nl + 1);
   }
   EXPECT_EQ(rest, "");
+}
+
+// The debug log holds what peers sent: only its owner reads it, and the
+// credentials of Authorization headers never reach it.
+TEST_F(DebugLogTest, PrivateAndWithoutAuthorizationValues) {
+  ASSERT_TRUE(testsupport::WriteFile(kDebugLogFileName, ""));
+  chmod(kDebugLogFileName, 0644);
+  DebugLevel = 1;
+  DebugLog("HTTPD3 REC: 'Authorization: Basic dXNlcjpzZWNyZXQ=' d");
+  DebugPrintf("Sending to proxy : '%s'", "GET / HTTP/1.0\r\nproxy-authorization: Basic cHVzZXI6cHBhc3M=\r\nHost: h");
+  DebugLog("Authorization:");
+  struct stat st;
+  ASSERT_EQ(stat(kDebugLogFileName, &st), 0);
+  EXPECT_EQ(st.st_mode & 0777, 0600u);
+  const std::string log = testsupport::ReadFile(kDebugLogFileName);
+  EXPECT_EQ(log.find("dXNlcjpzZWNyZXQ"), std::string::npos) << log;
+  EXPECT_EQ(log.find("cHVzZXI6cHBhc3M"), std::string::npos) << log;
+  EXPECT_NE(log.find("'Authorization: Basic ****"), std::string::npos) << log;
+  EXPECT_NE(log.find("proxy-authorization: Basic ****\r\nHost: h'"), std::string::npos) << log;
+  unlink(kDebugLogFileName);
+  DebugLog("new");
+  ASSERT_EQ(stat(kDebugLogFileName, &st), 0);
+  EXPECT_EQ(st.st_mode & 0777, 0600u);
 }
 
 TEST_F(DebugLogTest, LevelTwoAlsoPrints) {

@@ -33,6 +33,7 @@ TEST(SplitFtpUrl, Parts) {
       {"ftp://bob:p@ss@h/x", "h", "bob", "p@ss", "/x"},     // the last '@' counts
       {"ftp://bob:p/w@h/x", "h", "bob", "p/w", "/x"},       // '/' in a password
       {"ftp://bob@h:2121/x", "h:2121", "bob", "", "/x"},    // a port is no password
+      {"ftp://bob:a/b@c@h/x.log", "h", "bob", "a/b@c", "/x.log"},
   };
   for (const auto& c : cases) {
     std::string host = "old", user = "old", password = "old", path = "old";
@@ -63,21 +64,30 @@ TEST(JoinFtpUrl, RoundTripAndSeparators) {
   EXPECT_EQ(d, url);
 }
 
-TEST(MaskUrlPassword, MasksPasswordOrPort) {
+// The password runs from the user name's ':' to the last '@' a host
+// follows, whatever it holds; the same for one address or many in a text.
+TEST(MaskUrlPassword, MasksTheWholePasswordWhateverItHolds) {
   struct {
     const char* in;
     const char* out;
   } cases[] = {
       {"ftp://bob:secret@h/a.log", "ftp://bob:******@h/a.log"},
-      {"http://h:8080/a", "http://h:******"},
+      {"ftp://bob:a/b@h/a.log", "ftp://bob:***@h/a.log"},
+      {"ftp://bob:a/b@c:d@h:21/x", "ftp://bob:*******@h:21/x"},
+      {"ftp://bob:p@ss@h/a.log", "ftp://bob:****@h/a.log"},
+      // An '@' in the path may end a password too: more is masked, never less.
+      {"ftp://bob:pw@h/a@b.log", "ftp://bob:******@b.log"},
+      {"ftp://bob:pa,ss@h/a.log", "ftp://bob:*****@h/a.log"},
+      {"http://h:8080/a", "http://h:8080/a"},  // a port is no password
       {"ftp://h/a.log", "ftp://h/a.log"},
-      {"ftp://bob:p@ss@h/a@b.log", "ftp://bob:****@h/a@b.log"},  // '@' in the password
       {"access.log:x", "access.log:x"},  // not a URL
   };
   for (const auto& c : cases) {
     std::string s = c.in;
-    EXPECT_STREQ(MaskUrlPassword(s.data()), c.out);
+    EXPECT_STREQ(MaskUrlPassword(s.data()), c.out) << c.in;
   }
+  EXPECT_EQ(MaskedUrlText("upload to ftp://u:a/b@h/r failed; logs ftp://v:x y@g.example/l: refused", "****"),
+            "upload to ftp://u:****@h/r failed; logs ftp://v:****@g.example/l: refused");
 }
 
 TEST(JoinUrl, ExactlyOneSlash) {
@@ -116,6 +126,10 @@ TEST(SiteOrWebAddress, OnlyPathsAndAbsoluteWebAddresses) {
       {"1, 2", false},               {"example.net/page", false},
       {"//evil.example/", false},    {"http:///x", false},
       {"javascript:alert(1)", false}, {"", false},
+      {"http://127.0.0.1:911/", false}, {"http://localhost/x", false},
+      {"https://LOCALHOST:8443", false}, {"http://u:p@127.9.0.1/", false},
+      {"http://[::1]:80/", false},    {"http://127.example.com/", true},
+      {"http://localhost.example/", true},
       {nullptr, false},
   };
   for (const Case& c : cases)

@@ -300,10 +300,27 @@ TEST(ConsoleProgram, RefusesToStartWithTheBuiltInPassword) {
   auto run = testsupport::RunXvltx({"-server", "-remotelogin_port", "0"}, dir.path(), {"HOME=" + dir.path()});
   EXPECT_EQ(run.exit_code, 1) << run.out;
   EXPECT_NE(run.out.find("xvltx: the remote console will not run with the built-in password: set remotelogin_passwd "
-                         "in a settings file or give -remotelogin_pass PASSWORD"),
+                         "in a settings file or XVLTX_CONSOLE_PASSWORD in the environment"),
             std::string::npos)
       << run.out;
   EXPECT_EQ(run.out.find("Done."), std::string::npos) << run.out;
+}
+
+// Every local account reads a process's arguments: the console password is
+// refused there, by either name, before anything is served.
+TEST(ConsoleProgram, ThePasswordIsRefusedOnTheCommandLine) {
+  TempDir dir;
+  for (const char* option : {"-remotelogin_pass", "-remotelogin_passwd", "-REMOTELOGIN_PASS"}) {
+    auto run = testsupport::RunXvltx({"-server", "-remoteloginon", "-remotelogin_port", "0", option, "pw-of-mine"},
+                                     dir.path(), {"HOME=" + dir.path()});
+    EXPECT_EQ(run.exit_code, 1) << option << run.out;
+    EXPECT_NE(run.out.find(std::string("xvltx: ") + option +
+                           " is not taken on the command line: put remotelogin_passwd in a settings file or the "
+                           "password in XVLTX_CONSOLE_PASSWORD"),
+              std::string::npos)
+        << run.out;
+    EXPECT_EQ(run.out.find("pw-of-mine"), std::string::npos) << run.out;
+  }
 }
 
 // A console whose port cannot be had fails with the output status and
@@ -315,8 +332,8 @@ TEST(ConsoleProgram, APortInUseFailsNamingTheAddress) {
   ASSERT_EQ(listen(taken, 1), 0);
   const std::string port = std::to_string(ntohs(a.sin_port));
   TempDir dir;
-  auto console = testsupport::RunXvltx({"-server", "-remotelogin_port", port, "-remotelogin_pass", "pw-of-mine"},
-                                       dir.path(), {"HOME=" + dir.path()});
+  auto console = testsupport::RunXvltx({"-server", "-remotelogin_port", port}, dir.path(),
+                                       {"HOME=" + dir.path(), "XVLTX_CONSOLE_PASSWORD=pw-of-mine"});
   EXPECT_EQ(console.exit_code, 3) << console.out;
   EXPECT_NE(console.out.find("xvltx: cannot listen on: 127.0.0.1:" + port + ": Address already in use"),
             std::string::npos)
@@ -382,7 +399,8 @@ TEST_F(Console, PlantedLinksAreNotFollowed) {
 }
 
 // The program in console mode: "-server" first turns the console on; a
-// client logs in, asks for the version and ends the process.
+// client logs in with the password of the environment, asks for the
+// version and ends the process.
 TEST(ConsoleProgram, ServesOnTheConfiguredPortUntilQuitapp) {
   sockaddr_in a;
   int probe = BoundLoopbackSocket(&a);
@@ -398,8 +416,8 @@ TEST(ConsoleProgram, ServesOnTheConfiguredPortUntilQuitapp) {
     int null_fd = open("/dev/null", O_WRONLY);
     dup2(null_fd, 1);
     setenv("VLTXHOME", XVLTX_HOME_DIR, 1);
-    execl(XVLTX_BINARY, XVLTX_BINARY, "-server", "-remotelogin_port", port.c_str(), "-remotelogin_pass",
-          "not-the-built-in", static_cast<char*>(nullptr));
+    setenv("XVLTX_CONSOLE_PASSWORD", "not-the-built-in", 1);
+    execl(XVLTX_BINARY, XVLTX_BINARY, "-server", "-remotelogin_port", port.c_str(), static_cast<char*>(nullptr));
     _exit(4);
   }
   int fd = -1;

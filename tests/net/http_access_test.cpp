@@ -3,6 +3,7 @@
 // server on loopback.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <atomic>
 #include <chrono>
@@ -41,8 +42,8 @@ class HttpAccessTest : public ::testing::Test {
   // Wrong tokens cost their sender time; these tests send many on purpose.
   void SetUp() override {
     kept_ = gHttpTokenPenalty;
-    gHttpTokenPenalty.first_delay_ms = 1;
-    gHttpTokenPenalty.max_delay_ms = 2;
+    gHttpTokenPenalty.first_delay_ms = 0;
+    gHttpTokenPenalty.max_delay_ms = 0;
     ASSERT_NE(httptest::ServerPort(), 0);
   }
   void TearDown() override { gHttpTokenPenalty = kept_; }
@@ -101,8 +102,9 @@ TEST(HttpToken, RandomTokensAreLongAndDiffer) {
   EXPECT_TRUE(HttpTokenMatches("s3cret"));
   for (const char* wrong : {"", "s3cre", "s3cret ", "S3cret", "x3cret"}) EXPECT_FALSE(HttpTokenMatches(wrong)) << wrong;
   EXPECT_FALSE(HttpTokenMatches(std::string(500, 's')));
-  EXPECT_EQ(CookieToken("a=1; xvltx_token=abc; b=2"), "abc");
-  EXPECT_EQ(CookieToken("my_xvltx_token=abc"), "");
+  std::vector<std::string> values;
+  AddCookieTokens("a=1; xvltx_token=abc; b=2; my_xvltx_token=x; xvltx_token=def", values);
+  EXPECT_EQ(values, (std::vector<std::string>{"abc", "def"}));
   // The test server's own token back.
   SetHttpAccessToken(httptest::kToken);
 }
@@ -165,10 +167,17 @@ TEST_F(HttpAccessTest, EveryRouteInEveryCaseNeedsTheTokenAndOurOwnSite) {
 TEST_F(HttpAccessTest, TheTokenInTheAddressBecomesAStrictCookieAndLeavesTheAddress) {
   std::string answer = Curl(std::string("/?token=") + httptest::kToken, false);
   ASSERT_EQ(answer.rfind("HTTP/1.0 303 See Other\r\n", 0), 0u) << answer;
-  EXPECT_NE(answer.find(std::string("Set-Cookie: xvltx_token=") + httptest::kToken +
-                        "; HttpOnly; SameSite=Strict; Path=/\r\n"),
+  // The cookie is a random session value, never the token itself: the
+  // browser sends it to every local port.
+  const std::string session = httptest::Session();
+  EXPECT_EQ(session.size(), 64u);
+  EXPECT_NE(session, httptest::kToken);
+  EXPECT_NE(answer.find("Set-Cookie: xvltx_token=" + session + "; HttpOnly; SameSite=Strict; Path=/\r\n"),
             std::string::npos)
       << answer;
+  EXPECT_EQ(answer.find(httptest::kToken), std::string::npos) << answer;
+  EXPECT_TRUE(Refused(RawRequest(std::string("GET /ver HTTP/1.0\r\nCookie: xvltx_token=") + httptest::kToken +
+                                 "\r\n\r\n")));
   EXPECT_NE(answer.find("\r\nLocation: /\r\n"), std::string::npos) << answer;
   // The same address without the token, its other parts kept.
   std::string info = Curl(std::string("/query?token=") + httptest::kToken + "&info", false);
@@ -186,30 +195,44 @@ TEST_F(HttpAccessTest, TheTokenInTheAddressBecomesAStrictCookieAndLeavesTheAddre
   EXPECT_NE(GetWithoutToken("/").find("\r\nReferrer-Policy: no-referrer\r\n"), std::string::npos);
 }
 
-// Wrong tokens are answered ever more slowly, however many connections
-// their sender opens at once; the right one is not held up.
-TEST_F(HttpAccessTest, WrongTokensCostTheirSenderGrowingTime) {
-  const HttpTokenPenalty kept = gHttpTokenPenalty;
-  gHttpTokenPenalty.first_delay_ms = 100;
-  gHttpTokenPenalty.max_delay_ms = 400;
-  auto timed = [](const std::function<std::string()>& request, std::string* answer) {
-    auto start = std::chrono::steady_clock::now();
-    *answer = request();
-    return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start).count();
-  };
-  std::string answer;
-  // Five guesses side by side: their answers follow one another.
+// A cookie another local service planted beside ours (a longer path comes
+// first) neither locks the owner out nor counts as a guess; a wrong token
+// makes its address wait, and while it waits it is answered 429 at once.
+// No connection thread ever waits for it: the owner's request goes through
+// a burst of wrong ones.
+TEST_F(HttpAccessTest, WrongTokensNeverHoldTheOwnerAndPlantedCookiesAreNoGuesses) {
+  gHttpTokenPenalty.first_delay_ms = 600;
+  gHttpTokenPenalty.max_delay_ms = 600;
+  std::string many;
+  for (int i = 0; i < 40; ++i) many += "xvltx_token=planted" + std::to_string(i) + "; ";
+  const std::string planted = "GET /ver HTTP/1.0\r\nCookie: " + many + "xvltx_token=" + httptest::Session() +
+                              "\r\n\r\n";
+  for (int i = 0; i < 3; ++i) EXPECT_NE(RawRequest(planted).find("Version information"), std::string::npos);
+  const std::string wrong = "GET /ver HTTP/1.0\r\nCookie: xvltx_token=wrong\r\n\r\n";
+  EXPECT_TRUE(Refused(RawRequest(wrong)));  // the first guess: not one before it was counted
+  const std::string waiting = RawRequest(wrong);
+  EXPECT_EQ(waiting.rfind("HTTP/1.0 429 Too Many Requests\r\n", 0), 0u) << waiting;
+  EXPECT_NE(waiting.find("\r\nRetry-After: 1\r\n"), std::string::npos) << waiting;
+
+  std::atomic<int> slow{0}, answered{0};
+  std::vector<std::thread> burst;
+  for (int i = 0; i < 300; ++i)
+    burst.emplace_back([&] {
+      auto start = std::chrono::steady_clock::now();
+      std::string a = RawRequest(wrong);
+      if (a.rfind("HTTP/1.0 4", 0) == 0 || a.rfind("HTTP/1.0 503", 0) == 0) ++answered;
+      if (std::chrono::steady_clock::now() - start > std::chrono::seconds(1)) ++slow;
+    });
+  usleep(20000);
   auto start = std::chrono::steady_clock::now();
-  std::vector<std::thread> guesses;
-  for (int i = 0; i < 5; ++i)
-    guesses.emplace_back([] { GetWithoutToken("/ver?token=00000000000000000000000000000000"); });
-  for (std::thread& t : guesses) t.join();
-  EXPECT_GE(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(100 + 200 + 400 + 400 + 400 - 100));
-  EXPECT_GE(timed([] { return RawRequest("GET /ver HTTP/1.0\r\nCookie: xvltx_token=wrong\r\n\r\n"); }, &answer), 350);
-  EXPECT_TRUE(Refused(answer));
-  EXPECT_LT(timed([] { return Get("/ver"); }, &answer), 300);
-  EXPECT_NE(answer.find("Version information"), std::string::npos);
-  gHttpTokenPenalty = kept;
+  std::string owner = Get("/ver");
+  const auto took = std::chrono::steady_clock::now() - start;
+  for (std::thread& t : burst) t.join();
+  EXPECT_NE(owner.find("Version information"), std::string::npos) << owner;
+  EXPECT_LT(took, std::chrono::seconds(1));
+  EXPECT_EQ(answered, 300);
+  EXPECT_EQ(slow, 0);
+  usleep(700000);  // the address's wait ends before the next test
 }
 
 // Host, Origin and Referer must name this server exactly: another port of
@@ -257,7 +280,10 @@ TEST_F(HttpAccessTest, WebRequestsCannotArmPostProcessingOrNameOtherLogs) {
       "/savesettings.cgi?post_delreport&postproc_deletelog&post_compresslog&postproc_larchive&post_zipreport"
       "&post_uplog&post_upreport&post_emailon&post_email=a@b.example&preproc_delete&preproc_on"
       "&POST_DELREPORT&-postproc_deletelog&postproc_ldel";
-  EXPECT_EQ(Get(arm).rfind("HTTP/1.0 200 OK\r\n", 0), 0u);
+  const std::string armed = Get(arm);
+  EXPECT_EQ(armed.rfind("HTTP/1.0 403 Forbidden\r\n", 0), 0u);
+  EXPECT_EQ(armed.find("Saved:"), std::string::npos) << armed;
+  EXPECT_NE(armed.find("Refused: post_delreport: not allowed from the web"), std::string::npos) << armed;
   EXPECT_EQ(gSettings.post_delreport, 0);
   EXPECT_EQ(gSettings.postproc_deletelog, 0);
   EXPECT_EQ(gSettings.postproc_larchive, 0);
@@ -320,8 +346,8 @@ TEST_F(HttpAccessTest, WebPathsStayBelowTheStartFolders) {
     for (const std::string& path : outside) {
       std::string answer = Get("/savesettings.cgi?" + std::string(option) + "=" + path);
       EXPECT_EQ(answer.rfind("HTTP/1.0 403 Forbidden\r\n", 0), 0u) << option << "=" << path;
-      EXPECT_NE(answer.find(path.rfind("ftp:", 0) == 0 ? "refused: not a local file"
-                                                         : "refused: outside the folders the server was started with"),
+      EXPECT_NE(answer.find(path.rfind("ftp:", 0) == 0 ? ": not a local file"
+                                                         : ": outside the start folders"),
                 std::string::npos)
           << option << "=" << path << answer.substr(0, 300);
     }
@@ -332,7 +358,7 @@ TEST_F(HttpAccessTest, WebPathsStayBelowTheStartFolders) {
   // Below a start folder is fine, a new folder included.
   EXPECT_EQ(Get("/savesettings.cgi?out=" + reports + "/week/index.html").rfind("HTTP/1.0 200 OK\r\n", 0), 0u);
   EXPECT_STREQ(gSettings.out, (reports + "/week/index.html").c_str());
-  EXPECT_EQ(Get("/savesettings.cgi?dnrfile=" + logs + "/dns.cache").rfind("HTTP/1.0 200 OK\r\n", 0), 0u);
+  EXPECT_EQ(Get("/savesettings.cgi?dnrfile=" + reports + "/dns.cache").rfind("HTTP/1.0 200 OK\r\n", 0), 0u);
 
   // Logs: outside, or not recognised as a log.
   const std::string not_a_log = logs + "/shadow.log";
@@ -350,6 +376,74 @@ TEST_F(HttpAccessTest, WebPathsStayBelowTheStartFolders) {
   EXPECT_EQ(Get("/report/secret.txt").rfind("HTTP/1.0 404 ERR\r\n", 0), 0u);
   gSettings.out[0] = 0;
   gSettings.database_file[0] = 0;
+}
+
+// What a run writes never lands in a folder that holds only logs, never
+// replaces an existing log, and is resolved again when the run starts: a
+// folder replaced by a link after saving sends nothing elsewhere.
+TEST_F(HttpAccessTest, WrittenPathsStayOffLogsAndAreCheckedAgainWhenTheRunStarts) {
+  testsupport::TempDir dir, elsewhere;
+  const std::string logs = dir.file("logs"), reports = dir.file("r");
+  mkdir(logs.c_str(), 0700);
+  mkdir(reports.c_str(), 0700);
+  const std::string log = logs + "/access.log", rotated = logs + "/access.log.1", kept = reports + "/old.log";
+  for (const std::string& file : {log, rotated, kept}) ASSERT_TRUE(testsupport::WriteFile(file, kLogLine));
+  SetDefaultSettings(&gSettings, 1);
+  httptest::StartFolders(reports + "/index.html", {log});
+  std::snprintf(gSettings.out, sizeof gSettings.out, "%s/index.html", reports.c_str());
+  gInputLogs.count = 0;
+
+  for (const char* option : {"out", "dnrfile", "database_file", "billingsetup_outputfile"}) {
+    for (const auto& [path, reason] : std::vector<std::pair<std::string, std::string>>{
+             {rotated, "a folder of logs is never written"},
+             {logs + "/new.html", "a folder of logs is never written"},
+             {kept, "an existing log is never replaced"}}) {
+      const std::string answer = Get("/savesettings.cgi?" + std::string(option) + "=" + path);
+      EXPECT_EQ(answer.rfind("HTTP/1.0 403 Forbidden\r\n", 0), 0u) << option << "=" << path;
+      EXPECT_NE(answer.find(reason), std::string::npos) << option << "=" << path << "\n" << Body(answer);
+    }
+  }
+  EXPECT_EQ(testsupport::ReadFile(rotated), kLogLine);
+  EXPECT_EQ(testsupport::ReadFile(kept), kLogLine);
+  // A database and a DNS cache are no logs: named again, they are taken.
+  const std::string db = reports + "/stats.vdb", cache = reports + "/dns.cache";
+  ASSERT_EQ(testsupport::RunXvltx({"-q", "-out", reports + "/db/index.html", "-database_file", db, "-database_active",
+                                   "1", log})
+                .exit_code,
+            0);
+  ASSERT_TRUE(testsupport::WriteFile(cache, "# DNS Cache data file\n10.0.0.1,host.example,1790000000\n"));
+  for (const std::string& setting : {"database_file=" + db, "dnrfile=" + cache})
+    EXPECT_EQ(Get("/savesettings.cgi?" + setting).rfind("HTTP/1.0 200 OK\r\n", 0), 0u) << setting;
+  gSettings.database_file[0] = gSettings.dnrfile[0] = 0;
+
+  // Saved while it was a folder; a link to elsewhere by the time the run
+  // starts.
+  for (const std::string& setting : {"out=" + reports + "/week/index.html", "dnrfile=" + reports + "/week/dns.cache"}) {
+    mkdir((reports + "/week").c_str(), 0700);
+    ASSERT_EQ(Get("/savesettings.cgi?" + setting + "&log=" + log).rfind("HTTP/1.0 200 OK\r\n", 0), 0u) << setting;
+    ASSERT_EQ(rmdir((reports + "/week").c_str()), 0);
+    ASSERT_EQ(symlink(elsewhere.path().c_str(), (reports + "/week").c_str()), 0);
+    Get("/process.cgi");
+    WaitForWebRun();
+    const std::string progress = Get("/showprogress.cgi");
+    EXPECT_NE(progress.find("The run was refused"), std::string::npos) << setting << "\n" << Body(progress);
+    EXPECT_NE(progress.find("outside the start folders"), std::string::npos) << setting;
+    EXPECT_TRUE(std::filesystem::is_empty(elsewhere.path())) << setting;
+    ASSERT_EQ(unlink((reports + "/week").c_str()), 0);
+    std::snprintf(gSettings.out, sizeof gSettings.out, "%s/index.html", reports.c_str());
+    gSettings.dnrfile[0] = 0;
+  }
+  // The start value itself, its folder swapped after the start.
+  ASSERT_EQ(rename(reports.c_str(), (reports + ".moved").c_str()), 0);
+  ASSERT_EQ(symlink(elsewhere.path().c_str(), reports.c_str()), 0);
+  Get("/process.cgi");
+  WaitForWebRun();
+  EXPECT_NE(Get("/showprogress.cgi").find("The run was refused"), std::string::npos);
+  EXPECT_TRUE(std::filesystem::is_empty(elsewhere.path()));
+  unlink(reports.c_str());
+  gInputLogs.count = 0;
+  gSettings.out[0] = 0;
+  ClearRunFailures();
 }
 
 // A web run of a log the web named never compresses or deletes it, even

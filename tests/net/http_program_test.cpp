@@ -12,7 +12,9 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
+#include <cstring>
 #include <fstream>
 #include <regex>
 #include <string>
@@ -71,6 +73,7 @@ class ServerProcess {
     if (out_ >= 0) close(out_);
   }
   uint16_t port() const { return port_; }
+  pid_t pid() const { return pid_; }
   // What the server has written after its first line, once it has been
   // quiet for half a second.
   std::string LaterOutput() {
@@ -100,6 +103,14 @@ class ServerProcess {
     std::string answer = httptest::ReadAll(s);
     close(s);
     return answer;
+  }
+  // The Cookie header line the server's redirect for the token hands out.
+  std::string CookieFor(const std::string& token) const {
+    const std::string answer = Request("GET /?token=" + token + " HTTP/1.0\r\n\r\n");
+    const size_t at = answer.find("Set-Cookie: xvltx_token=");
+    if (at == std::string::npos) return "";
+    const size_t start = at + std::strlen("Set-Cookie: ");
+    return "Cookie: " + answer.substr(start, answer.find(';', start) - start) + "\r\n";
   }
   int Connect() const {
     int s = socket(AF_INET, SOCK_STREAM, 0);
@@ -160,7 +171,7 @@ TEST(HttpProgram, IdleConnectionsKeepMemoryBoundedAndRequestsAnswered) {
   const std::string token = "0123456789abcdef0123456789ABCDEF";
   ServerProcess server({}, token.c_str());
   ASSERT_EQ(server.first_line(), "Open http://127.0.0.1:" + std::to_string(server.port()) + "/?token=" + token);
-  const std::string ver = "GET /ver HTTP/1.0\r\nCookie: xvltx_token=" + token + "\r\n\r\n";
+  const std::string ver = "GET /ver HTTP/1.0\r\n" + server.CookieFor(token) + "\r\n";
   ASSERT_NE(server.Request(ver).find("Version information"), std::string::npos);
   const long before = server.RssKb();
   ASSERT_GT(before, 0);
@@ -211,9 +222,38 @@ TEST(HttpProgram, TheTokenComesFromASettingsFileOrTheEnvironmentAndIsStrong) {
   ASSERT_TRUE(testsupport::WriteFile(settings, "#Vel\naccess_token " + strong + "\n"));
   ServerProcess server({"-settingsfile", settings});
   EXPECT_EQ(server.first_line(), "Open http://127.0.0.1:" + std::to_string(server.port()) + "/?token=" + strong);
-  EXPECT_NE(server.Request("GET /ver HTTP/1.0\r\nCookie: xvltx_token=" + strong + "\r\n\r\n").find("Version"),
+  EXPECT_NE(server.Request("GET /ver HTTP/1.0\r\n" + server.CookieFor(strong) + "\r\n").find("Version"),
             std::string::npos);
   EXPECT_EQ(testsupport::RunProgram({"ps", "-eo", "args"}).out.find(strong), std::string::npos);
+}
+
+// Passwords given on the command line are gone from the process's
+// arguments (what every local account reads) before the server serves; an
+// address keeps all but its password. The program is told once per option.
+TEST(HttpProgram, SecretsOnTheCommandLineAreWipedBeforeAnyWork) {
+  const std::vector<std::string> args = {"-postproc_rpass", "r-secret", "-postproc_lpass", "l-secret",
+                                         "-proxy_password", "p-secret", "-post_reportloc",
+                                         "ftp://u:a/b-secret@h.example/r", "-post_logloc",
+                                         "ftp://v:x@y,secret@h.example/l"};
+  ServerProcess server(args);
+  ASSERT_NE(server.first_line().find("Open http"), std::string::npos) << server.first_line();
+  std::ifstream file("/proc/" + std::to_string(server.pid()) + "/cmdline", std::ios::binary);
+  std::string cmdline((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+  std::replace(cmdline.begin(), cmdline.end(), '\0', ' ');
+  EXPECT_EQ(cmdline.find("secret"), std::string::npos) << cmdline;
+  EXPECT_NE(cmdline.find("ftp://u:**********@h.example/r"), std::string::npos) << cmdline;
+  EXPECT_NE(cmdline.find("-postproc_rpass ********"), std::string::npos) << cmdline;
+
+  testsupport::TempDir dir;
+  auto run = testsupport::RunXvltx({"-postproc_rpass", "r-secret", "-proxy_password", "p-secret", "missing.log"},
+                                   dir.path(), {"HOME=" + dir.path()});
+  EXPECT_EQ(run.out.find("secret"), std::string::npos) << run.out;
+  for (const char* option : {"-postproc_rpass", "-proxy_password"})
+    EXPECT_NE(run.out.find(std::string("xvltx: warning: a password on the command line is readable by every local "
+                                       "account: ") +
+                           option + ": it was wiped from the process's arguments; put it in a settings file instead"),
+              std::string::npos)
+        << run.out;
 }
 
 }  // namespace

@@ -1,4 +1,6 @@
 #include <gtest/gtest.h>
+
+#include <chrono>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -80,7 +82,7 @@ TEST_F(HttpServerTest, ReportFilesComeOnlyFromTheOutputFolder) {
   std::snprintf(gSettings.out, sizeof gSettings.out, "%s/secret.txt", outside_dir.c_str());
 
   std::string gif = Curl("/report/a.gif");
-  EXPECT_NE(gif.find("Content-Type: images/gif\r\n\r\n"), std::string::npos) << gif;
+  EXPECT_NE(gif.find("Content-Type: image/gif\r\n\r\n"), std::string::npos) << gif;
   EXPECT_EQ(Body(gif), "GIF89a-bytes");
   // Report pages are sent unchanged.
   EXPECT_EQ(Body(Curl("/report/index.html")), "<p>[OUT] report</p>\n");
@@ -95,13 +97,57 @@ TEST_F(HttpServerTest, ReportFilesComeOnlyFromTheOutputFolder) {
   gSettings.out[0] = 0;
 }
 
-TEST_F(HttpServerTest, MalformedRequestsGetNoAnswer) {
+// The method is exactly GET: any other word, "GETX" and "get" included,
+// is answered 405 and nothing else happens.
+TEST_F(HttpServerTest, MalformedRequestsGetNoAnswerAndOtherMethods405) {
   EXPECT_EQ(RawRequest("GET / HTTP/1.0"), "");  // no line feed
-  EXPECT_EQ(RawRequest("POST / HTTP/1.0\r\n\r\n"), "");
-  EXPECT_EQ(RawRequest("PUT / HTTP/1.0\r\n\r\n"), "");
+  for (const char* line : {"POST / HTTP/1.0", "PUT / HTTP/1.0", "GETX /ver HTTP/1.0", "get /ver HTTP/1.0",
+                           "GET\t/ver HTTP/1.0", "GET/ver HTTP/1.0"}) {
+    const std::string answer = RawRequest(line + std::string("\r\n") + httptest::CookieLine() + "\r\n");
+    EXPECT_EQ(answer.rfind("HTTP/1.0 405 Method Not Allowed\r\n", 0), 0u) << line << answer;
+    EXPECT_NE(answer.find("\r\nAllow: GET\r\n"), std::string::npos) << line;
+    EXPECT_EQ(answer.find("Version information"), std::string::npos) << line;
+  }
   // Larger than a request may be, though it ends in a line feed.
   std::string big = "GET /ver HTTP/1.0\r\nX-Fill: " + std::string(25000, 'a') + "\r\n\r\n";
   EXPECT_EQ(RawRequest(big), "");
+}
+
+// A request no connection thread can take is answered 503 at once, never
+// dropped without a word; once threads start again, requests are served.
+TEST_F(HttpServerTest, NoConnectionThreadMeans503) {
+  if (HttpConnectionThreads() > 0) GTEST_SKIP() << "connection threads already run in this process";
+  const auto kept = HttpThreadStarter;
+  HttpThreadStarter = [](ThreadFunc, int, pthread_t*) { return 0; };
+  const auto start = std::chrono::steady_clock::now();
+  const std::string answer = Get("/ver");
+  HttpThreadStarter = kept;
+  EXPECT_EQ(answer.rfind("HTTP/1.0 503 Service Unavailable\r\n", 0), 0u) << answer;
+  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(5));
+  EXPECT_EQ(HttpConnectionThreads(), 0);
+  EXPECT_NE(Get("/ver").find("Version information"), std::string::npos);
+}
+
+// A server whose own thread cannot start says so, ends with status 6 and
+// never prints the address to open.
+TEST(HttpServerStart, NoThreadMeansNoServerAndAFailure) {
+  if (HttpListener >= 0) GTEST_SKIP() << "a server already runs in this process";
+  SetDefaultSettings(&gSettings, 1);
+  ClearRunFailures();
+  const auto kept = HttpThreadStarter;
+  HttpThreadStarter = [](ThreadFunc, int, pthread_t*) { return 0; };
+  testing::internal::CaptureStdout();
+  testing::internal::CaptureStderr();
+  const int served = RunHttpServer(httptest::FreePort());
+  const std::string out = testing::internal::GetCapturedStdout();
+  const std::string err = testing::internal::GetCapturedStderr();
+  HttpThreadStarter = kept;
+  EXPECT_EQ(served, 0);
+  EXPECT_EQ(RunExitStatus(), kExitStopped);
+  EXPECT_EQ(out.find("Open http"), std::string::npos) << out;
+  EXPECT_NE(err.find("cannot start the HTTP server's thread"), std::string::npos) << err;
+  EXPECT_EQ(HttpListener, -1);
+  ClearRunFailures();
 }
 
 TEST_F(HttpServerTest, RequestArrivingInPiecesIsAnswered) {
@@ -153,17 +199,42 @@ TEST_F(HttpServerTest, SaveSettingsChangesSettingsButRefusesFileOptions) {
   std::string target = dir.file("saved.vxs");
   std::string answer = Curl("/savesettings.cgi?ignorecase&sort=2&saveprefs=" + target +
                             "&report_title=50%25%20off%2B");
-  // The answer is the settings page again, with what was saved and what
-  // was refused.
-  EXPECT_EQ(answer.rfind("HTTP/1.0 403 Forbidden\r\n", 0), std::string::npos);
+  // The answer is the settings page again (403: something was refused),
+  // with what was saved and what was refused.
+  EXPECT_EQ(answer.rfind("HTTP/1.0 403 Forbidden\r\n", 0), 0u);
   EXPECT_NE(answer.find("<H3>Analysis settings</H3>"), std::string::npos) << answer;
-  EXPECT_NE(answer.find("Saved: ignorecase, sort"), std::string::npos) << answer;
+  EXPECT_NE(answer.find("Saved: ignorecase, sort, report_title</P>"), std::string::npos) << answer;
+  EXPECT_NE(answer.find("Refused: saveprefs: not allowed from the web</P>"), std::string::npos) << answer;
   EXPECT_EQ(gSettings.ignorecase, 1);
   EXPECT_EQ(gSettings.sort, 2);
   EXPECT_FALSE(testsupport::FileExists(target));
   // Names and values are decoded once.
   EXPECT_STREQ(gSettings.report_title, "50% off+");
   gSettings.ignorecase = 0;
+  gSettings.sort = 0;
+}
+
+// "Save settings" says exactly what was saved, and line by line what was
+// refused and why; a refused option never shows as saved, and a secret
+// value is never shown back.
+TEST_F(HttpServerTest, SaveSettingsTellsEachRefusalAndItsReason) {
+  testsupport::TempDir dir;
+  httptest::StartFolders(dir.file("r/index.html"), {});
+  const std::string token = "00112233445566778899aabbccddeeff";
+  std::string answer =
+      Curl("/savesettings.cgi?access_token=" + token + "&post_compresslog&preproc_on&settingsfile=/etc/x.vxs"
+           "&nosuchsetting=1&out=/etc/x.html&sort=1");
+  EXPECT_EQ(answer.rfind("HTTP/1.0 403 Forbidden\r\n", 0), 0u) << answer.substr(0, 200);
+  const std::string body = Body(answer);
+  EXPECT_NE(body.find("<P CLASS=ok>Saved: sort</P>"), std::string::npos) << body;
+  for (const char* line : {"Refused: access_token: not allowed from the web", "Refused: post_compresslog: not allowed from the web",
+                           "Refused: preproc_on: not allowed from the web", "Refused: settingsfile: not allowed from the web",
+                           "Refused: nosuchsetting: unknown setting", "Refused: out: /etc/x.html: outside the start folders"})
+    EXPECT_NE(body.find(std::string("<P CLASS=error>") + line + "</P>"), std::string::npos) << line << "\n" << body;
+  EXPECT_EQ(body.find(token), std::string::npos);
+  EXPECT_EQ(gSettings.postproc_larchive, 0);
+  EXPECT_EQ(gSettings.preproc_on, 0);
+  EXPECT_EQ(std::string(gSettings.out).find("/etc/"), std::string::npos);
   gSettings.sort = 0;
 }
 
@@ -207,6 +278,9 @@ TEST(HttpHelpers, EchoedRequestLinesHideSecrets) {
   EXPECT_EQ(MaskRequestSecrets("GET /query?token=abc123&stat=summary HTTP/1.0"),
             "GET /query?token=******&stat=summary HTTP/1.0");
   EXPECT_EQ(MaskRequestSecrets("Cookie: xvltx_token=abc123"), "Cookie: xvltx_token=******");
+  EXPECT_EQ(MaskRequestSecrets("Authorization: Basic dXNlcjpwdw=="), "Authorization: Basic ****");
+  EXPECT_EQ(MaskRequestSecrets("GET /savesettings.cgi?post_reportloc=ftp://u:a/b@h/x HTTP/1.0"),
+            "GET /savesettings.cgi?post_reportloc=ftp://u:***@h/x HTTP/1.0");
 }
 
 TEST(HttpHelpers, HeaderKinds) {
@@ -214,7 +288,15 @@ TEST(HttpHelpers, HeaderKinds) {
   BuildHttpHeader(header, "x.png", 1);
   EXPECT_STREQ(header,
                "HTTP/1.0 200 OK\r\nServer: VeltraxOskel (3.5)  (Windows)\r\nAccept-Ranges: bytes\r\n"
-               "Connection: close\r\nReferrer-Policy: no-referrer\r\nContent-Type: images/png\r\n\r\n");
+               "Connection: close\r\nReferrer-Policy: no-referrer\r\nContent-Type: image/png\r\n\r\n");
+  // Files of the report folder by their extension, in any case.
+  for (const auto& [path, type] : std::vector<std::pair<const char*, const char*>>{
+           {"a/b.GIF", "image/gif"}, {"c.jpg", "image/jpeg"}, {"d.pdf", "application/pdf"},
+           {"e.xls", "application/vnd.ms-excel"}, {"f.csv", "text/csv"}, {"g.rtf", "application/rtf"},
+           {"dir.gif/h", "application/octet-stream"}, {"i.x\r\nSet-Cookie: a", "application/octet-stream"}}) {
+    BuildHttpHeader(header, path, 1);
+    EXPECT_NE(std::strstr(header, (std::string("\r\nContent-Type: ") + type + "\r\n\r\n").c_str()), nullptr) << path;
+  }
   BuildHttpHeader(header, "x", 2);
   EXPECT_NE(std::strstr(header, "Content-Type: text/plain\r\n\r\n"), nullptr);
   BuildHttpHeader(header, "x", -1);

@@ -38,7 +38,13 @@ inline uint16_t FreePort() {
 
 // The access token the test server is started with.
 inline constexpr const char* kToken = "5b0e7c1d9a4f3e2d1c0b9a8f7e6d5c4b";
-inline std::string CookieLine() { return std::string("Cookie: xvltx_token=") + kToken + "\r\n"; }
+inline uint16_t ServerPort();
+// The cookie the server hands out for the token (its session value).
+inline std::string Session() {
+  ServerPort();
+  return HttpSessionValue();
+}
+inline std::string CookieLine() { return "Cookie: xvltx_token=" + Session() + "\r\n"; }
 
 // Starts the server once per test process, with the built-in defaults.
 inline uint16_t ServerPort() {
@@ -132,7 +138,7 @@ inline std::string Curl(const std::string& path, bool token = true, std::vector<
   std::vector<std::string> args = {"curl", "-s", "-i", "--path-as-is", "--max-time", "60"};
   if (token) {
     args.push_back("-b");
-    args.push_back(std::string("xvltx_token=") + kToken);
+    args.push_back("xvltx_token=" + Session());
   }
   args.insert(args.end(), extra.begin(), extra.end());
   args.push_back(url);

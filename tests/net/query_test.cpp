@@ -137,6 +137,35 @@ TEST_F(QueryTest, ARefusedLogAnswersItsErrorOnly) {
   }
 }
 
+// After a refused query the next answer is as it was: its header names the
+// logs last read and the figures are theirs. The header's date is one line.
+TEST_F(QueryTest, ARefusedQueryLeavesTheNextAnswerAsItWas) {
+  ASSERT_NE(Body(Query("format=raw", "stat=summary")).find("\nhits=6\n"), std::string::npos);
+  EXPECT_NE(Body(Curl("/query?format=xml&file=/etc/passwd")).find("refused"), std::string::npos);
+  const std::string next = Body(Curl("/query?format=xml&stat=summary"));
+  const std::string escaped = EscapeQueryText(log_.c_str());
+  EXPECT_NE(next.find("\" logs=\"" + escaped + "\">"), std::string::npos) << next;
+  EXPECT_EQ(next.find("passwd"), std::string::npos) << next;
+  const size_t created = next.find("created=\"");
+  ASSERT_NE(created, std::string::npos) << next;
+  const std::string date = next.substr(created + 9, next.find('"', created + 9) - created - 9);
+  EXPECT_EQ(date.find_first_of("\r\n"), std::string::npos) << date;
+  EXPECT_GT(date.size(), 20u) << date;
+  EXPECT_NE(Body(Curl("/query?format=raw&stat=summary")).find("\nhits=6\n"), std::string::npos);
+}
+
+// The query is split at '&' before each value is decoded: an encoded '&'
+// stays inside its value.
+TEST_F(QueryTest, AnEncodedAmpersandStaysInItsValue) {
+  const std::string body = Body(Curl("/query?format=raw&file=" + log_ + "%26stat=summary"));
+  EXPECT_NE(body.find("#!Log '" + log_ + "&stat=summary' refused"), std::string::npos) << body;
+  EXPECT_EQ(body.find("hits="), std::string::npos) << body;
+  // Values are still decoded.
+  std::string encoded;
+  for (char c : log_) encoded += c == '/' ? std::string("%2F") : std::string(1, c);
+  EXPECT_NE(Body(Curl("/query?format=raw&file=" + encoded + "&stat=summary")).find("\nhits=6\n"), std::string::npos);
+}
+
 TEST_F(QueryTest, SettingsComeBackAfterTheQuery) {
   gSettings.ignorecase = 0;
   gSettings.date = 1;

@@ -98,12 +98,13 @@ TEST(ProgramStart, ServerModesEndWhenTheyCannotServe) {
   socklen_t length = sizeof a;
   getsockname(taken, reinterpret_cast<sockaddr*>(&a), &length);
   std::string port = std::to_string(ntohs(a.sin_port));
-  auto console = RunXvltx({"-server", "-remotelogin_port", port, "-remotelogin_pass", "pw-of-mine"}, dir.path());
+  const std::vector<std::string> password = {"XVLTX_CONSOLE_PASSWORD=pw-of-mine"};
+  auto console = RunXvltx({"-server", "-remotelogin_port", port}, dir.path(), password);
   EXPECT_TRUE(Contains(console.out, "bind failed")) << console.out;
   EXPECT_EQ(console.exit_code, 3) << console.out;
   EXPECT_FALSE(Contains(console.out, "Done.")) << console.out;
   // Only the first argument selects the console.
-  auto batch = RunXvltx({"-q2", "-server", "-remotelogin_port", port, "-remotelogin_pass", "pw-of-mine"}, dir.path());
+  auto batch = RunXvltx({"-q2", "-server", "-remotelogin_port", port}, dir.path(), password);
   EXPECT_FALSE(Contains(batch.out, "bind failed")) << batch.out;
   close(taken);
 }

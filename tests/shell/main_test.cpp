@@ -30,3 +30,23 @@ TEST(ProgramEntry, UnreadableSettingsFileStopsTheRun) {
     EXPECT_EQ(r.out.find("Processing Log"), std::string::npos) << r.out;
   }
 }
+
+// A report never links to this machine: the browser would carry the
+// cookies it holds for every local port to that service.
+TEST(ProgramEntry, ReferrersOnThisMachineAreTextNotLinks) {
+  testsupport::TempDir dir;
+  const std::string log = dir.file("a.log");
+  ASSERT_TRUE(testsupport::WriteFile(
+      log,
+      "10.0.0.1 - - [10/Oct/2023:13:00:00 +0000] \"GET / HTTP/1.0\" 200 10 \"http://127.0.0.1:8080/x\" \"M\"\n"
+      "10.0.0.2 - - [10/Oct/2023:13:00:01 +0000] \"GET / HTTP/1.0\" 200 10 \"http://localhost/y\" \"M\"\n"
+      "10.0.0.3 - - [10/Oct/2023:13:00:02 +0000] \"GET / HTTP/1.0\" 200 10 \"http://example.com/z\" \"M\"\n"));
+  auto r = RunXvltx({"-q", "-out", dir.file("r/index.html"), log}, dir.path(), {"HOME=" + dir.path()});
+  ASSERT_EQ(r.exit_code, 0) << r.out;
+  const std::string page = testsupport::ReadFile(dir.file("r/ReferralURLs.html"));
+  EXPECT_NE(page.find("<a href=\"http://example.com/z\">"), std::string::npos) << page;
+  for (const char* local : {"http://127.0.0.1:8080/x", "http://localhost/y"}) {
+    EXPECT_NE(page.find(local), std::string::npos) << local;
+    EXPECT_EQ(page.find(std::string("href=\"") + local), std::string::npos) << local;
+  }
+}

@@ -192,6 +192,22 @@ class PostProcessFtp : public PostProcess {
   std::string host;
 };
 
+// A failed upload names the location with its whole password masked,
+// whatever characters the password holds.
+TEST_F(PostProcess, AFailedUploadMasksTheWholePassword) {
+  Write("report.html", "<html>report</html>");
+  gSettings.post_upreport = 1;
+  std::snprintf(gSettings.post_reportloc, sizeof gSettings.post_reportloc, "%s",
+                "ftp://u:a/b@c-secret@127.0.0.1:1/site/");
+  testing::internal::CaptureStderr();
+  testing::internal::CaptureStdout();
+  PostProcessReport(0);
+  const std::string told = testing::internal::GetCapturedStderr() + testing::internal::GetCapturedStdout();
+  EXPECT_EQ(told.find("secret"), std::string::npos) << told;
+  EXPECT_EQ(told.find("a/b"), std::string::npos) << told;
+  EXPECT_NE(told.find("cannot upload the report to: ftp://u:****@127.0.0.1:1/site/"), std::string::npos) << told;
+}
+
 TEST_F(PostProcessFtp, ReportAndLogsAreUploaded) {
   Write("report.html", "<html>report</html>");
   ASSERT_EQ(mkdir(dir.file("img").c_str(), 0700), 0);

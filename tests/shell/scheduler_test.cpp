@@ -309,6 +309,12 @@ TEST_F(Schedules, TranscriptMasksEveryUrlPasswordAndIsPrivate) {
   MaskTranscriptPasswords(plain);
   EXPECT_EQ(plain, "no url user:pw@host here");
   // Whatever characters the password holds.
+  // The first log of an entry, whose password holds the list's comma.
+  ScheduleEntry* e = AddEntry("comma", "ftp://ann:pa,ss/w@h.example/a.log,/logs/b.log", "/p/a.vxs", NowSeconds(), 1,
+                              kRepeatDays);
+  char first[256];
+  FirstLogMasked(e, first, sizeof first);
+  EXPECT_STREQ(first, "ftp://ann:*******@h.example/a.log");
   for (const std::string password : {"se/cr@t", "pa,ss", "pa(ss)", "pa ss", "pa'ss", "a@b@c", "x?y#z"}) {
     std::string line = "Log to process - 0.'ftp://ann:" + password + "@h.example:21/a.log' (next)";
     MaskTranscriptPasswords(line);
