@@ -1,0 +1,175 @@
+// PDF reports show what the HTML shows: every help card with its icons, log
+// text as logged and measured with the widths of the glyphs drawn, each
+// session listing once, and links that all lead somewhere.
+#include <gtest/gtest.h>
+
+#include <map>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "support/test_support.h"
+
+namespace {
+
+const std::string kScripts = std::string(XVLTX_SOURCE_DIR) + "/tests/reports/";
+const std::string kSampleLog = std::string(XVLTX_SOURCE_DIR) + "/examples/access.log";
+const std::string kVhostsLog = std::string(XVLTX_FIXTURES_DIR) + "/multi_vhosts.log";
+
+std::string Tail(const std::string& out) {
+  return out.size() > 2000 ? out.substr(out.size() - 2000) : out;
+}
+
+bool Has(const std::string& text, const std::string& part) {
+  return text.find(part) != std::string::npos;
+}
+
+// "NAME n" lines of a checker's output.
+std::map<std::string, int> Counts(const std::string& out) {
+  std::map<std::string, int> counts;
+  std::istringstream in(out);
+  std::string name;
+  int n;
+  std::string line;
+  while (std::getline(in, line)) {
+    std::istringstream fields(line);
+    if (fields >> name >> n) counts[name] = n;
+  }
+  return counts;
+}
+
+// No image object without pixels, and three icons on every help card.
+void ExpectCardsWithIcons(const std::string& pdf) {
+  SCOPED_TRACE(pdf);
+  testsupport::RunResult r = testsupport::RunProgram({"/usr/bin/python3", kScripts + "pdf_images.py", pdf});
+  ASSERT_EQ(r.exit_code, 0) << r.out;
+  EXPECT_FALSE(Has(r.out, "EMPTY")) << r.out;
+  std::map<std::string, int> c = Counts(r.out);
+  EXPECT_GT(c["CARDS"], 10) << r.out;
+  EXPECT_EQ(c["ICONS"], 3 * c["CARDS"]) << r.out;
+  EXPECT_EQ(testsupport::RunProgram({"qpdf", "--check", pdf}).exit_code, 0);
+}
+
+std::string LogLine(const std::string& url, const std::string& client = "10.0.0.1",
+                    int second = 0) {
+  char time[64];
+  std::snprintf(time, sizeof time, "[10/Oct/2026:13:%02d:%02d +0000]", second / 60 % 60,
+                second % 60);
+  return client + " - - " + time + " \"GET " + url + " HTTP/1.1\" 200 " +
+         std::to_string(1000 + second) + " \"-\" \"Mozilla/5.0\"\n";
+}
+
+// Log text of every kind a name can hold: UTF-8 accents, a long run of a
+// wide letter, a Latin-1 byte, control bytes, CJK, entity-like text, and
+// two long addresses that differ only at their end.
+std::string HostileLog() {
+  const std::string longBase = "/long/" + [] {
+    std::string s;
+    for (int i = 0; i < 900; ++i) s += "abcdefghij";
+    return s;
+  }();
+  std::string wide = "/";
+  for (int i = 0; i < 200; ++i) wide += "\xC3\x9C";  // U with diaeresis
+  const std::vector<std::pair<std::string, int>> urls = {
+      {"/caf\xC3\xA9/na\xC3\xAFve.html", 3},
+      {wide, 2},
+      {"/latin1/caf\xE9.html", 2},
+      {"/ctl/a\x01" "b\x1f" "c.html", 2},
+      {"/cjk/\xE6\x97\xA5\xE6\x9C\xAC\xE8\xAA\x9E.html", 2},
+      {"/ent/a&lt;b&nbsp;c&trade;d&#26085;.html", 2},
+      {longBase + "-one", 3},
+      {longBase + "-two", 2},
+  };
+  std::string log;
+  int second = 0;
+  for (const auto& [url, times] : urls)
+    for (int i = 0; i < times; ++i) log += LogLine(url, "10.0.0.1", second++);
+  for (int i = 0; i < 5; ++i) log += LogLine("/plain/index.html", "10.0.0.2", second++);
+  return log;
+}
+
+}  // namespace
+
+// Help-card icons are in every document: a single-domain run and each
+// domain of a split run, the first one included.
+TEST(PdfFidelity, EveryHelpCardHasItsIcons) {
+  testsupport::TempDir dir;
+  testsupport::RunResult run = testsupport::RunXvltx(
+      {kSampleLog, "-reportformat", "pdf", "-o", dir.file("r.pdf")}, dir.path());
+  ASSERT_EQ(run.exit_code, 0) << Tail(run.out);
+  ExpectCardsWithIcons(dir.file("r.pdf"));
+
+  testsupport::RunResult split = testsupport::RunXvltx(
+      {kVhostsLog, "-multivhosts", "-reportformat", "pdf", "-o", dir.file("s/index.pdf")},
+      dir.path());
+  ASSERT_EQ(split.exit_code, 0) << Tail(split.out);
+  int documents = 0;
+  for (const std::string& folder : testsupport::FilesIn(dir.file("s"))) {
+    const std::string pdf = dir.file("s/" + folder + "/index.pdf");
+    if (!testsupport::FileExists(pdf)) continue;
+    ++documents;
+    ExpectCardsWithIcons(pdf);
+  }
+  EXPECT_GE(documents, 2);
+}
+
+// Every byte value and character is measured as drawn: with and without
+// wrapping no word ends past the right margin or prints over a neighbour.
+// The text is the log's: literal, bad bytes as \xNN, what the fonts lack
+// escaped, and long addresses cut so that they stay apart.
+TEST(PdfFidelity, LogTextStaysInItsColumnAndReadsAsLogged) {
+  testsupport::TempDir dir;
+  ASSERT_TRUE(testsupport::WriteFile(dir.file("hostile.log"), HostileLog()));
+  for (const char* wrap : {"0", "1"}) {
+    SCOPED_TRACE(std::string("wrap ") + wrap);
+    const std::string pdf = dir.file(std::string("r") + wrap + ".pdf");
+    testsupport::RunResult run = testsupport::RunXvltx(
+        {dir.file("hostile.log"), "-reportformat", "pdf", "-PDFTextWrap", wrap, "-o", pdf},
+        dir.path());
+    ASSERT_EQ(run.exit_code, 0) << Tail(run.out);
+    EXPECT_EQ(testsupport::RunProgram({"qpdf", "--check", pdf}).exit_code, 0);
+    testsupport::RunResult boxes =
+        testsupport::RunProgram({"/usr/bin/python3", kScripts + "pdf_bbox.py", pdf, "40"});
+    EXPECT_EQ(boxes.exit_code, 0) << Tail(boxes.out);
+    EXPECT_GT(Counts(boxes.out)["WORDS"], 1000) << Tail(boxes.out);
+
+    const std::string text = testsupport::RunProgram({"pdftotext", "-raw", pdf, "-"}).out;
+    for (const char* shown : {"/caf\xC3\xA9/na\xC3\xAFve.html", "/latin1/caf\\xe9.html",
+                              "/ctl/a\\x01b\\x1fc.html", "/cjk/\\u65e5\\u672c\\u8a9e.html",
+                              "/ent/a&lt;b&nbsp;c&trade;d&#26085;.html"})
+      EXPECT_TRUE(Has(text, shown)) << shown;
+    EXPECT_FALSE(Has(text, "caf\xC3\x83\xC2\xA9")) << "mojibake";
+    if (std::string(wrap) == "0") {
+      EXPECT_TRUE(Has(text, "...")) << "long names are cut with an ellipsis";
+      EXPECT_TRUE(Has(text, "ghij-one")) << "the kept end is the name's own";
+      EXPECT_TRUE(Has(text, "ghij-two"));
+    }
+  }
+}
+
+// Each visitor's listing is printed once, though the visitor is in several
+// tables, and listing text is the log's.
+TEST(PdfFidelity, EachSessionListingIsPrintedOnce) {
+  testsupport::TempDir dir;
+  std::string log;
+  for (int i = 0; i < 6; ++i) {
+    log += LogLine("/caf\xC3\xA9/page" + std::to_string(i) + ".html", "10.0.0.7", i * 60);
+    log += LogLine("/ctl/\x01x.html", "10.0.0.8", i * 60 + 1);
+  }
+  ASSERT_TRUE(testsupport::WriteFile(dir.file("visits.log"), log));
+  testsupport::RunResult run = testsupport::RunXvltx(
+      {dir.file("visits.log"), "-reportformat", "pdf", "-o", dir.file("r.pdf")}, dir.path());
+  ASSERT_EQ(run.exit_code, 0) << Tail(run.out);
+  const std::string text = testsupport::RunProgram({"pdftotext", "-raw", dir.file("r.pdf"), "-"}).out;
+  for (const char* visitor : {"10.0.0.7", "10.0.0.8"}) {
+    const std::string heading = std::string("Session listing for ") + visitor + ",";
+    size_t count = 0;
+    for (size_t at = text.find(heading); at != std::string::npos; at = text.find(heading, at + 1))
+      ++count;
+    EXPECT_EQ(count, 1u) << visitor;
+  }
+  EXPECT_TRUE(Has(text, "/caf\xC3\xA9/page3.html"));
+  EXPECT_TRUE(Has(text, "/ctl/\\x01x.html"));
+  EXPECT_EQ(testsupport::RunProgram({"/usr/bin/python3", kScripts + "pdf_bbox.py",
+                                     dir.file("r.pdf"), "40"}).exit_code, 0);
+}
