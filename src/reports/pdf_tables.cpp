@@ -103,7 +103,12 @@ void PDFReportWriter::AddCellRuns(const StyledRuns& runs, int flags) {
 }
 
 void PDFReportWriter::FlushPdfTable(int level) {
-  if (tableLayout->RowCount() > 0 && !tableLayout->rows.begin()->second.cells.empty()) {
+  // A table that an anchor link points at is written even without data rows
+  // (as the HTML writes it), so that the link lands on it.
+  const bool anchored = headerColumns > 0 &&
+                        std::any_of(tableTargetNames.begin(), tableTargetNames.end(),
+                                    [](const std::string& n) { return !n.empty() && n[0] == '#'; });
+  if ((tableLayout->RowCount() > 0 && !tableLayout->rows.begin()->second.cells.empty()) || anchored) {
     // A report's first block starts its page before its bookmark is made,
     // so that the bookmark points at the page the table starts on.
     BreakForNewReport();

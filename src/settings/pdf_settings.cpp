@@ -262,6 +262,8 @@ std::string ParsePDFSetting(const char* key, PDFSettings* s, const char* value) 
   const PDFKey& k = *key_row;
   bool whole = false;
   const int64_t number = ReadNumber(value, &whole);
+  // A bare "0x" changes nothing.
+  if ((value[0] == '0' && (value[1] == 'x' || value[1] == 'X')) && !value[2]) return ExpectedValue(k);
   if (!whole) {
     // Not a number: one of the key's names, else the key keeps its value
     // (a plain key) or takes its default.

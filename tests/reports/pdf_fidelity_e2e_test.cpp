@@ -173,3 +173,154 @@ TEST(PdfFidelity, EachSessionListingIsPrintedOnce) {
   EXPECT_EQ(testsupport::RunProgram({"/usr/bin/python3", kScripts + "pdf_bbox.py",
                                      dir.file("r.pdf"), "40"}).exit_code, 0);
 }
+
+// A PDF option value the key cannot take stops a command-line run (status
+// 1, the option named) and is warned of in a settings file.
+TEST(PdfFidelity, BadOptionValuesAreTold) {
+  testsupport::TempDir dir;
+  ASSERT_TRUE(testsupport::WriteFile(dir.file("a.log"), LogLine("/index.html")));
+  for (const std::vector<std::string>& option :
+       {std::vector<std::string>{"-PDFTitleSize", "99"}, {"-PDFTextWrap", "maybe"},
+        {"-PDFDataColor", "0xZZ"}, {"-PDFPageWidth", "Tabloid"}}) {
+    std::vector<std::string> args = {dir.file("a.log"), "-reportformat", "pdf", "-o",
+                                     dir.file("c.pdf")};
+    args.insert(args.end(), option.begin(), option.end());
+    testsupport::RunResult run = testsupport::RunXvltx(args, dir.path());
+    EXPECT_EQ(run.exit_code, 1) << option[0] << Tail(run.out);
+    EXPECT_TRUE(Has(run.out, "bad value for option " + option[0])) << Tail(run.out);
+  }
+  ASSERT_TRUE(testsupport::WriteFile(dir.file("s.vxs"), "#Veltrax settings\nPDFTitleSize 99\n"));
+  testsupport::RunResult run = testsupport::RunXvltx(
+      {"-settingsfile", dir.file("s.vxs"), dir.file("a.log"), "-reportformat", "pdf", "-o",
+       dir.file("f.pdf")},
+      dir.path());
+  EXPECT_EQ(run.exit_code, 0) << Tail(run.out);
+  EXPECT_TRUE(Has(run.out, "warning: bad value for option PDFTitleSize")) << Tail(run.out);
+  EXPECT_TRUE(testsupport::FileExists(dir.file("f.pdf")));
+}
+
+namespace {
+
+// Every link of a written PDF leads somewhere: a page of its own, or a file
+// beside it; with `uri` false there is no address link at all.
+void ExpectPdfLinksLead(const std::string& folder, const std::string& name, bool uri) {
+  SCOPED_TRACE(folder + "/" + name);
+  testsupport::RunResult r = testsupport::RunProgram(
+      {"/usr/bin/python3", kScripts + "pdf_links.py", folder + "/" + name});
+  ASSERT_EQ(r.exit_code, 0) << r.out;
+  std::istringstream in(r.out);
+  std::string tag, kind, target;
+  while (in >> tag) {
+    if (tag != "LINK") {
+      std::getline(in, target);
+      continue;
+    }
+    in >> kind;
+    std::getline(in, target);
+    if (!target.empty() && target[0] == ' ') target.erase(0, 1);
+    EXPECT_NE(kind, "NONE");
+    if (kind == "Dest" || kind == "GoTo") EXPECT_NE(target, "0") << kind;
+    if (kind == "URI") EXPECT_TRUE(uri) << target;
+    if (kind == "GoToR") {
+      const size_t slash = name.rfind('/');
+      const std::string base = slash == std::string::npos ? "" : name.substr(0, slash + 1);
+      EXPECT_TRUE(testsupport::FileExists(folder + "/" + base + target)) << target;
+    }
+  }
+}
+
+// The PDFs below `folder` (its own and its subfolders').
+std::vector<std::string> PdfsBelow(const std::string& folder) {
+  std::vector<std::string> found;
+  for (const std::string& name : testsupport::FilesIn(folder)) {
+    if (name.size() > 4 && name.compare(name.size() - 4, 4, ".pdf") == 0) found.push_back(name);
+    for (const std::string& inner : testsupport::FilesIn(folder + "/" + name, ".pdf"))
+      found.push_back(name + "/" + inner);
+  }
+  return found;
+}
+
+}  // namespace
+
+// Single, multi-domain and split runs: every link of every PDF, and of the
+// HTML list pages written beside them, has a target.
+TEST(PdfFidelity, EveryLinkOfEveryFileLeadsSomewhere) {
+  testsupport::TempDir dir;
+  struct Run {
+    std::vector<std::string> args;
+    bool links;
+    bool listPages;
+  } runs[] = {
+      {{kSampleLog, "-PDFLinks", "Yes"}, true, false},
+      {{kSampleLog, "-PDFLinks", "No"}, false, false},
+      {{kVhostsLog, "-multivhosts", "-PDFLinks", "Yes"}, true, true},
+      {{kVhostsLog, "-multimonths", "-PDFLinks", "Yes"}, true, true},
+  };
+  int n = 0;
+  for (Run& run : runs) {
+    const std::string folder = dir.file("run" + std::to_string(++n));
+    std::vector<std::string> args = run.args;
+    args.insert(args.end(), {"-reportformat", "pdf", "-o", folder + "/index.pdf"});
+    testsupport::RunResult result = testsupport::RunXvltx(args, dir.path());
+    ASSERT_EQ(result.exit_code, 0) << Tail(result.out);
+    const std::vector<std::string> pdfs = PdfsBelow(folder);
+    EXPECT_EQ(pdfs.size() > 1, run.listPages) << folder;
+    for (const std::string& pdf : pdfs) ExpectPdfLinksLead(folder, pdf, run.links);
+    if (!run.listPages) continue;
+    testsupport::RunResult walk = testsupport::RunProgram(
+        {"/usr/bin/python3", kScripts + "walk_links.py", folder, folder + "/index.html"});
+    EXPECT_FALSE(Has(walk.out, "dead ")) << walk.out;
+    EXPECT_TRUE(Has(walk.out, "pages walked")) << walk.out;
+  }
+}
+
+// Each search engine's row leads to that engine's own phrase table, written
+// after the engines' table as in the HTML.
+TEST(PdfFidelity, SearchEngineLinksLeadToTheirPhraseTables) {
+  testsupport::TempDir dir;
+  const char* referrers[] = {"http://www.google.com/search?q=red+shoes",
+                             "http://search.yahoo.com/search?p=green+tea",
+                             "http://www.altavista.com/web/results?q=old+maps"};
+  std::string log;
+  for (int i = 0; i < 30; ++i) {
+    std::string line = LogLine("/p" + std::to_string(i % 5) + ".html", "10.0.1." + std::to_string(i % 7), i);
+    line.replace(line.find("\"-\""), 3, std::string("\"") + referrers[i % 3] + "\"");
+    log += line;
+  }
+  ASSERT_TRUE(testsupport::WriteFile(dir.file("search.log"), log));
+  const std::string pdf = dir.file("r.pdf");
+  ASSERT_EQ(testsupport::RunXvltx({dir.file("search.log"), "-reportformat", "pdf", "-PDFLinks",
+                                   "Yes", "-o", pdf},
+                                  dir.path()).exit_code, 0);
+  // The pages of the engines' report, from the outline.
+  testsupport::RunResult outline = testsupport::RunProgram(
+      {"/usr/bin/python3", kScripts + "check_pdf.py", pdf});
+  int first = 0, next = 0;
+  std::istringstream lines(outline.out);
+  std::string line;
+  while (std::getline(lines, line)) {
+    if (line.rfind("OUTLINE ", 0) != 0) continue;
+    const size_t tab = line.find('\t'), tab2 = line.find('\t', tab + 1);
+    const int page = std::stoi(line.substr(tab + 1, tab2 - tab - 1));
+    const std::string title = line.substr(tab2 + 1);
+    if (title == "Search Engines") first = page;
+    if (title == "Search Engines History") next = page;
+  }
+  ASSERT_GT(first, 0) << outline.out;
+  ASSERT_GT(next, first);
+  const std::string text =
+      testsupport::RunProgram({"pdftotext", "-f", std::to_string(first), "-l", std::to_string(next - 1), pdf, "-"}).out;
+  for (const char* engine : {"Google (google.com)", "Yahoo! (search.yahoo.com)", "AltaVista (altavista.com)"}) {
+    size_t count = 0;
+    for (size_t at = text.find(engine); at != std::string::npos; at = text.find(engine, at + 1)) ++count;
+    EXPECT_EQ(count, 2u) << engine << ": its row and its phrase table";
+  }
+  testsupport::RunResult links = testsupport::RunProgram({"/usr/bin/python3", kScripts + "pdf_links.py", pdf});
+  int intoReport = 0;
+  std::istringstream in(links.out);
+  while (std::getline(in, line)) {
+    int page = 0;
+    if (std::sscanf(line.c_str(), "LINK Dest %d", &page) == 1 && page >= first && page < next) ++intoReport;
+  }
+  EXPECT_GE(intoReport, 3) << links.out;
+}
