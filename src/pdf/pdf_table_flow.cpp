@@ -53,7 +53,7 @@ void PDFDocument::WriteTable(int, const std::string& below, const std::string& a
                    (pageSetup.PDFMinimumTableSizeAtPageEnd - 2) * ScaledDataSize() +
                    pageSetup.PDFBottomMargin;
   bool fresh = false;
-  if (!FitsOnPage(room)) {
+  if (!FitsOnPage(room) || !PDFTableHeadFits(context, currentY)) {
     EndPage();
     NewPage();
     fresh = true;

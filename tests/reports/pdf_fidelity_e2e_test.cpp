@@ -324,3 +324,36 @@ TEST(PdfFidelity, SearchEngineLinksLeadToTheirPhraseTables) {
   }
   EXPECT_GE(intoReport, 3) << links.out;
 }
+
+// On landscape pages (two text columns, shrunk graphs) no text is drawn
+// below 6 pt: tables, listings and graphs alike.
+TEST(PdfFidelity, LandscapeTextIsAtLeastSixPoints) {
+  testsupport::TempDir dir;
+  const std::string pdf = dir.file("l.pdf");
+  testsupport::RunResult run = testsupport::RunXvltx(
+      {kSampleLog, "-reportformat", "pdf", "-PDFPageWidth", "A4Landscape", "-o", pdf}, dir.path());
+  ASSERT_EQ(run.exit_code, 0) << Tail(run.out);
+  const std::string streams = testsupport::ReadPdfDecoded(pdf);
+  ASSERT_FALSE(streams.empty());
+  int shown = 0;
+  double size = 0;
+  for (size_t at = 0; at < streams.size();) {
+    const size_t tf = streams.find(" Tf", at);
+    const size_t tj = streams.find(")Tj", at);
+    if (tf == std::string::npos && tj == std::string::npos) break;
+    if (tf < tj) {
+      const size_t start = streams.find_last_of(" \r\n", tf - 1) + 1;
+      size = std::atof(streams.substr(start, tf - start).c_str());
+      at = tf + 3;
+      continue;
+    }
+    const size_t open = streams.rfind('(', tj);
+    if (open != std::string::npos && tj > open + 1) {
+      ++shown;
+      EXPECT_GE(size, 6.0) << streams.substr(open, std::min<size_t>(tj - open, 60));
+      if (size < 6.0) break;
+    }
+    at = tj + 3;
+  }
+  EXPECT_GT(shown, 1000);
+}
