@@ -155,6 +155,10 @@ TEST(PdfFidelity, EachSessionListingIsPrintedOnce) {
   for (int i = 0; i < 6; ++i) {
     log += LogLine("/caf\xC3\xA9/page" + std::to_string(i) + ".html", "10.0.0.7", i * 60);
     log += LogLine("/ctl/\x01x.html", "10.0.0.8", i * 60 + 1);
+    // A signed-in visitor whose name has characters of both encodings' top rows.
+    std::string user = LogLine("/u.html", "10.0.0.9", i * 60 + 2);
+    user.replace(user.find(" - - "), 5, " - jos\xC3\xA9\xE2\x82\xAC ");
+    log += user;
   }
   ASSERT_TRUE(testsupport::WriteFile(dir.file("visits.log"), log));
   testsupport::RunResult run = testsupport::RunXvltx(
@@ -170,6 +174,11 @@ TEST(PdfFidelity, EachSessionListingIsPrintedOnce) {
   }
   EXPECT_TRUE(Has(text, "/caf\xC3\xA9/page3.html"));
   EXPECT_TRUE(Has(text, "/ctl/\\x01x.html"));
+  EXPECT_TRUE(Has(text, "Session listing for jos\xC3\xA9\xE2\x82\xAC,"));
+  // The bookmark of the listing reads as the name does.
+  const std::string facts = testsupport::RunProgram(
+      {"/usr/bin/python3", kScripts + "check_pdf.py", dir.file("r.pdf")}).out;
+  EXPECT_TRUE(Has(facts, "\tjos\xC3\xA9\xE2\x82\xAC\n")) << facts.substr(0, 3000);
   EXPECT_EQ(testsupport::RunProgram({"/usr/bin/python3", kScripts + "pdf_bbox.py",
                                      dir.file("r.pdf"), "40"}).exit_code, 0);
 }
