@@ -3,9 +3,9 @@
 tables of the Times and Helvetica PDF fonts.
 
 The widths come from the Adobe Font Metrics of the metric-compatible URW
-faces (Debian package fonts-urw-base35). Bytes 32-126 are ASCII, bytes
-128-255 the Mac OS Roman characters at those codes; the symbols the text
-faces lack keep width 0. A few telling cells are fixed to the values the
+faces (Debian package fonts-urw-base35). The codes follow the encoding the
+fonts are written with, WinAnsiEncoding: 32-126 ASCII, 128-255 the
+windows-1252 characters. A few telling cells are fixed to the values the
 layout was tuned with where they differ from the metrics.
 
 Usage: scripts/gen_pdf_font_widths.py [AFM folder] > src/pdf/pdf_font_widths.cpp
@@ -34,31 +34,36 @@ ASCII = [
     "x", "y", "z", "braceleft", "bar", "braceright", "asciitilde",
 ]
 
-MAC_ROMAN = [
-    "Adieresis", "Aring", "Ccedilla", "Eacute", "Ntilde", "Odieresis", "Udieresis",
-    "aacute", "agrave", "acircumflex", "adieresis", "atilde", "aring", "ccedilla",
-    "eacute", "egrave", "ecircumflex", "edieresis", "iacute", "igrave", "icircumflex",
-    "idieresis", "ntilde", "oacute", "ograve", "ocircumflex", "odieresis", "otilde",
-    "uacute", "ugrave", "ucircumflex", "udieresis", "dagger", "degree", "cent",
-    "sterling", "section", "bullet", "paragraph", "germandbls", "registered",
-    "copyright", "trademark", "acute", "dieresis", "notequal", "AE", "Oslash",
-    "infinity", "plusminus", "lessequal", "greaterequal", "yen", "mu", "partialdiff",
-    "summation", "product", "pi", "integral", "ordfeminine", "ordmasculine", "Omega",
-    "ae", "oslash", "questiondown", "exclamdown", "logicalnot", "radical", "florin",
-    "approxequal", "Delta", "guillemotleft", "guillemotright", "ellipsis", "nbspace",
-    "Agrave", "Atilde", "Otilde", "OE", "oe", "endash", "emdash", "quotedblleft",
-    "quotedblright", "quoteleft", "quoteright", "divide", "lozenge", "ydieresis",
-    "Ydieresis", "fraction", "currency", "guilsinglleft", "guilsinglright", "fi", "fl",
-    "daggerdbl", "periodcentered", "quotesinglbase", "quotedblbase", "perthousand",
-    "Acircumflex", "Ecircumflex", "Aacute", "Edieresis", "Egrave", "Iacute",
-    "Icircumflex", "Idieresis", "Igrave", "Oacute", "Ocircumflex", "apple", "Ograve",
-    "Uacute", "Ucircumflex", "Ugrave", "dotlessi", "circumflex", "tilde", "macron",
-    "breve", "dotaccent", "ring", "cedilla", "hungarumlaut", "ogonek", "caron",
+# Codes 128-159 of WinAnsiEncoding (windows-1252); None where the code page
+# has no character: viewers show those as a bullet, so they take its width.
+WIN_ANSI_HIGH = [
+    "Euro", None, "quotesinglbase", "florin", "quotedblbase", "ellipsis", "dagger",
+    "daggerdbl", "circumflex", "perthousand", "Scaron", "guilsinglleft", "OE", None,
+    "Zcaron", None, None, "quoteleft", "quoteright", "quotedblleft", "quotedblright",
+    "bullet", "endash", "emdash", "tilde", "trademark", "scaron", "guilsinglright", "oe",
+    None, "zcaron", "Ydieresis",
 ]
-assert len(ASCII) == 95 and len(MAC_ROMAN) == 128
 
-# Mac OS Roman symbols the text faces lack.
-ZERO_WIDTH = {173, 176, 178, 179, 182, 183, 184, 185, 186, 189, 195, 197, 198, 202, 215, 240}
+# Codes 160-255: the Latin-1 characters.
+LATIN1 = [
+    "nbspace", "exclamdown", "cent", "sterling", "currency", "yen", "brokenbar",
+    "section", "dieresis", "copyright", "ordfeminine", "guillemotleft", "logicalnot",
+    "hyphen", "registered", "macron", "degree", "plusminus", "twosuperior",
+    "threesuperior", "acute", "mu", "paragraph", "periodcentered", "cedilla",
+    "onesuperior", "ordmasculine", "guillemotright", "onequarter", "onehalf",
+    "threequarters", "questiondown", "Agrave", "Aacute", "Acircumflex", "Atilde",
+    "Adieresis", "Aring", "AE", "Ccedilla", "Egrave", "Eacute", "Ecircumflex",
+    "Edieresis", "Igrave", "Iacute", "Icircumflex", "Idieresis", "Eth", "Ntilde",
+    "Ograve", "Oacute", "Ocircumflex", "Otilde", "Odieresis", "multiply", "Oslash",
+    "Ugrave", "Uacute", "Ucircumflex", "Udieresis", "Yacute", "Thorn", "germandbls",
+    "agrave", "aacute", "acircumflex", "atilde", "adieresis", "aring", "ae", "ccedilla",
+    "egrave", "eacute", "ecircumflex", "edieresis", "igrave", "iacute", "icircumflex",
+    "idieresis", "eth", "ntilde", "ograve", "oacute", "ocircumflex", "otilde",
+    "odieresis", "divide", "oslash", "ugrave", "uacute", "ucircumflex", "udieresis",
+    "yacute", "thorn", "ydieresis",
+]
+WIN_ANSI = [n if n else "bullet" for n in WIN_ANSI_HIGH] + LATIN1
+assert len(ASCII) == 95 and len(WIN_ANSI) == 128
 
 # Glyph names some AFM files spell differently.
 ALIASES = {"mu": ["mu", "uni00B5", "mu1"]}
@@ -99,10 +104,8 @@ def read_afm(name):
 
 def table(face, style, afm):
     out = {}
-    names = [(32 + i, n) for i, n in enumerate(ASCII)] + [(128 + i, n) for i, n in enumerate(MAC_ROMAN)]
+    names = [(32 + i, n) for i, n in enumerate(ASCII)] + [(128 + i, n) for i, n in enumerate(WIN_ANSI)]
     for code, name in names:
-        if code in ZERO_WIDTH:
-            continue
         if name == "nbspace":
             name = "space"
         width = None

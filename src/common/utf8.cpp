@@ -237,8 +237,9 @@ std::string WinAnsiShownText(const char* text) {
     if (const unsigned char byte = Cp1252FromCodePoint(cp)) {
       out += static_cast<char>(byte);
     } else {
+      // Escaped like a bad byte, never as entity text that reads as markup.
       char ref[16];
-      std::snprintf(ref, sizeof ref, "&#%u;", static_cast<unsigned>(cp));
+      std::snprintf(ref, sizeof ref, cp > 0xFFFF ? "\\U%08x" : "\\u%04x", static_cast<unsigned>(cp));
       out += ref;
     }
     i += n;

@@ -49,5 +49,6 @@ void AppendVisibleUtf8(std::string& out, const char* text);
 
 // Text for a one-byte font in the windows-1252 (WinAnsi) encoding, shown as
 // the pages show it: control bytes and bytes of no well-formed character as
-// "\xhh", characters the code page has as their byte, the others as "&#N;".
+// "\xhh", characters the code page has as their byte, the others as "\uhhhh"
+// ("\Uhhhhhhhh" above U+FFFF).
 std::string WinAnsiShownText(const char* text);

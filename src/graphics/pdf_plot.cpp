@@ -106,7 +106,9 @@ int PDFPlot::PointSize(int size) const {
     case 3: base = graphStyle ? graphStyle->PDFTinyFontSize : 6; break;
     default: return static_cast<int16_t>(size);
   }
-  return Trunc(base * scale + 1.0);
+  // Shrunk graphs (landscape pages, several columns) keep readable text.
+  constexpr int kSmallestGraphTextSize = 6;
+  return std::max(kSmallestGraphTextSize, Trunc(base * scale + 1.0));
 }
 
 void PDFPlot::Comment(const char* text) {

@@ -35,6 +35,8 @@ struct DecodeState {
   jpeg_decompress_struct cinfo;
   JpegErrorManager error;
   FILE* file = nullptr;
+  const unsigned char* bytes = nullptr;
+  size_t byteCount = 0;
   unsigned char* pixels = nullptr;
   unsigned char* row = nullptr;
 };
@@ -49,7 +51,10 @@ int Decode(DecodeState* s, const char* path, JpegPixelBuffer* out) {
   // Comments and APP12 blocks are skipped, never kept.
   jpeg_save_markers(&s->cinfo, JPEG_COM, 0);
   jpeg_save_markers(&s->cinfo, JPEG_APP0 + 12, 0);
-  jpeg_stdio_src(&s->cinfo, s->file);
+  if (s->file)
+    jpeg_stdio_src(&s->cinfo, s->file);
+  else
+    jpeg_mem_src(&s->cinfo, s->bytes, static_cast<unsigned long>(s->byteCount));
   jpeg_read_header(&s->cinfo, TRUE);
   if (s->cinfo.out_color_space != JCS_RGB && s->cinfo.out_color_space != JCS_GRAYSCALE) {
     std::fprintf(stderr, "%s: JPEG colour space not RGB or greyscale\n", path);
@@ -96,19 +101,39 @@ int Decode(DecodeState* s, const char* path, JpegPixelBuffer* out) {
 
 }  // namespace
 
+namespace {
+
+// Decodes from the state's file or bytes and frees what the decoding took.
+int DecodeAndFree(DecodeState* state, const char* name, JpegPixelBuffer* out) {
+  const int result = Decode(state, name, out);
+  jpeg_destroy_decompress(&state->cinfo);
+  if (state->file) std::fclose(state->file);
+  delete[] state->pixels;
+  delete[] state->row;
+  delete state;
+  return result;
+}
+
+}  // namespace
+
 int DecodeJpegFile(const char* path, JpegPixelBuffer* out) {
   if (!path || !*path || !out) return -1;
   DecodeState* state = new (std::nothrow) DecodeState();
   if (!state) return -1;
   state->file = std::fopen(path, "rb");
-  int result = -1;
-  if (state->file) {
-    result = Decode(state, path, out);
-    jpeg_destroy_decompress(&state->cinfo);
-    std::fclose(state->file);
+  if (!state->file) {
+    delete state;
+    return -1;
   }
-  delete[] state->pixels;
-  delete[] state->row;
-  delete state;
-  return result;
+  return DecodeAndFree(state, path, out);
+}
+
+int DecodeJpegBytes(const unsigned char* bytes, size_t size, const char* name,
+                    JpegPixelBuffer* out) {
+  if (!bytes || size == 0 || !out) return -1;
+  DecodeState* state = new (std::nothrow) DecodeState();
+  if (!state) return -1;
+  state->bytes = bytes;
+  state->byteCount = size;
+  return DecodeAndFree(state, name ? name : "JPEG image", out);
 }

@@ -24,3 +24,7 @@ struct JpegPixelBuffer {
 // space other than RGB or greyscale, or dimensions past the limits above.
 // Greyscale images come back as RGB triples. Never ends the process.
 int DecodeJpegFile(const char* path, JpegPixelBuffer* out);
+
+// The same for a JPEG image held in memory; `name` names it in messages.
+int DecodeJpegBytes(const unsigned char* bytes, size_t size, const char* name,
+                    JpegPixelBuffer* out);

@@ -94,6 +94,10 @@ class PDFDocument {
   PDFImageSet& CreateGraphImage(const std::string& path);
   PDFImageSet& CreateBannerImage(const std::string& name);
   int LoadJpegIntoImage(const std::string& path, PDFImageSet* set);
+  // An icon from a JPEG image in memory; null (and no object made) when it
+  // does not decode.
+  PDFImageSet* CreateJpegIconImage(const std::string& name, const unsigned char* bytes,
+                                   size_t size);
   void WriteImagePlacement(std::string& text, float x, float y, float width, float height);
   void AddBuiltInBanner();
   int PlaceGraphImage(const std::string& path);

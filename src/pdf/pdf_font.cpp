@@ -24,20 +24,25 @@ constexpr MarkupTag kMarkupTags[] = {
 
 constexpr const char* kLineBreakTags[] = {"<p>", "</p>", "<br>", "<P>", "</P>", "<BR>", "\n", "\r"};
 
-// The reference "&#N;" or "\xNN" that holds position `at` of `text` after
+// The reference "&#N;", "\xNN" or "\uNNNN" that holds position `at` of `text` after
 // its first byte, as [start, end); {at, at} when there is none. Such a
 // reference stands for one character and is never cut.
 std::pair<size_t, size_t> ReferenceAround(std::string_view text, size_t at) {
-  const size_t from = at > 10 ? at - 10 : 0;
+  const size_t from = at > 11 ? at - 11 : 0;
   for (size_t s = at; s-- > from;) {
     if (text[s] == '&' && s + 2 < text.size() && text[s + 1] == '#') {
       size_t e = s + 2;
       while (e < text.size() && e - s < 10 && std::isdigit(static_cast<unsigned char>(text[e]))) ++e;
       if (e < text.size() && e > s + 2 && text[e] == ';' && at <= e) return {s, e + 1};
-    } else if (text[s] == '\\' && s + 3 < text.size() && text[s + 1] == 'x' &&
-               std::isxdigit(static_cast<unsigned char>(text[s + 2])) &&
-               std::isxdigit(static_cast<unsigned char>(text[s + 3])) && at <= s + 3) {
-      return {s, s + 4};
+    } else if (text[s] == '\\' && s + 1 < text.size()) {
+      // "\xNN", "\uNNNN" or "\UNNNNNNNN": a byte or character shown escaped.
+      const char kind = text[s + 1];
+      const size_t digits = kind == 'x' ? 2 : kind == 'u' ? 4 : kind == 'U' ? 8 : 0;
+      size_t e = s + 2;
+      while (e < text.size() && e < s + 2 + digits &&
+             std::isxdigit(static_cast<unsigned char>(text[e])))
+        ++e;
+      if (digits && e == s + 2 + digits && at < e) return {s, e};
     }
   }
   return {at, at};
@@ -139,16 +144,8 @@ double PDFFont::TextWidth(std::string_view text, int size, int style) {
       nextCode = NextMarkupTag(nextTag, text);
       continue;
     }
-    unsigned char c = static_cast<unsigned char>(text[i]);
-    if (c == '\\') {
-      // An escape: "\\", "\(" and "\)" show a backslash; "\ooo" shows its digits.
-      char next = i + 1 < text.size() ? text[i + 1] : '\0';
-      if (next == '\\' || next == '(' || next == ')' || i + 1 == text.size())
-        width += GetCharWidth(c, size, style);
-      ++i;
-      continue;
-    }
-    width += GetCharWidth(c, size, style);
+    // Texts are kept as shown and escaped only when drawn: every byte is a glyph.
+    width += GetCharWidth(static_cast<unsigned char>(text[i]), size, style);
     ++i;
   }
   return width;

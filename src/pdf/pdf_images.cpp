@@ -43,11 +43,9 @@ PDFImageSet& PDFDocument::CreateBannerImage(const std::string& name) {
   return pagePlacements.back();
 }
 
-int PDFDocument::LoadJpegIntoImage(const std::string& path, PDFImageSet* set) {
-  if (!set || !set->image || path.empty()) return 0;
-  JpegPixelBuffer pixels;
-  if (DecodeJpegFile(path.c_str(), &pixels) != 0) return 0;
-  PDFImageObject* image = set->image;
+namespace {
+
+void TakePixels(JpegPixelBuffer& pixels, PDFImageObject* image) {
   image->rawBytes = std::move(pixels.data);
   image->rawLength = static_cast<int64_t>(pixels.dataSize);
   image->width = pixels.width;
@@ -55,7 +53,26 @@ int PDFDocument::LoadJpegIntoImage(const std::string& path, PDFImageSet* set) {
   image->bitsPerComponent = 8;
   image->colourSpaceNumber = -1;
   image->filter.clear();
+}
+
+}  // namespace
+
+int PDFDocument::LoadJpegIntoImage(const std::string& path, PDFImageSet* set) {
+  if (!set || !set->image || path.empty()) return 0;
+  JpegPixelBuffer pixels;
+  if (DecodeJpegFile(path.c_str(), &pixels) != 0) return 0;
+  TakePixels(pixels, set->image);
   return 1;
+}
+
+PDFImageSet* PDFDocument::CreateJpegIconImage(const std::string& name, const unsigned char* bytes,
+                                              size_t size) {
+  // Decoded before any object is made, so a bad image leaves no empty one.
+  JpegPixelBuffer pixels;
+  if (DecodeJpegBytes(bytes, size, name.c_str(), &pixels) != 0) return nullptr;
+  PDFImageSet* set = CreateIconImage(name);
+  TakePixels(pixels, set->image);
+  return set;
 }
 
 void PDFDocument::WriteImagePlacement(std::string& text, float x, float y, float width,

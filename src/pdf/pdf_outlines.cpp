@@ -77,6 +77,31 @@ void PDFOutlinesObject::AppendBody(std::string& out) {
   out += ">>\r";
 }
 
+namespace {
+
+// Outline titles are PDF text strings (PDFDocEncoding), page text is
+// WinAnsi: the two differ in 0x80-0xA0 and 0xAD.
+std::string OutlineText(const std::string& text) {
+  // PDFDocEncoding bytes of WinAnsi 0x80-0x9F; a code WinAnsi leaves unused
+  // shows a bullet, as on the page.
+  static constexpr unsigned char kHigh[32] = {
+      0xA0, 0x80, 0x91, 0x86, 0x8C, 0x83, 0x81, 0x82, 0x1A, 0x8B, 0x97, 0x88, 0x96, 0x80, 0x99, 0x80,
+      0x80, 0x8F, 0x90, 0x8D, 0x8E, 0x80, 0x85, 0x84, 0x1F, 0x92, 0x9D, 0x89, 0x9C, 0x80, 0x9E, 0x98};
+  std::string out = text;
+  for (char& ch : out) {
+    const unsigned char c = static_cast<unsigned char>(ch);
+    if (c >= 0x80 && c < 0xA0)
+      ch = static_cast<char>(kHigh[c - 0x80]);
+    else if (c == 0xA0)
+      ch = ' ';
+    else if (c == 0xAD)
+      ch = '-';
+  }
+  return out;
+}
+
+}  // namespace
+
 int PDFDocument::AddOutlineEntry(std::string& text, int level, bool force) {
   if (level != 0 && level != 2) {
     level = 1;
@@ -88,7 +113,7 @@ int PDFDocument::AddOutlineEntry(std::string& text, int level, bool force) {
     outlineRoot = CreateObject<PDFOutlinesObject>();
   }
   if (text.empty() && level == 0) return 0;
-  std::string title = PDFFont::EscapeText(text);
+  std::string title = PDFFont::EscapeText(OutlineText(text));
   if (level == 2 && !outlineRoot->topLevel.empty()) {
     PDFLinkObject* top = outlineRoot->topLevel.back();
     if (!top->children.empty() && !top->children.back()->children.empty() &&

@@ -32,6 +32,21 @@ float PDFTableRowHeight(PDFFont& font, int size, int lines) {
   return font.GetLineHeightForSize(size) + static_cast<float>((lines - 1) * size);
 }
 
+bool PDFTableHeadFits(PDFTextContext& ctx, float y) {
+  if (ctx.nextRow >= ctx.rowCount || ctx.nextRow >= static_cast<int>(ctx.rowList.size())) return true;
+  PDFFont& font = *ctx.font;
+  PDFTableLayout& layout = *ctx.layout;
+  // As the frame measures it: title, heading row, then the row itself.
+  const float bottom = static_cast<float>(ctx.page.PDFBottomMargin);
+  const float remaining = static_cast<float>(ctx.page.PDFPageHeight) - bottom - y -
+                          font.GetLineHeightForSize(layout.titleFont.size) -
+                          PDFTableRowHeight(font, layout.headingFont.size,
+                                            HeadingLineCount(layout, layout.ColumnCount())) -
+                          PDFTableRowHeight(font, layout.dataFont.size,
+                                            PDFTableLayout::RowLineCount(*ctx.rowList[ctx.nextRow]));
+  return remaining >= bottom;
+}
+
 PDFTextContext::PDFTextContext(PDFTableLayout* l, int rows, const std::string& below,
                                const std::string& above, const PDFPageSetup& p,
                                const PDFTableStyle& s, PDFFont* f, int currentY, int column)
@@ -212,9 +227,24 @@ std::string DrawPDFTableFrame(PDFTextContext& ctx, float& y) {
   float lastHeight = t;
   int dataDrawn = 0;
   const float bottomMargin = static_cast<float>(page.PDFBottomMargin);
-  for (int row = -1; row < ctx.rowCount; ++row) {
+  // A single last row never goes on alone: the pass leaves two to the next
+  // column when it would leave one.
+  int endRow = ctx.rowCount;
+  {
+    float left = remaining - PDFTableRowHeight(font, layout.headingFont.size,
+                                               HeadingLineCount(layout, columns));
+    int fits = ctx.nextRow;
+    while (fits < ctx.rowCount) {
+      left -= PDFTableRowHeight(font, layout.dataFont.size,
+                                PDFTableLayout::RowLineCount(*ctx.rowList[fits]));
+      if (left < bottomMargin) break;
+      ++fits;
+    }
+    if (ctx.rowCount - fits == 1 && fits - ctx.nextRow >= 3) endRow = fits - 1;
+  }
+  for (int row = -1; row < endRow; ++row) {
     if (row >= 0 && row < ctx.nextRow) row = ctx.nextRow;
-    if (row >= ctx.rowCount) break;
+    if (row >= endRow) break;
     float h = row < 0 ? PDFTableRowHeight(font, layout.headingFont.size, HeadingLineCount(layout, columns))
                       : PDFTableRowHeight(font, layout.dataFont.size,
                                           PDFTableLayout::RowLineCount(*ctx.rowList[row]));

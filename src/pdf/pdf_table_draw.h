@@ -75,6 +75,10 @@ void DrawCornerArc(std::string& out, double x1, double y1, double x2, double y2)
 
 // Height of a row of `lines` text lines in `size`: the leading counts once.
 float PDFTableRowHeight(PDFFont& font, int size, int lines);
+// Whether the title, the heading row and the next data row of a table fit
+// in the column from `y` (from the page top) down: a table never starts
+// with its headings alone at a page foot.
+bool PDFTableHeadFits(PDFTextContext& context, float y);
 
 // WCAG contrast ratio of two 0xRRGGBB colours (1 to 21).
 double PDFContrastRatio(int a, int b);

@@ -53,7 +53,7 @@ void PDFDocument::WriteTable(int, const std::string& below, const std::string& a
                    (pageSetup.PDFMinimumTableSizeAtPageEnd - 2) * ScaledDataSize() +
                    pageSetup.PDFBottomMargin;
   bool fresh = false;
-  if (!FitsOnPage(room)) {
+  if (!FitsOnPage(room) || !PDFTableHeadFits(context, currentY)) {
     EndPage();
     NewPage();
     fresh = true;
@@ -104,7 +104,10 @@ void PDFDocument::WriteTable(int, const std::string& below, const std::string& a
     }
   };
 
-  while (context.nextRow < context.rowCount) {
+  // A table without data rows still shows its title and headings once.
+  bool headingsOnly = context.rowCount == 0;
+  while (context.nextRow < context.rowCount || headingsOnly) {
+    headingsOnly = false;
     context.textColumn = currentColumn;
     // A pass at the top of a column places at least one row.
     context.forceRows = fresh ? 1 : 0;

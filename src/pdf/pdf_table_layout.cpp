@@ -97,7 +97,8 @@ int PDFTableLayout::RowLineCount(const PDFTableRow& row) {
 }
 
 int PDFTableLayout::ColumnCount() const {
-  return rows.empty() ? 0 : rows.begin()->second.cellCount;
+  // A table without data rows has the columns of its headings.
+  return rows.empty() ? static_cast<int>(headings.size()) : rows.begin()->second.cellCount;
 }
 
 PDFTableColumn& PDFTableLayout::Heading(int index) {

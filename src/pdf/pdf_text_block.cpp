@@ -232,6 +232,27 @@ void AppendTextMove(std::string& content, TextFlow& f, float x, float pdfY) {
   prevPdfY = pdfY;
 }
 
+// The last whole line a block placed, to take back when it would leave a
+// single line to the next column.
+struct PlacedLine {
+  bool valid = false;
+  PDFTextLine line;
+  size_t contentSize = 0;
+  float y = 0;
+};
+
+// Two lines go on to the next column together rather than one alone.
+void TakeBackLoneLine(PDFTextBlock& block, PDFTextLineList& lines, const PlacedLine& last,
+                      float& y) {
+  if (!last.valid || block.placed < 3 || lines.size() != 1 || IsMarker(lines.front().text) ||
+      lines.front().text.empty())
+    return;
+  block.content.resize(last.contentSize);
+  lines.push_front(last.line);
+  y = last.y;
+  --block.placed;
+}
+
 }  // namespace
 
 std::string WritePDFTextBlock(PDFTextBlock& block, PDFTextLineList& lines, int startY,
@@ -276,6 +297,8 @@ std::string WritePDFTextBlock(PDFTextBlock& block, PDFTextLineList& lines, int s
   bool& forced = f.forced;
   bool& resumeAtTop = f.resumeAtTop;
 
+  PlacedLine last;
+  bool ranOut = false;
   while (!lines.empty()) {
     PDFTextLine& line = lines.front();
     if (line.text == kPDFBlankLineMarker) {
@@ -318,11 +341,16 @@ std::string WritePDFTextBlock(PDFTextBlock& block, PDFTextLineList& lines, int s
         resumeAtTop = true;
         continue;  // the same line again, at the top of the next sub-column
       }
-      if (!(block.force && block.placed == 0 && !forced)) break;
+      if (!(block.force && block.placed == 0 && !forced)) {
+        ranOut = true;
+        break;
+      }
       // A line taller than an empty column: placed at the bottom, clipped.
       forced = true;
       newY = bottomLimit;
     }
+    const size_t contentBefore = block.content.size();
+    const float yBefore = y;
     pending = 0;
     float after = newY;
     if (inGroup && groupLeft > 0) {
@@ -340,12 +368,14 @@ std::string WritePDFTextBlock(PDFTextBlock& block, PDFTextLineList& lines, int s
     lastX = x;
     y = after;
     ++block.placed;
+    last = {whole && !inGroup, line, contentBefore, yBefore};
     if (whole) {
       lines.pop_front();
     } else {
       line.text = rest;
     }
   }
+  if (ranOut) TakeBackLoneLine(block, lines, last, y);
   if (pending > 0) {
     block.content += "0 ";
     AppendNumber3(block.content, pending);

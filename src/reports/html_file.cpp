@@ -284,7 +284,8 @@ void htmlFile::EndGraphFrameFull(FILE* file) {
 void htmlFile::WriteGraphImage(DomainStats*, FILE* file, const char* fileName,
                                const char* keyLabel, int graphFlag, int sorting) {
   if (!graphFlag || !fileName || !*fileName || !keyLabel || !*keyLabel) return;
-  const char* ext = GraphImageExtension();
+  // The list pages of a run in another format get GIF graphs.
+  const char* ext = vdPagesAsHtml ? ".gif" : GraphImageExtension();
   const char* prefix = sorting == -2 ? "Sessions" : "";
   if (gSettings.shadow) BeginGraphFrame(file);
   std::string src = HtmlAttribute((std::string(prefix) + fileName + ext).c_str());

@@ -323,7 +323,16 @@ void htmlFile::WriteVDListEntry(FILE* file, int, const char* folder, const char*
   std::string text = webcastStandard ? HtmlText(LangOr(360, "Standard Reports"))
                                      : HtmlText(ReportDomainName(d));
   const char* item = webcastStandard ? "" : "<li>";
-  std::string target = HtmlAttribute(folder) + "/" + HtmlAttribute(fileName);
+  // The list pages of a run in another format are HTML; the domains'
+  // documents keep that format's extension.
+  std::string document = fileName ? fileName : "";
+  if (vdPagesAsHtml) {
+    const char* outName = PathFileName(gSettings.out);
+    const char* outDot = outName ? std::strrchr(outName, '.') : nullptr;
+    const size_t dot = document.rfind('.');
+    if (outDot && dot != std::string::npos) document = document.substr(0, dot) + outDot;
+  }
+  std::string target = HtmlAttribute(folder) + "/" + HtmlAttribute(document.c_str());
   if (flag == 1)
     Write(file, std::string("\t") + item + "<a href=\"file:///" + target +
                     "\" target=\"report\">" + text + "</a><br>\n");

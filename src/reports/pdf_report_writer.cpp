@@ -81,6 +81,10 @@ const char* PDFReportWriter::ConvertText(const char* text) {
 }
 
 int PDFReportWriter::BeginDocument(const std::string&, FILE* file) {
+  if (CKPDFSessionWriter* writer = SessionWriter()) {
+    writer->listedVisitors.clear();
+    writer->skippingListing = false;
+  }
   return PDFDocument::Open(gSettings.out, file);
 }
 
@@ -365,40 +369,19 @@ int PDFReportWriter::DrawReportGraphHook(DomainStats* d, StatList* list, int id,
 
 // ---- Icons ----
 
+// The icons are decoded from the program's own bytes: files written here
+// could still be held under temporary names while the report is written.
 void PDFReportWriter::WriteIconFiles(DomainStats*) {
-  char folder[1024];
-  PathDirPart(gSettings.out, folder);
   for (int i = 0; i < kPdfIconCount; ++i) {
     const PdfIcon& icon = kPdfIcons[i];
-    iconPaths[i] = std::string(folder) + icon.fileName;
-    FILE* out = OpenOutputFile(iconPaths[i].c_str(), "wb");
-    bool written = false;
-    if (out) {
-      written = std::fwrite(icon.data, 1, icon.size, out) == icon.size;
-      written = std::fclose(out) == 0 && written;
-    }
     delete iconSets[i];
-    iconSets[i] = nullptr;
-    if (!written) {
-      DebugPrintf("PDF icon %s not written", iconPaths[i].c_str());
+    iconSets[i] = PDFDocument::CreateJpegIconImage(icon.fileName, icon.data, icon.size);
+    if (!iconSets[i]) {
+      DebugPrintf("PDF icon %s not decoded", icon.fileName);
       continue;
     }
-    PDFImageSet* set = PDFDocument::CreateIconImage(iconPaths[i]);
-    if (set && PDFDocument::LoadJpegIntoImage(iconPaths[i], set)) {
-      // The placement stays empty until the help card places the icon.
-      set->draw = std::string("/") + icon.fileName + " Do\rQ\r";
-    }
-    iconSets[i] = set;
-  }
-}
-
-void PDFReportWriter::RemoveIconFiles(DomainStats*) {
-  for (std::string& path : iconPaths) {
-    if (path.empty()) continue;
-    std::remove(path.c_str());
-    // Zipping and uploading after the run send only files that exist.
-    RemoveWrittenFile(path.c_str());
-    path.clear();
+    // The placement stays empty until the help card places the icon.
+    iconSets[i]->draw = std::string("/") + icon.fileName + " Do\rQ\r";
   }
 }
 

@@ -36,7 +36,6 @@ class PDFReportWriter : public baseFile, private PDFDocument {
   int HasHelpCards() override;
   void StyledRunsToMarkup(const StyledRuns& runs, std::string& result) override;
   void WriteIconFiles(DomainStats* domain) override;
-  void RemoveIconFiles(DomainStats* domain) override;
   void BeginCentered(FILE* file) override;
   void EndCentered(FILE* file) override;
   void WriteHelpCardBlock(FILE* file, CKHelpCard* card, int tableWanted, int graphWanted) override;
@@ -151,7 +150,6 @@ class PDFReportWriter : public baseFile, private PDFDocument {
   // The text of the current report's own bookmark (empty until it has one).
   std::string reportEntryText;
   int reportStarted = 0;
-  std::string iconPaths[3];
   // The caption of the table being collected (its title in the PDF).
   std::string tableCaption;
 };

@@ -48,6 +48,10 @@ bool IsAbsoluteLink(const char* link) {
   return link && (std::strstr(link, "://") || std::strncmp(link, "mailto:", 7) == 0);
 }
 
+// Log text as the HTML shows it: literally (an entity stays its own text),
+// in the font's encoding, with what the font lacks escaped.
+std::string ShownLogText(const char* text) { return WinAnsiShownText(text ? text : ""); }
+
 std::string Grouped(int64_t n) {
   char text[kNumberTextSize];
   FormatInt64Grouped(n, text);
@@ -99,7 +103,12 @@ void PDFReportWriter::AddCellRuns(const StyledRuns& runs, int flags) {
 }
 
 void PDFReportWriter::FlushPdfTable(int level) {
-  if (tableLayout->RowCount() > 0 && !tableLayout->rows.begin()->second.cells.empty()) {
+  // A table that an anchor link points at is written even without data rows
+  // (as the HTML writes it), so that the link lands on it.
+  const bool anchored = headerColumns > 0 &&
+                        std::any_of(tableTargetNames.begin(), tableTargetNames.end(),
+                                    [](const std::string& n) { return !n.empty() && n[0] == '#'; });
+  if ((tableLayout->RowCount() > 0 && !tableLayout->rows.begin()->second.cells.empty()) || anchored) {
     // A report's first block starts its page before its bookmark is made,
     // so that the bookmark points at the page the table starts on.
     BreakForNewReport();
@@ -197,7 +206,7 @@ void PDFReportWriter::WriteHeaderCellPair(FILE* file, const char* text1, const c
 }
 
 void PDFReportWriter::WriteTextCell(FILE* file, int, int32_t, const char* text) {
-  WriteText(file, ConvertText(WinAnsiShownText(text).c_str()));
+  WriteText(file, ShownLogText(text).c_str());
 }
 
 void PDFReportWriter::WriteNumberCell(FILE*, int64_t number) {
@@ -229,8 +238,8 @@ void PDFReportWriter::WriteNumberedLink(FILE*, int, const char* link, const char
 }
 
 void PDFReportWriter::WriteLinkCell(FILE*, int, int32_t, const char* link, const char* text) {
-  const std::string t = ConvertText(WinAnsiShownText(text).c_str());
-  if (IsAbsoluteLink(link)) {
+  const std::string t = ShownLogText(text);
+  if (LinksOn() && IsAbsoluteLink(link)) {
     PDFDocument::AddURILink(t, link);
     AddPdfTableCell(t, kCellLinkOnce | kCellLeft);
   } else {
@@ -239,7 +248,7 @@ void PDFReportWriter::WriteLinkCell(FILE*, int, int32_t, const char* link, const
 }
 
 void PDFReportWriter::WriteRightLinkCell(FILE*, int, int32_t, const char* link, const char* text) {
-  const std::string t = ConvertText(WinAnsiShownText(text).c_str());
+  const std::string t = ShownLogText(text);
   if (LinksOn() && IsAbsoluteLink(link)) {
     PDFDocument::AddURILink(t, link);
     AddPdfTableCell(t, kCellLinkOnce | kCellRight);
@@ -250,7 +259,7 @@ void PDFReportWriter::WriteRightLinkCell(FILE*, int, int32_t, const char* link, 
 
 void PDFReportWriter::WriteInternalLinkCell(FILE*, int, int32_t, const char* link,
                                             const char* text) {
-  const std::string t = ConvertText(WinAnsiShownText(text).c_str());
+  const std::string t = ShownLogText(text);
   if (LinksOn()) {
     PDFDocument::AddInternalLink(t, link ? link : "");
     AddPdfTableCell(t, kCellLink | kCellLeft);

@@ -45,7 +45,9 @@ constexpr char kEmptyUrlLabel[] = "(empty URL)";
 constexpr int32_t kHistoryPalette[10] = {0xFF0000, 0xFF8C10, 0xFFCC33, 0x10CC33, 0x339999,
                                          0x10FFFF, 0x108CFF, 0x9999FF, 0xCC66CC, 0xFF99CC};
 
-constexpr size_t kNameSize = 4096;
+// A name can be as long as a log line: cells get it whole, so that a cut
+// made to fit a column keeps different names apart.
+constexpr size_t kNameSize = 10240;
 
 // Room for a listing name: the report's file name, "-", the entry index and
 // the extension.

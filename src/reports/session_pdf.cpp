@@ -3,6 +3,7 @@
 #include <string>
 
 #include "common/dates.h"
+#include "common/utf8.h"
 #include "engine/classify.h"
 #include "pdf/pdf_font.h"
 #include "reports/report_utils.h"
@@ -29,6 +30,10 @@ std::string L(int n) {
   PDFFont::DecodeEntities(text);
   return text;
 }
+
+// Log text as logged: literal, in the font's encoding, what the font lacks
+// escaped (as the tables show it).
+std::string Shown(const char* text) { return WinAnsiShownText(text ? text : ""); }
 
 std::string Clock(int32_t seconds) {
   char buf[64];
@@ -59,6 +64,8 @@ int CKPDFSessionWriter::DataSize() const {
 // ---- Blocks ----
 
 void CKPDFSessionWriter::StartSessionBlock(const std::string& text) {
+  skippingListing = !listedVisitors.insert(text).second;
+  if (skippingListing) return;
   PDFTextLine line;
   line.text = text;
   line.align = 0;
@@ -70,7 +77,7 @@ void CKPDFSessionWriter::StartSessionBlock(const std::string& text) {
 }
 
 void CKPDFSessionWriter::AddSessionHeading(const std::string& text) {
-  if (pendingBlocks.empty()) return;
+  if (pendingBlocks.empty() || skippingListing) return;
   PDFTextLine line;
   line.text = text;
   line.align = 0;
@@ -81,7 +88,7 @@ void CKPDFSessionWriter::AddSessionHeading(const std::string& text) {
 }
 
 void CKPDFSessionWriter::AddSessionLine(const std::string& text, int size, int code, int style) {
-  if (pendingBlocks.empty()) return;
+  if (pendingBlocks.empty() || skippingListing) return;
   PDFTextLine line;
   line.text = text;
   line.align = code;
@@ -101,12 +108,12 @@ int CKPDFSessionWriter::OpenSessionFile(DomainStats*, FILE** file, char*, size_t
 
 void CKPDFSessionWriter::WriteSessionLine(FILE*, int number, const char* text, const char*,
                                           const char* name, int index) {
-  const std::string page = name ? name : "";
+  const std::string page = Shown(name);
   if (number == 0) {
     AddSessionLine(L(236) + ":  " + page, DataSize(), kCodeSessionLine, kStyleBold);
     return;
   }
-  std::string line = std::to_string(number) + ". " + (text ? text : "");
+  std::string line = std::to_string(number) + ". " + Shown(text);
   line += index >= 1 && index < kProtocolNameCount ? ProtocolNames[index] : " ";
   line += page;
   AddSessionLine(line, DataSize(), kCodeSessionLine, kStyleRegular);
@@ -114,19 +121,19 @@ void CKPDFSessionWriter::WriteSessionLine(FILE*, int number, const char* text, c
 
 void CKPDFSessionWriter::WriteListingHead(FILE*, const char* visitor, const char* averageLength,
                                           const char* browser, const char* os) {
-  const std::string who = visitor ? visitor : "";
+  const std::string who = Shown(visitor);
   StartSessionBlock(who);
-  AddSessionHeading(L(430) + " " + who + ", " + L(431) + " " + (averageLength ? averageLength : ""));
+  AddSessionHeading(L(430) + " " + who + ", " + L(431) + " " + Shown(averageLength));
   if (browser && os)
-    AddSessionLine(L(445) + " " + browser + ", " + L(446) + " " + os, HeadingSize(), kCodeLine,
-                   kStyleBold);
+    AddSessionLine(L(445) + " " + Shown(browser) + ", " + L(446) + " " + Shown(os), HeadingSize(),
+                   kCodeLine, kStyleBold);
   AddSessionLine("", TitleSize(), kCodeLine, kStyleRegular);
   AddSessionLine(L(432), TitleSize(), kCodeHeading, kStyleBoldItalic);
   AddSessionLine("", TitleSize(), kCodeLine, kStyleRegular);
 }
 
 void CKPDFSessionWriter::WriteNoteLine(FILE*, const char* text) {
-  AddSessionLine(text ? text : "", DataSize(), kCodeSessionLine, kStyleItalic);
+  AddSessionLine(Shown(text), DataSize(), kCodeSessionLine, kStyleItalic);
 }
 
 void CKPDFSessionWriter::WriteOmittedSessions(FILE*, int) {}
@@ -169,7 +176,7 @@ void CKPDFSessionWriter::WriteSessionLength(FILE*, const char* text) {
 }
 
 void CKPDFSessionWriter::WriteSessionHead(FILE*, int32_t, int number, const char* date) {
-  AddSessionLine(L(440) + "#" + std::to_string(number) + " - " + (date ? date : ""), DataSize(),
+  AddSessionLine(L(440) + "#" + std::to_string(number) + " - " + Shown(date), DataSize(),
                  kCodeSessionLine, kStyleBold);
 }
 

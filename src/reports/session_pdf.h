@@ -5,6 +5,7 @@
 #pragma once
 
 #include <deque>
+#include <set>
 #include <string>
 
 #include "settings/pdf_records.h"
@@ -49,5 +50,10 @@ class CKPDFSessionWriter : public CKSessionWriter {
 
   // One block per listed visitor, oldest first.
   std::deque<PDFTextLineList> pendingBlocks;
+  // Visitors listed in the document so far: a visitor shown in several
+  // tables is listed once. Cleared when a document begins.
+  std::set<std::string> listedVisitors;
+  // The lines of a visitor listed already are dropped.
+  bool skippingListing = false;
   PDFTableStyle tableStyle;
 };

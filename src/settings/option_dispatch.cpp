@@ -244,7 +244,17 @@ int OptPDF(OptionContext& ctx) {
   } else {
     pdf_value_text.clear();
   }
-  ParsePDFSetting(ctx.name, &ctx.record->pdf, pdf_value_text.empty() ? nullptr : pdf_value_text.c_str());
+  const std::string expected =
+      ParsePDFSetting(ctx.name, &ctx.record->pdf, pdf_value_text.empty() ? nullptr : pdf_value_text.c_str());
+  if (!expected.empty()) {
+    // A settings file keeps working with the key's default; a mistyped
+    // command line stops the run.
+    if (ctx.raw_line)
+      ReportWarning((std::string("bad value for option ") + ctx.option).c_str(), pdf_value_text.c_str(),
+                    ("expected " + expected).c_str());
+    else
+      RefuseOptionValue(ctx.option, pdf_value_text.c_str(), expected.c_str());
+  }
   if (value) ctx.UseValue();
   return 1;
 }

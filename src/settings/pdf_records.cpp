@@ -1,5 +1,6 @@
 #include "settings/pdf_records.h"
 
+#include <algorithm>
 #include <cstdio>
 
 #include "settings/pdf_settings.h"
@@ -77,5 +78,7 @@ PDFTableStyle PDFTableStyle::FromSettings(const PDFSettings& s) {
 
 int32_t ScalePDFTextSize(int32_t size, int32_t divisor) {
   if (divisor < 1) divisor = 1;
-  return 2 + (size - 2) / divisor;
+  // Scaling never takes text below 6 pt (a smaller size set by hand stays).
+  constexpr int32_t kSmallestScaledSize = 6;
+  return std::max(std::min(size, kSmallestScaledSize), 2 + (size - 2) / divisor);
 }

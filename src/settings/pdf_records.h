@@ -86,6 +86,7 @@ struct PDFTableStyle {
   static PDFTableStyle FromSettings(const PDFSettings& settings);
 };
 
-// 2 + (size - 2) / divisor in integers: every table and text size of the
-// layout is scaled this way; a divisor below 1 counts as 1.
+// 2 + (size - 2) / divisor in integers, but not below 6 (or below `size`
+// when that is smaller): every table and text size of the layout is scaled
+// this way; a divisor below 1 counts as 1.
 int32_t ScalePDFTextSize(int32_t size, int32_t divisor);

@@ -124,11 +124,13 @@ PDFChoiceList ChoicesFor(KeyKind kind) {
   return PDFChoiceList(kChoices + first, kChoices + first + count);
 }
 
-// Keys that accept a name; false for the plain numeric keys.
+// Applies a value name (an unknown one stores the key's default); false
+// when the key takes no names or the name is none of its own.
 bool ApplyName(PDFSettings* s, const PDFKey& k, const char* name) {
   if (k.kind == kPlain) return false;
   int32_t* f = Field(s, k);
-  LookupNamedValue(f, name, k.def, ChoicesFor(k.kind));
+  const PDFChoiceList names = ChoicesFor(k.kind);
+  LookupNamedValue(f, name, k.def, names);
   if (k.kind == kWidth) {
     s->page.column_count = (*f == 792 || *f == 842) ? 2 : 1;
     // A paper named by its width sets its height too; a later height line
@@ -140,25 +142,49 @@ bool ApplyName(PDFSettings* s, const PDFKey& k, const char* name) {
     }
   }
   if (k.kind == kHeight) s->page.column_count = (*f == 612 || *f == 595) ? 2 : 1;
-  return true;
+  for (const PDFSettingChoice& c : names)
+    if (std::strcmp(c.firstName, name) == 0 || std::strcmp(c.secondName, name) == 0) return true;
+  return false;
 }
 
 // The number of a value text: "0x" and hex digits, else decimal (leading
-// blanks, a sign, digits). `empty_hex` is set for a bare "0x".
-int64_t ReadNumber(const char* value, bool* empty_hex) {
-  *empty_hex = false;
+// blanks, a sign, digits). `whole` is set when nothing but blanks follows
+// the digits; a bare "0x" is no number.
+int64_t ReadNumber(const char* value, bool* whole) {
+  *whole = false;
+  const bool hex = value[0] == '0' && (value[1] == 'x' || value[1] == 'X');
+  const char* digits = hex ? value + 2 : value;
+  if (hex && !std::isxdigit(static_cast<unsigned char>(*digits))) return 0;
+  char* end = nullptr;
   errno = 0;
-  long long n = 0;
-  if (value[0] == '0' && (value[1] == 'x' || value[1] == 'X')) {
-    if (!value[2]) {
-      *empty_hex = true;
-      return 0;
-    }
-    n = std::isxdigit(static_cast<unsigned char>(value[2])) ? std::strtoll(value + 2, nullptr, 16) : 0;
-  } else {
-    n = std::strtoll(value, nullptr, 10);
-  }
+  const long long n = std::strtoll(digits, &end, hex ? 16 : 10);
+  if (end == digits || errno == ERANGE) return 0;
+  while (*end == ' ' || *end == '\t') ++end;
+  *whole = *end == '\0';
   return static_cast<int64_t>(n);
+}
+
+std::string JoinNames(const PDFChoiceList& list) {
+  std::string out;
+  for (const PDFSettingChoice& c : list) {
+    if (!out.empty()) out += ", ";
+    out += c.firstName;
+    out += ", ";
+    out += c.secondName;
+  }
+  return out;
+}
+
+// What the key takes, for the message about a value it refuses.
+std::string ExpectedValue(const PDFKey& k) {
+  char range[64];
+  if (k.kind == kColour)
+    std::snprintf(range, sizeof range, "0x%06X - 0x%06X", static_cast<unsigned>(k.min),
+                  static_cast<unsigned>(k.max));
+  else
+    std::snprintf(range, sizeof range, "%d - %d", k.min, k.max);
+  if (k.kind == kPlain) return std::string("a number in ") + range;
+  return std::string("a number in ") + range + " or one of " + JoinNames(ChoicesFor(k.kind));
 }
 
 }  // namespace
@@ -221,41 +247,38 @@ void SetDefaultPDFSettings(PDFSettings* s) {
   s->page.column_count = 1;
 }
 
-void ParsePDFSetting(const char* key, PDFSettings* s, const char* value) {
-  if (!key || !s || !value || !*value) return;
+std::string ParsePDFSetting(const char* key, PDFSettings* s, const char* value) {
+  if (!key || !s || !value || !*value) return "";
   // The banner file is a path, whatever it looks like (also "0" or a
   // name that begins with digits).
   if (strcasecmp(key, kBannerKey) == 0) {
     std::snprintf(s->page.PDFBannerFile, sizeof s->page.PDFBannerFile, "%s", value);
-    return;
+    return "";
   }
-  bool empty_hex = false;
-  int64_t number = ReadNumber(value, &empty_hex);
-  if (empty_hex) return;
-  if (number == 0 && strcasecmp(value, "0") != 0) {
-    for (const PDFKey& k : kKeys)
-      if (strcasecmp(key, k.name) == 0) {
-        ApplyName(s, k, value);
-        return;
-      }
-    return;
-  }
+  const PDFKey* key_row = nullptr;
   for (const PDFKey& k : kKeys)
-    if (SetRangedSetting(key, k.name, Field(s, k), number, k.def, k.min, k.max)) return;
+    if (strcasecmp(key, k.name) == 0) key_row = &k;
+  if (!key_row) return "";
+  const PDFKey& k = *key_row;
+  bool whole = false;
+  const int64_t number = ReadNumber(value, &whole);
+  // A bare "0x" changes nothing.
+  if ((value[0] == '0' && (value[1] == 'x' || value[1] == 'X')) && !value[2]) return ExpectedValue(k);
+  if (!whole) {
+    // Not a number: one of the key's names, else the key keeps its value
+    // (a plain key) or takes its default.
+    if (ApplyName(s, k, value)) return "";
+    return ExpectedValue(k);
+  }
+  SetRangedSetting(key, k.name, Field(s, k), number, k.def, k.min, k.max);
+  const bool fits = number >= INT32_MIN && number <= INT32_MAX;
+  const uint32_t u = static_cast<uint32_t>(static_cast<int32_t>(number));
+  if (!fits || u < static_cast<uint32_t>(k.min) || u > static_cast<uint32_t>(k.max))
+    return ExpectedValue(k);
+  return "";
 }
 
 namespace {
-
-std::string JoinNames(const PDFChoiceList& list) {
-  std::string out;
-  for (const PDFSettingChoice& c : list) {
-    if (!out.empty()) out += ", ";
-    out += c.firstName;
-    out += ", ";
-    out += c.secondName;
-  }
-  return out;
-}
 
 // "\n#\t" and the colour names, wrapped after 80 characters.
 std::string ColourListText() {

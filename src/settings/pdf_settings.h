@@ -34,9 +34,12 @@ struct PDFSettings {
 // clearing of the whole record leaves at 0.
 void SetDefaultPDFSettings(PDFSettings* settings);
 
-// Applies one "PDF..." option. A number out of the key's range stores the
-// key's default; an unknown key, an empty value or no value changes nothing.
-void ParsePDFSetting(const char* key, PDFSettings* settings, const char* value);
+// Applies one "PDF..." option. A number out of the key's range, or a name
+// the key does not know, stores the key's default (a plain numeric key
+// keeps its value) and returns what the key takes, for the caller to tell;
+// "" when the value was taken. An unknown key, an empty value or no value
+// changes nothing.
+std::string ParsePDFSetting(const char* key, PDFSettings* settings, const char* value);
 
 // Writes the three commented PDF blocks of a settings file; every line reads
 // back through ParsePDFSetting.

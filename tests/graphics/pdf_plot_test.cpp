@@ -121,19 +121,19 @@ TEST(PDFPlot, TextOperators) {
 }
 
 // Log text is UTF-8; the graph font is one-byte WinAnsi: é is its byte, a
-// letter WinAnsi lacks a character reference, a byte of no character \xNN.
+// letter WinAnsi lacks escaped as \uNNNN, a byte of no character \xNN.
 // Widths are those of the text as shown, and a cut never splits a character.
 TEST(PDFPlot, Utf8TextIsShownInTheFontEncoding) {
   PlotFixture f;
   f.plot->DrawText(1, 10, 20, "/caf\xC3\xA9 \xD0\xBB\x01\xFF", f.black);
   f.plot->DrawRightText(1, 100, 0, "\xD0\xBB", f.black);
   const std::string d = f.Drawn();
-  EXPECT_NE(d.find("(/caf\\351 &#1083;\\\\x01\\\\xff)Tj"), std::string::npos) << d;
-  EXPECT_NE(d.find("(&#1083;)Tj"), std::string::npos) << d;
+  EXPECT_NE(d.find("(/caf\\351 \\\\u043b\\\\x01\\\\xff)Tj"), std::string::npos) << d;
+  EXPECT_NE(d.find("(\\\\u043b)Tj"), std::string::npos) << d;
   EXPECT_EQ(d.find("\\320"), std::string::npos) << d;
   // Points of size 6 at scale 0.5.
   EXPECT_DOUBLE_EQ(f.plot->GetTextWidth("caf\xC3\xA9", 1), f.font.TextWidth("caf\xE9", 6, StyleCurrent) * 2);
-  EXPECT_DOUBLE_EQ(f.plot->GetTextWidth("\xD0\xBB", 1), f.plot->GetTextWidth("&#1083;", 1));
+  EXPECT_DOUBLE_EQ(f.plot->GetTextWidth("\xD0\xBB", 1), f.plot->GetTextWidth("\\u043b", 1));
 
   const std::string text = "/\xD0\xBB\xD0\xB8\xD1\x86\xD0\xBE/caf\xC3\xA9-\xD0\xBB\xD0\xB8\xD1\x86\xD0\xBE";
   const double whole = f.plot->GetTextWidth(text.c_str(), 1);

@@ -306,12 +306,13 @@ TEST(PDFDocument, HelveticaScaledSizesAndIcons) {
   testsupport::TempDir dir;
   std::string path = dir.file("h.pdf");
   PDFDocument doc(setup, style);
-  EXPECT_EQ(doc.ScaledDataSize(), 5);
+  // Scaled for two columns, but data text not below 6 pt.
+  EXPECT_EQ(doc.ScaledDataSize(), 6);
   EXPECT_EQ(doc.ScaledTitleSize(), 8);
   EXPECT_EQ(doc.ScaledHeadingSize(), 7);
-  EXPECT_EQ(doc.font->defaultSize, 5);
+  EXPECT_EQ(doc.font->defaultSize, 6);
   EXPECT_EQ(doc.font->GetFontName(), "Helvetica");
-  EXPECT_FLOAT_EQ(doc.tableStyle.cell_margin, 1.0f);  // half the leading of size 5
+  EXPECT_FLOAT_EQ(doc.tableStyle.cell_margin, 1.0f);  // half the leading of size 6
   ASSERT_EQ(doc.Open(path.c_str()), 1);
   doc.NewPage();
   // An icon placed on the first page only.

@@ -35,8 +35,9 @@ TEST(PDFFont, TellingWidthCells) {
 TEST(PDFFont, WidthTableShape) {
   PDFTimesNewRomanFont t("TNRoman", 9, 4);
   PDFHelveticaFont h("Helvetica", 9, 4);
-  const int zero[] = {0, 10, 31, 127, 173, 176, 178, 179, 182, 183, 184, 185, 186, 189,
-                      195, 197, 198, 202, 215, 240};
+  // Only control bytes have no glyph: WinAnsi has a character at every code
+  // from 128 on (the unused ones show a bullet).
+  const int zero[] = {0, 10, 31, 127};
   for (PDFFont* f : {static_cast<PDFFont*>(&t), static_cast<PDFFont*>(&h)})
     for (int style = 0; style < 4; ++style) {
       for (int c : zero) {
@@ -51,9 +52,16 @@ TEST(PDFFont, WidthTableShape) {
         }
       }
     }
-  // Mac OS Roman positions: 128 A-dieresis as wide as A, 167 germandbls.
-  EXPECT_DOUBLE_EQ(h.GetCharWidth(128, 1, 0), 0.667);
-  EXPECT_DOUBLE_EQ(t.GetCharWidth(167, 1, 0), 0.5);
+  // WinAnsi positions, the encoding the fonts are written with: 220
+  // U-dieresis as wide as U, 233 e-acute as e, 195 A-tilde as A, 128 the euro.
+  for (int style = 0; style < 4; ++style) {
+    EXPECT_DOUBLE_EQ(t.GetCharWidth(220, 1, style), t.GetCharWidth('U', 1, style));
+    EXPECT_DOUBLE_EQ(t.GetCharWidth(233, 1, style), t.GetCharWidth('e', 1, style));
+    // (A itself is one of the cells tuned by hand.)
+    EXPECT_NEAR(h.GetCharWidth(195, 1, style), h.GetCharWidth('A', 1, style), 0.001) << style;
+  }
+  EXPECT_DOUBLE_EQ(h.GetCharWidth(128, 1, 0), 0.556);
+  EXPECT_DOUBLE_EQ(h.GetCharWidth(129, 1, 0), h.GetCharWidth(149, 1, 0));
   EXPECT_DOUBLE_EQ(t.GetCharWidth('W', 10, 9), t.GetCharWidth('W', 10, 0));  // unknown style
 }
 
@@ -99,10 +107,10 @@ TEST(PDFFont, MetricsAndMeasuring) {
   EXPECT_EQ(f.StringWidth("", 12, 0), 4);
   EXPECT_DOUBLE_EQ(f.TextWidth("", 12, 0), 0);
   EXPECT_NEAR(f.TextWidth("mm", 10, 0), 16.666, 1e-9);
-  // Escapes measure as what they show; octal escapes as their digits.
+  // Texts are measured as they show: a backslash is a glyph like any other.
   EXPECT_NEAR(f.TextWidth("a\\\\b", 10, 0),
-              f.GetCharWidth('a', 10, 0) + f.GetCharWidth('\\', 10, 0) + f.GetCharWidth('b', 10, 0), 1e-9);
-  EXPECT_NEAR(f.TextWidth("\\251", 10, 0), f.TextWidth("251", 10, 0), 1e-9);
+              f.GetCharWidth('a', 10, 0) + 2 * f.GetCharWidth('\\', 10, 0) + f.GetCharWidth('b', 10, 0), 1e-9);
+  EXPECT_NEAR(f.TextWidth("\\xe9", 10, 0), f.GetCharWidth('\\', 10, 0) + f.TextWidth("xe9", 10, 0), 1e-9);
   // Markup tags switch styles and measure nothing.
   EXPECT_NEAR(f.TextWidth("<b>m</b>m", 10, StyleMarkup),
               f.GetCharWidth('m', 10, 1) + f.GetCharWidth('m', 10, 0), 1e-9);

@@ -66,8 +66,10 @@ TEST(PDFTableStyle, DefaultsSettingsAndScaledSizes) {
 
   EXPECT_EQ(ScalePDFTextSize(13, 1), 13);
   EXPECT_EQ(ScalePDFTextSize(13, 2), 7);
-  EXPECT_EQ(ScalePDFTextSize(4, 2), 3);
-  EXPECT_EQ(ScalePDFTextSize(9, 2), 5);
+  // Scaling stops at 6 pt; a smaller size set by hand is kept.
+  EXPECT_EQ(ScalePDFTextSize(4, 2), 4);
+  EXPECT_EQ(ScalePDFTextSize(9, 2), 6);
+  EXPECT_EQ(ScalePDFTextSize(9, 3), 6);
   EXPECT_EQ(ScalePDFTextSize(14, 2), 8);
 }
 

@@ -220,8 +220,9 @@ TEST(PdfHostile, LogTextStaysTextAndTheFileStaysClean) {
   EXPECT_EQ(f.check, 0) << f.qpdf;
   for (const char* part : {"/p(1).html", "/back\\slash.html", "/JavaScript/x(.html",
                            "/a)b(c\\).html", "/caf\\xe9.html", "/ctl\\x01\\x1b[31m.html",
-                           // UTF-8 that WinAnsi has comes out as itself.
-                           "/utf\xc3\xa9\xe2\x82\xac&#20013;.html",
+                           // UTF-8 that WinAnsi has comes out as itself,
+                           // the rest escaped.
+                           "/utf\xc3\xa9\xe2\x82\xac\\u4e2d.html",
                            "http://ref.example/q=(x)\\\\y/JavaScript"})
     EXPECT_TRUE(Has(f.text, part)) << part;
   // No key or action of log text's making.

@@ -82,14 +82,16 @@ class PdfWriterTest : public ::testing::Test {
 
 }  // namespace
 
-TEST_F(PdfWriterTest, IconsAreWrittenLoadedAndRemovedFromTheWrittenFiles) {
+// The icons are decoded from memory: no file is written, so none can still
+// be held under a temporary name while the document reads it.
+TEST_F(PdfWriterTest, IconsAreLoadedFromMemoryWithoutFiles) {
   StartWrittenFileList();
   writer_->WriteIconFiles(nullptr);
   const char* const names[3] = {"OverviewIcon.jpg", "GraphIcon.jpg", "TableIcon.jpg"};
   for (int i = 0; i < 3; ++i) {
     SCOPED_TRACE(names[i]);
-    EXPECT_TRUE(testsupport::FileExists(dir_.file(names[i])));
-    EXPECT_TRUE(Written(dir_.file(names[i])));
+    EXPECT_FALSE(testsupport::FileExists(dir_.file(names[i])));
+    EXPECT_FALSE(Written(dir_.file(names[i])));
     PDFImageSet* set = doc().iconSets[i];
     ASSERT_NE(set, nullptr);
     ASSERT_NE(set->image, nullptr);
@@ -98,11 +100,6 @@ TEST_F(PdfWriterTest, IconsAreWrittenLoadedAndRemovedFromTheWrittenFiles) {
     // Drawn with its own Q; placed (and given its q) only by a help card.
     EXPECT_EQ(set->draw, std::string("/") + names[i] + " Do\rQ\r");
     EXPECT_EQ(set->placement, "");
-  }
-  writer_->RemoveIconFiles(nullptr);
-  for (const char* name : names) {
-    EXPECT_FALSE(testsupport::FileExists(dir_.file(name))) << name;
-    EXPECT_FALSE(Written(dir_.file(name))) << name;
   }
   StopWrittenFileList();
   Close();
@@ -263,12 +260,12 @@ TEST_F(PdfWriterTest, LinkCellsNeedAnAbsoluteAddress) {
     SCOPED_TRACE(links);
     doc().pageSetup.PDFLinks = links;
     doc().uriLinks.clear();
-    // Listing cells link whatever the switch, when there is an address.
+    // Address links only with the switch on, and only to an address.
     w.WriteLinkCell(nullptr, 1, -1, "http://x.example/a(b)", "a(b)");
     w.WriteLinkCell(nullptr, 1, -1, "Visitors-3pdf", "10.0.0.1");
-    EXPECT_EQ(doc().uriLinks.size(), 1u);
+    EXPECT_EQ(doc().uriLinks.size(), links ? 1u : 0u);
     w.WriteRightLinkCell(nullptr, 1, -1, "http://x.example/", "x");
-    EXPECT_EQ(doc().uriLinks.size(), links ? 2u : 1u);
+    EXPECT_EQ(doc().uriLinks.size(), links ? 2u : 0u);
   }
 }
 

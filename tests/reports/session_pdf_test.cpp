@@ -114,7 +114,13 @@ TEST_F(SessionPdfTest, OneBlockPerVisitorWithItsLines) {
       EXPECT_EQ(line.advance, line.size);
     }
   }
-  // A second visitor's listing is a block of its own.
+  // The same visitor in another table of the document is not listed again
+  // (nor does a line of it reach the earlier block); in a new document it is.
+  const size_t lines = w.pendingBlocks.front().size();
+  ASSERT_TRUE(List(w));
+  EXPECT_EQ(w.pendingBlocks.size(), 1u);
+  EXPECT_EQ(w.pendingBlocks.front().size(), lines);
+  w.listedVisitors.clear();
   ASSERT_TRUE(List(w));
   EXPECT_EQ(w.pendingBlocks.size(), 2u);
 }
@@ -170,5 +176,5 @@ TEST_F(SessionPdfTest, SizesScaleWithTheColumns) {
   CKPDFSessionWriter w(".pdf", nullptr, style_);
   EXPECT_EQ(w.TitleSize(), 8);
   EXPECT_EQ(w.HeadingSize(), 7);
-  EXPECT_EQ(w.DataSize(), 5);
+  EXPECT_EQ(w.DataSize(), 6);  // not below 6 pt
 }

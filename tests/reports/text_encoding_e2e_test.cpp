@@ -92,8 +92,8 @@ TEST(TextEncodingEndToEnd, CsvRtfAndExcelCarryTheCharacters) {
   EXPECT_EQ(read.out.find("\xD0"), std::string::npos);
 }
 
-// The PDF's fonts are WinAnsi: é is its byte and Cyrillic a character
-// reference in graphs and tables alike; no UTF-8 sequence reaches a string.
+// The PDF's fonts are WinAnsi: é is its byte and Cyrillic escaped as
+// \uNNNN in graphs and tables alike; no UTF-8 sequence reaches a string.
 TEST(TextEncodingEndToEnd, PdfGraphsAndTablesShowTheFontEncoding) {
   testsupport::TempDir dir;
   const std::string pdf = dir.file("report.pdf");
@@ -103,7 +103,7 @@ TEST(TextEncodingEndToEnd, PdfGraphsAndTablesShowTheFontEncoding) {
   for (const char* raw : {"\\303\\251", "\\320\\273", "\\321\\206", "\\377", kCafe, kTerm})
     EXPECT_EQ(streams.find(raw), std::string::npos) << raw;
   EXPECT_NE(streams.find("(/caf\\351.html)Tj"), std::string::npos);  // a graph's bar label
-  EXPECT_NE(streams.find("&#1083;&#1080;&#1094;&#1086;"), std::string::npos);
+  EXPECT_NE(streams.find("\\\\u043b\\\\u0438\\\\u0446\\\\u043e"), std::string::npos);
   EXPECT_NE(streams.find("/bad\\\\xff.html"), std::string::npos);
 
   testsupport::RunResult text = testsupport::RunProgram({"pdftotext", pdf, "-"});

@@ -64,6 +64,43 @@ TEST(PDFSettings, NumbersRangesAndNames) {
   EXPECT_EQ(s.graph.PDFTinyFontSize, 6);
 }
 
+// A value the key cannot take is told (what the key takes comes back);
+// values it takes, and keys or values that are not there, are not.
+TEST(PDFSettings, BadValuesAreTold) {
+  struct Case {
+    const char* key;
+    const char* value;
+    const char* expected;  // part of the text returned, "" when taken
+  } cases[] = {
+      {"PDFTitleSize", "12", ""},
+      {"PDFTitleSize", " 12 ", ""},
+      {"PDFTitleSize", "25", "a number in 10 - 18"},
+      {"PDFTitleSize", "-3", "10 - 18"},
+      {"PDFTitleSize", "12pt", "10 - 18"},
+      {"PDFTitleSize", "99999999999999999999", "10 - 18"},
+      {"PDFTitleColor", "0x", "0x000000 - 0xFFFFFF"},
+      {"PDFTitleColor", "0xZZ", "Black, Red"},
+      {"PDFTitleColor", "Red", ""},
+      {"PDFDataStyle", "bold", "Bold"},
+      {"PDFTextWrap", "Yes", ""},
+      {"PDFTextWrap", "maybe", "Yes, No"},
+      {"PDFPageWidth", "A4Landscape", ""},
+      {"PDFPageWidth", "Tabloid", "USLetterLandscape"},
+      {"PDFTinyFontSize", "Bold", "a number in 3 - 8"},
+      {"PDFNoSuchKey", "5", ""},
+      {"PDFDataStyle", "", ""},
+      {"PDFBannerFile", "0", ""},
+  };
+  for (const Case& c : cases) {
+    PDFSettings s = Defaults();
+    const std::string told = ParsePDFSetting(c.key, &s, c.value);
+    if (!*c.expected)
+      EXPECT_EQ(told, "") << c.key << " " << c.value;
+    else
+      EXPECT_NE(told.find(c.expected), std::string::npos) << c.key << " " << c.value << ": " << told;
+  }
+}
+
 TEST(PDFSettings, PageSizeNamesSetTheColumnCount) {
   PDFSettings s = Defaults();
   // A named width brings its paper's height; a height line still wins.
