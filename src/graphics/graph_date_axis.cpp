@@ -2,8 +2,8 @@
 // many years. Each kind has a row of its own (days, months 8 pixels lower,
 // years 17 lower); every label and tick drawn keeps its box, and a label
 // that would meet one already drawn is left out. Labels are placed in the
-// order of what a reader needs most: the first and the last day, the years,
-// the month names (each at its first day shown), then the day numbers. When
+// order of what a reader needs most: the first and the last day, the month
+// names (each at its first day shown), the years, then the day numbers. When
 // the days stand too close for every (second, third) one to be numbered,
 // the axis numbers the first day of each week only, and past that the
 // months or years alone.
@@ -116,12 +116,7 @@ std::vector<double> DrawDateAxis(StandardPlot* plot, const std::vector<AxisDay>&
 
   number(0);
   monthName(0);
-  year(0);
   if (n > 1) number(last);
-  for (size_t i = 1; i < n; ++i)
-    if (d[i].tm.tm_year != d[i - 1].tm.tm_year) year(i);
-  // The last month keeps its name under the last day when its first day
-  // shown has no room for it (or the months are too narrow to name).
   auto sameMonth = [&](size_t i, size_t j) {
     return d[i].tm.tm_mon == d[j].tm.tm_mon && d[i].tm.tm_year == d[j].tm.tm_year;
   };
@@ -129,6 +124,18 @@ std::vector<double> DrawDateAxis(StandardPlot* plot, const std::vector<AxisDay>&
   if (months)
     for (size_t i = 1; i < n; ++i)
       if (newMonth(i) && monthName(i) && sameMonth(i, last)) lastMonthNamed = true;
+  // Each year under its first day shown, or under the first month start of
+  // that year with room for it (on a slanted floor the first day's year can
+  // meet the next month's name).
+  for (size_t i = 0; i < n;) {
+    size_t next = i + 1;
+    while (next < n && d[next].tm.tm_year == d[i].tm.tm_year) ++next;
+    for (size_t k = i; k < next; ++k)
+      if ((k == i || newMonth(k)) && year(k)) break;
+    i = next;
+  }
+  // The last month keeps its name under the last day when its first day
+  // shown has no room for it (or the months are too narrow to name).
   if (!lastMonthNamed) monthName(last);
   for (size_t i = 1; i < last; ++i) {
     if (weeks ? d[i].tm.tm_wday == weekStart : stride <= 3 && i % static_cast<size_t>(stride) == 0)
