@@ -287,7 +287,7 @@ void DrawLineItem(double xStep, StandardPlot* plot, DomainStats*, GraphLayout* l
     gLine.prevX = L;
     // Days closer than three pixels would draw a solid band: a week, a
     // month (or more) of days make one point then.
-    if (dates && xStep < 3)
+    if (dates && layout->xDivisions > 0 && xStep < 3)
       for (int b : {7, 30, 91, 365}) {
         gLine.bucketDays = b;
         if (b * xStep >= 4) break;

@@ -90,7 +90,7 @@ std::vector<double> DrawDateAxis(StandardPlot* plot, const std::vector<AxisDay>&
   double monthWidth = 0;
   for (int m = 0; m < 12; ++m) monthWidth = std::max(monthWidth, plot->GetStringWidth(GetMonthName(m), 3));
   // Every s-th day, or (s > 3) the first day of each week, or none.
-  const int stride = static_cast<int>(std::ceil(dayWidth / room));
+  const int stride = static_cast<int>(std::min(std::ceil(dayWidth / room), 1e6));
   const bool weeks = stride > 3 && 7 * room >= dayWidth;
   const bool months = 28 * room >= monthWidth + 3;
   const int weekStart = SettingWeekStartDay();
