@@ -5,7 +5,7 @@ JOBS ?= $(shell nproc)
 DEB_PACKAGES := zlib1g-dev libminizip-dev libbz2-dev libc-ares-dev libpng-dev \
                 libjpeg62-turbo-dev libgtest-dev cmake ninja-build pkg-config g++ \
                 bzip2 gzip libbenchmark-dev time python3-html5lib dnsmasq python3-xlrd unrtf giflib-tools pngcheck python3-pyftpdlib python3-aiosmtpd curl qpdf poppler-utils \
-                chromium python3-websocket universal-ctags fonts-urw-base35
+                chromium python3-websocket universal-ctags fonts-urw-base35 xfonts-unifont
 
 # Only the benchmark compares against it.
 BENCH_PACKAGES := analog

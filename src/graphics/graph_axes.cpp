@@ -22,82 +22,6 @@ namespace {
 
 constexpr int64_t kSecondsPerDay = 86400;  // 64 bits: a day count times it can pass 2^31
 
-// Day, month and year labels of a date axis. Each kind has a row of its own
-// (days, then months 8 pixels lower, then years); every label drawn keeps its
-// box, and a label that would meet one already drawn is left out, so no
-// label is ever drawn over another, whatever the span or the slant of the
-// axis. Months and years are placed first: they replace the day numbers
-// they would meet.
-constexpr int kAxisLabelHeight = 8;  // the small font's glyph height
-constexpr int kMonthRow = 8;
-constexpr int kYearRow = 17;
-
-struct LabelBox {
-  double left, top, right, bottom;
-};
-
-struct DateAxisState {
-  int dayStride = 1;  // every n-th day is numbered
-  std::vector<LabelBox> boxes;
-
-  // Draws `text` centred at x with its top at y unless it would meet a
-  // label already drawn (side by side they stay two pixels apart).
-  void Place(StandardPlot* plot, bool asString, double x, double y, const char* text, int colour) {
-    const double w = asString ? plot->GetStringWidth(text, 3) : plot->GetTextWidth(text, 3);
-    const LabelBox box{x - w / 2 - 1, y, x + w / 2 + 1, y + kAxisLabelHeight};
-    for (const LabelBox& o : boxes)
-      if (box.left < o.right && o.left < box.right && box.top < o.bottom && o.top < box.bottom)
-        return;
-    boxes.push_back(box);
-    if (asString)
-      plot->DrawCentredString(3, x, y, text, colour);
-    else
-      plot->DrawCentredText(3, x, y, text, colour);
-  }
-};
-
-// The day numbers are evenly spaced: when two would touch, every second
-// (third, ...) one is drawn.
-int DayLabelStride(StandardPlot* plot, double step, int gap) {
-  const double room = step > 0 ? step : 1;
-  const int wide = static_cast<int>(plot->GetTextWidth("28", 3)) + 2;
-  int stride = 1;
-  while (stride < 31 && (stride * room <= gap || stride * room < wide)) ++stride;
-  return stride;
-}
-
-struct AxisDay {
-  int x;
-  int y;  // top of the day row
-  int32_t t;
-};
-
-void DrawDateLabels(StandardPlot* plot, DateAxisState& st, double step,
-                    const std::vector<AxisDay>& days, int label) {
-  char text[32];
-  int lastMonth = -1, lastYear = -1;
-  for (const AxisDay& d : days) {
-    std::tm tm{};
-    SecondsToTm(d.t, &tm, 0);  // full year
-    if (step > 18.0 / 31 && tm.tm_mon != lastMonth) {
-      std::snprintf(text, sizeof text, "%.16s", GetMonthName(tm.tm_mon));
-      st.Place(plot, true, d.x, d.y + kMonthRow, text, label);
-    }
-    if (step > 24.0 / 365 && tm.tm_year != lastYear) {
-      std::snprintf(text, sizeof text, "%d", tm.tm_year);
-      st.Place(plot, false, d.x, d.y + kYearRow, text, label);
-    }
-    lastMonth = tm.tm_mon;
-    lastYear = tm.tm_year;
-  }
-  for (size_t i = 0; i < days.size(); i += static_cast<size_t>(st.dayStride)) {
-    std::tm tm{};
-    SecondsToTm(days[i].t, &tm, 0);
-    std::snprintf(text, sizeof text, "%d", tm.tm_mday);
-    st.Place(plot, false, days[i].x, days[i].y, text, label);
-  }
-}
-
 // ---- Key of the 3D history ----
 // The box of floor and walls fills the middle of the image; the key names
 // the ribbons in the corners the box leaves free: above the right wall,
@@ -286,33 +210,28 @@ void DrawGraphAxes(StandardPlot* plot, DomainStats* domain, GraphLayout* layout,
   const int style = layout->style;
   char text[64];
 
+  std::vector<double> dateMarks;  // days the date axis named
+  const bool dailyLine = style == kGraphLine && IsDateLineGraph(layout);
   if (layout->xLabels) {
-    if (style == kGraphLine && (layout->reportId == kReportDaily || layout->reportId == kReportRecentDaily) &&
-        layout->xDivisions > 0) {
-      const double step = static_cast<double>(plotWidth) / layout->xDivisions;
-      DateAxisState st;
-      st.dayStride = DayLabelStride(plot, step, 12);
+    if (dailyLine && layout->xDivisions >= 0) {
       std::vector<AxisDay> days;
-      for (int i = 0; i < layout->xDivisions; ++i) {
-        const int x = static_cast<int>(L + i * step);
-        if (step > 1) plot->StrokeLine(x, bottom, label, x, bottom + 2);
-        days.push_back({x, bottom + 2, static_cast<int32_t>(layout->baseTime + i * kSecondsPerDay)});
-      }
-      DrawDateLabels(plot, st, step, days, label);
+      for (int i = 0; i <= layout->xDivisions; ++i)
+        days.push_back({DateLineX(layout, i), static_cast<double>(bottom + 2),
+                        static_cast<int32_t>(layout->baseTime + i * kSecondsPerDay)});
+      const double pitch = layout->xDivisions > 0 ? static_cast<double>(plotWidth) / layout->xDivisions
+                                                  : plotWidth;
+      dateMarks = DrawDateAxis(plot, days, pitch, true, label);
     } else if ((style == kGraphHistory || style == kGraphVHostHistory) && layout->xDivisions > 0) {
-      const double step = static_cast<double>(plotWidth) / layout->xDivisions;
-      DateAxisState st;
-      // Labels of this axis stand half a step apart.
-      st.dayStride = DayLabelStride(plot, step / 2, 10);
       std::vector<AxisDay> days;
-      for (int i = 0; i <= layout->xDivisions; ++i) {
-        const double a = i * step / 2;
-        const int x = static_cast<int>(L + a);
-        const int y = static_cast<int>(T + plotWidth / 4.0 + a / 2);
-        if (step > 1) plot->StrokeLine(x, y, label, x, y + 2);
-        days.push_back({x, y + 3, static_cast<int32_t>(layout->baseTime + i * kSecondsPerDay)});
+      const int shown = std::max(layout->days, 1);
+      for (int i = 0; i < shown; ++i) {
+        const double a = HistoryDayOffset(layout, i);
+        days.push_back({std::floor(L + a), std::floor(T + plotWidth / 4.0 + a / 2) + 3,
+                        static_cast<int32_t>(layout->baseTime + i * kSecondsPerDay)});
       }
-      DrawDateLabels(plot, st, step, days, label);
+      const double pitch = shown > 1 ? HistoryDayOffset(layout, 1) - HistoryDayOffset(layout, 0)
+                                     : plotWidth / 2.0;
+      DrawDateAxis(plot, days, pitch, true, label);
     } else if (style == kGraphSessions) {
       StatList* visitors = GetDomainList(domain, kListClient);
       const int64_t sessions = GetTotalSessions(visitors);
@@ -368,12 +287,7 @@ void DrawGraphAxes(StandardPlot* plot, DomainStats* domain, GraphLayout* layout,
                       static_cast<int>(w);
         plot->DrawText(1, x, T + plotHeight + 4, text, label);
       } else if (style == kGraphHistory || style == kGraphVHostHistory) {
-        if (layout->yDivisions <= 0) continue;
-        const int p = i * 100 / layout->yDivisions;
-        const double w = plot->GetTextWidth(text, 3);
-        plot->DrawText(3, L + 2, T + plotWidth / 4 - 100 + p - 9, text, label);
-        plot->DrawText(3, layout->width - L - w + 15, T + plotWidth / 4 - 100 + p - 4, text, label);
-        plot->DrawText(3, plotWidth / 2 + 24 - w, T + p - 104, text, label);
+        continue;  // DrawHistoryScale, over the ribbons
       } else {
         if (layout->yDivisions <= 0) continue;
         const double w = plot->GetTextWidth(text, 1);
@@ -392,7 +306,12 @@ void DrawGraphAxes(StandardPlot* plot, DomainStats* domain, GraphLayout* layout,
       if (layout->yGrid) plot->DrawDashedLine(L, y, grid, right - 2, y);
     }
   }
-  if (layout->xTicks && layout->xDivisions > 0) {
+  if (dailyLine) {
+    // The date axis drew its ticks; the grid stands at the days it named.
+    if (layout->xGrid)
+      for (double x : dateMarks)
+        if (x > L) plot->DrawDashedLine(x, T, grid, x, bottom);
+  } else if (layout->xTicks && layout->xDivisions > 0) {
     int lastTick = -100000;
     for (int i = layout->xDivisions; i >= 1; --i) {
       const int x = L + i * plotWidth / layout->xDivisions;
@@ -403,8 +322,26 @@ void DrawGraphAxes(StandardPlot* plot, DomainStats* domain, GraphLayout* layout,
       if (layout->xGrid) plot->DrawDashedLine(x, T, grid, x, bottom);
     }
   }
-  if (layout->xTicks) plot->StrokeLine(L, T, label, L, bottom + 4);
+  // Under a date axis the first day's label stands where the axis would
+  // run on.
+  if (layout->xTicks) plot->StrokeLine(L, T, label, L, dailyLine ? bottom : bottom + 4);
   if (layout->yTicks) plot->StrokeLine(L - 4, bottom, label, right, bottom);
+}
+
+void DrawHistoryScale(StandardPlot* plot, GraphLayout* layout, int64_t axisMax, int steps) {
+  if (!plot || !layout || !layout->yLabels || layout->yDivisions <= 0) return;
+  const int L = layout->leftMargin, T = layout->topMargin;
+  const int plotWidth = GraphPlotWidth(layout);
+  const int label = GraphColours[kGraphLabel];
+  char text[64];
+  for (int i = 0; i < steps; ++i) {
+    FormatValueWithUnits(layout->valueKind, text, sizeof text, axisMax * (steps - i) / steps);
+    const int p = i * 100 / layout->yDivisions;
+    const double w = plot->GetTextWidth(text, 3);
+    plot->DrawText(3, L + 2, T + plotWidth / 4 - 100 + p - 9, text, label);
+    plot->DrawText(3, layout->width - L - w + 15, T + plotWidth / 4 - 100 + p - 4, text, label);
+    plot->DrawText(3, plotWidth / 2 + 24 - w, T + p - 104, text, label);
+  }
 }
 
 int GraphClipErrorCode(DomainStats* domain, int k) {

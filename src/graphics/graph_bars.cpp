@@ -41,6 +41,14 @@ struct LineState {
   double prevX = 0;
   double prevH[4] = {};
   int labelEnd = -100000;
+  int points = 0;
+  // A long date line is drawn as the mean of each run of `bucketDays`
+  // days (days without hits count as 0): the values of the bucket so far.
+  int bucketDays = 1;
+  int64_t bucket = -1;
+  double bucketSum[4] = {};
+  double bucketLast = 0;  // the running average at its last day
+  double bucketX0 = 0, bucketX1 = 0;
 } gLine;
 
 // Right end of the last year drawn under the monthly bars; reset by the
@@ -186,16 +194,12 @@ void DrawHorizontalBarItem(double yStep, StandardPlot* plot, GraphLayout* layout
       UrlDecode(name.c_str(), decoded.data(), decoded.size());
       name = decoded.data();
     }
+    // Measured, cut and drawn as shown: decoded once, bad bytes as "\xhh".
     const double room = layout->leftMargin - plot->MapY(25);
-    if (list->nameCallback) {
-      if (plot->GetStringWidth(name.c_str(), 1) > room)
-        name = plot->FitStringToWidth(name.c_str(), room, 1, truncateMode);
-      plot->DrawRightString(1, layout->leftMargin - 4, y + 2, name.c_str(), label, 1);
-    } else {
-      if (plot->GetTextWidth(name.c_str(), 1) > room)
-        name = plot->FitTextToWidth(name.c_str(), room, 1, truncateMode);
-      plot->DrawRightUrlText(1, layout->leftMargin - 4, y + 2, name.c_str(), label, 1);
-    }
+    std::string shown = plot->ConvertText(name.c_str());
+    if (plot->GetStringWidth(shown.c_str(), 1) > room)
+      shown = plot->FitStringToWidth(shown.c_str(), room, 1, truncateMode);
+    plot->DrawRightString(1, layout->leftMargin - 4, y + 2, shown.c_str(), label, 0);
   }
 
   if (layout->valueLabels && value >= 0) {
@@ -214,33 +218,11 @@ void DrawHorizontalBarItem(double yStep, StandardPlot* plot, GraphLayout* layout
   }
 }
 
-void DrawLineItem(double xStep, StandardPlot* plot, DomainStats*, GraphLayout* layout,
-                  int position, int index, int64_t pct, int64_t pctIn, int64_t pctErr,
-                  int64_t pctSum) {
-  if (!plot || !layout) return;
+// One point of the series: the segments from the point before it.
+static void LinePoint(StandardPlot* plot, GraphLayout* layout, double x, const double* h,
+                      bool firstPoint) {
   const int id = layout->reportId;
-  const int L = layout->leftMargin;
   const int bottom = layout->height - layout->topMargin;
-  const int plotHeight = GraphPlotHeight(layout);
-  bool firstPoint = index == 0;
-  int xOffset;
-  if (id == kReportDaily || id == kReportRecentDaily) {
-    const int32_t t = GetStatLastDay(layout->statList, index);
-    if (t <= 315360000) return;  // no date: nothing to place
-    xOffset = static_cast<int>((t / 86400 - layout->baseTime / 86400) * xStep);
-    if (xOffset < 1) firstPoint = true;
-  } else {
-    xOffset = static_cast<int>(position * xStep);
-  }
-  const double x = L + xOffset;
-  if (firstPoint) {
-    gLine = LineState();
-    gLine.prevX = L;
-  }
-  const double h[4] = {static_cast<double>(pctIn * plotHeight / 100),
-                       static_cast<double>(pctSum / (position + 1) * plotHeight / 100),
-                       static_cast<double>(pctErr * plotHeight / 100),
-                       static_cast<double>(pct * plotHeight / 100)};
   if (!firstPoint) {
     const int blue = StandardColours[kColourBlue];
     if (gSettings.AnalysisMode != 3 && h[0] != 0) {
@@ -261,7 +243,75 @@ void DrawLineItem(double xStep, StandardPlot* plot, DomainStats*, GraphLayout* l
     plot->DrawSeriesLine(gLine.prevX, bottom - gLine.prevH[3], GraphColours[kGraphBarLight], x,
                    bottom - h[3]);
   }
-  if (layout->xLabels && x >= L && id != kReportDaily && id != kReportRecentDaily) {
+  gLine.prevX = x;
+  for (int k = 0; k < 4; ++k) gLine.prevH[k] = h[k];
+  ++gLine.points;
+}
+
+// Draws the bucket gathered so far as one point at its middle.
+static void FlushLineBucket(StandardPlot* plot, GraphLayout* layout) {
+  if (gLine.bucket < 0) return;
+  const int64_t first = gLine.bucket * gLine.bucketDays;
+  const int64_t end = std::min<int64_t>(first + gLine.bucketDays, layout->xDivisions + 1);
+  const double days = static_cast<double>(std::max<int64_t>(end - first, 1));
+  const double h[4] = {gLine.bucketSum[0] / days, gLine.bucketLast, gLine.bucketSum[2] / days,
+                       gLine.bucketSum[3] / days};
+  LinePoint(plot, layout, (gLine.bucketX0 + gLine.bucketX1) / 2, h, gLine.points == 0);
+  gLine.bucket = -1;
+  for (double& v : gLine.bucketSum) v = 0;
+}
+
+void DrawLineItem(double xStep, StandardPlot* plot, DomainStats*, GraphLayout* layout,
+                  int position, int index, int64_t pct, int64_t pctIn, int64_t pctErr,
+                  int64_t pctSum) {
+  if (!plot || !layout) return;
+  const int id = layout->reportId;
+  const int L = layout->leftMargin;
+  const int bottom = layout->height - layout->topMargin;
+  const int plotHeight = GraphPlotHeight(layout);
+  const bool dates = IsDateLineGraph(layout);
+  bool firstPoint = index == 0;
+  double x;
+  int64_t day = 0;
+  if (dates) {
+    const int32_t t = GetStatLastDay(layout->statList, index);
+    if (t <= 315360000) return;  // no date: nothing to place
+    day = t / 86400 - layout->baseTime / 86400;
+    x = DateLineX(layout, static_cast<int>(day));
+    if (x - L < 1) firstPoint = true;
+  } else {
+    x = L + static_cast<int>(position * xStep);
+  }
+  if (firstPoint) {
+    gLine = LineState();
+    gLine.prevX = L;
+    // Days closer than three pixels would draw a solid band: a week, a
+    // month (or more) of days make one point then.
+    if (dates && layout->xDivisions > 0 && xStep < 3)
+      for (int b : {7, 30, 91, 365}) {
+        gLine.bucketDays = b;
+        if (b * xStep >= 4) break;
+      }
+  }
+  const double h[4] = {static_cast<double>(pctIn * plotHeight / 100),
+                       static_cast<double>(pctSum / (position + 1) * plotHeight / 100),
+                       static_cast<double>(pctErr * plotHeight / 100),
+                       static_cast<double>(pct * plotHeight / 100)};
+  if (gLine.bucketDays > 1) {
+    const int64_t bucket = std::max<int64_t>(day, 0) / gLine.bucketDays;
+    if (bucket != gLine.bucket) {
+      FlushLineBucket(plot, layout);
+      gLine.bucket = bucket;
+      gLine.bucketX0 = DateLineX(layout, static_cast<int>(bucket * gLine.bucketDays));
+      gLine.bucketX1 = DateLineX(
+          layout, static_cast<int>(std::min<int64_t>((bucket + 1) * gLine.bucketDays - 1, layout->xDivisions)));
+    }
+    for (int k : {0, 2, 3}) gLine.bucketSum[k] += h[k];
+    gLine.bucketLast = h[1];
+  } else {
+    LinePoint(plot, layout, x, h, firstPoint);
+  }
+  if (layout->xLabels && x >= L && !dates) {
     std::string name = EntryName(layout->statList, index);
     if (id == kReportTimeSlot && name.size() > 5) name.resize(5);
     if (gLine.labelEnd < x - 10) {
@@ -269,8 +319,23 @@ void DrawLineItem(double xStep, StandardPlot* plot, DomainStats*, GraphLayout* l
       gLine.labelEnd = static_cast<int>(x - 8 + plot->GetTextWidth(name.c_str(), 1));
     }
   }
-  if (!firstPoint || index != 0) gLine.prevX = x;
-  for (int k = 0; k < 4; ++k) gLine.prevH[k] = h[k];
+}
+
+void FinishLineGraph(StandardPlot* plot, GraphLayout* layout) {
+  if (!plot || !layout) return;
+  FlushLineBucket(plot, layout);
+  // A lone point has no segment to show it: it gets a marker per series.
+  if (gLine.points == 1) {
+    const int bottom = layout->height - layout->topMargin;
+    const int label = GraphColours[kGraphLabel];
+    const double x = gLine.prevX;
+    if (gLine.prevH[2] != 0)
+      plot->FillRectFramed(x - 2, bottom - gLine.prevH[2] - 2, GraphColours[kGraphBarMid], label, x + 2,
+                           bottom - gLine.prevH[2] + 2);
+    plot->FillRectFramed(x - 2, bottom - gLine.prevH[3] - 2, GraphColours[kGraphBarLight], label, x + 2,
+                         bottom - gLine.prevH[3] + 2);
+  }
+  gLine = LineState();
 }
 
 void StandardPlot::DrawPieChart(double percent, GraphLayout* layout, int index, int count,

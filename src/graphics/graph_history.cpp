@@ -69,7 +69,7 @@ void DrawHistoryFloor(StandardPlot* plot, GraphLayout* layout, int, int, int, in
   }
 }
 
-void DrawHistoryItem(double xStep, StandardPlot* plot, DomainStats* domain, GraphLayout* layout,
+void DrawHistoryItem(double xStep, StandardPlot* plot, DomainStats*, GraphLayout* layout,
                      int item, int day, int count, int64_t pct) {
   if (!plot || !layout || count <= 0) return;
   const double L = layout->leftMargin, T = layout->topMargin;
@@ -77,19 +77,15 @@ void DrawHistoryItem(double xStep, StandardPlot* plot, DomainStats* domain, Grap
   const int c = ((item % 10) + 10) % 10;
   const int light = plot->lightColours[c];
   const int front = plot->seriesColours[std::min(8 + c, 17)];
-  if (layout->style == kGraphVHostHistory) {
-    const int32_t t = GetStatLastDay(GetDomainList(domain, kListDate), day);
-    if (t <= 315360000) return;  // no date: nothing to place
-    day = t / 86400 - layout->baseTime / 86400;
-  }
   // The last day stands on the front edge of the floor; a day past it would
   // run the ribbon out of the box and off the image.
   if (day > layout->xDivisions) return;
-  const double dayOffset = day * xStep / 2;
+  const double dayOffset = HistoryDayOffset(layout, day);
   const double h = static_cast<double>(std::min<int64_t>(pct, 1000));
   const double itemShift = item * (W / 2) / count;
   const double y0 = T + itemShift / 2;
   const double x0 = L - itemShift;
+  const double t = count < 15 ? 150.0 / count : 4;
   if (day <= 0) {
     if (count < 26 || item % 2 == 0) {
       char text[16];
@@ -99,12 +95,15 @@ void DrawHistoryItem(double xStep, StandardPlot* plot, DomainStats* domain, Grap
     gHistory.prevOffset = dayOffset;
     gHistory.prevHeight = h;
     gHistory.prevPct = pct;
+    // A history of one day: each ribbon is a block standing on that day
+    // (as deep as a ribbon is wide), never a slope to a day not logged.
+    if (layout->days == 1) gHistory.prevOffset = dayOffset - t / 2;
   }
-  const double t = count < 15 ? 150.0 / count : 4;
   const double x1 = x0 - t;
   const double p = gHistory.prevOffset, hp = gHistory.prevHeight;
   const double px = x1 + p + W / 2, pb = y0 + t / 2 + p / 2, pt = pb - hp;
-  const double cx = x1 + dayOffset + W / 2, cb = y0 + t / 2 + dayOffset / 2, ct = cb - h;
+  const double off = layout->days == 1 ? dayOffset + t / 2 : dayOffset;
+  const double cx = x1 + off + W / 2, cb = y0 + t / 2 + off / 2, ct = cb - h;
   if (pct != 0 || gHistory.prevPct != 0) {
     const int edge = StandardColours[kColourDarkGrey];
     FillQuad(plot, px, pt, px + t, pt - t / 2, cx + t, ct - t / 2, cx, ct, light);

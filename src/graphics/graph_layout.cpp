@@ -244,7 +244,8 @@ int DrawReportGraph(StandardPlot* plot, DomainStats* domain, StatList* statList,
     }
   } else if (layout.style == kGraphVHostHistory) {
     layout.baseTime = RunFirstDay();
-    layout.days = layout.xDivisions = RunLastDay() / kSecondsPerDay - RunFirstDay() / kSecondsPerDay;
+    layout.days = RunLastDay() / kSecondsPerDay - RunFirstDay() / kSecondsPerDay + 1;
+    layout.xDivisions = layout.days - 1 > 0 ? layout.days - 1 : 1;
     layout.valueKind = gSettings.vdsortby;
     // One ribbon per listed domain, at most the preset's 50.
     layout.itemLimit = static_cast<int>(VHostRibbonDomains(domain, 50).size());

@@ -3,6 +3,7 @@
 #include "graphics/graph_renderer.h"
 
 #include <cinttypes>
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <utility>
@@ -105,6 +106,22 @@ void FormatValueWithUnits(int valueKind, char* out, size_t size, int64_t v) {
 int64_t GraphPercent(int64_t value, int64_t axisMax) {
   if (axisMax == 0) return 0;
   return static_cast<int64_t>(static_cast<double>(value) / (static_cast<double>(axisMax) * 0.01));
+}
+
+bool IsDateLineGraph(const GraphLayout* layout) {
+  return layout->style == kGraphLine &&
+         (layout->reportId == kReportDaily || layout->reportId == kReportRecentDaily);
+}
+
+double DateLineX(const GraphLayout* layout, int day) {
+  const int width = GraphPlotWidth(layout);
+  if (layout->xDivisions <= 0) return layout->leftMargin + width / 2;
+  return layout->leftMargin + static_cast<int>(day * (static_cast<double>(width) / layout->xDivisions));
+}
+
+double HistoryDayOffset(const GraphLayout* layout, int day) {
+  const double step = static_cast<double>(GraphPlotWidth(layout)) / std::max(layout->xDivisions, 1);
+  return layout->days == 1 ? step / 4 : day * step / 2;
 }
 
 int GraphPlotWidth(const GraphLayout* layout) { return layout->width - layout->leftMargin - 10; }
@@ -285,7 +302,7 @@ void FindGraphMaximum(GraphPass& g) {
         sessionMax = std::max(sessionMax, s);
         v = GetStatColumnValue(list, i, layout->valueKind);
       } else if (style == kGraphShortHistory || style == kGraphHistory) {
-        for (int d = 0; d <= days; ++d) {
+        for (int d = 0; d < days; ++d) {
           const int key = layout->baseTime / kSecondsPerDay + d;
           const int64_t dv = layout->valueKind == 1 ? GetStatHistoryValue(list, i, key)
                                                     : GetStatHistoryCount(list, i, key);
@@ -332,8 +349,11 @@ void DrawGraphCaptions(GraphPass& g, int W0, int plotWidth, int frameWidth, int&
                  layout->barBackground, GraphColours[kGraphGrid]);
     xCaption = plot->ConvertText(layout->xAxisLabel);
     MakeAxisCaptions(plot, layout, axisMax, xCaption, valueCaption, layout->unitLabelMessage);
-    plot->DrawCentredString(1, layout->leftMargin + W0 / 2, height - layout->topMargin / 2,
-                            xCaption.c_str(), label, 1);
+    // Under a date axis the caption stands below its year row (the day row
+    // starts two pixels under the plot, the year row 17 lower, 8 high).
+    int captionY = height - layout->topMargin / 2;
+    if (IsDateLineGraph(layout)) captionY = std::max(captionY, height - layout->topMargin + 2 + 17 + 8 + 2);
+    plot->DrawCentredString(1, layout->leftMargin + W0 / 2, captionY, xCaption.c_str(), label, 1);
     plot->DrawVerticalLabel(1, 5, height / 2 + plot->GetTextWidth(valueCaption.c_str(), 1) / 2,
                             valueCaption.c_str(), label);
   }
@@ -385,7 +405,7 @@ void DrawListItem(GraphPass& g, int& i, int position, StatEntry* e, int64_t valu
     }
     case kGraphShortHistory:
     case kGraphHistory:
-      for (int d = 0; d <= days; ++d) {
+      for (int d = 0; d < days; ++d) {
         const int key = layout->baseTime / kSecondsPerDay + d;
         int64_t v = layout->valueKind == 1 ? GetStatHistoryValue(list, i, key)
                                            : GetStatHistoryCount(list, i, key);
@@ -449,10 +469,19 @@ bool DrawGraphItems(GraphPass& g, int plotWidth, int plotHeight) {
   if (style == kGraphVHostHistory) {
     for (int item = 0; item < static_cast<int>(ribbons.size()); ++item) {
       DomainStats* d = ribbons[item];
+      // Every day of the run: a day the host has no entry for is a day
+      // without hits, not one to bridge.
       StatList* dl = GetDomainList(d, kListDate);
-      const int n = std::min(GetStatCount(dl), days + 1);
-      for (int j = 0; j < n; ++j) {
-        const int64_t v = std::max<int64_t>(0, GetStatColumnValue(dl, j, layout->valueKind));
+      std::vector<int64_t> perDay(static_cast<size_t>(std::max(days, 0)), 0);
+      for (int j = 0; j < GetStatCount(dl); ++j) {
+        const int32_t t = GetStatLastDay(dl, j);
+        if (t <= 315360000) continue;  // no date: nothing to place
+        const int64_t day = t / kSecondsPerDay - layout->baseTime / kSecondsPerDay;
+        if (day >= 0 && day < days)
+          perDay[static_cast<size_t>(day)] += std::max<int64_t>(0, GetStatColumnValue(dl, j, layout->valueKind));
+      }
+      for (int j = 0; j < days; ++j) {
+        const int64_t v = perDay[static_cast<size_t>(j)];
         int64_t pct = GraphPercent(v, axisMax);
         if (v != 0 && pct < 1) pct = 1;
         DrawHistoryItem(g.xStep, plot, d, layout, item, j, count, pct);
@@ -476,6 +505,7 @@ bool DrawGraphItems(GraphPass& g, int plotWidth, int plotHeight) {
       DrawListItem(g, i, position, e, value, pct, pctIn, pctErr, pctSum);
       ++position;
     }
+    if (style == kGraphLine) FinishLineGraph(plot, layout);
   }
   return errorBarsDrawn;
 }
@@ -536,6 +566,8 @@ bool DrawGraph(StandardPlot* plot, DomainStats* domain, GraphLayout* layout) {
   if (layout->legend) DrawGraphLegend(plot, layout, plot->lightColours);
 
   const bool errorBarsDrawn = DrawGraphItems(g, plotWidth, plotHeight);
+  if (scaleFlag && (style == kGraphHistory || style == kGraphVHostHistory))
+    DrawHistoryScale(plot, layout, axisMax, steps);
   // Error bars over the value bars make a second series: say which is which.
   if (errorBarsDrawn && layout->reportId != kReportClipErrorCodes) DrawBarSeriesLegend(plot, layout, g.mid);
 

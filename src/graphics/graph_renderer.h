@@ -44,8 +44,33 @@ void MakeAxisCaptions(StandardPlot* plot, GraphLayout* layout, int64_t axisMax,
 // Colour handle of the dashed grid lines (set by DrawPlotArea).
 int GraphGridLineColour(const GraphLayout* layout);
 
+// True for the line graphs over days (Daily and the recent days).
+bool IsDateLineGraph(const GraphLayout* layout);
+// x of day `day` of a date line graph; a graph of one day has it in the
+// middle.
+double DateLineX(const GraphLayout* layout, int day);
+// How far along the floor of a 3D history day `day` stands (x; the floor
+// falls half as much); the one day of a one-day history stands mid-floor.
+double HistoryDayOffset(const GraphLayout* layout, int day);
+
+// A day of a date axis: where its labels stand (x of its centre, y of the
+// top of the day row) and its time.
+struct AxisDay {
+  double x;
+  double y;
+  int32_t t;
+};
+// Draws the labels of a date axis whose days stand `pitch` pixels apart
+// across (and, with `ticks`, a short tick above each day named or, when
+// there is room, every day). Returns the x of the days it marked.
+std::vector<double> DrawDateAxis(StandardPlot* plot, const std::vector<AxisDay>& days,
+                                 double pitch, bool ticks, int colour);
+
 void DrawGraphAxes(StandardPlot* plot, DomainStats* domain, GraphLayout* layout, int64_t axisMax,
                    int64_t sessionMax, int steps);
+// The value scales on the walls of a 3D history, drawn after the ribbons so
+// that no ribbon covers them.
+void DrawHistoryScale(StandardPlot* plot, GraphLayout* layout, int64_t axisMax, int steps);
 void DrawGraphLegend(StandardPlot* plot, GraphLayout* layout, const int* lightColours);
 // The key of a bar graph whose values carry error bars: the value's colour
 // and the errors' colour, each with its name.
@@ -58,6 +83,8 @@ void DrawHorizontalBarItem(double yStep, StandardPlot* plot, GraphLayout* layout
 void DrawLineItem(double xStep, StandardPlot* plot, DomainStats* domain, GraphLayout* layout,
                   int position, int index, int64_t pct, int64_t pctIn, int64_t pctErr,
                   int64_t pctSum);
+// Ends a line graph: its last gathered point, and a marker on a lone point.
+void FinishLineGraph(StandardPlot* plot, GraphLayout* layout);
 void DrawHistoryFloor(StandardPlot* plot, GraphLayout* layout, int threeD, int plotWidth,
                       int plotHeight, int floorColour, int gridColour);
 void DrawHistoryItem(double xStep, StandardPlot* plot, DomainStats* domain, GraphLayout* layout,

@@ -57,15 +57,28 @@ void StandardPlot::DrawTextUp(int size, double x, double y, const char* text, in
   ImageStringUp(image, GetFont(size), I(x), I(y), text, colour);
 }
 
-void StandardPlot::DrawUrlText(int size, double x, double y, const char* text, int colour,
-                               double angle, int bold, int convert) {
-  if (!image || !text) return;
-  std::string copy = convert ? ConvertText(text) : text;
+// What DrawUrlText shows of a text: %-decoded, bad bytes as "\xhh".
+static std::string UrlTextShown(StandardPlot* plot, const char* text, int convert) {
+  std::string copy = convert ? plot->ConvertText(text) : text;
   std::vector<char> decoded(copy.size() + 1);
   UrlDecode(copy.c_str(), decoded.data(), decoded.size());
   std::string shown;
   AppendVisibleUtf8(shown, decoded.data());
-  DrawText(size, x, y, shown.c_str(), colour, angle, bold, 0);
+  return shown;
+}
+
+void StandardPlot::DrawUrlText(int size, double x, double y, const char* text, int colour,
+                               double angle, int bold, int convert) {
+  if (!image || !text) return;
+  DrawText(size, x, y, UrlTextShown(this, text, convert).c_str(), colour, angle, bold, 0);
+}
+
+// Right-aligned on the width of the text as shown, not as given.
+void StandardPlot::DrawRightUrlText(int size, double x, double y, const char* text, int colour,
+                                    int convert) {
+  if (!text) return;
+  const std::string shown = UrlTextShown(this, text, convert);
+  DrawText(size, x - GetTextWidth(shown.c_str(), size), y, shown.c_str(), colour, 0, 0, 0);
 }
 
 double StandardPlot::GetTextWidth(const char* text, int size) {

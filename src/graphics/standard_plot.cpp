@@ -2,6 +2,7 @@
 // the forwarding text forms, colour allocation and the shared bar choice.
 #include "graphics/standard_plot.h"
 
+#include <cctype>
 #include <cstring>
 
 #include "common/utf8.h"
@@ -75,12 +76,6 @@ void StandardPlot::DrawString(int size, double x, double y, const char* text, in
   DrawText(size, x, y, text, colour, angle, bold, convert);
 }
 
-void StandardPlot::DrawRightUrlText(int size, double x, double y, const char* text, int colour,
-                                    int convert) {
-  const double w = GetTextWidth(text, size);
-  DrawUrlText(size, x - w, y, text, colour, 0, 0, convert);
-}
-
 void StandardPlot::DrawRightString(int size, double x, double y, const char* text, int colour,
                                    int convert) {
   std::string copy = convert ? ConvertText(text) : (text ? text : "");
@@ -97,12 +92,19 @@ double StandardPlot::GetStringWidth(const char* text, int size) {
   return GetTextWidth(text, size);
 }
 
+// A shown byte escape ("\xhh") is one character to the cutting below.
+static bool IsByteEscape(const std::string& text, size_t at) {
+  return at + 4 <= text.size() && text[at] == '\\' && text[at + 1] == 'x' &&
+         std::isxdigit(static_cast<unsigned char>(text[at + 2])) &&
+         std::isxdigit(static_cast<unsigned char>(text[at + 3]));
+}
+
 // Longest start of `text` whose width stays within `room`, ending between
 // characters.
 static size_t FittingPrefix(StandardPlot* plot, const std::string& text, double room, int size) {
   size_t n = 0;
   while (n < text.size()) {
-    const size_t len = Utf8CharLength(text.data() + n, text.size() - n);
+    const size_t len = IsByteEscape(text, n) ? 4 : Utf8CharLength(text.data() + n, text.size() - n);
     const size_t next = n + (len ? len : 1);
     if (plot->GetTextWidth(text.substr(0, next).c_str(), size) > room) break;
     n = next;
@@ -120,6 +122,7 @@ static size_t FittingSuffix(StandardPlot* plot, const std::string& text, double 
     while (prev > 0 && start - prev < 4 && (static_cast<unsigned char>(text[prev]) & 0xC0) == 0x80)
       --prev;
     if (Utf8CharLength(text.data() + prev, start - prev) != start - prev) prev = start - 1;
+    if (start >= 4 && IsByteEscape(text, start - 4)) prev = start - 4;
     if (plot->GetTextWidth(text.c_str() + prev, size) > room) break;
     start = prev;
   }

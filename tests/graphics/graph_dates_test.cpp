@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <ctime>
+#include <utility>
 #include <cctype>
 #include <cstdio>
 #include <string>
@@ -25,122 +27,9 @@
 #include "settings/report_catalogue.h"
 #include "settings/settings_record.h"
 #include "support/test_support.h"
+#include "recording_plot.h"
 
 namespace {
-
-struct Label {
-  std::string text;
-  double x, y, width;
-  int size = 1;
-};
-
-struct Box {
-  double left, top, right, bottom;
-  bool Meets(const Box& o) const {
-    return left < o.right && o.left < right && top < o.bottom && o.top < bottom;
-  }
-};
-
-struct DrawnText {
-  std::string text;
-  Box box;
-};
-
-Box BoxOf(const PlotPoint* points, int count) {
-  Box b{points[0].x, points[0].y, points[0].x, points[0].y};
-  for (int i = 1; i < count; ++i)
-    b = {std::min(b.left, points[i].x), std::min(b.top, points[i].y),
-         std::max(b.right, points[i].x), std::max(b.bottom, points[i].y)};
-  return b;
-}
-
-// Keeps what the graph draws besides drawing it.
-class RecordingPlot : public StandardPlot {
- public:
-  void CreateImage(int width, int height, int webPalette) override {
-    imageWidth = width;
-    imageHeight = height;
-    StandardPlot::CreateImage(width, height, webPalette);
-  }
-  // Every text ends here: its box, and the box of every shape drawn.
-  void DrawText(int size, double x, double y, const char* text, int colour, double angle,
-                int bold, int convert) override {
-    const std::string shown = convert ? ConvertText(text) : text;
-    const Box box{x, y, x + GetTextWidth(shown.c_str(), size), y + GetFont(size)->h};
-    texts.push_back({shown, box});
-    shapes.push_back(box);
-    StandardPlot::DrawText(size, x, y, text, colour, angle, bold, convert);
-  }
-  void DrawTextUp(int size, double x, double y, const char* text, int colour) override {
-    shapes.push_back({x, y - GetTextWidth(text, size), x + GetFont(size)->h, y});
-    StandardPlot::DrawTextUp(size, x, y, text, colour);
-  }
-  void SetPixel(double x, double y, int colour) override {
-    shapes.push_back({x, y, x, y});
-    StandardPlot::SetPixel(x, y, colour);
-  }
-  void DrawDashedLine(double x1, double y1, int colour, double x2, double y2) override {
-    const PlotPoint p[2] = {{x1, y1}, {x2, y2}};
-    shapes.push_back(BoxOf(p, 2));
-    StandardPlot::DrawDashedLine(x1, y1, colour, x2, y2);
-  }
-  void DrawRect(double x1, double y1, int colour, double x2, double y2) override {
-    shapes.push_back({x1, y1, x2, y2});
-    StandardPlot::DrawRect(x1, y1, colour, x2, y2);
-  }
-  void FillRect(double x1, double y1, int colour, double x2, double y2) override {
-    shapes.push_back({x1, y1, x2, y2});
-    StandardPlot::FillRect(x1, y1, colour, x2, y2);
-  }
-  void DrawPolygon(const PlotPoint* points, int count, int colour) override {
-    shapes.push_back(BoxOf(points, count));
-    StandardPlot::DrawPolygon(points, count, colour);
-  }
-  void DrawCentredText(int size, double x, double y, const char* text, int colour) override {
-    centred.push_back({text, x, y, GetTextWidth(text, size), size});
-    StandardPlot::DrawCentredText(size, x, y, text, colour);
-  }
-  void DrawCentredString(int size, double x, double y, const char* text, int colour,
-                         int convert) override {
-    centred.push_back({text, x, y, GetStringWidth(text, size), size});
-    StandardPlot::DrawCentredString(size, x, y, text, colour, convert);
-  }
-  void DrawString(int size, double x, double y, const char* text, int colour, double angle,
-                  int bold, int convert) override {
-    strings.push_back({text, x, y, GetStringWidth(text, size)});
-    StandardPlot::DrawString(size, x, y, text, colour, angle, bold, convert);
-  }
-  void FillPolygon(const PlotPoint* points, int count, int colour) override {
-    ++polygons;
-    shapes.push_back(BoxOf(points, count));
-    filled.emplace_back(points, points + count);
-    StandardPlot::FillPolygon(points, count, colour);
-  }
-  void DrawRightString(int size, double x, double y, const char* text, int colour,
-                       int convert) override {
-    right.push_back(text);
-    StandardPlot::DrawRightString(size, x, y, text, colour, convert);
-  }
-  void DrawRightUrlText(int size, double x, double y, const char* text, int colour,
-                        int convert) override {
-    right.push_back(text);
-    StandardPlot::DrawRightUrlText(size, x, y, text, colour, convert);
-  }
-  void DrawLine(double x1, double y1, int colour, double x2, double y2) override {
-    ++lines;
-    const PlotPoint p[2] = {{x1, y1}, {x2, y2}};
-    shapes.push_back(BoxOf(p, 2));
-    StandardPlot::DrawLine(x1, y1, colour, x2, y2);
-  }
-  std::vector<Label> centred, strings;
-  std::vector<std::string> right;
-  std::vector<DrawnText> texts;
-  std::vector<Box> shapes;
-  std::vector<std::vector<PlotPoint>> filled;
-  int imageWidth = 0, imageHeight = 0;
-  int polygons = 0;
-  int lines = 0;
-};
 
 constexpr int32_t kDay = 86400;
 constexpr int32_t kFirst = 1449273600;  // 2015-12-05, the run crosses into 2016
@@ -295,7 +184,7 @@ TEST_F(GraphDatesTest, DailyGraphPlacesDaysAfter2009AndPrintsTrueYears) {
     StatList* list = AddDays(kListDate, kFirst, days);
     RecordingPlot plot;
     ASSERT_EQ(DrawReportGraph(&plot, domain, list, 5, 0, "Daily", "Daily", "Day", 2, 0, 0), 1);
-    EXPECT_GT(plot.lines, days) << days;  // the value curves, day by day
+    EXPECT_GT(plot.lines, days / 7) << days;  // the value curves, day by day or week by week
     EXPECT_TRUE(Has(plot.centred, "2015")) << days;
     EXPECT_TRUE(Has(plot.centred, "2016")) << days;
     for (const Label& l : plot.centred) EXPECT_NE(l.text.substr(0, 2), "39") << l.text;
@@ -303,42 +192,195 @@ TEST_F(GraphDatesTest, DailyGraphPlacesDaysAfter2009AndPrintsTrueYears) {
   }
 }
 
-// No two axis labels' boxes meet, whatever row they stand on: the Daily
-// line, the recent days and the slanted floors of the Hourly History and
-// of the virtual hosts' history, from two days to ten years.
+std::string DayOfMonth(int32_t t) {
+  const time_t tt = t;
+  std::tm tm{};
+  gmtime_r(&tt, &tm);
+  return std::to_string(tm.tm_mday);
+}
+
+Box LabelBoxOf(const Label& l) { return {l.x - l.width / 2, l.y, l.x + l.width / 2, l.y + 8}; }
+
+// Every date axis, from one day to ten years: no two labels' boxes meet, nor
+// a label and a tick or axis line; the first and the last day are named; the
+// years are named; each month keeps its name at its first day shown while
+// the months have room; the axis title stands clear below the labels; and
+// nothing leaves the image. The day-name row of the Weekly bars never
+// overprints either.
 TEST_F(GraphDatesTest, DateAxisLabelsNeverOverprint) {
+  LoadLanguage("English", 1);
   struct Graph {
     int id;
     const char* name;
-  } graphs[] = {{5, "Daily"}, {6, "RecentDays"}, {4, "HourlyHist"}, {0, "VHostHist"}};
+  } graphs[] = {{5, "Daily"}, {6, "RecentDays"}, {7, "Weekly"}, {4, "HourlyHist"}, {0, "VHostHist"}};
   for (const Graph& g : graphs) {
-    for (int days : {2, 31, 120, 509, 3650}) {
+    for (int days : {1, 2, 9, 40, 400, 3650}) {
       SCOPED_TRACE(std::string(g.name) + " " + std::to_string(days));
-      StatList* list = AddDays(kListDate, kFirst, days);
+      StatList* list = nullptr;
+      if (g.id == 4) {
+        list = AddHistory({"/a.html", "/b.html", "/c.html"}, days);
+      } else if (g.id == 0) {
+        AddHosts({"a.example", "b.example"}, days);
+      } else {
+        list = AddDays(kListDate, kFirst, g.id == 7 ? 7 : days);
+        if (g.id == 7) AddDays(kListDate, kFirst, days);  // the span, for the domain
+      }
       RecordingPlot plot;
       ASSERT_EQ(DrawReportGraph(&plot, domain, list, g.id, 0, g.name, g.name, "Day", 2, 0, 0), 1);
+      if (g.id == 7) {
+        std::vector<Label> names;
+        for (const Label& l : plot.strings)
+          if (l.y > plot.imageHeight / 2 && l.text != "Day") names.push_back({l.text, l.x + l.width / 2, l.y, l.width});
+        EXPECT_EQ(names.size(), 7u);
+        ExpectApart(names, "weekday names");
+        domain->next = nullptr;
+        continue;
+      }
       std::vector<Label> axis;
       for (const Label& l : plot.centred)
         if (l.size == 3) axis.push_back(l);
-      ASSERT_GT(axis.size(), 1u);
+      ASSERT_FALSE(axis.empty());
       size_t faults = 0;
-      for (size_t i = 0; i < axis.size(); ++i)
-        for (size_t j = i + 1; j < axis.size(); ++j) {
-          const Label& a = axis[i];
-          const Label& b = axis[j];
-          const bool apart = a.x + a.width / 2 <= b.x - b.width / 2 ||
-                             b.x + b.width / 2 <= a.x - a.width / 2 || a.y + 8 <= b.y ||
-                             b.y + 8 <= a.y;
-          if (!apart && ++faults < 4)
-            ADD_FAILURE() << "'" << a.text << "' at " << a.x << "," << a.y << " meets '" << b.text
-                          << "' at " << b.x << "," << b.y;
-        }
+      for (size_t i = 0; i < axis.size(); ++i) {
+        const Box a = LabelBoxOf(axis[i]);
+        EXPECT_TRUE(a.left >= 0 && a.right <= plot.imageWidth && a.bottom <= plot.imageHeight)
+            << "'" << axis[i].text << "' at " << axis[i].x << "," << axis[i].y;
+        for (size_t j = i + 1; j < axis.size(); ++j)
+          if (a.Meets(LabelBoxOf(axis[j])) && ++faults < 4)
+            ADD_FAILURE() << "'" << axis[i].text << "' at " << axis[i].x << "," << axis[i].y
+                          << " meets '" << axis[j].text << "' at " << axis[j].x << "," << axis[j].y;
+        for (const Box& tick : plot.strokes)
+          if (a.Meets(tick) && ++faults < 4)
+            ADD_FAILURE() << "'" << axis[i].text << "' at " << axis[i].x << "," << axis[i].y
+                          << " meets a tick at " << tick.left << "," << tick.top;
+      }
       EXPECT_EQ(faults, 0u);
+
+      // The first and the last day: their numbers stand leftmost and
+      // rightmost.
+      const int32_t lastDay = kFirst + (days - 1) * kDay;
+      const int32_t firstDay = g.id == 6 ? lastDay - 31 * kDay : kFirst;
+      double left = 1e9, right = -1e9;
+      for (const Label& l : axis) {
+        left = std::min(left, l.x);
+        right = std::max(right, l.x);
+      }
+      auto named = [&](const std::string& text, double x) {
+        for (const Label& l : axis)
+          if (l.text == text && l.x == x) return true;
+        return false;
+      };
+      EXPECT_TRUE(named(DayOfMonth(firstDay), left)) << DayOfMonth(firstDay);
+      EXPECT_TRUE(named(DayOfMonth(lastDay), right)) << DayOfMonth(lastDay);
+
       // Years are named: more than one over a span of years.
       const auto years = std::count_if(axis.begin(), axis.end(), [](const Label& l) {
         return l.text.size() == 4 && l.text.compare(0, 2, "20") == 0;
       });
-      EXPECT_GE(years, g.id != 6 && days >= 509 ? 2 : 1);
+      EXPECT_GE(years, g.id != 6 && days >= 400 ? 2 : 1);
+      // December 5 to January 13: both months named, January right of
+      // December, whatever the axis.
+      if (days == 40 || (g.id == 5 && days == 400)) {
+        double dec = -1, jan = -1;
+        for (const Label& l : axis) {
+          if (l.text == "Dec" && dec < 0) dec = l.x;
+          if (l.text == "Jan" && jan < 0) jan = l.x;
+        }
+        EXPECT_GE(dec, 0);
+        EXPECT_GT(jan, dec);
+      }
+      // One month name per month shown, at most.
+      std::vector<std::string> months;
+      for (const Label& l : axis)
+        if (l.text.size() == 3 && std::isalpha(static_cast<unsigned char>(l.text[0]))) months.push_back(l.text);
+      if (days < 365) {
+        std::sort(months.begin(), months.end());
+        EXPECT_EQ(std::adjacent_find(months.begin(), months.end()), months.end());
+      }
+
+      // The axis title ("Day", or the history's "Days") meets no label.
+      const Label* title = nullptr;
+      for (const Label& l : plot.centred)
+        if (l.size == 1 && l.text == "Day") title = &l;
+      for (const Label& l : plot.strings)
+        if (l.text == "Days") title = &l;
+      ASSERT_NE(title, nullptr);
+      for (const DrawnText& t : plot.texts)
+        if (t.text == title->text)
+          for (const Label& l : axis) EXPECT_FALSE(t.box.Meets(LabelBoxOf(l))) << l.text;
+      domain->next = nullptr;
+    }
+  }
+}
+
+// A graph of one day draws its day: a marker on the Daily line, and in the
+// 3D history a block per item on that day only, none reaching to a next
+// day, with the one day named once.
+TEST_F(GraphDatesTest, OneDayGraphsDrawTheirPoint) {
+  {
+    StatList* list = AddDays(kListDate, kFirst, 1);
+    RecordingPlot plot;
+    ASSERT_EQ(DrawReportGraph(&plot, domain, list, 5, 0, "Daily", "Daily", "Day", 2, 0, 0), 1);
+    ASSERT_FALSE(plot.framed.empty());
+    const Box& marker = plot.framed.back();
+    EXPECT_GT(marker.left, 66);  // inside the plot, off the axis
+    EXPECT_LT(marker.right, plot.imageWidth - 10);
+    EXPECT_LT(marker.top, plot.imageHeight - 50);  // above the floor: the day has hits
+  }
+  {
+    StatList* list = AddHistory({"/a.html", "/b.html"}, 1);
+    RecordingPlot plot;
+    ASSERT_EQ(DrawReportGraph(&plot, domain, list, 4, 0, "History", "History", "Day", 2, 0, 0), 1);
+    // The floor and two walls, then each item's faces.
+    ASSERT_GT(plot.filled.size(), 3u);
+    const Box floor = BoxOf(plot.filled[0].data(), static_cast<int>(plot.filled[0].size()));
+    for (size_t k = 3; k < plot.filled.size(); ++k) {
+      const Box b = BoxOf(plot.filled[k].data(), static_cast<int>(plot.filled[k].size()));
+      // Well inside the floor's span: no slope down to the front edge.
+      EXPECT_LT(b.right, floor.right - 100) << k;
+      EXPECT_GT(b.right - b.left, 0) << k;
+    }
+    size_t dayLabels = 0;
+    for (const Label& l : plot.centred) dayLabels += l.text == DayOfMonth(kFirst);
+    EXPECT_EQ(dayLabels, 1u);
+    for (const Label& l : plot.centred) EXPECT_NE(l.text, DayOfMonth(kFirst + kDay));
+  }
+}
+
+// Long daily lines stay readable: past a few hundred days the points stand
+// at least three pixels apart (weekly or monthly means), and short ones keep
+// a point per day.
+TEST_F(GraphDatesTest, LongDailyLinesKeepTheirPointsApart) {
+  for (int days : {40, 400, 3650}) {
+    SCOPED_TRACE(days);
+    StatList* list = AddDays(kListDate, kFirst, days);
+    RecordingPlot plot;
+    ASSERT_EQ(DrawReportGraph(&plot, domain, list, 5, 0, "Daily", "Daily", "Day", 2, 0, 0), 1);
+    ASSERT_FALSE(plot.series.empty());
+    double narrowest = 1e9;
+    for (const auto& s : plot.series) narrowest = std::min(narrowest, s.second.x - s.first.x);
+    EXPECT_GE(narrowest, 3);
+    if (days == 40) EXPECT_EQ(plot.series.size(), 2u * (days - 1));  // traffic and average
+  }
+}
+
+// No ribbon of a 3D history covers a text drawn before it: the wall scales
+// and the ribbon numbers stay readable, for few and many ribbons.
+TEST_F(GraphDatesTest, HistoryRibbonsCoverNoLabel) {
+  for (int items : {3, 24}) {
+    for (int days : {1, 9}) {
+      SCOPED_TRACE(std::to_string(items) + " items, " + std::to_string(days) + " days");
+      std::vector<std::string> names;
+      for (int i = 0; i < items; ++i) names.push_back("/p" + std::to_string(i));
+      StatList* list = AddHistory(names, days);
+      RecordingPlot plot;
+      ASSERT_EQ(DrawReportGraph(&plot, domain, list, 4, 0, "History", "History", "Day", 2, 0, 0), 1);
+      size_t covered = 0;
+      for (const DrawnText& t : plot.texts)
+        for (size_t k = 3; k < plot.filled.size(); ++k)
+          if (plot.filledOrder[k] > t.order && Overlaps(t.box, plot.filled[k]) && ++covered < 4)
+            ADD_FAILURE() << "'" << t.text << "' at " << t.box.left << "," << t.box.top << " covered";
+      EXPECT_EQ(covered, 0u);
     }
   }
 }

@@ -93,13 +93,17 @@ TEST(RasterText, ProportionalWidthsAndPen) {
   EXPECT_EQ(ImageStringWidth(small, nullptr), 0);
   ImagePtr image(ImageCreate(60, 20, 0));
   EXPECT_EQ(ImageString(image.get(), small, 7, 2, "", 1), 7);
-  // Code 200 lies outside the small font: nothing drawn, the pen moves by 1.
-  EXPECT_EQ(ImageString(image.get(), small, 7, 2, "\xC8", 1), 8);
+  // Code 200 lies outside the small font: it comes from the fallback face,
+  // drawn and measured alike.
+  const int pen = ImageString(image.get(), small, 7, 2, "\xC8", 1);
+  EXPECT_EQ(pen, 7 + ImageStringWidth(small, "\xC8"));
+  EXPECT_GT(pen, 8);
   int inked = 0;
   for (int y = 0; y < 20; ++y) {
     for (int x = 0; x < 60; ++x) inked += ImageGetPixel(image.get(), x, y);
   }
-  EXPECT_EQ(inked, 0);
+  EXPECT_GT(inked, 0);
+  ImageFilledRectangle(image.get(), 0, 0, 59, 19, 0);
   // "!" starts at column 2 of its cell but is drawn from the pen position.
   const int after = ImageString(image.get(), small, 10, 0, "!", 1);
   EXPECT_EQ(after, 10 + small->glyphs['!'].width + 1);

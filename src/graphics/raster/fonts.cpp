@@ -4,10 +4,13 @@
 // byte-per-pixel cells when the fonts are first used.
 #include "graphics/raster/fonts.h"
 
+#include <algorithm>
 #include <cstdint>
+#include <cstdio>
 #include <cstring>
 #include <mutex>
 
+#include "graphics/raster/fallback_font.h"
 #include "graphics/raster/font_glyphs.h"
 
 namespace {
@@ -91,11 +94,9 @@ void EnsureWidths(BitmapFont* font) {
   if (!font->widthsDone) ComputeGlyphWidths(font);
 }
 
-// Pen advance of one character: inked width plus a blank column, or 1 for a
-// character outside the font.
-// The glyph of the UTF-8 character at p, moving p past it: the fonts hold
-// the Latin-1 characters; any other character is drawn as '?'.
-unsigned char NextGlyph(const char*& p) {
+// The code point of the UTF-8 character at p, moving p past it; a stray
+// byte stands for itself.
+uint32_t NextCodePoint(const char*& p) {
   const unsigned char lead = static_cast<unsigned char>(*p);
   if (lead < 0x80) {
     ++p;
@@ -103,7 +104,7 @@ unsigned char NextGlyph(const char*& p) {
   }
   size_t n = 0;
   while (n < 4 && p[n]) ++n;
-  // A well-formed sequence of 2 to 4 bytes; a stray byte is drawn as itself.
+  // A well-formed sequence of 2 to 4 bytes.
   size_t len = 0;
   if (lead >= 0xC2 && lead <= 0xF4) {
     len = lead < 0xE0 ? 2 : lead < 0xF0 ? 3 : 4;
@@ -117,11 +118,110 @@ unsigned char NextGlyph(const char*& p) {
   uint32_t cp = lead & (0x7F >> len);
   for (size_t i = 1; i < len; ++i) cp = (cp << 6) | (static_cast<unsigned char>(p[i]) & 0x3F);
   p += len;
-  return cp < 256 ? static_cast<unsigned char>(cp) : '?';
+  return cp;
 }
 
-int Advance(const BitmapFont* font, unsigned char code) {
+// Row of the baseline in a font's cell: under the ink of "H".
+int Baseline(const BitmapFont* font) {
+  if (!InFont(font, 'H')) return font->h;
+  const unsigned char* glyph = font->data + static_cast<size_t>('H' - font->offset) * font->w * font->h;
+  for (int row = font->h - 1; row >= 0; --row)
+    for (int col = 0; col < font->w; ++col)
+      if (glyph[row * font->w + col]) return row + 1;
+  return font->h;
+}
+
+// One character as drawn: a glyph of the font; for a character the font
+// lacks, a glyph of the fallback face (halved for the tiny font) or else
+// its \uXXXX form in the font's own glyphs. Nothing is ever drawn as '?'.
+struct Shape {
+  int code = -1;  // in the font
+  const FallbackGlyph* glyph = nullptr;
+  int first = 0, ink = 0;  // of the fallback glyph's columns
+  char escaped[12] = {};
+};
+
+Shape ShapeOf(const BitmapFont* font, uint32_t cp) {
+  Shape s;
+  if (cp < 0x80 || InFont(font, static_cast<int>(cp))) {
+    s.code = static_cast<int>(cp);
+    return s;
+  }
+  if ((s.glyph = GetFallbackGlyph(cp, font->h < 10))) {
+    const FallbackGlyph& g = *s.glyph;
+    int lo = g.width, hi = -1;
+    for (int r = 0; r < g.height; ++r)
+      for (int c = 0; c < g.width; ++c)
+        if (g.ink[static_cast<size_t>(r) * g.width + c]) {
+          lo = std::min(lo, c);
+          hi = std::max(hi, c);
+        }
+    // A glyph without ink is a space of its kind.
+    if (hi < 0) {
+      lo = 0;
+      hi = g.width / 2 - 1;
+    }
+    s.first = lo;
+    s.ink = hi - lo + 1;
+    return s;
+  }
+  std::snprintf(s.escaped, sizeof s.escaped, cp > 0xFFFF ? "\\U%08X" : "\\u%04X",
+                static_cast<unsigned>(cp));
+  return s;
+}
+
+int Advance(const BitmapFont* font, int code) {
   return InFont(font, code) ? font->glyphs[code].width + 1 : 1;
+}
+
+int ShapeAdvance(const BitmapFont* font, const Shape& s) {
+  if (s.code >= 0) return Advance(font, s.code);
+  if (s.glyph) return s.ink + 1;
+  int w = 0;
+  for (const char* e = s.escaped; *e; ++e) w += Advance(font, static_cast<unsigned char>(*e));
+  return w;
+}
+
+// Inked width of the shape, without the blank column that follows it.
+int ShapeInk(const BitmapFont* font, const Shape& s) {
+  if (s.code >= 0) return InFont(font, s.code) ? font->glyphs[s.code].width : 0;
+  return ShapeAdvance(font, s) - 1;
+}
+
+// Draws the shape with its left edge at x; `up` turns it a quarter to the
+// left (the text then runs upwards from y).
+void DrawShape(RasterImage* image, BitmapFont* font, int x, int y, const Shape& s, int color,
+               bool up) {
+  if (s.glyph) {
+    const FallbackGlyph& g = *s.glyph;
+    const int top = Baseline(font) - g.ascent;
+    for (int r = 0; r < g.height; ++r)
+      for (int c = s.first; c < s.first + s.ink && c < g.width; ++c)
+        if (g.ink[static_cast<size_t>(r) * g.width + c]) {
+          if (up)
+            ImageSetPixelRaw(image, x + top + r, y - (c - s.first), color);
+          else
+            ImageSetPixelRaw(image, x + c - s.first, y + top + r, color);
+        }
+    return;
+  }
+  if (s.code >= 0) {
+    if (up)
+      ImageCharUp(image, font, x, y, s.code, color);
+    else
+      ImageChar(image, font, x, y, s.code, color);
+    return;
+  }
+  for (const char* e = s.escaped; *e; ++e) {
+    const int code = static_cast<unsigned char>(*e);
+    if (up) {
+      ImageCharUp(image, font, x, y, code, color);
+      y -= Advance(font, code);
+    } else {
+      ImageChar(image, font, x, y, code, color);
+      x += Advance(font, code);
+    }
+  }
 }
 
 }  // namespace
@@ -144,9 +244,9 @@ int ImageString(RasterImage* image, BitmapFont* font, int x, int y, const char* 
   if (!font || !text) return x;
   EnsureWidths(font);
   for (const char* p = text; *p;) {
-    const unsigned char code = NextGlyph(p);
-    ImageChar(image, font, x, y, code, color);
-    x += Advance(font, code);
+    const Shape s = ShapeOf(font, NextCodePoint(p));
+    DrawShape(image, font, x, y, s, color, false);
+    x += ShapeAdvance(font, s);
   }
   return x;
 }
@@ -155,7 +255,7 @@ int ImageStringWidth(BitmapFont* font, const char* text) {
   if (!font || !text) return 0;
   EnsureWidths(font);
   int width = 0;
-  for (const char* p = text; *p;) width += Advance(font, NextGlyph(p));
+  for (const char* p = text; *p;) width += ShapeAdvance(font, ShapeOf(font, NextCodePoint(p)));
   return width;
 }
 
@@ -168,11 +268,11 @@ int ImageFitString(BitmapFont* font, const char* text, int maxWidth, char* out) 
   size_t n = 0;
   for (const char* p = text; *p;) {
     const char* start = p;
-    const unsigned char code = NextGlyph(p);
-    const int next = acc + (InFont(font, code) ? font->glyphs[code].width : 0);
+    const Shape s = ShapeOf(font, NextCodePoint(p));
+    const int next = acc + ShapeInk(font, s);
     if (next > maxWidth) break;
     while (start < p) out[n++] = *start++;  // a whole character, never part of one
-    acc = next + 1;
+    acc = acc + ShapeAdvance(font, s);
   }
   out[n] = '\0';
   return acc;
@@ -194,8 +294,8 @@ void ImageStringUp(RasterImage* image, BitmapFont* font, int x, int y, const cha
   if (!font || !text) return;
   EnsureWidths(font);
   for (const char* p = text; *p;) {
-    const unsigned char code = NextGlyph(p);
-    ImageCharUp(image, font, x, y, code, color);
-    y -= Advance(font, code);
+    const Shape s = ShapeOf(font, NextCodePoint(p));
+    DrawShape(image, font, x, y, s, color, true);
+    y -= ShapeAdvance(font, s);
   }
 }
