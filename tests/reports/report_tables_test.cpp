@@ -68,7 +68,7 @@ TEST(ReportTables, SummaryRowsFollowTheTableKindAndFormat) {
     bool split, average;
   } cases[] = {
       {kOutputRtf, Code("norm"), 10, true, true},
-      {kOutputExcel, Code("norm"), 10, false, true},
+      {kOutputExcel, Code("norm"), 10, true, true},  // the rows of every format
       {kOutputRtf, Code("kvis"), 10, false, true},
       {kOutputRtf, Code("norm"), 1, true, false},
       {kOutputRtf, Code("norm"), 12, false, true},
