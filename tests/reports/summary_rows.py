@@ -17,9 +17,11 @@ Faults are printed as "fault: ..." lines; the exit status is 1 when there is
 one, 2 when a table is missing.
 """
 import csv
+import os
 import re
 import subprocess
 import sys
+import tempfile
 
 import html5lib
 import xlrd
@@ -78,8 +80,10 @@ def from_xls(path, title):
 
 
 def from_rtf(path, title):
-    text = subprocess.run(["/usr/bin/unrtf", "--text", path], capture_output=True,
-                          text=True).stdout
+    # unrtf saves the pictures it meets in its working folder.
+    with tempfile.TemporaryDirectory() as scratch:
+        text = subprocess.run(["/usr/bin/unrtf", "--text", os.path.abspath(path)], capture_output=True,
+                              text=True, cwd=scratch).stdout
     lines = text.split("\n")
     for i, line in enumerate(lines):
         if clean(line) == title:
