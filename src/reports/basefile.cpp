@@ -244,8 +244,16 @@ void baseFile::SetTableOutlineOff(int) {}
 
 void baseFile::WriteVDListFrameset(FILE*) {}
 
+void baseFile::WriteHtmlStart(FILE* file, bool frameset) {
+  WriteText(file, frameset ? kHtmlFramesetDoctype : kHtmlDoctype);
+  WriteText(file, "<html>\n<head>\n");
+  WriteText(file, contentTypeLine);
+  WriteText(file, "\n");
+}
+
 void baseFile::WriteVDListHead(FILE* file) {
-  WriteText(file, "<html>\n<head>\n<title>");
+  WriteHtmlStart(file);
+  WriteText(file, "<title>");
   WriteText(file, "Domains");
   WriteText(file, "</title>\n</head>\n\n");
   WriteBodyTag(file);

@@ -24,6 +24,13 @@ struct StyledTextRun;
 class CKHelpCard;
 class CKSessionWriter;
 
+// The doctypes of the pages: the classic markup of the reports (font and
+// centre tags, frames) is HTML 4.01, and browsers keep its layout for them.
+inline constexpr char kHtmlDoctype[] =
+    "<!DOCTYPE HTML PUBLIC \"-//W3C//DTD HTML 4.01 Transitional//EN\">\n";
+inline constexpr char kHtmlFramesetDoctype[] =
+    "<!DOCTYPE HTML PUBLIC \"-//W3C//DTD HTML 4.01 Frameset//EN\">\n";
+
 // The pseudo handle of the live-report connection ("output handle 3").
 inline FILE* const kLiveReportHandle = reinterpret_cast<FILE*>(static_cast<uintptr_t>(3));
 
@@ -193,8 +200,10 @@ class baseFile {
   virtual void BeginDataColumn(FILE* file, int widthPercent);
   virtual void EndDataColumn(FILE* file);
   virtual void BeginSpacedTable(FILE* file, int width, int height);
+  // Per day over `days` calendar days; bits per second over `seconds`
+  // elapsed (days × 86400 when 0).
   virtual void WriteBandwidthBlock(FILE* file, const char* title, int64_t bytes, int fontSize,
-                                   double days);
+                                   double days, double seconds = 0.0);
   virtual void WriteQuickLinkPlaceholder(DomainStats* domain, FILE* file, const char* path);
   virtual void EndQuickLinkLayout(FILE* file);
   virtual void WriteFrameset(FILE* file, const char* listPage, const char* startPage);
@@ -290,6 +299,9 @@ class baseFile {
                                 DomainStats* domain, int16_t flag);
   virtual void WriteVDListEnd(FILE* file);
   virtual void WriteBodyTag(FILE* file);
+  // The start of every HTML page: the doctype, "<html>", "<head>" and the
+  // character set. A frameset page gets the frameset doctype.
+  void WriteHtmlStart(FILE* file, bool frameset = false);
   virtual void WriteHtmlEnd(FILE* file);
   virtual int16_t VDEntryFlagPlain();
   virtual int16_t VDEntryFlagFolder();

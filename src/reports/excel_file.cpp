@@ -475,12 +475,11 @@ void excelFile::FlushAverages(FILE* file, int which, bool asFormula) {
     row = p.row;
     column = p.column;
     memcpy(cellAttributes, p.attributes, 3);
-    // The program's average is the total over the rows divided in whole
-    // numbers; the formula's value is the exact one.
+    // A formula only where it gives the value the other formats show: the
+    // program's average is over every entry in whole numbers, the formula's
+    // over the rows written.
     totalsMode = kTotalsModeAverage;
-    if (asFormula && std::fabs(p.value - p.computed) < 1.0)
-      WriteFormulaRecord(file, p.computed, kTotalsModeAverage);
-    else if (which < 0 && SameValue(p.value, p.computed))
+    if ((asFormula || which < 0) && SameValue(p.value, p.computed))
       WriteFormulaRecord(file, p.computed, kTotalsModeAverage);
     else
       WriteNumberRecord(file, p.value);

@@ -121,6 +121,7 @@ void htmlFile::WriteComment(FILE* file, const char* text) {
 }
 
 void htmlFile::WritePageHead(DomainStats*, FILE* file, const char* title) {
+  WriteText(file, kHtmlDoctype);
   WriteText(file, "<html>\n");
   WriteText(file, "<head>\n");
   Printf(file, "%s\n", generatorLine);
@@ -172,7 +173,8 @@ void htmlFile::WriteFrontPage(DomainStats* domain, FILE* file, const char*, int)
     StandardPlot plot;
     plot.WriteShadeImages(domain);
   }
-  Printf(file, "<html><head><title>Summary Report</title>");
+  WriteText(file, kHtmlDoctype);
+  Printf(file, "<html><head>%s<title>Summary Report</title>", contentTypeLine);
   Printf(file, "<head><meta http-equiv=\"refresh\" content=\"%ld\"></head><br><br><br><br>", 2L);
   if (gSettings.AnalysisMode == 3)
     WriteText(file,

@@ -153,7 +153,8 @@ void htmlFile::EndQuickLinkLayout(FILE* file) {
 }
 
 void htmlFile::WriteFrameset(FILE* file, const char* listPage, const char* startPage) {
-  WriteText(file, "<html>\n<head>\n<title>");
+  WriteHtmlStart(file, true);
+  WriteText(file, "<title>");
   WriteText(file, "Veltrax Riruzero Report");
   WriteText(file, "</title>\n</head>\n\n");
   WriteText(file,
@@ -179,6 +180,7 @@ int htmlFile::WriteListPage(DomainStats* domain, const char* path) {
     fclose(list);
     return 1;
   }
+  WriteText(list, kHtmlDoctype);
   WriteText(list, "<html>\n<head>\n");
   Printf(list, "%s\n%s\n", generatorLine, contentTypeLine);
   WriteText(list, "<title>Reports</title>\n</head>\n");
@@ -287,7 +289,8 @@ void htmlFile::SpliceQuickLinks(DomainStats* domain, const char* path, const cha
 // ---- Virtual-domain list pages ----
 
 void htmlFile::WriteVDListFrameset(FILE* file) {
-  WriteText(file, "<html>\n<head>\n<title>");
+  WriteHtmlStart(file, true);
+  WriteText(file, "<title>");
   Write(file, HtmlText(LangOr(153, "Veltrax Riruzero Virtual Domain Report")));
   WriteText(file, "</title>\n</head>\n\n");
   WriteText(file,
@@ -304,7 +307,8 @@ void htmlFile::WriteVDListFrameset(FILE* file) {
 }
 
 void htmlFile::WriteVDListHead(FILE* file) {
-  WriteText(file, "<html>\n<head>\n<title>");
+  WriteHtmlStart(file);
+  WriteText(file, "<title>");
   WriteText(file, "Domains");
   WriteText(file, "</title>\n</head>\n\n");
   WriteBodyTag(file);

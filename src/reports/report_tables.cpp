@@ -358,6 +358,14 @@ void baseFile::WriteTableRows(DomainStats* d, StatList* list, FILE* file, const 
                    id,        columnCount, cellCount, codes, siteBase, false, 0,
                    SumTableList(list, n)};
   TableSummary& sums = run.sums;
+  // The key column is the layout's last, moved next to the index when
+  // headings go on the left (ParseColumnLayout).
+  if (columnCount > 1)
+    sums.keyCode = gSettings.headingonleft && columnCount > 2 ? codes[1] : codes[columnCount - 1];
+
+  // The Daily average is per calendar day, days without hits included, as
+  // every other per-day figure.
+  if (tag == kLayoutDays && d && d->days > sums.count) sums.averageOver = d->days;
 
   tableRowCount = 0;
   BeginTableData(tag == kLayoutBrowsersVsOs && GetStatCount(list) > 0 ? 3 : 0, 0);
@@ -656,9 +664,9 @@ void baseFile::WriteTableSummaryRows(TableRowsRun& run, int n) {
   noSubtotalsRow = noOthersRow = noAverageRow = noTotalsRow = 0;
   if (tag == kLayoutClipErrorCodes) noAverageRow = 1;
   if (tag == kLayoutConcurrentConnections) noSubtotalsRow = noOthersRow = noAverageRow = noTotalsRow = 1;
+  // Every format writes the same rows.
   const bool noSplit = tag == kLayoutKeyVisitors || tag == kLayoutKeyPagesTo || tag == kLayoutKeyPagesFrom ||
-                       tag == kLayoutClipErrorCodes || tag == kLayoutConcurrentConnections ||
-                       outputType == kOutputExcel;
+                       tag == kLayoutClipErrorCodes || tag == kLayoutConcurrentConnections;
   noSubtotalsRow = noOthersRow = noSplit ? 1 : 0;
 
   if (sums.count > n) {

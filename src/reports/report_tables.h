@@ -40,6 +40,8 @@ struct TableSummary {
   int64_t allExits = 0;
   int64_t count = 0;   // C: entries of the table
   int64_t rows = 0;    // n: the row count asked for
+  uint32_t keyCode = 0;  // the column that carries the row's label
+  int64_t averageOver = 0;  // what the average row divides by; 0: C
 };
 
 enum class SummaryRow { kSubtotals, kOthers, kAverage, kTotals };

@@ -3,6 +3,7 @@
 #include <string>
 
 #include "common/dates.h"
+#include "reports/basefile.h"
 #include "reports/html_escape.h"
 #include "settings/lang_strings.h"
 #include "settings/settings_record.h"
@@ -84,8 +85,11 @@ void CKHTMLSessionWriter::WriteComment(FILE* file, const char* text) {
 }
 
 void CKHTMLSessionWriter::WriteListingPageHead(DomainStats*, FILE* file, const char* title) {
+  WriteRaw(file, kHtmlDoctype);
   WriteRaw(file, "<html>\n");
   WriteRaw(file, "<head>\n");
+  // Listings hold log text in UTF-8, like the report pages.
+  if (owner) WriteRaw(file, std::string(owner->contentTypeLine) + "\n");
   if (title) WriteRaw(file, "<title>" + HtmlText(title) + "</title>\n");
   WriteRaw(file, "</head>\n\n");
   WriteRaw(file, "<CENTER>");

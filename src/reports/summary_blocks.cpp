@@ -99,7 +99,7 @@ void baseFile::EndBox(FILE* file) {
 }
 
 void baseFile::WriteBandwidthBlock(FILE* file, const char* title, int64_t bytes, int fontSize,
-                                   double days) {
+                                   double days, double seconds) {
   RowWriter rows(this, file, fontSize);
   WriteLayoutSubtitle(file, title);
   const double b64 = static_cast<double>(bytes);
@@ -120,7 +120,8 @@ void baseFile::WriteBandwidthBlock(FILE* file, const char* title, int64_t bytes,
     rows.Real(36, haveDays ? b64 / 1024.0 / days : 0.0);
   else
     rows.Real(30, a);
-  const double bits = haveDays ? b64 / (days * 10800.0) : 0.0;
+  if (seconds <= 0.0) seconds = days * 86400.0;
+  const double bits = seconds > 0.0 ? b64 * 8.0 / seconds : 0.0;
   rows.Real(31, bits);
 
   char classText[kValueSize];
@@ -220,9 +221,12 @@ void baseFile::WriteSessionsBlock(DomainStats* d, FILE* file, int, int width, in
     rows.Real(27, static_cast<double>(GetTotalBytes(downloads)) / 1048576.0);
   }
   if (gSettings.bandwidth) {
-    const double days = static_cast<double>(DomainPeriodSeconds(d)) / 86400.0;
-    WriteBandwidthBlock(file, Lang(28), d->bytes, fontSize, days);
-    WriteBandwidthBlock(file, Lang(34), d->bytesIn, fontSize, days);
+    // Per day over the calendar days, as every other per-day figure; the
+    // line speed over the time elapsed.
+    const double days = d->days > 0 ? static_cast<double>(d->days) : 0.0;
+    const double seconds = static_cast<double>(DomainPeriodSeconds(d));
+    WriteBandwidthBlock(file, Lang(28), d->bytes, fontSize, days, seconds);
+    WriteBandwidthBlock(file, Lang(34), d->bytesIn, fontSize, days, seconds);
   }
   EndLayoutTable(file);
 }

@@ -29,24 +29,36 @@ int LabelOf(SummaryRow kind) {
   return 234;
 }
 
-// The cells of one summary row, by column code.
+// The cells of one summary row, by column code. Every format writes the
+// same cells: the row's label stands in the key column only; a value column
+// holds a value of its own kind (a sum, the others' part, a mean over the
+// entries, or a rate over the row's own base) or is left blank.
 class SummaryCells {
  public:
   SummaryCells(baseFile* w, DomainStats* d, FILE* file, SummaryRow kind, const TableSummary& sums)
       : w(w), d(d), file(file), kind(kind), sums(sums), S(sums.shown), T(sums.total),
-        C(sums.count), k(C - sums.rows), excel(w->outputType == kOutputExcel),
+        C(sums.count), A(sums.averageOver > 0 ? sums.averageOver : sums.count),
+        k(C - sums.rows), excel(w->outputType == kOutputExcel),
         label(GetLangString(LabelOf(kind)) ? GetLangString(LabelOf(kind)) : ""),
         sub(kind == SummaryRow::kSubtotals), oth(kind == SummaryRow::kOthers),
         avg(kind == SummaryRow::kAverage) {}
 
   void Write(uint32_t code) {
+    if (code == sums.keyCode) {
+      labelCell();
+      return;
+    }
     if (!WriteCountCell(code)) WriteOtherCell(code);
   }
 
  private:
-  // Count with its share of the total for the four rows: S, T - S, T/C, T.
+  // The row's part of a sum: S, T - S, T/C or T.
+  int64_t part(int64_t s, int64_t t) const { return sub ? s : oth ? t - s : avg ? Div(t, A) : t; }
+  // The row's own sum of a value, the base its rates divide by.
+  int64_t whole(int64_t s, int64_t t) const { return sub ? s : oth ? t - s : t; }
+  // Count with its share of the total.
   void share(int64_t s, int64_t t, bool bytes) {
-    const int64_t v = sub ? s : oth ? t - s : avg ? Div(t, C) : t;
+    const int64_t v = part(s, t);
     if (bytes)
       w->WriteBytesShareCell(file, v, t);
     else
@@ -54,9 +66,9 @@ class SummaryCells {
   }
   void number(int64_t v) { w->WriteNumberCell(file, v); }
   void labelCell() { w->WriteHeadTextCell(file, label, 1); }
-  void boxedBlank() {
-    w->BeginRowCells();
-    w->WriteBoxedText(file, "");
+  void blank(uint32_t code) {
+    w->WriteRightTextCell(file, 1, -1, "");
+    if (IsShareColumn(code)) w->WriteRightTextCell(file, 1, -1, "");
   }
 
   // Index, hits, bytes, sessions and visitors: false for the other columns.
@@ -67,10 +79,11 @@ class SummaryCells {
           w->WriteHeadTextCell(file, " ", 1);
         } else if (oth) {
           number(k);
-        } else if (excel) {
-          boxedBlank();
         } else if (avg) {
-          w->WriteHeadTextCell(file, " ", 1);
+          if (excel)
+            boxedBlank();
+          else
+            w->WriteHeadTextCell(file, " ", 1);
         } else {
           number(C);
         }
@@ -80,119 +93,82 @@ class SummaryCells {
       case kColumnRequestsWindows:
       case kColumnRequestsMac:
       case kColumnRequestsUnix: {
+        // Only the written entries are counted by platform.
         const int64_t s = S.req[code - kColumnRequestsWindows];
         if (oth)
-          labelCell();
+          blank(code);
         else
-          number(avg ? Div(s, C) : s);
+          number(avg ? Div(s, A) : s);
         break;
       }
-      case kColumnSessions:
-        if (avg)
-          labelCell();
-        else
-          number(sub ? S.sessions : oth ? T.sessions - S.sessions : T.sessions);
-        break;
+      case kColumnSessions: number(part(S.sessions, T.sessions)); break;
       case kColumnUniqueSessions:
+        // A visitor counts once in the total, so no sum of rows is one.
         if (sub || oth)
-          labelCell();
+          blank(code);
         else
-          number(avg ? Div(T.sessions, C) : GetTotalSessions(GetDomainList(d, kListClient)));
+          number(avg ? Div(T.sessions, A) : GetTotalSessions(GetDomainList(d, kListClient)));
         break;
-      case kColumnVisitors:
-        number(sub ? S.visitors : oth ? T.visitors - S.visitors : avg ? Div(T.visitors, C)
-                                                                     : T.visitors);
-        break;
+      case kColumnVisitors: number(part(S.visitors, T.visitors)); break;
       case kColumnUniqueVisitors:
         if (sub || oth)
-          labelCell();
+          blank(code);
         else
-          number(avg ? Div(T.visitors, C) : GetStatCount(GetDomainList(d, kListClient)));
+          number(avg ? Div(T.visitors, A) : GetStatCount(GetDomainList(d, kListClient)));
         break;
-      case kColumnCacheHits:
-        if (sub)
-          w->WriteCountPercentCell(file, S.visitors,
-                                   DivReal(static_cast<double>(S.visitors) * 100.0,
-                                           static_cast<double>(S.hits)));
-        else if (oth)
-          labelCell();
-        else
-          share(S.visitors, T.visitors, false);
+      case kColumnCacheHits: {
+        // Cached hits against the row's own hits, as in the entry rows.
+        const int64_t cached = whole(S.visitors, T.visitors);
+        w->WriteCountPercentCell(file, part(S.visitors, T.visitors),
+                                 DivReal(static_cast<double>(cached) * 100.0,
+                                         static_cast<double>(whole(S.hits, T.hits))));
         break;
+      }
       default: return false;
     }
     return true;
   }
 
-  // Times, errors, pages, exits, cost and rates; a label under the rest.
+  // Times, errors, pages, exits, cost and rates; blank under the rest.
   void WriteOtherCell(uint32_t code) {
     switch (code) {
       case kColumnDuration:
+        // A mean time per session: the row's time over the row's sessions.
+        w->WriteAverageTimeCell(file, whole(S.duration, T.duration),
+                                whole(S.sessions, T.sessions));
+        break;
       case kColumnTotalTime:
-        if (sub)
-          w->WriteAverageTimeCell(file, S.duration, 1);
-        else if (oth)
-          w->WriteAverageTimeCell(file, T.duration - S.duration, 1);
-        else if (avg)
-          w->WriteAverageTimeCell(file, excel ? S.duration : T.duration, T.sessions);
-        else
-          w->WriteAverageTimeCell(file, excel ? S.duration : T.duration, 1);
+        w->WriteAverageTimeCell(file, part(S.duration, T.duration), 1);
         break;
-      case kColumnErrors:
-        number(sub ? S.errors : oth ? T.errors - S.errors : avg ? Div(T.errors, C) : T.errors);
-        break;
+      case kColumnErrors: number(part(S.errors, T.errors)); break;
       case kColumnPages:
       case kColumnEntries:
-        number(sub ? S.pages : oth ? T.pages - S.pages : avg ? Div(T.pages, C) : T.pages);
-        break;
-      case kColumnAdCount:
-        number(sub ? S.pages : oth ? T.pages - S.pages : avg ? Div(S.pages, C) : S.pages);
-        break;
-      case kColumnExits:
-        number(sub ? S.exits : oth ? sums.allExits - S.exits : avg ? Div(sums.allExits, C)
-                                                                    : sums.allExits);
-        break;
-      case kColumnCost:
-        w->WriteCostCell(file, sub ? S.bytes : oth ? T.bytes - S.bytes : avg ? Div(T.bytes, C)
-                                                                             : T.bytes);
-        break;
+      case kColumnAdCount: number(part(S.pages, T.pages)); break;
+      case kColumnExits: number(part(S.exits, sums.allExits)); break;
+      case kColumnCost: w->WriteCostCell(file, part(S.bytes, T.bytes)); break;
       case kColumnBrokenLinks: share(S.pages, T.pages, false); break;
       case kColumnErrorShare: share(S.errors, T.errors, false); break;
-      case kColumnPageShare:
-      case kColumnSessionShare: {
-        const bool pages = code == kColumnPageShare;
-        const int64_t s = pages ? S.pages : S.sessions;
-        const int64_t t = pages ? T.pages : T.sessions;
-        if (oth || kind == SummaryRow::kTotals)
-          w->WriteCountPercentCell(file, t, 100.0);
-        else if (sub && pages)
-          w->WriteCountShareCell(file, Div(s, C), t);
-        else
-          w->WriteCountPercentCell(
-              file, Div(s, C),
-              DivReal(static_cast<double>(s) * 100.0, static_cast<double>(C) * t));
+      case kColumnPageShare: share(S.pages, T.pages, false); break;
+      case kColumnSessionShare: share(S.sessions, T.sessions, false); break;
+      case kColumnAdPercent:
+        w->WriteRealCell(file, DivReal(static_cast<double>(whole(S.pages, T.pages)) * 100.0,
+                                       static_cast<double>(whole(S.hits, T.hits))));
+        break;
+      case kColumnAdCost: {
+        char text[64];
+        snprintf(text, sizeof text, "$%.2f",
+                 DivReal(static_cast<double>(whole(S.pages, T.pages)),
+                         static_cast<double>(whole(S.hits, T.hits))));
+        w->WriteRightTextCell(file, 1, -1, text);
         break;
       }
-      case kColumnAdPercent:
-        if (sub || oth) {
-          labelCell();
-        } else {
-          const double rate = DivReal(static_cast<double>(S.pages) * 100.0, S.hits);
-          w->WriteRealCell(file, avg ? DivReal(rate, static_cast<double>(C)) : rate);
-        }
-        break;
-      case kColumnAdCost:
-        if (sub || oth) {
-          labelCell();
-        } else {
-          char text[64];
-          const double hits = avg ? static_cast<double>(S.hits) * C : static_cast<double>(S.hits);
-          snprintf(text, sizeof text, "$%.2f", DivReal(static_cast<double>(S.pages), hits));
-          w->WriteRightTextCell(file, 1, -1, text);
-        }
-        break;
-      default: labelCell(); break;
+      default: blank(code); break;
     }
+  }
+
+  void boxedBlank() {
+    w->BeginRowCells();
+    w->WriteBoxedText(file, "");
   }
 
   baseFile* w;
@@ -203,6 +179,7 @@ class SummaryCells {
   const TableSums& S;
   const TableSums& T;
   const int64_t C;
+  const int64_t A;  // the average row's divisor: the entries, or the calendar days
   const int64_t k;
   const bool excel;
   const char* label;

@@ -293,11 +293,10 @@ struct TokenOut {
 struct DomainPeriod {
   explicit DomainPeriod(const DomainStats* d)
       : span(d->lastDay > d->firstDay ? static_cast<double>(d->lastDay) - d->firstDay : 1.0),
-        days(span / 86400.0),
         hours(span / 3600.0),
         // Per day is over the calendar days of the period, everywhere.
         calendarDays(d->days > 0 ? static_cast<double>(d->days) : 1.0) {}
-  double span, days, hours, calendarDays;
+  double span, hours, calendarDays;
 };
 
 // Report files, links, thumbnails and included templates.
@@ -475,8 +474,7 @@ int TrafficTokens(DomainStats* d, const std::string& name, const std::string&, i
   char text[512];
   StatList* clients = GetDomainList(d, kListClient);
   const DomainPeriod period(d);
-  const double span = period.span, days = period.days, hours = period.hours,
-               calendarDays = period.calendarDays;
+  const double span = period.span, hours = period.hours, calendarDays = period.calendarDays;
   // Page and download list totals.
   static const struct {
     const char* stem;
@@ -513,7 +511,7 @@ int TrafficTokens(DomainStats* d, const std::string& name, const std::string&, i
       return put(text);
     }
     if (Whole(tail, "DAILY")) {
-      FormatByteAmount(static_cast<int64_t>(bytes / days), text, sizeof text);
+      FormatByteAmount(static_cast<int64_t>(bytes / calendarDays), text, sizeof text);
       return put(text);
     }
     if (Whole(tail, "SPEED") || Whole(tail, "PERCENT")) {
@@ -538,7 +536,7 @@ int TrafficTokens(DomainStats* d, const std::string& name, const std::string&, i
     return put(text);
   }
   if (Whole(name, "BYTES_DAILY")) {
-    FormatByteAmount(static_cast<int64_t>(d->bytes / days), text, sizeof text);
+    FormatByteAmount(static_cast<int64_t>(d->bytes / calendarDays), text, sizeof text);
     return put(text);
   }
   if (Whole(name, "BYTES_SPEED") || Whole(name, "BYTES_PERCENT")) {

@@ -4,11 +4,12 @@ and none holds active content (scripts, event handlers, script links).
 
 Usage: check_html.py PAGE...   Exit status 0 when every page passes.
 
-The pages keep the report's classic layout (no doctype, unclosed font tags,
-the header's body tag after the centring tag); the parser's tree-building
-complaints about that layout are accepted. Tokenizer errors (broken tags,
-attributes, comments or entities) are not: they are what text from the logs
-would cause if it were not escaped.
+Every page begins with one of the two doctypes the program writes and
+declares UTF-8. The pages keep the report's classic layout (HTML 4.01,
+unclosed font tags, the header's body tag after the centring tag); the
+parser's tree-building complaints about that layout are accepted. Tokenizer
+errors (broken tags, attributes, comments or entities) are not: they are
+what text from the logs would cause if it were not escaped.
 """
 import re
 import sys
@@ -17,8 +18,7 @@ import html5lib
 
 # Tree-building complaints the classic layout gives on purpose.
 LAYOUT_ERRORS = {
-    "expected-doctype-but-got-start-tag",
-    "expected-doctype-but-got-chars",
+    "unknown-doctype",  # HTML 4.01, which an HTML5 parser does not name
     "unexpected-start-tag",
     "unexpected-end-tag",
     "end-tag-too-early",
@@ -75,6 +75,9 @@ LAYOUT_ERRORS = {
     "unexpected-end-tag-in-select",
 }
 
+DOCTYPES = (b'<!DOCTYPE HTML PUBLIC "-//W3C//DTD HTML 4.01 Transitional//EN">\n',
+            b'<!DOCTYPE HTML PUBLIC "-//W3C//DTD HTML 4.01 Frameset//EN">\n')
+
 BAD_SCHEME = re.compile(r"^(javascript|vbscript|data|livescript|mocha):", re.I)
 # Our own quick-link menu is the one handler a page may hold.
 OWN_HANDLER = ("onchange",
@@ -93,6 +96,10 @@ def check(path):
         problems.append("not UTF-8 at byte %d" % e.start)
     if re.search(rb"charset=(?!UTF-8\")", data, re.I):
         problems.append("charset other than UTF-8 declared")
+    if not data.startswith(DOCTYPES):
+        problems.append("no doctype at the start")
+    if not re.search(rb'<meta http-equiv="Content-Type" content="text/html; charset=UTF-8">', data):
+        problems.append("no UTF-8 declared")
     doc = parser.parse(data, transport_encoding="utf-8")
     for _pos, code, _vars in parser.errors:
         if code not in LAYOUT_ERRORS:

@@ -224,10 +224,11 @@ TEST(ExcelRecords, TotalsThatAreNotTheSumOfTheRowsAreNumbers) {
   EXPECT_EQ(Hex(r[4].body), "07 00 02 00 00 00 1B 00 00 00 00 00 00 18 40 ");
   EXPECT_EQ(r[5].number, kXlsNumber);
   EXPECT_EQ(Hex(r[5].body), "06 00 02 00 00 00 1B 00 00 00 00 00 00 08 40 ");
-  // Hits: the total is the sum, so both are formulas; the average caches 3.5.
+  // Hits: the total is the sum, a formula; the average formula would give
+  // 3.5 where the other formats show 3, so it is the number 3.
   EXPECT_EQ(r[6].number, kXlsFormula);
-  EXPECT_EQ(r[7].number, kXlsFormula);
-  EXPECT_EQ(Hex(r[7].body.substr(0, 15)), "06 00 03 00 00 00 1B 00 00 00 00 00 00 0C 40 ");
+  EXPECT_EQ(r[7].number, kXlsNumber);
+  EXPECT_EQ(Hex(r[7].body.substr(0, 15)), "06 00 03 00 00 00 1B 00 00 00 00 00 00 08 40 ");
   EXPECT_EQ(r[8].number, kXlsNumber);
 }
 
@@ -295,10 +296,11 @@ TEST(ExcelEndToEnd, RealRunReadsBackWithFormulas) {
   EXPECT_EQ(rowText(daily + 2), "|Date|Hits|%|Bytes|%|Sessions|Visitors|Pages|Errors|");
   EXPECT_EQ(rowText(daily + 3), "1|Mon 11/02/2026|7|87.5|7000|87.5|6|6|7|1|");
   EXPECT_EQ(rowText(daily + 4), "2|Tue 11/03/2026|1|12.5|1000|12.5|1|1|1|0|");
-  // Sessions 6 + 1 and errors 1 + 0: the average formulas give 3.5 and 0.5; visitors
-  // (6, not 6 + 1) stay numbers.
-  EXPECT_EQ(rowText(daily + 5), "|Average|4|50|4000|50|3.5|3|4|0.5|");
-  EXPECT_EQ(rowText(daily + 6), "|Totals|8|100|8000|100|7|6|8|1|");
+  // Sessions 6 + 1 and errors 1 + 0: the averages are 3 and 0 in whole
+  // numbers, as in the other formats, so no AVERAGE formula (3.5, 0.5)
+  // stands there; visitors (6, not 6 + 1) stay numbers.
+  EXPECT_EQ(rowText(daily + 5), "|Average|4|50|4000|50|3|3|4|0|");
+  EXPECT_EQ(rowText(daily + 6), "2|Totals|8|100|8000|100|7|6|8|1|");
   const int first = daily + 3, last = daily + 4;
   char expected[128];
   snprintf(expected, sizeof expected, "formula %d 3 %d %d 3 3 AVERAGE 4", daily + 5, first, last);

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "engine/statentry.h"
 #include "reports/report_tables.h"
 #include "report_tables_recorder.h"
@@ -68,7 +70,7 @@ TEST(ReportTables, SummaryRowsFollowTheTableKindAndFormat) {
     bool split, average;
   } cases[] = {
       {kOutputRtf, Code("norm"), 10, true, true},
-      {kOutputExcel, Code("norm"), 10, false, true},
+      {kOutputExcel, Code("norm"), 10, true, true},  // the rows of every format
       {kOutputRtf, Code("kvis"), 10, false, true},
       {kOutputRtf, Code("norm"), 1, true, false},
       {kOutputRtf, Code("norm"), 12, false, true},
@@ -178,3 +180,73 @@ TEST(ReportTables, VisitorKeyColumnsShowReadableNames) {
 }
 
 }  // namespace
+
+namespace {
+
+// The cells of each row after the header rows: a split cell counts twice.
+std::vector<std::vector<std::string>> RowCells(const CellRecorder& w) {
+  std::vector<std::vector<std::string>> rows;
+  bool open = false;
+  for (const std::string& s : w.out) {
+    if (s.rfind("row:", 0) == 0) {
+      rows.emplace_back();
+      open = true;
+    } else if (s == "end") {
+      open = false;
+    } else if (open && s != "cells") {
+      rows.back().push_back(s);
+      if (s.rfind("split:", 0) == 0) rows.back().push_back("");
+    }
+  }
+  return rows;
+}
+
+}  // namespace
+
+// Summary rows: the label in the key column only, a value of the column's
+// kind or a blank elsewhere, as many cells as a data row; a mean time is
+// the row's time over the row's sessions, never a sum of means.
+TEST(ReportTables, SummaryCellsHoldValuesOfTheirColumn) {
+  const char* const kLabels[] = {"Subtotals", "Others", "Average", "Totals"};
+  for (uint32_t kind : {Code("page"), Code("days"), Code("clus"), Code("adds"), Code("bros"),
+                        Code("regs"), Code("pcbl")}) {
+    SCOPED_TRACE(kind);
+    TableSettingsScope scope;
+    gSettings.sessionhistory = 1;
+    TableDomain d;
+    StatList* list = d.AddList(kListUrl, 12);
+    d.AddList(kListClient, 3);
+    for (int i = 0; i < 12; ++i) {
+      StatEntry* e = GetStatEntry(list, i);
+      e->sessions = i + 1;
+      e->duration = 60 * (i + 1) * (i + 1);  // a mean of i + 1 minutes
+      e->visitors = 1;
+      list->sessions += e->sessions;
+      list->duration += e->duration;
+      list->visitors += 1;
+    }
+    CellRecorder w(kOutputRtf);
+    w.WriteReportTable(d.get(), list, nullptr, "x", "T", "K", 0, kind, 0, 10, 0);
+    const auto rows = RowCells(w);
+    ASSERT_EQ(rows.size(), 2u + 10u + 4u);
+    for (size_t r = 12; r < rows.size(); ++r) {
+      SCOPED_TRACE(r);
+      EXPECT_EQ(rows[r].size(), rows[2].size());
+      int labels = 0;
+      for (const std::string& cell : rows[r]) {
+        for (const char* label : kLabels)
+          if (cell.find(label) != std::string::npos) ++labels;
+        EXPECT_EQ(cell.find("(null)"), std::string::npos);
+      }
+      EXPECT_EQ(labels, 1);
+    }
+    if (kind == Code("page")) {
+      // Sessions and their mean times: 55 sessions and 23,100 s shown,
+      // 23 and 15,900 s left out, 78 and 39,000 s in all.
+      EXPECT_TRUE(w.Has("right:07:00"));
+      EXPECT_TRUE(w.Has("right:11:31"));
+      EXPECT_EQ(std::count(w.out.begin(), w.out.end(), "right:08:20"), 2);  // average, totals
+      EXPECT_TRUE(w.Has("num:6"));  // 78 sessions / 12 entries on the average row
+    }
+  }
+}

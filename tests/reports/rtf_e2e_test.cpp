@@ -47,7 +47,8 @@ TEST(RtfEndToEnd, HostileLogGivesOneReadableDocument) {
       "Access Statistics \n",
       "/index.html \t 3 \t 60.0% \t 2.9kB \t 54.5% \t 3 \t 00:11 \t 3 \t 0 \n",
       "/a{\\par}b.html \t 1 \t 20.0% \t 500 \t 9.09% \t 1 \t 00:00 \t 1 \t 0 \n",
-      "\t  3 \t Totals \t 5 \t 100% \t 5.4kB \t 100% \t 5 \t 00:35 \t 5 \t 0 \n",
+      // The mean time of the totals is over their sessions: 35 s / 5.
+      "\t  3 \t Totals \t 5 \t 100% \t 5.4kB \t 100% \t 5 \t 00:07 \t 5 \t 0 \n",
   };
   for (const char* line : lines) EXPECT_NE(text.out.find(line), std::string::npos) << line;
 }

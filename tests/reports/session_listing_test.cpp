@@ -109,7 +109,9 @@ TEST_F(SessionListingTest, HtmlListingOfTwoDaysHasItsExactLines) {
   const std::string daySep = "<tr>\n\t<td colspan=\"2\"><hr><br></td>\n</tr>\n";
   const std::string gap = "<tr>\n\t<td><br><br></td>\n</tr>\n";
   const std::string expected =
-      "<html>\n<head>\n<title>Visitors</title>\n</head>\n\n<CENTER><body>"
+      "<!DOCTYPE HTML PUBLIC \"-//W3C//DTD HTML 4.01 Transitional//EN\">\n<html>\n<head>\n"
+      "<meta http-equiv=\"Content-Type\" content=\"text/html; charset=UTF-8\">\n"
+      "<title>Visitors</title>\n</head>\n\n<CENTER><body>"
       "Session listing for <b>10.0.0.1</b>, Average session length " + Clock(50) + "<br>"
       "<ul><br><center><font size=\"6\"><b><i>Sessions list</i></b></font></center><br>\n\n"
       "<table border=\"0\" width=\"90%\">\n" +

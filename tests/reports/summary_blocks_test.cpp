@@ -47,6 +47,22 @@ TEST(SummaryBlocks, PerDayOverCalendarDaysAndHoursLabelled) {
   EXPECT_NE(rows[0].find("59:00:59 hours"), std::string::npos) << rows[0];
 }
 
+// Bytes per day over the calendar days as the hits per day; the line speed
+// over the time elapsed (28 hours, 3 calendar days).
+TEST(SummaryBlocks, BytesPerDayOverCalendarDays) {
+  TableSettingsScope scope;
+  gSettings.bandwidth = 1;
+  TableDomain d;
+  d->days = 3;
+  d->bytes = 3600000;
+  d->firstDay = MakeTimeValue(2016, 5, 2, 21, 0, 0);
+  d->lastDay = MakeTimeValue(2016, 5, 4, 1, 0, 0);
+  CellRecorder w;
+  w.WriteSessionsBlock(d.get(), nullptr, 0, 0, 2);
+  EXPECT_TRUE(w.Has("lv:Average Daily Megabytes=1.14#E0E0E0"));
+  EXPECT_TRUE(w.Has("lv:Average bits/sec=285.71#F0F0F0"));
+}
+
 TEST(SummaryBlocks, DayCountWords) {
   TableSettingsScope scope;
   for (auto [days, text] : {std::pair{0, "(0 Day)"}, {1, "(1 Day)"}, {2, "(2 Days)"}}) {

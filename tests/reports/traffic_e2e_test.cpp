@@ -142,7 +142,8 @@ TEST(TrafficEndToEnd, QuickLinksAreSplicedInsideTheBody) {
   testsupport::RunResult run = RunFormat(dir, "html", dir.file("index.html"), {"-html_quickindex"});
   ASSERT_EQ(run.exit_code, 0) << run.out;
   const std::string page = testsupport::ReadFile(dir.file("Hourly.html"));
-  EXPECT_EQ(page.rfind("<html>", 0), 0u) << page.substr(0, 400);
+  EXPECT_EQ(page.rfind("<!DOCTYPE HTML PUBLIC \"-//W3C//DTD HTML 4.01 Transitional//EN\">\n<html>", 0), 0u)
+      << page.substr(0, 400);
   std::string lower = page;
   for (char& c : lower) c = static_cast<char>(tolower(static_cast<unsigned char>(c)));
   const size_t body = lower.find("<body"), list = page.find("<li><a href=\"Hourly.html\"");
