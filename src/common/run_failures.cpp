@@ -10,6 +10,7 @@
 #include <new>
 
 #include "common/debuglog.h"
+#include "common/state.h"
 #include "common/status.h"
 
 namespace {
@@ -50,6 +51,8 @@ void ReportFailure(int status, const char* what, const char* file, const char* r
 }
 
 void ReportWarning(const char* what, const char* file, const char* reason) {
+  // -q: a run from cron mails whatever it prints, so only errors are told.
+  if (OutputLevel == 0) return;
   TellOnStderr("warning: ", what, file, reason);
 }
 

@@ -20,7 +20,8 @@ enum ExitStatus : int {
 void ReportFailure(int status, const char* what, const char* file, const char* reason);
 
 // Writes "xvltx: warning: <what>: <file>: <reason>" on standard error and
-// leaves the exit status as it is (data was kept, but the user should know).
+// leaves the exit status as it is (data was kept, but the user should know);
+// nothing at OutputLevel 0 (-q).
 void ReportWarning(const char* what, const char* file, const char* reason);
 
 // Records the status without a message (the message was told already).

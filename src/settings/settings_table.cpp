@@ -2,6 +2,7 @@
 
 #include <strings.h>
 
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <string>
@@ -438,6 +439,22 @@ void SetRowText(const SettingRow& row, SettingsRecord* r, const char* text) {
   if (char* field = row.field.Text(r)) std::snprintf(field, row.field.size, "%s", text ? text : "");
 }
 
+// The values a row takes: its limits, else what its field can hold.
+void NumberLimits(const SettingRow& row, long* low, long* high) {
+  if (row.low < row.high) {
+    *low = row.low;
+    *high = row.high;
+    return;
+  }
+  switch (row.field.kind) {
+    case FieldKind::kInt8: *low = INT8_MIN; *high = INT8_MAX; return;
+    case FieldKind::kUInt8: *low = 0; *high = UINT8_MAX; return;
+    case FieldKind::kInt16: *low = INT16_MIN; *high = INT16_MAX; return;
+    case FieldKind::kUInt16: *low = 0; *high = UINT16_MAX; return;
+    default: *low = INT32_MIN; *high = INT32_MAX; return;
+  }
+}
+
 int ReadNumber(const SettingRow& row, OptionContext& ctx) {
   const char* value = ctx.Value();
   if (!value) return row.uses;
@@ -451,12 +468,9 @@ int ReadNumber(const SettingRow& row, OptionContext& ctx) {
       return row.uses;
     }
   }
-  const long n = OptionNumber(value);
-  if (row.low < row.high && (n < row.low || n > row.high)) {
-    RefuseOptionValue(ctx.option, value, "a number in its range");
-    return row.uses;
-  }
-  row.field.SetNumber(ctx.record, n);
+  long low = 0, high = 0, n = 0;
+  NumberLimits(row, &low, &high);
+  if (OptionNumberInRange(ctx, value, low, high, &n)) row.field.SetNumber(ctx.record, n);
   return row.uses;
 }
 
