@@ -29,6 +29,7 @@
 #include "settings/input_logs.h"
 #include "settings/option_dispatch.h"
 #include "settings/settings_record.h"
+#include "shell/output_guard.h"
 #include "shell/postprocess.h"
 #include "shell/transcript.h"
 
@@ -49,7 +50,9 @@ bool FolderExists(const std::string& path) {
 }
 
 // Makes a folder with its parents and notes the ones that were missing.
-// 0 when it is not there afterwards (errno tells why).
+// 0 when it is not there afterwards; errno then holds the reason of the
+// first mkdir that failed (EACCES is told as such, not as the ENOENT of the
+// folders below it).
 int MakeRunFolder(const char* folder) {
   std::vector<std::string> missing;
   std::string step(folder);
@@ -60,14 +63,15 @@ int MakeRunFolder(const char* folder) {
     step.resize(slash);
     while (step.size() > 1 && step.back() == '/') step.pop_back();
   }
-  if (missing.empty()) return 1;
-  errno = 0;
-  MakeDirs(folder);
-  const int error = errno;
-  for (auto it = missing.rbegin(); it != missing.rend(); ++it)
-    if (FolderExists(*it)) MadeFolders.push_back(*it);
-  errno = error;
-  return FolderExists(folder) ? 1 : 0;
+  for (auto it = missing.rbegin(); it != missing.rend(); ++it) {
+    if (MakeDir(it->c_str()) != 0 && errno != EEXIST) return 0;
+    if (!FolderExists(*it)) {
+      errno = ENOTDIR;
+      return 0;
+    }
+    MadeFolders.push_back(*it);
+  }
+  return 1;
 }
 
 // Takes away the folders the run made that stayed empty, deepest first.
@@ -86,17 +90,6 @@ std::string ExpandedFolderOf(const char* path) {
   char expanded[kMaxPathText];
   ExpandPathTokens(folder, expanded, sizeof expanded);
   return expanded;
-}
-
-// The database file of the settings with its path tokens expanded; empty
-// when the run keeps no database.
-std::string RunDatabaseFile(const SettingsRecord* settings) {
-  if (!settings->database_active || !settings->database_file[0]) return "";
-  char name[kMaxPathText];
-  MakeDatabaseFileName(settings->database_file, name, sizeof name);
-  char database[kMaxPathText];
-  ExpandPathTokens(name, database, sizeof database);
-  return database;
 }
 
 // Locks the run's output folder (`out`, the part of the output path known
@@ -148,6 +141,15 @@ std::string RunResultPath(const SettingsRecord* settings) {
 
 }  // namespace
 
+std::string RunDatabaseFile(const SettingsRecord* settings) {
+  if (!settings->database_active || !settings->database_file[0]) return "";
+  char name[kMaxPathText];
+  MakeDatabaseFileName(settings->database_file, name, sizeof name);
+  char database[kMaxPathText];
+  ExpandPathTokens(name, database, sizeof database);
+  return database;
+}
+
 int RunBatchReport(int console_echo) {
   if (BusyFlag || ScheduledRunFlag) {
     Beep();
@@ -183,6 +185,7 @@ int StartReportRun(int console_echo) {
                       "a name without first- or last-day tokens (the database is read before the logs)");
     return 0;
   }
+  if (!CheckOutputsSpareInputs(settings, gInputLogs.names, gInputLogs.count, W3CExportFlag != 0)) return 0;
   if (!MakeRunFolders(settings, out)) {
     RemoveMadeFolders();
     return 0;
