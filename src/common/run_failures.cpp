@@ -143,6 +143,10 @@ void InstallStopHandlers() {
   sigemptyset(&action.sa_mask);
   sigaction(SIGINT, &action, nullptr);
   sigaction(SIGTERM, &action, nullptr);
+  // A file-size limit (ulimit -f) is a failed write like a full disk: write
+  // gives EFBIG, which every writer tells with its file, and the run ends
+  // with its clean-up instead of being killed with its temporaries left.
+  signal(SIGXFSZ, SIG_IGN);
   std::terminate_handler previous = std::set_terminate(OnTerminate);
   if (previous != OnTerminate) PreviousTerminate = previous;
 }

@@ -47,6 +47,7 @@ void ForgetRunTemp(int slot);
 // SIGINT and SIGTERM stop the run: the registered files are removed (a
 // database not yet renamed into place stays as it was), "interrupted" is told
 // on standard error and the process ends with status 128 + the signal.
+// SIGXFSZ is ignored, so that a file-size limit fails the write (EFBIG).
 void InstallStopHandlers();
 
 // Out of memory where no caller can go on (any thread): the same clean-up,

@@ -259,14 +259,15 @@ void RunAnalysis() {
   }
   FinishRun(status, &params);
   if (status != 0) ShowProgressStatus(0, "Report Stopped.");
-  // A run without hits writes no report.
-  ReportWritten = status == 0 && gRunTotals.hits > 0 && RunExitStatus() != kExitOutput;
   BusyFlag = 0;
 }
 
 void FinishRun(int status, ProcessParams* /*params*/) {
   // A page a writer left open is completed before anything is zipped or sent.
   CloseCheckedOutputs();
+  // A run without hits writes no report; a step after it that fails leaves
+  // the report written.
+  ReportWritten = status == 0 && gRunTotals.hits > 0 && RunExitStatus() != kExitOutput;
   // Nothing is compressed, deleted, uploaded or mailed after a run that
   // failed, even one that went to its end with errors.
   PostProcessReport(status != 0 || RunExitStatus() != kExitOk);

@@ -284,8 +284,9 @@ TEST(ReportWriting, PagesOfAnEarlierRunAreNeverHalfReplaced) {
   std::vector<std::string> old_pages;
   for (const std::string& name : before) old_pages.push_back(ReadFile(dir.file("out/" + name)));
 
-  // A file-size limit makes the first large page fail part-way through.
-  RunResult r = RunProgram({"/bin/sh", "-c", std::string("trap '' XFSZ; ulimit -f 24; exec ") +
+  // A file-size limit makes the first large page fail part-way through; the
+  // program is not killed by SIGXFSZ but tells the failed write.
+  RunResult r = RunProgram({"/bin/sh", "-c", std::string("ulimit -f 24; exec ") +
                                                  XVLTX_BINARY + " -o out/index.html new.log"},
                            dir.path(), {std::string("VLTXHOME=") + XVLTX_HOME_DIR, "HOME=" + dir.path()});
   EXPECT_EQ(r.exit_code, 3) << r.out;
@@ -350,6 +351,27 @@ TEST(StatisticsDatabase, OneThatFailsToLoadIsNeverSavedOver) {
     EXPECT_NE(r.out.find("move the file away"), std::string::npos) << r.out;
     EXPECT_EQ(ReadFile(dir.file("stats.vdb")), bad);
   }
+}
+
+// A file-size limit while the database is saved: the save fails with the
+// file named, the database stays as it was and no temporary or lock is left.
+TEST(StatisticsDatabase, AFileSizeLimitLeavesItAsItWas) {
+  TempDir dir;
+  ASSERT_TRUE(WriteFile(dir.file("small.log"), Lines(50)));
+  ASSERT_TRUE(WriteFile(dir.file("big.log"), Lines(60000, 3)));
+  ASSERT_EQ(RunCli(WithDatabase("small.log"), dir.path()).exit_code, 0);
+  const std::string before = ReadFile(dir.file("stats.vdb"));
+  std::string args;
+  for (const std::string& a : WithDatabase("big.log")) args += " " + a;
+  RunResult r = RunProgram({"/bin/sh", "-c", "ulimit -f " + std::to_string(before.size() / 1024 + 4) + "; exec " +
+                                                 XVLTX_BINARY + args},
+                           dir.path(), {std::string("VLTXHOME=") + XVLTX_HOME_DIR, "HOME=" + dir.path()});
+  EXPECT_EQ(r.exit_code, 4) << r.out;
+  EXPECT_NE(r.out.find("xvltx: cannot save statistics database: stats.vdb: File too large"), std::string::npos)
+      << r.out;
+  EXPECT_EQ(ReadFile(dir.file("stats.vdb")), before);
+  for (const std::string& name : FolderNames(dir.path()))
+    EXPECT_TRUE(name.find(".tmp") == std::string::npos && name.find(".lock") == std::string::npos) << name;
 }
 
 TEST(StatisticsDatabase, TwoRunsOnOneDatabaseDoNotInterleave) {
