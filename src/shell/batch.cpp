@@ -3,6 +3,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdint>
 #include <cstdio>
@@ -215,9 +216,12 @@ int StartReportRun(int console_echo) {
 
 void ShowRunSummary(double start_time) {
   const int status = RunExitStatus();
-  char lines[32], hits[32], rejected[32];
+  char lines[32], hits[32], rejected[32], stored[32];
   FormatInt64Grouped(gRunCounters.lines_read, lines);
-  FormatInt64Grouped(gRunTotals.hits, hits);
+  // The hits this run counted: a database run's totals hold the loaded ones too.
+  const int64_t loaded = gRunCounters.db_loaded_hits;
+  FormatInt64Grouped(std::max<int64_t>(0, int64_t{gRunTotals.hits} - loaded), hits);
+  FormatInt64Grouped(gRunTotals.hits, stored);
   FormatInt64Grouped(gRunCounters.unrecognised_lines, rejected);
   char outcome[kMaxPathText + 200];
   if (ReportWritten && status == kExitOk) {
@@ -231,9 +235,13 @@ void ShowRunSummary(double start_time) {
   }
   const double elapsed = start_time > 0 ? TimeOfDaySeconds() - start_time : 0;
   char text[sizeof outcome + 300];
-  snprintf(text, sizeof text, "Read %d of %d logs, %s lines: %s hits counted, %s lines rejected, %.1f s; %s",
+  // A database run also tells what the database holds now.
+  char database[64] = "";
+  if (gRunCounters.db_range_active && status != kExitDatabase && (ReportWritten || status == kExitOk))
+    snprintf(database, sizeof database, "; database: %s hits", stored);
+  snprintf(text, sizeof text, "Read %d of %d logs, %s lines: %s hits counted, %s lines rejected, %.1f s; %s%s",
            gRunCounters.logs_opened, gInputLogs.count, lines, hits, rejected,
-           elapsed < 0 ? 0.0 : elapsed, outcome);
+           elapsed < 0 ? 0.0 : elapsed, outcome, database);
   ShowSummaryLine(text);
 }
 

@@ -101,6 +101,22 @@ TEST_F(TerminalOutput, TerminalLineUpdatesInPlaceAndEndsOnTheSummary) {
   EXPECT_TRUE(EndsWith(r.out, " s; report: r/index.html\r\n")) << r.out;
 }
 
+TEST_F(TerminalOutput, StatusLineIsCutToTheTerminalWidth) {
+  const std::string name = "a-log-with-a-name-much-wider-than-the-terminal-is-" + std::string(60, 'x') + ".log";
+  ASSERT_TRUE(WriteFile(dir.file(name), Hits(300)));
+  Output r = RunOn({name, "-o", "r/index.html"}, dir.path(), true, "", 40);
+  ASSERT_EQ(r.status, 0) << r.out << r.err;
+  // Every status line stays within 39 columns; only the summary line, which
+  // ends the output with a line feed, may be longer.
+  const std::string status = r.out.substr(0, r.out.rfind("\rRead 1 of 1 logs"));
+  size_t start = 0;
+  for (size_t end = status.find('\r'); end != std::string::npos; end = status.find('\r', start)) {
+    EXPECT_LE(end - start, 39u) << status.substr(start, end - start);
+    start = end + 1;
+  }
+  EXPECT_NE(status.find("\rProcessing Log 1. 'a-log-with-a-name-mu\r"), std::string::npos) << status;
+}
+
 TEST_F(TerminalOutput, EachFailureIsToldOnceOnStandardError) {
   ASSERT_TRUE(WriteFile(dir.file("plainfile"), "x"));
   struct Case {
