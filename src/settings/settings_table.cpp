@@ -350,7 +350,7 @@ const SettingRow kSettingRows[] = {
     Row("remotelogin_passwd", T::kPassword, F(remotelogin_passwd)).By(OptRemoteLoginPasswd).Save(S::kWhenSet),
     Row("remotelogin_pass", T::kToken, F(remotelogin_passwd)),
     Row("remotelogin_address", T::kToken, F(remotelogin_address)),
-    Row("access_token", T::kToken, F(http_token)).Flags(kSettingLocalOnly).By(OptHttpToken),
+    Row("access_token", T::kToken, F(http_token)).Flags(kSettingLocalOnly | kSettingFileOnly).By(OptHttpToken),
 
     Lines(WritePdf),
 

@@ -2,6 +2,7 @@
 
 #include <cstdio>
 #include <cstring>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -100,7 +101,7 @@ const char* const UsageText[kUsageEntries] = {
      "                     KEY: a wildcard pattern; a leading - makes it an exclude filter\n",
     "-filterexIn TYPE KEY Add an exclude data input filter\n",
     "-sort X              Sort all by [name | byte | hits | page]\n",
-    "-sessiontime X       Minutes without a hit that end a session\n",
+    "-sessiontime X       Minutes without a hit that end a session (1..127)\n",
     "-dollar X            Money per million bytes\n",
     "-cookievar X         Cookie variable that identifies visitors\n",
     "-urlsessionvar X     URL variable that identifies sessions\n",
@@ -133,8 +134,8 @@ const char* const UsageText[kUsageEntries] = {
     "-dnr_expire X        Days a resolved address stays in the cache\n",
     "-dnrfile X           Path of the DNS cache file\n",
     "-dns_server X        DNS server to ask\n",
-    "-dns_timeout X       Seconds to wait for the DNS server\n",
-    "-dns_retries X       Tries per lookup\n",
+    "-dns_timeout X       Seconds to wait for the DNS server (0..3600, 0 the system's)\n",
+    "-dns_retries X       Tries per lookup (0..99, 0 the system's)\n",
     "-ftp_passive         Use passive FTP transfers\n",
     "-remotetitle         Fetch page titles over the network\n",
     "\n"
@@ -177,9 +178,8 @@ constexpr UsageRow kMoreOptions[] = {
     {"-q2", "Show progress again after -q or -q1"},
     {"-nogui", "Accepted and ignored (the crontab line passes it)"},
     {nullptr, "Server and Scheduler Options"},
-    {"-http [PORT]", "Serve the settings page, the reports and the query interface on 127.0.0.1 (port 800)"},
+    {"-http [PORT]", "Serve the settings page, the reports and the query interface on 127.0.0.1 (port 800; 1..65535)"},
     {"-nohttp", "Do not start the HTTP server"},
-    {"-access_token TEXT", "Access token of the HTTP server (else a new random one at each start)"},
     {"-server or -daemon", "As the first option: serve the remote console (needs -remoteloginon)"},
     {"-remoteloginon", "Allow the remote console"},
     {"-remotelogin_port N", "Port of the remote console (911)"},
@@ -246,6 +246,19 @@ std::vector<std::string> BuildUsageLines() {
   return lines;
 }
 
+constexpr EnvironmentEntry kEnvironment[] = {
+    {"VLTXHOME", "The home folder: VTXSettings.txt, Languages/, Templates/. Without it the program looks in "
+                 "../share/xvltx/ beside itself."},
+    {"VLTX_PASSWORD_KEY", "Key that scrambles passwords stored in settings files."},
+    {"XVLTX_ACCESS_TOKEN", "Access token of the HTTP server (-http); else the access_token line of a settings "
+                           "file, else a new random token at each start. Never given on the command line."},
+    {"XVLTX_CONSOLE_PASSWORD", "Password of the remote console (-server); else the remotelogin_passwd line of a "
+                               "settings file. Never given on the command line."},
+    {"XVLTX_THREADS", "Threads a run uses, a whole number from 1 to 64 (default: one per processor)."},
+    {"HOME", "Holds the schedules, the transcript and the default DNS cache file (.vtx45.dnr.cache)."},
+    {"TMPDIR", "Folder of temporary files (/tmp when unset)."},
+};
+
 struct UsageTable {
   std::vector<std::string> lines;
   std::vector<const char*> pointers;
@@ -273,6 +286,11 @@ std::string Roff(const std::string& text) {
 }
 
 }  // namespace
+
+const std::vector<EnvironmentEntry>& EnvironmentVariables() {
+  static const std::vector<EnvironmentEntry> entries(std::begin(kEnvironment), std::end(kEnvironment));
+  return entries;
+}
 
 const char* const* GetUsageLines(int* count) {
   const UsageTable& table = Usage();
@@ -351,10 +369,9 @@ std::string FormatManualPage() {
       }
     }
   }
-  page += ".SH ENVIRONMENT\n.TP\n.B VLTXHOME\n"
-          "The home folder: VTXSettings.txt, Languages/, Templates/. Without it the program looks in\n"
-          "\\fI../share/xvltx/\\fR beside itself.\n"
-          ".TP\n.B VLTX_PASSWORD_KEY\nKey that scrambles passwords stored in settings files.\n";
+  page += ".SH ENVIRONMENT\n";
+  for (const EnvironmentEntry& entry : EnvironmentVariables())
+    page += std::string(".TP\n.B ") + entry.name + "\n" + Roff(entry.text) + "\n";
   page += ".SH FILES\n.TP\n.I debug_log.txt\nWritten in the current folder with \\-debug.\n";
   return page;
 }
