@@ -147,6 +147,41 @@ TEST(ExitStatus, EachFailureHasItsStatusAndOneMessage) {
   }
 }
 
+// A folder the user may not write is told as such, not as the missing
+// folder below it. Run as an unprivileged account (root may write anywhere).
+TEST(ExitStatus, AnUnwritableFolderIsToldAsPermissionDenied) {
+  const bool root = geteuid() == 0;
+  if (root && !FileExists("/usr/bin/setpriv")) GTEST_SKIP() << "needs setpriv to drop root";
+  char made[] = "/tmp/xvltx-perm-XXXXXX";
+  ASSERT_NE(mkdtemp(made), nullptr);
+  const std::string top = made;
+  ASSERT_EQ(chmod(top.c_str(), 0777), 0);
+  ASSERT_EQ(mkdir((top + "/locked").c_str(), 0555), 0);
+  ASSERT_TRUE(WriteFile(top + "/good.log", Lines(20)));
+  ASSERT_EQ(chmod((top + "/good.log").c_str(), 0644), 0);
+  struct Case {
+    std::vector<std::string> args;
+    int status;
+    std::string told;
+  } cases[] = {
+      {{"-o", "locked/r/index.html", "good.log"}, 3,
+       "xvltx: cannot make the output folder: locked/r: Permission denied\n"},
+      {{"-database_active", "-database_file", "locked/db/stats", "-o", "r/index.html", "good.log"}, 4,
+       "xvltx: cannot make the database folder: locked/db: Permission denied\n"},
+  };
+  for (const Case& c : cases) {
+    std::vector<std::string> argv;
+    if (root) argv = {"/usr/bin/setpriv", "--reuid=65534", "--regid=65534", "--clear-groups"};
+    argv.push_back(XVLTX_BINARY);
+    argv.push_back("-q");
+    argv.insert(argv.end(), c.args.begin(), c.args.end());
+    RunResult r = RunProgram(argv, top, {std::string("VLTXHOME=") + XVLTX_HOME_DIR, "HOME=" + top});
+    EXPECT_EQ(r.exit_code, c.status) << r.out;
+    EXPECT_EQ(r.out, c.told);
+  }
+  RemoveTree(top);
+}
+
 TEST(ExitStatus, HelpAndScheduleCheckMakeNoFolder) {
   TempDir dir;
   RunResult help = RunCli({"-h"}, dir.path());

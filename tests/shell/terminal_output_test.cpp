@@ -181,6 +181,40 @@ TEST_F(TerminalOutput, QuietLevels) {
   }
 }
 
+// -q leaves only errors: no settings-file warning (also from a file read
+// before the -q), no warning of a rotation overlap that cron would mail.
+TEST_F(TerminalOutput, QuietKeepsWarningsToo) {
+  ASSERT_TRUE(WriteFile(dir.file("s.vxs"), "#Veltrax settings\nbogus_option 1\nweekstartday 9\n"));
+  const std::vector<std::string> database = {"-database_active", "-database_file", "stats", "-o", "r/index.html"};
+  std::vector<std::string> args = {"-r", "s.vxs", "b.log"};
+  args.insert(args.end(), database.begin(), database.end());
+  Output loud = RunOn(args, dir.path());
+  EXPECT_EQ(loud.status, 0) << loud.err;
+  EXPECT_NE(loud.out.find("s.vxs:2: unknown option (bogus_option)\n"), std::string::npos) << loud.out;
+  EXPECT_NE(loud.out.find("s.vxs:3: value out of range, line ignored (weekstartday 9)\n"), std::string::npos)
+      << loud.out;
+  args.push_back("-q");
+  for (int day = 0; day < 2; ++day) {  // the second day reads the same log again
+    Output quiet = RunOn(args, dir.path());
+    EXPECT_EQ(quiet.status, 0) << day;
+    EXPECT_EQ(quiet.out, "") << day;
+    EXPECT_EQ(quiet.err, "") << day;
+  }
+  // Without -q the overlap is told.
+  Output told = RunOn({"b.log", "-database_active", "-database_file", "stats", "-o", "r/index.html"}, dir.path());
+  EXPECT_NE(told.err.find("xvltx: warning: 40 hits at or before the database's last time"), std::string::npos)
+      << told.err;
+  EXPECT_NE(told.out.find("0 hits counted, 0 lines rejected"), std::string::npos) << told.out;
+  EXPECT_NE(told.out.find("; database: 40 hits\n"), std::string::npos) << told.out;
+}
+
+TEST_F(TerminalOutput, TheHintGoesToStandardError) {
+  Output r = RunOn({}, dir.path());
+  EXPECT_EQ(r.status, 2);
+  EXPECT_EQ(r.err, std::string("try ") + XVLTX_BINARY + " -h\nxvltx: no log given\n");
+  EXPECT_EQ(r.out.find("try"), std::string::npos) << r.out;
+}
+
 TEST_F(TerminalOutput, DatabaseFolderIsMadeAndItsNameKept) {
   struct Case {
     const char* given;
