@@ -44,6 +44,12 @@ void ClearRunFailures();
 int RegisterRunTemp(const char* path);
 void ForgetRunTemp(int slot);
 
+// The report folder a run made: a stop removes it with everything in it (an
+// earlier report set lives in a folder the run did not make and is never
+// touched). One at a time; Forget once the run is over.
+void RegisterRunFolder(const char* path);
+void ForgetRunFolder();
+
 // SIGINT and SIGTERM stop the run: the registered files are removed (a
 // database not yet renamed into place stays as it was), "interrupted" is told
 // on standard error and the process ends with status 128 + the signal.

@@ -44,6 +44,8 @@ namespace {
 // wrote its report.
 std::vector<std::string> MadeFolders;
 bool ReportWritten = false;
+// The topmost folder this run made for its report; empty when it made none.
+std::string ReportFolderMade;
 
 bool FolderExists(const std::string& path) {
   struct stat info;
@@ -113,6 +115,7 @@ int MakeRunFolders(const SettingsRecord* settings, const char* out) {
                     errno ? strerror(errno) : nullptr);
       return 0;
     }
+    if (!MadeFolders.empty()) ReportFolderMade = MadeFolders.front();
   }
   std::string database = RunDatabaseFile(settings);
   if (!database.empty()) {
@@ -167,6 +170,7 @@ int StartReportRun(int console_echo) {
   SettingsRecord* settings = &gSettings;
   ReportWritten = false;
   MadeFolders.clear();
+  ReportFolderMade.clear();
   // Folders named by the log's first or last day are made once the logs
   // are read; before that only the folders above them are.
   const std::string known(settings->out, KnownBeforeRunDayTokens(settings->out));
@@ -204,9 +208,15 @@ int StartReportRun(int console_echo) {
     RemoveMadeFolders();
     return 0;
   }
+  // A stop takes away a report folder this run made, with the pages it
+  // wrote so far; a database kept in it stays.
+  const std::string database = RunDatabaseFile(settings);
+  if (!ReportFolderMade.empty() && database.rfind(ReportFolderMade + "/", 0) != 0)
+    RegisterRunFolder(ReportFolderMade.c_str());
   ConsoleEchoFlag = console_echo;
   RunAnalysis();
   ConsoleEchoFlag = 0;
+  ForgetRunFolder();
   UnlockRun();
   // Folders of a failed run that stayed empty go again; ones with files stay.
   if (RunExitStatus() != kExitOk || GetProcessStatus() != 0) RemoveMadeFolders();

@@ -843,6 +843,26 @@ TEST(Interrupts, ASignalStopsTheRunAndLeavesNoTemporaries) {
   }
 }
 
+// A stopped run that made its report folder takes it away with the pages it
+// wrote; a folder that was there before is not removed.
+TEST(Interrupts, AStoppedRunRemovesTheReportFolderItMade) {
+  TempDir dir;
+  ASSERT_TRUE(WriteFile(dir.file("big.log"), Lines(150000, 3)));
+  ASSERT_EQ(mkdir(dir.file("kept").c_str(), 0755), 0);
+  ASSERT_TRUE(WriteFile(dir.file("kept/notes.txt"), "mine"));
+  for (const char* out : {"fresh/deep/index.html", "kept/index.html"}) {
+    const std::string script = std::string(XVLTX_BINARY) + " -o " + out +
+                               " big.log > run.txt 2>&1 & pid=$!; i=0; while [ $i -lt 1200 ] && "
+                               "! grep -qa 'Writing Domain' run.txt; do sleep 0.05; i=$((i+1)); done; sleep 0.3; "
+                               "kill -TERM $pid; wait $pid; s=$?; cat run.txt; exit $s";
+    RunResult r = RunProgram({"/bin/sh", "-c", script}, dir.path(),
+                             {std::string("VLTXHOME=") + XVLTX_HOME_DIR, "HOME=" + dir.path()});
+    EXPECT_EQ(r.exit_code, 143) << out << r.out.substr(r.out.size() > 2000 ? r.out.size() - 2000 : 0);
+  }
+  EXPECT_FALSE(FileExists(dir.file("fresh")));
+  EXPECT_EQ(ReadFile(dir.file("kept/notes.txt")), "mine");
+}
+
 TEST(OutOfMemory, AnAllocationFailingOnAThreadStopsTheRunWithStatus6) {
   TempDir dir;
   ASSERT_TRUE(WriteFile(dir.file("a.log"), Lines(30)));
