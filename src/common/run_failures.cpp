@@ -63,9 +63,9 @@ int RunExitStatus() { return FirstFailure.load(); }
 const char* ExitStatusMeaning(int status) {
   switch (status) {
     case kExitOk: return "done";
-    case kExitSettings: return "bad option value, settings file not read or no home folder";
+    case kExitSettings: return "bad option or value, settings file not read or no home folder";
     case kExitInput: return "a log missing, unreadable, damaged or not recognised, or no log";
-    case kExitOutput: return "an output folder or report file not written";
+    case kExitOutput: return "an output folder, report file or step after the run failed";
     case kExitDatabase: return "statistics database not loaded, saved or locked";
     case kExitCrontab: return "crontab program failed";
     default: return "run stopped";

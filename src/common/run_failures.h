@@ -7,9 +7,9 @@
 // The exit statuses of the program (also listed in README and `-h`).
 enum ExitStatus : int {
   kExitOk = 0,
-  kExitSettings = 1,  // bad option value, unreadable settings file, no home folder
+  kExitSettings = 1,  // bad option or value, output over a log, unreadable settings file, no home folder
   kExitInput = 2,     // a log missing, unreadable, damaged or not recognised; no log
-  kExitOutput = 3,    // an output folder or report file cannot be written
+  kExitOutput = 3,    // an output folder or report file cannot be written; a post-processing step failed
   kExitDatabase = 4,  // the statistics database cannot be loaded, saved or locked
   kExitCrontab = 5,   // the crontab program failed or is missing
   kExitStopped = 6,   // the run stopped for another reason (out of memory, ...)

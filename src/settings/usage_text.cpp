@@ -237,11 +237,13 @@ std::vector<std::string> BuildUsageLines() {
       "whose first line begins with \"#Vel\" (-saveprefs writes\n"
       "\"#Veltrax Riruzero 5.0.1 settings file, written by xvltx\"); load it with -r FILE.\n"
       "\n"
-      "Exit status: 0 every log read and every file written; 1 bad option value,\n"
-      "settings file not read or home folder not found; 2 a log missing, unreadable,\n"
-      "damaged or not recognised, or no log given; 3 an output folder or report file\n"
-      "not written; 4 statistics database not loaded, saved or locked; 5 crontab\n"
-      "program failed; 6 run stopped otherwise (out of memory).\n");
+      "Exit status: 0 every log read and every file written; 1 unknown option or bad\n"
+      "option value, an output that would replace a log, settings file not read or\n"
+      "home folder not found; 2 a log missing, unreadable, damaged or not recognised,\n"
+      "or no log given; 3 an output folder or report file not written, or a step\n"
+      "after the run (zip, compress, delete, upload, mail) failed; 4 statistics\n"
+      "database not loaded, saved or locked; 5 crontab program failed; 6 run stopped\n"
+      "otherwise (out of memory).\n");
   for (int i = 0; i < 3; ++i) lines.push_back("\n");
   return lines;
 }
