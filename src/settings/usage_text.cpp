@@ -211,6 +211,22 @@ constexpr UsageRow kMoreOptions[] = {
     {"-post_uplog", "Upload the logs by FTP after the run"},
     {"-post_logloc URL", "Where the logs go (ftp://user:pass@host/path/)"},
     {"-post_emailattachreport", "Attach the zipped report to the mail"},
+    {nullptr, "Short Forms and Aliases"},
+    {"-p or -prefsfile FILE", "Read a settings file over the current settings"},
+    {"-log or -input X", "Same as -l"},
+    {"-quiet", "Same as -q"},
+    {"-help or --help or -?", "Same as -h"},
+    {"-ad", "Same as -alldates"},
+    {"-graphstyle X", "Same as -style"},
+    {"-noshadow", "Draw no shadows on graphs"},
+    {"-acceptzerobyte or -includezero", "Count hits that transferred no bytes"},
+    {"-nohistories", "Same as -allhistoriesoff"},
+    {"-nosessionhistory", "Same as -sessionhistoryoff"},
+    {"-filterurl KEY", "Same as -filterIn url KEY"},
+    {"-filtersite or -filterclient or -filterhost KEY", "Same as -filterIn visitor KEY"},
+    {"-filtersource or -filterbrowser KEY", "Same as -filterIn agent KEY"},
+    {"-filterreferral or -filterreferal KEY", "Same as -filterIn referral KEY"},
+    {"-daemontime N", "Same as -realtimeinterval"},
 };
 
 std::string UsageLine(const std::string& option, const std::string& text) {

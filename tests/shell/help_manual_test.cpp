@@ -91,6 +91,7 @@ TEST(Help, ListsEveryOptionOnceAndOnlyOptionsTheProgramTakes) {
                                      "-crontab_program", "-enablecron", "-proxy_server", "-proxy_username",
                                      "-proxy_password", "-convert2gzip", "-convert2bzip",
                                      "-server", "-usecustomformat", "-V", "--version", "-post_upreport",
+                                     "-p", "-prefsfile", "-log", "-input", "-quiet", "-?",
                                      "-post_reportloc", "-post_uplog", "-post_logloc"};
   for (const PDFSettingKeyText& key : ListPDFSettingKeys()) wanted.push_back("-" + key.name);
   std::set<std::string> listed;
