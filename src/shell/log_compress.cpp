@@ -84,11 +84,15 @@ const char* CompressOne(const char* name, int kind, char* block) {
   }
   gzFile gz = nullptr;
   BZFILE* bz = nullptr;
+  FILE* bz_file = nullptr;  // held here, so a failed write can still free bzip2's state
+  int bz_error = BZ_OK;
   errno = 0;
-  if (kind == kCompressGzip)
+  if (kind == kCompressGzip) {
     gz = gzopen(target, "wb6");
-  else
-    bz = BZ2_bzopen(target, "wb6");
+  } else if ((bz_file = fopen(target, "wb")) != nullptr) {
+    bz = BZ2_bzWriteOpen(&bz_error, bz_file, 6, 0, 30);
+    if (!bz) fclose(bz_file);
+  }
   if (!gz && !bz) {
     const int error = errno;
     CloseLogSource(source, name);
@@ -110,7 +114,13 @@ const char* CompressOne(const char* name, int kind, char* block) {
       break;
     }
     errno = 0;
-    int written = gz ? gzwrite(gz, block, static_cast<unsigned>(n)) : BZ2_bzwrite(bz, block, n);
+    int written = n;
+    if (gz) {
+      written = gzwrite(gz, block, static_cast<unsigned>(n));
+    } else {
+      BZ2_bzWrite(&bz_error, bz, block, n);
+      if (bz_error != BZ_OK) written = -1;
+    }
     if (written != n) {
       error = errno;
       failed = "write error";
@@ -125,7 +135,18 @@ const char* CompressOne(const char* name, int kind, char* block) {
       failed = "write error";
     }
   } else {
-    BZ2_bzclose(bz);  // tells nothing: the trailer's own close below does
+    // After a failed write bzip2 frees its state only when told to abandon
+    // the stream, with the file's error cleared.
+    if (failed) clearerr(bz_file);
+    BZ2_bzWriteClose(&bz_error, bz, failed ? 1 : 0, nullptr, nullptr);
+    if (bz_error != BZ_OK && !failed) {
+      error = errno;
+      failed = "write error";
+    }
+    if (fclose(bz_file) != 0 && !failed) {
+      error = errno;
+      failed = "write error";
+    }
   }
   CloseLogSource(source, name);
   if (GetProcessStatus() != 0) {

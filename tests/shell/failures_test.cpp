@@ -409,6 +409,34 @@ TEST(StatisticsDatabase, AFileSizeLimitLeavesItAsItWas) {
     EXPECT_TRUE(name.find(".tmp") == std::string::npos && name.find(".lock") == std::string::npos) << name;
 }
 
+// The other writers under a file-size limit: each tells the file and why,
+// leaves what was there and no temporary.
+TEST(ExitStatus, AFileSizeLimitIsAFailedWriteForEveryWriter) {
+  TempDir dir;
+  ASSERT_TRUE(WriteFile(dir.file("s.vxs"), "#Veltrax settings\ntheme 2\n"));
+  std::string log;
+  for (int i = 0; i < 40; ++i) log += Lines(500, 1 + i % 20);
+  ASSERT_TRUE(WriteFile(dir.file("c.log"), log));
+  struct Case {
+    std::string args;
+    int status;
+    std::string told;
+  } cases[] = {
+      {"-theme 3 -saveprefs s.vxs", 1, "xvltx: cannot write settings file: s.vxs: File too large"},
+      {"c.log -convert2bzip", 2, "xvltx: cannot compress log: c.log: File too large"},
+      {"c.log -convert2gzip", 2, "xvltx: cannot compress log: c.log: File too large"},
+  };
+  for (const Case& c : cases) {
+    RunResult r = RunProgram({"/bin/sh", "-c", std::string("ulimit -f 16; exec ") + XVLTX_BINARY + " -q " + c.args},
+                             dir.path(), {std::string("VLTXHOME=") + XVLTX_HOME_DIR, "HOME=" + dir.path()});
+    EXPECT_EQ(r.exit_code, c.status) << c.args << r.out;
+    EXPECT_NE(r.out.find(c.told), std::string::npos) << r.out;
+  }
+  EXPECT_EQ(ReadFile(dir.file("s.vxs")), "#Veltrax settings\ntheme 2\n");
+  EXPECT_EQ(ReadFile(dir.file("c.log")), log);
+  EXPECT_EQ(FolderNames(dir.path()), (std::vector<std::string>{"c.log", "s.vxs"}));
+}
+
 TEST(StatisticsDatabase, TwoRunsOnOneDatabaseDoNotInterleave) {
   TempDir dir;
   ASSERT_TRUE(WriteFile(dir.file("a.log"), Lines(300)));
