@@ -6,6 +6,7 @@
 
 #include <cstdlib>
 #include <cerrno>
+#include <cstdint>
 #include <cstring>
 #include <string>
 
@@ -102,7 +103,10 @@ int OptNoSessionHistory(OptionContext& ctx) {
 
 int OptRealtimeInterval(OptionContext& ctx) {
   if (const char* value = ctx.Value()) {
-    ctx.record->realtimeinterval = static_cast<int16_t>(OptionNumber(value));
+    long seconds = 0;
+    // 0 and below: no rereading; the field holds up to 32767 seconds.
+    if (OptionNumberInRange(ctx, value, INT16_MIN, INT16_MAX, &seconds))
+      ctx.record->realtimeinterval = static_cast<int16_t>(seconds);
     ctx.UseValue();
   }
   return 1;

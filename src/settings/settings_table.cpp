@@ -154,7 +154,7 @@ const SettingRow kSettingRows[] = {
     Row("dnsdynamic", T::kSwitch, F(dnr)).By(OptDnsDynamic).Value(8, 8).Save(S::kIfValue),
     Act("dns", OptDns),
     Row("dnr", T::kNumber, F(dnr)).Uses(2).Xml(X::kNumberText).Page(P::kRadio, "[DNR]"),
-    Row("dnsAmount", T::kNumber, F(dnsAmount)).Uses(2).By(OptDnsAmount).Save(S::kAlways).Xml(X::kInt)
+    Row("dnsAmount", T::kNumber, F(dnsAmount)).Limits(0, 10000).Uses(2).By(OptDnsAmount).Save(S::kAlways).Xml(X::kInt)
         .Page(P::kNumber, "[DNSNUM]"),
     Row("dnr_ttl", T::kNumber, F(dnr_ttl)).Uses(2).Save(S::kAlways),
     Row("dnr_expire", T::kNumber, F(dnr_expire)).Uses(2).Save(S::kAlways),

@@ -129,7 +129,7 @@ const char* const UsageText[kUsageEntries] = {
      "--------- Network Options\n",
     "+dns or -dnson       Turn reverse DNS lookups on\n",
     "-dnsCache            Resolve addresses from the DNS cache only\n",
-    "-dnsAmount X         Greatest number of lookups at a time\n",
+    "-dnsAmount X         Greatest number of lookups at a time (0..10000)\n",
     "-dnr_ttl X           Seconds after which a lookup times out\n",
     "-dnr_expire X        Days a resolved address stays in the cache\n",
     "-dnrfile X           Path of the DNS cache file\n",
