@@ -87,10 +87,12 @@ void ApplySwitch(SwitchId id, const char* value) {
       if (value) snprintf(DnsServerName, sizeof DnsServerName, "%s", value);
       break;
     case kDnsTimeout:
-      if (value && ReadOptionNumber("-dns_timeout", value, 0, kMaxDnsTimeout, true, &n)) DnsTimeout = static_cast<int>(n);
+      if (value && ReadOptionNumber("-dns_timeout", value, 0, kMaxDnsTimeout, true, &n))
+        DnsTimeout = static_cast<int>(n);
       break;
     case kDnsRetries:
-      if (value && ReadOptionNumber("-dns_retries", value, 0, kMaxDnsRetries, true, &n)) DnsRetries = static_cast<int>(n);
+      if (value && ReadOptionNumber("-dns_retries", value, 0, kMaxDnsRetries, true, &n))
+        DnsRetries = static_cast<int>(n);
       break;
     case kHttp:
       // A port is a number from 1 to 65535 and nothing else: "0.0.0.0:8080"
