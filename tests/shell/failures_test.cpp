@@ -581,6 +581,22 @@ TEST(ExitStatus, CommandLineMistakesStopBeforeAnyWork) {
        "xvltx: bad value for option -timeslot: ten: expected a whole number (see xvltx -h)"},
       {{"-database_active", "-database_file", "db{YYYY_BEG}", "-o", "out/index.html", "good.log"}, 1,
        "xvltx: bad value for option -database_file: db{YYYY_BEG}: expected a name without first- or last-day"},
+      // -http takes a port from 1 to 65535 and nothing else; it starts no server then.
+      {{"-http", "abc"}, 1, "xvltx: bad value for option -http: abc: expected a whole number from 1 to 65535"},
+      {{"-http", "0"}, 1, "xvltx: bad value for option -http: 0: expected"},
+      {{"-http", "99999"}, 1, "xvltx: bad value for option -http: 99999: expected"},
+      {{"-http", "0.0.0.0:8080"}, 1, "xvltx: bad value for option -http: 0.0.0.0:8080: expected"},
+      {{"-http", "127.0.0.2"}, 1, "xvltx: bad value for option -http: 127.0.0.2: expected"},
+      {{"-http_address", "X"}, 1, "xvltx: unknown option: -http_address"},
+      {{"-httpd"}, 1, "xvltx: unknown option: -httpd"},
+      // Names that only begin like a real option, and stray or bad values.
+      {{"-post_emialon", "good.log"}, 1, "xvltx: unknown option: -post_emialon"},
+      {{"-preproc_delte", "good.log"}, 1, "xvltx: unknown option: -preproc_delte"},
+      {{"-dnsAmout", "5", "good.log"}, 1, "xvltx: unknown option: -dnsAmout"},
+      {{"good.log", "5"}, 1, "xvltx: unexpected argument: 5"},
+      {{"-dns_timeout", "5x", "good.log"}, 1, "xvltx: bad value for option -dns_timeout: 5x"},
+      {{"-dns_retries"}, 1, "xvltx: option needs a value: -dns_retries"},
+      {{"-weekstartday", "7", "good.log"}, 1, "xvltx: bad value for option -weekstartday: 7"},
       // A mistake after a switch that does work stops it too.
       {{"-enablecron", "-crontab_program", "/bin/false", "-bogus"}, 1, "xvltx: unknown option: -bogus"},
       {{"-o", "out/index.html", "nonexist/access"}, 2, "xvltx: cannot open log: nonexist/access: No such file"},
