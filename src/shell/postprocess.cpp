@@ -250,9 +250,14 @@ int PostProcessReport(int stopped) {
   }
 
   if (s.post_emailon) {
-    if (SendNotificationMail() != 0)
-      ReportFailure(kExitOutput, "cannot send the notification mail to", s.post_email,
-                    s.post_emailsmtp[0] ? "the mail server did not take it" : "no mail server set");
+    const int sent = SendNotificationMail();
+    if (sent != 0) {
+      const char* reason = !s.post_emailsmtp[0] ? "no mail server set"
+                           : sent == 1          ? "the mail server's name does not resolve or no socket can be made"
+                           : sent == 2          ? "the connection to the mail server failed"
+                                                : "the mail server refused the mail or an address";
+      ReportFailure(kExitOutput, "cannot send the notification mail to", s.post_email, reason);
+    }
     if (!s.postproc_rarchive && s.post_emailattachreport && zip_made) std::remove(zip_name);
   }
 

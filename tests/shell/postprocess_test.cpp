@@ -287,6 +287,8 @@ TEST(PostProcessRun, AFailedStepIsToldAndTheLogsStay) {
       {{"small.log", "-post_uplog", "-post_logloc", "backup/logs", "-postproc_deletelog", "-o", "r3/index.html"}, "",
        "xvltx: cannot upload the logs to: backup/logs: not an FTP URL (ftp://user:password@host/path/)\n",
        "small.log"},
+      {{"small.log", "-post_emailon", "-post_email", "a@example.com", "-o", "r5/index.html"}, "",
+       "xvltx: cannot send the notification mail to: a@example.com: no mail server set\n", "small.log"},
       {{"small.log", "-post_zipreport", "-o", "r4/index"}, "",
        "xvltx: cannot name the zip file of: r4/index: the report name has no extension to replace by .zip\n",
        "small.log"},
