@@ -1,5 +1,7 @@
 #include "common/run_failures.h"
 
+#include <dirent.h>
+#include <fcntl.h>
 #include <signal.h>
 #include <unistd.h>
 
@@ -10,6 +12,7 @@
 #include <new>
 
 #include "common/debuglog.h"
+#include "common/state.h"
 #include "common/status.h"
 
 namespace {
@@ -50,6 +53,8 @@ void ReportFailure(int status, const char* what, const char* file, const char* r
 }
 
 void ReportWarning(const char* what, const char* file, const char* reason) {
+  // -q: a run from cron mails whatever it prints, so only errors are told.
+  if (OutputLevel == 0) return;
   TellOnStderr("warning: ", what, file, reason);
 }
 
@@ -58,9 +63,9 @@ int RunExitStatus() { return FirstFailure.load(); }
 const char* ExitStatusMeaning(int status) {
   switch (status) {
     case kExitOk: return "done";
-    case kExitSettings: return "bad option value, settings file not read or no home folder";
+    case kExitSettings: return "bad option or value, settings file not read or no home folder";
     case kExitInput: return "a log missing, unreadable, damaged or not recognised, or no log";
-    case kExitOutput: return "an output folder or report file not written";
+    case kExitOutput: return "an output folder, report file or step after the run failed";
     case kExitDatabase: return "statistics database not loaded, saved or locked";
     case kExitCrontab: return "crontab program failed";
     default: return "run stopped";
@@ -78,10 +83,54 @@ constexpr int kTempSlots = 512;
 std::atomic<int> TempSlotStates[kTempSlots];  // 0 free, 1 being filled, 2 registered
 char TempSlotPaths[kTempSlots][4096];
 
+// The report folder this run made, removed whole by a stop: state 2 while set.
+std::atomic<int> RunFolderState{0};
+char RunFolderPath[4096];
+
+// Removes everything below an open folder, with system calls only (a signal
+// handler runs it). Passes repeat while they remove something, since a
+// listing read while its entries go may skip some.
+void EmptyFolderAt(int folder, int depth) {
+  char buffer[8192];
+  for (int pass = 0; pass < 16; ++pass) {
+    bool removed = false;
+    ::lseek(folder, 0, SEEK_SET);
+    for (;;) {
+      const ssize_t n = ::getdents64(folder, buffer, sizeof buffer);
+      if (n <= 0) break;
+      for (ssize_t at = 0; at < n;) {
+        const auto* entry = reinterpret_cast<const struct dirent64*>(buffer + at);
+        at += entry->d_reclen;
+        const char* name = entry->d_name;
+        if (name[0] == '.' && (name[1] == 0 || (name[1] == '.' && name[2] == 0))) continue;
+        if (entry->d_type == DT_DIR) {
+          const int sub = depth < 8 ? ::openat(folder, name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW) : -1;
+          if (sub >= 0) {
+            EmptyFolderAt(sub, depth + 1);
+            ::close(sub);
+          }
+          removed = ::unlinkat(folder, name, AT_REMOVEDIR) == 0 || removed;
+        } else {
+          removed = ::unlinkat(folder, name, 0) == 0 || removed;
+        }
+      }
+    }
+    if (!removed) break;
+  }
+}
+
 // Async-signal-safe: unlink and write only.
 void RemoveRunTemps() {
   for (int i = 0; i < kTempSlots; ++i)
     if (TempSlotStates[i].load() == 2) ::unlink(TempSlotPaths[i]);
+  if (RunFolderState.load() == 2) {
+    const int folder = ::open(RunFolderPath, O_RDONLY | O_DIRECTORY | O_NOFOLLOW);
+    if (folder >= 0) {
+      EmptyFolderAt(folder, 0);
+      ::close(folder);
+    }
+    ::rmdir(RunFolderPath);
+  }
 }
 
 void WriteStderr(const char* text) {
@@ -134,12 +183,25 @@ void ForgetRunTemp(int slot) {
   if (slot >= 0 && slot < kTempSlots) TempSlotStates[slot].store(0);
 }
 
+void RegisterRunFolder(const char* path) {
+  RunFolderState.store(0);
+  if (!path || !*path || std::strlen(path) >= sizeof RunFolderPath) return;
+  std::memcpy(RunFolderPath, path, std::strlen(path) + 1);
+  RunFolderState.store(2);
+}
+
+void ForgetRunFolder() { RunFolderState.store(0); }
+
 void InstallStopHandlers() {
   struct sigaction action{};
   action.sa_handler = OnStopSignal;
   sigemptyset(&action.sa_mask);
   sigaction(SIGINT, &action, nullptr);
   sigaction(SIGTERM, &action, nullptr);
+  // A file-size limit (ulimit -f) is a failed write like a full disk: write
+  // gives EFBIG, which every writer tells with its file, and the run ends
+  // with its clean-up instead of being killed with its temporaries left.
+  signal(SIGXFSZ, SIG_IGN);
   std::terminate_handler previous = std::set_terminate(OnTerminate);
   if (previous != OnTerminate) PreviousTerminate = previous;
 }

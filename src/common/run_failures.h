@@ -7,9 +7,9 @@
 // The exit statuses of the program (also listed in README and `-h`).
 enum ExitStatus : int {
   kExitOk = 0,
-  kExitSettings = 1,  // bad option value, unreadable settings file, no home folder
+  kExitSettings = 1,  // bad option or value, output over a log, unreadable settings file, no home folder
   kExitInput = 2,     // a log missing, unreadable, damaged or not recognised; no log
-  kExitOutput = 3,    // an output folder or report file cannot be written
+  kExitOutput = 3,    // an output folder or report file cannot be written; a post-processing step failed
   kExitDatabase = 4,  // the statistics database cannot be loaded, saved or locked
   kExitCrontab = 5,   // the crontab program failed or is missing
   kExitStopped = 6,   // the run stopped for another reason (out of memory, ...)
@@ -20,7 +20,8 @@ enum ExitStatus : int {
 void ReportFailure(int status, const char* what, const char* file, const char* reason);
 
 // Writes "xvltx: warning: <what>: <file>: <reason>" on standard error and
-// leaves the exit status as it is (data was kept, but the user should know).
+// leaves the exit status as it is (data was kept, but the user should know);
+// nothing at OutputLevel 0 (-q).
 void ReportWarning(const char* what, const char* file, const char* reason);
 
 // Records the status without a message (the message was told already).
@@ -43,9 +44,16 @@ void ClearRunFailures();
 int RegisterRunTemp(const char* path);
 void ForgetRunTemp(int slot);
 
+// The report folder a run made: a stop removes it with everything in it (an
+// earlier report set lives in a folder the run did not make and is never
+// touched). One at a time; Forget once the run is over.
+void RegisterRunFolder(const char* path);
+void ForgetRunFolder();
+
 // SIGINT and SIGTERM stop the run: the registered files are removed (a
 // database not yet renamed into place stays as it was), "interrupted" is told
 // on standard error and the process ends with status 128 + the signal.
+// SIGXFSZ is ignored, so that a file-size limit fails the write (EFBIG).
 void InstallStopHandlers();
 
 // Out of memory where no caller can go on (any thread): the same clean-up,

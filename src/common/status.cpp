@@ -6,6 +6,7 @@
 #include <cstring>
 #include <ctime>
 
+#include <sys/ioctl.h>
 #include <unistd.h>
 
 #include "common/catalogue.h"
@@ -78,17 +79,45 @@ bool StatusOnTerminal() {
   return isatty(STDOUT_FILENO) == 1;
 }
 
+namespace {
+
+// The columns a status line may take: one less than the terminal is wide,
+// so it never wraps (a wrapped line is not overwritten by the next one).
+// 0 when the width is unknown.
+size_t StatusColumns() {
+  struct winsize size {};
+  if (ioctl(STDOUT_FILENO, TIOCGWINSZ, &size) != 0 || size.ws_col < 2) return 0;
+  return size.ws_col - 1u;
+}
+
+// Writes the text as one line of at most `columns` characters (0: no
+// limit); control bytes become blanks and a UTF-8 character is never cut.
+// Returns the characters written.
+size_t WriteStatusText(const char* text, size_t columns) {
+  size_t shown = 0;
+  size_t i = 0;
+  for (; text[i]; ++i) {
+    const unsigned char c = static_cast<unsigned char>(text[i]);
+    const bool continues = (c & 0xC0) == 0x80;
+    if (!continues && columns && shown == columns) break;
+    if (!continues) ++shown;
+    fputc(c < 0x20 || c == 0x7f ? ' ' : c, stdout);
+  }
+  return shown;
+}
+
+}  // namespace
+
 int ShowStatus(const char* text) {
   if (text == nullptr) text = "";
   int written = 0;
   if (OutputLevel >= 2) {
     DebugLog(text);
     if (StatusOnTerminal()) {
-      size_t len = strlen(text);
       int blanks = LastStatusLength;
       WriteBlanks(blanks);
       fputc('\r', stdout);
-      fwrite(text, 1, len, stdout);
+      const size_t len = WriteStatusText(text, StatusColumns());
       fputc('\r', stdout);
       fflush(stdout);
       LastStatusLength = len > 0x7fffffff ? 0x7fffffff : static_cast<int>(len);

@@ -88,10 +88,10 @@ int OptWebcast(OptionContext& ctx) {
 
 int OptWeekStartDay(OptionContext& ctx) {
   const char* value = ctx.Value();
-  if (!StartsWithDigit(value)) return 1;
+  if (!value || IsOptionWord(value)) return 1;
   ctx.UseValue();
-  uint8_t day = static_cast<uint8_t>(OptionNumber(value));
-  ctx.record->weekstartday = day > 6 ? 0 : day;
+  long day = 0;
+  if (OptionNumberInRange(ctx, value, 0, 6, &day)) ctx.record->weekstartday = static_cast<uint8_t>(day);
   return 1;
 }
 
@@ -265,8 +265,8 @@ int OptLanguage(OptionContext& ctx) {
   static const char* const kLanguages[] = {"English", "German",  "Italian",   "French", "Spanish",
                                            "Swedish", "Norwegian", "Danish", "Dutch",  "Japanese"};
   if (StartsWithDigit(value)) {
-    long n = OptionNumber(value);
-    if (n >= 0 && n <= 9) SetOptionText(ctx.record->language, kLanguages[n]);
+    long n = 0;
+    if (OptionNumberInRange(ctx, value, 0, 9, &n)) SetOptionText(ctx.record->language, kLanguages[n]);
   } else {
     SetOptionText(ctx.record->language, value);
   }
@@ -416,9 +416,12 @@ int OptStyle(OptionContext& ctx) {
       ctx.record->style = 0;
     else if (Is(value, "3d"))
       ctx.record->style = 1;
+    else
+      RefuseOptionValue(ctx.option, value, "2d, 3d, 0 or 1");
     return 2;
   }
-  ctx.record->style = static_cast<uint8_t>(ParseDecimal(value));
+  long style = 0;
+  if (!value || OptionNumberInRange(ctx, value, 0, 1, &style)) ctx.record->style = static_cast<uint8_t>(style);
   if (value) ctx.UseValue();
   return 1;
 }
@@ -435,9 +438,10 @@ int OptForceDateFormat(OptionContext& ctx) {
   if (!value) return 2;
   ctx.UseValue();
   uint8_t& field = ctx.record->forcedateformat;
-  if (StartsWithDigit(value))
-    field = static_cast<uint8_t>(OptionNumber(value));
-  else if (value[0] == 'D')
+  long order = 0;
+  if (StartsWithDigit(value)) {
+    if (OptionNumberInRange(ctx, value, 0, 3, &order)) field = static_cast<uint8_t>(order);
+  } else if (value[0] == 'D')
     field = 1;
   else if (value[0] == 'M')
     field = 2;
@@ -496,9 +500,15 @@ int OptDollar(OptionContext& ctx) {
 int OptSessionTime(OptionContext& ctx) {
   const char* value = ctx.Value();
   if (!value) return 1;
-  long minutes = std::strtol(value, nullptr, 10);
-  ctx.record->sessiontime = static_cast<int8_t>(std::clamp(minutes, 1L, 127L));
+  long minutes = 0;
   ctx.UseValue();
+  if (FromCommandLine(ctx)) {
+    if (!OptionNumberInRange(ctx, value, 1, 127, &minutes)) return 1;
+  } else {
+    // Older settings files hold values past the field's range.
+    minutes = std::clamp(std::strtol(value, nullptr, 10), 1L, 127L);
+  }
+  ctx.record->sessiontime = static_cast<int8_t>(minutes);
   return 1;
 }
 
@@ -544,9 +554,10 @@ int OptImageFormat(OptionContext& ctx) {
   if (!value) return 1;
   ctx.UseValue();
   SettingsRecord* r = ctx.record;
-  if (StartsWithDigit(value))
-    r->imageformat = static_cast<uint8_t>(OptionNumber(value));
-  else if (Is(value, "gif"))
+  long format = 0;
+  if (StartsWithDigit(value)) {
+    if (OptionNumberInRange(ctx, value, kImageGif, kImageBmp, &format)) r->imageformat = static_cast<uint8_t>(format);
+  } else if (Is(value, "gif"))
     r->imageformat = kImageGif;
   else if (Is(value, "jpeg"))
     r->imageformat = kImageJpeg;
@@ -556,6 +567,8 @@ int OptImageFormat(OptionContext& ctx) {
     r->imageformat = kImageBmp;
   else if (Is(value, "none"))
     SetAllReportGraphs(*r, 0);
+  else
+    RefuseOptionValue(ctx.option, value, "gif, jpeg, png, bmp, none or 0-3");
   return 1;
 }
 

@@ -6,6 +6,7 @@
 
 #include <cstdlib>
 #include <cerrno>
+#include <cstdint>
 #include <cstring>
 #include <string>
 
@@ -72,7 +73,8 @@ int OptEmailMsg(OptionContext& ctx) {
 int OptVdSortBy(OptionContext& ctx) {
   const char* value = ctx.Value();
   if (!value || StartsWithDigit(value)) {
-    ctx.record->vdsortby = static_cast<uint8_t>(ParseDecimal(value));
+    long order = 0;
+    if (!value || OptionNumberInRange(ctx, value, 0, 5, &order)) ctx.record->vdsortby = static_cast<uint8_t>(order);
     if (value) ctx.UseValue();
     return 1;
   }
@@ -83,7 +85,11 @@ int OptVdSortBy(OptionContext& ctx) {
   } kWords[] = {{"name", 0},   {"none", 0},   {"byte", 1},  {"size", 1},   {"reqs", 2},  {"hits", 2},
                 {"page", 3},   {"visits", 4}, {"error", 5}, {"errors", 5}, {"date", 11}};
   for (const auto& w : kWords)
-    if (Is(value, w.word)) ctx.record->vdsortby = static_cast<uint8_t>(w.code);
+    if (Is(value, w.word)) {
+      ctx.record->vdsortby = static_cast<uint8_t>(w.code);
+      return 2;
+    }
+  RefuseOptionValue(ctx.option, value, "name, byte, hits, page, visits, errors, date or 0-5");
   return 2;
 }
 
@@ -97,7 +103,10 @@ int OptNoSessionHistory(OptionContext& ctx) {
 
 int OptRealtimeInterval(OptionContext& ctx) {
   if (const char* value = ctx.Value()) {
-    ctx.record->realtimeinterval = static_cast<int16_t>(OptionNumber(value));
+    long seconds = 0;
+    // 0 and below: no rereading; the field holds up to 32767 seconds.
+    if (OptionNumberInRange(ctx, value, INT16_MIN, INT16_MAX, &seconds))
+      ctx.record->realtimeinterval = static_cast<int16_t>(seconds);
     ctx.UseValue();
   }
   return 1;
@@ -147,11 +156,9 @@ int OptRemoteLoginPort(OptionContext& ctx) {
   const char* value = ctx.Value();
   if (!value) return 1;
   ctx.UseValue();
-  int digits = 0;
-  int port = ParseDecimalCount(value, &digits);
-  // A number that is no port leaves the setting.
-  if (digits > 0 && digits <= 5 && port >= 0 && port <= 65535)
-    ctx.record->remotelogin_port = static_cast<uint16_t>(port);
+  // A number that is no port leaves the setting (0: the default port).
+  long port = 0;
+  if (OptionNumberInRange(ctx, value, 0, 65535, &port)) ctx.record->remotelogin_port = static_cast<uint16_t>(port);
   return 1;
 }
 
@@ -261,8 +268,8 @@ int OptTheme(OptionContext& ctx) {
   SettingsRecord* r = ctx.record;
   if (StartsWithDigit(value)) {
     ctx.UseValue();
-    long theme = OptionNumber(value);
-    if (theme < 0 || theme >= kThemeCount) return 1;
+    long theme = 0;
+    if (!OptionNumberInRange(ctx, value, 0, kThemeCount - 1, &theme)) return 1;
     r->theme = static_cast<int16_t>(theme);
   }
   ApplyTheme(r, r->theme);

@@ -32,6 +32,7 @@ const OptionServices& RegisteredOptionServices() { return gServices; }
 
 int ActionOptionGiven = 0;
 int LastOptionUnknown = 0;
+int LastOptionValueBad = 0;
 
 void RefuseOptionValue(const char* option, const char* value, const char* expected) {
   char what[160];
@@ -39,6 +40,22 @@ void RefuseOptionValue(const char* option, const char* value, const char* expect
   char reason[200];
   std::snprintf(reason, sizeof reason, "expected %s (see xvltx -h)", expected ? expected : "another value");
   ReportFailure(kExitSettings, what, value ? value : "(none)", reason);
+}
+
+bool ReadOptionNumber(const char* option, const char* value, long low, long high, bool whole, long* out) {
+  char* end = nullptr;
+  errno = 0;
+  const long n = value ? std::strtol(value, &end, 10) : 0;
+  // A settings-file line keeps the loose form: no number reads as 0.
+  const bool number = value && errno == 0 && (!whole || (end != value && *end == '\0'));
+  if (number && n >= low && n <= high) {
+    if (out) *out = n;
+    return true;
+  }
+  char expected[96];
+  std::snprintf(expected, sizeof expected, "a whole number from %ld to %ld", low, high);
+  RefuseOptionValue(option, value, expected);
+  return false;
 }
 
 namespace {
@@ -419,24 +436,15 @@ int RunRow(const OptionEntry& row, OptionContext& ctx) {
   return Refused(row.local_only, row.web_refused, ctx) ? 1 : CountOf(ctx, row.handler(ctx));
 }
 
-// Names beginning with these belong to the settings table alone: one that
-// no row has is passed over silently.
-const char* const kTablePrefixes[] = {"billingsetup_", "dns", "dnr", "preproc_", "postproc_", "post_"};
-
-// The options that set fields; true when the table knew the name.
+// The options that set fields; true when the table knew the name. A name
+// that only begins like a row's (dnsAmout, post_emialon) is unknown.
 bool RunSettingTable(OptionContext& ctx, int* count) {
-  if (const SettingRow* row = FindSettingRow(ctx.name)) {
-    *count = Refused(row->flags & kSettingLocalOnly, row->flags & kSettingWebRefused, ctx)
-                 ? 1
-                 : CountOf(ctx, ApplySettingRow(*row, ctx));
-    return true;
-  }
-  for (const char* prefix : kTablePrefixes)
-    if (strncasecmp(ctx.name, prefix, std::strlen(prefix)) == 0) {
-      *count = 1;
-      return true;
-    }
-  return false;
+  const SettingRow* row = FindSettingRow(ctx.name);
+  if (!row) return false;
+  *count = Refused(row->flags & kSettingLocalOnly, row->flags & kSettingWebRefused, ctx)
+               ? 1
+               : CountOf(ctx, ApplySettingRow(*row, ctx));
+  return true;
 }
 
 // Tries one chain; true when it knew the name, with the count in *count.
@@ -524,6 +532,17 @@ const char* OptionContext::RestOfLine() {
   return rest_buffer.c_str();
 }
 
+bool OptionNumberInRange(const OptionContext& ctx, const char* value, long low, long high, long* out) {
+  if (FromCommandLine(ctx)) return ReadOptionNumber(ctx.option, value, low, high, true, out);
+  const long n = OptionNumber(value);
+  if (n < low || n > high) {
+    LastOptionValueBad = 1;
+    return false;
+  }
+  if (out) *out = n;
+  return true;
+}
+
 bool OptionNameIs(const char* name, const char* row_name) {
   for (; *name && *row_name; ++name, ++row_name)
     if (std::toupper(static_cast<unsigned char>(*name)) != std::toupper(static_cast<unsigned char>(*row_name)))
@@ -536,6 +555,7 @@ void ResetOptionBlocks() { blocks = OptionBlockState{}; }
 int ParseSettingOption(int argc, const char* const* argv, const char* raw_line, int index,
                        SettingsRecord* record, OptionCaller caller) {
   LastOptionUnknown = 0;
+  LastOptionValueBad = 0;
   if (!record || !argv) return 1;
   if (raw_line && ApplyBlocks(argc, argv, raw_line, record)) return 1;
 
@@ -588,6 +608,10 @@ int ParseSettingOption(int argc, const char* const* argv, const char* raw_line, 
       std::printf("please try '%s -h' for a command syntax overview\n", argc > 0 && argv[0] ? argv[0] : "");
       std::printf("unknown option (%s)\n", option);
     }
+  } else if (command_line && name[0] != '#' && std::strlen(name) < 2) {
+    // Too short for a log name: a stray value, never passed over silently.
+    ReportFailure(kExitSettings, "unexpected argument", option,
+                  "not an option, an option's value or a log (see xvltx -h)");
   } else if (command_line && name[0] != '#') {
     // Whatever its name: a log that is not there is refused by name.
     AddLogName(name, caller);

@@ -28,10 +28,20 @@ extern int LastOptionUnknown;
 // Set (never cleared here: the caller clears it) when an option was refused
 // to its caller, the console or the web.
 extern int LastOptionRefused;
+// Set when the last ParseSettingOption of a line met a number value out of
+// its option's range (the line was not applied).
+extern int LastOptionValueBad;
 
 // Tells that an option was given a value it cannot take ("expected" says
 // what it takes) and makes the exit status 1; the option keeps its value.
 void RefuseOptionValue(const char* option, const char* value, const char* expected);
+
+// Reads the number value of an option whose values run from `low` to
+// `high`. With `whole` the text must be a whole number and nothing else
+// (the command line); otherwise its leading number counts, 0 when there is
+// none (settings-file lines). False, told as RefuseOptionValue does, when it is no number or
+// lies outside the range; *out is then left as it was.
+bool ReadOptionNumber(const char* option, const char* value, long low, long high, bool whole, long* out);
 
 // Closes the header, footer and path blocks; every reader calls it when it
 // starts and when it ends.

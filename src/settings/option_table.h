@@ -71,6 +71,18 @@ inline bool StartsWithDigit(const char* text) {
 // Standard decimal conversion: leading blanks and a sign, 0 for no number.
 long OptionNumber(const char* text);
 
+// True for the command line, which is strict: a mistake stops the run.
+inline bool FromCommandLine(const OptionContext& ctx) { return !ctx.raw_line && ctx.caller == kCallerLocal; }
+
+// The option's number value within low..high. The command line refuses
+// anything else (ReadOptionNumber); a settings-file, console or web line
+// leaves the setting as it was and sets LastOptionValueBad (the
+// settings-file reader tells it with the file and line).
+bool OptionNumberInRange(const OptionContext& ctx, const char* value, long low, long high, long* out);
+
+// Whether a value may be the option's own rather than the next option.
+inline bool IsOptionWord(const char* text) { return text && (*text == '-' || *text == '+'); }
+
 // Names are compared whole and without case.
 bool OptionNameIs(const char* name, const char* row_name);
 

@@ -65,6 +65,9 @@ int ReadOpenSettingsFile(FILE* file, const char* path, SettingsRecord* record) {
     ParseSettingOption(n, tokens, raw.data(), 0, record, kCallerLocal);
     if (LastOptionUnknown && n > 0 && tokens[0][0] != '#' && OutputLevel != 0)
       std::printf("%s:%d: unknown option (%s)\n", path ? path : "", line_number, tokens[0]);
+    if (LastOptionValueBad && n > 1 && OutputLevel != 0)
+      std::printf("%s:%d: value out of range, line ignored (%s %s)\n", path ? path : "", line_number, tokens[0],
+                  tokens[1]);
     ++count;
   }
   ResetOptionBlocks();

@@ -2,6 +2,7 @@
 
 #include <strings.h>
 
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <string>
@@ -153,7 +154,7 @@ const SettingRow kSettingRows[] = {
     Row("dnsdynamic", T::kSwitch, F(dnr)).By(OptDnsDynamic).Value(8, 8).Save(S::kIfValue),
     Act("dns", OptDns),
     Row("dnr", T::kNumber, F(dnr)).Uses(2).Xml(X::kNumberText).Page(P::kRadio, "[DNR]"),
-    Row("dnsAmount", T::kNumber, F(dnsAmount)).Uses(2).By(OptDnsAmount).Save(S::kAlways).Xml(X::kInt)
+    Row("dnsAmount", T::kNumber, F(dnsAmount)).Limits(0, 10000).Uses(2).By(OptDnsAmount).Save(S::kAlways).Xml(X::kInt)
         .Page(P::kNumber, "[DNSNUM]"),
     Row("dnr_ttl", T::kNumber, F(dnr_ttl)).Uses(2).Save(S::kAlways),
     Row("dnr_expire", T::kNumber, F(dnr_expire)).Uses(2).Save(S::kAlways),
@@ -349,7 +350,7 @@ const SettingRow kSettingRows[] = {
     Row("remotelogin_passwd", T::kPassword, F(remotelogin_passwd)).By(OptRemoteLoginPasswd).Save(S::kWhenSet),
     Row("remotelogin_pass", T::kToken, F(remotelogin_passwd)),
     Row("remotelogin_address", T::kToken, F(remotelogin_address)),
-    Row("access_token", T::kToken, F(http_token)).Flags(kSettingLocalOnly).By(OptHttpToken),
+    Row("access_token", T::kToken, F(http_token)).Flags(kSettingLocalOnly | kSettingFileOnly).By(OptHttpToken),
 
     Lines(WritePdf),
 
@@ -438,6 +439,22 @@ void SetRowText(const SettingRow& row, SettingsRecord* r, const char* text) {
   if (char* field = row.field.Text(r)) std::snprintf(field, row.field.size, "%s", text ? text : "");
 }
 
+// The values a row takes: its limits, else what its field can hold.
+void NumberLimits(const SettingRow& row, long* low, long* high) {
+  if (row.low < row.high) {
+    *low = row.low;
+    *high = row.high;
+    return;
+  }
+  switch (row.field.kind) {
+    case FieldKind::kInt8: *low = INT8_MIN; *high = INT8_MAX; return;
+    case FieldKind::kUInt8: *low = 0; *high = UINT8_MAX; return;
+    case FieldKind::kInt16: *low = INT16_MIN; *high = INT16_MAX; return;
+    case FieldKind::kUInt16: *low = 0; *high = UINT16_MAX; return;
+    default: *low = INT32_MIN; *high = INT32_MAX; return;
+  }
+}
+
 int ReadNumber(const SettingRow& row, OptionContext& ctx) {
   const char* value = ctx.Value();
   if (!value) return row.uses;
@@ -451,12 +468,9 @@ int ReadNumber(const SettingRow& row, OptionContext& ctx) {
       return row.uses;
     }
   }
-  const long n = OptionNumber(value);
-  if (row.low < row.high && (n < row.low || n > row.high)) {
-    RefuseOptionValue(ctx.option, value, "a number in its range");
-    return row.uses;
-  }
-  row.field.SetNumber(ctx.record, n);
+  long low = 0, high = 0, n = 0;
+  NumberLimits(row, &low, &high);
+  if (OptionNumberInRange(ctx, value, low, high, &n)) row.field.SetNumber(ctx.record, n);
   return row.uses;
 }
 

@@ -133,6 +133,7 @@ enum class SettingPage : uint8_t {
 inline constexpr uint8_t kSettingWebRefused = 1;  // delete, compress, upload or mail files around a run
 inline constexpr uint8_t kSettingLocalOnly = 2;   // reads files: the console and the web may not use it
 inline constexpr uint8_t kSettingWholeLine = 4;   // kLocation: the rest of the line, not one token
+inline constexpr uint8_t kSettingFileOnly = 8;    // a secret: refused on the command line (not in -h)
 
 using SettingHandler = int (*)(OptionContext& ctx);
 using SettingWriter = void (*)(FILE* file, SettingsRecord& record);

@@ -1,6 +1,12 @@
 // The settings-file writer: every option of the record as one line that the
 // readers take back, grouped into commented sections.
 #include <strings.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <climits>
+#include <cstdlib>
 
 #include <cctype>
 #include <cstdio>
@@ -11,6 +17,7 @@
 #include "common/dateranges.h"
 #include "common/dates.h"
 #include "common/debuglog.h"
+#include "common/run_failures.h"
 #include "common/status.h"
 #include "settings/home_folder_access.h"
 #include "settings/colours.h"
@@ -215,20 +222,47 @@ void WriteSettingsFile(FILE* f, SettingsRecord* r) {
 }
 
 int SaveSettingsFile(const char* path, SettingsRecord* record) {
-  if (!record) return 1;
-  FILE* file = OpenPrivateFile(path);
+  if (!record || !path || !*path) return 1;
+  // Written beside the file and renamed into place, so that a full disk or
+  // a file-size limit never leaves a settings file half written. A device
+  // or FIFO is written in place; a link keeps pointing at the new file.
+  std::string target = path;
+  bool in_place = false;
+  struct stat info;
+  if (::stat(path, &info) == 0) {
+    char resolved[PATH_MAX];
+    if (!S_ISREG(info.st_mode)) in_place = true;
+    else if (::realpath(path, resolved)) target = resolved;
+  }
+  const std::string temp = in_place ? target : target + ".tmp";
+  FILE* file = OpenPrivateFile(temp.c_str());
   if (!file) {
-    ShowCatalogMessage(665, path ? path : "");
+    const int error = errno;
+    ShowCatalogMessage(665, path);
     ShowMessageText("\n");
+    errno = error;
     return 1;
   }
+  const int slot = in_place ? -1 : RegisterRunTemp(temp.c_str());
   record->settings_version = 5;
+  errno = 0;
   WriteSettingsFile(file, record);
   bool failed = std::ferror(file) != 0;
-  if (std::fclose(file) != 0) failed = true;
+  int error = errno;
+  if (std::fclose(file) != 0 && !failed) {
+    failed = true;
+    error = errno;
+  }
+  if (!failed && !in_place && std::rename(temp.c_str(), target.c_str()) != 0) {
+    failed = true;
+    error = errno;
+  }
+  if (failed && !in_place) ::unlink(temp.c_str());
+  ForgetRunTemp(slot);
   if (failed) {
     ShowCatalogMessage(665, path);
     ShowMessageText("\n");
+    errno = error;
     return 1;
   }
   return 0;

@@ -2,6 +2,7 @@
 
 #include <cstdio>
 #include <cstring>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -100,7 +101,7 @@ const char* const UsageText[kUsageEntries] = {
      "                     KEY: a wildcard pattern; a leading - makes it an exclude filter\n",
     "-filterexIn TYPE KEY Add an exclude data input filter\n",
     "-sort X              Sort all by [name | byte | hits | page]\n",
-    "-sessiontime X       Minutes without a hit that end a session\n",
+    "-sessiontime X       Minutes without a hit that end a session (1..127)\n",
     "-dollar X            Money per million bytes\n",
     "-cookievar X         Cookie variable that identifies visitors\n",
     "-urlsessionvar X     URL variable that identifies sessions\n",
@@ -128,13 +129,13 @@ const char* const UsageText[kUsageEntries] = {
      "--------- Network Options\n",
     "+dns or -dnson       Turn reverse DNS lookups on\n",
     "-dnsCache            Resolve addresses from the DNS cache only\n",
-    "-dnsAmount X         Greatest number of lookups at a time\n",
+    "-dnsAmount X         Greatest number of lookups at a time (0..10000)\n",
     "-dnr_ttl X           Seconds after which a lookup times out\n",
     "-dnr_expire X        Days a resolved address stays in the cache\n",
     "-dnrfile X           Path of the DNS cache file\n",
     "-dns_server X        DNS server to ask\n",
-    "-dns_timeout X       Seconds to wait for the DNS server\n",
-    "-dns_retries X       Tries per lookup\n",
+    "-dns_timeout X       Seconds to wait for the DNS server (0..3600, 0 the system's)\n",
+    "-dns_retries X       Tries per lookup (0..99, 0 the system's)\n",
     "-ftp_passive         Use passive FTP transfers\n",
     "-remotetitle         Fetch page titles over the network\n",
     "\n"
@@ -177,9 +178,8 @@ constexpr UsageRow kMoreOptions[] = {
     {"-q2", "Show progress again after -q or -q1"},
     {"-nogui", "Accepted and ignored (the crontab line passes it)"},
     {nullptr, "Server and Scheduler Options"},
-    {"-http [PORT]", "Serve the settings page, the reports and the query interface on 127.0.0.1 (port 800)"},
+    {"-http [PORT]", "Serve the settings page, the reports and the query interface on 127.0.0.1 (port 800; 1..65535)"},
     {"-nohttp", "Do not start the HTTP server"},
-    {"-access_token TEXT", "Access token of the HTTP server (else a new random one at each start)"},
     {"-server or -daemon", "As the first option: serve the remote console (needs -remoteloginon)"},
     {"-remoteloginon", "Allow the remote console (its password: remotelogin_passwd in a settings file, or XVLTX_CONSOLE_PASSWORD)"},
     {"-remotelogin_port N", "Port of the remote console (911)"},
@@ -210,6 +210,22 @@ constexpr UsageRow kMoreOptions[] = {
     {"-post_uplog", "Upload the logs by FTP after the run"},
     {"-post_logloc URL", "Where the logs go (ftp://user:pass@host/path/)"},
     {"-post_emailattachreport", "Attach the zipped report to the mail"},
+    {nullptr, "Short Forms and Aliases"},
+    {"-p or -prefsfile FILE", "Read a settings file over the current settings"},
+    {"-log or -input X", "Same as -l"},
+    {"-quiet", "Same as -q"},
+    {"-help or --help or -?", "Same as -h"},
+    {"-ad", "Same as -alldates"},
+    {"-graphstyle X", "Same as -style"},
+    {"-noshadow", "Draw no shadows on graphs"},
+    {"-acceptzerobyte or -includezero", "Count hits that transferred no bytes"},
+    {"-nohistories", "Same as -allhistoriesoff"},
+    {"-nosessionhistory", "Same as -sessionhistoryoff"},
+    {"-filterurl KEY", "Same as -filterIn url KEY"},
+    {"-filtersite or -filterclient or -filterhost KEY", "Same as -filterIn visitor KEY"},
+    {"-filtersource or -filterbrowser KEY", "Same as -filterIn agent KEY"},
+    {"-filterreferral or -filterreferal KEY", "Same as -filterIn referral KEY"},
+    {"-daemontime N", "Same as -realtimeinterval"},
 };
 
 std::string UsageLine(const std::string& option, const std::string& text) {
@@ -236,14 +252,29 @@ std::vector<std::string> BuildUsageLines() {
       "whose first line begins with \"#Vel\" (-saveprefs writes\n"
       "\"#Veltrax Riruzero 5.0.1 settings file, written by xvltx\"); load it with -r FILE.\n"
       "\n"
-      "Exit status: 0 every log read and every file written; 1 bad option value,\n"
-      "settings file not read or home folder not found; 2 a log missing, unreadable,\n"
-      "damaged or not recognised, or no log given; 3 an output folder or report file\n"
-      "not written; 4 statistics database not loaded, saved or locked; 5 crontab\n"
-      "program failed; 6 run stopped otherwise (out of memory).\n");
+      "Exit status: 0 every log read and every file written; 1 unknown option or bad\n"
+      "option value, an output that would replace a log, settings file not read or\n"
+      "home folder not found; 2 a log missing, unreadable, damaged or not recognised,\n"
+      "or no log given; 3 an output folder or report file not written, or a step\n"
+      "after the run (zip, compress, delete, upload, mail) failed; 4 statistics\n"
+      "database not loaded, saved or locked; 5 crontab program failed; 6 run stopped\n"
+      "otherwise (out of memory).\n");
   for (int i = 0; i < 3; ++i) lines.push_back("\n");
   return lines;
 }
+
+constexpr EnvironmentEntry kEnvironment[] = {
+    {"VLTXHOME", "The home folder: VTXSettings.txt, Languages/, Templates/. Without it the program looks in "
+                 "../share/xvltx/ beside itself."},
+    {"VLTX_PASSWORD_KEY", "Key that scrambles passwords stored in settings files."},
+    {"XVLTX_ACCESS_TOKEN", "Access token of the HTTP server (-http); else the access_token line of a settings "
+                           "file, else a new random token at each start. Never given on the command line."},
+    {"XVLTX_CONSOLE_PASSWORD", "Password of the remote console (-server); else the remotelogin_passwd line of a "
+                               "settings file. Never given on the command line."},
+    {"XVLTX_THREADS", "Threads a run uses, a whole number from 1 to 64 (default: one per processor)."},
+    {"HOME", "Holds the schedules, the transcript and the default DNS cache file (.vtx45.dnr.cache)."},
+    {"TMPDIR", "Folder of temporary files (/tmp when unset)."},
+};
 
 struct UsageTable {
   std::vector<std::string> lines;
@@ -272,6 +303,11 @@ std::string Roff(const std::string& text) {
 }
 
 }  // namespace
+
+const std::vector<EnvironmentEntry>& EnvironmentVariables() {
+  static const std::vector<EnvironmentEntry> entries(std::begin(kEnvironment), std::end(kEnvironment));
+  return entries;
+}
 
 const char* const* GetUsageLines(int* count) {
   const UsageTable& table = Usage();
@@ -350,10 +386,9 @@ std::string FormatManualPage() {
       }
     }
   }
-  page += ".SH ENVIRONMENT\n.TP\n.B VLTXHOME\n"
-          "The home folder: VTXSettings.txt, Languages/, Templates/. Without it the program looks in\n"
-          "\\fI../share/xvltx/\\fR beside itself.\n"
-          ".TP\n.B VLTX_PASSWORD_KEY\nKey that scrambles passwords stored in settings files.\n";
+  page += ".SH ENVIRONMENT\n";
+  for (const EnvironmentEntry& entry : EnvironmentVariables())
+    page += std::string(".TP\n.B ") + entry.name + "\n" + Roff(entry.text) + "\n";
   page += ".SH FILES\n.TP\n.I debug_log.txt\nWritten in the current folder with \\-debug.\n";
   return page;
 }

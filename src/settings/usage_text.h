@@ -3,6 +3,7 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 // The options of the original overview, in its order; each entry holds one
 // or more lines, every one ended by '\n'.
@@ -20,6 +21,14 @@ void PrintUsageText();
 // Cuts an option line of the overview into the option as typed and its
 // description; false for headings, notes and continuation lines.
 bool SplitUsageLine(const std::string& line, std::string* option, std::string* text);
+
+// Every environment variable the program reads, with what it does (the
+// manual page's ENVIRONMENT section).
+struct EnvironmentEntry {
+  const char* name;
+  const char* text;
+};
+const std::vector<EnvironmentEntry>& EnvironmentVariables();
 
 // The manual page (roff, man macros) of the same lines.
 std::string FormatManualPage();

@@ -3,6 +3,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdint>
 #include <cstdio>
@@ -29,6 +30,7 @@
 #include "settings/input_logs.h"
 #include "settings/option_dispatch.h"
 #include "settings/settings_record.h"
+#include "shell/output_guard.h"
 #include "shell/postprocess.h"
 #include "shell/transcript.h"
 
@@ -42,6 +44,8 @@ namespace {
 // wrote its report.
 std::vector<std::string> MadeFolders;
 bool ReportWritten = false;
+// The topmost folder this run made for its report; empty when it made none.
+std::string ReportFolderMade;
 
 bool FolderExists(const std::string& path) {
   struct stat info;
@@ -49,7 +53,9 @@ bool FolderExists(const std::string& path) {
 }
 
 // Makes a folder with its parents and notes the ones that were missing.
-// 0 when it is not there afterwards (errno tells why).
+// 0 when it is not there afterwards; errno then holds the reason of the
+// first mkdir that failed (EACCES is told as such, not as the ENOENT of the
+// folders below it).
 int MakeRunFolder(const char* folder) {
   std::vector<std::string> missing;
   std::string step(folder);
@@ -60,14 +66,15 @@ int MakeRunFolder(const char* folder) {
     step.resize(slash);
     while (step.size() > 1 && step.back() == '/') step.pop_back();
   }
-  if (missing.empty()) return 1;
-  errno = 0;
-  MakeDirs(folder);
-  const int error = errno;
-  for (auto it = missing.rbegin(); it != missing.rend(); ++it)
-    if (FolderExists(*it)) MadeFolders.push_back(*it);
-  errno = error;
-  return FolderExists(folder) ? 1 : 0;
+  for (auto it = missing.rbegin(); it != missing.rend(); ++it) {
+    if (MakeDir(it->c_str()) != 0 && errno != EEXIST) return 0;
+    if (!FolderExists(*it)) {
+      errno = ENOTDIR;
+      return 0;
+    }
+    MadeFolders.push_back(*it);
+  }
+  return 1;
 }
 
 // Takes away the folders the run made that stayed empty, deepest first.
@@ -86,17 +93,6 @@ std::string ExpandedFolderOf(const char* path) {
   char expanded[kMaxPathText];
   ExpandPathTokens(folder, expanded, sizeof expanded);
   return expanded;
-}
-
-// The database file of the settings with its path tokens expanded; empty
-// when the run keeps no database.
-std::string RunDatabaseFile(const SettingsRecord* settings) {
-  if (!settings->database_active || !settings->database_file[0]) return "";
-  char name[kMaxPathText];
-  MakeDatabaseFileName(settings->database_file, name, sizeof name);
-  char database[kMaxPathText];
-  ExpandPathTokens(name, database, sizeof database);
-  return database;
 }
 
 // Locks the run's output folder (`out`, the part of the output path known
@@ -119,6 +115,7 @@ int MakeRunFolders(const SettingsRecord* settings, const char* out) {
                     errno ? strerror(errno) : nullptr);
       return 0;
     }
+    if (!MadeFolders.empty()) ReportFolderMade = MadeFolders.front();
   }
   std::string database = RunDatabaseFile(settings);
   if (!database.empty()) {
@@ -148,6 +145,15 @@ std::string RunResultPath(const SettingsRecord* settings) {
 
 }  // namespace
 
+std::string RunDatabaseFile(const SettingsRecord* settings) {
+  if (!settings->database_active || !settings->database_file[0]) return "";
+  char name[kMaxPathText];
+  MakeDatabaseFileName(settings->database_file, name, sizeof name);
+  char database[kMaxPathText];
+  ExpandPathTokens(name, database, sizeof database);
+  return database;
+}
+
 int RunBatchReport(int console_echo) {
   if (BusyFlag || ScheduledRunFlag) {
     Beep();
@@ -164,6 +170,7 @@ int StartReportRun(int console_echo) {
   SettingsRecord* settings = &gSettings;
   ReportWritten = false;
   MadeFolders.clear();
+  ReportFolderMade.clear();
   // Folders named by the log's first or last day are made once the logs
   // are read; before that only the folders above them are.
   const std::string known(settings->out, KnownBeforeRunDayTokens(settings->out));
@@ -183,6 +190,7 @@ int StartReportRun(int console_echo) {
                       "a name without first- or last-day tokens (the database is read before the logs)");
     return 0;
   }
+  if (!CheckOutputsSpareInputs(settings, gInputLogs.names, gInputLogs.count, W3CExportFlag != 0)) return 0;
   if (!MakeRunFolders(settings, out)) {
     RemoveMadeFolders();
     return 0;
@@ -200,9 +208,15 @@ int StartReportRun(int console_echo) {
     RemoveMadeFolders();
     return 0;
   }
+  // A stop takes away a report folder this run made, with the pages it
+  // wrote so far; a database kept in it stays.
+  const std::string database = RunDatabaseFile(settings);
+  if (!ReportFolderMade.empty() && database.rfind(ReportFolderMade + "/", 0) != 0)
+    RegisterRunFolder(ReportFolderMade.c_str());
   ConsoleEchoFlag = console_echo;
   RunAnalysis();
   ConsoleEchoFlag = 0;
+  ForgetRunFolder();
   UnlockRun();
   // Folders of a failed run that stayed empty go again; ones with files stay.
   if (RunExitStatus() != kExitOk || GetProcessStatus() != 0) RemoveMadeFolders();
@@ -212,9 +226,12 @@ int StartReportRun(int console_echo) {
 
 void ShowRunSummary(double start_time) {
   const int status = RunExitStatus();
-  char lines[32], hits[32], rejected[32];
+  char lines[32], hits[32], rejected[32], stored[32];
   FormatInt64Grouped(gRunCounters.lines_read, lines);
-  FormatInt64Grouped(gRunTotals.hits, hits);
+  // The hits this run counted: a database run's totals hold the loaded ones too.
+  const int64_t loaded = gRunCounters.db_loaded_hits;
+  FormatInt64Grouped(std::max<int64_t>(0, int64_t{gRunTotals.hits} - loaded), hits);
+  FormatInt64Grouped(gRunTotals.hits, stored);
   FormatInt64Grouped(gRunCounters.unrecognised_lines, rejected);
   char outcome[kMaxPathText + 200];
   if (ReportWritten && status == kExitOk) {
@@ -228,9 +245,13 @@ void ShowRunSummary(double start_time) {
   }
   const double elapsed = start_time > 0 ? TimeOfDaySeconds() - start_time : 0;
   char text[sizeof outcome + 300];
-  snprintf(text, sizeof text, "Read %d of %d logs, %s lines: %s hits counted, %s lines rejected, %.1f s; %s",
+  // A database run also tells what the database holds now.
+  char database[64] = "";
+  if (gRunCounters.db_range_active && status != kExitDatabase && (ReportWritten || status == kExitOk))
+    snprintf(database, sizeof database, "; database: %s hits", stored);
+  snprintf(text, sizeof text, "Read %d of %d logs, %s lines: %s hits counted, %s lines rejected, %.1f s; %s%s",
            gRunCounters.logs_opened, gInputLogs.count, lines, hits, rejected,
-           elapsed < 0 ? 0.0 : elapsed, outcome);
+           elapsed < 0 ? 0.0 : elapsed, outcome, database);
   ShowSummaryLine(text);
 }
 
@@ -256,14 +277,15 @@ void RunAnalysis() {
   }
   FinishRun(status, &params);
   if (status != 0) ShowProgressStatus(0, "Report Stopped.");
-  // A run without hits writes no report.
-  ReportWritten = status == 0 && gRunTotals.hits > 0 && RunExitStatus() != kExitOutput;
   BusyFlag = 0;
 }
 
 void FinishRun(int status, ProcessParams* /*params*/) {
   // A page a writer left open is completed before anything is zipped or sent.
   CloseCheckedOutputs();
+  // A run without hits writes no report; a step after it that fails leaves
+  // the report written.
+  ReportWritten = status == 0 && gRunTotals.hits > 0 && RunExitStatus() != kExitOutput;
   // Nothing is compressed, deleted, uploaded or mailed after a run that
   // failed, even one that went to its end with errors.
   PostProcessReport(status != 0 || RunExitStatus() != kExitOk);

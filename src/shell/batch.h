@@ -2,6 +2,8 @@
 // around it, and the progress display every run reports to.
 #pragma once
 
+#include <string>
+
 #include "common/state.h"
 #include "engine/process.h"
 #include "engine/run_progress.h"
@@ -22,4 +24,7 @@ void RunAnalysis();
 // the report written or why none was.
 void ShowRunSummary(double start_time);
 void FinishRun(int status, ProcessParams* params);
+// The database file of the settings with its path tokens expanded; empty
+// when the run keeps no database.
+std::string RunDatabaseFile(const SettingsRecord* settings);
 

@@ -24,9 +24,7 @@ int ConvertLogs(int kind) {
   for (int i = 0; i < count; ++i) {
     // A log already in gzip form is left as it is.
     if (kind == kCompressGzip && std::strstr(names[i], ".gz")) continue;
-    errno = 0;
-    if (CompressLogFiles(&names[i], 1, kind, 1) != 0)
-      ReportFailure(kExitInput, "cannot compress log", names[i], errno ? std::strerror(errno) : nullptr);
+    CompressLogFiles(&names[i], 1, kind, 1, kExitInput);
   }
   return 1;
 }

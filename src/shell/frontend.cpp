@@ -9,6 +9,7 @@
 #include <cstring>
 #include <initializer_list>
 #include <new>
+#include <strings.h>
 
 #include "common/paths.h"
 #include "common/run_failures.h"
@@ -16,6 +17,7 @@
 #include "common/strings.h"
 #include "common/wildcard.h"
 #include "common/debuglog.h"
+#include "common/state.h"
 #include "common/status.h"
 #include "settings/input_logs.h"
 #include "settings/option_dispatch.h"
@@ -55,7 +57,8 @@ struct FrontEndSwitch {
   SwitchId id;
 };
 
-// Matched as case-insensitive prefixes of the argument, first match wins.
+// Matched whole and without case: an argument that only begins like one
+// (-httpd, -http_address) is no switch.
 constexpr FrontEndSwitch kSwitches[] = {
     {"-dns_server", kDnsServer},
     {"-dns_timeout", kDnsTimeout},
@@ -71,21 +74,32 @@ constexpr FrontEndSwitch kSwitches[] = {
     {"-convert2bzip", kConvertBzip},
 };
 
-// Applies one front-end switch; `value` is the next argument or nullptr.
+// The values the numbered switches take (also in -h).
+constexpr long kMaxDnsTimeout = 3600;
+constexpr long kMaxDnsRetries = 99;
+
+// Applies one front-end switch; `value` is the value it takes (checked
+// already) or nullptr.
 void ApplySwitch(SwitchId id, const char* value) {
+  long n = 0;
   switch (id) {
     case kDnsServer:
       if (value) snprintf(DnsServerName, sizeof DnsServerName, "%s", value);
       break;
     case kDnsTimeout:
-      if (value) DnsTimeout = atoi(value);
+      if (value && ReadOptionNumber("-dns_timeout", value, 0, kMaxDnsTimeout, true, &n))
+        DnsTimeout = static_cast<int>(n);
       break;
     case kDnsRetries:
-      if (value) DnsRetries = atoi(value);
+      if (value && ReadOptionNumber("-dns_retries", value, 0, kMaxDnsRetries, true, &n))
+        DnsRetries = static_cast<int>(n);
       break;
     case kHttp:
+      // A port is a number from 1 to 65535 and nothing else: "0.0.0.0:8080"
+      // or "127.0.0.2" must not turn into some other port.
+      if (value && !ReadOptionNumber("-http", value, 1, 65535, true, &n)) break;
       HttpServerOn = 1;
-      if (value) HttpServerPort = static_cast<uint16_t>(atoi(value));
+      if (value) HttpServerPort = static_cast<uint16_t>(n);
       break;
     case kNoHttp:
       HttpServerOn = 0;
@@ -118,7 +132,8 @@ void ApplySwitch(SwitchId id, const char* value) {
   }
 }
 
-// Switches whose next argument is their value (-http only when a port).
+// Switches whose next argument is their value; -http only when it is no
+// option (its port may be left out).
 bool TakesValue(SwitchId id, const char* value) {
   switch (id) {
     case kDnsServer:
@@ -130,9 +145,21 @@ bool TakesValue(SwitchId id, const char* value) {
     case kProxyPassword:
       return true;
     case kHttp:
-      return value[0] >= '0' && value[0] <= '9';
+      return value && value[0] != '-' && value[0] != '+';
     default:
       return false;
+  }
+}
+
+// -q, -q1 and -q2 hold from the start, so that settings files read before
+// them are quiet too; the last one given counts.
+void ApplyOutputLevelFirst(int argc, char** argv) {
+  for (int i = 1; i < argc; ++i) {
+    const char* arg = argv[i];
+    if (!arg || (arg[0] != '-' && arg[0] != '+')) continue;
+    if (strcasecmp(arg + 1, "q") == 0 || strcasecmp(arg + 1, "quiet") == 0) OutputLevel = 0;
+    else if (strcasecmp(arg + 1, "q1") == 0) OutputLevel = 1;
+    else if (strcasecmp(arg + 1, "q2") == 0) OutputLevel = 2;
   }
 }
 
@@ -175,6 +202,7 @@ bool ScanWildcardFolder(const char* pattern, Opened opened, Visit visit) {
 }  // namespace
 
 int ParseFrontEndOptions(int argc, char** argv) {
+  ApplyOutputLevelFirst(argc, argv);
   int result = 0;
   int i = 1;
   while (i < argc) {
@@ -182,11 +210,17 @@ int ParseFrontEndOptions(int argc, char** argv) {
     if (arg) {
       const int id = FrontEndSwitchId(arg);
       if (id >= 0) {
-        const char* value = (i + 1 < argc) ? argv[i + 1] : nullptr;
-        ApplySwitch(static_cast<SwitchId>(id), value);
+        const SwitchId sw = static_cast<SwitchId>(id);
+        const char* next = (i + 1 < argc) ? argv[i + 1] : nullptr;
+        const bool takes = TakesValue(sw, next);
+        if (takes && !next) {
+          ReportFailure(kExitSettings, "option needs a value", arg, "see xvltx -h");
+          return result;
+        }
+        ApplySwitch(sw, takes ? next : nullptr);
         arg[0] = '#';
         // The value a switch took is no log or option of its own.
-        if (value && value[0] && TakesValue(static_cast<SwitchId>(id), value)) argv[i + 1][0] = '#';
+        if (takes && next[0]) argv[i + 1][0] = '#';
       }
     }
     result = ParseSettingOption(argc, argv, nullptr, i, &gSettings, kCallerLocal);
@@ -202,7 +236,7 @@ int ParseFrontEndOptions(int argc, char** argv) {
 int FrontEndSwitchId(const char* arg) {
   if (!arg) return -1;
   for (const FrontEndSwitch& sw : kSwitches)
-    if (StrPrefixCompareNoCase(sw.name, arg) == 0) return sw.id;
+    if (strcasecmp(sw.name, arg) == 0) return sw.id;
   return -1;
 }
 

@@ -21,12 +21,13 @@ extern int HttpServerOn;
 extern uint16_t HttpServerPort;
 
 // Applies the command line from left to right; every argument also goes to
-// the option dispatcher. Returns the dispatcher's last result. The log
-// conversions end the process.
+// the option dispatcher. The first mistake (unknown option, missing or bad
+// value) stops it with exit status 1. Returns the dispatcher's last result.
+// The log conversions end the process.
 int ParseFrontEndOptions(int argc, char** argv);
 
-// Which of the front end's own switches the argument is (a case-insensitive
-// prefix, first match wins); -1 for none.
+// Which of the front end's own switches the argument is (its whole name,
+// without case); -1 for none.
 int FrontEndSwitchId(const char* arg);
 
 // Adds every file of a folder whose name matches the pattern's wildcard to

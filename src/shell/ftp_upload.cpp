@@ -10,6 +10,7 @@
 #include "common/catalogue.h"
 #include "common/debuglog.h"
 #include "common/pathtokens.h"
+#include "common/run_failures.h"
 #include "engine/diagnostics.h"
 #include "common/status.h"
 #include "common/url.h"
@@ -29,6 +30,18 @@ constexpr int kMsgUploadingTo = 1015;     // "Uploading to %s..."
 constexpr int kOpenTries = 6;
 
 std::string last_remote_folder;
+
+// A file that did not go stays where it is, and that is told.
+void TellUnsent(const std::string& local, int result) {
+  ReportFailure(kExitOutput, "cannot upload", local.c_str(),
+                result == -1 ? "the file cannot be opened" : "not (wholly) sent; the file stays");
+}
+
+// A file sent with the delete flag; one that cannot be deleted is told.
+void DeleteSent(const std::string& local) {
+  if (std::remove(local.c_str()) != 0)
+    ReportFailure(kExitOutput, "cannot delete the uploaded file", local.c_str(), std::strerror(errno));
+}
 
 std::string Expanded(const char* text) {
   char raw[kPathTokenBufferSize];
@@ -151,15 +164,18 @@ int FtpUploadWrittenFiles(FtpConnection* conn, const char* location, const char*
                                           BelowFolder(local, folder ? folder : ""));
     const int result = FtpUploadFile(conn, local.c_str(), remote.c_str());
     if (result == -1) {
-      ShowMessage("Cannot open local file ...\n%s", local.c_str());
+      TellUnsent(local, result);
       return -1;
     }
     if (result == 0) {
       DebugLog("FTP Stopped");
       return -1;
     }
-    if (result != 1) continue;  // not (wholly) sent: the file stays and does not count
-    if (delete_sent) std::remove(local.c_str());
+    if (result != 1) {
+      TellUnsent(local, result);  // the file stays and does not count
+      continue;
+    }
+    if (delete_sent) DeleteSent(local);
     ++handled;
   }
   return handled;
@@ -192,10 +208,13 @@ int FtpUploadReport(const char* location, int delete_sent, int zip, const char* 
     }
     const std::string remote = JoinRemote(where.path, BelowFolder(zip_name, folder));
     const int sent = FtpUploadFile(conn, zip_name, remote.c_str());
-    if (sent != 1) result = 4;
+    if (sent != 1) {
+      result = 4;
+      if (sent != 0) TellUnsent(zip_name, sent);
+    }
     if (delete_sent && sent == 1) {
       DebugPrintf("Deleting local zip file %s", zip_name);
-      std::remove(zip_name);
+      DeleteSent(zip_name);
     }
   }
   FtpClose(conn);
@@ -222,8 +241,11 @@ int FtpUploadLogs(const char* location, int delete_sent, int compressed, const c
     if (compressed && name.find(".gz") == std::string::npos) name += ".gz";
     const std::string remote = JoinRemote(where.path, name);
     const int sent = FtpUploadFile(conn, local.c_str(), remote.c_str());
-    if (sent != 1) result = 4;
-    if (delete_sent && sent == 1) std::remove(local.c_str());
+    if (sent != 1) {
+      result = 4;
+      if (sent != 0) TellUnsent(local, sent);
+    }
+    if (delete_sent && sent == 1) DeleteSent(local);
   }
   FtpClose(conn);
   return result;

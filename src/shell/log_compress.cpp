@@ -3,6 +3,7 @@
 #include <bzlib.h>
 #include <zlib.h>
 
+#include <cerrno>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
@@ -11,6 +12,7 @@
 
 #include "shell/batch.h"
 #include "common/pathtokens.h"
+#include "common/run_failures.h"
 #include "common/url.h"
 #include "engine/logsource.h"
 #include "common/debuglog.h"
@@ -65,66 +67,108 @@ int64_t FileSize(const char* path) {
   return size < 0 ? 0 : size;
 }
 
-// Compresses one log. True when the target is complete.
-bool CompressOne(const char* name, int kind, char* block) {
+// The reason of the last failed call, or `fallback` when errno has none.
+const char* Reason(int error, const char* fallback) { return error ? strerror(error) : fallback; }
+
+// Compresses one log. Null when the target is complete, else why not (the
+// target is then removed).
+const char* CompressOne(const char* name, int kind, char* block) {
   int64_t total = 0;
-  LogSource* source = OpenLogSource(name, &total);
-  if (!source) return false;
+  errno = 0;
+  LogSource* source = TryOpenLogSource(name, &total);
+  if (!source) return Reason(errno, "cannot be opened");
   char target[kMaxPathText];
   if (!MakeCompressedName(name, kind, target, sizeof target)) {
     CloseLogSource(source, name);
-    return false;
+    return strerror(ENAMETOOLONG);
   }
   gzFile gz = nullptr;
   BZFILE* bz = nullptr;
-  if (kind == kCompressGzip)
+  FILE* bz_file = nullptr;  // held here, so a failed write can still free bzip2's state
+  int bz_error = BZ_OK;
+  errno = 0;
+  if (kind == kCompressGzip) {
     gz = gzopen(target, "wb6");
-  else
-    bz = BZ2_bzopen(target, "wb6");
+  } else if ((bz_file = fopen(target, "wb")) != nullptr) {
+    bz = BZ2_bzWriteOpen(&bz_error, bz_file, 6, 0, 30);
+    if (!bz) fclose(bz_file);
+  }
   if (!gz && !bz) {
+    const int error = errno;
     CloseLogSource(source, name);
-    return false;
+    return Reason(error, "cannot create the compressed file");
   }
   int64_t read_total = 0;
-  bool ok = true;
+  const char* failed = nullptr;
+  int error = 0;
   while (GetProcessStatus() == 0) {
     int permille = total > 0 ? static_cast<int>(read_total * 1000 / total) : 0;
     ShowProgress(permille, 0, nullptr, 0);
     PrintCatalogMessage(624, permille / 10, static_cast<int>(read_total / 1024));
+    errno = 0;
     int n = ReadLogSource(source, name, block, kBlockSize);
     if (n == 0) break;
     if (n < 0) {
-      ok = false;  // a read error leaves the log incomplete
+      error = errno;
+      failed = "read error";  // the log would be incomplete
       break;
     }
-    int written = gz ? gzwrite(gz, block, static_cast<unsigned>(n)) : BZ2_bzwrite(bz, block, n);
+    errno = 0;
+    int written = n;
+    if (gz) {
+      written = gzwrite(gz, block, static_cast<unsigned>(n));
+    } else {
+      BZ2_bzWrite(&bz_error, bz, block, n);
+      if (bz_error != BZ_OK) written = -1;
+    }
     if (written != n) {
-      ok = false;
+      error = errno;
+      failed = "write error";
       break;
     }
     read_total += n;
   }
+  errno = 0;
   if (gz) {
-    if (gzclose(gz) != Z_OK) ok = false;
+    if (gzclose(gz) != Z_OK && !failed) {
+      error = errno;
+      failed = "write error";
+    }
   } else {
-    BZ2_bzclose(bz);
+    // After a failed write bzip2 frees its state only when told to abandon
+    // the stream, with the file's error cleared.
+    if (failed) clearerr(bz_file);
+    BZ2_bzWriteClose(&bz_error, bz, failed ? 1 : 0, nullptr, nullptr);
+    if (bz_error != BZ_OK && !failed) {
+      error = errno;
+      failed = "write error";
+    }
+    if (fclose(bz_file) != 0 && !failed) {
+      error = errno;
+      failed = "write error";
+    }
   }
   CloseLogSource(source, name);
   if (GetProcessStatus() != 0) {
     ShowStatus("Stopped");
-    return false;
+    remove(target);
+    return "stopped";
   }
-  if (ok && kind == kCompressBzip2) ok = AppendSizeTrailer(target, read_total);
-  if (!ok) {
+  errno = 0;
+  if (!failed && kind == kCompressBzip2 && !AppendSizeTrailer(target, read_total)) {
+    error = errno;
+    failed = "write error";
+  }
+  if (failed) {
     remove(target);  // never leave a truncated copy behind
-    return false;
+    return Reason(error, failed);
   }
   int64_t out_size = FileSize(target);
   int percent = read_total > 0 ? static_cast<int>(out_size * 100 / read_total) : 0;
   PrintCatalogMessage(622, static_cast<int>(read_total / 1024), static_cast<int>(out_size / 1024),
                       percent);
   ShowProgress(-10, 0, nullptr, 0);
-  return true;
+  return nullptr;
 }
 
 }  // namespace
@@ -134,7 +178,7 @@ bool MakeCompressedName(const char* name, int kind, char* out, int out_size) {
   return ReplaceOrAppend(name, ".gz", ".bz2", out, out_size);
 }
 
-int CompressLogFiles(const char* const* names, int count, int kind, int delete_source) {
+int CompressLogFiles(const char* const* names, int count, int kind, int delete_source, int failure_status) {
   int compressed = 0;
   for (int i = 0; i < count; ++i) {
     if (!names[i]) continue;
@@ -146,14 +190,19 @@ int CompressLogFiles(const char* const* names, int count, int kind, int delete_s
     if (IsUrl(name)) continue;
     SetProcessStatus(0);
     std::unique_ptr<char[]> block(new (std::nothrow) char[kBlockSize]);
-    if (!block) continue;
-    if (!CompressOne(name, kind, block.get())) continue;
+    const char* failed = block ? CompressOne(name, kind, block.get()) : strerror(ENOMEM);
+    if (failed) {
+      // The log stays as it was.
+      ReportFailure(failure_status, "cannot compress log", name, failed);
+      continue;
+    }
     ++compressed;
-    if (delete_source) remove(name);
+    if (delete_source && remove(name) != 0)
+      ReportFailure(failure_status, "cannot delete the compressed log", name, strerror(errno));
   }
   return compressed > 0 ? 0 : 1;
 }
 
 int CompressLogsGzip(const char* const* names, int count, int delete_source) {
-  return CompressLogFiles(names, count, kCompressGzip, delete_source);
+  return CompressLogFiles(names, count, kCompressGzip, delete_source, kExitOutput);
 }

@@ -31,7 +31,8 @@ int main(int argc, char** argv) {
   InstallStopHandlers();
   const double start_time = TimeOfDaySeconds();
   InstallLayerHooks();
-  if (argc <= 1) printf("try %s -h\n", argc > 0 ? argv[0] : "xvltx");
+  // A hint is no output of the program: it must not land in a pipe or file.
+  if (argc <= 1) fprintf(stderr, "try %s -h\n", argc > 0 ? argv[0] : "xvltx");
   OutputLevel = 2;
   InitDateTables();
   SetHomeFolderFromEnvironment();

@@ -4,6 +4,7 @@
 
 #include <strings.h>
 
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -100,14 +101,19 @@ int ZipWrittenFiles(const char* output_path, char* zip_name, size_t zip_name_siz
   const int count = CountWrittenFiles();
   if (count == 0) return 0;
   char name[kPathTokenBufferSize];
-  if (!MakeZipName(output_path, name, sizeof name)) return 0;
+  if (!MakeZipName(output_path, name, sizeof name)) {
+    ReportFailure(kExitOutput, "cannot name the zip file of", output_path,
+                  "the report name has no extension to replace by .zip");
+    return 0;
+  }
   if (zip_name && zip_name_size) std::snprintf(zip_name, zip_name_size, "%s", name);
   char text[kPathTokenBufferSize + 64];
   std::snprintf(text, sizeof text, "Making ZIP %s", name);
   ShowProgress(0, 0, text, 0);
+  errno = 0;
   zipFile zf = zipOpen(name, APPEND_STATUS_CREATE);
   if (!zf) {
-    DebugPrintf("Cannot create the zip file %s", name);
+    ReportFailure(kExitOutput, "cannot make the zip file", name, errno ? std::strerror(errno) : nullptr);
     return -1;
   }
   std::vector<char> block(64 * 1024);
@@ -117,7 +123,10 @@ int ZipWrittenFiles(const char* output_path, char* zip_name, size_t zip_name_siz
     std::snprintf(text, sizeof text, "Adding to zip file %s", file);
     ShowProgress((i - 1) * 1000 / count, 0, text, 0);
     FILE* in = std::fopen(file, "rb");
-    if (!in) continue;
+    if (!in) {
+      ReportFailure(kExitOutput, "cannot add to the zip file", file, std::strerror(errno));
+      continue;
+    }
     // Entries keep the recorded path, without the leading '/' that a zip
     // entry name may not carry.
     const char* entry = file;
@@ -127,14 +136,24 @@ int ZipWrittenFiles(const char* output_path, char* zip_name, size_t zip_name_siz
     bool ok = zipOpenNewFileInZip(zf, entry, &info, nullptr, 0, nullptr, 0, nullptr, Z_DEFLATED,
                                   Z_DEFAULT_COMPRESSION) == ZIP_OK;
     size_t got;
+    errno = 0;
     while (ok && (got = std::fread(block.data(), 1, block.size(), in)) > 0)
       ok = zipWriteInFileInZip(zf, block.data(), static_cast<unsigned>(got)) == ZIP_OK;
     if (std::ferror(in)) ok = false;
     std::fclose(in);
     if (zipCloseFileInZip(zf) != ZIP_OK) ok = false;
-    if (ok && delete_zipped) std::remove(file);
+    if (!ok) {
+      // The file stays whatever the delete flag says.
+      ReportFailure(kExitOutput, "cannot add to the zip file", file, errno ? std::strerror(errno) : name);
+    } else if (delete_zipped && std::remove(file) != 0) {
+      ReportFailure(kExitOutput, "cannot delete the zipped file", file, std::strerror(errno));
+    }
   }
-  return zipClose(zf, nullptr);
+  errno = 0;
+  const int closed = zipClose(zf, nullptr);
+  if (closed != ZIP_OK)
+    ReportFailure(kExitOutput, "cannot make the zip file", name, errno ? std::strerror(errno) : nullptr);
+  return closed;
 }
 
 void CollectReportFolderFiles(const char* output_path) {
@@ -168,9 +187,9 @@ int PostProcessReport(int stopped) {
   bool zip_made = false;
   if (s.postproc_rarchive || mail_zip) {
     ShowStatus("Archiving zip...");
+    // Failures are told by the zipping itself.
     const int zipped = ZipWrittenFiles(s.out, zip_name, sizeof zip_name, s.post_delreport);
     zip_made = zipped == ZIP_OK && zip_name[0];
-    if (zipped != ZIP_OK) ReportFailure(kExitOutput, "cannot make the zip file", zip_name, nullptr);
   }
 
   // A log a web request named is only read: never compressed, uploaded or
@@ -187,34 +206,46 @@ int PostProcessReport(int stopped) {
     s.postproc_deletelog = 0;
   }
 
-  if (s.post_upreport) {
+  if (s.post_upreport && !IsUrl(s.post_reportloc)) {
+    ReportFailure(kExitOutput, "cannot upload the report to", Masked(s.post_reportloc).c_str(),
+                  "not an FTP URL (ftp://user:password@host/path/)");
+  } else if (s.post_upreport) {
     PrintCatalogMessage(kMsgUploadingReport);
     if (s.post_upreport == 2) CollectReportFolderFiles(s.out);
     const int result = FtpUploadReport(s.post_reportloc, s.post_delreport, s.postproc_rarchive, s.out);
     const std::string shown = Masked(s.post_reportloc);
+    // A file that did not go is told by the upload itself.
     if (result == 0)
       DebugPrintf("Your usage report has been uploaded to %s.\n\n", shown.c_str());
-    else
-      ReportFailure(kExitOutput, "cannot upload the report to", shown.c_str(),
-                    result == 1 ? "server not reached" : "not every file sent");
+    else if (result == 1)
+      ReportFailure(kExitOutput, "cannot upload the report to", shown.c_str(), "server not reached");
+    else if (result == 3)
+      ReportFailure(kExitOutput, "cannot upload the report to", shown.c_str(), "no zip name for the report");
   }
 
-  if (s.post_uplog && !web_logs) {
+  if (s.post_uplog && !web_logs && !IsUrl(s.post_logloc)) {
+    ReportFailure(kExitOutput, "cannot upload the logs to", Masked(s.post_logloc).c_str(),
+                  "not an FTP URL (ftp://user:password@host/path/)");
+  } else if (s.post_uplog && !web_logs) {
     PrintCatalogMessage(kMsgUploadingLogs);
     const int result = FtpUploadLogs(s.post_logloc, s.postproc_deletelog, s.postproc_larchive,
                                      gInputLogs.names, gInputLogs.count);
     const std::string shown = Masked(s.post_logloc);
     if (result == 0)
       DebugPrintf("Logs uploaded to %s.\n\n", shown.c_str());
-    else if (result != 2)
-      ReportFailure(kExitOutput, "cannot upload the logs to", shown.c_str(),
-                    result == 1 ? "server not reached" : "not every log sent");
+    else if (result == 1)
+      ReportFailure(kExitOutput, "cannot upload the logs to", shown.c_str(), "server not reached");
   }
 
   if (s.post_emailon) {
-    if (SendNotificationMail() != 0)
-      ReportFailure(kExitOutput, "cannot send the notification mail to", s.post_email,
-                    s.post_emailsmtp[0] ? "the mail server did not take it" : "no mail server set");
+    const int sent = SendNotificationMail();
+    if (sent != 0) {
+      const char* reason = !s.post_emailsmtp[0] ? "no mail server set"
+                           : sent == 1          ? "the mail server's name does not resolve or no socket can be made"
+                           : sent == 2          ? "the connection to the mail server failed"
+                                                : "the mail server refused the mail or an address";
+      ReportFailure(kExitOutput, "cannot send the notification mail to", s.post_email, reason);
+    }
     if (!s.postproc_rarchive && s.post_emailattachreport && zip_made) std::remove(zip_name);
   }
 

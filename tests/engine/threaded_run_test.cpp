@@ -71,7 +71,7 @@ TEST(ThreadedRun, EveryReportFileMatchesTheOneThreadRun) {
       {"both, Excel", {"access.log", "ex261109.log"}, {"-reportformat", "excel"}, "report.xls"},
       {"both, one domain per log, CGI and case folded",
        {"access.log", "ex261109.log"},
-       {"-usecgi", "-ignorecase", "-multidomains", "2"},
+       {"-usecgi", "-ignorecase", "-multidomains"},
        "index.html"},
       {"combined, HTML, two threads", {"access.log"}, {}, "index.html", 2},
   };

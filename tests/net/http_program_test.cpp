@@ -204,9 +204,9 @@ TEST(HttpProgram, TheTokenComesFromASettingsFileOrTheEnvironmentAndIsStrong) {
     std::vector<std::string> env;
     const char* message;
   } cases[] = {
-      {{"-http", "0", "-access_token", strong}, {}, "xvltx: -access_token is not taken on the command line"},
-      {{"-http", "0"}, {"XVLTX_ACCESS_TOKEN=abc"}, "xvltx: access token refused: XVLTX_ACCESS_TOKEN: it must be"},
-      {{"-http", "0"}, {"XVLTX_ACCESS_TOKEN=" + strong.substr(1) + "g"}, "xvltx: access token refused"},
+      {{"-http", "-access_token", strong}, {}, "xvltx: -access_token is not taken on the command line"},
+      {{"-http"}, {"XVLTX_ACCESS_TOKEN=abc"}, "xvltx: access token refused: XVLTX_ACCESS_TOKEN: it must be"},
+      {{"-http"}, {"XVLTX_ACCESS_TOKEN=" + strong.substr(1) + "g"}, "xvltx: access token refused"},
   };
   for (const Case& c : cases) {
     std::vector<std::string> env = c.env;

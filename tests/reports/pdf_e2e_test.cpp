@@ -281,9 +281,9 @@ TEST(PdfPostProcess, ZipAndUploadSendThePdf) {
     SCOPED_TRACE(c.folder);
     testsupport::TempDir dir;
     std::vector<std::string> args = {kSampleLog, "-reportformat", "pdf", "-o",
-                                     dir.file("report.pdf"), "-post_upreport", "1",
+                                     dir.file("report.pdf"), "-post_upreport",
                                      "-post_reportloc", site + c.folder + "/"};
-    if (c.zip) args.insert(args.end(), {"-postproc_rarchive", "1"});
+    if (c.zip) args.insert(args.end(), {"-postproc_rarchive"});
     testsupport::RunResult run = testsupport::RunXvltx(args, dir.path());
     ASSERT_EQ(run.exit_code, 0) << Tail(run.out);
     // Only the PDF is sent: the icon files, removed after the run, are not

@@ -209,7 +209,7 @@ TEST(PdfLongText, TablesKeepTextInsideTheirEdge) {
 TEST(PdfSplitRun, NamedFileIsAPdfIndexOfTheDomains) {
   testsupport::TempDir dir;
   testsupport::RunResult run = testsupport::RunXvltx(
-      {std::string(XVLTX_FIXTURES_DIR) + "/multi_vhosts.log", "-multidomains", "2",
+      {std::string(XVLTX_FIXTURES_DIR) + "/multi_vhosts.log", "-multidomains",
        "-reportformat", "pdf", "-o", dir.file("out/x.pdf")},
       dir.path());
   ASSERT_EQ(run.exit_code, 0) << Tail(run.out);

@@ -102,13 +102,28 @@ TEST_F(Dispatch, CommandLineMistakesFailWithStatusOne) {
       {{"-foo"}, "xvltx: unknown option: -foo: see xvltx -h\n"},
       {{"+bar"}, "xvltx: unknown option: +bar: see xvltx -h\n"},
       {{"-0", "out/index.html"}, "xvltx: unknown option: -0: see xvltx -h\n"},
-      {{"--out", "x"}, "xvltx: unknown option: --out: see xvltx -h\n"},
+      {{"--out", "x.html"}, "xvltx: unknown option: --out: see xvltx -h\n"},
       {{"-pdfTitleSize", "12"}, "xvltx: unknown option: -pdfTitleSize: see xvltx -h\n"},
       {{"-q", "-foo"}, "xvltx: unknown option: -foo: see xvltx -h\n"},
       {{"-o"}, "xvltx: option needs a value: -o: see xvltx -h\n"},
       {{"-siteurl"}, "xvltx: option needs a value: -siteurl: see xvltx -h\n"},
       {{"-timeslot", "abc"}, "xvltx: bad value for option -timeslot: abc: expected a whole number (see xvltx -h)\n"},
       {{"-sessionlimit", "5x"}, "xvltx: bad value for option -sessionlimit: 5x: expected a whole number (see xvltx -h)\n"},
+      // Names that only begin like a real one, in any case.
+      {{"-dnsAmout", "50"}, "xvltx: unknown option: -dnsAmout: see xvltx -h\n"},
+      {{"-post_emialon"}, "xvltx: unknown option: -post_emialon: see xvltx -h\n"},
+      {{"+PREPROC_DELTE"}, "xvltx: unknown option: +PREPROC_DELTE: see xvltx -h\n"},
+      {{"-billingsetup_foo"}, "xvltx: unknown option: -billingsetup_foo: see xvltx -h\n"},
+      // A one-character word is no log: a stray value.
+      {{"5"}, "xvltx: unexpected argument: 5: not an option, an option's value or a log (see xvltx -h)\n"},
+      // Values out of the documented range, or no value of the option's.
+      {{"-weekstartday", "7"}, "xvltx: bad value for option -weekstartday: 7: expected a whole number from 0 to 6 (see xvltx -h)\n"},
+      {{"-theme", "42"}, "xvltx: bad value for option -theme: 42: expected a whole number from 0 to 8 (see xvltx -h)\n"},
+      {{"-imageformat", "tiff"}, "xvltx: bad value for option -imageformat: tiff: expected gif, jpeg, png, bmp, none or 0-3 (see xvltx -h)\n"},
+      {{"-style", "4"}, "xvltx: bad value for option -style: 4: expected a whole number from 0 to 1 (see xvltx -h)\n"},
+      {{"-vdsortby", "9"}, "xvltx: bad value for option -vdsortby: 9: expected a whole number from 0 to 5 (see xvltx -h)\n"},
+      {{"-language", "12"}, "xvltx: bad value for option -language: 12: expected a whole number from 0 to 9 (see xvltx -h)\n"},
+      {{"-html_fontsize", "99999"}, "xvltx: bad value for option -html_fontsize: 99999: expected a whole number from -32768 to 32767 (see xvltx -h)\n"},
   };
   for (const Case& c : cases) {
     ClearRunFailures();
@@ -141,10 +156,17 @@ TEST_F(Dispatch, UnknownOptionsOfTheWebPrintTwoLinesUnlessQuiet) {
   EXPECT_EQ(RunExitStatus(), 0);
 }
 
-TEST_F(Dispatch, CapturedPrefixesAreSilent) {
-  EXPECT_EQ(Capture({"-dnsfoo", "-billingsetup_foo", "-PDFfoo", "-preproc_foo", "-postproc_foo", "-post_foo",
-                     "-DNRbar"}),
-            "");
+// A name that only begins like an option's is unknown wherever it comes
+// from: a settings file tells it with its file and line (not fatal).
+TEST_F(Dispatch, NamesThatOnlyBeginLikeAnOptionAreUnknown) {
+  for (const char* name : {"dnsfoo", "billingsetup_foo", "preproc_foo", "postproc_foo", "post_foo", "DNRbar"}) {
+    Line(std::string(name) + " 1");
+    EXPECT_EQ(LastOptionUnknown, 1) << name;
+  }
+  EXPECT_EQ(RunExitStatus(), 0);
+  Line("dnsAmount 5");
+  EXPECT_EQ(LastOptionUnknown, 0);
+  EXPECT_EQ(r->dnsAmount, 5);
 }
 
 TEST_F(Dispatch, PdfPrefixKeepsCase) {
@@ -444,20 +466,45 @@ TEST_F(Dispatch, ArgEchoLogsEveryOption) {
 }
 
 TEST_F(Dispatch, IntegerFieldsKeepWhatTheUserSet) {
+  // On the command line a value out of range stops the run and leaves the
+  // setting; a settings file keeps the old reading (clamped to the field).
   struct Case {
     const char* value;
     int minutes;
-  } cases[] = {{"30", 30}, {"127", 127}, {"200", 127}, {"0", 1}, {"-5", 1}, {"abc", 1}};
+    int status;
+  } cases[] = {{"30", 30, 0}, {"127", 127, 0}, {"200", 127, 1}, {"0", 127, 1}, {"-5", 127, 1}, {"abc", 127, 1},
+               {"1", 1, 0}};
   for (const Case& c : cases) {
+    ClearRunFailures();
+    testing::internal::CaptureStderr();
     EXPECT_EQ(CommandLine({"-sessiontime", c.value}), std::vector<int>{2}) << c.value;
+    const std::string err = testing::internal::GetCapturedStderr();
     EXPECT_EQ(r->sessiontime, c.minutes) << c.value;
+    EXPECT_EQ(RunExitStatus(), c.status) << c.value;
+    if (c.status)
+      EXPECT_EQ(err, std::string("xvltx: bad value for option -sessiontime: ") + c.value +
+                         ": expected a whole number from 1 to 127 (see xvltx -h)\n");
   }
+  ClearRunFailures();
+  Line("sessiontime 0");
+  EXPECT_EQ(r->sessiontime, 1);
+  Line("sessiontime 300");
+  EXPECT_EQ(r->sessiontime, 127);
   CommandLine({"-remotelogin_port", "40000"});
   EXPECT_EQ(r->remotelogin_port, 40000);
+  testing::internal::CaptureStderr();
   CommandLine({"-remotelogin_port", "70000"});
+  testing::internal::GetCapturedStderr();
   EXPECT_EQ(r->remotelogin_port, 40000);
+  EXPECT_EQ(RunExitStatus(), 1);
+  // A settings-file line out of range is left out and flagged for the reader.
+  ClearRunFailures();
+  Line("remotelogin_port 70000");
+  EXPECT_EQ(LastOptionValueBad, 1);
+  EXPECT_EQ(r->remotelogin_port, 40000);
+  EXPECT_EQ(RunExitStatus(), 0);
   // The value is used up: it never turns into an input log.
-  CommandLine({"-sessiontime", "5.log"});
+  CommandLine({"-sessiontime", "5"});
   EXPECT_EQ(gInputLogs.count, 0);
   EXPECT_EQ(r->sessiontime, 5);
 }

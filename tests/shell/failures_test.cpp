@@ -147,6 +147,41 @@ TEST(ExitStatus, EachFailureHasItsStatusAndOneMessage) {
   }
 }
 
+// A folder the user may not write is told as such, not as the missing
+// folder below it. Run as an unprivileged account (root may write anywhere).
+TEST(ExitStatus, AnUnwritableFolderIsToldAsPermissionDenied) {
+  const bool root = geteuid() == 0;
+  if (root && !FileExists("/usr/bin/setpriv")) GTEST_SKIP() << "needs setpriv to drop root";
+  char made[] = "/tmp/xvltx-perm-XXXXXX";
+  ASSERT_NE(mkdtemp(made), nullptr);
+  const std::string top = made;
+  ASSERT_EQ(chmod(top.c_str(), 0777), 0);
+  ASSERT_EQ(mkdir((top + "/locked").c_str(), 0555), 0);
+  ASSERT_TRUE(WriteFile(top + "/good.log", Lines(20)));
+  ASSERT_EQ(chmod((top + "/good.log").c_str(), 0644), 0);
+  struct Case {
+    std::vector<std::string> args;
+    int status;
+    std::string told;
+  } cases[] = {
+      {{"-o", "locked/r/index.html", "good.log"}, 3,
+       "xvltx: cannot make the output folder: locked/r: Permission denied\n"},
+      {{"-database_active", "-database_file", "locked/db/stats", "-o", "r/index.html", "good.log"}, 4,
+       "xvltx: cannot make the database folder: locked/db: Permission denied\n"},
+  };
+  for (const Case& c : cases) {
+    std::vector<std::string> argv;
+    if (root) argv = {"/usr/bin/setpriv", "--reuid=65534", "--regid=65534", "--clear-groups"};
+    argv.push_back(XVLTX_BINARY);
+    argv.push_back("-q");
+    argv.insert(argv.end(), c.args.begin(), c.args.end());
+    RunResult r = RunProgram(argv, top, {std::string("VLTXHOME=") + XVLTX_HOME_DIR, "HOME=" + top});
+    EXPECT_EQ(r.exit_code, c.status) << r.out;
+    EXPECT_EQ(r.out, c.told);
+  }
+  RemoveTree(top);
+}
+
 TEST(ExitStatus, HelpAndScheduleCheckMakeNoFolder) {
   TempDir dir;
   RunResult help = RunCli({"-h"}, dir.path());
@@ -284,8 +319,9 @@ TEST(ReportWriting, PagesOfAnEarlierRunAreNeverHalfReplaced) {
   std::vector<std::string> old_pages;
   for (const std::string& name : before) old_pages.push_back(ReadFile(dir.file("out/" + name)));
 
-  // A file-size limit makes the first large page fail part-way through.
-  RunResult r = RunProgram({"/bin/sh", "-c", std::string("trap '' XFSZ; ulimit -f 24; exec ") +
+  // A file-size limit makes the first large page fail part-way through; the
+  // program is not killed by SIGXFSZ but tells the failed write.
+  RunResult r = RunProgram({"/bin/sh", "-c", std::string("ulimit -f 24; exec ") +
                                                  XVLTX_BINARY + " -o out/index.html new.log"},
                            dir.path(), {std::string("VLTXHOME=") + XVLTX_HOME_DIR, "HOME=" + dir.path()});
   EXPECT_EQ(r.exit_code, 3) << r.out;
@@ -350,6 +386,55 @@ TEST(StatisticsDatabase, OneThatFailsToLoadIsNeverSavedOver) {
     EXPECT_NE(r.out.find("move the file away"), std::string::npos) << r.out;
     EXPECT_EQ(ReadFile(dir.file("stats.vdb")), bad);
   }
+}
+
+// A file-size limit while the database is saved: the save fails with the
+// file named, the database stays as it was and no temporary or lock is left.
+TEST(StatisticsDatabase, AFileSizeLimitLeavesItAsItWas) {
+  TempDir dir;
+  ASSERT_TRUE(WriteFile(dir.file("small.log"), Lines(50)));
+  ASSERT_TRUE(WriteFile(dir.file("big.log"), Lines(60000, 3)));
+  ASSERT_EQ(RunCli(WithDatabase("small.log"), dir.path()).exit_code, 0);
+  const std::string before = ReadFile(dir.file("stats.vdb"));
+  std::string args;
+  for (const std::string& a : WithDatabase("big.log")) args += " " + a;
+  RunResult r = RunProgram({"/bin/sh", "-c", "ulimit -f " + std::to_string(before.size() / 1024 + 4) + "; exec " +
+                                                 XVLTX_BINARY + args},
+                           dir.path(), {std::string("VLTXHOME=") + XVLTX_HOME_DIR, "HOME=" + dir.path()});
+  EXPECT_EQ(r.exit_code, 4) << r.out;
+  EXPECT_NE(r.out.find("xvltx: cannot save statistics database: stats.vdb: File too large"), std::string::npos)
+      << r.out;
+  EXPECT_EQ(ReadFile(dir.file("stats.vdb")), before);
+  for (const std::string& name : FolderNames(dir.path()))
+    EXPECT_TRUE(name.find(".tmp") == std::string::npos && name.find(".lock") == std::string::npos) << name;
+}
+
+// The other writers under a file-size limit: each tells the file and why,
+// leaves what was there and no temporary.
+TEST(ExitStatus, AFileSizeLimitIsAFailedWriteForEveryWriter) {
+  TempDir dir;
+  ASSERT_TRUE(WriteFile(dir.file("s.vxs"), "#Veltrax settings\ntheme 2\n"));
+  std::string log;
+  for (int i = 0; i < 40; ++i) log += Lines(500, 1 + i % 20);
+  ASSERT_TRUE(WriteFile(dir.file("c.log"), log));
+  struct Case {
+    std::string args;
+    int status;
+    std::string told;
+  } cases[] = {
+      {"-theme 3 -saveprefs s.vxs", 1, "xvltx: cannot write settings file: s.vxs: File too large"},
+      {"c.log -convert2bzip", 2, "xvltx: cannot compress log: c.log: File too large"},
+      {"c.log -convert2gzip", 2, "xvltx: cannot compress log: c.log: File too large"},
+  };
+  for (const Case& c : cases) {
+    RunResult r = RunProgram({"/bin/sh", "-c", std::string("ulimit -f 16; exec ") + XVLTX_BINARY + " -q " + c.args},
+                             dir.path(), {std::string("VLTXHOME=") + XVLTX_HOME_DIR, "HOME=" + dir.path()});
+    EXPECT_EQ(r.exit_code, c.status) << c.args << r.out;
+    EXPECT_NE(r.out.find(c.told), std::string::npos) << r.out;
+  }
+  EXPECT_EQ(ReadFile(dir.file("s.vxs")), "#Veltrax settings\ntheme 2\n");
+  EXPECT_EQ(ReadFile(dir.file("c.log")), log);
+  EXPECT_EQ(FolderNames(dir.path()), (std::vector<std::string>{"c.log", "s.vxs"}));
 }
 
 TEST(StatisticsDatabase, TwoRunsOnOneDatabaseDoNotInterleave) {
@@ -496,6 +581,22 @@ TEST(ExitStatus, CommandLineMistakesStopBeforeAnyWork) {
        "xvltx: bad value for option -timeslot: ten: expected a whole number (see xvltx -h)"},
       {{"-database_active", "-database_file", "db{YYYY_BEG}", "-o", "out/index.html", "good.log"}, 1,
        "xvltx: bad value for option -database_file: db{YYYY_BEG}: expected a name without first- or last-day"},
+      // -http takes a port from 1 to 65535 and nothing else; it starts no server then.
+      {{"-http", "abc"}, 1, "xvltx: bad value for option -http: abc: expected a whole number from 1 to 65535"},
+      {{"-http", "0"}, 1, "xvltx: bad value for option -http: 0: expected"},
+      {{"-http", "99999"}, 1, "xvltx: bad value for option -http: 99999: expected"},
+      {{"-http", "0.0.0.0:8080"}, 1, "xvltx: bad value for option -http: 0.0.0.0:8080: expected"},
+      {{"-http", "127.0.0.2"}, 1, "xvltx: bad value for option -http: 127.0.0.2: expected"},
+      {{"-http_address", "X"}, 1, "xvltx: unknown option: -http_address"},
+      {{"-httpd"}, 1, "xvltx: unknown option: -httpd"},
+      // Names that only begin like a real option, and stray or bad values.
+      {{"-post_emialon", "good.log"}, 1, "xvltx: unknown option: -post_emialon"},
+      {{"-preproc_delte", "good.log"}, 1, "xvltx: unknown option: -preproc_delte"},
+      {{"-dnsAmout", "5", "good.log"}, 1, "xvltx: unknown option: -dnsAmout"},
+      {{"good.log", "5"}, 1, "xvltx: unexpected argument: 5"},
+      {{"-dns_timeout", "5x", "good.log"}, 1, "xvltx: bad value for option -dns_timeout: 5x"},
+      {{"-dns_retries"}, 1, "xvltx: option needs a value: -dns_retries"},
+      {{"-weekstartday", "7", "good.log"}, 1, "xvltx: bad value for option -weekstartday: 7"},
       // A mistake after a switch that does work stops it too.
       {{"-enablecron", "-crontab_program", "/bin/false", "-bogus"}, 1, "xvltx: unknown option: -bogus"},
       {{"-o", "out/index.html", "nonexist/access"}, 2, "xvltx: cannot open log: nonexist/access: No such file"},
@@ -784,6 +885,26 @@ TEST(Interrupts, ASignalStopsTheRunAndLeavesNoTemporaries) {
     RemoveTree(dir.file("out"));
     ASSERT_EQ(unlink(dir.file("stats.vdb").c_str()), 0);
   }
+}
+
+// A stopped run that made its report folder takes it away with the pages it
+// wrote; a folder that was there before is not removed.
+TEST(Interrupts, AStoppedRunRemovesTheReportFolderItMade) {
+  TempDir dir;
+  ASSERT_TRUE(WriteFile(dir.file("big.log"), Lines(150000, 3)));
+  ASSERT_EQ(mkdir(dir.file("kept").c_str(), 0755), 0);
+  ASSERT_TRUE(WriteFile(dir.file("kept/notes.txt"), "mine"));
+  for (const char* out : {"fresh/deep/index.html", "kept/index.html"}) {
+    const std::string script = std::string(XVLTX_BINARY) + " -o " + out +
+                               " big.log > run.txt 2>&1 & pid=$!; i=0; while [ $i -lt 1200 ] && "
+                               "! grep -qa 'Writing Domain' run.txt; do sleep 0.05; i=$((i+1)); done; sleep 0.3; "
+                               "kill -TERM $pid; wait $pid; s=$?; cat run.txt; exit $s";
+    RunResult r = RunProgram({"/bin/sh", "-c", script}, dir.path(),
+                             {std::string("VLTXHOME=") + XVLTX_HOME_DIR, "HOME=" + dir.path()});
+    EXPECT_EQ(r.exit_code, 143) << out << r.out.substr(r.out.size() > 2000 ? r.out.size() - 2000 : 0);
+  }
+  EXPECT_FALSE(FileExists(dir.file("fresh")));
+  EXPECT_EQ(ReadFile(dir.file("kept/notes.txt")), "mine");
 }
 
 TEST(OutOfMemory, AnAllocationFailingOnAThreadStopsTheRunWithStatus6) {

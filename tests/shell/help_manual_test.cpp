@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "settings/pdf_settings.h"
+#include "settings/settings_table.h"
 #include "settings/usage_text.h"
 #include "shell/frontend.h"
 #include "support/settings_support.h"
@@ -80,13 +81,17 @@ TEST(Help, ListsEveryOptionOnceAndOnlyOptionsTheProgramTakes) {
     for (const std::string& name : Names(option)) {
       if (name == "-server" || name == "-daemon") continue;  // chosen by main as the first argument
       EXPECT_TRUE(IsKnownOption(name.c_str()) || FrontEndSwitchId(name.c_str()) >= 0) << name;
+      // A secret that the command line refuses is not offered there.
+      const SettingRow* row = FindSettingRow(name.c_str() + 1);
+      EXPECT_FALSE(row && (row->flags & kSettingFileOnly)) << "refused on the command line: " << name;
     }
   }
   // What the command line takes beyond the original list is there too.
   std::vector<std::string> wanted = {"-dns_server", "-dns_timeout", "-dns_retries", "-http", "-nohttp",
                                      "-crontab_program", "-enablecron", "-proxy_server", "-proxy_username",
-                                     "-proxy_password", "-convert2gzip", "-convert2bzip", "-access_token",
+                                     "-proxy_password", "-convert2gzip", "-convert2bzip",
                                      "-server", "-usecustomformat", "-V", "--version", "-post_upreport",
+                                     "-p", "-prefsfile", "-log", "-input", "-quiet", "-?",
                                      "-post_reportloc", "-post_uplog", "-post_logloc"};
   for (const PDFSettingKeyText& key : ListPDFSettingKeys()) wanted.push_back("-" + key.name);
   std::set<std::string> listed;
@@ -118,6 +123,19 @@ TEST(Help, ManualPageHoldsTheSameOptionsInTheSameOrder) {
     ASSERT_NE(found, std::string::npos) << entry;
     at = found + entry.size();
   }
+  // The environment section names every variable the program reads.
+  const std::string environment = page.substr(page.find(".SH ENVIRONMENT\n"));
+  auto used = RunProgram({"/bin/sh", "-c",
+                          std::string("grep -rhoE 'getenv\\(\"[A-Z_]+\"\\)|k[A-Za-z]*Variable = \"[A-Z_]+\"' ") +
+                              XVLTX_SOURCE_DIR + "/src | grep -oE '\"[A-Z_]+\"' | sort -u"});
+  ASSERT_EQ(used.exit_code, 0);
+  std::set<std::string> names;
+  for (size_t start = 0, end; (end = used.out.find('\n', start)) != std::string::npos; start = end + 1)
+    names.insert(used.out.substr(start + 1, end - start - 2));
+  for (const char* name : {"VLTXHOME", "XVLTX_ACCESS_TOKEN", "XVLTX_THREADS", "XVLTX_CONSOLE_PASSWORD"})
+    names.insert(name);
+  for (const std::string& name : names)
+    EXPECT_NE(environment.find(".TP\n.B " + name + "\n"), std::string::npos) << name;
   // man reads it without complaint.
   auto shown = RunProgram({"/bin/sh", "-c", std::string("MANWIDTH=80 man -l ") + XVLTX_MANPAGE + " 2>&1 >/dev/null"});
   EXPECT_EQ(shown.out, "");

@@ -3,8 +3,10 @@
 #include <sys/stat.h>
 
 #include <map>
+#include <vector>
 #include <string>
 
+#include "common/run_failures.h"
 #include "common/state.h"
 #include "engine/diagnostics.h"
 #include "net/net_peers.h"
@@ -14,6 +16,7 @@
 #include "shell/ftp_upload.h"
 #include "shell/postprocess.h"
 #include "common/written_files.h"
+#include "shell/split_run.h"
 #include "support/test_support.h"
 
 using testsupport::FileExists;
@@ -117,7 +120,11 @@ TEST_F(PostProcess, CompressedLogsAreNamedByTheirGzipFiles) {
   AddInputLog(dir.file("missing.log").c_str(), 2);
   gSettings.postproc_larchive = 1;
   gSettings.postproc_deletelog = 1;
+  testing::internal::CaptureStderr();
   PostProcessReport(0);
+  EXPECT_EQ(testing::internal::GetCapturedStderr(),
+            "xvltx: cannot compress log: " + dir.file("missing.log") + ": No such file or directory\n");
+  ClearRunFailures();
   ASSERT_EQ(gInputLogs.count, 3);
   EXPECT_EQ(std::string(gInputLogs.names[0]), dir.file("a.log.gz"));
   EXPECT_EQ(std::string(gInputLogs.names[1]), dir.file("b.log.gz"));
@@ -253,3 +260,61 @@ TEST_F(PostProcessFtp, ZippedReportIsSentAndFailuresAreCounted) {
 }
 
 }  // namespace
+
+namespace {
+
+// Log lines that compress little (a gzip file about a quarter of the log).
+std::string LooseLines(int n) {
+  std::string text;
+  unsigned long long x = 88172645463325252ULL;
+  for (int i = 0; i < n; ++i) {
+    x ^= x << 13;
+    x ^= x >> 7;
+    x ^= x << 17;
+    char line[200];
+    snprintf(line, sizeof line, "10.%llu.%llu.%llu - - [01/Mar/2026:10:%02d:%02d +0000] \"GET /p%llx.html HTTP/1.0\" 200 %llu\n",
+             x % 256, (x >> 8) % 256, (x >> 16) % 256, (i / 60) % 60, i % 60, x, x % 100000);
+    text += line;
+  }
+  return text;
+}
+
+}  // namespace
+
+// A step after the run that fails tells the file and why, makes the exit
+// status 3 and leaves the logs as they were.
+TEST(PostProcessRun, AFailedStepIsToldAndTheLogsStay) {
+  TempDir dir;
+  const std::string log = LooseLines(20000);
+  ASSERT_TRUE(WriteFile(dir.file("big.log"), log));
+  ASSERT_TRUE(WriteFile(dir.file("small.log"), log.substr(0, 2000)));
+  ASSERT_EQ(mkdir(dir.file("small.log.gz").c_str(), 0755), 0);  // the target cannot be made
+  struct Case {
+    std::vector<std::string> args;
+    std::string limit;  // shell prefix
+    std::string told;
+    const char* log;
+  } cases[] = {
+      // A file-size limit stands for a full disk: the gzip file cannot grow.
+      {{"big.log", "-post_compresslog", "-postproc_deletelog", "-o", "r1/index.html"}, "ulimit -f 300;",
+       "xvltx: cannot compress log: big.log: File too large\n", "big.log"},
+      {{"small.log", "-post_compresslog", "-postproc_deletelog", "-o", "r2/index.html"}, "",
+       "xvltx: cannot compress log: small.log: Is a directory\n", "small.log"},
+      {{"small.log", "-post_uplog", "-post_logloc", "backup/logs", "-postproc_deletelog", "-o", "r3/index.html"}, "",
+       "xvltx: cannot upload the logs to: backup/logs: not an FTP URL (ftp://user:password@host/path/)\n",
+       "small.log"},
+      {{"small.log", "-post_emailon", "-post_email", "a@example.com", "-o", "r5/index.html"}, "",
+       "xvltx: cannot send the notification mail to: a@example.com: no mail server set\n", "small.log"},
+      {{"small.log", "-post_zipreport", "-o", "r4/index"}, "",
+       "xvltx: cannot name the zip file of: r4/index: the report name has no extension to replace by .zip\n",
+       "small.log"},
+  };
+  for (const Case& c : cases) {
+    Output r = RunOn(c.args, dir.path(), false, c.limit);
+    EXPECT_EQ(r.status, 3) << c.told << r.out << r.err;
+    EXPECT_EQ(r.err, c.told);
+    EXPECT_NE(r.out.find("report: r"), std::string::npos) << r.out;  // the report itself was written
+    EXPECT_EQ(ReadFile(dir.file(c.log)), c.log == std::string("big.log") ? log : log.substr(0, 2000)) << c.log;
+  }
+  EXPECT_FALSE(FileExists(dir.file("big.log.gz")));
+}

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "shell/split_run.h"
 #include "support/test_support.h"
 
 using testsupport::FileExists;
@@ -17,59 +18,6 @@ using testsupport::TempDir;
 using testsupport::WriteFile;
 
 namespace {
-
-struct Output {
-  int status = -1;
-  std::string out;  // standard output (a pipe, or the terminal)
-  std::string err;  // standard error, always a pipe
-};
-
-std::string ReadAll(int fd) {
-  std::string text;
-  char buf[4096];
-  for (;;) {
-    ssize_t n = read(fd, buf, sizeof buf);
-    if (n <= 0) break;
-    text.append(buf, static_cast<size_t>(n));
-  }
-  return text;
-}
-
-// Runs xvltx in `cwd` with standard output on a pipe or, with `terminal`,
-// on a pseudo-terminal; standard error on a pipe of its own.
-Output RunOn(const std::vector<std::string>& args, const std::string& cwd, bool terminal = false) {
-  std::vector<std::string> argv{XVLTX_BINARY};
-  argv.insert(argv.end(), args.begin(), args.end());
-  int err_pipe[2];
-  int out_pipe[2] = {-1, -1};
-  if (pipe(err_pipe) != 0 || (!terminal && pipe(out_pipe) != 0)) return {};
-  int master = -1;
-  pid_t pid = terminal ? forkpty(&master, nullptr, nullptr, nullptr) : fork();
-  if (pid == 0) {
-    if (!terminal) dup2(out_pipe[1], 1);
-    dup2(err_pipe[1], 2);
-    if (chdir(cwd.c_str()) != 0) _exit(126);
-    setenv("VLTXHOME", XVLTX_HOME_DIR, 1);
-    setenv("HOME", cwd.c_str(), 1);
-    std::vector<char*> list;
-    for (std::string& a : argv) list.push_back(a.data());
-    list.push_back(nullptr);
-    execv(list[0], list.data());
-    _exit(127);
-  }
-  close(err_pipe[1]);
-  if (!terminal) close(out_pipe[1]);
-  Output r;
-  // The terminal reads until the program is gone (read then fails with EIO).
-  r.out = ReadAll(terminal ? master : out_pipe[0]);
-  r.err = ReadAll(err_pipe[0]);
-  int status = 0;
-  waitpid(pid, &status, 0);
-  r.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-  close(err_pipe[0]);
-  close(terminal ? master : out_pipe[0]);
-  return r;
-}
 
 std::string Hits(int n) {
   std::string text;
@@ -153,6 +101,22 @@ TEST_F(TerminalOutput, TerminalLineUpdatesInPlaceAndEndsOnTheSummary) {
   EXPECT_TRUE(EndsWith(r.out, " s; report: r/index.html\r\n")) << r.out;
 }
 
+TEST_F(TerminalOutput, StatusLineIsCutToTheTerminalWidth) {
+  const std::string name = "a-log-with-a-name-much-wider-than-the-terminal-is-" + std::string(60, 'x') + ".log";
+  ASSERT_TRUE(WriteFile(dir.file(name), Hits(300)));
+  Output r = RunOn({name, "-o", "r/index.html"}, dir.path(), true, "", 40);
+  ASSERT_EQ(r.status, 0) << r.out << r.err;
+  // Every status line stays within 39 columns; only the summary line, which
+  // ends the output with a line feed, may be longer.
+  const std::string status = r.out.substr(0, r.out.rfind("\rRead 1 of 1 logs"));
+  size_t start = 0;
+  for (size_t end = status.find('\r'); end != std::string::npos; end = status.find('\r', start)) {
+    EXPECT_LE(end - start, 39u) << status.substr(start, end - start);
+    start = end + 1;
+  }
+  EXPECT_NE(status.find("\rProcessing Log 1. 'a-log-with-a-name-mu\r"), std::string::npos) << status;
+}
+
 TEST_F(TerminalOutput, EachFailureIsToldOnceOnStandardError) {
   ASSERT_TRUE(WriteFile(dir.file("plainfile"), "x"));
   struct Case {
@@ -215,6 +179,40 @@ TEST_F(TerminalOutput, QuietLevels) {
       EXPECT_EQ(lines[0].rfind("Read 1 of 1 logs, 3,000 lines", 0), 0u) << r.out;
     }
   }
+}
+
+// -q leaves only errors: no settings-file warning (also from a file read
+// before the -q), no warning of a rotation overlap that cron would mail.
+TEST_F(TerminalOutput, QuietKeepsWarningsToo) {
+  ASSERT_TRUE(WriteFile(dir.file("s.vxs"), "#Veltrax settings\nbogus_option 1\nweekstartday 9\n"));
+  const std::vector<std::string> database = {"-database_active", "-database_file", "stats", "-o", "r/index.html"};
+  std::vector<std::string> args = {"-r", "s.vxs", "b.log"};
+  args.insert(args.end(), database.begin(), database.end());
+  Output loud = RunOn(args, dir.path());
+  EXPECT_EQ(loud.status, 0) << loud.err;
+  EXPECT_NE(loud.out.find("s.vxs:2: unknown option (bogus_option)\n"), std::string::npos) << loud.out;
+  EXPECT_NE(loud.out.find("s.vxs:3: value out of range, line ignored (weekstartday 9)\n"), std::string::npos)
+      << loud.out;
+  args.push_back("-q");
+  for (int day = 0; day < 2; ++day) {  // the second day reads the same log again
+    Output quiet = RunOn(args, dir.path());
+    EXPECT_EQ(quiet.status, 0) << day;
+    EXPECT_EQ(quiet.out, "") << day;
+    EXPECT_EQ(quiet.err, "") << day;
+  }
+  // Without -q the overlap is told.
+  Output told = RunOn({"b.log", "-database_active", "-database_file", "stats", "-o", "r/index.html"}, dir.path());
+  EXPECT_NE(told.err.find("xvltx: warning: 40 hits at or before the database's last time"), std::string::npos)
+      << told.err;
+  EXPECT_NE(told.out.find("0 hits counted, 0 lines rejected"), std::string::npos) << told.out;
+  EXPECT_NE(told.out.find("; database: 40 hits\n"), std::string::npos) << told.out;
+}
+
+TEST_F(TerminalOutput, TheHintGoesToStandardError) {
+  Output r = RunOn({}, dir.path());
+  EXPECT_EQ(r.status, 2);
+  EXPECT_EQ(r.err, std::string("try ") + XVLTX_BINARY + " -h\nxvltx: no log given\n");
+  EXPECT_EQ(r.out.find("try"), std::string::npos) << r.out;
 }
 
 TEST_F(TerminalOutput, DatabaseFolderIsMadeAndItsNameKept) {
