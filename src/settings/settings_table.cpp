@@ -347,8 +347,9 @@ const SettingRow kSettingRows[] = {
     On("daemon", F(remoteloginon)),
     Row("remotelogin_port", T::kNumber, F(remotelogin_port)).By(OptRemoteLoginPort).Limits(0, 65535)
         .Save(S::kWhenSet),
-    Row("remotelogin_passwd", T::kPassword, F(remotelogin_passwd)).By(OptRemoteLoginPasswd).Save(S::kWhenSet),
-    Row("remotelogin_pass", T::kToken, F(remotelogin_passwd)),
+    Row("remotelogin_passwd", T::kPassword, F(remotelogin_passwd)).Flags(kSettingFileOnly).By(OptRemoteLoginPasswd)
+        .Save(S::kWhenSet),
+    Row("remotelogin_pass", T::kToken, F(remotelogin_passwd)).Flags(kSettingFileOnly),
     Row("remotelogin_address", T::kToken, F(remotelogin_address)),
     Row("access_token", T::kToken, F(http_token)).Flags(kSettingLocalOnly | kSettingFileOnly).By(OptHttpToken),
 

@@ -408,7 +408,7 @@ TEST_F(HttpAccessTest, WrittenPathsStayOffLogsAndAreCheckedAgainWhenTheRunStarts
   // A database and a DNS cache are no logs: named again, they are taken.
   const std::string db = reports + "/stats.vdb", cache = reports + "/dns.cache";
   ASSERT_EQ(testsupport::RunXvltx({"-q", "-out", reports + "/db/index.html", "-database_file", db, "-database_active",
-                                   "1", log})
+                                   log})
                 .exit_code,
             0);
   ASSERT_TRUE(testsupport::WriteFile(cache, "# DNS Cache data file\n10.0.0.1,host.example,1790000000\n"));
