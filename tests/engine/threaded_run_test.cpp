@@ -118,8 +118,10 @@ TEST(ThreadedRun, RefusedThreadsLeaveTheirWorkToTheOthers) {
 TEST(ThreadedRun, FitsInAQuarterGigabyteOfAddressSpace) {
   const char* given = getenv("XVLTX_PLAIN_BINARY");
   const std::string plain = given ? given : std::string(XVLTX_SOURCE_DIR) + "/build/xvltx";
-  if (given) ASSERT_TRUE(testsupport::FileExists(plain)) << "no plain build of the program at " << plain;
-  if (!testsupport::FileExists(plain)) GTEST_SKIP() << "no plain build of the program at " << plain;
+  if (!testsupport::FileExists(plain)) {
+    if (given) FAIL() << "no plain build of the program at " << plain;
+    GTEST_SKIP() << "no plain build of the program at " << plain;
+  }
   TempDir dir;
   const auto made = RunProgram({"/bin/sh", "-c",
                                 "/usr/bin/python3 " + std::string(XVLTX_SOURCE_DIR) +
