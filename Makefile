@@ -22,8 +22,13 @@ build: deps
 test: deps
 	@cmake -S . -B build-test -G Ninja -DCMAKE_BUILD_TYPE=Debug -DXVLTX_SANITIZE=ON >/dev/null
 	@cmake --build build-test -j $(JOBS)
+	@# A plain program too, for the test that runs it under an address-space
+	@# limit the sanitised one cannot start in.
+	@cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=Release -DXVLTX_TESTS=OFF >/dev/null
+	@cmake --build build -j $(JOBS) --target xvltx
 	@cd build-test && ASAN_OPTIONS=halt_on_error=1:detect_leaks=1 \
 	  UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1 \
+	  XVLTX_PLAIN_BINARY=$(CURDIR)/build/xvltx \
 	  ctest --output-on-failure -j $(JOBS)
 
 # The tests of the threaded run, the program they run included, built with

@@ -2,6 +2,8 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <pthread.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -326,9 +328,18 @@ void HoldOutputRenames() {
 
 int ReleaseHeldOutputs() {
   const std::vector<HeldPage> held = EndHolding();
+  // A stop in the middle would leave a mix of this report and the earlier
+  // one: the signals wait until every page is in place.
+  sigset_t stops, before;
+  sigemptyset(&stops);
+  sigaddset(&stops, SIGINT);
+  sigaddset(&stops, SIGTERM);
+  pthread_sigmask(SIG_BLOCK, &stops, &before);
   int done = 1;
   for (const HeldPage& page : held) {
-    if (std::rename(page.temp_path.c_str(), page.final_path.c_str()) != 0) {
+    if (page.temp_path.empty()) {
+      ::unlink(page.final_path.c_str());  // a removal waiting its turn
+    } else if (std::rename(page.temp_path.c_str(), page.final_path.c_str()) != 0) {
       const int error = errno;
       ::unlink(page.temp_path.c_str());
       Fail(page.final_path, error);
@@ -336,15 +347,43 @@ int ReleaseHeldOutputs() {
     }
     ForgetRunTemp(page.temp_slot);
   }
+  pthread_sigmask(SIG_SETMASK, &before, nullptr);
   return done;
 }
 
 void DiscardHeldOutputs() {
   const std::vector<HeldPage> held = EndHolding();
   for (const HeldPage& page : held) {
-    ::unlink(page.temp_path.c_str());
+    if (!page.temp_path.empty()) ::unlink(page.temp_path.c_str());
     ForgetRunTemp(page.temp_slot);
   }
+}
+
+std::string HeldOutputPath(const std::string& path) {
+  CheckedRegister& r = Register();
+  std::lock_guard<std::mutex> guard(r.lock);
+  for (auto page = r.held.rbegin(); page != r.held.rend(); ++page)
+    if (page->final_path == path) return page->temp_path.empty() ? path : page->temp_path;
+  return path;
+}
+
+void RemoveOutputFile(const std::string& path) {
+  CheckedRegister& r = Register();
+  {
+    std::lock_guard<std::mutex> guard(r.lock);
+    if (r.holding) {
+      for (HeldPage& page : r.held) {
+        if (page.final_path != path || page.temp_path.empty()) continue;
+        ::unlink(page.temp_path.c_str());
+        ForgetRunTemp(page.temp_slot);
+        page.temp_slot = -1;
+        page.temp_path.clear();  // now a removal in its turn
+      }
+      r.held.push_back({std::string(), path, -1});
+      return;
+    }
+  }
+  ::unlink(path.c_str());
 }
 
 void ClearOutputFailure() {

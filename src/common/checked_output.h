@@ -6,6 +6,7 @@
 #pragma once
 
 #include <cstdio>
+#include <string>
 
 // Opens `path` (already expanded) for a "w" mode ("w", "wb", "w+", "wb+").
 // A path that exists and is not a regular file (a device, a FIFO) is
@@ -26,6 +27,12 @@ int CloseCheckedOutputs();
 void HoldOutputRenames();
 int ReleaseHeldOutputs();
 void DiscardHeldOutputs();
+// Where the latest content of the page `path` is to be read: its held
+// temporary while it waits for its rename, else `path` itself.
+std::string HeldOutputPath(const std::string& path);
+// Removes a page the run wrote and no longer wants: a held copy goes at
+// once, the file itself in its turn among the held renames.
+void RemoveOutputFile(const std::string& path);
 // Forgets an earlier failure (a new run).
 void ClearOutputFailure();
 

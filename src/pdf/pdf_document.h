@@ -100,7 +100,8 @@ class PDFDocument {
                                    size_t size);
   void WriteImagePlacement(std::string& text, float x, float y, float width, float height);
   void AddBuiltInBanner();
-  int PlaceGraphImage(const std::string& path);
+  // `readFrom`: where the image is to be read while it is not yet at `path`.
+  int PlaceGraphImage(const std::string& path, const std::string& readFrom = std::string());
   void InitTableLayout();
   void WriteTable(int rowCount, const std::string& continuedBelow, const std::string& continuedAbove,
                   const std::string& reportTitle, int outlineLevel);

@@ -107,9 +107,9 @@ void PDFDocument::AddBuiltInBanner() {
   if (bannerSet.palette) bannerSet.palette->data = kBuiltInBannerPaletteText;
 }
 
-int PDFDocument::PlaceGraphImage(const std::string& path) {
+int PDFDocument::PlaceGraphImage(const std::string& path, const std::string& readFrom) {
   PDFImageSet& set = CreateGraphImage(path);
-  if (!LoadJpegIntoImage(path, &set)) {
+  if (!LoadJpegIntoImage(readFrom.empty() ? path : readFrom, &set)) {
     pagePlacements.pop_back();
     return 0;
   }

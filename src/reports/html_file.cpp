@@ -8,6 +8,7 @@
 #include <unistd.h>
 #include <string>
 
+#include "common/checked_output.h"
 #include "common/debuglog.h"
 #include "common/paths.h"
 #include "common/strings.h"
@@ -228,7 +229,7 @@ void htmlFile::WritePageImages(DomainStats* domain) {
   }
   if (std::strstr(gSettings.htmlhead, "Veltrax.gif")) {
     std::string path = PicturePath(domain, "Veltrax.gif");
-    FILE* existing = fopen(path.c_str(), "rb");
+    FILE* existing = fopen(HeldOutputPath(path).c_str(), "rb");
     long size = 0;
     if (existing) {
       if (fseek(existing, 0, SEEK_END) == 0) size = ftell(existing);

@@ -3,6 +3,7 @@
 #include <cstring>
 #include <string>
 
+#include "common/checked_output.h"
 #include "common/paths.h"
 #include "graphics/graph_layout.h"
 #include "common/strings.h"
@@ -44,7 +45,7 @@ int GroupLangString(const char* heading) {
 }
 
 bool ReadWhole(const std::string& path, std::string& text) {
-  FILE* file = fopen(path.c_str(), "rb");
+  FILE* file = fopen(HeldOutputPath(path).c_str(), "rb");
   if (!file) return false;
   text.clear();
   char chunk[8192];

@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "common/checked_output.h"
 #include "common/debuglog.h"
 #include "common/paths.h"
 #include "common/pathtokens.h"
@@ -348,8 +349,8 @@ int PDFReportWriter::DrawReportGraphHook(DomainStats* d, StatList* list, int id,
     plot.DestroyImage();
     const std::string image = plot.savedImagePath;
     if (!image.empty()) {
-      PDFDocument::PlaceGraphImage(image);
-      std::remove(image.c_str());
+      PDFDocument::PlaceGraphImage(image, HeldOutputPath(image));
+      RemoveOutputFile(image);
       RemoveWrittenFile(image.c_str());
     }
   } else {

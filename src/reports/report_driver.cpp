@@ -132,7 +132,8 @@ int baseFile::WriteDomains(int16_t value, int logCount) {
   if (outputType == kOutputHtml && helpers > 0) StartImageWriter(helpers);
   // So are the visitor session listings, on threads of their own.
   if (helpers > 0) StartListingWriters(helpers);
-  // The pages replace an earlier report only once this one has a report in it.
+  // The pages replace an earlier report only once this whole one is written
+  // and has a report in it; a stop before that leaves the earlier one.
   HoldOutputRenames();
 
   int total = 1;

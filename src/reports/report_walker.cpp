@@ -4,7 +4,6 @@
 #include <cstring>
 
 #include "common/catalogue.h"
-#include "common/checked_output.h"
 #include "common/debuglog.h"
 #include "common/status.h"
 #include "common/wildcard.h"
@@ -411,8 +410,6 @@ int baseFile::WriteReport(StatList* list, int id) {
     WaitForListings();
     SetTableFlag(0);
     ++ReportsDone;
-    // The run has a report: its pages may replace the earlier ones.
-    if (ReportsDone == 1) ReleaseHeldOutputs();
     const char* done = GetCatalogString(1028);
     // The title is decoded into one shared text; look it up again.
     title = GetLangStringDecoded(def->title);

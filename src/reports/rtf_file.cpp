@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "common/checked_output.h"
 #include "common/debuglog.h"
 #include "common/numbers.h"
 #include "common/paths.h"
@@ -445,7 +446,7 @@ void EmbedRtfImage(FILE* file, const char* reportPath, const char* nameText) {
   PathDirPart(reportPath ? reportPath : "", folder);
   char path[kRtfPathSize * 2];
   snprintf(path, sizeof path, "%s%s", folder, name.c_str());
-  FILE* image = fopen(path, "rb");
+  FILE* image = fopen(HeldOutputPath(path).c_str(), "rb");
   if (!image) return;
   DebugPrintf("RTF: including image %s", path);
   char head[256];
@@ -474,7 +475,7 @@ void EmbedRtfImage(FILE* file, const char* reportPath, const char* nameText) {
   }
   fputs("}\n", file);
   fclose(image);
-  remove(path);
+  RemoveOutputFile(path);
   DebugPrintf("RTF: deleting image %s", path);
 }
 
@@ -506,7 +507,7 @@ void AssembleRtfReport(baseFile* writer, FILE* file, const char* reportPath) {
   for (const std::string& part : parts) {
     ++position;
     std::string text;
-    if (!ReadWholeFile(part.c_str(), text) || text.empty()) continue;
+    if (!ReadWholeFile(HeldOutputPath(part).c_str(), text) || text.empty()) continue;
     DebugPrintf("RTF: including file %d %s", position, part.c_str());
     for (char& c : text)
       if (c == '\r') c = '\n';
@@ -528,7 +529,7 @@ void AssembleRtfReport(baseFile* writer, FILE* file, const char* reportPath) {
       at = lineEnd;
     }
     if (stop > at) Put(file, text.data() + at, stop - at);
-    remove(part.c_str());
+    RemoveOutputFile(part);
     RemoveWrittenFile(part.c_str());
     DebugPrintf("RTF: deleting file %s", part.c_str());
   }

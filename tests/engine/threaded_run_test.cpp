@@ -113,12 +113,15 @@ TEST(ThreadedRun, RefusedThreadsLeaveTheirWorkToTheOthers) {
 // Under `ulimit -v 262144` a threaded run reads, counts and reports as it
 // does without the limit. A sanitised program reserves far more address
 // space than that for its shadow memory, so this runs a plain build of the
-// program (XVLTX_PLAIN_BINARY, else build/xvltx of `make build`) and is
-// skipped without one.
+// program: the one XVLTX_PLAIN_BINARY names (`make test` builds it), else
+// build/xvltx of `make build`, and is skipped when neither is there.
 TEST(ThreadedRun, FitsInAQuarterGigabyteOfAddressSpace) {
   const char* given = getenv("XVLTX_PLAIN_BINARY");
   const std::string plain = given ? given : std::string(XVLTX_SOURCE_DIR) + "/build/xvltx";
-  if (!testsupport::FileExists(plain)) GTEST_SKIP() << "no plain build of the program at " << plain;
+  if (!testsupport::FileExists(plain)) {
+    if (given) FAIL() << "no plain build of the program at " << plain;
+    GTEST_SKIP() << "no plain build of the program at " << plain;
+  }
   TempDir dir;
   const auto made = RunProgram({"/bin/sh", "-c",
                                 "/usr/bin/python3 " + std::string(XVLTX_SOURCE_DIR) +

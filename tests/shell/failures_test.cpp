@@ -887,6 +887,23 @@ TEST(Interrupts, ASignalStopsTheRunAndLeavesNoTemporaries) {
   }
 }
 
+namespace {
+
+constexpr char kWritingPages[] = "grep -qa 'Writing Domain' run.txt";
+
+// Runs the program on `args` in `cwd` and sends it `signal` `delay` seconds
+// after the shell command `ready` first succeeds.
+RunResult StopWhen(const std::string& args, const std::string& cwd, const char* ready, const char* delay,
+                   const char* signal) {
+  const std::string script = std::string(XVLTX_BINARY) + " " + args +
+                             " > run.txt 2>&1 & pid=$!; i=0; while [ $i -lt 1200 ] && ! " + ready +
+                             "; do sleep 0.05; i=$((i+1)); done; sleep " + delay + "; kill -" + signal +
+                             " $pid; wait $pid; s=$?; cat run.txt; exit $s";
+  return RunProgram({"/bin/sh", "-c", script}, cwd, {std::string("VLTXHOME=") + XVLTX_HOME_DIR, "HOME=" + cwd});
+}
+
+}  // namespace
+
 // A stopped run that made its report folder takes it away with the pages it
 // wrote; a folder that was there before is not removed.
 TEST(Interrupts, AStoppedRunRemovesTheReportFolderItMade) {
@@ -895,16 +912,42 @@ TEST(Interrupts, AStoppedRunRemovesTheReportFolderItMade) {
   ASSERT_EQ(mkdir(dir.file("kept").c_str(), 0755), 0);
   ASSERT_TRUE(WriteFile(dir.file("kept/notes.txt"), "mine"));
   for (const char* out : {"fresh/deep/index.html", "kept/index.html"}) {
-    const std::string script = std::string(XVLTX_BINARY) + " -o " + out +
-                               " big.log > run.txt 2>&1 & pid=$!; i=0; while [ $i -lt 1200 ] && "
-                               "! grep -qa 'Writing Domain' run.txt; do sleep 0.05; i=$((i+1)); done; sleep 0.3; "
-                               "kill -TERM $pid; wait $pid; s=$?; cat run.txt; exit $s";
-    RunResult r = RunProgram({"/bin/sh", "-c", script}, dir.path(),
-                             {std::string("VLTXHOME=") + XVLTX_HOME_DIR, "HOME=" + dir.path()});
+    RunResult r = StopWhen(std::string("-o ") + out + " big.log", dir.path(), kWritingPages, "0.3", "TERM");
     EXPECT_EQ(r.exit_code, 143) << out << r.out.substr(r.out.size() > 2000 ? r.out.size() - 2000 : 0);
   }
   EXPECT_FALSE(FileExists(dir.file("fresh")));
   EXPECT_EQ(ReadFile(dir.file("kept/notes.txt")), "mine");
+}
+
+// A run stopped while it replaces an earlier report, early or once many of
+// its pages are complete, leaves every page and image of the earlier one as
+// it was.
+TEST(Interrupts, AStoppedRunLeavesTheEarlierReportAsItWas) {
+  TempDir dir;
+  ASSERT_TRUE(WriteFile(dir.file("small.log"), Lines(100)));
+  ASSERT_TRUE(WriteFile(dir.file("big.log"), Lines(150000, 3)));
+  ASSERT_EQ(RunCli({"-o", "out/index.html", "small.log"}, dir.path()).exit_code, 0);
+  const std::vector<std::string> names = FolderNames(dir.file("out"));
+  ASSERT_GT(names.size(), 100u);
+  std::vector<std::string> pages;
+  for (const std::string& name : names) pages.push_back(ReadFile(dir.file("out/" + name)));
+  struct Case {
+    const char* ready;
+    const char* delay;
+    const char* signal;
+    int status;
+  } cases[] = {{kWritingPages, "0.3", "TERM", 143},
+               {"[ $(ls -A out | grep -c '^[.]') -ge 60 ]", "0", "INT", 130}};  // 60 pages waiting
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.signal) + " after " + c.ready);
+    RunResult r = StopWhen("-o out/index.html big.log", dir.path(), c.ready, c.delay, c.signal);
+    EXPECT_EQ(r.exit_code, c.status) << r.out.substr(r.out.size() > 2000 ? r.out.size() - 2000 : 0);
+    EXPECT_EQ(FolderNames(dir.file("out")), names);
+    std::string changed;
+    for (size_t i = 0; i < names.size(); ++i)
+      if (ReadFile(dir.file("out/" + names[i])) != pages[i]) changed += names[i] + " ";
+    EXPECT_EQ(changed, "");
+  }
 }
 
 TEST(OutOfMemory, AnAllocationFailingOnAThreadStopsTheRunWithStatus6) {

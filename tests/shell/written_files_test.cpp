@@ -112,6 +112,8 @@ TEST(WrittenFiles, WritingCleansTheFileNameAndExpandsTokens) {
 
 // Held pages replace nothing until the run decides: released, they go into
 // place in the order they were completed; discarded, they leave no trace.
+// Meanwhile the run reads its held pages, and a page it removes (a part
+// joined into its document, an image placed) goes in its turn.
 TEST(WrittenFiles, HeldPagesWaitForTheRunsDecision) {
   auto write = [](const std::string& path, const char* text) {
     FILE* f = OpenOutputFile(path.c_str(), "w");
@@ -122,12 +124,19 @@ TEST(WrittenFiles, HeldPagesWaitForTheRunsDecision) {
   for (bool release : {true, false}) {
     TempDir dir;
     ASSERT_TRUE(WriteFile(dir.file("index.html"), "earlier"));
+    ASSERT_TRUE(WriteFile(dir.file("part.rtf"), "earlier part"));
     HoldOutputRenames();
     write(dir.file("index.html"), "first");
     write(dir.file("new.html"), "new");
     write(dir.file("index.html"), "second");
+    write(dir.file("part.rtf"), "part");
     EXPECT_EQ(ReadFile(dir.file("index.html")), "earlier");
     EXPECT_FALSE(FileExists(dir.file("new.html")));
+    EXPECT_EQ(ReadFile(HeldOutputPath(dir.file("index.html"))), "second");
+    EXPECT_EQ(ReadFile(HeldOutputPath(dir.file("part.rtf"))), "part");
+    EXPECT_EQ(HeldOutputPath(dir.file("other.html")), dir.file("other.html"));
+    RemoveOutputFile(dir.file("part.rtf"));
+    EXPECT_EQ(ReadFile(dir.file("part.rtf")), "earlier part");
     if (release) {
       EXPECT_EQ(ReleaseHeldOutputs(), 1);
       EXPECT_EQ(ReadFile(dir.file("index.html")), "second");
@@ -142,6 +151,6 @@ TEST(WrittenFiles, HeldPagesWaitForTheRunsDecision) {
     }
     // No temporary is left either way.
     RunResult listed = RunProgram({"/bin/ls", "-A", dir.path()}, dir.path());
-    EXPECT_EQ(listed.out, release ? "index.html\nlater.html\nnew.html\n" : "index.html\n");
+    EXPECT_EQ(listed.out, release ? "index.html\nlater.html\nnew.html\n" : "index.html\npart.rtf\n");
   }
 }
