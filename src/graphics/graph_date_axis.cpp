@@ -3,10 +3,11 @@
 // years 17 lower); every label and tick drawn keeps its box, and a label
 // that would meet one already drawn is left out. Labels are placed in the
 // order of what a reader needs most: the first and the last day, the month
-// names (each at its first day shown), the years, then the day numbers. When
-// the days stand too close for every (second, third) one to be numbered,
-// the axis numbers the first day of each week only, and past that the
-// months or years alone.
+// names (each at its first day shown; a month starting just after the first
+// day goes before the first day's month name, which then ends at its day),
+// the years, then the day numbers. When the days stand too close for every
+// (second, third) one to be numbered, the axis numbers the first day of each
+// week only, and past that the months or years alone.
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
@@ -40,7 +41,7 @@ class DateAxis {
   // Draws `text` centred at x with its top at y unless it would meet a
   // label or tick already drawn (side by side they stay two pixels apart).
   bool Place(bool asString, double x, double y, const char* text) {
-    const double w = asString ? plot_->GetStringWidth(text, 3) : plot_->GetTextWidth(text, 3);
+    const double w = Width(asString, text);
     const LabelBox box{x - w / 2 - 1, y, x + w / 2 + 1, y + kAxisLabelHeight};
     for (const LabelBox& o : boxes_)
       if (box.Meets(o)) return false;
@@ -50,6 +51,9 @@ class DateAxis {
     else
       plot_->DrawCentredText(3, x, y, text, colour_);
     return true;
+  }
+  double Width(bool asString, const char* text) const {
+    return asString ? plot_->GetStringWidth(text, 3) : plot_->GetTextWidth(text, 3);
   }
   // A tick from (x, y) down, unless it would cross a label.
   void Tick(double x, double y) {
@@ -115,28 +119,37 @@ std::vector<double> DrawDateAxis(StandardPlot* plot, const std::vector<AxisDay>&
   };
 
   number(0);
-  monthName(0);
   if (n > 1) number(last);
   auto sameMonth = [&](size_t i, size_t j) {
     return d[i].tm.tm_mon == d[j].tm.tm_mon && d[i].tm.tm_year == d[j].tm.tm_year;
   };
-  bool lastMonthNamed = sameMonth(0, last);
+  bool lastMonthNamed = false;
   if (months)
     for (size_t i = 1; i < n; ++i)
       if (newMonth(i) && monthName(i) && sameMonth(i, last)) lastMonthNamed = true;
-  // Each year under its first day shown, or under the first month start of
-  // that year with room for it (on a slanted floor the first day's year can
-  // meet the next month's name).
-  for (size_t i = 0; i < n;) {
-    size_t next = i + 1;
-    while (next < n && d[next].tm.tm_year == d[i].tm.tm_year) ++next;
-    for (size_t k = i; k < next; ++k)
-      if ((k == i || newMonth(k)) && year(k)) break;
-    i = next;
+  // The first day's month: centred on its day, or ending at it when the
+  // next month's name stands close.
+  if (monthName(0)) {
+    lastMonthNamed = lastMonthNamed || sameMonth(0, last);
+  } else {  // `text` still holds the name
+    const double w = axis.Width(true, text);
+    const double x = d[0].at->x - w / 2;
+    if (x - w / 2 - 1 >= 0 && axis.Place(true, x, d[0].at->y + kMonthRow, text))
+      lastMonthNamed = lastMonthNamed || sameMonth(0, last);
   }
   // The last month keeps its name under the last day when its first day
   // shown has no room for it (or the months are too narrow to name).
   if (!lastMonthNamed) monthName(last);
+  // Each year under its first day shown, or under the first month start of
+  // that year with room for it (on a slanted floor the first day's year can
+  // meet the next month's name), or under the last day.
+  for (size_t i = 0; i < n;) {
+    size_t next = i + 1;
+    while (next < n && d[next].tm.tm_year == d[i].tm.tm_year) ++next;
+    for (size_t k = i; k < next; ++k)
+      if ((k == i || newMonth(k) || k == last) && year(k)) break;
+    i = next;
+  }
   for (size_t i = 1; i < last; ++i) {
     if (weeks ? d[i].tm.tm_wday == weekStart : stride <= 3 && i % static_cast<size_t>(stride) == 0)
       number(i);

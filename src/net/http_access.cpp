@@ -292,34 +292,39 @@ int NoteWrongToken(const std::string& peer, int64_t* retry_ms) {
   return 403;
 }
 
+namespace {
+
+// An answer of the access checks: the status line, the headers, and a small
+// page telling why.
+void SendHtmlAnswer(int socket, const char* status, const std::string& headers, const char* title,
+                    const std::string& body) {
+  std::string text = std::string("HTTP/1.0 ") + status + "\r\nServer: VeltraxOskel (3.5)  (Windows)\r\n" +
+                     kHttpCommonHeaders + headers + "Connection: close\r\nContent-Type: text/html\r\n\r\n" +
+                     HtmlPageStart(title) + "</HEAD><BODY>" + body + "</BODY></HTML>";
+  SocketSendString(socket, text.c_str());
+}
+
+}  // namespace
+
 void SendTooManyGuesses(int socket, int64_t retry_ms) {
   char retry[48];
   std::snprintf(retry, sizeof retry, "Retry-After: %lld\r\n", static_cast<long long>((retry_ms + 999) / 1000));
-  std::string text = std::string("HTTP/1.0 429 Too Many Requests\r\nServer: VeltraxOskel (3.5)  (Windows)\r\n") +
-                     kHttpCommonHeaders + retry +
-                     "Connection: close\r\nContent-Type: text/html\r\n\r\n<H3>Error 429, wrong access tokens from "
-                     "this address: wait before the next try</H3>";
-  SocketSendString(socket, text.c_str());
+  SendHtmlAnswer(socket, "429 Too Many Requests", retry, "Error 429",
+                 "<H3>Error 429, wrong access tokens from this address: wait before the next try</H3>");
 }
 
 void SendMethodNotAllowed(int socket) {
-  std::string text = std::string("HTTP/1.0 405 Method Not Allowed\r\nServer: VeltraxOskel (3.5)  (Windows)\r\n") +
-                     kHttpCommonHeaders + "Allow: GET\r\nConnection: close\r\nContent-Type: text/html\r\n\r\n"
-                     "<H3>Error 405, only GET is answered</H3>";
-  SocketSendString(socket, text.c_str());
+  SendHtmlAnswer(socket, "405 Method Not Allowed", "Allow: GET\r\n", "Error 405",
+                 "<H3>Error 405, only GET is answered</H3>");
 }
 
 void SendBusy(int socket) {
-  std::string text = std::string("HTTP/1.0 503 Service Unavailable\r\nServer: VeltraxOskel (3.5)  (Windows)\r\n") +
-                     kHttpCommonHeaders + "Connection: close\r\nContent-Type: text/html\r\n\r\n<H3>Error 503, server busy</H3>";
-  SocketSendString(socket, text.c_str());
+  SendHtmlAnswer(socket, "503 Service Unavailable", "", "Error 503", "<H3>Error 503, server busy</H3>");
 }
 
 void SendBadRequest(int socket, const char* reason) {
-  std::string text = std::string("HTTP/1.0 400 Bad Request\r\nServer: VeltraxOskel (3.5)  (Windows)\r\n") +
-                     kHttpCommonHeaders + "Connection: close\r\nContent-Type: text/html\r\n\r\n<H3>Error 400, " +
-                     HtmlText(reason ? reason : "bad request") + "</H3>";
-  SocketSendString(socket, text.c_str());
+  SendHtmlAnswer(socket, "400 Bad Request", "", "Error 400",
+                 "<H3>Error 400, " + HtmlText(reason ? reason : "bad request") + "</H3>");
 }
 
 void SendTokenRedirect(int socket, const std::string& location, const std::string& cookie) {
@@ -331,16 +336,12 @@ void SendTokenRedirect(int socket, const std::string& location, const std::strin
   size_t first = clean.find_first_not_of("/\\");
   clean.erase(0, first == std::string::npos ? clean.size() : first);
   clean.insert(clean.begin(), '/');
-  std::string text = std::string("HTTP/1.0 303 See Other\r\nServer: VeltraxOskel (3.5)  (Windows)\r\n") +
-                     kHttpCommonHeaders + "Set-Cookie: " + cookie + "\r\nLocation: " + clean +
-                     "\r\nConnection: close\r\nContent-Type: text/html\r\n\r\n<A HREF=\"" + HtmlAttribute(clean.c_str()) +
-                     "\">Continue</A>";
-  SocketSendString(socket, text.c_str());
+  SendHtmlAnswer(socket, "303 See Other", "Set-Cookie: " + cookie + "\r\nLocation: " + clean + "\r\n", "Veltrax",
+                 "<A HREF=\"" + HtmlAttribute(clean.c_str()) + "\">Continue</A>");
 }
 
 void SendForbidden(int socket, const char* reason) {
-  std::string text = std::string("HTTP/1.0 403 Forbidden\r\nServer: VeltraxOskel (3.5)  (Windows)\r\n") +
-                     kHttpCommonHeaders + "Connection: close\r\nContent-Type: text/html\r\n\r\n<H3>Error 403, forbidden</H3>";
-  if (reason && *reason) text += "<P>" + HtmlText(reason) + "</P>";
-  SocketSendString(socket, text.c_str());
+  std::string body = "<H3>Error 403, forbidden</H3>";
+  if (reason && *reason) body += "<P>" + HtmlText(reason) + "</P>";
+  SendHtmlAnswer(socket, "403 Forbidden", "", "Error 403", body);
 }

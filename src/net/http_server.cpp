@@ -32,6 +32,7 @@
 #include "common/system.h"
 #include "common/url.h"
 #include "net/query.h"
+#include "reports/basefile.h"
 #include "reports/html_escape.h"
 #include "reports/live_output.h"
 #include "reports/report_driver.h"
@@ -66,8 +67,7 @@ struct WebRunState {
 };
 WebRunState& gWebRun = *new WebRunState;
 
-constexpr const char* kPageHead =
-    "<HTML><HEAD>   <TITLE>Veltrax</TITLE></HEAD><BODY TEXT=0 BGCOLOR=white><P><BR>\r\n";
+std::string PageHead() { return HtmlPageStart("Veltrax") + "</HEAD><BODY TEXT=0 BGCOLOR=white><P><BR>\r\n"; }
 
 void SendHeader(int socket, const char* path, int kind) {
   char header[600];
@@ -77,7 +77,7 @@ void SendHeader(int socket, const char* path, int kind) {
 
 void Send404(int socket, const char* path) {
   SendHeader(socket, path, -1);
-  std::string body = "<H3>Error 404, file not found</H3><HR><BR>" + HtmlText(path);
+  std::string body = HtmlPageStart("Error 404") + "</HEAD><BODY><H3>Error 404, file not found</H3><HR><BR>" + HtmlText(path);
   SocketSendString(socket, body.c_str());
 }
 
@@ -211,6 +211,12 @@ int BuildHttpHeader(char* buffer, const char* path, int kind) {
   return std::snprintf(buffer, 600,
                        "%sServer: VeltraxOskel (3.5)  (Windows)\r\nAccept-Ranges: bytes\r\nConnection: close\r\n%s%s",
                        status, kHttpCommonHeaders, type.c_str());
+}
+
+std::string HtmlPageStart(const char* title) {
+  return std::string(kHtmlDoctype) +
+         "<HTML><HEAD><meta http-equiv=\"Content-Type\" content=\"text/html; charset=UTF-8\"><TITLE>" + HtmlText(title) +
+         "</TITLE>";
 }
 
 // ---- Files and pages ----
@@ -362,7 +368,7 @@ int SendProgressPage(int socket, const char* /*path*/, char* /*scratch*/) {
   int percent = LastProgressPercent;
   std::string page_path;
   char* text = MakeHttpPagePath("process.html", page_path) ? ReadFileText(page_path.c_str(), 0) : nullptr;
-  std::string page = text ? text : "<HTML><HEAD>[repeat_time]</HEAD><BODY>[percent] [result]</BODY></HTML>";
+  std::string page = text ? text : HtmlPageStart("Processing") + "[repeat_time]</HEAD><BODY>[percent] [result]</BODY></HTML>";
   std::free(text);
   bool running;
   bool finished;
@@ -420,7 +426,7 @@ int StartWebRun(int socket, const char* path, char* scratch) {
   if (!refused.empty()) {
     lock = {};
     SendHeader(socket, "", kHttpKindRefusedPage);
-    std::string page = std::string(kPageHead) + "<H3>Error 403, refused</H3><P>" + HtmlText(refused.c_str()) +
+    std::string page = PageHead() + "<H3>Error 403, refused</H3><P>" + HtmlText(refused.c_str()) +
                        "</P><P><A HREF=\"/\">Back to the settings</A></P>";
     return SocketSendString(socket, page.c_str());
   }
@@ -496,7 +502,7 @@ namespace {
 
 void SendVersionPage(int socket) {
   DebugPrintf("Recieved /ver");
-  std::string page = kPageHead;
+  std::string page = PageHead();
   page += "<H3>Version information</H3><HR><BR>";
   unsigned long id = static_cast<unsigned long>(socket);
   if (tAgent[0] && std::strstr(tAgent, "Profiler"))
@@ -510,7 +516,7 @@ void SendVersionPage(int socket) {
 
 void SendLogListPage(int socket) {
   SendHeader(socket, "", 0);
-  std::string page = kPageHead;
+  std::string page = PageHead();
   page += "<H3>Current Logs in history</H3><BR><HR><PRE>";
   for (int i = 0;; ++i) {
     const char* name = GetLogListName(i);
@@ -583,7 +589,7 @@ void HandleHttpRoute(int socket, const HttpRoute& route) {
       sent = MakeHttpPagePath("index.html", page) && SendPageFile(socket, page.c_str(), scratch.data()) > 0;
       if (!sent) {
         SendHeader(socket, p, tPageRefused ? kHttpKindRefusedPage : 0);
-        SocketSendString(socket, (kPageHead + tPageMessage).c_str());
+        SocketSendString(socket, (PageHead() + tPageMessage).c_str());
         sent = true;
       }
       tPageMessage.clear();

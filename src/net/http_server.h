@@ -78,6 +78,10 @@ inline constexpr int kHttpKindRefusedPage = 102;
 // kind < 0: 404; 0 or below text/html; 2 text/plain; the kinds above; else
 // the type of the file's extension (image/gif, ...; unknown ones application/octet-stream).
 int BuildHttpHeader(char* buffer, const char* path, int kind);
+// The start of every HTML page the server writes itself, up to its title:
+// the doctype of the report pages and UTF-8 declared in the page (the
+// header names no character set: report files are sent as they stand).
+std::string HtmlPageStart(const char* title);
 
 int SocketSend(int socket, const void* bytes, size_t length);
 int SocketSendString(int socket, const char* text);

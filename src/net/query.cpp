@@ -298,6 +298,10 @@ void SendQueryHeader(int socket, int mode, char* buffer, const char* logs) {
            "HTTP/1.0 200 OK\r\nServer: VeltraxAnalyzer %s(Unix)\r\nAccept-Ranges: bytes\r\nConnection: close\r\n"
            "%sContent-Type: %s\r\n\r\n",
            kHttpVersionText, kHttpCommonHeaders, type);
+  if (mode == kModeHtml) {
+    std::string start = HtmlPageStart(kQueryProductName) + "</HEAD>\n";
+    SocketSendString(socket, start.c_str());
+  }
   if (mode == kModeXml) {
     time_t now = std::time(nullptr);
     char created[32];
@@ -457,7 +461,7 @@ void WriteQueryHelpTable(int socket, char* buffer, const QueryCommand* table) {
 }
 
 void SendQueryHelpPage(int socket, char* buffer) {
-  SendText(socket, buffer, "<HTML><BODY><font size=2><b>%s %s HTTP Interface Help</b></font>", kQueryProductName,
+  SendText(socket, buffer, "<BODY><font size=2><b>%s %s HTTP Interface Help</b></font>", kQueryProductName,
            kHttpVersionText);
   SendText(socket, buffer, "<font size=1>(interface version %s)</font>", kQueryInterfaceVersion);
   WriteQueryHelpTable(socket, buffer, kQueryCommands);

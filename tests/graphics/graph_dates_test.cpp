@@ -89,9 +89,9 @@ class GraphDatesTest : public ::testing::Test {
     return list;
   }
 
-  // Items with a day history over `days` days from kFirst.
-  StatList* AddHistory(const std::vector<std::string>& names, int days) {
-    AddDays(kListDate, kFirst, days);  // the span
+  // Items with a day history over `days` days from `first`.
+  StatList* AddHistory(const std::vector<std::string>& names, int days, int32_t first = kFirst) {
+    AddDays(kListDate, first, days);  // the span
     StatList* list = new StatList{};
     InitStatList(list, domain, static_cast<int>(names.size()));
     list->historyFlags = kHistoryFirst;
@@ -101,7 +101,7 @@ class GraphDatesTest : public ::testing::Test {
       e->history = NewTimeRec();
       for (int d = 0; d < days; ++d)
         for (size_t k = 0; k <= (i + static_cast<size_t>(d)) % 5; ++k) {
-          TimeRecAdd(e->history, kFirst / kDay + d, 100);
+          TimeRecAdd(e->history, first / kDay + d, 100);
           ++e->hits;
         }
       list->hits += e->hits;
@@ -111,14 +111,14 @@ class GraphDatesTest : public ::testing::Test {
   // Virtual hosts chained after the domain, each with its days. The run's
   // own domain spans the run but, as when every hit names its host, has no
   // day of its own unless `leadHasDays`.
-  void AddHosts(const std::vector<std::string>& names, int days, bool leadHasDays = false) {
-    AddDays(kListDate, kFirst, days);
+  void AddHosts(const std::vector<std::string>& names, int days, bool leadHasDays = false, int32_t first = kFirst) {
+    AddDays(kListDate, first, days);
     if (!leadHasDays) *GetDomainListSlot(domain, kListDate) = nullptr;
     DomainStats* last = domain;
     for (const std::string& name : names) {
       DomainStats* h = new DomainStats{};
       std::snprintf(h->name, sizeof h->name, "%s", name.c_str());
-      AddDays(kListDate, kFirst, days, h);
+      AddDays(kListDate, first, days, h);
       hosts.push_back(h);
       last->next = h;
       last = h;
@@ -203,112 +203,114 @@ Box LabelBoxOf(const Label& l) { return {l.x - l.width / 2, l.y, l.x + l.width /
 
 // Every date axis, from one day to ten years: no two labels' boxes meet, nor
 // a label and a tick or axis line; the first and the last day are named; the
-// years are named; each month keeps its name at its first day shown while
-// the months have room; the axis title stands clear below the labels; and
-// nothing leaves the image. The day-name row of the Weekly bars never
-// overprints either.
+// years are named; up to 400 days every month shown has its name, at its
+// first day and in the order of the months; the axis title stands clear
+// below the labels; and nothing leaves the image. The day-name row of the
+// Weekly bars never overprints either. Runs start early in a month (whose
+// first day stands near the next month's start on a long axis) and mid-month.
 TEST_F(GraphDatesTest, DateAxisLabelsNeverOverprint) {
   LoadLanguage("English", 1);
   struct Graph {
     int id;
     const char* name;
   } graphs[] = {{5, "Daily"}, {6, "RecentDays"}, {7, "Weekly"}, {4, "HourlyHist"}, {0, "VHostHist"}};
+  constexpr int32_t kOctober17 = 1445040000;  // 2015-10-17
   for (const Graph& g : graphs) {
-    for (int days : {1, 2, 9, 40, 400, 3650}) {
-      SCOPED_TRACE(std::string(g.name) + " " + std::to_string(days));
-      StatList* list = nullptr;
-      if (g.id == 4) {
-        list = AddHistory({"/a.html", "/b.html", "/c.html"}, days);
-      } else if (g.id == 0) {
-        AddHosts({"a.example", "b.example"}, days);
-      } else {
-        list = AddDays(kListDate, kFirst, g.id == 7 ? 7 : days);
-        if (g.id == 7) AddDays(kListDate, kFirst, days);  // the span, for the domain
-      }
-      RecordingPlot plot;
-      ASSERT_EQ(DrawReportGraph(&plot, domain, list, g.id, 0, g.name, g.name, "Day", 2, 0, 0), 1);
-      if (g.id == 7) {
-        std::vector<Label> names;
-        for (const Label& l : plot.strings)
-          if (l.y > plot.imageHeight / 2 && l.text != "Day") names.push_back({l.text, l.x + l.width / 2, l.y, l.width});
-        EXPECT_EQ(names.size(), 7u);
-        ExpectApart(names, "weekday names");
-        domain->next = nullptr;
-        continue;
-      }
-      std::vector<Label> axis;
-      for (const Label& l : plot.centred)
-        if (l.size == 3) axis.push_back(l);
-      ASSERT_FALSE(axis.empty());
-      size_t faults = 0;
-      for (size_t i = 0; i < axis.size(); ++i) {
-        const Box a = LabelBoxOf(axis[i]);
-        EXPECT_TRUE(a.left >= 0 && a.right <= plot.imageWidth && a.bottom <= plot.imageHeight)
-            << "'" << axis[i].text << "' at " << axis[i].x << "," << axis[i].y;
-        for (size_t j = i + 1; j < axis.size(); ++j)
-          if (a.Meets(LabelBoxOf(axis[j])) && ++faults < 4)
-            ADD_FAILURE() << "'" << axis[i].text << "' at " << axis[i].x << "," << axis[i].y
-                          << " meets '" << axis[j].text << "' at " << axis[j].x << "," << axis[j].y;
-        for (const Box& tick : plot.strokes)
-          if (a.Meets(tick) && ++faults < 4)
-            ADD_FAILURE() << "'" << axis[i].text << "' at " << axis[i].x << "," << axis[i].y
-                          << " meets a tick at " << tick.left << "," << tick.top;
-      }
-      EXPECT_EQ(faults, 0u);
-
-      // The first and the last day: their numbers stand leftmost and
-      // rightmost.
-      const int32_t lastDay = kFirst + (days - 1) * kDay;
-      const int32_t firstDay = g.id == 6 ? lastDay - 31 * kDay : kFirst;
-      double left = 1e9, right = -1e9;
-      for (const Label& l : axis) {
-        left = std::min(left, l.x);
-        right = std::max(right, l.x);
-      }
-      auto named = [&](const std::string& text, double x) {
-        for (const Label& l : axis)
-          if (l.text == text && l.x == x) return true;
-        return false;
-      };
-      EXPECT_TRUE(named(DayOfMonth(firstDay), left)) << DayOfMonth(firstDay);
-      EXPECT_TRUE(named(DayOfMonth(lastDay), right)) << DayOfMonth(lastDay);
-
-      // Years are named: more than one over a span of years.
-      const auto years = std::count_if(axis.begin(), axis.end(), [](const Label& l) {
-        return l.text.size() == 4 && l.text.compare(0, 2, "20") == 0;
-      });
-      EXPECT_GE(years, g.id != 6 && days >= 400 ? 2 : 1);
-      // December 5 to January 13: both months named, January right of
-      // December, whatever the axis.
-      if (days == 40 || (g.id == 5 && days == 400)) {
-        double dec = -1, jan = -1;
-        for (const Label& l : axis) {
-          if (l.text == "Dec" && dec < 0) dec = l.x;
-          if (l.text == "Jan" && jan < 0) jan = l.x;
+    for (int32_t start : {kFirst, kOctober17}) {
+      for (int days : {1, 2, 9, 40, 400, 3650}) {
+        SCOPED_TRACE(std::string(g.name) + " " + std::to_string(days) + " from " + std::to_string(start));
+        StatList* list = nullptr;
+        if (g.id == 4) {
+          list = AddHistory({"/a.html", "/b.html", "/c.html"}, days, start);
+        } else if (g.id == 0) {
+          AddHosts({"a.example", "b.example"}, days, false, start);
+        } else {
+          list = AddDays(kListDate, start, g.id == 7 ? 7 : days);
+          if (g.id == 7) AddDays(kListDate, start, days);  // the span, for the domain
         }
-        EXPECT_GE(dec, 0);
-        EXPECT_GT(jan, dec);
-      }
-      // One month name per month shown, at most.
-      std::vector<std::string> months;
-      for (const Label& l : axis)
-        if (l.text.size() == 3 && std::isalpha(static_cast<unsigned char>(l.text[0]))) months.push_back(l.text);
-      if (days < 365) {
-        std::sort(months.begin(), months.end());
-        EXPECT_EQ(std::adjacent_find(months.begin(), months.end()), months.end());
-      }
+        RecordingPlot plot;
+        ASSERT_EQ(DrawReportGraph(&plot, domain, list, g.id, 0, g.name, g.name, "Day", 2, 0, 0), 1);
+        if (g.id == 7) {
+          std::vector<Label> names;
+          for (const Label& l : plot.strings)
+            if (l.y > plot.imageHeight / 2 && l.text != "Day")
+              names.push_back({l.text, l.x + l.width / 2, l.y, l.width});
+          EXPECT_EQ(names.size(), 7u);
+          ExpectApart(names, "weekday names");
+          domain->next = nullptr;
+          continue;
+        }
+        std::vector<Label> axis;
+        for (const Label& l : plot.centred)
+          if (l.size == 3) axis.push_back(l);
+        ASSERT_FALSE(axis.empty());
+        size_t faults = 0;
+        for (size_t i = 0; i < axis.size(); ++i) {
+          const Box a = LabelBoxOf(axis[i]);
+          EXPECT_TRUE(a.left >= 0 && a.right <= plot.imageWidth && a.bottom <= plot.imageHeight)
+              << "'" << axis[i].text << "' at " << axis[i].x << "," << axis[i].y;
+          for (size_t j = i + 1; j < axis.size(); ++j)
+            if (a.Meets(LabelBoxOf(axis[j])) && ++faults < 4)
+              ADD_FAILURE() << "'" << axis[i].text << "' at " << axis[i].x << "," << axis[i].y
+                            << " meets '" << axis[j].text << "' at " << axis[j].x << "," << axis[j].y;
+          for (const Box& tick : plot.strokes)
+            if (a.Meets(tick) && ++faults < 4)
+              ADD_FAILURE() << "'" << axis[i].text << "' at " << axis[i].x << "," << axis[i].y
+                            << " meets a tick at " << tick.left << "," << tick.top;
+        }
+        EXPECT_EQ(faults, 0u);
 
-      // The axis title ("Day", or the history's "Days") meets no label.
-      const Label* title = nullptr;
-      for (const Label& l : plot.centred)
-        if (l.size == 1 && l.text == "Day") title = &l;
-      for (const Label& l : plot.strings)
-        if (l.text == "Days") title = &l;
-      ASSERT_NE(title, nullptr);
-      for (const DrawnText& t : plot.texts)
-        if (t.text == title->text)
-          for (const Label& l : axis) EXPECT_FALSE(t.box.Meets(LabelBoxOf(l))) << l.text;
-      domain->next = nullptr;
+        // The first and the last day: their numbers stand leftmost and
+        // rightmost (a month name may end at the first day).
+        const int32_t lastDay = start + (days - 1) * kDay;
+        const int32_t firstDay = g.id == 6 ? lastDay - 31 * kDay : start;
+        double left = 1e9, right = -1e9;
+        for (const Label& l : axis) {
+          if (std::isalpha(static_cast<unsigned char>(l.text[0]))) continue;
+          left = std::min(left, l.x);
+          right = std::max(right, l.x);
+        }
+        auto named = [&](const std::string& text, double x) {
+          for (const Label& l : axis)
+            if (l.text == text && l.x == x) return true;
+          return false;
+        };
+        EXPECT_TRUE(named(DayOfMonth(firstDay), left)) << DayOfMonth(firstDay);
+        EXPECT_TRUE(named(DayOfMonth(lastDay), right)) << DayOfMonth(lastDay);
+
+        // Years are named: more than one over a span of years.
+        const auto years = std::count_if(axis.begin(), axis.end(), [](const Label& l) {
+          return l.text.size() == 4 && l.text.compare(0, 2, "20") == 0;
+        });
+        EXPECT_GE(years, g.id != 6 && days >= 400 ? 2 : 1);
+        // Up to 400 days, the month names from left to right are the months
+        // shown, each once: the first day's month, then every month start.
+        std::vector<std::pair<double, std::string>> drawn;
+        for (const Label& l : axis)
+          if (l.text.size() == 3 && std::isalpha(static_cast<unsigned char>(l.text[0]))) drawn.push_back({l.x, l.text});
+        std::sort(drawn.begin(), drawn.end());
+        std::string shown, wanted;
+        for (const auto& m : drawn) shown += m.second + " ";
+        for (int32_t t = firstDay; t <= lastDay && days <= 400; t += kDay) {
+          const time_t tt = t;
+          std::tm tm{};
+          gmtime_r(&tt, &tm);
+          if (t == firstDay || tm.tm_mday == 1) wanted += std::string(GetMonthName(tm.tm_mon)) + " ";
+        }
+        if (days <= 400) EXPECT_EQ(shown, wanted);
+
+        // The axis title ("Day", or the history's "Days") meets no label.
+        const Label* title = nullptr;
+        for (const Label& l : plot.centred)
+          if (l.size == 1 && l.text == "Day") title = &l;
+        for (const Label& l : plot.strings)
+          if (l.text == "Days") title = &l;
+        ASSERT_NE(title, nullptr);
+        for (const DrawnText& t : plot.texts)
+          if (t.text == title->text)
+            for (const Label& l : axis) EXPECT_FALSE(t.box.Meets(LabelBoxOf(l))) << l.text;
+        domain->next = nullptr;
+      }
     }
   }
 }

@@ -123,6 +123,7 @@ TEST_F(HttpServerTest, NoConnectionThreadMeans503) {
   const std::string answer = Get("/ver");
   HttpThreadStarter = kept;
   EXPECT_EQ(answer.rfind("HTTP/1.0 503 Service Unavailable\r\n", 0), 0u) << answer;
+  EXPECT_NE(answer.find("Content-Type: text/html\r\n\r\n<!DOCTYPE HTML PUBLIC"), std::string::npos) << answer;
   EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(5));
   EXPECT_EQ(HttpConnectionThreads(), 0);
   EXPECT_NE(Get("/ver").find("Version information"), std::string::npos);
@@ -254,6 +255,44 @@ TEST_F(HttpServerTest, ProgressPageWithoutARunDoesNotReload) {
   WaitForWebRun();
   std::string body = Body(Curl("/showprogress.cgi"));
   EXPECT_EQ(body.find("Refresh"), std::string::npos) << body;
+}
+
+// Every HTML page the server writes, from its page files, its own pages,
+// its refusals and the query interface: the doctype of the reports, and
+// UTF-8 declared in the head.
+TEST_F(HttpServerTest, EveryHtmlPageHasTheDoctypeAndDeclaresUtf8) {
+  gSettings.realtimeinterval = 0;
+  const std::string cookie = httptest::CookieLine();
+  struct Page {
+    const char* what;
+    std::string answer;
+  };
+  const Page pages[] = {
+      {"settings", Curl("/")},
+      {"settings saved", Curl("/savesettings.cgi?sort=2")},
+      {"no live report", Curl("/livereport/")},
+      {"progress", Curl("/showprogress.cgi")},
+      {"version", Curl("/ver")},
+      {"known logs", Curl("/logs")},
+      {"404", Curl("/nosuch.html")},
+      {"refused run", Curl("/process.cgi?log=/etc/passwd")},
+      {"query help", Curl("/query?help")},
+      {"query answer", Curl("/query?format=html&stat=summary")},
+      {"no token", Curl("/", false)},
+      {"token redirect", Curl(std::string("/?token=") + httptest::kToken, false)},
+      {"405", RawRequest("POST / HTTP/1.0\r\n" + cookie + "\r\n")},
+      {"400", RawRequest("GET /ver HTTP/1.0\r\nHost: 127.0.0.1\r\nHost: 127.0.0.1\r\n" + cookie + "\r\n")},
+  };
+  for (const Page& page : pages) {
+    EXPECT_NE(page.answer.find("Content-Type: text/html\r\n"), std::string::npos) << page.what << "\n" << page.answer;
+    const std::string body = Body(page.answer);
+    EXPECT_EQ(body.rfind("<!DOCTYPE HTML PUBLIC \"-//W3C//DTD HTML 4.01 Transitional//EN\">\n<HTML><HEAD>", 0), 0u)
+        << page.what << "\n" << body;
+    size_t meta = body.find("<meta http-equiv=\"Content-Type\" content=\"text/html; charset=UTF-8\">");
+    EXPECT_LT(meta, body.find("</HEAD>")) << page.what << "\n" << body;
+    EXPECT_EQ(body.find("<HTML>", 1 + body.find("<HTML>")), std::string::npos) << page.what << "\n" << body;
+  }
+  gSettings.sort = 0;
 }
 
 TEST(HttpHelpers, UrlDecodeQueryInPlace) {

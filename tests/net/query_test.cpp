@@ -62,7 +62,7 @@ TEST_F(QueryTest, InfoHelpAndInvalidCommands) {
             std::string::npos);
 
   std::string help = Curl("/query?help");
-  EXPECT_NE(help.find("Content-Type: text/html\r\n\r\n<HTML><BODY><font size=2><b>Veltrax Riruzero Ambrel 5.0.1 HTTP"),
+  EXPECT_NE(help.find("</HEAD>\n<BODY><font size=2><b>Veltrax Riruzero Ambrel 5.0.1 HTTP"),
             std::string::npos);
   EXPECT_NE(help.find("<font size=2>mostactivehour</font>"), std::string::npos);
   // help leaves the output mode at xml, so the closing tag follows.
