@@ -78,10 +78,35 @@ namespace {
 
 // Slots the signal handler reads: a path is used only while its state is 2.
 // The states lie apart from the paths, so finding a free slot reads a few
-// cache lines, and a path's pages are touched only once used.
-constexpr int kTempSlots = 512;
-std::atomic<int> TempSlotStates[kTempSlots];  // 0 free, 1 being filled, 2 registered
-char TempSlotPaths[kTempSlots][4096];
+// cache lines, and a path's pages are touched only once used. A run holds
+// every page of its report set until the set is whole, so slots come in
+// chunks: the first is static, later ones are made when the others are full
+// (never in the handler) and kept for the process's life.
+constexpr int kSlotsPerChunk = 512;
+constexpr int kTempChunks = 128;
+struct TempChunk {
+  std::atomic<int> states[kSlotsPerChunk];  // 0 free, 1 being filled, 2 registered
+  char paths[kSlotsPerChunk][4096];
+};
+TempChunk FirstTempChunk;
+std::atomic<TempChunk*> TempChunks[kTempChunks];
+
+TempChunk* TempChunkAt(int chunk) {
+  return chunk == 0 ? &FirstTempChunk : TempChunks[chunk].load(std::memory_order_acquire);
+}
+
+// The chunk, made when it is not there yet (a normal thread only).
+TempChunk* MakeTempChunk(int chunk) {
+  if (TempChunk* there = TempChunkAt(chunk)) return there;
+  auto* made = new (std::nothrow) TempChunk;  // atomics start at 0
+  if (!made) return nullptr;
+  TempChunk* expected = nullptr;
+  if (!TempChunks[chunk].compare_exchange_strong(expected, made, std::memory_order_acq_rel)) {
+    delete made;
+    return expected;
+  }
+  return made;
+}
 
 // The report folder this run made, removed whole by a stop: state 2 while set.
 std::atomic<int> RunFolderState{0};
@@ -121,8 +146,12 @@ void EmptyFolderAt(int folder, int depth) {
 
 // Async-signal-safe: unlink and write only.
 void RemoveRunTemps() {
-  for (int i = 0; i < kTempSlots; ++i)
-    if (TempSlotStates[i].load() == 2) ::unlink(TempSlotPaths[i]);
+  for (int chunk = 0; chunk < kTempChunks; ++chunk) {
+    TempChunk* slots = TempChunkAt(chunk);
+    if (!slots) break;
+    for (int i = 0; i < kSlotsPerChunk; ++i)
+      if (slots->states[i].load() == 2) ::unlink(slots->paths[i]);
+  }
   if (RunFolderState.load() == 2) {
     const int folder = ::open(RunFolderPath, O_RDONLY | O_DIRECTORY | O_NOFOLLOW);
     if (folder >= 0) {
@@ -168,19 +197,24 @@ void OnTerminate() {
 }  // namespace
 
 int RegisterRunTemp(const char* path) {
-  if (!path || std::strlen(path) >= sizeof TempSlotPaths[0]) return -1;
-  for (int i = 0; i < kTempSlots; ++i) {
-    int expected = 0;
-    if (!TempSlotStates[i].compare_exchange_strong(expected, 1)) continue;
-    std::memcpy(TempSlotPaths[i], path, std::strlen(path) + 1);
-    TempSlotStates[i].store(2);
-    return i;
+  if (!path || std::strlen(path) >= sizeof FirstTempChunk.paths[0]) return -1;
+  for (int chunk = 0; chunk < kTempChunks; ++chunk) {
+    TempChunk* slots = MakeTempChunk(chunk);
+    if (!slots) return -1;
+    for (int i = 0; i < kSlotsPerChunk; ++i) {
+      int expected = 0;
+      if (!slots->states[i].compare_exchange_strong(expected, 1)) continue;
+      std::memcpy(slots->paths[i], path, std::strlen(path) + 1);
+      slots->states[i].store(2);
+      return chunk * kSlotsPerChunk + i;
+    }
   }
   return -1;
 }
 
 void ForgetRunTemp(int slot) {
-  if (slot >= 0 && slot < kTempSlots) TempSlotStates[slot].store(0);
+  if (slot < 0 || slot >= kTempChunks * kSlotsPerChunk) return;
+  if (TempChunk* slots = TempChunkAt(slot / kSlotsPerChunk)) slots->states[slot % kSlotsPerChunk].store(0);
 }
 
 void RegisterRunFolder(const char* path) {
