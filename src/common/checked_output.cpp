@@ -15,6 +15,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "common/confined_output.h"
 #include "common/run_failures.h"
 #include "common/settings_access.h"
 #include "common/written_files.h"
@@ -61,7 +62,7 @@ void Fail(const std::string& final_path, int error) {
   int expected = 0;
   if (r.failed.compare_exchange_strong(expected, 1)) {
     r.first_error = error;
-    ReportFailure(kExitOutput, "cannot write report file", final_path.c_str(), std::strerror(error));
+    ReportFailure(kExitOutput, "cannot write report file", final_path.c_str(), OutputErrorText(error));
     // Stops the report writers: the pages after this one would fail too.
     if (auto stop = RegisteredCommonLayerHooks().output_failure) stop();
   } else {
@@ -120,7 +121,7 @@ int CloseChecked(void* cookie) {
   // complete and never replaces the page of an earlier run.
   const bool stopped = !error && Register().failed.load() != 0;
   if (stopped) {
-    if (!f->temp_path.empty()) ::unlink(f->temp_path.c_str());
+    if (!f->temp_path.empty()) RemoveOutput(f->temp_path.c_str());
     delete f;
     errno = Register().first_error.load() ? Register().first_error.load() : EIO;
     return -1;
@@ -137,11 +138,11 @@ int CloseChecked(void* cookie) {
       return 0;
     }
     guard.unlock();
-    if (std::rename(f->temp_path.c_str(), f->final_path.c_str()) != 0) error = errno;
+    if (RenameOutput(f->temp_path.c_str(), f->final_path.c_str()) != 0) error = errno;
   }
   if (error) {
     // The earlier page, if any, stays as it was.
-    if (!f->temp_path.empty()) ::unlink(f->temp_path.c_str());
+    if (!f->temp_path.empty()) RemoveOutput(f->temp_path.c_str());
     Fail(f->final_path, error);
   }
   delete f;
@@ -173,9 +174,14 @@ void RemoveLeftoverTemps(CheckedRegister& r, const std::string& dir, const std::
   std::lock_guard<std::mutex> guard(r.lock);
   auto [it, first] = r.leftovers.try_emplace(dir);
   std::vector<std::string>& found = it->second;
+  const int folder = OpenOutputFolder((dir + name).c_str(), nullptr, false);
+  if (folder < 0) return;
   if (first) {
-    DIR* d = ::opendir(dir.empty() ? "." : dir.c_str());
-    if (!d) return;
+    DIR* d = ::fdopendir(::dup(folder));
+    if (!d) {
+      ::close(folder);
+      return;
+    }
     while (const dirent* entry = ::readdir(d))
       if (IsLeftoverTemp(entry->d_name)) found.emplace_back(entry->d_name);
     ::closedir(d);
@@ -186,12 +192,13 @@ void RemoveLeftoverTemps(CheckedRegister& r, const std::string& dir, const std::
       ++i;
       continue;
     }
-    const std::string path = dir + temp;
     struct stat st;
-    if (::lstat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode)) ::unlink(path.c_str());
+    if (::fstatat(folder, temp.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(st.st_mode))
+      ::unlinkat(folder, temp.c_str(), 0);
     found[i] = found.back();
     found.pop_back();
   }
+  ::close(folder);
 }
 
 // Six letters or digits, as mkostemp would pick them.
@@ -241,7 +248,7 @@ FILE* OpenCheckedOutput(const char* path, const char* mode) {
   struct stat st;
   const bool in_place = ::stat(path, &st) == 0 && !S_ISREG(st.st_mode);
   if (in_place) {
-    f->fd = ::open(path, (update ? O_RDWR : O_WRONLY) | O_TRUNC | O_CLOEXEC);
+    f->fd = OpenOutputFd(path, (update ? O_RDWR : O_WRONLY) | O_TRUNC | O_CLOEXEC, 0);
   } else {
     // ".<name>.XXXXXX" beside the page: the rename stays on one file system.
     std::string dir, name;
@@ -259,7 +266,7 @@ FILE* OpenCheckedOutput(const char* path, const char* mode) {
     for (int attempt = 0; attempt < 100; ++attempt) {
       std::string temp = stem + RandomTempSuffix();
       const int slot = RegisterRunTemp(temp.c_str());
-      f->fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+      f->fd = OpenOutputFd(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
       if (f->fd >= 0) {
         f->temp_path = std::move(temp);
         f->temp_slot = slot;
@@ -283,7 +290,7 @@ FILE* OpenCheckedOutput(const char* path, const char* mode) {
   if (!file) {
     int error = errno;
     ::close(f->fd);
-    if (!f->temp_path.empty()) ::unlink(f->temp_path.c_str());
+    if (!f->temp_path.empty()) RemoveOutput(f->temp_path.c_str());
     delete f;
     errno = error;
     return nullptr;
@@ -328,9 +335,9 @@ int ReleaseHeldOutputs() {
   const std::vector<HeldPage> held = EndHolding();
   int done = 1;
   for (const HeldPage& page : held) {
-    if (std::rename(page.temp_path.c_str(), page.final_path.c_str()) != 0) {
+    if (RenameOutput(page.temp_path.c_str(), page.final_path.c_str()) != 0) {
       const int error = errno;
-      ::unlink(page.temp_path.c_str());
+      RemoveOutput(page.temp_path.c_str());
       Fail(page.final_path, error);
       done = 0;
     }
@@ -342,7 +349,7 @@ int ReleaseHeldOutputs() {
 void DiscardHeldOutputs() {
   const std::vector<HeldPage> held = EndHolding();
   for (const HeldPage& page : held) {
-    ::unlink(page.temp_path.c_str());
+    RemoveOutput(page.temp_path.c_str());
     ForgetRunTemp(page.temp_slot);
   }
 }
