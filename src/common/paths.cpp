@@ -1,13 +1,10 @@
 #include "common/paths.h"
 
-#include <fcntl.h>
 #include <sys/stat.h>
 #include <sys/types.h>
-#include <unistd.h>
 
 #include <cerrno>
 #include <cstring>
-#include <string>
 
 #include "common/confined_output.h"
 
@@ -112,16 +109,9 @@ int MakeDir(const char* path) {
   std::memcpy(dir, path, n);
   dir[n] = 0;
   if (n > 0 && dir[n - 1] == '/') dir[n - 1] = 0;
-  if (IsOutputConfined()) {
-    std::string name;
-    const int folder = OpenOutputFolder(dir, &name, false);
-    if (folder < 0) return -1;
-    const int made = mkdirat(folder, name.c_str(), 0777);
-    const int error = errno;
-    close(folder);
-    errno = error;
-    return made;
-  }
+  // A web run's folders are made below its start folders (the start folder
+  // itself included), never through a link.
+  if (IsOutputConfined()) return MakeOutputFolders(dir);
   // The user's umask decides who may read the reports (0755 by default).
   return mkdir(dir, 0777);
 }
@@ -133,8 +123,7 @@ int MakeDirs(const char* path) {
     errno = ENAMETOOLONG;
     return -1;
   }
-  // A web run's folders are made below its start folders, never through a link.
-  if (IsOutputConfined()) return MakeOutputFolders(path);
+  if (IsOutputConfined()) return MakeOutputFolders(path);  // as in MakeDir
   char step[kMakeDirMaxPath + 1];
   int result = -1;
   for (size_t i = 0; i <= n; ++i) {

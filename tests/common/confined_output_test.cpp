@@ -124,6 +124,15 @@ TEST_F(ConfinedOutput, FolderSwappedForALinkWhileAPageIsWrittenKeepsThePageOut) 
   EXPECT_EQ(RunExitStatus(), kExitOutput);
 }
 
+TEST_F(ConfinedOutput, AStartFolderMissingAtStartIsMadeByTheRun) {
+  SetOutputConfinement({Start() + "/new/report"});
+  EXPECT_EQ(MakeDir((Start() + "/new").c_str()), -1);  // above the start folder
+  EXPECT_EQ(errno, EXDEV);
+  EXPECT_EQ(MakeDir((Start() + "/new/report").c_str()), 0);
+  WriteText(OpenOutputFile((Start() + "/new/report/page.html").c_str(), "w"), "page");
+  EXPECT_EQ(ReadFile(Start() + "/new/report/page.html"), "page");
+}
+
 TEST_F(ConfinedOutput, TheStartFolderItselfSwappedForALinkIsRefused) {
   Confine();
   ASSERT_EQ(rename(Start().c_str(), (base_ + "/gone").c_str()), 0);
