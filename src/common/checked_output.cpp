@@ -17,6 +17,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "common/confined_output.h"
 #include "common/run_failures.h"
 #include "common/settings_access.h"
 #include "common/written_files.h"
@@ -63,7 +64,7 @@ void Fail(const std::string& final_path, int error) {
   int expected = 0;
   if (r.failed.compare_exchange_strong(expected, 1)) {
     r.first_error = error;
-    ReportFailure(kExitOutput, "cannot write report file", final_path.c_str(), std::strerror(error));
+    ReportFailure(kExitOutput, "cannot write report file", final_path.c_str(), OutputErrorText(error));
     // Stops the report writers: the pages after this one would fail too.
     if (auto stop = RegisteredCommonLayerHooks().output_failure) stop();
   } else {
@@ -122,7 +123,7 @@ int CloseChecked(void* cookie) {
   // complete and never replaces the page of an earlier run.
   const bool stopped = !error && Register().failed.load() != 0;
   if (stopped) {
-    if (!f->temp_path.empty()) ::unlink(f->temp_path.c_str());
+    if (!f->temp_path.empty()) RemoveOutput(f->temp_path.c_str());
     delete f;
     errno = Register().first_error.load() ? Register().first_error.load() : EIO;
     return -1;
@@ -139,11 +140,11 @@ int CloseChecked(void* cookie) {
       return 0;
     }
     guard.unlock();
-    if (std::rename(f->temp_path.c_str(), f->final_path.c_str()) != 0) error = errno;
+    if (RenameOutput(f->temp_path.c_str(), f->final_path.c_str()) != 0) error = errno;
   }
   if (error) {
     // The earlier page, if any, stays as it was.
-    if (!f->temp_path.empty()) ::unlink(f->temp_path.c_str());
+    if (!f->temp_path.empty()) RemoveOutput(f->temp_path.c_str());
     Fail(f->final_path, error);
   }
   delete f;
@@ -175,9 +176,14 @@ void RemoveLeftoverTemps(CheckedRegister& r, const std::string& dir, const std::
   std::lock_guard<std::mutex> guard(r.lock);
   auto [it, first] = r.leftovers.try_emplace(dir);
   std::vector<std::string>& found = it->second;
+  const int folder = OpenOutputFolder((dir + name).c_str(), nullptr, false);
+  if (folder < 0) return;
   if (first) {
-    DIR* d = ::opendir(dir.empty() ? "." : dir.c_str());
-    if (!d) return;
+    DIR* d = ::fdopendir(::dup(folder));
+    if (!d) {
+      ::close(folder);
+      return;
+    }
     while (const dirent* entry = ::readdir(d))
       if (IsLeftoverTemp(entry->d_name)) found.emplace_back(entry->d_name);
     ::closedir(d);
@@ -188,12 +194,13 @@ void RemoveLeftoverTemps(CheckedRegister& r, const std::string& dir, const std::
       ++i;
       continue;
     }
-    const std::string path = dir + temp;
     struct stat st;
-    if (::lstat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode)) ::unlink(path.c_str());
+    if (::fstatat(folder, temp.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(st.st_mode))
+      ::unlinkat(folder, temp.c_str(), 0);
     found[i] = found.back();
     found.pop_back();
   }
+  ::close(folder);
 }
 
 // Six letters or digits, as mkostemp would pick them.
@@ -243,7 +250,7 @@ FILE* OpenCheckedOutput(const char* path, const char* mode) {
   struct stat st;
   const bool in_place = ::stat(path, &st) == 0 && !S_ISREG(st.st_mode);
   if (in_place) {
-    f->fd = ::open(path, (update ? O_RDWR : O_WRONLY) | O_TRUNC | O_CLOEXEC);
+    f->fd = OpenOutputFd(path, (update ? O_RDWR : O_WRONLY) | O_TRUNC | O_CLOEXEC, 0);
   } else {
     // ".<name>.XXXXXX" beside the page: the rename stays on one file system.
     std::string dir, name;
@@ -261,7 +268,7 @@ FILE* OpenCheckedOutput(const char* path, const char* mode) {
     for (int attempt = 0; attempt < 100; ++attempt) {
       std::string temp = stem + RandomTempSuffix();
       const int slot = RegisterRunTemp(temp.c_str());
-      f->fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+      f->fd = OpenOutputFd(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
       if (f->fd >= 0) {
         f->temp_path = std::move(temp);
         f->temp_slot = slot;
@@ -285,7 +292,7 @@ FILE* OpenCheckedOutput(const char* path, const char* mode) {
   if (!file) {
     int error = errno;
     ::close(f->fd);
-    if (!f->temp_path.empty()) ::unlink(f->temp_path.c_str());
+    if (!f->temp_path.empty()) RemoveOutput(f->temp_path.c_str());
     delete f;
     errno = error;
     return nullptr;
@@ -338,10 +345,10 @@ int ReleaseHeldOutputs() {
   int done = 1;
   for (const HeldPage& page : held) {
     if (page.temp_path.empty()) {
-      ::unlink(page.final_path.c_str());  // a removal waiting its turn
-    } else if (std::rename(page.temp_path.c_str(), page.final_path.c_str()) != 0) {
+      RemoveOutput(page.final_path.c_str());  // a removal waiting its turn
+    } else if (RenameOutput(page.temp_path.c_str(), page.final_path.c_str()) != 0) {
       const int error = errno;
-      ::unlink(page.temp_path.c_str());
+      RemoveOutput(page.temp_path.c_str());
       Fail(page.final_path, error);
       done = 0;
     }
@@ -354,7 +361,7 @@ int ReleaseHeldOutputs() {
 void DiscardHeldOutputs() {
   const std::vector<HeldPage> held = EndHolding();
   for (const HeldPage& page : held) {
-    if (!page.temp_path.empty()) ::unlink(page.temp_path.c_str());
+    if (!page.temp_path.empty()) RemoveOutput(page.temp_path.c_str());
     ForgetRunTemp(page.temp_slot);
   }
 }
@@ -374,7 +381,7 @@ void RemoveOutputFile(const std::string& path) {
     if (r.holding) {
       for (HeldPage& page : r.held) {
         if (page.final_path != path || page.temp_path.empty()) continue;
-        ::unlink(page.temp_path.c_str());
+        RemoveOutput(page.temp_path.c_str());
         ForgetRunTemp(page.temp_slot);
         page.temp_slot = -1;
         page.temp_path.clear();  // now a removal in its turn
@@ -383,7 +390,7 @@ void RemoveOutputFile(const std::string& path) {
       return;
     }
   }
-  ::unlink(path.c_str());
+  RemoveOutput(path.c_str());
 }
 
 void ClearOutputFailure() {

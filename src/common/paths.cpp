@@ -6,6 +6,8 @@
 #include <cerrno>
 #include <cstring>
 
+#include "common/confined_output.h"
+
 const char* PathLastSeparator(const char* path) {
   if (!path) return nullptr;
   const char* p = std::strrchr(path, '/');
@@ -107,6 +109,9 @@ int MakeDir(const char* path) {
   std::memcpy(dir, path, n);
   dir[n] = 0;
   if (n > 0 && dir[n - 1] == '/') dir[n - 1] = 0;
+  // A web run's folders are made below its start folders (the start folder
+  // itself included), never through a link.
+  if (IsOutputConfined()) return MakeOutputFolders(dir);
   // The user's umask decides who may read the reports (0755 by default).
   return mkdir(dir, 0777);
 }
@@ -118,6 +123,7 @@ int MakeDirs(const char* path) {
     errno = ENAMETOOLONG;
     return -1;
   }
+  if (IsOutputConfined()) return MakeOutputFolders(path);  // as in MakeDir
   char step[kMakeDirMaxPath + 1];
   int result = -1;
   for (size_t i = 0; i <= n; ++i) {

@@ -9,6 +9,7 @@
 
 #include "common/pathtokens.h"
 #include "common/checked_output.h"
+#include "common/confined_output.h"
 #include "common/wildcard.h"
 
 namespace {
@@ -105,7 +106,7 @@ FILE* OpenOutputFile(const char* path, const char* mode) {
   }
   // Pages are written under a temporary name and every write is checked;
   // appends and updates of existing files are plain opens.
-  FILE* file = (std::strchr(mode, 'w') ? OpenCheckedOutput(expanded, mode) : std::fopen(expanded, mode));
+  FILE* file = (std::strchr(mode, 'w') ? OpenCheckedOutput(expanded, mode) : OpenOutputStream(expanded, mode));
   if (!file) return nullptr;
   if (std::strchr(mode, 'w') || std::strchr(mode, 'a') || std::strchr(mode, '+')) {
     AddWrittenFile(expanded);

@@ -14,6 +14,7 @@
 #include "common/pathtokens.h"
 #include "engine/compact_db.h"
 #include "engine/database_layout.h"
+#include "common/confined_output.h"
 #include "common/written_files.h"
 
 namespace {
@@ -215,7 +216,7 @@ int CKV5Database::Open(const char* name, int extended) {
   if (!path[0]) return 0;
   // Create it private first; the written-file list then sees it opened for
   // update like any other file a run writes.
-  const int created = open(path, O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+  const int created = OpenOutputFd(path, O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
   if (created >= 0) close(created);
   FILE* file = OpenOutputFile(path, "r+b");
   if (!file) return 0;

@@ -8,6 +8,7 @@
 #include <cstring>
 #include <map>
 
+#include "common/confined_output.h"
 #include "common/run_failures.h"
 #include "common/debuglog.h"
 #include "common/paths.h"
@@ -255,9 +256,12 @@ int SaveHostDatabase(DomainStats* domain, const char* path) {
     // A temporary file left by a killed run is simply written over.
     ForgetRunTemp(out.tempSlot);
     out.tempSlot = RegisterRunTemp(out.tempName);
-    out.stream = gzopen(out.tempName, "wb");
+    // Opened through the confinement of a web run (a plain open otherwise).
+    const int fd = OpenOutputFd(out.tempName, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+    out.stream = fd < 0 ? nullptr : gzdopen(fd, "wb");
     if (!out.stream) {
       out.error = errno;
+      if (fd >= 0) close(fd);
       ShowMessage("Cannot open database %s", out.tempName);
       return 0;
     }
@@ -295,7 +299,7 @@ int CloseDatabase(int rename) {
   // On disk before it replaces the old file, which stays until the rename:
   // a crash leaves the one or the other, whole.
   if (rename && !out.failed) {
-    int fd = ::open(out.tempName, O_RDONLY | O_CLOEXEC);
+    int fd = OpenOutputFd(out.tempName, O_RDONLY | O_CLOEXEC, 0);
     if (fd < 0 || ::fsync(fd) != 0) {
       out.error = errno;
       out.failed = true;
@@ -303,7 +307,7 @@ int CloseDatabase(int rename) {
     if (fd >= 0) ::close(fd);
   }
   if (rename && !out.failed) {
-    if (std::rename(out.tempName, out.finalName) != 0) {
+    if (RenameOutput(out.tempName, out.finalName) != 0) {
       out.error = errno;
     } else {
       DebugPrintf("renaming %s to %s", out.tempName, out.finalName);
@@ -311,7 +315,7 @@ int CloseDatabase(int rename) {
     }
   }
   // A save that did not complete never replaces the database it was for.
-  if (!replaced) remove(out.tempName);
+  if (!replaced) RemoveOutput(out.tempName);
   ForgetRunTemp(out.tempSlot);
   out.tempSlot = -1;
   return replaced;

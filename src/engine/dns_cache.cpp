@@ -8,9 +8,11 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "common/confined_output.h"
 #include "common/dates.h"
 #include "common/debuglog.h"
 #include "common/ipv4.h"
+#include "common/run_failures.h"
 #include "engine/diagnostics.h"
 #include "settings/settings_record.h"
 
@@ -144,8 +146,11 @@ int CKDNSCache::Save() const {
   char temp[sizeof gSettings.dnrfile + 8];
   FILE* f = nullptr;
   if (path[0] && std::snprintf(temp, sizeof temp, "%s.tmp", path) < static_cast<int>(sizeof temp))
-    f = std::fopen(temp, "w+");
+    f = OpenOutputStream(temp, "w+");
   if (!f) {
+    // A web run's refusal (a link on the way) is told; elsewhere a cache
+    // that cannot be written is only missed by the next run.
+    if (path[0] && IsOutputConfined()) ReportFailure(kExitOutput, "cannot write DNS cache", path, OutputErrorText(errno));
     DebugPrintf("Saved DNR, total_ips=%d, names=%d, unresolved=%d, expired=%d", 0, 0, 0, 0);
     return count_;
   }
@@ -181,8 +186,9 @@ int CKDNSCache::Save() const {
   std::fputs(kRule, f);
   const bool ok = std::fflush(f) == 0 && !std::ferror(f);
   const bool closed = std::fclose(f) == 0;
-  if (!ok || !closed || std::rename(temp, path) != 0) {
-    unlink(temp);
+  if (!ok || !closed || RenameOutput(temp, path) != 0) {
+    if (IsOutputConfined()) ReportFailure(kExitOutput, "cannot write DNS cache", path, OutputErrorText(errno));
+    RemoveOutput(temp);
     DebugPrintf("Saved DNR, total_ips=%d, names=%d, unresolved=%d, expired=%d", 0, 0, 0, 0);
     return count_;
   }

@@ -20,6 +20,7 @@
 #include "common/status.h"
 #include "common/system.h"
 #include "common/url.h"
+#include "common/confined_output.h"
 #include "common/written_files.h"
 #include "engine/classify.h"
 #include "engine/cluster_reader.h"
@@ -194,7 +195,7 @@ void SaveRunDatabase(const char* database_path) {
     if (!saved) {
       ShowMessage("Cannot save database %s", database_path);
       ReportFailure(kExitDatabase, "cannot save statistics database", DatabaseOutput.finalName,
-                    DatabaseOutput.error ? std::strerror(DatabaseOutput.error) : "write failed");
+                    DatabaseOutput.error ? OutputErrorText(DatabaseOutput.error) : "write failed");
     }
   } else {
     if (gRunCounters.db_range_skips != 0) {

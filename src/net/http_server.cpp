@@ -22,6 +22,7 @@
 #include <algorithm>
 #include <cctype>
 
+#include "common/confined_output.h"
 #include "common/catalogue.h"
 #include "common/dates.h"
 #include "common/dateranges.h"
@@ -334,7 +335,11 @@ void WebRunThread(int) {
     gWebRun.running = false;
     return;
   }
+  // Every file the run writes is opened below the start folders, never
+  // through a link swapped in while it runs.
+  SetOutputConfinement(WebRunWriteFolders());
   const int made = StartServerReportRun(0);
+  ClearOutputConfinement();
   const bool ok = made && RunExitStatus() == kExitOk && GetProcessStatus() == 0;
   // The logs page lists the logs the runs read.
   if (made)

@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "common/confined_output.h"
 #include "common/dateranges.h"
 #include "common/strings.h"
 #include "engine/domains.h"
@@ -596,7 +597,9 @@ bool RunFileCommand(int socket, char* buffer, QueryState& q, const char* value) 
     return false;
   }
   BusyFlag = 1;
+  SetOutputConfinement(WebRunWriteFolders());
   int ok = QueryProcessLogs(buffer, socket, value, q.mode, q.progress, database, q.count);
+  ClearOutputConfinement();
   BusyFlag = 0;
   if (ok) gStoredLogs = value;  // the last file= read names the logs of later headers
   return ok != 0;

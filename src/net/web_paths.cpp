@@ -254,6 +254,19 @@ int CheckWebRunPaths(const SettingsRecord& settings, bool report_run, std::strin
   return ok;
 }
 
+std::vector<std::string> WebRunWriteFolders() {
+  std::vector<std::string> folders = gWriteRoots;
+  for (size_t i = 0; i < kPathFieldCount; ++i) {
+    const std::string& led = gStartResolved.values[i];
+    if (kPathFields[i].template_file || led.empty()) continue;
+    const std::string folder = FolderOf(led);
+    bool known = false;
+    for (const std::string& f : folders) known = known || f == folder;
+    if (!known) folders.push_back(folder);
+  }
+  return folders;
+}
+
 bool IsWebLogAllowed(const char* name, std::string* reason) {
   if (!name || !*name) {
     if (reason) *reason = "no log named";

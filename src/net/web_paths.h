@@ -11,6 +11,7 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 #include "settings/settings_record.h"
 
@@ -37,6 +38,11 @@ bool IsWebPathAllowed(const char* path, bool template_file, std::string* reason)
 // false) writes no report: only its DNS cache and database are checked.
 // 0 with the refusals told.
 int CheckWebRunPaths(const SettingsRecord& settings, bool report_run, std::string* refused);
+
+// The folders a web run's files are opened below, resolved at start: the
+// write folders and the folders the start values of the written paths led
+// to. For SetOutputConfinement around the run.
+std::vector<std::string> WebRunWriteFolders();
 
 // Whether a log named from the web may be read: a local regular file below
 // a start folder that is recognised as a log.

@@ -2,10 +2,16 @@
 // list, entry counter, history and session record comes back as it was.
 #include <gtest/gtest.h>
 
+#include <stdlib.h>
+#include <sys/stat.h>
+#include <unistd.h>
 #include <zlib.h>
 
+#include <cerrno>
+#include <climits>
 #include <string>
 
+#include "common/confined_output.h"
 #include "engine/database.h"
 #include "engine/database_layout.h"
 #include "hit_fixture.h"
@@ -193,3 +199,25 @@ TEST_F(DatabaseRoundTrip, EveryListEntryHistoryAndSessionComesBack) {
 }
 
 }  // namespace
+
+// A run from the web saves its database below its start folder only: a
+// folder on the way swapped for a link leaves the link's target untouched.
+TEST_F(DatabaseRoundTrip, AWebRunNeverSavesThroughALink) {
+  FeedFixture();
+  ASSERT_NE(domain, nullptr);
+  TempDir dir;
+  char real[PATH_MAX];
+  ASSERT_NE(realpath(dir.path().c_str(), real), nullptr);
+  const std::string start = std::string(real) + "/start", outside = std::string(real) + "/outside";
+  ASSERT_EQ(mkdir(start.c_str(), 0755), 0);
+  ASSERT_EQ(mkdir(outside.c_str(), 0755), 0);
+  ASSERT_EQ(symlink(outside.c_str(), (start + "/sub").c_str()), 0);
+  SetOutputConfinement({start});
+  EXPECT_EQ(SaveDatabaseFile(domain, (start + "/sub/stats").c_str()), 0);
+  EXPECT_EQ(DatabaseOutput.error, ELOOP);
+  EXPECT_TRUE(testsupport::FilesIn(outside).empty());
+  EXPECT_EQ(SaveDatabaseFile(domain, (start + "/stats").c_str()), 1);
+  ClearOutputConfinement();
+  EXPECT_TRUE(IsDatabaseFile((start + "/stats.vdb").c_str()));
+  EXPECT_EQ(testsupport::FilesIn(start), (std::vector<std::string>{"stats.vdb", "sub"}));
+}

@@ -2,14 +2,22 @@
 // back as outside input.
 #include <gtest/gtest.h>
 
+#include <stdlib.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <climits>
 #include <string>
 
+#include "common/confined_output.h"
 #include "common/dates.h"
 #include "common/ipv4.h"
+#include "common/run_failures.h"
 #include "engine/diagnostics.h"
 #include "engine/engine_state.h"
 #include "engine/dns_cache.h"
 #include "settings/settings_record.h"
+#include "../common/stream_capture.h"
 #include "support/test_support.h"
 
 using testsupport::ReadFile;
@@ -232,4 +240,31 @@ TEST(DnsHostNames, OnlyPlainHostNamesPass) {
   while (longName.size() < 260) longName += "abcdefghi.";
   longName += "com";
   EXPECT_FALSE(IsSafeHostName(longName.c_str(), false));
+}
+
+// A run from the web writes its cache below its start folder only: with a
+// folder on the way swapped for a link the save is refused and told, and
+// the link's target stays untouched.
+TEST_F(DnsCacheTest, AWebRunNeverSavesThroughALink) {
+  char real[PATH_MAX];
+  ASSERT_NE(realpath(dir_.path().c_str(), real), nullptr);
+  const std::string start = std::string(real) + "/start", outside = std::string(real) + "/outside";
+  ASSERT_EQ(mkdir(start.c_str(), 0755), 0);
+  ASSERT_EQ(mkdir(outside.c_str(), 0755), 0);
+  ASSERT_EQ(symlink(outside.c_str(), (start + "/sub").c_str()), 0);
+  CKDNSCache cache(kDNSListIncr, false);
+  ASSERT_TRUE(cache.Add(Ip("10.1.2.3"), "com.example.www", Future().c_str()));
+  SetOutputConfinement({start});
+  std::snprintf(gSettings.dnrfile, sizeof gSettings.dnrfile, "%s/sub/dnr.cache", start.c_str());
+  StreamCapture err(STDERR_FILENO);
+  cache.Save();
+  const std::string told = err.Finish();
+  EXPECT_NE(told.find("cannot write DNS cache: " + start + "/sub/dnr.cache: a folder on its way"), std::string::npos)
+      << told;
+  EXPECT_TRUE(testsupport::FilesIn(outside).empty());
+  std::snprintf(gSettings.dnrfile, sizeof gSettings.dnrfile, "%s/dnr.cache", start.c_str());
+  cache.Save();
+  ClearOutputConfinement();
+  ClearRunFailures();
+  EXPECT_NE(ReadFile(start + "/dnr.cache").find("10.1.2.3,com.example.www,"), std::string::npos);
 }

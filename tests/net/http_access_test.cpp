@@ -446,6 +446,38 @@ TEST_F(HttpAccessTest, WrittenPathsStayOffLogsAndAreCheckedAgainWhenTheRunStarts
   ClearRunFailures();
 }
 
+// A folder the run writes into that becomes a link only once the run goes
+// (here a folder named after the log's year, known once the log is read)
+// is never followed: the run fails and nothing lands behind the link; the
+// ordinary run writes its report there.
+TEST_F(HttpAccessTest, AWebRunNeverWritesThroughALinkItMeetsWhileItRuns) {
+  testsupport::TempDir dir, elsewhere;
+  const std::string reports = dir.file("r"), log = dir.file("access.log");
+  mkdir(reports.c_str(), 0700);
+  ASSERT_TRUE(testsupport::WriteFile(log, kLogLine));
+  SetDefaultSettings(&gSettings, 1);
+  httptest::StartFolders(reports + "/index.html", {log});
+  std::snprintf(gSettings.out, sizeof gSettings.out, "%s/index.html", reports.c_str());
+  gInputLogs.count = 0;
+  ASSERT_EQ(symlink(elsewhere.path().c_str(), (reports + "/2023").c_str()), 0);
+  const std::string save = "/savesettings.cgi?out=" + reports + "/%7BYYYY_BEG%7D/index.html&log=" + log;
+  ASSERT_EQ(Get(save).rfind("HTTP/1.0 200 OK\r\n", 0), 0u);
+  Get("/process.cgi");
+  WaitForWebRun();
+  EXPECT_NE(Get("/showprogress.cgi").find("The run failed"), std::string::npos);
+  EXPECT_TRUE(std::filesystem::is_empty(elsewhere.path()));
+
+  ASSERT_EQ(unlink((reports + "/2023").c_str()), 0);
+  ClearRunFailures();
+  Get("/process.cgi");
+  WaitForWebRun();
+  EXPECT_NE(Get("/showprogress.cgi").find("Open the report"), std::string::npos);
+  EXPECT_TRUE(testsupport::FileExists(reports + "/2023/index.html"));
+  gInputLogs.count = 0;
+  SetDefaultSettings(&gSettings, 1);
+  ClearRunFailures();
+}
+
 // A web run of a log the web named never compresses or deletes it, even
 // with log compression and deletion switched on at start.
 TEST_F(HttpAccessTest, PostProcessingLeavesWebNamedLogsAlone) {
