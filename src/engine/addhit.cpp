@@ -511,11 +511,17 @@ inline void CountSearchPhrase(ClassificationMemo& memo, DomainStats* d, const ch
   if (strchr(referrer, '?') && (d->searchstr || d->searchsite)) {
     NameBuffer phrase;
     if (ExtractSearchPhrase(memo, phrase.text, sizeof phrase.text, referrer, strchr(referrer, '?') + 1)) {
-      CountListUpdate({.how = kDeferAddHit, .list = d->searchstr, .name = phrase.text}, {bytes, bytesIn, t, mask});
+      // The engine's second history is keyed by the phrase's hash, under
+      // which its phrase table finds the phrase in the searchstr list.
+      const uint32_t phraseHash = HashitName(phrase.text, nullptr);
+      CountListUpdate({.how = kDeferAddHitWithHash, .list = d->searchstr, .name = phrase.text, .hash = phraseHash},
+                      {bytes, bytesIn, t, mask});
       NameBuffer host;
       GetUrlHostName(host.text, sizeof host.text, referrer);
       if (!isdigit(static_cast<unsigned char>(host.text[0])))
-        CountListUpdate({.how = kDeferAddHit, .list = d->searchsite, .name = host.text}, {bytes, bytesIn, t, mask});
+        CountListUpdate({.how = kDeferAddHit, .list = d->searchsite, .name = host.text,
+                         .key = static_cast<int32_t>(phraseHash)},
+                        {bytes, bytesIn, t, mask});
     }
   }
 }

@@ -76,7 +76,7 @@ extern thread_local char DottedNameBuffer[16];
 // Blocks of the time records and session records of list entries. Used by
 // the thread that counts hits (and the database reader before it); blocks
 // are reused after their entry is freed, slabs are kept for the next run.
-constexpr size_t kTimeRecBlockBytes = 96;  // a record and its first four items
+constexpr size_t kTimeRecBlockBytes = 104;  // a record and its first four items
 extern BlockPool TimeRecPool;
 extern BlockPool SessionRecPool;
 // The counting threads' own pools, and the pools of the calling thread

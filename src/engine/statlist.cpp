@@ -222,7 +222,7 @@ void CountStatHitAndHistory(StatList* list, int64_t bytes, int64_t bytesIn, Stat
   if (e->history && (list->historyFlags & kHistoryFirst)) {
     TimeRecAdd(e->history, time / kSecondsPerDay, bytes);
     if ((list->historyFlags & kHistorySecond) && e->history->second && key != -1)
-      TimeRecAdd(e->history->second, key, bytes);
+      TimeRecAddKeyed(e->history->second, key, bytes);
   }
 }
 

@@ -102,23 +102,17 @@ TimeRec* NewTimeRec() {
 void FreeTimeRec(TimeRec* rec) {
   if (!rec) return;
   FreeTimeRec(rec->second);
+  free(rec->index);
   if (!ItemsInline(rec)) free(rec->items);
   PoolFree(ThreadTimeRecPool, rec);
 }
 
 int32_t TimeRecCount(const TimeRec* rec) { return rec ? rec->count : 0; }
 
-int32_t TimeRecAdd(TimeRec* rec, int32_t key, int64_t value) {
-  if (!rec) return -1;
-  // Hits come in time order, so the key is nearly always the last one.
-  for (int32_t i = rec->count - 1; i >= 0; --i) {
-    TimeRecItem& item = rec->items[i];
-    if (item.key == key) {
-      item.value = AddSaturated64(item.value, value);
-      ++item.count;
-      return i;
-    }
-  }
+namespace {
+
+// Appends a new item; -1 when the array could not grow.
+int32_t AppendItem(TimeRec* rec, int32_t key, int64_t value) {
   if (!ReserveTimeRecItem(rec, kTimeRecStep, "TimeRec Failed to Add", kTimeRecAttempts)) return -1;
   TimeRecItem& item = rec->items[rec->count];
   item.key = key;
@@ -127,8 +121,78 @@ int32_t TimeRecAdd(TimeRec* rec, int32_t key, int64_t value) {
   return rec->count++;
 }
 
+int32_t CountInto(TimeRecItem& item, int32_t at, int64_t value) {
+  item.value = AddSaturated64(item.value, value);
+  ++item.count;
+  return at;
+}
+
+// The index: index[0] is its size as a power of two, then that many slots of
+// item position + 1 (0 empty), probed linearly and kept at most half full.
+constexpr int32_t kIndexFrom = 32;
+
+uint32_t IndexSlot(int32_t key, int32_t bits) {
+  return (static_cast<uint32_t>(key) * 0x9E3779B1u) >> (32 - bits);
+}
+
+void DropIndex(TimeRec* rec) {
+  free(rec->index);
+  rec->index = nullptr;
+}
+
+// Indexes every item; without memory the record simply has no index (the
+// scan still finds everything).
+void BuildIndex(TimeRec* rec) {
+  DropIndex(rec);
+  int32_t bits = 6;
+  while ((int64_t{1} << bits) < 2 * int64_t{rec->count} + 2) ++bits;
+  if (bits > 30) return;
+  auto* index = static_cast<int32_t*>(calloc((size_t{1} << bits) + 1, sizeof(int32_t)));
+  if (!index) return;
+  index[0] = bits;
+  const uint32_t mask = (1u << bits) - 1;
+  for (int32_t i = 0; i < rec->count; ++i) {
+    uint32_t s = IndexSlot(rec->items[i].key, bits);
+    while (index[1 + s]) s = (s + 1) & mask;
+    index[1 + s] = i + 1;
+  }
+  rec->index = index;
+}
+
+}  // namespace
+
+int32_t TimeRecAdd(TimeRec* rec, int32_t key, int64_t value) {
+  if (!rec) return -1;
+  // Hits come in time order, so the key is nearly always the last one.
+  for (int32_t i = rec->count - 1; i >= 0; --i)
+    if (rec->items[i].key == key) return CountInto(rec->items[i], i, value);
+  return AppendItem(rec, key, value);
+}
+
+int32_t TimeRecAddKeyed(TimeRec* rec, int32_t key, int64_t value) {
+  if (!rec) return -1;
+  if (!rec->index && rec->count >= kIndexFrom) BuildIndex(rec);
+  if (!rec->index) return TimeRecAdd(rec, key, value);
+  int32_t* index = rec->index;
+  const int32_t bits = index[0];
+  const uint32_t mask = (1u << bits) - 1;
+  uint32_t s = IndexSlot(key, bits);
+  for (; index[1 + s]; s = (s + 1) & mask) {
+    const int32_t at = index[1 + s] - 1;
+    if (rec->items[at].key == key) return CountInto(rec->items[at], at, value);
+  }
+  const int32_t at = AppendItem(rec, key, value);
+  if (at < 0) return -1;
+  if (2 * int64_t{rec->count} > (int64_t{1} << bits))
+    BuildIndex(rec);
+  else
+    index[1 + s] = at + 1;
+  return at;
+}
+
 int32_t TimeRecAddNode(TimeRec* rec, int32_t start, int32_t end) {
   if (!rec) return -1;
+  DropIndex(rec);  // keys change here
   int32_t freeSlot = -1;
   for (int32_t i = 0; i < rec->count; ++i) {
     TimeRecItem& item = rec->items[i];
@@ -149,6 +213,7 @@ int32_t TimeRecAddNode(TimeRec* rec, int32_t start, int32_t end) {
 
 void TimeRecSort(TimeRec* rec, int order) {
   if (!rec || rec->count < 2) return;
+  DropIndex(rec);  // the positions change
   QuickSortCompare cmp = order == 0 ? CompareByCount : order == 1 ? CompareByValue : CompareByKey;
   QuickSort(rec->items, static_cast<size_t>(rec->count), sizeof(TimeRecItem), cmp, 1);
 }

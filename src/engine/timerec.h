@@ -20,6 +20,7 @@ struct TimeRec {
   TimeRec* second;      // second history, owned; null for one history only
   int32_t allocated;    // items the array really holds (grows geometrically)
   int32_t inlineSlots;  // items held right behind a record made by NewTimeRec; 0 none
+  int32_t* index;       // where each key's item is, once TimeRecAddKeyed found many; null else
 };
 
 // Allocated and empty; null (reported) on failure. Its first items live in
@@ -31,6 +32,11 @@ int32_t TimeRecCount(const TimeRec* rec);
 // Adds the value and one count under the key; returns the item's index, -1
 // when the array could not grow.
 int32_t TimeRecAdd(TimeRec* rec, int32_t key, int64_t value);
+// The same for keys that come in no order (a second history keyed by search
+// phrase, say): once the record holds a few dozen keys, a hash index finds
+// the item, so a record of many keys is not scanned on every add. Sorting the
+// record or adding intervals to it drops the index; it is made again here.
+int32_t TimeRecAddKeyed(TimeRec* rec, int32_t key, int64_t value);
 // Interval tracking: key = end, value = start; the item count ends up as the
 // most intervals open at once. Returns the slot used, -1 on failure.
 int32_t TimeRecAddNode(TimeRec* rec, int32_t start, int32_t end);

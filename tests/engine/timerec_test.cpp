@@ -35,6 +35,29 @@ TEST(TimeRec, AddFindAndLogicalGrowth) {
   FreeTimeRec(r);
 }
 
+// Keys in no order (phrase hashes): every key keeps one item with all its
+// counts while the record grows past its index, and after sorts in between.
+TEST(TimeRec, KeyedAddsFindEveryKeyThroughGrowthAndSorts) {
+  TimeRec* r = NewTimeRec();
+  constexpr int kKeys = 1000;
+  auto keyOf = [](int k) { return static_cast<int32_t>(static_cast<uint32_t>(k) * 2654435761u); };
+  for (int round = 1; round <= 3; ++round) {
+    for (int k = 0; k < kKeys; ++k)
+      for (int n = 0; n <= k % 3; ++n) TimeRecAddKeyed(r, keyOf(k), 10);
+    EXPECT_EQ(TimeRecCount(r), kKeys);
+    for (int k = 0; k < kKeys; k += 37) {
+      EXPECT_EQ(TimeRecFindCount(r, keyOf(k)), round * (k % 3 + 1)) << k;
+      EXPECT_EQ(TimeRecFindValue(r, keyOf(k)), round * (k % 3 + 1) * 10) << k;
+    }
+    TimeRecSort(r, round % 3);
+  }
+  EXPECT_EQ(TimeRecCountAt(r, 0), 3 * 3);  // sorted by count last
+  // -1 as a key is an ordinary key here.
+  EXPECT_EQ(TimeRecAddKeyed(r, -1, 1), kKeys);
+  EXPECT_EQ(TimeRecAddKeyed(r, -1, 1), kKeys);
+  FreeTimeRec(r);
+}
+
 TEST(TimeRec, IntervalsReuseClearedSlots) {
   TimeRec* r = NewTimeRec();
   TimeRecAddNode(r, 100, 110);
