@@ -197,6 +197,14 @@ char* ExpandPathTokens(char* path, char* dest, size_t size) {
   return ExpandPathTokensAt(path, dest, size, now);
 }
 
+std::string ExpandedPathTokens(const char* path) {
+  char raw[kPathTokenBufferSize];
+  std::snprintf(raw, sizeof raw, "%s", path ? path : "");
+  char out[kPathTokenBufferSize];
+  ExpandPathTokens(raw, out, sizeof out);
+  return out;
+}
+
 size_t KnownBeforeRunDayTokens(const char* path) {
   if (!path) return 0;
   const char* first = nullptr;

@@ -6,6 +6,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <string>
 
 // Paths are at most 1023 characters.
 constexpr size_t kPathTokenBufferSize = 1024;
@@ -15,6 +16,9 @@ constexpr size_t kPathTokenBufferSize = 1024;
 // size - 1 characters (and never beyond 1023). Returns the buffer written,
 // NULL when path is NULL.
 char* ExpandPathTokens(char* path, char* dest, size_t size);
+
+// The same for a text that may be null (taken as ""), returned whole.
+std::string ExpandedPathTokens(const char* path);
 
 // The same against a given current time.
 char* ExpandPathTokensAt(char* path, char* dest, size_t size, int32_t now);

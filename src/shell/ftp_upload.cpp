@@ -43,14 +43,6 @@ void DeleteSent(const std::string& local) {
     ReportFailure(kExitOutput, "cannot delete the uploaded file", local.c_str(), std::strerror(errno));
 }
 
-std::string Expanded(const char* text) {
-  char raw[kPathTokenBufferSize];
-  std::snprintf(raw, sizeof raw, "%s", text ? text : "");
-  char out[kPathTokenBufferSize];
-  ExpandPathTokens(raw, out, sizeof out);
-  return out;
-}
-
 // The folder part of a path, through its last '/' ("" without one).
 std::string FolderOf(const std::string& path) {
   const size_t slash = path.rfind('/');
@@ -79,7 +71,7 @@ struct Location {
 // server cannot be reached.
 FtpConnection* OpenLocation(const char* location, Location& where, const char* status_format) {
   if (!SplitFtpUrl(location, where.host, where.user, where.password, where.path)) return nullptr;
-  where.path = Expanded(where.path.c_str());
+  where.path = ExpandedPathTokens(where.path.c_str());
   if (where.user.empty()) where.user = "ftp";
   if (where.password.empty()) where.password = GetFtpAnonymousPassword();
   errno = 0;
@@ -190,7 +182,7 @@ int FtpUploadReport(const char* location, int delete_sent, int zip, const char* 
   Location where;
   FtpConnection* conn = OpenLocation(location, where, "FTP %s@%s/%s");
   if (!conn) return 1;
-  const std::string folder = Expanded(FolderOf(output_path ? output_path : "").c_str());
+  const std::string folder = ExpandedPathTokens(FolderOf(output_path ? output_path : "").c_str());
   int result = 0;
   if (!zip) {
     const int handled = FtpUploadWrittenFiles(conn, location, folder.c_str(), where.path.c_str(),
@@ -235,7 +227,7 @@ int FtpUploadLogs(const char* location, int delete_sent, int compressed, const c
   int result = 0;
   for (int i = 0; i < count && GetProcessStatus() == 0; ++i) {
     if (!logs[i]) continue;
-    const std::string local = Expanded(logs[i]);
+    const std::string local = ExpandedPathTokens(logs[i]);
     if (IsUrl(local.c_str())) continue;  // a fetched log has no local file to send
     std::string name = BelowFolder(local, "");
     if (compressed && name.find(".gz") == std::string::npos) name += ".gz";

@@ -32,14 +32,6 @@ struct Output {
   bool pages;  // the report: its pages are written beside it
 };
 
-std::string Expanded(const char* path) {
-  char raw[kMaxPathText];
-  std::snprintf(raw, sizeof raw, "%s", path ? path : "");
-  char expanded[kMaxPathText];
-  ExpandPathTokens(raw, expanded, sizeof expanded);
-  return expanded;
-}
-
 // The folder part of a path ("." for a bare name).
 std::string FolderOf(const std::string& path) {
   const size_t slash = path.rfind('/');
@@ -101,7 +93,7 @@ int CheckOutputsSpareInputs(const SettingsRecord* settings, const char* const* l
   std::vector<InputLog> inputs;
   for (int i = 0; i < log_count; ++i) {
     if (!logs[i] || IsUrl(logs[i])) continue;
-    const std::string name = Expanded(logs[i]);
+    const std::string name = ExpandedPathTokens(logs[i]);
     struct stat info;
     if (::stat(name.c_str(), &info) == 0) inputs.push_back({name, info.st_dev, info.st_ino});
   }
@@ -110,12 +102,12 @@ int CheckOutputsSpareInputs(const SettingsRecord* settings, const char* const* l
   const bool database = settings->database_active && settings->database_file[0];
   if (w3c_export) {
     char path[kMaxPathText];
-    W3CExportPath(Expanded(settings->out).c_str(), path, sizeof path);
+    W3CExportPath(ExpandedPathTokens(settings->out).c_str(), path, sizeof path);
     outputs.push_back({"W3C export", path, false});
   } else if (!(database && settings->database_no_report)) {
-    outputs.push_back({"report", Expanded(settings->out), true});
+    outputs.push_back({"report", ExpandedPathTokens(settings->out), true});
   }
-  if ((settings->dnr & 3) && settings->dnrfile[0]) outputs.push_back({"DNS cache", Expanded(settings->dnrfile), false});
+  if ((settings->dnr & 3) && settings->dnrfile[0]) outputs.push_back({"DNS cache", ExpandedPathTokens(settings->dnrfile), false});
   if (database) outputs.push_back({"statistics database", RunDatabaseFile(settings), false});
   for (const Output& output : outputs)
     if (!output.path.empty() && !CheckOutput(output, inputs)) return 0;
