@@ -10,6 +10,7 @@
 #include "common/dates.h"
 #include "common/state.h"
 #include "engine/compact_db.h"
+#include "engine/database.h"
 #include "engine/linereader.h"
 #include "engine/logentry.h"
 #include "engine/logformat.h"
@@ -134,4 +135,14 @@ char* GetLogFormatName(int code, char* buffer, size_t size) {
     std::snprintf(buffer, size, "%s", name);
   }
   return buffer;
+}
+
+bool IsExistingLogFile(const char* path) {
+  struct stat st;
+  if (!path || ::stat(path, &st) != 0 || !S_ISREG(st.st_mode) || st.st_size == 0) return false;
+  if (IsDatabaseFile(path)) return false;
+  int format = 0, compact = 0;
+  if (ProbeLogFile(path, &format, nullptr, nullptr, &compact) < 0) return false;
+  const int code = format & 0xff;
+  return compact == 0 && code != kFormatUnknown && code != kFormatDatabase && code != kFormatCompactDatabase;
 }

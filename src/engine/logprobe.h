@@ -16,6 +16,11 @@
 int64_t ProbeLogFile(const char* name, int* format, int* first_date, int* field_count,
                      int* compact);
 
+// True for an existing, non-empty regular file that the format recognition
+// reads as a log; a statistics database (either kind) is none. Outputs are
+// checked with it, so that no written file replaces a log.
+bool IsExistingLogFile(const char* path);
+
 // The display name of a format code's low eight bits ("[Unknown]" for codes
 // without one); with a debug level above 0 and bit 0x1000 set, " Vhost" is
 // appended. Returns the buffer.

@@ -87,16 +87,6 @@ bool IsBelowAny(const std::string& real, const std::vector<std::string>& roots) 
   return false;
 }
 
-// An existing regular file that the format recognition takes for a log.
-bool IsExistingLog(const char* path) {
-  struct stat st;
-  if (stat(path, &st) != 0 || !S_ISREG(st.st_mode) || st.st_size == 0) return false;
-  // A statistics database is read by the same probe; it is no log.
-  if (IsDatabaseFile(path)) return false;
-  int format = 0, compact = 0;
-  return ProbeLogFile(path, &format, nullptr, nullptr, &compact) >= 0 && (format & 0xff) != 0 && compact == 0;
-}
-
 // The path a run opens for a setting's value (path tokens expanded).
 std::string RunPathOf(const char* value) {
   char raw[1024];
@@ -212,7 +202,7 @@ bool IsWebPathAllowed(const char* path, bool template_file, std::string* reason)
                                                : "outside the start folders";
       return false;
     }
-    if (IsExistingLog(path)) {
+    if (IsExistingLogFile(path)) {
       if (reason) *reason = "an existing log is never replaced";
       return false;
     }

@@ -47,15 +47,6 @@ const char* ExtensionOf(const std::string& path) {
 
 bool SameFile(const struct stat& a, dev_t device, ino_t inode) { return a.st_dev == device && a.st_ino == inode; }
 
-// True for an existing regular file that the format recognition reads as a
-// log (a statistics database or a report page is none).
-bool ReadsAsLog(const std::string& path) {
-  int format = 0, compact = 0;
-  if (ProbeLogFile(path.c_str(), &format, nullptr, nullptr, &compact) < 0) return false;
-  const int code = format & 0xff;
-  return compact == 0 && code != kFormatUnknown && code != kFormatDatabase && code != kFormatCompactDatabase;
-}
-
 int Refuse(const Output& output, const std::string& reason) {
   char what[96];
   std::snprintf(what, sizeof what, "the %s would replace a log", output.what);
@@ -69,7 +60,7 @@ int CheckOutput(const Output& output, const std::vector<InputLog>& logs) {
   if (::stat(output.path.c_str(), &info) == 0) {
     for (const InputLog& log : logs)
       if (SameFile(info, log.device, log.inode)) return Refuse(output, "it is the log " + log.name);
-    if (S_ISREG(info.st_mode) && ReadsAsLog(output.path))
+    if (IsExistingLogFile(output.path.c_str()))
       return Refuse(output, "the file there is a log; name another file");
   }
   if (!output.pages) return 1;
