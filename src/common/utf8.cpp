@@ -201,6 +201,11 @@ std::string FromUtf8ToCharset(const char* text, const char* charset) {
   return out;
 }
 
+bool IsShownByteEscape(const char* text, size_t avail) {
+  return avail >= 4 && text[0] == '\\' && text[1] == 'x' && std::isxdigit(static_cast<unsigned char>(text[2])) &&
+         std::isxdigit(static_cast<unsigned char>(text[3]));
+}
+
 void AppendVisibleUtf8(std::string& out, const char* text) {
   static const char kDigits[] = "0123456789abcdef";
   if (!text) return;

@@ -47,6 +47,10 @@ std::string FromUtf8ToCharset(const char* text, const char* charset);
 // no well-formed UTF-8 character shown as "\xhh"; everything else as it is.
 void AppendVisibleUtf8(std::string& out, const char* text);
 
+// True when the `avail` bytes at text begin with such a shown byte ("\xhh"),
+// which cutting keeps whole.
+bool IsShownByteEscape(const char* text, size_t avail);
+
 // Text for a one-byte font in the windows-1252 (WinAnsi) encoding, shown as
 // the pages show it: control bytes and bytes of no well-formed character as
 // "\xhh", characters the code page has as their byte, the others as "\uhhhh"

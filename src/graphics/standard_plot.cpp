@@ -94,9 +94,7 @@ double StandardPlot::GetStringWidth(const char* text, int size) {
 
 // A shown byte escape ("\xhh") is one character to the cutting below.
 static bool IsByteEscape(const std::string& text, size_t at) {
-  return at + 4 <= text.size() && text[at] == '\\' && text[at + 1] == 'x' &&
-         std::isxdigit(static_cast<unsigned char>(text[at + 2])) &&
-         std::isxdigit(static_cast<unsigned char>(text[at + 3]));
+  return at < text.size() && IsShownByteEscape(text.data() + at, text.size() - at);
 }
 
 // Longest start of `text` whose width stays within `room`, ending between

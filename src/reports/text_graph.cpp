@@ -44,8 +44,6 @@ uint32_t KeyColumnOf(uint32_t kind) {
   return ColumnWordCode(last, strlen(last));
 }
 
-bool IsHexDigit(char c) { return std::isxdigit(static_cast<unsigned char>(c)) != 0; }
-
 }  // namespace
 
 int TextDisplayWidth(uint32_t cp) {
@@ -80,8 +78,7 @@ size_t CutToColumns(const std::string& text, size_t columns, size_t* used) {
   while (at < text.size()) {
     size_t length = 1;
     int w = 1;
-    if (text.compare(at, 2, "\\x") == 0 && at + 4 <= text.size() && IsHexDigit(text[at + 2]) &&
-        IsHexDigit(text[at + 3])) {
+    if (IsShownByteEscape(text.data() + at, text.size() - at)) {
       length = 4;  // an escape is shown whole or not at all
       w = 4;
     } else if (const size_t n = Utf8CharLength(text.data() + at, text.size() - at)) {

@@ -1,11 +1,12 @@
 #include "shell/argv_secrets.h"
 
+#include <strings.h>
+
 #include <cstring>
 #include <string>
 #include <vector>
 
 #include "common/run_failures.h"
-#include "common/strings.h"
 #include "common/url.h"
 #include "settings/option_table.h"
 #include "settings/settings_table.h"
@@ -20,8 +21,8 @@ SecretKind KindOf(const char* arg) {
   if (!arg || (arg[0] != '-' && arg[0] != '+')) return kNoSecret;
   const char* name = arg + 1;
   if (OptionNameIs(name, "remotelogin_pass") || OptionNameIs(name, "remotelogin_passwd")) return kRefused;
-  // The front end takes every option that begins so.
-  if (StrPrefixCompareNoCase("-proxy_password", arg) == 0) return kWholeValue;
+  // A front-end switch: '-' and the whole name, in any case.
+  if (strcasecmp(arg, "-proxy_password") == 0) return kWholeValue;
   if (OptionNameIs(name, "access_token")) return kWholeValue;  // refused by the option itself
   const SettingRow* row = FindSettingRow(name);
   if (row && row->type == SettingType::kPassword) return kWholeValue;
