@@ -297,7 +297,9 @@ TEST_F(GraphDatesTest, DateAxisLabelsNeverOverprint) {
           gmtime_r(&tt, &tm);
           if (t == firstDay || tm.tm_mday == 1) wanted += std::string(GetMonthName(tm.tm_mon)) + " ";
         }
-        if (days <= 400) EXPECT_EQ(shown, wanted);
+        if (days <= 400) {
+          EXPECT_EQ(shown, wanted);
+        }
 
         // The axis title ("Day", or the history's "Days") meets no label.
         const Label* title = nullptr;
@@ -306,9 +308,10 @@ TEST_F(GraphDatesTest, DateAxisLabelsNeverOverprint) {
         for (const Label& l : plot.strings)
           if (l.text == "Days") title = &l;
         ASSERT_NE(title, nullptr);
-        for (const DrawnText& t : plot.texts)
-          if (t.text == title->text)
-            for (const Label& l : axis) EXPECT_FALSE(t.box.Meets(LabelBoxOf(l))) << l.text;
+        for (const DrawnText& t : plot.texts) {
+          if (t.text != title->text) continue;
+          for (const Label& l : axis) EXPECT_FALSE(t.box.Meets(LabelBoxOf(l))) << l.text;
+        }
         domain->next = nullptr;
       }
     }
@@ -362,7 +365,9 @@ TEST_F(GraphDatesTest, LongDailyLinesKeepTheirPointsApart) {
     double narrowest = 1e9;
     for (const auto& s : plot.series) narrowest = std::min(narrowest, s.second.x - s.first.x);
     EXPECT_GE(narrowest, 3);
-    if (days == 40) EXPECT_EQ(plot.series.size(), 2u * (days - 1));  // traffic and average
+    if (days == 40) {
+      EXPECT_EQ(plot.series.size(), 2u * (days - 1));  // traffic and average
+    }
   }
 }
 
