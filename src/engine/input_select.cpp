@@ -83,8 +83,9 @@ void RefuseDatabase(const char* path, const char* reason) {
   SetProcessStatus(kStatusDatabaseFailed);
 }
 
-int FilterInputLogs(const char** names, int count, const char* database_path) {
+int FilterInputLogs(const char** names, int count, const char* database_path, int* named_twice) {
   ResetZeroByteOverride();  // a new run starts with the user's setting
+  if (named_twice) *named_twice = 0;
   if (!names || count <= 0) return 0;
   std::vector<InputLog> kept;
   kept.reserve(static_cast<size_t>(count));
@@ -104,6 +105,7 @@ int FilterInputLogs(const char** names, int count, const char* database_path) {
       // Read twice, every hit would count twice.
       const std::string why = std::string("the same file as ") + earlier + "; read once";
       ReportWarning("log named twice", name, why.c_str());
+      if (named_twice) ++*named_twice;
       continue;
     }
     int format = 0;

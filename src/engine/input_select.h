@@ -15,7 +15,7 @@ struct DomainStats;
 // accepted database first, then logs without dates (network logs, logs that
 // cannot be opened), then the others from the oldest on. The names are
 // rewritten in that order; returns how many are left.
-int FilterInputLogs(const char** names, int count, const char* database_path);
+int FilterInputLogs(const char** names, int count, const char* database_path, int* named_twice = nullptr);
 
 // Loads a statistics database stream whole into the run's domains (from
 // HighestDomainIndex on), closes it, takes the domains' totals and date

@@ -382,7 +382,9 @@ int Process(ProcessParams* params, const char* database_path, int write_report) 
   std::vector<const char*> names;
   for (int i = 0; i < params->log_count; ++i)
     if (params->log_names[i]) names.push_back(params->log_names[i]);
-  int count = FilterInputLogs(names.data(), static_cast<int>(names.size()), database_path);
+  int named_twice = 0;
+  int count = FilterInputLogs(names.data(), static_cast<int>(names.size()), database_path, &named_twice);
+  gRunCounters.logs_named_twice = named_twice;
   if (count <= 0) {
     ShowNotice("No more valid files left to process!\n");
     // Refused logs were told one by one already.
@@ -394,6 +396,7 @@ int Process(ProcessParams* params, const char* database_path, int write_report) 
   }
 
   ResetRunState(names.data(), count, database_path);
+  gRunCounters.logs_named_twice = named_twice;
   // A pass nothing reads again is the run's only one and reads no database:
   // no session in it was closed before.
   const bool onlyPass = SessionsMaySpill(params, names.data(), count, database_path);

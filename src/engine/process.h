@@ -65,6 +65,8 @@ struct RunCounters {
   int zero_byte_skips = 0;
   int filter_skips = 0;
   int logs_opened = 0;
+  // Names of the run that were a log named before: not logs of their own.
+  int logs_named_twice = 0;
   // The first and last hit times of the logs; first > last until a hit is dated.
   int log_first_time = INT32_MAX;
   int log_last_time = INT32_MIN;

@@ -250,7 +250,7 @@ void ShowRunSummary(double start_time) {
   if (gRunCounters.db_range_active && status != kExitDatabase && (ReportWritten || status == kExitOk))
     snprintf(database, sizeof database, "; database: %s hits", stored);
   snprintf(text, sizeof text, "Read %d of %d logs, %s lines: %s hits counted, %s lines rejected, %.1f s; %s%s",
-           gRunCounters.logs_opened, gInputLogs.count, lines, hits, rejected,
+           gRunCounters.logs_opened, gInputLogs.count - gRunCounters.logs_named_twice, lines, hits, rejected,
            elapsed < 0 ? 0.0 : elapsed, outcome, database);
   ShowSummaryLine(text);
 }

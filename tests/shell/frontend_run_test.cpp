@@ -154,6 +154,10 @@ TEST(BatchRun, UnopenableLogsAreSkippedWherever) {
     EXPECT_EQ(r.exit_code, 2) << r.out;
     EXPECT_FALSE(Contains(r.out, "cant open log")) << r.out;
   }
+  // A log named twice is one log, read once.
+  auto twice = RunXvltx({"a.log", "./a.log", "c.log"}, dir.path());
+  EXPECT_EQ(twice.exit_code, 0) << twice.out;
+  EXPECT_TRUE(Contains(twice.out, "Read 2 of 2 logs, 15 lines: 15 hits counted")) << twice.out;
   auto none = RunXvltx({"gone1.log", "gone2.log"}, dir.path());
   EXPECT_EQ(none.exit_code, 2) << none.out;
   EXPECT_TRUE(Contains(none.out, "Read 0 of 2 logs, 0 lines: ")) << none.out;
