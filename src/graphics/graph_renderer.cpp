@@ -15,6 +15,7 @@
 #include "graphics/graph_files.h"
 #include "graphics/standard_plot.h"
 #include "engine/report_domain.h"
+#include "settings/analysis_options.h"
 #include "settings/lang_strings.h"
 #include "settings/layout_tags.h"
 #include "settings/report_ids.h"
@@ -53,7 +54,8 @@ bool StopsAt(const GraphLayout* layout, int i) {
 }
 
 bool NonRasterOutput() {
-  return gSettings.reportformat == 2 || gSettings.reportformat == 4 || gSettings.reportformat == 5;
+  return gSettings.reportformat == kFormatPdf || gSettings.reportformat == kFormatComma ||
+         gSettings.reportformat == kFormatExcel;
 }
 
 }  // namespace

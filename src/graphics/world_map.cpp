@@ -11,6 +11,7 @@
 #include "graphics/graph_layout.h"
 #include "graphics/graph_renderer.h"
 #include "graphics/raster_plot.h"
+#include "settings/analysis_options.h"
 #include "settings/settings_record.h"
 
 namespace {
@@ -115,7 +116,7 @@ void CreateWorldMapImage(StandardPlot* plot) {
 
 int DrawWorldMapGraph(StandardPlot* plot, DomainStats* domain, GraphLayout* layout) {
   if (!plot || !layout) return 1;
-  if (gSettings.reportformat == 4 || gSettings.reportformat == 5) return 1;
+  if (gSettings.reportformat == kFormatComma || gSettings.reportformat == kFormatExcel) return 1;
   CreateWorldMapImage(plot);
   RasterImage* image = plot->image;
   if (!image) return 1;

@@ -63,7 +63,7 @@ std::string DomainOutputDir(DomainStats* domain) {
 }  // namespace
 
 htmlFile::htmlFile() {
-  outputType = kOutputHtml;
+  outputType = kFormatHtml;
   extension = GetOutputExtension(&gSettings);
   sessionWriter = new CKHTMLSessionWriter(extension, this);
 }
