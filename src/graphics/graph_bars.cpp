@@ -225,7 +225,7 @@ static void LinePoint(StandardPlot* plot, GraphLayout* layout, double x, const d
   const int bottom = layout->height - layout->topMargin;
   if (!firstPoint) {
     const int blue = StandardColours[kColourBlue];
-    if (gSettings.AnalysisMode != 3 && h[0] != 0) {
+    if (gSettings.AnalysisMode != kAnalysisModeStreaming && h[0] != 0) {
       const PlotPoint poly[5] = {{gLine.prevX, static_cast<double>(bottom)},
                                  {gLine.prevX, bottom - gLine.prevH[0]},
                                  {x, bottom - h[0]},

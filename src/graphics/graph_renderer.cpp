@@ -500,7 +500,7 @@ bool DrawGraphItems(GraphPass& g, int plotWidth, int plotHeight) {
       const int64_t pct = GraphPercent(value, axisMax);
       pctSum += pct;
       int64_t pctIn = 0, pctErr = 0;
-      if (layout->valueKind == 1 && gSettings.AnalysisMode != 3)
+      if (layout->valueKind == 1 && gSettings.AnalysisMode != kAnalysisModeStreaming)
         pctIn = GraphPercent(GetEntryBytesIn(e), axisMax);
       if (layout->valueKind == 2) pctErr = GraphPercent(GetEntryErrors(e), axisMax);
       if (pctErr > 0 && (style == kGraphVertBars || style == kGraphHorzBars)) errorBarsDrawn = true;
