@@ -25,11 +25,6 @@
 
 namespace {
 
-constexpr int kKindPage = 1;
-constexpr int kKindDownload = 3;
-constexpr int kKindUpload = 4;
-constexpr int kKindAudio = 5;
-constexpr int kKindVideo = 6;
 constexpr int kMaxBillingUrl = 511;
 constexpr int kFirewallServer = 70;
 

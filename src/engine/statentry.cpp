@@ -352,14 +352,14 @@ StatCompareCallback StatSortCallback(int key) {
 
 // ---- Filters ----
 
-static bool AnyClipKind(const StatEntry* e) { return e->kind >= 5 && e->kind <= 8; }
+static bool AnyClipKind(const StatEntry* e) { return IsClipKind(e->kind); }
 
-int FilterClipAudio(const StatEntry* e, int) { return e->kind == 5; }
-int FilterClipVideo(const StatEntry* e, int) { return e->kind == 6; }
-int FilterClips(const StatEntry* e, int) { return e->kind == 5 || e->kind == 6; }
-int FilterLiveAudio(const StatEntry* e, int) { return e->kind == 7; }
-int FilterLiveVideo(const StatEntry* e, int) { return e->kind == 8; }
-int FilterLiveClips(const StatEntry* e, int) { return e->kind == 7 || e->kind == 8; }
+int FilterClipAudio(const StatEntry* e, int) { return e->kind == kKindAudio; }
+int FilterClipVideo(const StatEntry* e, int) { return e->kind == kKindVideo; }
+int FilterClips(const StatEntry* e, int) { return e->kind == kKindAudio || e->kind == kKindVideo; }
+int FilterLiveAudio(const StatEntry* e, int) { return e->kind == kKindLiveAudio; }
+int FilterLiveVideo(const StatEntry* e, int) { return e->kind == kKindLiveVideo; }
+int FilterLiveClips(const StatEntry* e, int) { return IsLiveClipKind(e->kind); }
 int FilterClipsPlayed(const StatEntry* e, int) {
   return AnyClipKind(e) && static_cast<uint32_t>(e->errors) < e->hits;
 }
