@@ -81,6 +81,37 @@ double GetEntryPercentStreamed(const StatEntry* e);
 double GetEntryPacketLoss(const StatEntry* e);
 
 // One value of an entry by numeric code (1 to 29) or four-letter code.
+// The values GetStatValue reads by number; a graph calls the one it draws
+// its value kind.
+enum StatValueCode : int32_t {
+  kValueBytes = 1,
+  kValueHits = 2,
+  kValuePages = 3,
+  kValueErrors = 4,
+  kValueSessions = 5,
+  kValueVisitors = 6,
+  kValueKind = 7,
+  kValueKind2 = 8,
+  kValuePageViews = 9,
+  kValueBytesIn = 10,
+  kValueIndex = 12,
+  kValueSessionStart = 13,
+  kValueLastHit = 14,
+  kValueDuration = 15,
+  kValueClipLength = 17,
+  kValueClipSize = 18,
+  kValuePlayTimePerHit = 19,
+  kValueTransferRate = 20,
+  kValuePercentStreamed = 21,
+  kValueMaxConcurrent = 22,
+  kValuePacketLoss = 23,
+  kValueQuality = 24,
+  kValueSecsBuffered = 25,
+  kValueForwards = 26,
+  kValueRewinds = 27,
+  kValueUninterruptedPlays = 28,
+  kValuePercentPlayed = 29,
+};
 int64_t GetStatValue(const StatEntry* e, int32_t code);
 
 // ---- Sorting ----

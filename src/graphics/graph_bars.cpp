@@ -204,7 +204,7 @@ void DrawHorizontalBarItem(double yStep, StandardPlot* plot, GraphLayout* layout
 
   if (layout->valueLabels && value >= 0) {
     char text[64];
-    if (layout->valueKind == 19)
+    if (layout->valueKind == kValuePlayTimePerHit)
       FormatClock(static_cast<int32_t>(value), text, sizeof text);
     else
       FormatValueWithUnits(layout->valueKind, text, sizeof text, value);
