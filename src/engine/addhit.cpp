@@ -26,7 +26,6 @@
 namespace {
 
 constexpr int kMaxBillingUrl = 511;
-constexpr int kFirewallServer = 70;
 
 void SetKindOnce(StatEntry* e, int kind) {
   if (e && e->kind == kKindUnset) e->kind = static_cast<uint8_t>(kind);
@@ -484,7 +483,7 @@ inline void CountHitUrl(DomainStats* d, LogEntry* e, const SettingsRecord& s, bo
         pageList = d->pages;
         mask |= kCountPage;
       } else if (listed(kDownloadExtensions)) {
-        if (ServerKind == kFirewallServer && e->bytes_in >= 1) {
+        if (ServerKind == kServerFirewall && e->bytes_in >= 1) {
           kind = kKindUpload;
           pageList = d->upload;
         } else {
