@@ -336,12 +336,12 @@ inline void CountUrlGroupings(DomainStats* d, const LogEntry* e, const SettingsR
                               const char* extension, int64_t bytes, int64_t bytesIn, int32_t t, int mask) {
   // Adverts and campaigns.
   if (d->advert && s.advert.count > 0) {
-    int adKind = 0;
+    int adKind = kAdvertImpression;
     if (const char* item = MatchAdvertPattern(url, s.advert.slot, &adKind, s.advert.count, 1)) {
       NameBuffer name;
       snprintf(name.text, sizeof name.text, "%.*s", static_cast<int>(strcspn(item, ",")), item);
       CountListUpdate({.how = kDeferAddHit, .list = d->advert, .name = name.text},
-                      {bytes, bytesIn, t, mask | (adKind == 2 ? kCountPage : 0)});
+                      {bytes, bytesIn, t, mask | (adKind == kAdvertClick ? kCountPage : 0)});
     }
   }
   if (d->adcamp && e->referrer && s.advertcampaign.count > 0) {
