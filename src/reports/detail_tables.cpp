@@ -40,8 +40,6 @@ namespace {
 constexpr int64_t kSecondsBeforeNewSession = 30;
 constexpr size_t kLinkSize = 4096;
 
-bool IsPageCode(int32_t code) { return IsPageEventCode(code); }
-
 // The page of a hash: the page list first, then the URL (or download) list.
 StatEntry* FindPage(StatList* first, StatList* second, uint32_t hash) {
   StatEntry* e = first ? FindStatByHash(first, hash) : nullptr;
@@ -74,7 +72,7 @@ int32_t NextPageEvent(const SessionRec* visitor, int32_t index, int32_t* session
   for (int32_t i = index < 0 ? 0 : index; i < count; ++i) {
     const int32_t code = SessionRecCode(visitor, i);
     if (code == kEventSessionStart && sessionStarts) ++*sessionStarts;
-    if (IsPageCode(code)) return i;
+    if (IsPageEventCode(code)) return i;
   }
   return -1;
 }
@@ -135,7 +133,7 @@ void baseFile::WriteClickStreamRow(DomainStats* d, FILE* file, uint32_t clientHa
     for (int32_t i = startIndex < 0 ? 0 : startIndex, left = pageCount; left > 0 && i < total;
          ++i, --left) {
       const int32_t code = SessionRecCode(events, i);
-      if (!IsPageCode(code)) continue;
+      if (!IsPageEventCode(code)) continue;
       StatEntry* page = FindPage(pages, urls, static_cast<uint32_t>(code));
       if (!page) {
         snprintf(text, sizeof text,
