@@ -25,13 +25,7 @@
 
 namespace {
 
-constexpr int kKindPage = 1;
-constexpr int kKindDownload = 3;
-constexpr int kKindUpload = 4;
-constexpr int kKindAudio = 5;
-constexpr int kKindVideo = 6;
 constexpr int kMaxBillingUrl = 511;
-constexpr int kFirewallServer = 70;
 
 void SetKindOnce(StatEntry* e, int kind) {
   if (e && e->kind == kKindUnset) e->kind = static_cast<uint8_t>(kind);
@@ -342,12 +336,12 @@ inline void CountUrlGroupings(DomainStats* d, const LogEntry* e, const SettingsR
                               const char* extension, int64_t bytes, int64_t bytesIn, int32_t t, int mask) {
   // Adverts and campaigns.
   if (d->advert && s.advert.count > 0) {
-    int adKind = 0;
+    int adKind = kAdvertImpression;
     if (const char* item = MatchAdvertPattern(url, s.advert.slot, &adKind, s.advert.count, 1)) {
       NameBuffer name;
       snprintf(name.text, sizeof name.text, "%.*s", static_cast<int>(strcspn(item, ",")), item);
       CountListUpdate({.how = kDeferAddHit, .list = d->advert, .name = name.text},
-                      {bytes, bytesIn, t, mask | (adKind == 2 ? kCountPage : 0)});
+                      {bytes, bytesIn, t, mask | (adKind == kAdvertClick ? kCountPage : 0)});
     }
   }
   if (d->adcamp && e->referrer && s.advertcampaign.count > 0) {
@@ -489,7 +483,7 @@ inline void CountHitUrl(DomainStats* d, LogEntry* e, const SettingsRecord& s, bo
         pageList = d->pages;
         mask |= kCountPage;
       } else if (listed(kDownloadExtensions)) {
-        if (ServerKind == kFirewallServer && e->bytes_in >= 1) {
+        if (ServerKind == kServerFirewall && e->bytes_in >= 1) {
           kind = kKindUpload;
           pageList = d->upload;
         } else {

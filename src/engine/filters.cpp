@@ -305,11 +305,11 @@ const char* MatchAdvertPattern(const char* url, PatternItems items, int* kind, i
     const char* last = strrchr(item, ',');
     Piece impression(first + 1, second ? static_cast<size_t>(second - first - 1) : strlen(first + 1));
     if (impression.text[0] && WildcardMatch(url, impression.text, ignoreCase)) {
-      if (kind) *kind = 0;
+      if (kind) *kind = kAdvertImpression;
       return item;
     }
     if (second && last[1] && WildcardMatch(url, last + 1, ignoreCase)) {
-      if (kind) *kind = 2;
+      if (kind) *kind = kAdvertClick;
       return item;
     }
   }

@@ -47,7 +47,9 @@ struct CompiledGroupPatterns {
 void CompileGroupPatterns(CompiledGroupPatterns* out, PatternItems items, int count, int ignoreCase);
 // NextGroupMatch over a compiled list: the same answers, position and cuts.
 const char* NextCompiledGroupMatch(char* url, const CompiledGroupPatterns* patterns, int* position);
-// "name,impression,click": the item matching the URL; kind 0 impression, 2 click.
+// What an advert hit counts: its impression or its click pattern matched.
+enum AdvertHitKind { kAdvertImpression = 0, kAdvertClick = 2 };
+// "name,impression,click": the item matching the URL and its AdvertHitKind.
 const char* MatchAdvertPattern(const char* url, PatternItems items, int* kind, int count, int ignoreCase);
 // "name,pattern,number": the item matching the text and its number (0 none).
 const char* MatchCampaignPattern(const char* text, PatternItems items, int* number, int count,

@@ -28,11 +28,6 @@ constexpr int32_t kSessionPadSeconds = 30;
 // Events dated before this (3,650 days after 1970) add nothing to the time lists.
 constexpr int32_t kEarliestEventTime = 315360000;
 constexpr int32_t kDaySeconds = 86400;
-constexpr int kLastEventCode = 20;
-
-// Page events carry the page's name hash as their code: any code outside
-// 1 to 20 (a hash read as a signed number may well be negative).
-bool IsPageCode(int32_t code) { return code < 1 || code > kLastEventCode; }
 
 const char* const kFrequencyNames[kFrequencyBucketCount] = {
     "Many Times a day", "Twice a day", "Once a day",  "Twice a week", "Once a week",
@@ -635,7 +630,7 @@ int32_t WalkClientSessions(DomainStats* d, StatEntry* client, int32_t clientInde
       }
     } else if (code == kEventErrorStatus) {
       errorStatus = v;
-    } else if (!IsPageCode(code)) {
+    } else if (!IsPageEventCode(code)) {
       c = 0;
       f = 0;
     } else {
@@ -669,7 +664,7 @@ int32_t WalkClientSessions(DomainStats* d, StatEntry* client, int32_t clientInde
       marks.day = day;
       marks.month = month;
       first = false;
-      if (IsPageCode(code)) AddTimeSlotHit(d, v, f, s, errorStatus);
+      if (IsPageEventCode(code)) AddTimeSlotHit(d, v, f, s, errorStatus);
       errorStatus = 0;
       prevCounted = v;
     }

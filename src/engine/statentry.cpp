@@ -152,33 +152,33 @@ int64_t GetStatValue(const StatEntry* e, int32_t code) {
   const ClipRecord* c = e->clip;
   auto clip = [c](auto field) -> int64_t { return c ? static_cast<int64_t>(c->*field) : 0; };
   switch (code) {
-    case 1: return e->bytes;
-    case 2: return e->hits;
-    case 3:
-    case 9: return e->pages;
-    case 4: return static_cast<uint32_t>(e->errors);
-    case 5: return static_cast<uint32_t>(e->sessions);
-    case 6: return e->visitors;
-    case 7: return e->kind;
-    case 8: return e->kind2;
-    case 10: return e->bytesIn;
-    case 12: return e->index;
-    case 13: return e->sessionStart;
-    case 14: return e->lastHit;
-    case 15: return e->duration;
-    case 17: return clip(&ClipRecord::clipLength);
-    case 18: return clip(&ClipRecord::clipSize);
-    case 19: return PlayTimePerHit(e);
-    case 20: return clip(&ClipRecord::transferRate);
-    case 21: return Truncate(GetEntryPercentStreamed(e));
-    case 22: return clip(&ClipRecord::maxConcurrent);
-    case 23: return Truncate(GetEntryPacketLoss(e));
-    case 24: return clip(&ClipRecord::quality);
-    case 25: return clip(&ClipRecord::secsBuffered);
-    case 26: return clip(&ClipRecord::forwards);
-    case 27: return clip(&ClipRecord::rewinds);
-    case 28: return clip(&ClipRecord::uninterruptedPlays);
-    case 29: return Truncate(GetEntryPercentPlayed(e));
+    case kValueBytes: return e->bytes;
+    case kValueHits: return e->hits;
+    case kValuePages:
+    case kValuePageViews: return e->pages;
+    case kValueErrors: return static_cast<uint32_t>(e->errors);
+    case kValueSessions: return static_cast<uint32_t>(e->sessions);
+    case kValueVisitors: return e->visitors;
+    case kValueKind: return e->kind;
+    case kValueKind2: return e->kind2;
+    case kValueBytesIn: return e->bytesIn;
+    case kValueIndex: return e->index;
+    case kValueSessionStart: return e->sessionStart;
+    case kValueLastHit: return e->lastHit;
+    case kValueDuration: return e->duration;
+    case kValueClipLength: return clip(&ClipRecord::clipLength);
+    case kValueClipSize: return clip(&ClipRecord::clipSize);
+    case kValuePlayTimePerHit: return PlayTimePerHit(e);
+    case kValueTransferRate: return clip(&ClipRecord::transferRate);
+    case kValuePercentStreamed: return Truncate(GetEntryPercentStreamed(e));
+    case kValueMaxConcurrent: return clip(&ClipRecord::maxConcurrent);
+    case kValuePacketLoss: return Truncate(GetEntryPacketLoss(e));
+    case kValueQuality: return clip(&ClipRecord::quality);
+    case kValueSecsBuffered: return clip(&ClipRecord::secsBuffered);
+    case kValueForwards: return clip(&ClipRecord::forwards);
+    case kValueRewinds: return clip(&ClipRecord::rewinds);
+    case kValueUninterruptedPlays: return clip(&ClipRecord::uninterruptedPlays);
+    case kValuePercentPlayed: return Truncate(GetEntryPercentPlayed(e));
     default: break;
   }
   switch (code) {
@@ -352,14 +352,14 @@ StatCompareCallback StatSortCallback(int key) {
 
 // ---- Filters ----
 
-static bool AnyClipKind(const StatEntry* e) { return e->kind >= 5 && e->kind <= 8; }
+static bool AnyClipKind(const StatEntry* e) { return IsClipKind(e->kind); }
 
-int FilterClipAudio(const StatEntry* e, int) { return e->kind == 5; }
-int FilterClipVideo(const StatEntry* e, int) { return e->kind == 6; }
-int FilterClips(const StatEntry* e, int) { return e->kind == 5 || e->kind == 6; }
-int FilterLiveAudio(const StatEntry* e, int) { return e->kind == 7; }
-int FilterLiveVideo(const StatEntry* e, int) { return e->kind == 8; }
-int FilterLiveClips(const StatEntry* e, int) { return e->kind == 7 || e->kind == 8; }
+int FilterClipAudio(const StatEntry* e, int) { return e->kind == kKindAudio; }
+int FilterClipVideo(const StatEntry* e, int) { return e->kind == kKindVideo; }
+int FilterClips(const StatEntry* e, int) { return e->kind == kKindAudio || e->kind == kKindVideo; }
+int FilterLiveAudio(const StatEntry* e, int) { return e->kind == kKindLiveAudio; }
+int FilterLiveVideo(const StatEntry* e, int) { return e->kind == kKindLiveVideo; }
+int FilterLiveClips(const StatEntry* e, int) { return IsLiveClipKind(e->kind); }
 int FilterClipsPlayed(const StatEntry* e, int) {
   return AnyClipKind(e) && static_cast<uint32_t>(e->errors) < e->hits;
 }

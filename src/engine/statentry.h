@@ -10,7 +10,7 @@
 struct StatEntry {
   const char* name;        // owned copy (nameLength > 0) or borrowed text
   int16_t nameLength;      // > 0 owned copy; 0 borrowed or none; -1 packed IPv4 address
-  uint8_t kind;            // 255 unset
+  uint8_t kind;            // 255 unset; an EntryKind in the URL lists
   uint8_t kind2;           // 255 unset
   int32_t index;           // position when added; sorting keeps it
   uint32_t hash;           // HashitName of the name: the entry's identity
@@ -32,6 +32,19 @@ struct StatEntry {
 
 constexpr int16_t kNamePackedAddress = -1;
 constexpr uint8_t kKindUnset = 255;
+
+// What a URL entry is (its `kind`): set by the hit that first names it.
+enum EntryKind : uint8_t {
+  kKindPage = 1,
+  kKindDownload = 3,
+  kKindUpload = 4,
+  kKindAudio = 5,
+  kKindVideo = 6,
+  kKindLiveAudio = 7,
+  kKindLiveVideo = 8,
+};
+inline bool IsClipKind(int kind) { return kind >= kKindAudio && kind <= kKindLiveVideo; }
+inline bool IsLiveClipKind(int kind) { return kind == kKindLiveAudio || kind == kKindLiveVideo; }
 
 // A column code given by its four letters, most significant byte first.
 constexpr int32_t FourCC(const char (&s)[5]) {
@@ -68,6 +81,37 @@ double GetEntryPercentStreamed(const StatEntry* e);
 double GetEntryPacketLoss(const StatEntry* e);
 
 // One value of an entry by numeric code (1 to 29) or four-letter code.
+// The values GetStatValue reads by number; a graph calls the one it draws
+// its value kind.
+enum StatValueCode : int32_t {
+  kValueBytes = 1,
+  kValueHits = 2,
+  kValuePages = 3,
+  kValueErrors = 4,
+  kValueSessions = 5,
+  kValueVisitors = 6,
+  kValueKind = 7,
+  kValueKind2 = 8,
+  kValuePageViews = 9,
+  kValueBytesIn = 10,
+  kValueIndex = 12,
+  kValueSessionStart = 13,
+  kValueLastHit = 14,
+  kValueDuration = 15,
+  kValueClipLength = 17,
+  kValueClipSize = 18,
+  kValuePlayTimePerHit = 19,
+  kValueTransferRate = 20,
+  kValuePercentStreamed = 21,
+  kValueMaxConcurrent = 22,
+  kValuePacketLoss = 23,
+  kValueQuality = 24,
+  kValueSecsBuffered = 25,
+  kValueForwards = 26,
+  kValueRewinds = 27,
+  kValueUninterruptedPlays = 28,
+  kValuePercentPlayed = 29,
+};
 int64_t GetStatValue(const StatEntry* e, int32_t code);
 
 // ---- Sorting ----

@@ -85,7 +85,7 @@ StatEntry* TrackClipEvents(StatList* list, StatEntry* client, StatEntry* clipEnt
   ClipRecord* clip = clipEntry->clip;
   const int32_t end = hit.duration ? time + hit.duration - 1 : time;
   const bool ended = status <= 0 || status == 408;
-  const bool isClip = clipEntry->kind >= 5 && clipEntry->kind <= 8;
+  const bool isClip = IsClipKind(clipEntry->kind);
   auto laterEnd = [client, end] {
     if (end > client->lastHit) client->lastHit = end;
   };
@@ -110,7 +110,7 @@ StatEntry* TrackClipEvents(StatList* list, StatEntry* client, StatEntry* clipEnt
   } else if (hit.logFormatCode == 63 || hit.hasCpuAndLanguage) {
     if (hit.startPosition == 0 && hit.duration > 0 && hit.duration == clip->clipLength && status <= 0)
       ++clip->uninterruptedPlays;
-    const bool live = clipEntry->kind == 7 || clipEntry->kind == 8;
+    const bool live = IsLiveClipKind(clipEntry->kind);
     if (static_cast<uint32_t>(list->lastPageCode) == clipEntry->hash && list->sessionState == 0 && !live) {
       if (hit.startPosition > rec->playEnd) {
         ++clip->forwards;

@@ -15,6 +15,7 @@
 #include "engine/fieldmap_parsers.h"
 #include "engine/logentry.h"
 #include "engine/logformat.h"
+#include "engine/timerec.h"
 
 namespace {
 
@@ -199,11 +200,11 @@ int32_t EventCode(const char* name, int32_t position, int32_t last_position, int
   if (StrPrefixCompareNoCase("PAUSE", name) == 0) return kEventPause;
   if (StrPrefixCompareNoCase("RESUME", name) == 0) return kEventResume;
   if (StrPrefixCompareNoCase("SEEK", name) == 0) {
-    if (position > last_position) return kEventSeekForward;
-    if (position < last_position) return kEventSeekBack;
+    if (position > last_position) return kEventForward;
+    if (position < last_position) return kEventRewind;
     return previous;
   }
-  if (StrPrefixCompareNoCase("STOP", name) == 0) return kEventStop;
+  if (StrPrefixCompareNoCase("STOP", name) == 0) return kEventPlayEnd;
   if (StrPrefixCompareNoCase("RECSTART", name) == 0) return kEventRecordStart;
   if (StrPrefixCompareNoCase("RECEND", name) == 0) return kEventRecordEnd;
   return previous;

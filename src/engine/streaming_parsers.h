@@ -26,14 +26,3 @@ int ParseRealServerLine(LineFields& fields, char* line, LogEntry* entry);
 // texts ("HH:MM:SS") in the entry's own buffers. Returns the time value.
 int32_t ShiftToStartTime(LogEntry* entry, int32_t seconds);
 
-// RealServer event codes.
-enum StreamEventCode : int32_t {
-  kEventAbort = 10,
-  kEventPause = 11,
-  kEventResume = 12,
-  kEventSeekForward = 13,
-  kEventSeekBack = 14,
-  kEventStop = 15,
-  kEventRecordStart = 16,
-  kEventRecordEnd = 17,
-};

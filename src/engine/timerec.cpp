@@ -375,8 +375,9 @@ void HashSessionPath(SessionRec* state, PathRecordTable* paths, uint32_t clientV
   }
   const int32_t depth = state->pagesInSession;
   // Page events carry the page's name hash, which is negative for half of
-  // all pages: the code is compared as the unsigned value it is.
-  if (code != -1 && static_cast<uint32_t>(code) > 10 && depth >= 2 && depth <= 9) {
+  // all pages: the code is compared as the unsigned value it is. Codes up to
+  // the abort event take no part in a path.
+  if (code != -1 && static_cast<uint32_t>(code) > kEventAbort && depth >= 2 && depth <= 9) {
     const uint32_t hash = static_cast<uint32_t>(code) ^ (static_cast<uint32_t>(state->pathHash) << 16) ^
                           CrcTableEntry(depth);
     state->pathHash = static_cast<int32_t>(hash);
@@ -397,7 +398,7 @@ struct PathWalk {
 bool StepPathWalk(PathWalk* w, int32_t code, uint32_t* hash) {
   if (code == kEventSessionStart) w->pages = 0;
   if (code == -1) return false;
-  if (code < 1 || code > 20) ++w->pages;
+  if (IsPageEventCode(code)) ++w->pages;
   if (code == kEventSessionStart || code == kEventReferrer) {
     w->hash = 0;
     return false;
@@ -446,7 +447,7 @@ void AddSessionPaths(SessionRec* rec, PathRecordTable* paths, uint32_t clientVal
     const int32_t code = rec->events[k].code;
     if (code == kEventSessionStart) rec->pagesInSession = 0;
     if (code == -1) continue;
-    if (code < 1 || code > 20) ++rec->pagesInSession;
+    if (IsPageEventCode(code)) ++rec->pagesInSession;
     HashSessionPath(rec, paths, clientValue, code, k);
   }
 }

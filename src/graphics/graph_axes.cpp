@@ -272,7 +272,7 @@ void DrawGraphAxes(StandardPlot* plot, DomainStats* domain, GraphLayout* layout,
       const int64_t v = axisMax * (steps - i) / steps;
       FormatValueWithUnits(layout->valueKind, text, sizeof text, v);
       if (style == kGraphHorzBars) {
-        if (layout->valueKind == 19) {
+        if (layout->valueKind == kValuePlayTimePerHit) {
           char clock[32];
           FormatClock(static_cast<int32_t>(v), clock, sizeof clock);
           if (char* colon = std::strrchr(clock, ':')) {

@@ -204,7 +204,7 @@ void DrawHorizontalBarItem(double yStep, StandardPlot* plot, GraphLayout* layout
 
   if (layout->valueLabels && value >= 0) {
     char text[64];
-    if (layout->valueKind == 19)
+    if (layout->valueKind == kValuePlayTimePerHit)
       FormatClock(static_cast<int32_t>(value), text, sizeof text);
     else
       FormatValueWithUnits(layout->valueKind, text, sizeof text, value);
@@ -225,7 +225,7 @@ static void LinePoint(StandardPlot* plot, GraphLayout* layout, double x, const d
   const int bottom = layout->height - layout->topMargin;
   if (!firstPoint) {
     const int blue = StandardColours[kColourBlue];
-    if (gSettings.AnalysisMode != 3 && h[0] != 0) {
+    if (gSettings.AnalysisMode != kAnalysisModeStreaming && h[0] != 0) {
       const PlotPoint poly[5] = {{gLine.prevX, static_cast<double>(bottom)},
                                  {gLine.prevX, bottom - gLine.prevH[0]},
                                  {x, bottom - h[0]},

@@ -8,6 +8,7 @@
 #include <strings.h>
 
 #include "common/numbers.h"
+#include "settings/analysis_options.h"
 #include "settings/vhost_map.h"
 #include "graphics/graph_layout.h"
 #include "graphics/graph_renderer.h"
@@ -45,12 +46,12 @@ const char* ImageTypeExtension(int type) {
 
 int GraphFileType(int requested, int style) {
   switch (gSettings.reportformat) {
-    case 0:
+    case kFormatHtml:
       return requested > kImagePng ? kImageGif : requested;
-    case 3: return kImagePng;
-    case 2:
-    case 4:
-    case 5: return style == kGraphVHostHistory ? kImageGif : -1;
+    case kFormatRtf: return kImagePng;
+    case kFormatPdf:
+    case kFormatComma:
+    case kFormatExcel: return style == kGraphVHostHistory ? kImageGif : -1;
     default: return requested;
   }
 }
@@ -115,7 +116,7 @@ int WritePlotImageFile(StandardPlot* plot, FILE* file, int imageType) {
 // Thumbnails are written for HTML output only.
 void WriteGraphThumbnail(StandardPlot* plot, DomainStats* domain, GraphLayout* layout,
                          RasterImage* image) {
-  if (!layout || !image || gSettings.reportformat != 0) return;
+  if (!layout || !image || gSettings.reportformat != kFormatHtml) return;
   int w = static_cast<int>(image->width * 0.333);
   int h = static_cast<int>(image->height * 0.333);
   if (gSettings.wider) {
@@ -170,7 +171,7 @@ enum ShadeKind { kShadeBottom, kShadeCorner, kShadeRight };
 
 void WriteShade(StandardPlot* plot, DomainStats* domain, int32_t background, int length,
                 ShadeKind kind) {
-  if (gSettings.reportformat != 0) return;
+  if (gSettings.reportformat != kFormatHtml) return;
   const int s = ShadeImageSize;
   if (length < 0) length = 0;
   if (length > 4096) length = 4096;  // strips are drawn for graph sizes only

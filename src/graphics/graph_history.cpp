@@ -155,15 +155,15 @@ void DrawSessionItem(StandardPlot* plot, DomainStats* domain, GraphLayout* layou
   for (int i = 0; i < n; ++i) {
     const int32_t code = SessionRecCode(rec, i);
     const int32_t value = SessionRecValue(rec, i);
-    if (code == 1) {
+    if (code == kEventSessionStart) {
       start = value;
-    } else if (code == 2) {
+    } else if (code == kEventBytes) {
       const int32_t before = i > 0 ? SessionRecValue(rec, i - 1) : start;
       const double duration = static_cast<double>(before) - start + 30;
       if (duration >= 1 && duration < xMax && pages < yMax && xMax > 0 && yMax > 0)
         plot->SetPixel(L + W * duration / xMax, bottom - plotHeight * pages / yMax, dot);
       pages = 1;
-    } else if (code > 20) {
+    } else if (code > kEventLastCode) {
       if (FindStatIndexByHash(urls, static_cast<uint32_t>(value)) >= 0) ++pages;
     }
   }

@@ -10,6 +10,7 @@
 #include "graphics/graph_renderer.h"
 #include "graphics/world_map.h"
 #include "engine/report_domain.h"
+#include "settings/analysis_options.h"
 #include "settings/colours.h"
 #include "settings/report_catalogue.h"
 #include "settings/report_ids.h"
@@ -18,7 +19,7 @@ namespace {
 
 constexpr int kSecondsPerDay = 86400;
 
-bool HtmlOutput() { return gSettings.reportformat < 2 || gSettings.reportformat > 5; }
+bool HtmlOutput() { return IsHtmlFormat(gSettings.reportformat); }
 
 // Graph-type colour records are numbered from 1 in the settings.
 void UseGraphType(GraphLayout* layout, int type) {
@@ -30,13 +31,13 @@ void ZeroLayout(GraphLayout* layout) { std::memset(layout, 0, sizeof *layout); }
 }  // namespace
 
 int GetGraphWidth() {
-  if (gSettings.reportformat == 3) return 732;
+  if (gSettings.reportformat == kFormatRtf) return 732;
   if (HtmlOutput() && gSettings.wider) return 900;
   return 600;
 }
 
 int GetGraphHeight() {
-  if (gSettings.reportformat == 3) return 400;
+  if (gSettings.reportformat == kFormatRtf) return 400;
   return GetGraphWidth() * 72 / 100;
 }
 

@@ -15,6 +15,7 @@
 #include "graphics/graph_files.h"
 #include "graphics/standard_plot.h"
 #include "engine/report_domain.h"
+#include "settings/analysis_options.h"
 #include "settings/lang_strings.h"
 #include "settings/layout_tags.h"
 #include "settings/report_ids.h"
@@ -53,7 +54,8 @@ bool StopsAt(const GraphLayout* layout, int i) {
 }
 
 bool NonRasterOutput() {
-  return gSettings.reportformat == 2 || gSettings.reportformat == 4 || gSettings.reportformat == 5;
+  return gSettings.reportformat == kFormatPdf || gSettings.reportformat == kFormatComma ||
+         gSettings.reportformat == kFormatExcel;
 }
 
 }  // namespace
@@ -87,7 +89,7 @@ int32_t BlendColors(double percent, int32_t from, int32_t to) {
 void FormatValueWithUnits(int valueKind, char* out, size_t size, int64_t v) {
   if (!out || size == 0) return;
   const double d = static_cast<double>(v);
-  if (valueKind == 1) {
+  if (valueKind == kValueBytes) {
     if (v < 1024)
       std::snprintf(out, size, "%" PRId64, v);
     else if (v < (int64_t{1} << 20))
@@ -196,7 +198,7 @@ int GraphGridLineColour(const GraphLayout*) {
 
 void MakeAxisCaptions(StandardPlot* plot, GraphLayout* layout, int64_t axisMax,
                       std::string& xCaption, std::string& valueCaption, int unitLabelMessage) {
-  if (layout->valueKind == 1) {
+  if (layout->valueKind == kValueBytes) {
     int unit = 287;
     if (axisMax < 10240)
       unit = 230;
@@ -215,7 +217,7 @@ void MakeAxisCaptions(StandardPlot* plot, GraphLayout* layout, int64_t axisMax,
       const char* t = GetColumnTypeTitle(layout->valueKind);
       valueCaption = t && *t ? plot->ConvertText(t) : plot->GetGraphText(207);
     }
-    if (layout->valueKind != 19 && axisMax > 999999) {
+    if (layout->valueKind != kValuePlayTimePerHit && axisMax > 999999) {
       valueCaption += " (X ";
       valueCaption += plot->GetGraphText(284);
       valueCaption += ")";
@@ -259,7 +261,7 @@ void CountGraphItems(GraphPass& g) {
   if (layout->itemLimit > 0 && layout->itemLimit < count) count = layout->itemLimit;
   const int first = layout->lastItems > 0 && layout->lastItems < count ? count - layout->lastItems : 0;
 
-  if (style == kGraphHorzBars && list && (layout->valueKind == 9 || layout->valueKind == 13)) {
+  if (style == kGraphHorzBars && list && (layout->valueKind == kValuePageViews || layout->valueKind == kValueSessionStart)) {
     int i = first;
     while (i < count && GetStatColumnValue(list, i, layout->valueKind) != 0) ++i;
     count = i;
@@ -304,8 +306,8 @@ void FindGraphMaximum(GraphPass& g) {
       } else if (style == kGraphShortHistory || style == kGraphHistory) {
         for (int d = 0; d < days; ++d) {
           const int key = layout->baseTime / kSecondsPerDay + d;
-          const int64_t dv = layout->valueKind == 1 ? GetStatHistoryValue(list, i, key)
-                                                    : GetStatHistoryCount(list, i, key);
+          const int64_t dv = layout->valueKind == kValueBytes ? GetStatHistoryValue(list, i, key)
+                                                              : GetStatHistoryCount(list, i, key);
           v = std::max(v, dv);
         }
       } else {
@@ -375,7 +377,7 @@ void DrawListItem(GraphPass& g, int& i, int position, StatEntry* e, int64_t valu
   switch (style) {
     case kGraphVertBars:
       DrawVerticalBarItem(xStep, plot, layout, position, i, pct, value, light, mid, shadow);
-      if (layout->valueKind == 2 && pctErr > 0) {
+      if (layout->valueKind == kValueHits && pctErr > 0) {
         const int saved = layout->xLabels;
         layout->xLabels = 0;
         DrawVerticalBarItem(xStep, plot, layout, position, i, pctErr, -1, plot->lightColours[0],
@@ -385,7 +387,7 @@ void DrawListItem(GraphPass& g, int& i, int position, StatEntry* e, int64_t valu
       break;
     case kGraphHorzBars:
       DrawHorizontalBarItem(yStep, plot, layout, position, i, pct, value, light, mid, shadow);
-      if (layout->valueKind == 2 && pctErr > 0) {
+      if (layout->valueKind == kValueHits && pctErr > 0) {
         const int saved = layout->xLabels;
         layout->xLabels = 0;
         DrawHorizontalBarItem(yStep, plot, layout, position, i, pctErr, -1,
@@ -407,8 +409,8 @@ void DrawListItem(GraphPass& g, int& i, int position, StatEntry* e, int64_t valu
     case kGraphHistory:
       for (int d = 0; d < days; ++d) {
         const int key = layout->baseTime / kSecondsPerDay + d;
-        int64_t v = layout->valueKind == 1 ? GetStatHistoryValue(list, i, key)
-                                           : GetStatHistoryCount(list, i, key);
+        int64_t v = layout->valueKind == kValueBytes ? GetStatHistoryValue(list, i, key)
+                                                     : GetStatHistoryCount(list, i, key);
         if (v < 0) v = 0;
         int64_t p = GraphPercent(v, axisMax);
         if (v != 0 && p < 1) p = 1;
@@ -419,8 +421,8 @@ void DrawListItem(GraphPass& g, int& i, int position, StatEntry* e, int64_t valu
       const int16_t left = layout->leftMargin, top = layout->topMargin;
       const int xl = layout->xLabels;
       for (int k = 1; k <= 3; ++k) {
-        const int64_t v = layout->valueKind == 1 ? GetEntryHistory2Value(e, k)
-                                                 : GetEntryHistory2Count(e, k);
+        const int64_t v = layout->valueKind == kValueBytes ? GetEntryHistory2Value(e, k)
+                                                           : GetEntryHistory2Count(e, k);
         layout->leftMargin = static_cast<int16_t>(left + (3 - k) * layout->depth);
         if (gSettings.style) layout->topMargin = static_cast<int16_t>(top + (3 - k) * layout->depth);
         layout->xLabels = k == 3 ? xl : 0;
@@ -498,9 +500,9 @@ bool DrawGraphItems(GraphPass& g, int plotWidth, int plotHeight) {
       const int64_t pct = GraphPercent(value, axisMax);
       pctSum += pct;
       int64_t pctIn = 0, pctErr = 0;
-      if (layout->valueKind == 1 && gSettings.AnalysisMode != 3)
+      if (layout->valueKind == kValueBytes && gSettings.AnalysisMode != kAnalysisModeStreaming)
         pctIn = GraphPercent(GetEntryBytesIn(e), axisMax);
-      if (layout->valueKind == 2) pctErr = GraphPercent(GetEntryErrors(e), axisMax);
+      if (layout->valueKind == kValueHits) pctErr = GraphPercent(GetEntryErrors(e), axisMax);
       if (pctErr > 0 && (style == kGraphVertBars || style == kGraphHorzBars)) errorBarsDrawn = true;
       DrawListItem(g, i, position, e, value, pct, pctIn, pctErr, pctSum);
       ++position;

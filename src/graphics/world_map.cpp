@@ -11,6 +11,7 @@
 #include "graphics/graph_layout.h"
 #include "graphics/graph_renderer.h"
 #include "graphics/raster_plot.h"
+#include "settings/analysis_options.h"
 #include "settings/settings_record.h"
 
 namespace {
@@ -115,7 +116,7 @@ void CreateWorldMapImage(StandardPlot* plot) {
 
 int DrawWorldMapGraph(StandardPlot* plot, DomainStats* domain, GraphLayout* layout) {
   if (!plot || !layout) return 1;
-  if (gSettings.reportformat == 4 || gSettings.reportformat == 5) return 1;
+  if (gSettings.reportformat == kFormatComma || gSettings.reportformat == kFormatExcel) return 1;
   CreateWorldMapImage(plot);
   RasterImage* image = plot->image;
   if (!image) return 1;
@@ -129,22 +130,22 @@ int DrawWorldMapGraph(StandardPlot* plot, DomainStats* domain, GraphLayout* layo
   StatList* list = layout->statList;
   const int kind = layout->valueKind;
   int64_t total = 0;
-  if (kind == 1)
+  if (kind == kValueBytes)
     total = GetTotalBytes(list);
-  else if (kind == 2)
+  else if (kind == kValueHits)
     total = GetTotalHits(list);
-  else if (kind == 3)
+  else if (kind == kValuePages)
     total = GetTotalPages(list);
   int rank = 0;
   for (int i = 0; i < GetStatCount(list); ++i) {
     const int group = WorldMapGroupOfRegion(GetStatKind(list, i));
     if (group == 0) continue;
     int64_t value = 0;
-    if (kind == 1)
+    if (kind == kValueBytes)
       value = GetStatBytes(list, i);
-    else if (kind == 2)
+    else if (kind == kValueHits)
       value = GetStatHits(list, i);
-    else if (kind == 3)
+    else if (kind == kValuePages)
       value = GetStatPages(list, i);
     // A list total of 0 gives every region a share of 0.
     int64_t share = total > 0 ? value * 100 / total : 0;

@@ -37,6 +37,7 @@
 #include "reports/html_escape.h"
 #include "reports/live_output.h"
 #include "reports/report_driver.h"
+#include "settings/analysis_options.h"
 #include "settings/home_folder_access.h"
 #include "settings/input_logs.h"
 #include "settings/option_dispatch.h"
@@ -603,7 +604,7 @@ void HandleHttpRoute(int socket, const HttpRoute& route) {
     }
     case kRouteLiveReport:
       if (gSettings.realtimeinterval > 0) {
-        if (gSettings.reportformat == 2)
+        if (gSettings.reportformat == kFormatPdf)
           sent = false;
         else
           RunLiveReportWriter(nullptr, socket);

@@ -9,6 +9,7 @@
 #include <cstdint>
 
 #include "engine/process.h"
+#include "engine/timerec.h"
 
 struct DomainStats;
 struct StatList;
@@ -53,8 +54,9 @@ struct SessionPathItem {
 
 // The page id of a page name: its HashitName.
 uint32_t PageId(const char* name);
-// Session event codes 1 to 10 are markers; any other code is a page id.
-inline bool IsSessionMarker(int32_t code) { return code >= 1 && code <= 10; }
+// Session event codes up to the abort event are markers; any other code is a
+// page id.
+inline bool IsSessionMarker(int32_t code) { return code >= kEventSessionStart && code <= kEventAbort; }
 
 void ClearQueryTables();
 // 1 when the slot has its table afterwards.

@@ -464,7 +464,7 @@ void SendStatSessions(int slot, StatList* clients, char* buffer, int socket, int
         if (c == kEventBytes) {
           int32_t seconds = prev_value == 0 ? 30 : prev_value - session_start + 30;
           if (listing && !raw) {
-            if (prev_code == 1 && seconds < 0)
+            if (prev_code == kEventSessionStart && seconds < 0)
               Send(buffer, socket, "   <nopageview />");
             else if (seconds > 0)
               Send(buffer, socket, "<duration seconds=\"%d\" />", seconds);

@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "engine/statentry.h"  // StatFilter
+#include "settings/analysis_options.h"  // ReportFormat
 
 struct DomainStats;
 struct StatList;
@@ -35,15 +36,6 @@ inline constexpr char kHtmlFramesetDoctype[] =
 inline FILE* const kLiveReportHandle = reinterpret_cast<FILE*>(static_cast<uintptr_t>(3));
 
 using StyledRuns = std::vector<StyledTextRun>;
-
-// Output types of the writers.
-enum ReportOutputType : int32_t {
-  kOutputHtml = 0,
-  kOutputPdf = 2,
-  kOutputRtf = 3,
-  kOutputComma = 4,
-  kOutputExcel = 5,
-};
 
 // Totals mode of the table writers (read by the Excel writer): the totals
 // row is a SUM (1), the average row an AVERAGE (2) of the data rows.
@@ -318,7 +310,7 @@ class baseFile {
   char backgroundColour[kColourTextSize];
   std::string logFilesText;
   DomainStats* domain = nullptr;
-  int32_t outputType = kOutputHtml;
+  int32_t outputType = kFormatHtml;
   int32_t boxEntryCount = 0;
   int32_t tableRowCount = 0;
   int32_t tableFlagUnused = 0;

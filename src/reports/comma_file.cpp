@@ -56,7 +56,7 @@ std::string CsvField(const char* text, bool keepTabs) {
 }
 
 commaFile::commaFile() {
-  outputType = kOutputComma;
+  outputType = kFormatComma;
   InitEntityMaps();  // texts are decoded before they are written
   extension = "csv";
   sessionWriter = new CKCommaSessionWriter(extension, this);

@@ -40,8 +40,6 @@ namespace {
 constexpr int64_t kSecondsBeforeNewSession = 30;
 constexpr size_t kLinkSize = 4096;
 
-bool IsPageCode(int32_t code) { return IsPageEventCode(code); }
-
 // The page of a hash: the page list first, then the URL (or download) list.
 StatEntry* FindPage(StatList* first, StatList* second, uint32_t hash) {
   StatEntry* e = first ? FindStatByHash(first, hash) : nullptr;
@@ -74,7 +72,7 @@ int32_t NextPageEvent(const SessionRec* visitor, int32_t index, int32_t* session
   for (int32_t i = index < 0 ? 0 : index; i < count; ++i) {
     const int32_t code = SessionRecCode(visitor, i);
     if (code == kEventSessionStart && sessionStarts) ++*sessionStarts;
-    if (IsPageCode(code)) return i;
+    if (IsPageEventCode(code)) return i;
   }
   return -1;
 }
@@ -90,7 +88,7 @@ void ReadableClientName(const char* name, char* out, size_t outSize) {
 }
 
 std::string CaptionText(const baseFile* writer, const char* text) {
-  if (writer && writer->outputType == kOutputHtml) return HtmlText(text ? text : "");
+  if (writer && writer->outputType == kFormatHtml) return HtmlText(text ? text : "");
   return text ? text : "";
 }
 
@@ -106,7 +104,7 @@ void baseFile::WriteClickStreamRow(DomainStats* d, FILE* file, uint32_t clientHa
   StatEntry* client = clientIndex >= 0 ? GetStatEntry(clients, clientIndex) : nullptr;
   const int32_t sessions = GetTotalSessions(clients);
 
-  if (outputType != kOutputExcel) WriteNumberCell(file, rowNumber);
+  if (outputType != kFormatExcel) WriteNumberCell(file, rowNumber);
   if (!gSettings.headingonleft) WriteCountShareCell(file, timesTaken, sessions);
 
   char text[512];
@@ -135,7 +133,7 @@ void baseFile::WriteClickStreamRow(DomainStats* d, FILE* file, uint32_t clientHa
     for (int32_t i = startIndex < 0 ? 0 : startIndex, left = pageCount; left > 0 && i < total;
          ++i, --left) {
       const int32_t code = SessionRecCode(events, i);
-      if (!IsPageCode(code)) continue;
+      if (!IsPageEventCode(code)) continue;
       StatEntry* page = FindPage(pages, urls, static_cast<uint32_t>(code));
       if (!page) {
         snprintf(text, sizeof text,
@@ -152,13 +150,13 @@ void baseFile::WriteClickStreamRow(DomainStats* d, FILE* file, uint32_t clientHa
       if (RemotePageTitle(link, title, sizeof title))
         snprintf(decoded, sizeof decoded, "%s", title);
       ++number;
-      if (outputType == kOutputPdf) {
+      if (outputType == kFormatPdf) {
         StyledTextRun run;
         char lead[32];
         snprintf(lead, sizeof lead, "%d.  ", number);
         run.text = std::string(lead) + WinAnsiShownText(decoded) + "\n";
         runs.push_back(run);
-      } else if (outputType == kOutputExcel) {
+      } else if (outputType == kFormatExcel) {
         WriteTextCell(file, 1, -1, decoded);
       } else {
         WriteNumberedLink(file, number, IsSiteOrWebAddress(name) ? link : "", decoded);
@@ -167,7 +165,7 @@ void baseFile::WriteClickStreamRow(DomainStats* d, FILE* file, uint32_t clientHa
       snprintf(text, sizeof text, "Date of Page : %s", when);
       WriteComment(file, text);
     }
-    if (outputType == kOutputPdf) AddCellRuns(runs, 1);
+    if (outputType == kFormatPdf) AddCellRuns(runs, 1);
   }
   EndCell(file);
   if (gSettings.headingonleft) WriteCountShareCell(file, timesTaken, sessions);
@@ -182,7 +180,7 @@ void baseFile::WriteMeanPathsTable(DomainStats* d, FILE* file, int rowLimit) {
   snprintf(text, sizeof text, "Total Units = %ld", static_cast<long>(count));
   WriteComment(file, text);
 
-  const bool excel = outputType == kOutputExcel;
+  const bool excel = outputType == kFormatExcel;
   const int columns = 4 + (excel ? 0 : 1) - (gSettings.dollar == 0 ? 1 : 0);
   auto header = [&]() {
     BeginRow(file, gSettings.rgb[2], columns);

@@ -28,10 +28,6 @@ struct PageTimeRecord {
 // Negative when `a` goes first.
 int CompareByKey(int key, const PageTimeRecord& a, const PageTimeRecord& b);
 
-// Page views are stored under the page's 32-bit name hash read as a signed
-// code, so every code outside 1..20 is a page, negative ones included.
-inline bool IsPageEventCode(int32_t code) { return code < 1 || code > 20; }
-
 // From `index` on, the index of the next page event (code above 20), -1 at
 // the end; `sessionStarts` (may be null) gains the session starts passed.
 int32_t NextPageEvent(const SessionRec* visitor, int32_t index, int32_t* sessionStarts);

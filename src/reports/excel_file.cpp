@@ -142,7 +142,7 @@ void EncodeIeeeDouble(double value, uint8_t* digits, uint8_t* bits, uint8_t out[
 }
 
 excelFile::excelFile() {
-  outputType = kOutputExcel;
+  outputType = kFormatExcel;
   InitEntityMaps();  // texts are decoded before they are written
   extension = "xls";
   totalsMode = kTotalsModeNormal;

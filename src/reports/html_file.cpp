@@ -63,7 +63,7 @@ std::string DomainOutputDir(DomainStats* domain) {
 }  // namespace
 
 htmlFile::htmlFile() {
-  outputType = kOutputHtml;
+  outputType = kFormatHtml;
   extension = GetOutputExtension(&gSettings);
   sessionWriter = new CKHTMLSessionWriter(extension, this);
 }
@@ -177,7 +177,7 @@ void htmlFile::WriteFrontPage(DomainStats* domain, FILE* file, const char*, int)
   WriteText(file, kHtmlDoctype);
   Printf(file, "<html><head>%s<title>Summary Report</title>", contentTypeLine);
   Printf(file, "<head><meta http-equiv=\"refresh\" content=\"%ld\"></head><br><br><br><br>", 2L);
-  if (gSettings.AnalysisMode == 3)
+  if (gSettings.AnalysisMode == kAnalysisModeStreaming)
     WriteText(file,
               "<center><i><h2>Generating Streaming Reports<br><br>Please "
               "wait....</h2></i></center></html>");

@@ -117,7 +117,7 @@ void htmlFile::WriteHeaderText(FILE* file, const char* text) {
 }
 
 void htmlFile::WriteSectionHeading(FILE* file, const char* title) {
-  if (outputType != kOutputHtml) return;
+  if (outputType != kFormatHtml) return;
   Printf(file,
          "<tr>\n\t<td colspan=\"3\"><br><b><i><font face=\"%s\" color=\"#000050\" size=\"3\">\n",
          gSettings.html_font);

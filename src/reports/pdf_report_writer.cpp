@@ -57,7 +57,7 @@ baseFile* NewPdfReportWriter() {
 
 PDFReportWriter::PDFReportWriter(PDFSettings s)
     : baseFile(), PDFDocument(s.page, PDFTableStyle::FromSettings(s)), settings(s) {
-  outputType = kOutputPdf;
+  outputType = kFormatPdf;
   extension = "pdf";
   ResetPdfTable();
   sessionWriter = new CKPDFSessionWriter(extension, this, PDFTableStyle::FromSettings(s));

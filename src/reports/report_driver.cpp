@@ -95,7 +95,7 @@ int RunReportWriter(int16_t server_kind, int log_count) {
 
 int RunLiveReportWriter(void*, int socket) {
   LiveReportConnection = socket;
-  if (gSettings.reportformat != kOutputPdf) {
+  if (gSettings.reportformat != kFormatPdf) {
     baseFile* writer = BuildWriter(gSettings.reportformat);
     if (writer) {
       writer->WriteReportPage(GetRunDomain(0), kLiveReportHandle, nullptr, 1);
@@ -129,7 +129,7 @@ int baseFile::WriteDomains(int16_t value, int logCount) {
   // HTML graph images are encoded on threads of their own while the pages
   // are written; nothing reads them before the report set is done.
   const int helpers = std::min(RunThreadCount() - 1, kWriterThreads);
-  if (outputType == kOutputHtml && helpers > 0) StartImageWriter(helpers);
+  if (outputType == kFormatHtml && helpers > 0) StartImageWriter(helpers);
   // So are the visitor session listings, on threads of their own.
   if (helpers > 0) StartListingWriters(helpers);
   // The pages replace an earlier report only once this whole one is written
@@ -138,15 +138,15 @@ int baseFile::WriteDomains(int16_t value, int logCount) {
 
   int total = 1;
   if (IsMultiDomainRun()) {
-    if (outputType == kOutputHtml) {
+    if (outputType == kFormatHtml) {
       total = WriteReportVDList(value);
-    } else if (baseFile* html = BuildWriter(kOutputHtml)) {
+    } else if (baseFile* html = BuildWriter(kFormatHtml)) {
       // The list pages are HTML: they take .html names, and a PDF run's
       // named file becomes a PDF index of the domains' documents.
       html->vdPagesAsHtml = true;
       total = html->WriteReportVDList(value);
       delete html;
-      if (outputType == kOutputPdf) WriteDomainIndex();
+      if (outputType == kFormatPdf) WriteDomainIndex();
     }
   }
 
@@ -187,7 +187,7 @@ int baseFile::WriteDomains(int16_t value, int logCount) {
       snprintf(path, sizeof path, "%s", gSettings.out);
     }
 
-    FILE* file = OpenOutputFile(path, outputType == kOutputExcel ? "wb" : "w");
+    FILE* file = OpenOutputFile(path, outputType == kFormatExcel ? "wb" : "w");
     CurrentReportFile = file;
     if (!file) {
       const char* reason = strerror(errno);

@@ -89,7 +89,7 @@ void baseFile::WriteReportFile(DomainStats* d, StatList* list, int id) {
     MakeDomainFilePath(d, fileName, path, sizeof path - 8);
 
   // The virtual-host index is always an HTML page.
-  const char* ext = (id == kReportVirtualHosts && outputType != 0 && outputType != 1) ? ".html" : extension;
+  const char* ext = (id == kReportVirtualHosts && !IsHtmlFormat(outputType)) ? ".html" : extension;
   Append(path, sizeof path, ext);
   currentFileName = std::string(fileName) + (ext ? ext : "");
 
@@ -213,7 +213,7 @@ void baseFile::WriteReportBody(DomainStats* d, StatList* list, FILE* file, const
       WriteLineBreaks(file, 2);
     }
     WriteLineBreaks(file, 2);
-    if (outputType == kOutputHtml && gSettings.textgraphs && kind != kLayoutVirtualHosts && list)
+    if (outputType == kFormatHtml && gSettings.textgraphs && kind != kLayoutVirtualHosts && list)
       WriteTextGraph(d, file, list, kind, n);
   }
 
@@ -360,7 +360,7 @@ int baseFile::WriteReportVDList(int) {
     PathDirPart(path, folder);
     if (folder[0]) MakeDirs(folder);
   }
-  if (outputType > 1 || vdPagesAsHtml) {
+  if (outputType > kFormatHtmlFramed || vdPagesAsHtml) {
     extension = ".html";
     ReplaceExtension(path, ".html");
   }

@@ -570,11 +570,11 @@ void baseFile::WriteTableValueCell(TableRowsRun& run, uint32_t code, StatEntry* 
   char number[kCellTextSize];
   switch (code) {
     case kColumnIndex:
-      if (outputType == kOutputExcel) {
+      if (outputType == kFormatExcel) {
         BeginRowCells();
         WriteValueCell(file, counter + 1);
       } else {
-        FormatCountText(counter + 1, kOutputHtml, number, sizeof number);
+        FormatCountText(counter + 1, kFormatHtml, number, sizeof number);
         WriteRightTextCell(file, 1, indexColour, number);
       }
       break;
@@ -679,7 +679,7 @@ void baseFile::WriteTableSummaryRows(TableRowsRun& run, int n) {
   }
   if (n > 1 && !noAverageRow) {
     // The Excel writer sums (1) or averages (2) the data rows by formula.
-    if (outputType == kOutputExcel) totalsMode = 2;
+    if (outputType == kFormatExcel) totalsMode = 2;
     WriteTableSummaryRow(this, d, file, SummaryRow::kAverage, gSettings.rgb[5], cellCount, codes,
                          sums);
     totalsMode = 0;
@@ -699,7 +699,7 @@ void baseFile::WriteTableSummaryRows(TableRowsRun& run, int n) {
     EndRow(file);
   }
   if (!noTotalsRow) {
-    if (outputType == kOutputExcel) totalsMode = 1;
+    if (outputType == kFormatExcel) totalsMode = 1;
     WriteTableSummaryRow(this, d, file, SummaryRow::kTotals, gSettings.rgb[6], cellCount, codes,
                          sums);
     totalsMode = 0;

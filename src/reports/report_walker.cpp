@@ -72,9 +72,9 @@ int ReportProgressPermille() {
 
 // ---- Filters ----
 
-int FilterPageEntries(const StatEntry* e, int) { return e && e->kind == 1; }
-int FilterEntryPages(const StatEntry* e, int) { return e && e->kind == 1 && e->pages > 0; }
-int FilterExitPages(const StatEntry* e, int) { return e && e->kind == 1 && e->lastHit > 0; }
+int FilterPageEntries(const StatEntry* e, int) { return e && e->kind == kKindPage; }
+int FilterEntryPages(const StatEntry* e, int) { return e && e->kind == kKindPage && e->pages > 0; }
+int FilterExitPages(const StatEntry* e, int) { return e && e->kind == kKindPage && e->lastHit > 0; }
 int FilterKeyPagesTo(const StatEntry* e, int) { return MatchesKeyPage(e, gSettings.kpagmap); }
 int FilterKeyPagesFrom(const StatEntry* e, int) { return MatchesKeyPage(e, gSettings.kpafmap); }
 

@@ -9,11 +9,11 @@
 #include "reports/rtf_file.h"
 
 baseFile* NewReportWriter(int output_type) {
-  if (output_type < 2 || output_type > 5) return new htmlFile();
-  if (output_type == kOutputPdf) return NewPdfReportWriter();
-  if (output_type == kOutputRtf) return new rtfFile();
-  if (output_type == kOutputComma) return new commaFile();
-  if (output_type == kOutputExcel) return new excelFile();
+  if (IsHtmlFormat(output_type)) return new htmlFile();
+  if (output_type == kFormatPdf) return NewPdfReportWriter();
+  if (output_type == kFormatRtf) return new rtfFile();
+  if (output_type == kFormatComma) return new commaFile();
+  if (output_type == kFormatExcel) return new excelFile();
   DebugPrintf("Report writer for output type %d not available", output_type);
   return nullptr;
 }

@@ -208,7 +208,7 @@ const std::string& RtfDocumentHead() {
 // ---- The writer ----
 
 rtfFile::rtfFile() {
-  outputType = kOutputRtf;
+  outputType = kFormatRtf;
   // With the dot, so that parts and listings are named "Hourly.rtf" and the
   // joining finds them.
   extension = ".rtf";

@@ -193,7 +193,7 @@ void baseFile::WriteSearchTermsTable(DomainStats* d, FILE* file, StatList* engin
     if (!gSettings.headingonleft) WriteHeadTextCell(file, Lang(label), 1);
     EndRow(file);
   };
-  if (rows < items && outputType != kOutputExcel)
+  if (rows < items && outputType != kFormatExcel)
     summary(gSettings.rgb[4], items - rows, 233, allHits - shownHits, allBytes - shownBytes);
   if (items > 1) {
     summary(gSettings.rgb[5], -1, 212, allHits / items, allBytes / items);

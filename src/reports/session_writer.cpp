@@ -211,7 +211,6 @@ void CKSessionWriter::WriteListing(DomainStats* d, const StatEntry* e, FILE* fil
                static_cast<unsigned long>(static_cast<uint32_t>(code)), static_cast<long>(value));
       WriteComment(file, note);
     }
-    const uint32_t ucode = static_cast<uint32_t>(code);
     switch (code) {
       case kEventSessionStart:
         ++sessionNumber;
@@ -269,15 +268,15 @@ void CKSessionWriter::WriteListing(DomainStats* d, const StatEntry* e, FILE* fil
         break;
       case kEventErrorStatus: failedFlag = value; break;
       default:
-        if (code >= 10 && code <= 17) {
-          WritePlayerControlEvent(file, pageNumber, value, code - 10);
-        } else if (ucode == 0 || ucode > 20) {
+        if (IsPlayerControlEvent(code)) {
+          WritePlayerControlEvent(file, pageNumber, value, code - kEventAbort);
+        } else if (IsPageEventCode(code)) {
           ++pageNumber;
           WriteStreamEvent(file, d, code, pageNumber, value, siteBase);
         }
         break;
     }
-    if (code < 1 || code > 6) {
+    if (!IsSessionMarkEvent(code)) {
       lastEventTime = value;
       // Events past the limit are counted, not listed.
       if (linesWritten > SessionLineLimit) ++hidden;
@@ -336,7 +335,7 @@ void CKSessionWriter::WriteStreamEvent(FILE* file, DomainStats* d, int32_t code,
     return;
   }
   const int kind = entry->kind;
-  if (kind == 3) {
+  if (kind == kKindDownload) {
     ++listingDownloads;
     ++sessionDownloads;
     listingDownloadBytes += bytes;
@@ -344,11 +343,11 @@ void CKSessionWriter::WriteStreamEvent(FILE* file, DomainStats* d, int32_t code,
   }
   if (linesWritten++ < SessionLineLimit) {
     std::string text = DateTime(time);
-    if (kind == 3)
+    if (kind == kKindDownload)
       text += " Download ";
-    else if (kind == 4)
+    else if (kind == kKindUpload)
       text += " Upload ";
-    else if (kind >= 5 && kind <= 8) {
+    else if (IsClipKind(kind)) {
       text += " Play ";
       ++plays;
     }

@@ -38,7 +38,7 @@ class SummaryCells {
   SummaryCells(baseFile* w, DomainStats* d, FILE* file, SummaryRow kind, const TableSummary& sums)
       : w(w), d(d), file(file), kind(kind), sums(sums), S(sums.shown), T(sums.total),
         C(sums.count), A(sums.averageOver > 0 ? sums.averageOver : sums.count),
-        k(C - sums.rows), excel(w->outputType == kOutputExcel),
+        k(C - sums.rows), excel(w->outputType == kFormatExcel),
         label(GetLangString(LabelOf(kind)) ? GetLangString(LabelOf(kind)) : ""),
         sub(kind == SummaryRow::kSubtotals), oth(kind == SummaryRow::kOthers),
         avg(kind == SummaryRow::kAverage) {}

@@ -54,7 +54,7 @@ size_t FindNoCase(const std::string& text, const char* what, size_t from) {
   return std::string::npos;
 }
 
-std::string ModeFolder() { return gSettings.AnalysisMode == 3 ? "Streaming" : "Web"; }
+std::string ModeFolder() { return gSettings.AnalysisMode == kAnalysisModeStreaming ? "Streaming" : "Web"; }
 
 std::string TemplatesFolder() {
   std::string home = GetHomeFolder() ? GetHomeFolder() : "";

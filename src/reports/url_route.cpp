@@ -178,7 +178,7 @@ void WriteRouteTree(DomainStats* domain, FILE* file, baseFile* w, const RouteMap
   const int helpId = direction == 0 ? kReportKeyPagesTo : kReportKeyPagesFrom;
   char site[1024];
   MakeHostLink(domain, site, sizeof site);
-  const bool pdf = w->outputType == kOutputPdf;
+  const bool pdf = w->outputType == kFormatPdf;
 
   for (const Group& g : groups) {
     const char* anchorName = FindPageName(domain, g.anchor);

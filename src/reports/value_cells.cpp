@@ -21,7 +21,7 @@ namespace {
 // A NaN or infinite share reads as 0 so that no "nan" reaches a report.
 double Finite(double x) { return (x == x && x - x == 0.0) ? x : 0.0; }
 
-const char* LessThanOne(int outputType) { return outputType == kOutputHtml ? "&lt;1%" : "<1%"; }
+const char* LessThanOne(int outputType) { return outputType == kFormatHtml ? "&lt;1%" : "<1%"; }
 
 }  // namespace
 
@@ -32,7 +32,7 @@ double ReportShare(int64_t count, int64_t total) {
 
 void FormatCountText(int64_t count, int outputType, char* out, size_t size) {
   if (!out || size == 0) return;
-  if (outputType == kOutputComma) {
+  if (outputType == kFormatComma) {
     snprintf(out, size, "%" PRId64, count);
     return;
   }
@@ -43,7 +43,7 @@ void FormatCountText(int64_t count, int outputType, char* out, size_t size) {
 
 void FormatByteSizeText(int64_t bytes, int outputType, char* out, size_t size) {
   if (!out || size == 0) return;
-  if (outputType == kOutputComma)
+  if (outputType == kFormatComma)
     snprintf(out, size, "%" PRId64, bytes);
   else
     FormatValueWithUnits(1, out, size, bytes);

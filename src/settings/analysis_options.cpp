@@ -529,7 +529,8 @@ int OptReportFormat(OptionContext& ctx) {
     static const struct {
       const char* word;
       int format;
-    } kWords[] = {{"html", 0}, {"htmlframed", 1}, {"pdf", 2}, {"rtf", 3}, {"comma", 4}, {"excel", 5}};
+    } kWords[] = {{"html", kFormatHtml}, {"htmlframed", kFormatHtmlFramed}, {"pdf", kFormatPdf},
+                  {"rtf", kFormatRtf}, {"comma", kFormatComma}, {"excel", kFormatExcel}};
     bool known = false;
     if (StartsWithDigit(value)) {
       const long n = OptionNumber(value);

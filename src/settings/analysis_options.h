@@ -8,6 +8,9 @@
 enum ReportFormat { kFormatHtml = 0, kFormatHtmlFramed = 1, kFormatPdf = 2, kFormatRtf = 3, kFormatComma = 4, kFormatExcel = 5 };
 enum ImageFormat { kImageGif = 0, kImageJpeg = 1, kImagePng = 2, kImageBmp = 3 };
 
+// HTML, framed or not (a value out of range reads as HTML too).
+inline bool IsHtmlFormat(int format) { return format < kFormatPdf || format > kFormatExcel; }
+
 // The extension of `out` (from the last '.' of its file name), or the one of
 // `reportformat` when `out` has none: ".pdf", ".rtf", ".csv", ".xls", else
 // ".html". The text lives in a buffer that the next call overwrites.

@@ -190,7 +190,7 @@ void SetDefaultColours(SettingsRecord* r) {
   std::memcpy(r->colour_tag, "-RGB", 4);
   static const int32_t kWeb[6] = {0x999999, 0xCCCCCC, 0xF4F4F4, 0xCCCCCC, 0x99CCCC, 0x99CCCC};
   static const int32_t kStreaming[6] = {0x0294FF, 0xC4C4C4, 0xF4F4F4, 0xF9CCFF, 0xC9FCFF, 0xCCDDEE};
-  const int32_t* cells = r->AnalysisMode == 3 ? kStreaming : kWeb;
+  const int32_t* cells = r->AnalysisMode == kAnalysisModeStreaming ? kStreaming : kWeb;
   for (int i = 0; i < 6; ++i) r->rgb[1 + i] = cells[i];
   // Active (10) and visited (11) links as the default page header has them.
   static const int32_t kPage[5] = {0xFFFFFF, 0x000000, 0x0000FF, 0xFF0088, 0xFF0000};

@@ -308,7 +308,7 @@ int OptConvertToStreaming(OptionContext& ctx) {
   }
   ctx.UseValue();
   SettingsRecord* r = ctx.record;
-  r->AnalysisMode = 3;
+  r->AnalysisMode = kAnalysisModeStreaming;
   SetDefaultReportSelection(*r);
   SetSummaryTemplate(r, "Streaming");
   errno = 0;

@@ -60,11 +60,11 @@ ReportFlagWord WithTableSize(ReportFlagWord w, int code) {
 
 int IsReportKindInMode(int kind, int mode) {
   switch (mode) {
-    case 0: return 1;
-    case 1: return kind == 0 || kind == 1;
-    case 2: return kind >= 0 && kind <= 2;
-    case 4: return kind == 0 || kind == 4;
-    case 5: return kind == 5;
+    case kAnalysisModeAll: return 1;
+    case kAnalysisModeWeb: return kind == 0 || kind == kReportKindWeb;
+    case kAnalysisModeWebWide: return kind >= 0 && kind <= 2;
+    case kAnalysisModeFirewall: return kind == 0 || kind == 4;
+    case kAnalysisModeHidden: return kind == kReportKindHidden;
     default: return 0;
   }
 }
@@ -163,13 +163,13 @@ const char* GetActiveReportKeyword(const ReportFlagSettings& rec, int id) {
 
 const char* GetReportTableTitle(const ReportFlagSettings& rec, int id) {
   int row = FindReportRowById(id, rec.AnalysisMode);
-  if (row < 0 && rec.AnalysisMode != 0) row = FindReportRowById(id, kAnalysisModeHidden);
+  if (row < 0 && rec.AnalysisMode != kAnalysisModeAll) row = FindReportRowById(id, kAnalysisModeHidden);
   return row < 0 ? nullptr : ReportTable[row].title;
 }
 
 ReportFlagWord* GetReportFlagsPtr(ReportFlagSettings& rec, int id, int mode) {
   int row = FindReportRowById(id, mode);
-  if (row < 0 && mode != 0) row = FindReportRowById(id, kAnalysisModeHidden);
+  if (row < 0 && mode != kAnalysisModeAll) row = FindReportRowById(id, kAnalysisModeHidden);
   return row < 0 ? nullptr : &WordOfRow(rec, row);
 }
 
@@ -177,7 +177,7 @@ ReportFlagWord* GetReportFlagsPtrOf(ReportFlagSettings& rec, int id) {
   return GetReportFlagsPtr(rec, id, rec.AnalysisMode);
 }
 
-ReportFlagWord* GetReportFlags(int id) { return GetReportFlagsPtr(GlobalReportSettings(), id, 0); }
+ReportFlagWord* GetReportFlags(int id) { return GetReportFlagsPtr(GlobalReportSettings(), id, kAnalysisModeAll); }
 
 int IsReportOn(int id) {
   ReportFlagWord* w = GetReportFlagsPtrOf(GlobalReportSettings(), id);

@@ -25,11 +25,14 @@ constexpr int kReportSortingShift = 26;
 constexpr ReportFlagWord kReportSortingMask = 0x3Fu << kReportSortingShift;
 
 // Analysis modes (option "stat_style").
-constexpr int kAnalysisModeAll = 0;
-constexpr int kAnalysisModeWeb = 1;
-constexpr int kAnalysisModeStreaming = 3;
-constexpr int kAnalysisModeFirewall = 4;
-constexpr int kAnalysisModeHidden = 5;
+enum AnalysisModeCode : int {
+  kAnalysisModeAll = 0,
+  kAnalysisModeWeb = 1,
+  kAnalysisModeWebWide = 2,  // the web rows and those of kind 2
+  kAnalysisModeStreaming = 3,
+  kAnalysisModeFirewall = 4,
+  kAnalysisModeHidden = 5,
+};
 
 struct ReportFlagSettings {
   ReportFlagWord ReportFlags[kReportFlagWordCount] = {};

@@ -158,13 +158,13 @@ void SetDefaultSettings(SettingsRecord* r, int language_flag) {
   r->sort = 2;
   r->graphsort = 2;
   r->theme = 0;
-  r->AnalysisMode = 1;
+  r->AnalysisMode = kAnalysisModeWeb;
   r->ReportFlags[kReportFlagWords - 1] = 0xFFFFFFFFu;
 
   SetDefaultPDFSettings(&r->pdf);
   SetDefaultReportSelection(*r);
 
-  if (r->AnalysisMode == 3) r->ignorecase = 1;
+  if (r->AnalysisMode == kAnalysisModeStreaming) r->ignorecase = 1;
   r->sessionhistory = 1;
   r->textgraphs = 1;
 
@@ -187,7 +187,7 @@ void SetDefaultSettings(SettingsRecord* r, int language_flag) {
   CopyText(r->out, "report/index.html");
   const char* home = std::getenv("HOME");
   std::snprintf(r->dnrfile, sizeof r->dnrfile, "%s/.vtx45.dnr.cache", home ? home : "");
-  SetSummaryTemplate(r, r->AnalysisMode == 3 ? "Streaming" : "Web");
+  SetSummaryTemplate(r, r->AnalysisMode == kAnalysisModeStreaming ? "Streaming" : "Web");
   CopyText(r->language, "English");
 
   if (language_flag) {

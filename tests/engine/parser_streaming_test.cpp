@@ -8,6 +8,7 @@
 #include "engine/logentry.h"
 #include "engine/logformat.h"
 #include "engine/streaming_parsers.h"
+#include "engine/timerec.h"
 #include "formats_support.h"
 
 namespace {
@@ -147,7 +148,7 @@ TEST(RealServerLogParser, StatisticsEventsAndTrailingGroup) {
   const int32_t start = MakeTimeValue(2023, 6, 28, 10, 0, 0);
   EXPECT_EQ(entry.hit_time, start);
   // PAUSE at 0 first is skipped; SEEK forward, STOP, then the closing 0.
-  const std::vector<int32_t> events = {kEventSeekForward, start + 1, kEventStop, start + 3, 0};
+  const std::vector<int32_t> events = {kEventForward, start + 1, kEventPlayEnd, start + 3, 0};
   EXPECT_EQ(entry.events, events);
 }
 

@@ -72,7 +72,7 @@ class BillingCellsTest : public ::testing::Test {
 };
 
 TEST_F(BillingCellsTest, CustomerRowsShowTheComputedCharges) {
-  CellRecorder w(kOutputHtml);
+  CellRecorder w(kFormatHtml);
   Table(w);
   auto rows = Rows(w);
   ASSERT_GE(rows.size(), 4u);
@@ -94,7 +94,7 @@ TEST_F(BillingCellsTest, SwitchedOffColumnsLeaveEveryRowAligned) {
   gSettings.billingsetup_header_id = 0;
   gSettings.billingsetup_header_maxconn = 0;
   gSettings.billingsetup_header_mballow = 0;
-  CellRecorder w(kOutputHtml);
+  CellRecorder w(kFormatHtml);
   Table(w);
   auto rows = Rows(w);
   ASSERT_GE(rows.size(), 5u);

@@ -109,7 +109,7 @@ TEST(SpecialTables, ClickStreamRowLinksEachPageAndNotesUnknownOnes) {
   StatEntry* c = AddVisitor(clients, "1.2.3.4",
                             {{1, 10}, {PageCode("/a.html"), 10}, {PageCode("/gone"), 11},
                              {PageCode("/b%20c.html"), 12}});
-  SpecialRecorder w(kOutputHtml);
+  SpecialRecorder w(kFormatHtml);
   w.WriteClickStreamRow(d.get(), nullptr, c->hash, 0, 4, 2, 5);
   EXPECT_EQ(w.out[0], "num:5");
   EXPECT_EQ(w.out[1], "split:2|25.0%");
@@ -196,7 +196,7 @@ TEST(SpecialTables, ErrorTraversalCaptionJoinsTextsAndIsEscapedForHtml) {
   ClientCounterMap& m = (*d->entryMap)[bad];
   testsupport::AddClientCounter(&m, r, 7);
 
-  SpecialRecorder html(kOutputHtml);
+  SpecialRecorder html(kFormatHtml);
   html.WriteErrorTraversalTables(d.get(), nullptr, "ErrTr", failed, 0, 2, refs, "Page",
                                  "Top Referrals of", "Errors", 0);
   EXPECT_EQ(html.With("caption:"),

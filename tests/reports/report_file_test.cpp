@@ -29,7 +29,7 @@ TEST(ReportFile, WritesTheFileWithTitleAndTableThenMarksIt) {
   TableDomain d;
   d->days = 3;
   StatList* hours = d.AddList(kListHour, 24);
-  CellRecorder w(kOutputHtml);
+  CellRecorder w(kFormatHtml);
   w.extension = ".html";
   w.WriteReportFile(d.get(), hours, 3);
 
@@ -59,7 +59,7 @@ TEST(ReportFile, RecentDaysOfAShortPeriodHaveNoTable) {
   TableDomain d;
   d->days = 30;
   StatList* days = d.AddList(kListDate, 40);
-  CellRecorder w(kOutputHtml);
+  CellRecorder w(kFormatHtml);
   w.WriteReportFile(d.get(), days, def->report_id);
   EXPECT_EQ(w.With("title:").size(), 1u);
   EXPECT_TRUE(w.With("row:").empty());

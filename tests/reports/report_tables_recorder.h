@@ -14,7 +14,7 @@
 
 class CellRecorder : public baseFile {
  public:
-  explicit CellRecorder(int type = kOutputRtf) { outputType = type; }
+  explicit CellRecorder(int type = kFormatRtf) { outputType = type; }
   std::vector<std::string> out;
 
   void Add(const std::string& s) { out.push_back(s); }

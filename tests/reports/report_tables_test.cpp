@@ -69,11 +69,11 @@ TEST(ReportTables, SummaryRowsFollowTheTableKindAndFormat) {
     int rowLimit;
     bool split, average;
   } cases[] = {
-      {kOutputRtf, Code("norm"), 10, true, true},
-      {kOutputExcel, Code("norm"), 10, true, true},  // the rows of every format
-      {kOutputRtf, Code("kvis"), 10, false, true},
-      {kOutputRtf, Code("norm"), 1, true, false},
-      {kOutputRtf, Code("norm"), 12, false, true},
+      {kFormatRtf, Code("norm"), 10, true, true},
+      {kFormatExcel, Code("norm"), 10, true, true},  // the rows of every format
+      {kFormatRtf, Code("kvis"), 10, false, true},
+      {kFormatRtf, Code("norm"), 1, true, false},
+      {kFormatRtf, Code("norm"), 12, false, true},
   };
   for (const Case& c : cases) {
     CellRecorder w(c.type);
@@ -225,7 +225,7 @@ TEST(ReportTables, SummaryCellsHoldValuesOfTheirColumn) {
       list->duration += e->duration;
       list->visitors += 1;
     }
-    CellRecorder w(kOutputRtf);
+    CellRecorder w(kFormatRtf);
     w.WriteReportTable(d.get(), list, nullptr, "x", "T", "K", 0, kind, 0, 10, 0);
     const auto rows = RowCells(w);
     ASSERT_EQ(rows.size(), 2u + 10u + 4u);

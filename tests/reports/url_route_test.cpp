@@ -111,7 +111,7 @@ TEST(UrlRoute, TableCutsAtTheRowLimitAndSumsTheOtherRoutes) {
   RouteMap routes;
   BuildKeyPageRoutes(f.d.get(), 0, routes);
   ASSERT_EQ(routes.size(), 12u);
-  RouteRecorder w(kOutputHtml);
+  RouteRecorder w(kFormatHtml);
   WriteRouteTree(f.d.get(), nullptr, &w, routes, 2, 0);
 
   EXPECT_EQ(w.With("caption:"), (std::vector<std::string>{"caption:Routes taken to /K"}));

@@ -14,10 +14,10 @@ TEST(ValueCells, PercentTextsPerFormat) {
     const char* share;
     const char* plain;
   } cases[] = {
-      {99.96, kOutputRtf, "100.0%", "100.0%"}, {100.0, kOutputRtf, "100%", "100.0%"},
-      {0.0, kOutputRtf, "0%", "0%"},           {0.5, kOutputHtml, "&lt;1%", "&lt;1%"},
-      {0.5, kOutputComma, "<1%", "<1%"},       {5.0, kOutputPdf, "5.00%", "5.00%"},
-      {12.34, kOutputRtf, "12.3%", "12.3%"},
+      {99.96, kFormatRtf, "100.0%", "100.0%"}, {100.0, kFormatRtf, "100%", "100.0%"},
+      {0.0, kFormatRtf, "0%", "0%"},           {0.5, kFormatHtml, "&lt;1%", "&lt;1%"},
+      {0.5, kFormatComma, "<1%", "<1%"},       {5.0, kFormatPdf, "5.00%", "5.00%"},
+      {12.34, kFormatRtf, "12.3%", "12.3%"},
   };
   for (const Case& c : cases) {
     char a[kCellTextSize], b[kCellTextSize];
@@ -47,7 +47,7 @@ TEST(ValueCells, CountByteAndCostCells) {
                          "right:1.00GB", "right:$2.00", "right:$0.00", "right:00:00",
                          "right:No Error", "right:0.00%", "right:100%"}));
 
-  CellRecorder comma(kOutputComma);
+  CellRecorder comma(kFormatComma);
   comma.WriteCountShareCell(nullptr, 1234567, 0);
   comma.WriteByteSizeCell(nullptr, 2097152);
   EXPECT_EQ(comma.out, (std::vector<std::string>{"split:1234567|0%", "right:2097152"}));
