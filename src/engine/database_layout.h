@@ -89,7 +89,7 @@ inline int64_t GetField(const uint8_t* p, FieldWidth width) {
 
 // One number of a record (or `count` of them back to back, for an array
 // member). A field not `loaded` is only written: a load leaves that member
-// as the new record has it.
+// as the new record has it. A field without `set` is worked out from others.
 template <class Record>
 struct RecordField {
   uint16_t offset;
@@ -145,7 +145,7 @@ constexpr RecordField<typename MemberTraits<decltype(Member)>::Record> Field(uin
 template <auto Member>
 constexpr RecordField<typename MemberTraits<decltype(Member)>::Record> WrittenField(uint16_t offset,
                                                                                     FieldWidth width) {
-  return {offset, width, &GetMember<Member>, nullptr, MemberTraits<decltype(Member)>::kCount};
+  return {offset, width, &GetMember<Member>, &SetMember<Member>, MemberTraits<decltype(Member)>::kCount, false};
 }
 
 // Every field of the table into the record's bytes. The table is walked at
