@@ -339,7 +339,8 @@ int LoadStatBlock(DomainStats* d, StatList* target, gzFile stream, const char* t
 bool SelectBlockList(DomainStats* d, const char* tag, int* weekdayBlock, StatList** list) {
   // Files of old still name the status block "errs".
   static constexpr DatabaseBlock kOldNames[] = {{"errs", &DomainStats::errtoprefs, false}};
-  for (const auto& names : {std::span<const DatabaseBlock>(kDatabaseBlocks), std::span<const DatabaseBlock>(kOldNames)}) {
+  using Names = std::span<const DatabaseBlock>;
+  for (const Names names : {Names(kDatabaseBlocks), Names(kOldNames)}) {
     for (const DatabaseBlock& n : names) {
       if (StrPrefixCompareNoCase(tag, n.tag) != 0) continue;
       if (n.weekdayList) {
