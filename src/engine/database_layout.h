@@ -96,7 +96,7 @@ struct RecordField {
   FieldWidth width;
   int64_t (*get)(const Record&, int);
   void (*set)(Record&, int, int64_t) = nullptr;
-  uint8_t count = 1;
+  uint16_t count = 1;
   bool loaded = false;
 };
 
@@ -106,7 +106,7 @@ template <class C, class M>
 struct MemberTraits<M C::*> {
   using Record = C;
   using Type = M;
-  static constexpr uint8_t kCount = std::is_array_v<M> ? static_cast<uint8_t>(std::extent_v<M>) : 1;
+  static constexpr uint16_t kCount = std::is_array_v<M> ? static_cast<uint16_t>(std::extent_v<M>) : 1;
 };
 
 // The i-th element of an array member, the member itself otherwise.
