@@ -9,6 +9,7 @@
 #include <cstring>
 #include <initializer_list>
 #include <limits>
+#include <span>
 
 #include "common/debuglog.h"
 #include "common/files.h"
@@ -75,9 +76,9 @@ bool GrowArray(void** array, int32_t* allocated, int32_t needed, size_t size) {
 TimeRec* ReadTimeRec(gzFile stream, double version, int32_t* secondFlag) {
   uint8_t header[kDatabaseTimeRecHeaderSize];
   if (!ReadExact(stream, header, sizeof header)) return nullptr;
-  const int32_t count = GetBE32(header + 4);
-  const int32_t slots = GetBE32(header + 8);
-  *secondFlag = GetBE32(header + 12);
+  const int32_t count = GetBE32(header + kTimeRecCountAt);
+  const int32_t slots = GetBE32(header + kTimeRecSlotsAt);
+  *secondFlag = GetBE32(header + kTimeRecSecondAt);
   if (count < 0 || slots < 0) return nullptr;
   TimeRec* rec = NewTimeRec();
   if (!rec) return nullptr;
@@ -86,12 +87,15 @@ TimeRec* ReadTimeRec(gzFile stream, double version, int32_t* secondFlag) {
     void* items = rec->items;
     if (!GrowArray(&items, &rec->allocated, i + 1, sizeof(TimeRecItem))) break;
     rec->items = static_cast<TimeRecItem*>(items);
-    uint8_t b[16];
-    if (!ReadExact(stream, b, wide ? 16 : 12)) break;
+    uint8_t b[kTimeItemSize];
     TimeRecItem& item = rec->items[i];
-    item.key = GetBE32(b);
-    item.value = wide ? GetBE64(b + 4) : static_cast<int64_t>(static_cast<uint32_t>(GetBE32(b + 4)));
-    item.count = GetBE32(b + (wide ? 12 : 8));
+    if (wide) {
+      if (!ReadExact(stream, b, kTimeItemSize)) break;
+      UnpackFields<kTimeItemFields>(b, kTimeItemSize, item);
+    } else {
+      if (!ReadExact(stream, b, kNarrowTimeItemSize)) break;
+      UnpackFields<kNarrowTimeItemFields>(b, kNarrowTimeItemSize, item);
+    }
     if (item.count < 0) break;
     rec->count = i + 1;
   }
@@ -108,19 +112,11 @@ SessionRec* ReadSessionRec(gzFile stream, double version) {
   const size_t size = version < 4.05 ? 40 : (version < 5.0 ? 44 : kDatabaseSessionRecSize);
   uint8_t b[kDatabaseSessionRecSize] = {};
   if (!ReadExact(stream, b, size)) return nullptr;
-  const int32_t count = GetBE32(b + 28);
+  const int32_t count = GetBE32(b + kSessionEventCountAt);
   if (count < 0) return nullptr;
   SessionRec* rec = NewSessionRec();
   if (!rec) return nullptr;
-  rec->lastPageCode = GetBE32(b + 0);
-  rec->playEnd = GetBE32(b + 4);
-  rec->pagesInSession = GetBE32(b + 8);
-  rec->longestSessionPages = GetBE32(b + 12);
-  rec->longestSessionTime = GetBE32(b + 16);
-  rec->pathStart = GetBE32(b + 20);
-  rec->pathHash = GetBE32(b + 24);
-  if (size > 36) rec->sessionReferrer = static_cast<uint32_t>(GetBE32(b + 36));
-  if (size > 40) rec->bytesInSession = static_cast<uint32_t>(GetBE32(b + 40));
+  UnpackFields<kSessionFields>(b, size, *rec);
   if (!NoneNegative({rec->pagesInSession, rec->longestSessionPages, rec->longestSessionTime, rec->pathStart})) {
     FreeSessionRec(rec);
     return nullptr;
@@ -129,10 +125,9 @@ SessionRec* ReadSessionRec(gzFile stream, double version) {
     void* events = rec->events;
     if (!GrowArray(&events, &rec->eventSlots, i + 1, sizeof(SessionEvent))) break;
     rec->events = static_cast<SessionEvent*>(events);
-    uint8_t e[8];
+    uint8_t e[kSessionEventSize];
     if (!ReadExact(stream, e, sizeof e)) break;
-    rec->events[i].value = GetBE32(e);
-    rec->events[i].code = GetBE32(e + 4);
+    UnpackFields<kSessionEventFields>(e, sizeof e, rec->events[i]);
     rec->eventCount = i + 1;
   }
   if (rec->eventCount != count) {
@@ -185,28 +180,16 @@ int ReadEntry(DomainStats* d, StatList* list, StatEntry* e, gzFile stream, const
               double version, bool withMap, bool mapIntoDomain) {
   uint8_t b[kDatabaseEntrySize];
   if (!ReadExact(stream, b, sizeof b)) return kDamaged;
-  const int32_t nameField = GetBE32(b + 0);
-  const int16_t length = static_cast<int16_t>(GetBE16(b + 4));
-  e->index = GetBE32(b + 8);
-  e->hash = static_cast<uint32_t>(GetBE32(b + 12));
-  e->hits = static_cast<uint32_t>(GetBE32(b + 16));
-  e->bytes = GetBE64(b + 20);
-  e->bytesIn = GetBE64(b + 28);
-  e->sessions = GetBE32(b + 36);
-  e->visitors = GetBE32(b + 40);
-  e->kind = b[44];
-  e->kind2 = b[45];
-  e->pages = GetBE32(b + 48);
-  e->errors = GetBE32(b + 52);
-  e->sessionStart = GetBE32(b + 56);
-  e->lastHit = GetBE32(b + 60);
-  e->duration = GetBE32(b + 64);
-  const bool history = GetBE32(b + 68) != 0;
-  const bool session = GetBE32(b + 72) != 0;
+  const int32_t nameField = GetBE32(b + kEntryNameAt);
+  const int16_t length = static_cast<int16_t>(GetBE16(b + kEntryNameLengthAt));
+  UnpackFields<kEntryFields>(b, sizeof b, *e);
+  const bool history = GetBE32(b + kEntryHistoryFlagAt) != 0;
+  const bool session = GetBE32(b + kEntryDetailFlagAt) != 0;
   if (length < kNamePackedAddress) return kDamaged;
   // Some lists keep other things in the visitors, pages and time fields
   // (a status code, an agent's position): only the plain counts are checked.
-  if (!NoneNegative({e->index, GetBE32(b + 16), e->bytes, e->bytesIn, e->sessions, e->errors, e->duration}))
+  if (!NoneNegative({e->index, static_cast<int32_t>(e->hits), e->bytes, e->bytesIn, e->sessions, e->errors,
+                     e->duration}))
     return kDamaged;
 
   bool named = true;
@@ -249,7 +232,7 @@ int ReadEntry(DomainStats* d, StatList* list, StatEntry* e, gzFile stream, const
     if (!ReadExact(stream, clip, sizeof clip)) return kDamaged;
     e->clip = NewClipRecord();
     if (!e->clip) return kDamaged;
-    UnpackClipRecord(clip, e->clip);
+    UnpackFields<kClipFields>(clip, sizeof clip, *e->clip);
   }
   if (!named) DebugLog("GetName Error");
   if (withMap) {
@@ -273,23 +256,15 @@ int LoadStatBlock(DomainStats* d, StatList* target, gzFile stream, const char* t
   }
   uint8_t h[kDatabaseListHeaderSize];
   if (!ReadExact(stream, h, sizeof h)) return kDamaged;
-  const int32_t used = GetBE32(h + 20);
-  const int32_t growStep = GetBE32(h + 28);
-  if (used < 0 || h[84] > 3 || h[85] > kDetailClip || h[86] > kNamePackIPv4) return kDamaged;
+  const int32_t used = GetBE32(h + kListUsedAt);
+  const int32_t growStep = GetBE32(h + kListGrowStepAt);
+  if (used < 0 || h[kListHistoryFlagsAt] > 3 || h[kListDetailModeAt] > kDetailClip ||
+      h[kListNameModeAt] > kNamePackIPv4)
+    return kDamaged;
 
   DestroyStatList(list);
-  list->hits = static_cast<uint32_t>(GetBE32(h + 44));
-  list->visitors = GetBE32(h + 48);
-  list->pages = GetBE32(h + 52);
-  list->sessions = GetBE32(h + 56);
-  list->errors = GetBE32(h + 60);
-  list->bytes = GetBE64(h + 64);
-  list->bytesIn = GetBE64(h + 72);
-  list->duration = GetBE32(h + 80);
-  list->historyFlags = h[84];
-  list->detailMode = h[85];
-  list->nameMode = h[86];
-  if (!NoneNegative({GetBE32(h + 44), list->visitors, list->pages, list->sessions, list->errors, list->bytes,
+  UnpackFields<kListFields>(h, sizeof h, *list);
+  if (!NoneNegative({static_cast<int32_t>(list->hits), list->visitors, list->pages, list->sessions, list->errors, list->bytes,
                      list->bytesIn, list->duration}))
     return kDamaged;  // nothing of the list is held yet
   if (growStep > 0 && growStep <= (1 << 20)) list->growStep = growStep;
@@ -362,47 +337,21 @@ int LoadStatBlock(DomainStats* d, StatList* target, gzFile stream, const char* t
 // of. Weekday blocks go to the weekday lists in turn. False for a tag this
 // format does not hold.
 bool SelectBlockList(DomainStats* d, const char* tag, int* weekdayBlock, StatList** list) {
-  struct Name {
-    const char* name;
-    StatList* DomainStats::*member;
-  };
-  static constexpr Name kNames[] = {
-      {"hour", &DomainStats::hour},         {"wkday", &DomainStats::wkday},
-      {"wdays", nullptr},                   {"month", &DomainStats::month},
-      {"date", &DomainStats::date},         {"client", &DomainStats::client},
-      {"src", &DomainStats::src},           {"url", &DomainStats::url},
-      {"browser", &DomainStats::browser},   {"oper", &DomainStats::oper},
-      {"robot", &DomainStats::robot},       {"refer", &DomainStats::refer},
-      {"rsite", &DomainStats::rsite},       {"dir", &DomainStats::dir},
-      {"groups", &DomainStats::groups},     {"topdir", &DomainStats::topdir},
-      {"type", &DomainStats::type},         {"errs", &DomainStats::errtoprefs},
-      {"errtoprefs", &DomainStats::errtoprefs}, {"errurl", &DomainStats::errurl},
-      {"pages", &DomainStats::pages},       {"searchstr", &DomainStats::searchstr},
-      {"searchsite", &DomainStats::searchsite}, {"down", &DomainStats::down},
-      {"advert", &DomainStats::advert},     {"adcamp", &DomainStats::adcamp},
-      {"mplayers", &DomainStats::mplayers}, {"audio", &DomainStats::audio},
-      {"video", &DomainStats::video},       {"mtypes", &DomainStats::mtypes},
-      {"prot", &DomainStats::prot},         {"http", &DomainStats::http},
-      {"https", &DomainStats::https},       {"mail", &DomainStats::mail},
-      {"ftp", &DomainStats::ftp},           {"telnet", &DomainStats::telnet},
-      {"dns", &DomainStats::dns},           {"pop3", &DomainStats::pop3},
-      {"real", &DomainStats::realAudio},    {"others", &DomainStats::others},
-      {"broklnk", &DomainStats::broklnk},   {"intbroklnk", &DomainStats::intbroklnk},
-      {"unrecagent", &DomainStats::unrecagent}, {"clusters", &DomainStats::clusters},
-      {"upload", &DomainStats::upload},     {"acodec", &DomainStats::acodec},
-      {"vcodec", &DomainStats::vcodec},     {"cpu", &DomainStats::cpu},
-      {"lang", &DomainStats::lang},         {"billing", &DomainStats::billing},
-  };
-  for (const Name& n : kNames) {
-    if (StrPrefixCompareNoCase(tag, n.name) != 0) continue;
-    if (!n.member) {
-      // More weekday blocks than lists are read and dropped.
-      *list = *weekdayBlock < 7 ? d->wdays[*weekdayBlock] : nullptr;
-      ++*weekdayBlock;
-    } else {
-      *list = d->*(n.member);
+  // Files of old still name the status block "errs".
+  static constexpr DatabaseBlock kOldNames[] = {{"errs", &DomainStats::errtoprefs, false}};
+  using Names = std::span<const DatabaseBlock>;
+  for (const Names names : {Names(kDatabaseBlocks), Names(kOldNames)}) {
+    for (const DatabaseBlock& n : names) {
+      if (StrPrefixCompareNoCase(tag, n.tag) != 0) continue;
+      if (n.weekdayList) {
+        // More weekday blocks than lists are read and dropped.
+        *list = *weekdayBlock < 7 ? d->wdays[*weekdayBlock] : nullptr;
+        ++*weekdayBlock;
+      } else {
+        *list = d->*(n.list);
+      }
+      return true;
     }
-    return true;
   }
   return false;
 }
@@ -423,18 +372,8 @@ bool HasMagic(const uint8_t* magic) {
 // The fields of the domain block that a load takes back.
 // False when the totals cannot be: negative, or days out of order.
 bool TakeDomainBlock(const uint8_t* b, DomainStats* d) {
-  d->bytesRead = static_cast<uint32_t>(GetBE32(b + 336));
-  d->formatCode = static_cast<int16_t>(GetBE16(b + 340));
-  d->errors = GetBE32(b + 360);
-  d->hits = GetBE32(b + 364);
-  d->cachedHits = GetBE32(b + 368);
-  d->days = GetBE32(b + 372);
+  UnpackFields<kDomainFields>(b, kDatabaseDomainBlockSize, *d);
   d->reserved[0] = d->reserved[1] = 0;
-  d->repeatVisitors = GetBE32(b + 392);
-  d->bytes = GetBE64(b + 412);
-  d->bytesIn = GetBE64(b + 428);
-  d->firstDay = GetBE32(b + 444);
-  d->lastDay = GetBE32(b + 448);
   return NoneNegative({d->errors, d->hits, d->cachedHits, d->days, d->repeatVisitors, d->bytes, d->bytesIn,
                        d->firstDay, static_cast<int64_t>(d->lastDay) - d->firstDay});
 }
@@ -506,12 +445,12 @@ int LoadDatabase(gzFile stream, int first_index, int* hit_total, bool* damaged_o
     uint8_t block[kDatabaseDomainBlockSize];
     if (!ReadExact(stream, block, sizeof block)) break;
     char name[kDomainNameSize] = {};
-    memcpy(name, block + 8, kDomainNameSize - 1);
+    memcpy(name, block + kDomainNameAt, kDomainNameSize - 1);
     DebugPrintf("Reading Host #%d, %s", n, name);
     char progress[300];
     snprintf(progress, sizeof progress, "Loading Host #%d, %s", n, name);
     ShowProgressStatus(0, progress);
-    DomainStats* d = CreateDomain(n, name, 1, block[834] != 0, true);
+    DomainStats* d = CreateDomain(n, name, 1, block[kDomainExactCaseAt] != 0, true);
     if (!d) {
       damaged = true;
       break;

@@ -42,62 +42,15 @@ void WriteInt32(gzFile stream, int32_t value) {
 
 void FillDomainBlock(const DomainStats* d, uint8_t* b) {
   memset(b, 0, kDatabaseDomainBlockSize);
-  PutBE32(b + 0, d->index);
-  memcpy(b + 8, d->name, strnlen(d->name, kDomainNameSize - 1));
-  memcpy(b + 208, d->displayName, strnlen(d->displayName, kDomainDisplayNameSize - 1));
-  // The field is 32 bits wide; larger totals keep their low part.
-  PutBE32(b + 336, static_cast<int32_t>(static_cast<uint32_t>(d->bytesRead)));
-  PutBE16(b + 340, static_cast<uint16_t>(d->formatCode));
-  PutBE16(b + 342, static_cast<uint16_t>(d->serverKind));
-  PutBEDouble(b + 344, d->startTime);
-  PutBEDouble(b + 352, d->processingTime);
-  PutBE32(b + 360, d->errors);
-  PutBE32(b + 364, d->hits);
-  PutBE32(b + 368, d->cachedHits);
-  PutBE32(b + 372, d->days);
-  PutBE32(b + 376, static_cast<int32_t>(d->nameHash));
-  PutBE32(b + 380, d->badLines);
-  PutBE32(b + 384, d->reserved[0]);
-  PutBE32(b + 388, d->reserved[1]);
-  PutBE32(b + 392, d->repeatVisitors);
-  PutBE32(b + 396, d->temporaryRedirects);
-  PutBE32(b + 400, d->notFound);
-  PutBE32(b + 404, d->ignoredHits);
-  PutBE64(b + 412, d->bytes);
-  PutBE64(b + 428, d->bytesIn);
-  PutBE32(b + 444, d->firstDay);
-  PutBE32(b + 448, d->lastDay);
-  b[834] = d->exactCase;
-  b[835] = d->webcast;
-  PutBE32(b + 840, d->clickPaths.count);
-  PutBE32(b + 844, d->clickPaths.slots);
-  for (int i = 0; i < kDomainTableCounts; ++i) PutBE32(b + 848 + 4 * i, d->tableCounts[i]);
+  memcpy(b + kDomainNameAt, d->name, strnlen(d->name, kDomainNameSize - 1));
+  memcpy(b + kDomainDisplayNameAt, d->displayName, strnlen(d->displayName, kDomainDisplayNameSize - 1));
+  PackFields<kDomainFields>(*d, b);
 }
 
 void FillListHeader(const StatList* l, uint8_t* b) {
   memset(b, 0, kDatabaseListHeaderSize);
-  memcpy(b + 4, l->label, strnlen(l->label, sizeof l->label - 1));
-  PutBE32(b + 20, l->used);
-  PutBE32(b + 24, l->capacity);
-  PutBE32(b + 28, l->growStep);
-  PutBE32(b + 32, l->growCount);
-  PutBE32(b + 44, static_cast<int32_t>(l->hits));
-  PutBE32(b + 48, l->visitors);
-  PutBE32(b + 52, l->pages);
-  PutBE32(b + 56, l->sessions);
-  PutBE32(b + 60, l->errors);
-  PutBE64(b + 64, l->bytes);
-  PutBE64(b + 72, l->bytesIn);
-  PutBE32(b + 80, l->duration);
-  b[84] = l->historyFlags;
-  b[85] = l->detailMode;
-  b[86] = l->nameMode;
-  b[89] = l->sessionState;
-  PutBE32(b + 92, l->sessionTimeout);
-  PutBE32(b + 96, l->cursor);
-  PutBE32(b + 104, l->previousHitTime);
-  PutBE32(b + 108, l->lastPageCode);
-  PutBE32(b + 132, 511);
+  memcpy(b + kListLabelAt, l->label, strnlen(l->label, sizeof l->label - 1));
+  PackFields<kListFields>(*l, b);
 }
 
 // The name bytes a text entry stores: its own length field is 16 bits.
@@ -109,41 +62,31 @@ size_t StoredNameLength(const StatEntry* e) {
 
 void WriteTimeRec(gzFile stream, const TimeRec* rec, bool withSecond) {
   uint8_t header[kDatabaseTimeRecHeaderSize] = {};
-  PutBE32(header + 4, rec->count);
-  PutBE32(header + 8, rec->slots > rec->count ? rec->slots : rec->count);
-  PutBE32(header + 12, withSecond ? 1 : 0);
+  PutBE32(header + kTimeRecCountAt, rec->count);
+  PutBE32(header + kTimeRecSlotsAt, rec->slots > rec->count ? rec->slots : rec->count);
+  PutBE32(header + kTimeRecSecondAt, withSecond ? 1 : 0);
   WriteBytes(stream, header, sizeof header);
   for (int32_t i = 0; i < rec->count; ++i) {
-    uint8_t item[16];
-    PutBE32(item, rec->items[i].key);
-    PutBE64(item + 4, rec->items[i].value);
-    PutBE32(item + 12, rec->items[i].count);
+    uint8_t item[kTimeItemSize] = {};
+    PackFields<kTimeItemFields>(rec->items[i], item);
     WriteBytes(stream, item, sizeof item);
   }
 }
 
 void WriteSessionRec(gzFile stream, const SessionRec* s) {
   uint8_t b[kDatabaseSessionRecSize] = {};
-  const int32_t words[11] = {s->lastPageCode,       s->playEnd,
-                             s->pagesInSession,     s->longestSessionPages,
-                             s->longestSessionTime, s->pathStart,
-                             s->pathHash,           s->eventCount,
-                             s->eventSlots > s->eventCount ? s->eventSlots : s->eventCount,
-                             static_cast<int32_t>(s->sessionReferrer),
-                             static_cast<int32_t>(s->bytesInSession)};
-  for (int i = 0; i < 11; ++i) PutBE32(b + 4 * i, words[i]);
+  PackFields<kSessionFields>(*s, b);
   WriteBytes(stream, b, sizeof b);
   for (int32_t i = 0; i < s->eventCount; ++i) {
-    uint8_t event[8];
-    PutBE32(event, s->events[i].value);
-    PutBE32(event + 4, s->events[i].code);
+    uint8_t event[kSessionEventSize] = {};
+    PackFields<kSessionEventFields>(s->events[i], event);
     WriteBytes(stream, event, sizeof event);
   }
 }
 
 void WriteClipRec(gzFile stream, const ClipRecord* c) {
   uint8_t b[kDatabaseClipRecSize] = {};
-  PackClipRecord(c, b);
+  PackFields<kClipFields>(*c, b);
   WriteBytes(stream, b, sizeof b);
 }
 
@@ -173,28 +116,15 @@ void WriteEntry(gzFile stream, StatList* list, const StatEntry* e, bool withMap)
   uint8_t b[kDatabaseEntrySize] = {};
   const bool packed = e->nameLength == kNamePackedAddress;
   const size_t nameLength = StoredNameLength(e);
-  PutBE32(b + 0, packed ? static_cast<int32_t>(e->address) : 1);
-  PutBE16(b + 4, packed ? static_cast<uint16_t>(0xFFFF) : static_cast<uint16_t>(nameLength));
-  PutBE32(b + 8, e->index);
-  PutBE32(b + 12, static_cast<int32_t>(e->hash));
-  PutBE32(b + 16, static_cast<int32_t>(e->hits));
-  PutBE64(b + 20, e->bytes);
-  PutBE64(b + 28, e->bytesIn);
-  PutBE32(b + 36, e->sessions);
-  PutBE32(b + 40, e->visitors);
-  b[44] = e->kind;
-  b[45] = e->kind2;
-  PutBE32(b + 48, e->pages);
-  PutBE32(b + 52, e->errors);
-  PutBE32(b + 56, e->sessionStart);
-  PutBE32(b + 60, e->lastHit);
-  PutBE32(b + 64, e->duration);
+  PutBE32(b + kEntryNameAt, packed ? static_cast<int32_t>(e->address) : 1);
+  PutBE16(b + kEntryNameLengthAt, packed ? static_cast<uint16_t>(0xFFFF) : static_cast<uint16_t>(nameLength));
+  PackFields<kEntryFields>(*e, b);
   const bool history = list->historyFlags != 0 && e->history;
   const bool second = history && (list->historyFlags & kHistorySecond) && e->history->second;
   const bool session = (list->detailMode == kDetailSession && e->session) ||
                        (list->detailMode == kDetailClip && e->clip);
-  PutBE32(b + 68, history ? 1 : 0);
-  PutBE32(b + 72, session ? 1 : 0);
+  PutBE32(b + kEntryHistoryFlagAt, history ? 1 : 0);
+  PutBE32(b + kEntryDetailFlagAt, session ? 1 : 0);
   WriteBytes(stream, b, sizeof b);
   if ((list->nameMode == kNameCopy || list->nameMode == kNamePackIPv4) && !packed && nameLength > 0)
     WriteBytes(stream, e->name, nameLength);

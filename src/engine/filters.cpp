@@ -294,29 +294,27 @@ const char* NextCompiledGroupMatch(char* url, const CompiledGroupPatterns* patte
   return nullptr;
 }
 
-const char* MatchAdvertPattern(const char* url, PatternItems items, int* kind, int count, int ignoreCase) {
-  if (!url || !items) return nullptr;
-  for (int i = 0; i < count; ++i) {
-    const char* item = items[i];
-    if (item[0] == '!') continue;
-    const char* first = strchr(item, ',');
-    if (!first) continue;
-    const char* second = strchr(first + 1, ',');
-    const char* last = strrchr(item, ',');
-    Piece impression(first + 1, second ? static_cast<size_t>(second - first - 1) : strlen(first + 1));
-    if (impression.text[0] && WildcardMatch(url, impression.text, ignoreCase)) {
-      if (kind) *kind = kAdvertImpression;
-      return item;
-    }
-    if (second && last[1] && WildcardMatch(url, last + 1, ignoreCase)) {
-      if (kind) *kind = kAdvertClick;
-      return item;
-    }
-  }
-  return nullptr;
-}
+namespace {
 
-const char* MatchCampaignPattern(const char* text, PatternItems items, int* number, int count, int ignoreCase) {
+// A column of a "name,column,column..." item that a look-up tries, and what
+// a match of it answers.
+struct ItemColumn {
+  enum Which : uint8_t { kSecond, kLastFromThird } which;
+  int answer;
+  bool numberBehind;  // the answer is the number behind the column (0 none)
+};
+
+constexpr ItemColumn kAdvertColumns[] = {
+    {ItemColumn::kSecond, kAdvertImpression, false},
+    {ItemColumn::kLastFromThird, kAdvertClick, false},
+};
+constexpr ItemColumn kCampaignColumns[] = {{ItemColumn::kSecond, 0, true}};
+
+// The first item one of whose columns, tried in the table's order, holds a
+// pattern matching the text; *answer tells which column matched.
+template <size_t N>
+const char* MatchItemColumns(const char* text, PatternItems items, int count, int ignoreCase,
+                             const ItemColumn (&columns)[N], int* answer) {
   if (!text || !items) return nullptr;
   for (int i = 0; i < count; ++i) {
     const char* item = items[i];
@@ -324,13 +322,30 @@ const char* MatchCampaignPattern(const char* text, PatternItems items, int* numb
     const char* first = strchr(item, ',');
     if (!first) continue;
     const char* second = strchr(first + 1, ',');
-    Piece pattern(first + 1, second ? static_cast<size_t>(second - first - 1) : strlen(first + 1));
-    if (pattern.text[0] && WildcardMatch(text, pattern.text, ignoreCase)) {
-      if (number) *number = second ? atoi(second + 1) : 0;
+    for (const ItemColumn& column : columns) {
+      const char* start = first + 1;
+      if (column.which == ItemColumn::kLastFromThird) {
+        if (!second) continue;
+        start = strrchr(item, ',') + 1;
+      }
+      const char* end = column.which == ItemColumn::kSecond && second ? second : start + strlen(start);
+      Piece pattern(start, static_cast<size_t>(end - start));
+      if (!pattern.text[0] || !WildcardMatch(text, pattern.text, ignoreCase)) continue;
+      if (answer) *answer = !column.numberBehind ? column.answer : (*end == ',' ? atoi(end + 1) : 0);
       return item;
     }
   }
   return nullptr;
+}
+
+}  // namespace
+
+const char* MatchAdvertPattern(const char* url, PatternItems items, int* kind, int count, int ignoreCase) {
+  return MatchItemColumns(url, items, count, ignoreCase, kAdvertColumns, kind);
+}
+
+const char* MatchCampaignPattern(const char* text, PatternItems items, int* number, int count, int ignoreCase) {
+  return MatchItemColumns(text, items, count, ignoreCase, kCampaignColumns, number);
 }
 
 const char* MapByPattern(const char* text, PatternItems items, int count, int ignoreCase) {

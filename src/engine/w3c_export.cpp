@@ -49,7 +49,74 @@ void W3CWriteNumber(std::string& out, long long value) {
   if (n > 0) out.append(digits, static_cast<size_t>(n));
 }
 
-void AppendField(std::string& out) { out += '\t'; }
+// The columns of an exported line, in order: the name the field list gives
+// each, how its value is written and the entry field it comes from.
+struct W3CColumn {
+  enum Kind : uint8_t { kDate, kText, kUriStem, kUriQuery, kNumber };
+  const char* name;
+  Kind kind;
+  char* LogEntry::*text;                  // kDate, kText, kUriStem
+  long long (*number)(const LogEntry&);  // kNumber
+};
+
+// The query column follows the stem: both come from the one escaped URL.
+constexpr W3CColumn kW3CColumns[] = {
+    {"date", W3CColumn::kDate, &LogEntry::date, nullptr},
+    {"time", W3CColumn::kText, &LogEntry::time, nullptr},
+    {"s-ip", W3CColumn::kText, &LogEntry::vhost, nullptr},
+    {"c-ip", W3CColumn::kText, &LogEntry::client, nullptr},
+    {"cs-username", W3CColumn::kText, &LogEntry::user, nullptr},
+    {"cs-method", W3CColumn::kText, &LogEntry::method, nullptr},
+    {"cs-uri-stem", W3CColumn::kUriStem, &LogEntry::url, nullptr},
+    {"cs-uri-query", W3CColumn::kUriQuery, nullptr, nullptr},
+    {"sc-status", W3CColumn::kText, &LogEntry::status, nullptr},
+    {"sc-bytes", W3CColumn::kNumber, nullptr, [](const LogEntry& e) -> long long { return e.bytes; }},
+    {"cs-bytes", W3CColumn::kNumber, nullptr,
+     [](const LogEntry& e) -> long long { return static_cast<long long>(e.bytes_in); }},
+    {"s-port", W3CColumn::kNumber, nullptr, [](const LogEntry& e) -> long long { return e.port; }},
+    {"cs(User-Agent)", W3CColumn::kText, &LogEntry::agent, nullptr},
+    {"cs(Referer)", W3CColumn::kText, &LogEntry::referrer, nullptr},
+    {"cs(Cookie)", W3CColumn::kText, &LogEntry::cookie, nullptr},
+};
+
+// One line of the entry's columns, tab-separated, into out.
+void W3CWriteLine(std::string& out, const LogEntry& entry) {
+  const char* query = nullptr;
+  for (const W3CColumn& column : kW3CColumns) {
+    if (&column != kW3CColumns) out += '\t';
+    switch (column.kind) {
+      case W3CColumn::kDate: {
+        char date[16];
+        out += W3CFormatDate(entry.*column.text, date, sizeof date);
+        break;
+      }
+      case W3CColumn::kText:
+        W3CWriteText(out, entry.*column.text);
+        break;
+      case W3CColumn::kUriStem: {
+        const char* url = entry.*column.text;
+        query = nullptr;
+        if (url) {
+          W3CEscapeUrl(url, gExport.url, sizeof gExport.url);
+          char* mark = std::strchr(gExport.url, '?');
+          if (mark) {
+            *mark = 0;
+            query = mark + 1;
+          }
+        }
+        W3CWriteText(out, url ? gExport.url : nullptr);
+        break;
+      }
+      case W3CColumn::kUriQuery:
+        W3CWriteText(out, query);
+        break;
+      case W3CColumn::kNumber:
+        W3CWriteNumber(out, column.number(entry));
+        break;
+    }
+  }
+  out += '\n';
+}
 
 int WriteHeader(FILE* file) {
   char today[16];
@@ -57,10 +124,13 @@ int WriteHeader(FILE* file) {
   int ok = fputs("#Software: Veltrax Riruzero generated log file.\n", file) >= 0;
   ok = ok && fputs("#Version: 1.0\n", file) >= 0;
   ok = ok && fprintf(file, "#Date: %s\n", today) >= 0;
-  ok = ok && fputs("#Fields: date\ttime\ts-ip\tc-ip\tcs-username\tcs-method\tcs-uri-stem\t"
-                   "cs-uri-query\tsc-status\tsc-bytes\tcs-bytes\ts-port\tcs(User-Agent)\t"
-                   "cs(Referer)\tcs(Cookie)\n",
-                   file) >= 0;
+  std::string fields = "#Fields: ";
+  for (const W3CColumn& column : kW3CColumns) {
+    if (&column != kW3CColumns) fields += '\t';
+    fields += column.name;
+  }
+  fields += '\n';
+  ok = ok && fputs(fields.c_str(), file) >= 0;
   return ok;
 }
 
@@ -161,44 +231,7 @@ int WriteW3CLog(const char* path, LogEntry* entry) {
 
   std::string& out = gExport.line;
   out.clear();
-  char date[16];
-  out += W3CFormatDate(entry->date, date, sizeof date);
-  AppendField(out);
-  W3CWriteText(out, entry->time);
-  AppendField(out);
-  W3CWriteText(out, entry->vhost);
-  AppendField(out);
-  W3CWriteText(out, entry->client);
-  AppendField(out);
-  W3CWriteText(out, entry->user);
-  AppendField(out);
-  W3CWriteText(out, entry->method);
-  AppendField(out);
-  if (entry->url) {
-    W3CEscapeUrl(entry->url, gExport.url, sizeof gExport.url);
-    char* query = std::strchr(gExport.url, '?');
-    if (query) *query++ = 0;
-    W3CWriteText(out, gExport.url);
-    AppendField(out);
-    W3CWriteText(out, query);
-  } else {
-    out += "-\t-";
-  }
-  AppendField(out);
-  W3CWriteText(out, entry->status);
-  AppendField(out);
-  W3CWriteNumber(out, entry->bytes);
-  AppendField(out);
-  W3CWriteNumber(out, static_cast<long long>(entry->bytes_in));
-  AppendField(out);
-  W3CWriteNumber(out, entry->port);
-  AppendField(out);
-  W3CWriteText(out, entry->agent);
-  AppendField(out);
-  W3CWriteText(out, entry->referrer);
-  AppendField(out);
-  W3CWriteText(out, entry->cookie);
-  out += '\n';
+  W3CWriteLine(out, *entry);
 
   ClearLogEntry(entry);
   if (fwrite(out.data(), 1, out.size(), gExport.file) != out.size()) {

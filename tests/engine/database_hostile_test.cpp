@@ -124,6 +124,29 @@ TEST_F(HostileDatabase, WrongMagicAndUnknownBlocksAreRefused) {
   EXPECT_EQ(Load(notStat), -1);
 }
 
+// A tag names the block it is a leading part of; old files name the status
+// block "errs". An empty block with a total of 7 hits is added under each tag.
+TEST_F(HostileDatabase, BlockTagsFindTheirListsByTheirLeadingPart) {
+  const auto statusHits = [this](const char* tag) {
+    char block[kDatabaseTagSize + kDatabaseListHeaderSize] = {};
+    memcpy(block, tag, strlen(tag));
+    PutBE32(reinterpret_cast<uint8_t*>(block) + kDatabaseTagSize + 44, 7);
+    WriteStream(dir_.file("tags.vdb"), good_ + std::string(block, sizeof block));
+    gzFile stream = gzopen(dir_.file("tags.vdb").c_str(), "rb");
+    int total = 0;
+    const int last = LoadDatabase(stream, 0, &total);
+    gzclose(stream);
+    const int hits = last == 0 && DomainTable[0]->errtoprefs ? static_cast<int>(DomainTable[0]->errtoprefs->hits) : -1;
+    FreeRunDomains();
+    HighestDomainIndex = 0;
+    return hits;
+  };
+  for (const char* tag : {"STAT-errs", "STAT-err", "STAT-ERRTOPREFS", "STAT-errtoprefs"}) {
+    EXPECT_EQ(statusHits(tag), 7) << tag;
+  }
+  EXPECT_EQ(statusHits("STAT-errx"), -1);
+}
+
 TEST_F(HostileDatabase, HugeAndNegativeCountsFailWithoutAllocatingThem) {
   const struct {
     size_t offset;

@@ -122,6 +122,58 @@ TEST(FiltersTest, PatternLookups) {
   EXPECT_EQ(MapByPattern("none", map.get(), map.count(), 1), nullptr);
 }
 
+// "name,column,column...": an advert matches its second column (an
+// impression) or its last from the third on (a click); a campaign its
+// second column, giving the number behind it.
+TEST(FiltersTest, AdvertAndCampaignColumns) {
+  struct Case {
+    std::initializer_list<const char*> items;
+    const char* text;
+    int item;    // index of the item found, -1 none
+    int answer;  // advert kind or campaign number
+  };
+  const Case adverts[] = {
+      {{"A,*show*,*click*"}, "/show", 0, 0},
+      {{"A,*show*,*click*"}, "/click", 0, 2},
+      {{"A,*x*,*x*"}, "/x", 0, 0},
+      {{"A,*x*"}, "/x", 0, 0},
+      {{"A,,*x*"}, "/x", 0, 2},
+      {{"A,*q*,"}, "/x", -1, 0},
+      {{"A,*a*,*b*,*c*"}, "/c", 0, 2},
+      {{"A,*a*,*b*,*c*"}, "/b", -1, 0},
+      {{"!A,*x*,*y*", "nocomma", "B,*x*,*y*"}, "/x", 2, 0},
+      {{"A,*n*,*x*", "B,*x*,*n*"}, "/x", 0, 2},
+      {{"A,*X*,*y*"}, "/x", 0, 0},
+  };
+  for (const Case& c : adverts) {
+    Items items(c.items);
+    int kind = -1;
+    const char* found = MatchAdvertPattern(c.text, items.get(), &kind, items.count(), 1);
+    EXPECT_EQ(found, c.item < 0 ? nullptr : items.get()[c.item]) << *c.items.begin() << " " << c.text;
+    if (c.item >= 0) {
+      EXPECT_EQ(kind, c.answer) << *c.items.begin() << " " << c.text;
+    }
+  }
+  const Case campaigns[] = {
+      {{"S,*spring*,42"}, "spring", 0, 42},
+      {{"S,*spring*"}, "spring", 0, 0},
+      {{"S,*spring*,7,9"}, "spring", 0, 7},
+      {{"S,,5", "T,*s*,3"}, "s", 1, 3},
+      {{"!S,*s*,1", "T,*s*,x"}, "s", 1, 0},
+      {{"S,*a*,*s*"}, "s", -1, 0},
+  };
+  for (const Case& c : campaigns) {
+    Items items(c.items);
+    int number = -1;
+    const char* found = MatchCampaignPattern(c.text, items.get(), &number, items.count(), 1);
+    EXPECT_EQ(found, c.item < 0 ? nullptr : items.get()[c.item]) << *c.items.begin() << " " << c.text;
+    if (c.item >= 0) {
+      EXPECT_EQ(number, c.answer) << *c.items.begin() << " " << c.text;
+    }
+  }
+  EXPECT_EQ(MatchAdvertPattern(nullptr, Items{"A,*,*"}.get(), nullptr, 1, 1), nullptr);
+}
+
 // Group patterns take a quicker path when they hold only '*' and plain
 // characters; it must answer exactly as the general matcher does.
 TEST(FiltersTest, GroupPatternsAgreeWithWildcardMatch) {

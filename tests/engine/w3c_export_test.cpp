@@ -143,6 +143,9 @@ TEST(W3CExport, FieldTextsNeverBreakTheLineStructure) {
   EXPECT_EQ(lines[1], "#Version: 1.0");
   EXPECT_EQ(lines[2].rfind("#Date: ", 0), 0u);
   EXPECT_EQ(lines[2].size(), 17u);
+  EXPECT_EQ(lines[3],
+            "#Fields: date\ttime\ts-ip\tc-ip\tcs-username\tcs-method\tcs-uri-stem\tcs-uri-query\t"
+            "sc-status\tsc-bytes\tcs-bytes\ts-port\tcs(User-Agent)\tcs(Referer)\tcs(Cookie)");
   EXPECT_EQ(lines[4],
             "2026-11-02\t10:00:00\t-\t1.2.3.4\tline+break\t-\t/a%20b\tq=1\t200\t21474836480\t0\t0\t"
             "Evil+Agent++X+1\t-\t%22quoted");
