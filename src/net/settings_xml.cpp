@@ -2,7 +2,6 @@
 
 #include "common/url.h"
 
-#include <strings.h>
 
 #include <algorithm>
 #include <cstdarg>
@@ -10,8 +9,6 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "common/dateranges.h"
-#include "common/dates.h"
 #include "common/strings.h"
 #include "reports/html_escape.h"
 #include "settings/input_logs.h"
@@ -58,10 +55,11 @@ struct XmlWriter {
       Str(name, std::string(list.slot[i], strnlen(list.slot[i], kKeyPageSlotSize)).c_str());
   }
 
-  // One element of a row, in the form its xml column gives.
-  void Row(const char* name, const SettingRow& row, SettingXml form, SettingsRecord* r) {
+  // The element of a row, in the form its xml column gives.
+  void Row(const SettingRow& row, SettingsRecord* r) {
     const FieldRef& field = row.field;
-    switch (form) {
+    const char* name = row.name;
+    switch (row.xml) {
       case SettingXml::kInt: Int(name, field.Number(r)); break;
       case SettingXml::kBool: Bool(name, field.Number(r)); break;
       case SettingXml::kString: Str(name, field.Text(r)); break;
@@ -75,100 +73,27 @@ struct XmlWriter {
       case SettingXml::kKeyPages: KeyPages(name, *static_cast<const KeyPageList*>(field.at(r))); break;
       case SettingXml::kList: List(name, *static_cast<const PatternList500*>(field.at(r))); break;
       case SettingXml::kThousandths: Float(name, field.Number(r) / 1000.0); break;
+      case SettingXml::kDefaultWord: {
+        const char* text = field.Text(r);
+        if (row.xml_word && std::strcmp(text, row.xml_word) == 0)
+          Str(name, "default");
+        else if (text[0])
+          Str(name, text);
+        break;
+      }
+      case SettingXml::kColours:
+        for (int i = row.low; i <= row.high; ++i) Rgb(name, i, SettingColour(row, *r, i));
+        break;
+      case SettingXml::kDateName:
+        if (const char* range = SettingDateName(row, *r)) Str(name, range);
+        break;
+      case SettingXml::kStoredDate:
+        if (r->date == 0) Str(name, SettingStoredDate(row, *r).c_str());
+        break;
       case SettingXml::kNot: break;
     }
   }
 };
-
-std::string StoredDateText(TimeValue t) {
-  char text[64];
-  FormatStoredDateTime(t, text, sizeof text, t % 86400 != 0);
-  return text;
-}
-
-// The elements whose form is not one row's.
-void WriteHtmlFont(XmlWriter& x, const SettingsRecord* r) {
-  if (std::strcmp(r->html_font, "DEFAULT_FONT") == 0)
-    x.Str("html_font", "default");
-  else if (r->html_font[0])
-    x.Str("html_font", r->html_font);
-}
-
-void WriteColours(XmlWriter& x, const SettingsRecord* r) {
-  for (int i = 1; i <= 11; ++i) x.Rgb("rgb", i, r->rgb[i]);
-  for (int i = 1; i <= 9; ++i) x.Rgb("graphrgb", i, r->graphrgb[i]);
-}
-
-void WriteDateRange(XmlWriter& x, const SettingsRecord* r) {
-  if (r->date == 1) {
-    x.Str("date", "all");
-  } else if (r->date == 0) {
-    x.Str("start_date", StoredDateText(r->start_date).c_str());
-    x.Str("end_date", StoredDateText(r->end_date).c_str());
-  } else {
-    x.Str("date", GetDateRangeName(r->date, nullptr, nullptr));
-  }
-}
-
-// The order and the names of the XML's elements (readers of it rely on
-// both); each names the table row whose field and form it shows, or a
-// writer of its own. `form` replaces the row's form where the element
-// shows the field another way.
-struct XmlElement {
-  const char* element;
-  const char* row;  // nullptr: the element's writer
-  SettingXml form = SettingXml::kNot;
-  void (*write)(XmlWriter&, const SettingsRecord*) = nullptr;
-};
-
-const XmlElement kXmlElements[] = {
-    {"stat_style", "stat_style"}, {"preproc_on", "preproc_on"}, {"preproc_location", "preproc_location"},
-    {"preproc_tmp", "preproc_tmp"}, {"preproc_downloc", "preproc_downloc"}, {"preproc_delete", "preproc_delete"},
-    {"searchfor", "searchfor"}, {"replacewith", "replacewith"}, {"out", "out"},
-    {"summary_template", "summary_template"}, {"language", "language"}, {"html_fontsize", "html_fontsize"},
-    {"html_font", nullptr, SettingXml::kNot, WriteHtmlFont}, {"reportformat", "reportformat"},
-    {"imageformat", "imageformat"}, {"html_css", "html_css"}, {"html_frames", "html_frames"},
-    {"bandwidth", "bandwidth"}, {"headtitle", "headtitle"}, {"timestat", "timestat"},
-    {"headingonleft", "headingonleft"}, {"html_quickindex", "html_quickindex"}, {"footer_label", "footer_label"},
-    {"footer_label_trailing", "footer_label_trailing"}, {"shadow", "shadow"}, {"report_title", "report_title"},
-    {"theme", "theme"}, {"row_oddlevel", "row_oddlevel"}, {"rgb", nullptr, SettingXml::kNot, WriteColours},
-    {"weekstartday", "weekstartday"}, {"date", nullptr, SettingXml::kNot, WriteDateRange},
-    {"multimonths", "multimonths"}, {"multiweeks", "multiweeks"}, {"ignorezerobyte", "ignorezerobyte"},
-    {"ignorerobots", "ignorerobots"}, {"ignoreself", "ignoreself"}, {"ignorecase", "ignorecase"},
-    {"ignoreusernames", "ignoreusernames"}, {"ignorebookmark", "ignorebookmark"},
-    {"ignoreipvhosts", "ignoreipvhosts"}, {"siteurl", "siteurl"}, {"indexfile", "indexfile"}, {"dnr", "dnr"},
-    {"dnrfile", "dnrfile"}, {"dnsAmount", "dnsAmount"}, {"ftp_passive", "ftp_passive"}, {"usecgi", "usecgi"},
-    {"retain_variable", "retain_variable"}, {"retain_varlist", "retain_varlist"},
-    {"flushclients", "flushclients"}, {"server_bandwidth", "server_bandwidth"}, {"timeslot", "timeslot"},
-    {"useplayerGUID", "useplayerGUID"}, {"filterIn", "filterIn"}, {"style", "style"}, {"wider", "wider"},
-    {"webpalette", "webpalette"}, {"corporate_look", "corporate_look"}, {"useplayerGUID", "useplayerGUID"},
-    {"useplayerGUID", "useplayerGUID"}, {"dollar", "dollar"}, {"sessiontime", "sessiontime"},
-    {"cookievar", "cookievar"}, {"urlsessionvar", "urlsessionvar"}, {"sessionLimit", "sessionLimit"},
-    {"time_adjust", "time_adjust"}, {"orgmap", "orgmap"}, {"groups", "groups"}, {"kvismap", "kvismap"},
-    {"kpag_depth", "kpag_depth"}, {"kpag_maxrows", "kpag_maxrows"}, {"kpafmap", "kpafmap"},
-    {"kpaf_depth", "kpaf_depth"}, {"kpaf_maxrows", "kpaf_maxrows"}, {"advert", "advert"},
-    {"advertcampaign", "advertcampaign"}, {"internalnetwork", "internalnetwork"}, {"referralmap", "referralmap"},
-    {"database_file", "database_file"}, {"forcedateformat", "forcedateformat"},
-    {"database_active", "database_active"}, {"database_extended", "database_extended"},
-    {"database_no_report", "database_no_report"}, {"database_excluded", "database_excluded"},
-    {"multireport_path", "multireport_path"}, {"virtualhostbymode", "multidomains", SettingXml::kInt},
-    {"vdsortby", "vdsortby"}, {"sequencedir", "sequencedir"}, {"multidomains", "multidomains"},
-    {"vhostmap", "vhostmap"}, {"clustering_enabled", "clustering_enabled"}, {"clusters", "clusters"},
-    {"defineCluster", "defineCluster"}, {"post_compresslog", "post_compresslog"},
-    {"post_zipreport", "post_zipreport"}, {"post_upreport", "post_upreport"}, {"post_delreport", "post_delreport"},
-    {"post_uplog", "post_uplog"}, {"post_reportloc", "post_reportloc"}, {"post_emailon", "post_emailon"},
-    {"postproc_emailattachreport", "post_emailattachreport"}, {"post_email", "post_email"},
-    {"post_emailfrom", "post_emailfrom"}, {"post_emailsub", "post_emailsub"},
-    {"post_emailsmtp", "post_emailsmtp"}, {"post_emailmsg", "post_emailmsg"},
-};
-
-const SettingRow* RowNamed(const char* name) {
-  const SettingRow* found = nullptr;
-  ForEachSettingRow([&](const SettingRow& row) {
-    if (!found && row.name && std::strcmp(row.name, name) == 0) found = &row;
-  });
-  return found;
-}
 
 // The input logs, one a line, for the settings page's logs field.
 std::string InputLogsText() {
@@ -249,13 +174,7 @@ void WriteSettingsXml(std::string& out, const SettingsRecord* r) {
   XmlWriter x{out};
   SettingsRecord* record = const_cast<SettingsRecord*>(r);
   out += "<settings>\n";
-  for (const XmlElement& e : kXmlElements) {
-    if (e.write) {
-      e.write(x, r);
-    } else if (const SettingRow* row = RowNamed(e.row)) {
-      x.Row(e.element, *row, e.form != SettingXml::kNot ? e.form : row->xml, record);
-    }
-  }
+  for (const SettingRow* row : SettingXmlRows()) x.Row(*row, record);
   out += "</settings>\n";
 }
 

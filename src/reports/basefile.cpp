@@ -105,8 +105,6 @@ int baseFile::BufferPrintf(FILE* file, const char* format, ...) {
   return WriteText(file, textBuffer);
 }
 
-void baseFile::WriteTextLines(FILE*, const char*) {}
-
 // ---- Pages, headings, tables ----
 
 void baseFile::WriteFrontPage(DomainStats* d, FILE* file, const char* path, int logCount) {
@@ -119,9 +117,6 @@ void baseFile::CloseReportFile(DomainStats*, FILE* file, const char*, int) {
 
 void baseFile::WriteSectionHeading(FILE*, const char*) {}
 void baseFile::WriteComment(FILE*, const char*) {}
-void baseFile::WriteCenteredHeading(FILE* file, const char* text) {
-  WriteHeaderCell(file, text, 0);
-}
 void baseFile::BeginRow(FILE*, int32_t, int) {}
 void baseFile::EndRow(FILE*) {}
 void baseFile::BeginTable(FILE*, int) {}
@@ -193,22 +188,14 @@ void baseFile::WriteTextCell(FILE*, int, int32_t, const char*) {}
 void baseFile::WriteLineBreaks(FILE*, int) {}
 void baseFile::WriteAnchorNumber(FILE*, int) {}
 void baseFile::WriteAnchorName(FILE*, const char*) {}
-void baseFile::WriteBoldPairRow(FILE* file, const char* text1, const char* text2) {
-  char line[kReportPrintfBufferSize];
-  snprintf(line, sizeof line, "%s %s", text1 ? text1 : "", text2 ? text2 : "");
-  WriteBoldLine(file, line);
-}
 void baseFile::WriteHeaderText(FILE*, const char*) {}
 void baseFile::WriteNumberCell(FILE*, int64_t) {}
-void baseFile::WritePairCell(FILE*, int64_t, int64_t) {}
 void baseFile::WriteRealCell(FILE*, double) {}
-void baseFile::WriteExternalLinkCell(FILE*, int, int32_t, const char*, const char*) {}
 void baseFile::WriteNumberedLink(FILE*, int, const char*, const char*) {}
 void baseFile::WriteNumberedLinkAlt(FILE* file, int number, const char* link, const char* text) {
   WriteNumberedLink(file, number, link, text);
 }
 void baseFile::WriteLinkCell(FILE*, int, int32_t, const char*, const char*) {}
-void baseFile::WriteRightLinkCell(FILE*, int, int32_t, const char*, const char*) {}
 void baseFile::WriteInternalLinkCell(FILE* file, int span, int32_t colour, const char* link,
                                      const char* text) {
   WriteLinkCell(file, span, colour, link, text);
@@ -217,11 +204,7 @@ void baseFile::WriteAnchorLinkCell(FILE* file, int span, int32_t colour, const c
                                    const char* text) {
   WriteLinkCell(file, span, colour, link, text);
 }
-void baseFile::WriteTitledCell(FILE*, int, const char*, const char*) {}
 void baseFile::WriteRightTextCell(FILE*, int, int32_t, const char*) {}
-void baseFile::WriteRightTextCellAlt(FILE* file, int span, int32_t colour, const char* text) {
-  WriteRightTextCell(file, span, colour, text);
-}
 void baseFile::WriteRightValueText(FILE* file, int span, int32_t colour, const char* text) {
   WriteRightTextCell(file, span, colour, text);
 }

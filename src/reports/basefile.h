@@ -79,15 +79,12 @@ class baseFile {
   virtual int Printf(FILE* file, const char* format, ...) __attribute__((format(printf, 3, 4)));
   virtual int BufferPrintf(FILE* file, const char* format, ...)
       __attribute__((format(printf, 3, 4)));
-  // `lines`: texts each ended by a NUL, the list closed by an empty text.
-  virtual void WriteTextLines(FILE* file, const char* lines);
 
   // ---- Pages, headings, tables ----
   virtual void WriteFrontPage(DomainStats* domain, FILE* file, const char* path, int logCount);
   virtual void CloseReportFile(DomainStats* domain, FILE* file, const char* path, int logCount);
   virtual void WriteSectionHeading(FILE* file, const char* title);
   virtual void WriteComment(FILE* file, const char* text);
-  virtual void WriteCenteredHeading(FILE* file, const char* text);
   virtual void BeginRow(FILE* file, int32_t colour, int cells);
   virtual void EndRow(FILE* file);
   virtual void BeginTable(FILE* file, int width);
@@ -124,7 +121,6 @@ class baseFile {
   virtual void WriteHitsHeaderPair(FILE* file);
   virtual void WriteBytesHeaderPair(FILE* file);
   virtual void WritePercentOfCell(FILE* file, double a, double b);
-  virtual void WriteCountOrNoError(FILE* file, int64_t n);
 
   // ---- Special tables ----
   virtual void WriteClickStreamRow(DomainStats* domain, FILE* file, uint32_t clientHash,
@@ -248,26 +244,18 @@ class baseFile {
   virtual void WriteAnchorNumber(FILE* file, int number);
   virtual void WriteAnchorName(FILE* file, const char* text);
   virtual void WriteBoldLine(FILE* file, const char* text) = 0;
-  virtual void WriteBoldPairRow(FILE* file, const char* text1, const char* text2);
   virtual void WriteHeaderText(FILE* file, const char* text);
   virtual void WriteNumberCell(FILE* file, int64_t number);
-  virtual void WritePairCell(FILE* file, int64_t a, int64_t b);
   virtual void WriteRealCell(FILE* file, double value);
-  virtual void WriteExternalLinkCell(FILE* file, int span, int32_t colour, const char* link,
-                                     const char* text);
   virtual void WriteNumberedLink(FILE* file, int number, const char* link, const char* text);
   virtual void WriteNumberedLinkAlt(FILE* file, int number, const char* link, const char* text);
   virtual void WriteLinkCell(FILE* file, int span, int32_t colour, const char* link,
                              const char* text);
-  virtual void WriteRightLinkCell(FILE* file, int span, int32_t colour, const char* link,
-                                  const char* text);
   virtual void WriteInternalLinkCell(FILE* file, int span, int32_t colour, const char* link,
                                      const char* text);
   virtual void WriteAnchorLinkCell(FILE* file, int span, int32_t colour, const char* link,
                                    const char* text);
-  virtual void WriteTitledCell(FILE* file, int span, const char* title, const char* text);
   virtual void WriteRightTextCell(FILE* file, int span, int32_t colour, const char* text);
-  virtual void WriteRightTextCellAlt(FILE* file, int span, int32_t colour, const char* text);
   virtual void WriteRightValueText(FILE* file, int span, int32_t colour, const char* text);
   virtual void WriteSplitCell(FILE* file, const char* text1, const char* text2);
 

@@ -96,12 +96,6 @@ int commaFile::WritesSingleFile() { return 1; }
 
 // ---- Lines ----
 
-void commaFile::WriteTextLines(FILE* file, const char* lines) {
-  if (!lines) return;
-  for (const char* p = lines; *p; p += strlen(p) + 1) WriteCsvLine(file, p);
-  WriteText(file, "\n");
-}
-
 void commaFile::EndRow(FILE* file) { WriteText(file, "\n"); }
 
 void commaFile::EndTable(FILE* file) {
@@ -182,13 +176,6 @@ void commaFile::WriteNumberCell(FILE* file, int64_t number) {
   WriteText(file, text);
 }
 
-void commaFile::WritePairCell(FILE* file, int64_t a, int64_t b) {
-  BeginDataCell(file);
-  char text[48];
-  snprintf(text, sizeof text, "%" PRId64 "/%" PRId64, a, b);
-  WriteText(file, text);
-}
-
 void commaFile::WriteRealCell(FILE* file, double value) {
   BeginDataCell(file);
   char text[64];
@@ -196,19 +183,12 @@ void commaFile::WriteRealCell(FILE* file, double value) {
   WriteText(file, text);
 }
 
-void commaFile::WriteExternalLinkCell(FILE* file, int, int32_t, const char*, const char* text) {
-  WriteCsvCell(file, text);
-}
 void commaFile::WriteLinkCell(FILE* file, int, int32_t, const char*, const char* text) {
-  WriteCsvCell(file, text);
-}
-void commaFile::WriteRightLinkCell(FILE* file, int, int32_t, const char*, const char* text) {
   WriteCsvCell(file, text);
 }
 void commaFile::WriteRightTextCell(FILE* file, int, int32_t, const char* text) {
   WriteCsvCell(file, text);
 }
-void commaFile::WriteTitledCell(FILE*, int, const char*, const char*) {}
 
 void commaFile::WriteNumberedLink(FILE* file, int number, const char* link, const char* text) {
   (void)link;

@@ -44,7 +44,6 @@ class commaFile : public baseFile {
 
   // Closes an open numbered-link cell before anything else is written.
   int WriteText(FILE* file, const char* text) override;
-  void WriteTextLines(FILE* file, const char* lines) override;
   void CloseReportFile(DomainStats* domain, FILE* file, const char* path, int logCount) override;
   void EndRow(FILE* file) override;
   void EndTable(FILE* file) override;
@@ -63,16 +62,10 @@ class commaFile : public baseFile {
   void WriteBoldLine(FILE* file, const char* text) override;
   void WriteHeaderText(FILE* file, const char* text) override;
   void WriteNumberCell(FILE* file, int64_t number) override;
-  void WritePairCell(FILE* file, int64_t a, int64_t b) override;
   void WriteRealCell(FILE* file, double value) override;
-  void WriteExternalLinkCell(FILE* file, int span, int32_t colour, const char* link,
-                             const char* text) override;
   void WriteNumberedLink(FILE* file, int number, const char* link, const char* text) override;
   void WriteLinkCell(FILE* file, int span, int32_t colour, const char* link,
                      const char* text) override;
-  void WriteRightLinkCell(FILE* file, int span, int32_t colour, const char* link,
-                          const char* text) override;
-  void WriteTitledCell(FILE* file, int span, const char* title, const char* text) override;
   void WriteRightTextCell(FILE* file, int span, int32_t colour, const char* text) override;
   int WritesSingleFile() override;
 

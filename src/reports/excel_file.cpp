@@ -318,16 +318,6 @@ int excelFile::WritesSingleFile() { return 1; }
 
 // ---- Lines and headings ----
 
-void excelFile::WriteTextLines(FILE* file, const char* lines) {
-  if (!lines) return;
-  column = 1;
-  for (const char* p = lines; *p; p += strlen(p) + 1) {
-    WriteLabel(file, p);
-    RowStep();
-  }
-  if (row > 0) --row;
-}
-
 void excelFile::WriteCaption(FILE* file, int, int, const char* text) {
   column = 1;
   RowStep();
@@ -517,26 +507,12 @@ void excelFile::WriteNumberCell(FILE* file, int64_t number) {
   WriteValueCell(file, static_cast<double>(number));
 }
 
-void excelFile::WritePairCell(FILE* file, int64_t a, int64_t) {
-  WriteValueCell(file, static_cast<double>(a));
-}
-
 void excelFile::WriteRealCell(FILE* file, double value) {
   WriteNumberRecord(file, value);
   ColumnStep();
 }
 
-void excelFile::WriteExternalLinkCell(FILE* file, int, int32_t, const char*, const char* text) {
-  memcpy(cellAttributes, kPlain, 3);
-  WriteLabel(file, text);
-  ColumnStep();
-}
-
 void excelFile::WriteLinkCell(FILE* file, int, int32_t, const char*, const char* text) {
-  WriteBoxedText(file, text);
-}
-
-void excelFile::WriteRightLinkCell(FILE* file, int, int32_t, const char*, const char* text) {
   WriteBoxedText(file, text);
 }
 

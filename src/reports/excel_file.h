@@ -70,7 +70,6 @@ class excelFile : public baseFile {
 
   int BeginDocument(const std::string& title, FILE* file) override;
   int IsReportEnabled(int id) override;
-  void WriteTextLines(FILE* file, const char* lines) override;
   void CloseReportFile(DomainStats* domain, FILE* file, const char* path, int logCount) override;
   void BeginRow(FILE* file, int32_t colour, int cells) override;
   void EndRow(FILE* file) override;
@@ -96,14 +95,9 @@ class excelFile : public baseFile {
   void WriteBoldLine(FILE* file, const char* text) override;
   void WriteHeaderText(FILE* file, const char* text) override;
   void WriteNumberCell(FILE* file, int64_t number) override;
-  void WritePairCell(FILE* file, int64_t a, int64_t b) override;
   void WriteRealCell(FILE* file, double value) override;
-  void WriteExternalLinkCell(FILE* file, int span, int32_t colour, const char* link,
-                             const char* text) override;
   void WriteLinkCell(FILE* file, int span, int32_t colour, const char* link,
                      const char* text) override;
-  void WriteRightLinkCell(FILE* file, int span, int32_t colour, const char* link,
-                          const char* text) override;
   void WriteRightTextCell(FILE* file, int span, int32_t colour, const char* text) override;
   int WritesSingleFile() override;
 

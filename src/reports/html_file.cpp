@@ -102,16 +102,6 @@ int htmlFile::Printf(FILE* file, const char* format, ...) {
   return WriteText(file, printfBuffer);
 }
 
-void htmlFile::WriteTextLines(FILE* file, const char* lines) {
-  WriteText(file, "<table width=\"600\"><tr>\n");
-  for (const char* p = lines; p && *p; p += std::strlen(p) + 1) {
-    Write(file, HtmlText(p));
-    WriteText(file, ".<br>\n");
-  }
-  WriteText(file, "</tr></table>\n");
-  WriteText(file, "<br>\n");
-}
-
 // ---- Page skeleton ----
 
 void htmlFile::WriteComment(FILE* file, const char* text) {

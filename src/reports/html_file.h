@@ -24,7 +24,6 @@ class htmlFile : public baseFile {
 
   // ---- Page skeleton (html_file.cpp) ----
   int Printf(FILE* file, const char* format, ...) override __attribute__((format(printf, 3, 4)));
-  void WriteTextLines(FILE* file, const char* lines) override;
   void WriteFrontPage(DomainStats* domain, FILE* file, const char* path, int logCount) override;
   void CloseReportFile(DomainStats* domain, FILE* file, const char* path, int logCount) override;
   void WriteComment(FILE* file, const char* text) override;
@@ -50,7 +49,6 @@ class htmlFile : public baseFile {
 
   // ---- Tables, rows and cells (html_tables.cpp) ----
   void WriteSectionHeading(FILE* file, const char* title) override;
-  void WriteCenteredHeading(FILE* file, const char* text) override;
   void BeginRow(FILE* file, int32_t colour, int cells) override;
   void EndRow(FILE* file) override;
   void BeginTable(FILE* file, int width) override;
@@ -83,19 +81,12 @@ class htmlFile : public baseFile {
   void WriteAnchorNumber(FILE* file, int number) override;
   void WriteAnchorName(FILE* file, const char* text) override;
   void WriteBoldLine(FILE* file, const char* text) override;
-  void WriteBoldPairRow(FILE* file, const char* text1, const char* text2) override;
   void WriteHeaderText(FILE* file, const char* text) override;
   void WriteNumberCell(FILE* file, int64_t number) override;
-  void WritePairCell(FILE* file, int64_t a, int64_t b) override;
   void WriteRealCell(FILE* file, double value) override;
-  void WriteExternalLinkCell(FILE* file, int span, int32_t colour, const char* link,
-                             const char* text) override;
   void WriteNumberedLink(FILE* file, int number, const char* link, const char* text) override;
   void WriteLinkCell(FILE* file, int span, int32_t colour, const char* link,
                      const char* text) override;
-  void WriteRightLinkCell(FILE* file, int span, int32_t colour, const char* link,
-                          const char* text) override;
-  void WriteTitledCell(FILE* file, int span, const char* title, const char* text) override;
   void WriteRightTextCell(FILE* file, int span, int32_t colour, const char* text) override;
   void WriteSplitCell(FILE* file, const char* text1, const char* text2) override;
 

@@ -125,10 +125,6 @@ void htmlFile::WriteSectionHeading(FILE* file, const char* title) {
                   "</a></font></i></b></td>\n</tr>\n");
 }
 
-void htmlFile::WriteCenteredHeading(FILE* file, const char* text) {
-  Write(file, "<h3 align=\"center\">" + HtmlText(text) + "</h3>\n");
-}
-
 void htmlFile::BeginCentered(FILE* file) { WriteText(file, "<center>\n"); }
 void htmlFile::EndCentered(FILE* file) { WriteText(file, "</center>\n"); }
 
@@ -252,19 +248,6 @@ void htmlFile::WriteNumberCell(FILE* file, int64_t number) {
   Write(file, FontTag() + text + "</td>\n");
 }
 
-void htmlFile::WritePairCell(FILE* file, int64_t a, int64_t b) {
-  char first[kNumberTextSize], second[kNumberTextSize];
-  FormatInt64Grouped(a, first);
-  BeginRightCell(file);
-  std::string out = FontTag() + first;
-  if (a != b) {
-    FormatInt64Grouped(b, second);
-    const char* of = GetLangString(314);
-    out += std::string(" ") + (of ? of : "of") + " " + second;
-  }
-  Write(file, out + "</td>\n");
-}
-
 void htmlFile::WriteRealCell(FILE* file, double value) {
   char text[kNumberTextSize];
   FormatRealGrouped(value, text);
@@ -294,51 +277,11 @@ void htmlFile::WriteLinkCell(FILE* file, int span, int32_t colour, const char* l
   Write(file, out + "</td>\n");
 }
 
-void htmlFile::WriteExternalLinkCell(FILE* file, int span, int32_t colour, const char* link,
-                                     const char* text) {
-  std::string out = "\t<td valign=\"left\"";
-  if (colour != -1) out += " bgcolor=\"" + Colour(colour, false) + "\"";
-  if (span > 1) out += " colspan=\"" + Span(span) + "\"";
-  out += std::string(">") + FontTag();
-  std::string open = LinkOpen(link, " target=\"_new\"");
-  out += open + "<font color=\"#000000\">" + Readable(text) + "</font>";
-  if (!open.empty()) out += "</a>";
-  Write(file, out + "</td>\n");
-}
-
-void htmlFile::WriteRightLinkCell(FILE* file, int span, int32_t colour, const char* link,
-                                  const char* text) {
-  std::string out = "\t<td align=\"right\"";
-  if (colour != -1) out += " bgcolor=\"" + Colour(colour, true) + "\"";
-  if (span > 1) out += " colspan=\"" + Span(span) + "\"";
-  out += std::string(">") + FontTag();
-  std::string open = LinkOpen(link, "");
-  out += open + Readable(text) + (open.empty() ? "" : "</a>") + "</td>\n";
-  Write(file, out);
-}
-
-void htmlFile::WriteTitledCell(FILE* file, int span, const char* title, const char* text) {
-  char columns[32];
-  snprintf(columns, sizeof columns, "%d", span);
-  if (title && *title)
-    Write(file, std::string("\t<td align=\"left\" colspan=\"") + columns + "\" title=\"" +
-                    HtmlAttribute(title) + "\">" + HtmlText(text) + "</td>\n");
-  else
-    Write(file, std::string("\t<td align=\"left\" colspan=\"") + columns + "\">" +
-                    HtmlText(text) + "</td>\n");
-}
-
 void htmlFile::WriteNumberedLink(FILE* file, int number, const char* link, const char* text) {
   Printf(file, "%d.  ", number);
   std::string open = LinkOpen(link, "");
   if (open.empty()) open = "<a>";
   Write(file, open + Readable(text) + "</a><br>");
-}
-
-void htmlFile::WriteBoldPairRow(FILE* file, const char* text1, const char* text2) {
-  Write(file, "<tr><td>" + FontTag() + "<b>" + HtmlText(text1) + "</b></td>\n");
-  BeginRightCell(file);
-  Write(file, "<b>" + HtmlText(text2) + "</b><br></td>\n</tr>\n");
 }
 
 void htmlFile::WriteLineBreaks(FILE* file, int count) {

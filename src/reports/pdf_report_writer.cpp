@@ -98,21 +98,6 @@ void PDFReportWriter::CloseReportFile(DomainStats*, FILE* file, const char* path
   }
 }
 
-void PDFReportWriter::WriteTextLines(FILE*, const char* lines) {
-  if (!lines) return;
-  PDFTextLineList list;
-  for (const char* p = lines; *p; p += strlen(p) + 1) {
-    PDFTextLine line;
-    line.text = ConvertText(p);
-    line.align = 0;
-    line.advance = -1;
-    line.style = 1;
-    line.size = 9;
-    list.push_back(line);
-  }
-  PDFDocument::WriteTextLines(list, 0, 0);
-}
-
 int PDFReportWriter::HasHelpCards() { return 1; }
 
 void PDFReportWriter::StyledRunsToMarkup(const StyledRuns& runs, std::string& result) {
@@ -132,7 +117,6 @@ void PDFReportWriter::WriteGraphImage(DomainStats*, FILE*, const char*, const ch
 void PDFReportWriter::WriteFooter(DomainStats*, FILE*) {}
 void PDFReportWriter::WriteQuickLinkMenu(FILE*, const char*, const char*, int) {}
 void PDFReportWriter::BeginSpacedTable(FILE*, int, int) {}
-void PDFReportWriter::WriteTitledCell(FILE*, int, const char*, const char*) {}
 
 void PDFReportWriter::WriteHelpCardBlock(FILE*, CKHelpCard* card, int tableWanted,
                                          int graphWanted) {
@@ -179,15 +163,6 @@ void PDFReportWriter::WriteLineBreaks(FILE*, int count) {
 // Text variants are table cells in the PDF.
 void PDFReportWriter::WriteBoldLine(FILE* file, const char* text) { WriteText(file, text); }
 void PDFReportWriter::WriteHeaderText(FILE* file, const char* text) { WriteText(file, text); }
-void PDFReportWriter::WriteExternalLinkCell(FILE* file, int, int32_t, const char*,
-                                            const char* text) {
-  WriteText(file, text);
-}
-
-void PDFReportWriter::WriteBoldPairRow(FILE* file, const char* text1, const char* text2) {
-  WriteBoldLine(file, text1);
-  WriteBoldLine(file, text2);
-}
 
 int PDFReportWriter::WritesSingleFile() { return 1; }
 

@@ -31,7 +31,6 @@ class PDFReportWriter : public baseFile, private PDFDocument {
   int BeginDocument(const std::string& title, FILE* file) override;
   void AddOutlineText(const std::string& text, int level, int flag) override;
   const char* ConvertText(const char* text) override;
-  void WriteTextLines(FILE* file, const char* lines) override;
   void CloseReportFile(DomainStats* domain, FILE* file, const char* path, int logCount) override;
   int HasHelpCards() override;
   void StyledRunsToMarkup(const StyledRuns& runs, std::string& result) override;
@@ -49,7 +48,6 @@ class PDFReportWriter : public baseFile, private PDFDocument {
   void WriteFooter(DomainStats* domain, FILE* file) override;
   void WriteQuickLinkMenu(FILE* file, const char* text, const char* link, int mode) override;
   void BeginSpacedTable(FILE* file, int width, int height) override;
-  void WriteTitledCell(FILE* file, int span, const char* title, const char* text) override;
   void WriteRunTimeLine(DomainStats* domain, FILE* file) override;
   void WriteLabelValue(FILE* file, const char* label, const char* value, int32_t colour,
                        int fontSize) override;
@@ -63,10 +61,7 @@ class PDFReportWriter : public baseFile, private PDFDocument {
   void SetTableFlag(int value) override;
   void WriteLineBreaks(FILE* file, int count) override;
   void WriteBoldLine(FILE* file, const char* text) override;
-  void WriteBoldPairRow(FILE* file, const char* text1, const char* text2) override;
   void WriteHeaderText(FILE* file, const char* text) override;
-  void WriteExternalLinkCell(FILE* file, int span, int32_t colour, const char* link,
-                             const char* text) override;
   int WritesSingleFile() override;
   double GetTextWidth(const std::string& text) override;
   void SetReportStarted(int value) override;
@@ -88,13 +83,10 @@ class PDFReportWriter : public baseFile, private PDFDocument {
                         int startIndex, int n, int graphFlag) override;
   void WriteTextCell(FILE* file, int span, int32_t colour, const char* text) override;
   void WriteNumberCell(FILE* file, int64_t number) override;
-  void WritePairCell(FILE* file, int64_t a, int64_t b) override;
   void WriteRealCell(FILE* file, double value) override;
   void WriteNumberedLink(FILE* file, int number, const char* link, const char* text) override;
   void WriteLinkCell(FILE* file, int span, int32_t colour, const char* link,
                      const char* text) override;
-  void WriteRightLinkCell(FILE* file, int span, int32_t colour, const char* link,
-                          const char* text) override;
   void WriteInternalLinkCell(FILE* file, int span, int32_t colour, const char* link,
                              const char* text) override;
   void WriteAnchorNumber(FILE* file, int number) override;
@@ -102,7 +94,6 @@ class PDFReportWriter : public baseFile, private PDFDocument {
   void WriteAnchorLinkCell(FILE* file, int span, int32_t colour, const char* link,
                            const char* text) override;
   void WriteRightTextCell(FILE* file, int span, int32_t colour, const char* text) override;
-  void WriteRightTextCellAlt(FILE* file, int span, int32_t colour, const char* text) override;
   void WriteRightValueText(FILE* file, int span, int32_t colour, const char* text) override;
   void WriteSplitCell(FILE* file, const char* text1, const char* text2) override;
   void AddCellRuns(const StyledRuns& runs, int flags) override;

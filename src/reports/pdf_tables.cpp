@@ -213,12 +213,6 @@ void PDFReportWriter::WriteNumberCell(FILE*, int64_t number) {
   AddPdfTableCell(ConvertText(Grouped(number).c_str()), kCellRight);
 }
 
-void PDFReportWriter::WritePairCell(FILE*, int64_t a, int64_t b) {
-  std::string text = Grouped(a);
-  if (b != a) text += std::string(" ") + ConvertText(Lang(314)) + " " + Grouped(b);
-  AddPdfTableCell(text, kCellRight);
-}
-
 void PDFReportWriter::WriteRealCell(FILE*, double value) {
   char text[kNumberTextSize];
   FormatRealGrouped(value, text);
@@ -247,16 +241,6 @@ void PDFReportWriter::WriteLinkCell(FILE*, int, int32_t, const char* link, const
   }
 }
 
-void PDFReportWriter::WriteRightLinkCell(FILE*, int, int32_t, const char* link, const char* text) {
-  const std::string t = ShownLogText(text);
-  if (LinksOn() && IsAbsoluteLink(link)) {
-    PDFDocument::AddURILink(t, link);
-    AddPdfTableCell(t, kCellLinkOnce | kCellRight);
-  } else {
-    AddPdfTableCell(t, kCellRight);
-  }
-}
-
 void PDFReportWriter::WriteInternalLinkCell(FILE*, int, int32_t, const char* link,
                                             const char* text) {
   const std::string t = ShownLogText(text);
@@ -282,11 +266,6 @@ void PDFReportWriter::WriteAnchorNumber(FILE*, int number) {
 
 void PDFReportWriter::WriteRightTextCell(FILE*, int, int32_t, const char* text) {
   AddPdfTableCell(text ? text : "", kCellRight);
-}
-
-void PDFReportWriter::WriteRightTextCellAlt(FILE* file, int span, int32_t colour,
-                                            const char* text) {
-  WriteRightTextCell(file, span, colour, ConvertText(text));
 }
 
 void PDFReportWriter::WriteRightValueText(FILE* file, int span, int32_t colour, const char* text) {

@@ -218,11 +218,6 @@ rtfFile::rtfFile() {
 
 rtfFile::~rtfFile() = default;
 
-void rtfFile::WriteTextLines(FILE* file, const char* lines) {
-  if (!lines) return;
-  for (const char* p = lines; *p; p += strlen(p) + 1) WriteHeaderText(file, p);
-}
-
 void rtfFile::CloseReportFile(DomainStats*, FILE* file, const char* path, int) {
   ShowStatus("Building RTF report...");
   IncludePartFiles(file, path);
@@ -232,10 +227,6 @@ void rtfFile::CloseReportFile(DomainStats*, FILE* file, const char* path, int) {
 
 void rtfFile::WriteComment(FILE* file, const char* text) {
   Write(file, "\n{\\comment !!!! " + RtfText(text) + " }\n");
-}
-
-void rtfFile::WriteCenteredHeading(FILE* file, const char* text) {
-  Write(file, " \\par {\\qc\\b " + RtfText(text) + " \\par }\n");
 }
 
 void rtfFile::BeginRow(FILE* file, int32_t colour, int cells) {
@@ -348,10 +339,6 @@ void rtfFile::WriteBoldLine(FILE* file, const char* text) {
   Write(file, "\\b " + RtfText(text) + " \\b0 \\par \n");
 }
 
-void rtfFile::WriteBoldPairRow(FILE* file, const char* text1, const char* text2) {
-  Write(file, "\\b " + RtfText(text1) + " " + RtfText(text2) + " \\b0 \\par \n");
-}
-
 void rtfFile::WriteHeaderText(FILE* file, const char* text) {
   Write(file, RtfText(text) + " \\par \n");
 }
@@ -360,17 +347,10 @@ void rtfFile::WriteNumberCell(FILE* file, int64_t number) {
   WriteRawCell(file, Grouped(number));
 }
 
-void rtfFile::WritePairCell(FILE* file, int64_t a, int64_t) { WriteRawCell(file, Grouped(a)); }
-
 void rtfFile::WriteRealCell(FILE* file, double value) {
   char text[kNumberTextSize];
   FormatRealGrouped(value, text);
   WriteRawCell(file, text);
-}
-
-void rtfFile::WriteExternalLinkCell(FILE* file, int span, int32_t colour, const char*,
-                                    const char* text) {
-  WriteTextCell(file, span, colour, text);
 }
 
 void rtfFile::WriteInternalLinkCell(FILE* file, int span, int32_t colour, const char*,
@@ -381,10 +361,6 @@ void rtfFile::WriteInternalLinkCell(FILE* file, int span, int32_t colour, const 
 void rtfFile::WriteAnchorLinkCell(FILE* file, int span, int32_t colour, const char*,
                                   const char* text) {
   WriteTextCell(file, span, colour, text);
-}
-
-void rtfFile::WriteTitledCell(FILE* file, int span, const char*, const char* text) {
-  WriteTextCell(file, span, -1, text);
 }
 
 void rtfFile::WriteNumberedLink(FILE* file, int number, const char*, const char* text) {
@@ -404,11 +380,6 @@ void rtfFile::WriteNumberedLinkAlt(FILE* file, int number, const char* link, con
 void rtfFile::WriteLinkCell(FILE* file, int, int32_t, const char* link, const char* text) {
   const std::string target = FieldTarget(link && link[0] == '#' ? text : link);
   WriteRawCell(file, target.empty() ? RtfText(text) : Field(target, text));
-}
-
-void rtfFile::WriteRightLinkCell(FILE* file, int, int32_t, const char* link, const char* text) {
-  const std::string target = FieldTarget(link);
-  Write(file, target.empty() ? RtfText(text) : Field(target, text));
 }
 
 void rtfFile::WriteRowDefinition(FILE* file, int32_t colour, int cells) {

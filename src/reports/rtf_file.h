@@ -31,10 +31,8 @@ class rtfFile : public baseFile {
   rtfFile();
   ~rtfFile() override;
 
-  void WriteTextLines(FILE* file, const char* lines) override;
   void CloseReportFile(DomainStats* domain, FILE* file, const char* path, int logCount) override;
   void WriteComment(FILE* file, const char* text) override;
-  void WriteCenteredHeading(FILE* file, const char* text) override;
   void BeginRow(FILE* file, int32_t colour, int cells) override;
   void EndRow(FILE* file) override;
   void BeginTable(FILE* file, int width) override;
@@ -58,24 +56,17 @@ class rtfFile : public baseFile {
   void WriteRightTextCell(FILE* file, int span, int32_t colour, const char* text) override;
   void WriteLineBreaks(FILE* file, int count) override;
   void WriteBoldLine(FILE* file, const char* text) override;
-  void WriteBoldPairRow(FILE* file, const char* text1, const char* text2) override;
   void WriteHeaderText(FILE* file, const char* text) override;
   void WriteNumberCell(FILE* file, int64_t number) override;
-  void WritePairCell(FILE* file, int64_t a, int64_t b) override;
   void WriteRealCell(FILE* file, double value) override;
-  void WriteExternalLinkCell(FILE* file, int span, int32_t colour, const char* link,
-                             const char* text) override;
   void WriteInternalLinkCell(FILE* file, int span, int32_t colour, const char* link,
                              const char* text) override;
   void WriteAnchorLinkCell(FILE* file, int span, int32_t colour, const char* link,
                            const char* text) override;
-  void WriteTitledCell(FILE* file, int span, const char* title, const char* text) override;
   void WriteNumberedLink(FILE* file, int number, const char* link, const char* text) override;
   void WriteNumberedLinkAlt(FILE* file, int number, const char* link, const char* text) override;
   void WriteLinkCell(FILE* file, int span, int32_t colour, const char* link,
                      const char* text) override;
-  void WriteRightLinkCell(FILE* file, int span, int32_t colour, const char* link,
-                          const char* text) override;
 
   // Operations of the RTF writer only.
   virtual void WriteRowDefinition(FILE* file, int32_t colour, int cells);

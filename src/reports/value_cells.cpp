@@ -17,7 +17,6 @@
 
 namespace {
 
-
 // A NaN or infinite share reads as 0 so that no "nan" reaches a report.
 double Finite(double x) { return (x == x && x - x == 0.0) ? x : 0.0; }
 
@@ -171,9 +170,3 @@ void baseFile::WritePercentOfCell(FILE* file, double a, double b) {
   WriteRightTextCell(file, 1, -1, text);
 }
 
-void baseFile::WriteCountOrNoError(FILE* file, int64_t n) {
-  if (n > 0)
-    WriteNumberCell(file, n);
-  else
-    WriteRightTextCell(file, 1, -1, "No Error");
-}

@@ -88,10 +88,8 @@ int OptHtmlFoot(OptionContext& ctx);
 
 // Settings-file lines with a form of their own.
 void WriteSearchFor(FILE* f, SettingsRecord& r);
-void WriteHtmlFont(FILE* f, SettingsRecord& r);
 void WriteGraphSort(FILE* f, SettingsRecord& r);
-void WriteColours(FILE* f, SettingsRecord& r);
-void WriteDateRange(FILE* f, SettingsRecord& r);
+void WriteGraphColours(FILE* f, SettingsRecord& r);
 void WritePlayerGuid(FILE* f, SettingsRecord& r);
 void WriteReportFlags(FILE* f, SettingsRecord& r);
 void WriteDollar(FILE* f, SettingsRecord& r);
@@ -103,7 +101,7 @@ void WriteMailMessage(FILE* f, SettingsRecord& r);
 void WriteCustomSeparator(FILE* f, SettingsRecord& r);
 void WriteCustomDataIndex(FILE* f, SettingsRecord& r);
 void WriteNotify(FILE* f, SettingsRecord& r);
-void WritePdf(FILE* f, SettingsRecord& r);
+void WritePdfColourNames(FILE* f, SettingsRecord& r);
 void WriteBillingCharges(FILE* f, SettingsRecord& r);
 void WriteWebcasts(FILE* f, SettingsRecord& r);
 void WriteVhostPaths(FILE* f, SettingsRecord& r);

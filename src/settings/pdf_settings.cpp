@@ -8,83 +8,30 @@
 #include <string>
 #include <strings.h>
 
+#include "settings/settings_table.h"
+
 namespace {
 
-enum KeyKind { kPlain, kColour, kStyle, kSwitch, kWidth, kHeight, kTruncate, kPosition, kFont };
-enum Block { kTable, kGraph, kPage };
-
-struct PDFKey {
-  const char* name;
-  Block block;
-  size_t offset;
-  int32_t def;  // also what an out-of-range number or unknown name stores
-  int32_t min;
-  int32_t max;
-  KeyKind kind;
-};
-
-#define TKEY(n, d, lo, hi, k) {#n, kTable, offsetof(PDFSettings, n), d, lo, hi, k}
-#define GKEY(n, d, lo, hi) {#n, kGraph, offsetof(PDFGraphStyle, n), d, lo, hi, kPlain}
-#define PKEY(n, d, lo, hi, k) {#n, kPage, offsetof(PDFPageSetup, n), d, lo, hi, k}
-
-// Keys in block order: graph, table, page (the order of the written blocks).
-const PDFKey kKeys[] = {
-    GKEY(PDFTinyFontSize, 6, 3, 8),
-    GKEY(PDFSmallFontSize, 8, 6, 11),
-    GKEY(PDFNormalFontSize, 11, 8, 14),
-    GKEY(PDFLargeFontSize, 14, 12, 16),
-    GKEY(PDFDottedLineStokeSize, 1, 1, 10),
-    GKEY(PDFDottedLineNonStokeSize, 2, 1, 10),
-    TKEY(PDFTitleSize, 14, 10, 18, kPlain),
-    TKEY(PDFTitleStyle, 1, 0, 3, kStyle),
-    TKEY(PDFTitleColor, 0, 0, 0xFFFFFF, kColour),
-    TKEY(PDFColHeadingSize, 12, 8, 16, kPlain),
-    TKEY(PDFColHeadingStyle, 1, 0, 3, kStyle),
-    TKEY(PDFColHeadingColor, 0, 0, 0xFFFFFF, kColour),
-    TKEY(PDFDataSize, 9, 4, 13, kPlain),
-    TKEY(PDFDataStyle, 0, 0, 3, kStyle),
-    TKEY(PDFDataColor, 0, 0, 0xFFFFFF, kColour),
-    TKEY(PDFReduceFontSizeOfTooLargeData, 1, 0, 1, kSwitch),
-    TKEY(PDFReduceFontSizeOfTooLargeDataByPercent, 60, 40, 100, kPlain),
-    TKEY(PDFMinimumTableColumnHeadingChars, 3, 3, 10, kPlain),
-    TKEY(PDFReduceBiggestDataColWidthByPercent, 75, 40, 100, kPlain),
-    TKEY(PDFTextWrap, 0, 0, 1, kSwitch),
-    PKEY(PDFPageWidth, 612, 500, 1000, kWidth),
-    PKEY(PDFPageHeight, 792, 500, 2000, kHeight),
-    PKEY(PDFLeftMargin, 60, 0, 100, kPlain),
-    PKEY(PDFRightMargin, 40, 0, 80, kPlain),
-    PKEY(PDFTopMargin, 40, 20, 40, kPlain),
-    PKEY(PDFBottomMargin, 20, 20, 40, kPlain),
-    PKEY(PDFBannerTrailSpace, 20, 0, 40, kPlain),
-    PKEY(PDFGraphTrailSpace, 20, 0, 40, kPlain),
-    PKEY(PDFTableTrailSpace, 20, 0, 40, kPlain),
-    PKEY(PDFShowBanner, 1, 0, 1, kSwitch),
-    PKEY(PDFMinimumTableSizeAtPageEnd, 5, 3, 10, kPlain),
-    PKEY(PDFCommentsOn, 0, 0, 1, kSwitch),
-    PKEY(PDFTruncateTextLeftOrRight, 2, 0, 3, kTruncate),
-    PKEY(PDFPageNumberingPosition, 1, 0, 2, kPosition),
-    PKEY(PDFLinks, 0, 0, 1, kSwitch),
-    PKEY(PDFFont, 0, 0, 1, kFont),
-    PKEY(PDFCurvedTables, 0, 0, 1, kSwitch),
-    PKEY(PDFCompression, 1, 0, 1, kSwitch),
-};
-
-#undef TKEY
-#undef GKEY
-#undef PKEY
-
-const char kBannerKey[] = "PDFBannerFile";
-
-int32_t* Field(PDFSettings* s, const PDFKey& k) {
-  char* base = k.block == kTable ? reinterpret_cast<char*>(s)
-               : k.block == kGraph ? reinterpret_cast<char*>(&s->graph)
-                                   : reinterpret_cast<char*>(&s->page);
-  return reinterpret_cast<int32_t*>(base + k.offset);
+// The "PDF..." rows of the settings table, in its order.
+template <typename Visit>
+void ForEachPdfRow(Visit visit) {
+  ForEachSettingRow([&](const SettingRow& row) {
+    if (row.type == SettingType::kPdf) visit(row);
+  });
 }
 
-const int32_t* Field(const PDFSettings* s, const PDFKey& k) {
+int32_t* Field(PDFSettings* s, const SettingRow& k) {
+  return reinterpret_cast<int32_t*>(reinterpret_cast<char*>(s) + k.pdf.at);
+}
+
+const int32_t* Field(const PDFSettings* s, const SettingRow& k) {
   return Field(const_cast<PDFSettings*>(s), k);
 }
+
+// The banner file is the one path key.
+constexpr size_t kPathSize = sizeof(PDFPageSetup::PDFBannerFile);
+
+char* PathField(PDFSettings* s, const SettingRow& k) { return reinterpret_cast<char*>(s) + k.pdf.at; }
 
 // The fourteen choice records; a key's names are a run of them.
 constexpr PDFSettingChoice kChoices[] = {
@@ -104,44 +51,45 @@ constexpr PDFSettingChoice kChoices[] = {
     {"TimesNewRoman", 0, "Helvetica", 1},
 };
 
-PDFChoiceList ChoicesFor(KeyKind kind) {
+PDFChoiceList ChoicesFor(PdfNames names) {
   size_t first = 0, count = 0;
-  switch (kind) {
-    case kSwitch: first = 0, count = 2; break;
-    case kTruncate: first = 2, count = 2; break;
-    case kStyle: first = 4, count = 2; break;
-    case kWidth: first = 6, count = 2; break;
-    case kHeight: first = 8, count = 2; break;
-    case kPosition: first = 10, count = 3; break;
-    case kFont: first = 13, count = 1; break;
-    case kColour: {
+  switch (names) {
+    case PdfNames::kSwitch: first = 0, count = 2; break;
+    case PdfNames::kTruncate: first = 2, count = 2; break;
+    case PdfNames::kStyle: first = 4, count = 2; break;
+    case PdfNames::kWidth: first = 6, count = 2; break;
+    case PdfNames::kHeight: first = 8, count = 2; break;
+    case PdfNames::kPosition: first = 10, count = 3; break;
+    case PdfNames::kFont: first = 13, count = 1; break;
+    case PdfNames::kColour: {
       PDFChoiceList colours;
       BuildColorNameTable(colours);
       return colours;
     }
-    case kPlain: break;
+    case PdfNames::kNone:
+    case PdfNames::kPath: break;
   }
   return PDFChoiceList(kChoices + first, kChoices + first + count);
 }
 
 // Applies a value name (an unknown one stores the key's default); false
 // when the key takes no names or the name is none of its own.
-bool ApplyName(PDFSettings* s, const PDFKey& k, const char* name) {
-  if (k.kind == kPlain) return false;
+bool ApplyName(PDFSettings* s, const SettingRow& k, const char* name) {
+  if (k.pdf.names == PdfNames::kNone) return false;
   int32_t* f = Field(s, k);
-  const PDFChoiceList names = ChoicesFor(k.kind);
-  LookupNamedValue(f, name, k.def, names);
-  if (k.kind == kWidth) {
+  const PDFChoiceList names = ChoicesFor(k.pdf.names);
+  LookupNamedValue(f, name, k.value, names);
+  if (k.pdf.names == PdfNames::kWidth) {
     s->page.column_count = (*f == 792 || *f == 842) ? 2 : 1;
     // A paper named by its width sets its height too; a later height line
     // still overrides it.
-    PDFChoiceList heights = ChoicesFor(kHeight);
+    PDFChoiceList heights = ChoicesFor(PdfNames::kHeight);
     for (const PDFSettingChoice& c : heights) {
       if (std::strcmp(c.firstName, name) == 0) s->page.PDFPageHeight = c.firstValue;
       if (std::strcmp(c.secondName, name) == 0) s->page.PDFPageHeight = c.secondValue;
     }
   }
-  if (k.kind == kHeight) s->page.column_count = (*f == 612 || *f == 595) ? 2 : 1;
+  if (k.pdf.names == PdfNames::kHeight) s->page.column_count = (*f == 612 || *f == 595) ? 2 : 1;
   for (const PDFSettingChoice& c : names)
     if (std::strcmp(c.firstName, name) == 0 || std::strcmp(c.secondName, name) == 0) return true;
   return false;
@@ -176,15 +124,15 @@ std::string JoinNames(const PDFChoiceList& list) {
 }
 
 // What the key takes, for the message about a value it refuses.
-std::string ExpectedValue(const PDFKey& k) {
+std::string ExpectedValue(const SettingRow& k) {
   char range[64];
-  if (k.kind == kColour)
-    std::snprintf(range, sizeof range, "0x%06X - 0x%06X", static_cast<unsigned>(k.min),
-                  static_cast<unsigned>(k.max));
+  if (k.pdf.names == PdfNames::kColour)
+    std::snprintf(range, sizeof range, "0x%06X - 0x%06X", static_cast<unsigned>(k.low),
+                  static_cast<unsigned>(k.high));
   else
-    std::snprintf(range, sizeof range, "%d - %d", k.min, k.max);
-  if (k.kind == kPlain) return std::string("a number in ") + range;
-  return std::string("a number in ") + range + " or one of " + JoinNames(ChoicesFor(k.kind));
+    std::snprintf(range, sizeof range, "%d - %d", k.low, k.high);
+  if (k.pdf.names == PdfNames::kNone) return std::string("a number in ") + range;
+  return std::string("a number in ") + range + " or one of " + JoinNames(ChoicesFor(k.pdf.names));
 }
 
 }  // namespace
@@ -238,28 +186,30 @@ void BuildColorNameTable(PDFChoiceList& list) {
 
 void SetDefaultPDFSettings(PDFSettings* s) {
   if (!s) return;
-  for (const PDFKey& k : kKeys) {
-    if (std::strcmp(k.name, "PDFPageNumberingPosition") == 0) continue;
-    *Field(s, k) = k.def;
-  }
-  s->page.PDFBannerFile[0] = '\0';
+  ForEachPdfRow([&](const SettingRow& k) {
+    if (k.pdf.names == PdfNames::kPath)
+      PathField(s, k)[0] = '\0';
+    else if (std::strcmp(k.name, "PDFPageNumberingPosition") != 0)
+      *Field(s, k) = k.value;
+  });
   s->scale_divisor = 1;
   s->page.column_count = 1;
 }
 
 std::string ParsePDFSetting(const char* key, PDFSettings* s, const char* value) {
   if (!key || !s || !value || !*value) return "";
+  const SettingRow* key_row = nullptr;
+  ForEachPdfRow([&](const SettingRow& k) {
+    if (strcasecmp(key, k.name) == 0) key_row = &k;
+  });
+  if (!key_row) return "";
+  const SettingRow& k = *key_row;
   // The banner file is a path, whatever it looks like (also "0" or a
   // name that begins with digits).
-  if (strcasecmp(key, kBannerKey) == 0) {
-    std::snprintf(s->page.PDFBannerFile, sizeof s->page.PDFBannerFile, "%s", value);
+  if (k.pdf.names == PdfNames::kPath) {
+    std::snprintf(PathField(s, k), kPathSize, "%s", value);
     return "";
   }
-  const PDFKey* key_row = nullptr;
-  for (const PDFKey& k : kKeys)
-    if (strcasecmp(key, k.name) == 0) key_row = &k;
-  if (!key_row) return "";
-  const PDFKey& k = *key_row;
   bool whole = false;
   const int64_t number = ReadNumber(value, &whole);
   // A bare "0x" changes nothing.
@@ -270,10 +220,10 @@ std::string ParsePDFSetting(const char* key, PDFSettings* s, const char* value) 
     if (ApplyName(s, k, value)) return "";
     return ExpectedValue(k);
   }
-  SetRangedSetting(key, k.name, Field(s, k), number, k.def, k.min, k.max);
+  SetRangedSetting(key, k.name, Field(s, k), number, k.value, k.low, k.high);
   const bool fits = number >= INT32_MIN && number <= INT32_MAX;
   const uint32_t u = static_cast<uint32_t>(static_cast<int32_t>(number));
-  if (!fits || u < static_cast<uint32_t>(k.min) || u > static_cast<uint32_t>(k.max))
+  if (!fits || u < static_cast<uint32_t>(k.low) || u > static_cast<uint32_t>(k.high))
     return ExpectedValue(k);
   return "";
 }
@@ -303,70 +253,65 @@ std::string ColourListText() {
   return out;
 }
 
-void WriteKey(FILE* f, const PDFKey& k, int32_t v) {
-  if (k.kind == kPlain) {
-    std::fprintf(f, "%s %d # %s(%d - %d)\n", k.name, v, "Valid Range ", k.min, k.max);
+void WriteKey(FILE* f, const SettingRow& k, int32_t v) {
+  if (k.pdf.names == PdfNames::kNone) {
+    std::fprintf(f, "%s %d # %s(%d - %d)\n", k.name, v, "Valid Range ", k.low, k.high);
     return;
   }
-  PDFChoiceList names = ChoicesFor(k.kind);
+  PDFChoiceList names = ChoicesFor(k.pdf.names);
   const char* name = LookupValueName(v, names);
-  if (k.kind == kColour) {
+  if (k.pdf.names == PdfNames::kColour) {
     const char* tail = " as RGB values, also valid color names may be used - see color list above";
     if (*name)
       std::fprintf(f, "%s %s # %s(0x%06X - 0x%06X%s)\n", k.name, name, "Valid Range ",
-                   static_cast<unsigned>(k.min), static_cast<unsigned>(k.max), tail);
+                   static_cast<unsigned>(k.low), static_cast<unsigned>(k.high), tail);
     else
       std::fprintf(f, "%s %d # %s(0x%06X - 0x%06X%s)\n", k.name, v, "Valid Range ",
-                   static_cast<unsigned>(k.min), static_cast<unsigned>(k.max), tail);
+                   static_cast<unsigned>(k.low), static_cast<unsigned>(k.high), tail);
     return;
   }
-  std::string tail = (k.kind == kStyle ? " also valid style names may be used " : " also valid settings are ") +
+  std::string tail = (k.pdf.names == PdfNames::kStyle ? " also valid style names may be used " : " also valid settings are ") +
                      JoinNames(names);
   if (*name)
-    std::fprintf(f, "%s %s # %s(%d - %d%s)\n", k.name, name, "Valid Range ", k.min, k.max, tail.c_str());
+    std::fprintf(f, "%s %s # %s(%d - %d%s)\n", k.name, name, "Valid Range ", k.low, k.high, tail.c_str());
   else
-    std::fprintf(f, "%s %d # %s(%d - %d%s)\n", k.name, v, "Valid Range ", k.min, k.max, tail.c_str());
+    std::fprintf(f, "%s %d # %s(%d - %d%s)\n", k.name, v, "Valid Range ", k.low, k.high, tail.c_str());
 }
 
 }  // namespace
 
-void WritePDFSettings(FILE* file, const PDFSettings* s) {
-  if (!file || !s) return;
-  std::fprintf(file, "\n# PDF Graph Settings\n");
-  for (const PDFKey& k : kKeys)
-    if (k.block == kGraph) WriteKey(file, k, *Field(s, k));
-  std::fprintf(file, "\n");
-  std::fprintf(file, "# PDF Settings which use a RGB color can specify a colors by name, valid names are: %s\n",
-               ColourListText().c_str());
-  std::fprintf(file, "# PDF Table Settings\n");
-  for (const PDFKey& k : kKeys)
-    if (k.block == kTable) WriteKey(file, k, *Field(s, k));
-  std::fprintf(file, "\n# PDF Page Settings\n");
-  for (const PDFKey& k : kKeys) {
-    if (k.block != kPage) continue;
-    WriteKey(file, k, *Field(s, k));
-    if (std::strcmp(k.name, "PDFShowBanner") == 0)
-      std::fprintf(file, "%s %s\n", kBannerKey, s->page.PDFBannerFile);
-  }
-  std::fprintf(file, "\n");
+void WritePDFSettingLine(FILE* file, const SettingRow& row, const PDFSettings& s) {
+  if (!file || row.type != SettingType::kPdf) return;
+  if (row.pdf.names == PdfNames::kPath)
+    std::fprintf(file, "%s %s\n", row.name, PathField(const_cast<PDFSettings*>(&s), row));
+  else
+    WriteKey(file, row, *Field(&s, row));
+}
+
+std::string PDFColourNamesComment() {
+  return "\n# PDF Settings which use a RGB color can specify a colors by name, valid names are: " + ColourListText() +
+         "\n";
 }
 
 std::vector<PDFSettingKeyText> ListPDFSettingKeys() {
   std::vector<PDFSettingKeyText> keys;
-  for (const PDFKey& k : kKeys) {
+  ForEachPdfRow([&](const SettingRow& k) {
+    if (k.pdf.names == PdfNames::kPath) {
+      keys.push_back({k.name, "Banner picture file"});
+      return;
+    }
     std::string values;
-    if (k.kind == kColour) {
+    if (k.pdf.names == PdfNames::kColour) {
       values = "Colour name (Black, Red, ...) or 0xRRGGBB";
-    } else if (k.kind != kPlain) {
+    } else if (k.pdf.names != PdfNames::kNone) {
       values = "One of ";
-      for (const PDFSettingChoice& c : ChoicesFor(k.kind))
+      for (const PDFSettingChoice& c : ChoicesFor(k.pdf.names))
         values += std::string(values.size() > 7 ? "," : "") + c.firstName + "," + c.secondName;
       values += " or a number";
     } else {
-      values = "Number " + std::to_string(k.min) + ".." + std::to_string(k.max);
+      values = "Number " + std::to_string(k.low) + ".." + std::to_string(k.high);
     }
-    keys.push_back({k.name, values + " (default " + std::to_string(k.def) + ")"});
-    if (std::strcmp(k.name, "PDFShowBanner") == 0) keys.push_back({kBannerKey, "Banner picture file"});
-  }
+    keys.push_back({k.name, values + " (default " + std::to_string(k.value) + ")"});
+  });
   return keys;
 }

@@ -34,6 +34,10 @@ struct PDFSettings {
 // clearing of the whole record leaves at 0.
 void SetDefaultPDFSettings(PDFSettings* settings);
 
+// Every "PDF..." key is a row of the settings table (settings_table.h): its
+// place in PDFSettings, default, range and value names, in the order the
+// settings file writes them.
+
 // Applies one "PDF..." option. A number out of the key's range, or a name
 // the key does not know, stores the key's default (a plain numeric key
 // keeps its value) and returns what the key takes, for the caller to tell;
@@ -41,9 +45,13 @@ void SetDefaultPDFSettings(PDFSettings* settings);
 // changes nothing.
 std::string ParsePDFSetting(const char* key, PDFSettings* settings, const char* value);
 
-// Writes the three commented PDF blocks of a settings file; every line reads
-// back through ParsePDFSetting.
-void WritePDFSettings(FILE* file, const PDFSettings* settings);
+// The settings-file line of a "PDF..." row; it reads back through
+// ParsePDFSetting.
+struct SettingRow;
+void WritePDFSettingLine(FILE* file, const SettingRow& row, const PDFSettings& settings);
+
+// The comment of the settings file that lists the colour names.
+std::string PDFColourNamesComment();
 
 // Two names with their values; the name lists of the keys are made of
 // these records, in a fixed order.
@@ -68,7 +76,7 @@ void LookupNamedValue(int32_t* target, const char* name, int32_t def, const PDFC
 // ones within a record); "" when none has it.
 const char* LookupValueName(int32_t value, const PDFChoiceList& list);
 
-// The "PDF..." keys the reader knows, in block order, each with the values
+// The "PDF..." keys the reader knows, in the table's order, each with the values
 // it takes as they read in a command syntax overview.
 struct PDFSettingKeyText {
   std::string name;

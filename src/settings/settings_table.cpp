@@ -2,15 +2,20 @@
 
 #include <strings.h>
 
+#include <algorithm>
+#include <cstddef>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <string>
 
 #include "common/cipher.h"
+#include "common/dateranges.h"
+#include "common/dates.h"
 #include "settings/extension_lists.h"
 #include "settings/home_folder_access.h"
 #include "settings/option_handlers.h"
+#include "settings/pdf_settings.h"
 #include "settings/settings_files.h"
 
 namespace {
@@ -19,6 +24,7 @@ using T = SettingType;
 using S = SettingSave;
 using X = SettingXml;
 using P = SettingPage;
+using N = PdfNames;
 
 #define F(x) SETTING_FIELD(x)
 
@@ -40,46 +46,63 @@ constexpr SettingRow Off(const char* name, FieldRef field) { return On(name, fie
 
 constexpr uint8_t kNotWeb = kSettingWebRefused;
 
+// A "PDF..." key: where it lies in PDFSettings, its default and range, and
+// the names it takes. The key is named as its field.
+constexpr const char* FieldName(const char* path) {
+  const char* name = path;
+  for (const char* p = path; *p; ++p)
+    if (*p == '.') name = p + 1;
+  return name;
+}
+constexpr SettingRow Pdf(const char* path, uint16_t at, int32_t def, int32_t low, int32_t high,
+                         PdfNames names = PdfNames::kNone) {
+  SettingRow row = Row(FieldName(path), T::kPdf, {}).Value(def).Limits(low, high).Save(S::kPdf);
+  row.pdf = {at, names};
+  return row;
+}
+#define PDF(member, ...) Pdf(#member, static_cast<uint16_t>(offsetof(PDFSettings, member)), __VA_ARGS__)
+
 }  // namespace
 
 // The rows in the order of the settings file; options without a line of
 // their own stand next to the setting they change.
-const SettingRow kSettingRows[] = {
+constinit const SettingRow kSettingRows[] = {
     Line("#Veltrax Riruzero 5.0.1 settings file, written by xvltx\n\nSettingsVersion: 4.5\n"),
-    Row("stat_style", T::kNumber, F(AnalysisMode)).By(OptStatStyle).Save(S::kAlways).Xml(X::kInt),
+    Row("stat_style", T::kNumber, F(AnalysisMode)).By(OptStatStyle).Save(S::kAlways).Xml(X::kInt, 1),
 
     Line("\n# Pre Processing: Download\n"),
-    On("preproc_on", F(preproc_on)).Flags(kNotWeb).Save(S::kWhenSet).Xml(X::kBool)
+    On("preproc_on", F(preproc_on)).Flags(kNotWeb).Save(S::kWhenSet).Xml(X::kBool, 2)
         .Key("preproc_on   #PreProcess options, or you could just use a ftp:// url any where"),
     Row("preproc_location", T::kLocation, F(preproc_location)).Uses(2).Flags(kNotWeb | kSettingWholeLine).Save(S::kWhenSet)
-        .Xml(X::kString),
-    Row("preproc_tmp", T::kText, F(preproc_tmp)).Uses(2).Flags(kNotWeb).Save(S::kWhenSet).Xml(X::kString),
+        .Xml(X::kString, 3),
+    Row("preproc_tmp", T::kText, F(preproc_tmp)).Uses(2).Flags(kNotWeb).Save(S::kWhenSet).Xml(X::kString, 4),
     Row("preproc_luser", T::kText, F(preproc_luser)).Uses(2).Flags(kNotWeb).Save(S::kWhenSet),
     Row("preproc_lpass", T::kPassword, F(preproc_lpass)).Flags(kNotWeb).Save(S::kWhenSet),
     Row("preproc_lsite", T::kToken, F(preproc_lsite)).Flags(kNotWeb).Save(S::kWhenSet),
 
     Line("\n# Pre Processing: Options\n"),
     Row("preproc_downloc", T::kText, F(preproc_downloc)).Uses(2).Flags(kNotWeb).Save(S::kWhenSet)
-        .Xml(X::kString),
-    On("preproc_delete", F(preproc_delete)).Flags(kNotWeb).Save(S::kWhenSet).Xml(X::kBool)
+        .Xml(X::kString, 5),
+    On("preproc_delete", F(preproc_delete)).Flags(kNotWeb).Save(S::kWhenSet).Xml(X::kBool, 6)
         .Key("preproc_delete   #delete remote file after download"),
-    Row("searchfor", T::kToken, F(searchfor)).Uses(2).Writes(WriteSearchFor).Xml(X::kString),
-    Row("replacewith", T::kToken, F(replacewith)).Uses(2).Xml(X::kString),
+    Row("searchfor", T::kToken, F(searchfor)).Uses(2).Writes(WriteSearchFor).Xml(X::kString, 7),
+    Row("replacewith", T::kToken, F(replacewith)).Uses(2).Xml(X::kString, 8),
 
     Line("\n# Report: Output\n"),
-    Row("out", T::kText, F(out)).Uses(2).By(OptOut).Save(S::kAlways).Xml(X::kString).Page(P::kText, "[OUT]"),
+    Row("out", T::kText, F(out)).Uses(2).By(OptOut).Save(S::kAlways).Xml(X::kString, 9).Page(P::kText, "[OUT]"),
     Row("d", T::kText, F(out)).Uses(2).By(OptOut),
     Row("o", T::kText, F(out)).Uses(2).By(OptOut),
     Row("summary_template", T::kText, F(summary_template)).Uses(2).By(OptSummaryTemplate).Save(S::kHomePath)
-        .Xml(X::kString),
-    Row("language", T::kToken, F(language)).Uses(2).By(OptLanguage).Save(S::kAlways).Xml(X::kString),
-    Row("html_fontsize", T::kNumber, F(html_fontsize)).Save(S::kWhenSet).Xml(X::kInt),
-    Row("html_font", T::kText, F(html_font)).Uses(2).By(OptHtmlFont).Writes(WriteHtmlFont),
-    Row("reportformat", T::kNumber, F(reportformat)).By(OptReportFormat).Save(S::kWhenSet).Xml(X::kInt)
+        .Xml(X::kString, 10),
+    Row("language", T::kToken, F(language)).Uses(2).By(OptLanguage).Save(S::kAlways).Xml(X::kString, 11),
+    Row("html_fontsize", T::kNumber, F(html_fontsize)).Save(S::kWhenSet).Xml(X::kInt, 12),
+    Row("html_font", T::kText, F(html_font)).Uses(2).By(OptHtmlFont).Save(S::kDefaultWord, "tahoma,verdana,helvetica")
+        .Xml(X::kDefaultWord, 13, "DEFAULT_FONT"),
+    Row("reportformat", T::kNumber, F(reportformat)).By(OptReportFormat).Save(S::kWhenSet).Xml(X::kInt, 14)
         .Page(P::kRadio, "[reportformat]"),
-    On("html_frames", F(html_frames)).Save(S::kWhenSet).Xml(X::kBool),
-    On("html_css", F(html_css)).Save(S::kWhenSet).Xml(X::kBool),
-    Row("imageformat", T::kNumber, F(imageformat)).By(OptImageFormat).Save(S::kWhenSet).Xml(X::kInt),
+    On("html_frames", F(html_frames)).Save(S::kWhenSet).Xml(X::kBool, 17),
+    On("html_css", F(html_css)).Save(S::kWhenSet).Xml(X::kBool, 16),
+    Row("imageformat", T::kNumber, F(imageformat)).By(OptImageFormat).Save(S::kWhenSet).Xml(X::kInt, 15),
     Row("table_style", T::kNumber, F(table_style)).By(OptTableStyle).Save(S::kWhenSet),
     Row("graphsort", T::kNumber, F(graphsort)).By(OptGraphSort).Writes(WriteGraphSort),
     Row("graphaxis", T::kNumber, F(graphsort)).By(OptGraphSort),
@@ -88,63 +111,69 @@ const SettingRow kSettingRows[] = {
     Act("allimagesoff", OptAllImagesOff),
 
     Line("\n# Report: Page\n"),
-    On("bandwidth", F(bandwidth)).Save(S::kOnOrOff, "nobandwidth").Xml(X::kBool),
+    On("bandwidth", F(bandwidth)).Save(S::kOnOrOff, "nobandwidth").Xml(X::kBool, 18),
     Off("nobandwidth", F(bandwidth)),
-    On("headtitle", F(headtitle)).Save(S::kOnOrOff, "noheadtitle").Xml(X::kBool),
+    On("headtitle", F(headtitle)).Save(S::kOnOrOff, "noheadtitle").Xml(X::kBool, 19),
     Off("noheadtitle", F(headtitle)),
-    On("timestat", F(timestat)).Save(S::kOnOrOff, "notimestat").Xml(X::kBool),
+    On("timestat", F(timestat)).Save(S::kOnOrOff, "notimestat").Xml(X::kBool, 20),
     Off("notimestat", F(timestat)),
-    On("headingonleft", F(headingonleft)).Save(S::kOnOrOff, "headingonright").Xml(X::kBool),
+    On("headingonleft", F(headingonleft)).Save(S::kOnOrOff, "headingonright").Xml(X::kBool, 21),
     Off("headingonright", F(headingonleft)),
-    On("html_quickindex", F(html_quickindex)).Save(S::kOnOrOff, "nohtml_quickindex").Xml(X::kBool),
+    On("html_quickindex", F(html_quickindex)).Save(S::kOnOrOff, "nohtml_quickindex").Xml(X::kBool, 22),
     Off("nohtml_quickindex", F(html_quickindex)),
-    On("footer_label", F(footer_label)).Save(S::kOnOrOff, "nofooter_label").Xml(X::kBool),
+    On("footer_label", F(footer_label)).Save(S::kOnOrOff, "nofooter_label").Xml(X::kBool, 23),
     Off("nofooter_label", F(footer_label)),
     On("footer_label_trailing", F(footer_label_trailing)).Save(S::kOnOrOff, "nofooter_label_trailing")
-        .Xml(X::kBool),
+        .Xml(X::kBool, 24),
     Off("nofooter_label_trailing", F(footer_label_trailing)),
-    Row("report_title", T::kText, F(report_title)).Uses(2).Save(S::kAlways).Xml(X::kString),
-    On("shadow", F(shadow)).Save(S::kOptionOff).Xml(X::kBool),
+    Row("report_title", T::kText, F(report_title)).Uses(2).Save(S::kAlways).Xml(X::kString, 26),
+    On("shadow", F(shadow)).Save(S::kOptionOff).Xml(X::kBool, 25),
     Off("noshadow", F(shadow)),
-    Row("theme", T::kNumber, F(theme)).By(OptTheme).Save(S::kAlways).Xml(X::kInt),
+    Row("theme", T::kNumber, F(theme)).By(OptTheme).Save(S::kAlways).Xml(X::kInt, 27),
 
     Line("\n# Report: Style\n"),
-    Row("row_oddlevel", T::kNumber, F(row_oddlevel)).Save(S::kWhenSet).Xml(X::kInt),
-    Act("rgb", OptRgb).Writes(WriteColours),
-    Act("graphrgb", OptGraphRgb),
-    Act("graphcolor", OptGraphColor),
+    Row("row_oddlevel", T::kNumber, F(row_oddlevel)).Save(S::kWhenSet).Xml(X::kInt, 28),
+    Row("rgb", T::kNone, F(rgb)).By(OptRgb).Limits(1, 6).Save(S::kColours, "# Table cell colors\n")
+        .Xml(X::kColours, 29),
+    Row("rgb", T::kNone, F(rgb)).Limits(7, 11).Save(S::kColours, "# HTML page colors\n").Xml(X::kColours, 29),
+    Row("graphrgb", T::kNone, F(graphrgb)).By(OptGraphRgb).Limits(0, 9)
+        .Save(S::kColours, "# These are the 3D multi colors and pie colors\n"),
+    Row("graphrgb", T::kNone, F(graphrgb)).Limits(1, 9).Xml(X::kColours, 29),  // the XML leaves out colour 0
+    Act("graphcolor", OptGraphColor).Writes(WriteGraphColours),
     Act("graphtypecolor", OptGraphTypeColor),
 
     Line("\n# Analysis: Options\n"),
     Row("weekstartday", T::kNumber, F(weekstartday)).By(OptWeekStartDay).Limits(0, 6).Save(S::kWhenSet)
-        .Xml(X::kInt),
-    Row("date", T::kNumber, F(date)).Uses(2).By(OptDate).Writes(WriteDateRange),
+        .Xml(X::kInt, 30),
+    Row("date", T::kNumber, F(date)).Uses(2).By(OptDate).Save(S::kDateName).Xml(X::kDateName, 31),
     Row("daterange", T::kNumber, F(date)).Uses(2).By(OptDate),
     On("alldates", F(date)),
     On("ad", F(date)),
     Act("sdate", OptSDate).Uses(2),
     Act("edate", OptEDate).Uses(2),
-    Act("start_date", OptStartDate).Uses(2),
-    Act("end_date", OptEndDate).Uses(2),
-    On("multimonths", F(multi_period), 1).Save(S::kIfValue).Xml(X::kBoolIfValue),
-    On("multiweeks", F(multi_period), 2).Save(S::kIfValue).Xml(X::kBoolIfValue),
-    On("ignorezerobyte", F(ignorezerobyte)).Save(S::kOnOrOff, "acceptzerobyte").Xml(X::kBool)
+    Row("start_date", T::kNone, F(start_date)).Uses(2).By(OptStartDate).Save(S::kStoredDate, "      # YYYY/MM/DD")
+        .Xml(X::kStoredDate, 31),
+    Row("end_date", T::kNone, F(end_date)).Uses(2).By(OptEndDate).Save(S::kStoredDate, "        # YYYY/MM/DD")
+        .Xml(X::kStoredDate, 31),
+    On("multimonths", F(multi_period), 1).Save(S::kIfValue).Xml(X::kBoolIfValue, 32),
+    On("multiweeks", F(multi_period), 2).Save(S::kIfValue).Xml(X::kBoolIfValue, 33),
+    On("ignorezerobyte", F(ignorezerobyte)).Save(S::kOnOrOff, "acceptzerobyte").Xml(X::kBool, 34)
         .Page(P::kCheckbox, "[filterzero]"),
     Off("acceptzerobyte", F(ignorezerobyte)),
     Off("includezero", F(ignorezerobyte)),
     Act("f0", OptZeroByteSwitch),
-    On("ignorerobots", F(ignorerobots)).Save(S::kWhenSet).Xml(X::kBool),
-    On("ignoreself", F(ignoreself)).Save(S::kWhenSet).Xml(X::kBool).Page(P::kCheckbox, "[ignoreself]"),
-    On("ignorecase", F(ignorecase)).Save(S::kWhenSet).Xml(X::kBool).Page(P::kCheckbox, "[ignorecase]"),
-    On("ignoreusernames", F(ignoreusernames)).Save(S::kWhenSet).Xml(X::kBool),
-    On("ignorebookmark", F(ignorebookmark)).Save(S::kWhenSet).Xml(X::kBool)
+    On("ignorerobots", F(ignorerobots)).Save(S::kWhenSet).Xml(X::kBool, 35),
+    On("ignoreself", F(ignoreself)).Save(S::kWhenSet).Xml(X::kBool, 36).Page(P::kCheckbox, "[ignoreself]"),
+    On("ignorecase", F(ignorecase)).Save(S::kWhenSet).Xml(X::kBool, 37).Page(P::kCheckbox, "[ignorecase]"),
+    On("ignoreusernames", F(ignoreusernames)).Save(S::kWhenSet).Xml(X::kBool, 38),
+    On("ignorebookmark", F(ignorebookmark)).Save(S::kWhenSet).Xml(X::kBool, 39)
         .Page(P::kCheckbox, "[ignorebookmark]"),
-    Row("siteurl", T::kToken, F(siteurl)).Uses(2).Save(S::kWhenSet).Xml(X::kString)
+    Row("siteurl", T::kToken, F(siteurl)).Uses(2).Save(S::kWhenSet).Xml(X::kString, 41)
         .Page(P::kText, "[SITEURL]"),
     Row("indexfile", T::kToken, F(indexfile)).Uses(2).Save(S::kWhenSet)
-        .Comment("\n# the default file(s) served, can be comma delimited\n").Xml(X::kString)
+        .Comment("\n# the default file(s) served, can be comma delimited\n").Xml(X::kString, 42)
         .Page(P::kText, "[DEFAULT]"),
-    On("ignoreipvhosts", F(ignoreipvhosts)).Save(S::kWhenSet).Xml(X::kBool),
+    On("ignoreipvhosts", F(ignoreipvhosts)).Save(S::kWhenSet).Xml(X::kBool, 40),
 
     Line("\n# Analysis: Network\n"),
     Row("dnsoff", T::kSwitch, F(dnr)).By(OptDnsOff).Value(0, 3).Save(S::kIfValue),
@@ -153,13 +182,13 @@ const SettingRow kSettingRows[] = {
     Row("dnsbackground", T::kSwitch, F(dnr)).By(OptDnsBackground).Value(4, 4).Save(S::kIfValue),
     Row("dnsdynamic", T::kSwitch, F(dnr)).By(OptDnsDynamic).Value(8, 8).Save(S::kIfValue),
     Act("dns", OptDns),
-    Row("dnr", T::kNumber, F(dnr)).Uses(2).Xml(X::kNumberText).Page(P::kRadio, "[DNR]"),
-    Row("dnsAmount", T::kNumber, F(dnsAmount)).Limits(0, 10000).Uses(2).By(OptDnsAmount).Save(S::kAlways).Xml(X::kInt)
+    Row("dnr", T::kNumber, F(dnr)).Uses(2).Xml(X::kNumberText, 43).Page(P::kRadio, "[DNR]"),
+    Row("dnsAmount", T::kNumber, F(dnsAmount)).Limits(0, 10000).Uses(2).By(OptDnsAmount).Save(S::kAlways).Xml(X::kInt, 45)
         .Page(P::kNumber, "[DNSNUM]"),
     Row("dnr_ttl", T::kNumber, F(dnr_ttl)).Uses(2).Save(S::kAlways),
     Row("dnr_expire", T::kNumber, F(dnr_expire)).Uses(2).Save(S::kAlways),
-    Row("dnrfile", T::kText, F(dnrfile)).Uses(2).By(OptDnrFile).Save(S::kAlways).Xml(X::kString),
-    On("ftp_passive", F(ftp_passive)).Save(S::kWhenSet).Xml(X::kBool),
+    Row("dnrfile", T::kText, F(dnrfile)).Uses(2).By(OptDnrFile).Save(S::kAlways).Xml(X::kString, 44),
+    On("ftp_passive", F(ftp_passive)).Save(S::kWhenSet).Xml(X::kBool, 46),
     On("remotetitle", F(remotetitle)).Save(S::kOnOrOff, "noremotetitle"),
     Off("noremotetitle", F(remotetitle)),
 
@@ -170,13 +199,16 @@ const SettingRow kSettingRows[] = {
     Row("video.ext", T::kSpecial, F(video_ext)).By(OptExtensions).Save(S::kAlways),
 
     Line("\n# Analysis: Dynamic\n"),
-    On("usecgi", F(usecgi)).Save(S::kWhenSet).Xml(X::kBool).Page(P::kCheckbox, "[usecgi]"),
-    On("retain_variable", F(retain_variable)).Save(S::kWhenSet).Xml(X::kBool),
-    Row("retain_varlist", T::kText, F(retain_varlist)).Uses(2).Save(S::kWhenSet).Xml(X::kString),
-    Row("flushclients", T::kNone, F(flushclients)).Xml(X::kBool),
-    Row("server_bandwidth", T::kNumber, F(server_bandwidth)).Save(S::kWhenSet).Xml(X::kInt),
-    Row("timeslot", T::kNumber, F(timeslot)).Save(S::kWhenSet).Xml(X::kInt),
-    On("useplayerGUID", F(useplayerGUID)).Writes(WritePlayerGuid).Xml(X::kBool),
+    On("usecgi", F(usecgi)).Save(S::kWhenSet).Xml(X::kBool, 47).Page(P::kCheckbox, "[usecgi]"),
+    On("retain_variable", F(retain_variable)).Save(S::kWhenSet).Xml(X::kBool, 48),
+    Row("retain_varlist", T::kText, F(retain_varlist)).Uses(2).Save(S::kWhenSet).Xml(X::kString, 49),
+    Row("flushclients", T::kNone, F(flushclients)).Xml(X::kBool, 50),
+    Row("server_bandwidth", T::kNumber, F(server_bandwidth)).Save(S::kWhenSet).Xml(X::kInt, 51),
+    Row("timeslot", T::kNumber, F(timeslot)).Save(S::kWhenSet).Xml(X::kInt, 52),
+    On("useplayerGUID", F(useplayerGUID)).Writes(WritePlayerGuid).Xml(X::kBool, 53),
+    // The XML shows the player switch twice more, after the graph look.
+    Row("useplayerGUID", T::kNone, F(useplayerGUID)).Xml(X::kBool, 59),
+    Row("useplayerGUID", T::kNone, F(useplayerGUID)).Xml(X::kBool, 60),
 
     Line("\n# Filters: Input Data\n"),
     Row("filterIn", T::kPatterns, F(filterIn)).Uses(2).By(OptFilterIn).Save(S::kWhenSet)
@@ -184,7 +216,7 @@ const SettingRow kSettingRows[] = {
                  "# 0=File/URL, 1=Visitor, 2=Agent, 3=Referral, 4=Errors, 5=VirtualHost, 6=Cookie, 7=Username, "
                  "8=Method, 9=1stReferralInSessionReferral\n"
                  "# e.g. filterIn 0/index.html, filterIn 2!*bot*, filterIn agent Mozilla, filterexIn url *.gif\n")
-        .Xml(X::kList),
+        .Xml(X::kList, 54),
     Act("filterexIn", OptFilterExIn).Uses(2),
     Act("filterurl", OptFilterUrl).Uses(2),
     Act("filtersite", OptFilterSite).Uses(2),
@@ -204,99 +236,100 @@ const SettingRow kSettingRows[] = {
     Act("sessionhistoryoff", OptNoSessionHistory),
 
     Line("\n# Statistics: Global\n"),
-    Row("style", T::kNumber, F(style)).By(OptStyle).Save(S::kAlways).Xml(X::kInt),
+    Row("style", T::kNumber, F(style)).By(OptStyle).Save(S::kAlways).Xml(X::kInt, 55),
     Row("graphstyle", T::kNumber, F(style)).By(OptStyle),
-    On("wider", F(wider)).Save(S::kOptionOff).Xml(X::kBool),
-    On("webpalette", F(webpalette)).Save(S::kOptionOff).Xml(X::kBool),
-    On("corporate_look", F(corporate_look)).Save(S::kOptionOff).Xml(X::kBool),
-    Row("dollar", T::kNumber, F(dollar)).By(OptDollar).Writes(WriteDollar).Xml(X::kThousandths),
+    On("wider", F(wider)).Save(S::kOptionOff).Xml(X::kBool, 56),
+    On("webpalette", F(webpalette)).Save(S::kOptionOff).Xml(X::kBool, 57),
+    On("corporate_look", F(corporate_look)).Save(S::kOptionOff).Xml(X::kBool, 58),
+    Row("dollar", T::kNumber, F(dollar)).By(OptDollar).Writes(WriteDollar).Xml(X::kThousandths, 61),
     Line("# number of minutes between hits that defines a new session\n"),
     Row("sessiontime", T::kNumber, F(sessiontime)).By(OptSessionTime).Limits(1, 127).Save(S::kAlways)
-        .Xml(X::kInt),
-    Row("cookievar", T::kText, F(cookievar)).Uses(2).Save(S::kWhenSet).Xml(X::kString),
-    Row("urlsessionvar", T::kText, F(urlsessionvar)).Uses(2).Save(S::kWhenSet).Xml(X::kString),
+        .Xml(X::kInt, 62),
+    Row("cookievar", T::kText, F(cookievar)).Uses(2).Save(S::kWhenSet).Xml(X::kString, 63),
+    Row("urlsessionvar", T::kText, F(urlsessionvar)).Uses(2).Save(S::kWhenSet).Xml(X::kString, 64),
     Line("# This is the limit of pages in the ClickStream/Session report\n"),
-    Row("sessionLimit", T::kNumber, F(sessionLimit)).Save(S::kAlways).Xml(X::kInt),
+    Row("sessionLimit", T::kNumber, F(sessionLimit)).Save(S::kAlways).Xml(X::kInt, 65),
     Line("# Amount of seconds to offset all times from the log file\n"),
-    Row("time_adjust", T::kNumber, F(time_adjust)).By(OptTimeAdjust).Save(S::kAlways).Xml(X::kInt),
+    Row("time_adjust", T::kNumber, F(time_adjust)).By(OptTimeAdjust).Save(S::kAlways).Xml(X::kInt, 66),
 
     Line("\n# Statistics: Domain Groups\n# Organization mapping 'orgmap pattern=name'\n"),
-    Row("orgmap", T::kPatterns, F(orgmap)).Uses(2).Save(S::kWhenSet).Xml(X::kEntries),
+    Row("orgmap", T::kPatterns, F(orgmap)).Uses(2).Save(S::kWhenSet).Xml(X::kEntries, 67),
     Line("\n# Statistics: Content Groups\n# Content Group mapping 'groups pattern=name'\n"),
-    Row("groups", T::kPatterns, F(groups)).Uses(2).Save(S::kWhenSet).Xml(X::kEntries),
+    Row("groups", T::kPatterns, F(groups)).Uses(2).Save(S::kWhenSet).Xml(X::kEntries, 68),
     Row("groupdir", T::kPatterns, F(groups)).Uses(2),
     Row("groupmap", T::kPatterns, F(groups)).Uses(2),
     Line("\n# Statistics: Key Visitors\n# key Visitors mapping 'kvismap pattern=name'\n"),
-    Row("kvismap", T::kPatterns, F(kvismap)).Uses(2).Save(S::kWhenSet).Xml(X::kEntries),
+    Row("kvismap", T::kPatterns, F(kvismap)).Uses(2).Save(S::kWhenSet).Xml(X::kEntries, 69),
     Row("kvisitormap", T::kPatterns, F(kvismap)).Uses(2),
     Line("\n# Statistics: Key Pages\n# key Pages mapping 'kpagmap pattern=name'\n"),
     Row("kpagmap", T::kKeyPages, F(kpagmap)).Uses(2).Save(S::kWhenSet),
     Row("kpagetomap", T::kKeyPages, F(kpagmap)).Uses(2),
-    Row("kpag_depth", T::kNumber, F(kpag_depth)).Uses(2).By(OptKeyPageNumber).Save(S::kAlways).Xml(X::kInt),
+    Row("kpag_depth", T::kNumber, F(kpag_depth)).Uses(2).By(OptKeyPageNumber).Save(S::kAlways).Xml(X::kInt, 70),
     Row("kpageto_depth", T::kNumber, F(kpag_depth)).Uses(2).By(OptKeyPageNumber),
     Row("kpag_maxrows", T::kNumber, F(kpag_maxrows)).Uses(2).By(OptKeyPageNumber).Save(S::kAlways)
-        .Xml(X::kInt),
+        .Xml(X::kInt, 71),
     Row("kpageto_maxrows", T::kNumber, F(kpag_maxrows)).Uses(2).By(OptKeyPageNumber),
     Line("\n# Statistics: Key Pages From\n# key Pages mapping 'kpafmap pattern=name'\n"),
-    Row("kpafmap", T::kKeyPages, F(kpafmap)).Uses(2).Save(S::kWhenSet).Xml(X::kKeyPages),
+    Row("kpafmap", T::kKeyPages, F(kpafmap)).Uses(2).Save(S::kWhenSet).Xml(X::kKeyPages, 72),
     Row("kpagefrommap", T::kKeyPages, F(kpafmap)).Uses(2),
-    Row("kpaf_depth", T::kNumber, F(kpaf_depth)).Uses(2).By(OptKeyPageNumber).Save(S::kAlways).Xml(X::kInt),
+    Row("kpaf_depth", T::kNumber, F(kpaf_depth)).Uses(2).By(OptKeyPageNumber).Save(S::kAlways).Xml(X::kInt, 73),
     Row("kpagefrom_depth", T::kNumber, F(kpaf_depth)).Uses(2).By(OptKeyPageNumber),
     Row("kpaf_maxrows", T::kNumber, F(kpaf_maxrows)).Uses(2).By(OptKeyPageNumber).Save(S::kAlways)
-        .Xml(X::kInt),
+        .Xml(X::kInt, 74),
     Row("kpagefrom_maxrows", T::kNumber, F(kpaf_maxrows)).Uses(2).By(OptKeyPageNumber),
     Line("\n# Advertising: Impressions\n"),
-    Row("advert", T::kPatterns, F(advert)).Uses(2).Save(S::kWhenSet).Xml(X::kEntries),
+    Row("advert", T::kPatterns, F(advert)).Uses(2).Save(S::kWhenSet).Xml(X::kEntries, 75),
     Line("\n# Advertising: Campaigns\n"),
-    Row("advertcampaign", T::kPatterns, F(advertcampaign)).Uses(2).Save(S::kWhenSet).Xml(X::kEntries),
+    Row("advertcampaign", T::kPatterns, F(advertcampaign)).Uses(2).Save(S::kWhenSet).Xml(X::kEntries, 76),
     Row("internalnetwork", T::kPatterns, F(internalnetwork)).Uses(2).Save(S::kWhenSet)
-        .Comment("# Router/Network mapping 'internalnetwork pattern=name'\n").Xml(X::kEntries),
+        .Comment("# Router/Network mapping 'internalnetwork pattern=name'\n").Xml(X::kEntries, 77),
     Line("# Referral mapping 'referralmap pattern=name'\n"),
-    Row("referralmap", T::kPatterns, F(referralmap)).Uses(2).Save(S::kWhenSet).Xml(X::kEntries),
+    Row("referralmap", T::kPatterns, F(referralmap)).Uses(2).Save(S::kWhenSet).Xml(X::kEntries, 78),
     Row("notifyrules", T::kPatterns, F(notifyrules)).Uses(2).Save(S::kWhenSet),
     Row("forcedateformat", T::kNumber, F(forcedateformat)).Uses(2).By(OptForceDateFormat)
-        .Writes(WriteForceDateFormat).Xml(X::kInt),
+        .Writes(WriteForceDateFormat).Xml(X::kInt, 80),
     On("forceddmm", F(forcedateformat)),
-    On("database_active", F(database_active)).Save(S::kWhenSet).Xml(X::kBool),
-    On("database_extended", F(database_extended)).Save(S::kWhenSet).Xml(X::kBool),
-    Row("database_file", T::kText, F(database_file)).Uses(2).Save(S::kWhenSet).Xml(X::kString),
-    On("database_no_report", F(database_no_report)).Save(S::kWhenSet).Xml(X::kBool),
-    On("database_excluded", F(database_excluded)).Save(S::kWhenSet).Xml(X::kBool),
+    On("database_active", F(database_active)).Save(S::kWhenSet).Xml(X::kBool, 81),
+    On("database_extended", F(database_extended)).Save(S::kWhenSet).Xml(X::kBool, 82),
+    Row("database_file", T::kText, F(database_file)).Uses(2).Save(S::kWhenSet).Xml(X::kString, 79),
+    On("database_no_report", F(database_no_report)).Save(S::kWhenSet).Xml(X::kBool, 83),
+    On("database_excluded", F(database_excluded)).Save(S::kWhenSet).Xml(X::kBool, 84),
 
     Line("\n# Virtual: Domains\n"),
-    On("multidomains", F(multidomains), 10).Save(S::kWhenSet).Xml(X::kBool),
+    On("multidomains", F(multidomains), 10).Save(S::kWhenSet).Xml(X::kBool, 89),
+    Row("virtualhostbymode", T::kNone, F(multidomains)).Xml(X::kInt, 86),
     On("multivhosts", F(multireport_mode), 1).Save(S::kIfValue),
     On("multitopdirs", F(multireport_mode), 2).Save(S::kIfValue),
     On("multitop2dirs", F(multireport_mode), 3).Save(S::kIfValue),
     On("multicustomdirs", F(multireport_mode), 4).Save(S::kIfValue),
     On("multiclients", F(multireport_mode), 5).Save(S::kIfValue),
-    Row("multireport_path", T::kToken, F(multireport_path)).Save(S::kWhenSet).Xml(X::kString),
-    On("sequencedir", F(sequencedir)).Save(S::kWhenSet).Xml(X::kBool),
-    Row("vdsortby", T::kNumber, F(vdsortby)).By(OptVdSortBy).Writes(WriteVdSortBy).Xml(X::kInt),
+    Row("multireport_path", T::kToken, F(multireport_path)).Save(S::kWhenSet).Xml(X::kString, 85),
+    On("sequencedir", F(sequencedir)).Save(S::kWhenSet).Xml(X::kBool, 88),
+    Row("vdsortby", T::kNumber, F(vdsortby)).By(OptVdSortBy).Writes(WriteVdSortBy).Xml(X::kInt, 87),
 
     Line("\n# Virtual: Aggregation\n# Virtual Host mapping 'vhostmap pattern=name'\n"),
-    Row("vhostmap", T::kPatterns, F(vhostmap)).Uses(2).Save(S::kWhenSet).Xml(X::kEntries),
+    Row("vhostmap", T::kPatterns, F(vhostmap)).Uses(2).Save(S::kWhenSet).Xml(X::kEntries, 90),
     Line("\n# Virtual: Mapping\n"),
 
     Line("\n# Virtual: Clustering\n"),
     Row("clustering_enabled", T::kNumber, F(clustering_enabled)).By(OptClusteringEnabled).Save(S::kAlways)
-        .Xml(X::kBool),
+        .Xml(X::kBool, 91),
     Off("noclustering", F(clustering_enabled)),
-    Row("clusters", T::kNumber, F(clusters)).By(OptClusters).Save(S::kWhenSet).Xml(X::kInt),
+    Row("clusters", T::kNumber, F(clusters)).By(OptClusters).Save(S::kWhenSet).Xml(X::kInt, 92),
     Line("\n# Statistics: Definitions/Mapping of Clusters\n# Cluster mapping 'defineCluster ip,path,name'\n"),
     Row("defineCluster", T::kPatterns, F(defineCluster)).Uses(2).By(OptDefineCluster).Writes(WriteClusters)
-        .Xml(X::kEntries),
+        .Xml(X::kEntries, 93),
 
     Line("\n# Post Processing: Compression\n"),
     On("postproc_larchive", F(postproc_larchive)).Flags(kNotWeb).Save(S::kWhenSet),
-    On("post_compresslog", F(postproc_larchive)).Flags(kNotWeb).Save(S::kWhenSet).Xml(X::kBool),
+    On("post_compresslog", F(postproc_larchive)).Flags(kNotWeb).Save(S::kWhenSet).Xml(X::kBool, 94),
     Row("postproc_lcompressor", T::kNumber, F(postproc_lcompressor)).Flags(kNotWeb).By(OptCompressor)
         .Save(S::kAlways),
     On("postproc_lsea", F(postproc_lsea)).Flags(kNotWeb).Save(S::kWhenSet),
     On("postproc_lbin", F(postproc_lbin)).Flags(kNotWeb).Save(S::kWhenSet),
     On("postproc_ldel", F(postproc_ldel)).Flags(kNotWeb).Save(S::kWhenSet),
     On("postproc_rarchive", F(postproc_rarchive)).Flags(kNotWeb).Save(S::kWhenSet),
-    On("post_zipreport", F(postproc_rarchive)).Flags(kNotWeb).Save(S::kWhenSet).Xml(X::kBool),
+    On("post_zipreport", F(postproc_rarchive)).Flags(kNotWeb).Save(S::kWhenSet).Xml(X::kBool, 95),
     Row("postproc_rcompressor", T::kNumber, F(postproc_rcompressor)).Flags(kNotWeb).By(OptCompressor)
         .Save(S::kAlways),
     On("postproc_rsea", F(postproc_rsea)).Flags(kNotWeb).Save(S::kWhenSet),
@@ -305,11 +338,11 @@ const SettingRow kSettingRows[] = {
 
     Line("\n# Post Processing: Upload\n"),
     On("post_uploadreportdir", F(post_upreport), 2).Flags(kNotWeb).Save(S::kIfValue),
-    On("post_upreport", F(post_upreport)).Flags(kNotWeb).Writes(WriteUpReport).Xml(X::kBool),
-    On("post_delreport", F(post_delreport)).Flags(kNotWeb).Save(S::kWhenSet).Xml(X::kBool),
+    On("post_upreport", F(post_upreport)).Flags(kNotWeb).Writes(WriteUpReport).Xml(X::kBool, 96),
+    On("post_delreport", F(post_delreport)).Flags(kNotWeb).Save(S::kWhenSet).Xml(X::kBool, 97),
     Row("post_reportloc", T::kLocation, F(post_reportloc)).Uses(2).Flags(kNotWeb).Save(S::kWhenSet)
-        .Xml(X::kString),
-    On("post_uplog", F(post_uplog)).Flags(kNotWeb).Save(S::kWhenSet).Xml(X::kBool),
+        .Xml(X::kString, 99),
+    On("post_uplog", F(post_uplog)).Flags(kNotWeb).Save(S::kWhenSet).Xml(X::kBool, 98),
     Row("post_logloc", T::kLocation, F(post_logloc)).Uses(2).Flags(kNotWeb).Save(S::kWhenSet),
     Row("postproc_luser", T::kToken, F(postproc_luser)).Flags(kNotWeb).Save(S::kWhenSet),
     Row("postproc_lpass", T::kPassword, F(postproc_lpass)).Flags(kNotWeb).Save(S::kWhenSet),
@@ -321,14 +354,15 @@ const SettingRow kSettingRows[] = {
     On("postproc_deletereport", F(post_delreport)).Flags(kNotWeb).Save(S::kWhenSet),
 
     Line("\n# Post Processing: Email\n"),
-    On("post_emailon", F(post_emailon)).Flags(kNotWeb).Save(S::kWhenSet).Xml(X::kBool),
-    Row("post_email", T::kText, F(post_email)).Flags(kNotWeb).Save(S::kLongText).Xml(X::kString),
-    Row("post_emailfrom", T::kText, F(post_emailfrom)).Flags(kNotWeb).Save(S::kLongText).Xml(X::kString),
-    Row("post_emailsub", T::kText, F(post_emailsub)).Flags(kNotWeb).Save(S::kLongText).Xml(X::kString),
-    Row("post_emailsmtp", T::kText, F(post_emailsmtp)).Flags(kNotWeb).Save(S::kLongText).Xml(X::kString),
-    On("post_emailattachreport", F(post_emailattachreport)).Flags(kNotWeb).Save(S::kWhenSet).Xml(X::kBool),
+    On("post_emailon", F(post_emailon)).Flags(kNotWeb).Save(S::kWhenSet).Xml(X::kBool, 100),
+    Row("post_email", T::kText, F(post_email)).Flags(kNotWeb).Save(S::kLongText).Xml(X::kString, 102),
+    Row("post_emailfrom", T::kText, F(post_emailfrom)).Flags(kNotWeb).Save(S::kLongText).Xml(X::kString, 103),
+    Row("post_emailsub", T::kText, F(post_emailsub)).Flags(kNotWeb).Save(S::kLongText).Xml(X::kString, 104),
+    Row("post_emailsmtp", T::kText, F(post_emailsmtp)).Flags(kNotWeb).Save(S::kLongText).Xml(X::kString, 105),
+    On("post_emailattachreport", F(post_emailattachreport)).Flags(kNotWeb).Save(S::kWhenSet),
+    Row("postproc_emailattachreport", T::kNone, F(post_emailattachreport)).Xml(X::kBool, 101),  // the XML's older name
     Row("post_emailmsg", T::kText, F(post_emailmsg)).Uses(2).Flags(kNotWeb).By(OptEmailMsg)
-        .Writes(WriteMailMessage).Xml(X::kString),
+        .Writes(WriteMailMessage).Xml(X::kString, 106),
 
     Line("\n# Custom log file: Format\n"),
     On("usecustomformat", F(usecustomformat)).Save(S::kWhenSet),
@@ -353,7 +387,50 @@ const SettingRow kSettingRows[] = {
     Row("remotelogin_address", T::kToken, F(remotelogin_address)),
     Row("access_token", T::kToken, F(http_token)).Flags(kSettingLocalOnly | kSettingFileOnly).By(OptHttpToken),
 
-    Lines(WritePdf),
+    Line("\n# PDF Graph Settings\n"),
+    PDF(graph.PDFTinyFontSize, 6, 3, 8),
+    PDF(graph.PDFSmallFontSize, 8, 6, 11),
+    PDF(graph.PDFNormalFontSize, 11, 8, 14),
+    PDF(graph.PDFLargeFontSize, 14, 12, 16),
+    PDF(graph.PDFDottedLineStokeSize, 1, 1, 10),
+    PDF(graph.PDFDottedLineNonStokeSize, 2, 1, 10),
+    Lines(WritePdfColourNames),
+    Line("# PDF Table Settings\n"),
+    PDF(PDFTitleSize, 14, 10, 18),
+    PDF(PDFTitleStyle, 1, 0, 3, N::kStyle),
+    PDF(PDFTitleColor, 0, 0, 0xFFFFFF, N::kColour),
+    PDF(PDFColHeadingSize, 12, 8, 16),
+    PDF(PDFColHeadingStyle, 1, 0, 3, N::kStyle),
+    PDF(PDFColHeadingColor, 0, 0, 0xFFFFFF, N::kColour),
+    PDF(PDFDataSize, 9, 4, 13),
+    PDF(PDFDataStyle, 0, 0, 3, N::kStyle),
+    PDF(PDFDataColor, 0, 0, 0xFFFFFF, N::kColour),
+    PDF(PDFReduceFontSizeOfTooLargeData, 1, 0, 1, N::kSwitch),
+    PDF(PDFReduceFontSizeOfTooLargeDataByPercent, 60, 40, 100),
+    PDF(PDFMinimumTableColumnHeadingChars, 3, 3, 10),
+    PDF(PDFReduceBiggestDataColWidthByPercent, 75, 40, 100),
+    PDF(PDFTextWrap, 0, 0, 1, N::kSwitch),
+    Line("\n# PDF Page Settings\n"),
+    PDF(page.PDFPageWidth, 612, 500, 1000, N::kWidth),
+    PDF(page.PDFPageHeight, 792, 500, 2000, N::kHeight),
+    PDF(page.PDFLeftMargin, 60, 0, 100),
+    PDF(page.PDFRightMargin, 40, 0, 80),
+    PDF(page.PDFTopMargin, 40, 20, 40),
+    PDF(page.PDFBottomMargin, 20, 20, 40),
+    PDF(page.PDFBannerTrailSpace, 20, 0, 40),
+    PDF(page.PDFGraphTrailSpace, 20, 0, 40),
+    PDF(page.PDFTableTrailSpace, 20, 0, 40),
+    PDF(page.PDFShowBanner, 1, 0, 1, N::kSwitch),
+    PDF(page.PDFBannerFile, 0, 0, 0, N::kPath),
+    PDF(page.PDFMinimumTableSizeAtPageEnd, 5, 3, 10),
+    PDF(page.PDFCommentsOn, 0, 0, 1, N::kSwitch),
+    PDF(page.PDFTruncateTextLeftOrRight, 2, 0, 3, N::kTruncate),
+    PDF(page.PDFPageNumberingPosition, 1, 0, 2, N::kPosition),
+    PDF(page.PDFLinks, 0, 0, 1, N::kSwitch),
+    PDF(page.PDFFont, 0, 0, 1, N::kFont),
+    PDF(page.PDFCurvedTables, 0, 0, 1, N::kSwitch),
+    PDF(page.PDFCompression, 1, 0, 1, N::kSwitch),
+    Line("\n"),
 
     Row("billingsetup_billingperiod", T::kNumber, F(billingsetup_billingperiod)).Uses(2).Save(S::kAlways),
     Row("billingsetup_outputformat", T::kNumber, F(billingsetup_outputformat)).Uses(2).Save(S::kAlways),
@@ -424,10 +501,21 @@ char* FieldRef::Text(SettingsRecord* r) const {
   return kind == FieldKind::kText ? static_cast<char*>(at(r)) : nullptr;
 }
 
+std::vector<const SettingRow*> SettingXmlRows() {
+  std::vector<const SettingRow*> rows;
+  ForEachSettingRow([&](const SettingRow& row) {
+    if (row.xml != SettingXml::kNot) rows.push_back(&row);
+  });
+  std::stable_sort(rows.begin(), rows.end(),
+                   [](const SettingRow* a, const SettingRow* b) { return a->xml_at < b->xml_at; });
+  return rows;
+}
+
 const SettingRow* FindSettingRow(const char* name) {
   if (!name) return nullptr;
   for (const SettingRow* row = kSettingRows; row->name || row->text || row->writer; ++row)
-    if (row->name && (row->type != SettingType::kNone || row->handler) && OptionNameIs(name, row->name))
+    if (row->name && ((row->type != SettingType::kNone && row->type != SettingType::kPdf) || row->handler) &&
+        OptionNameIs(name, row->name))
       return row;
   return nullptr;
 }
@@ -671,5 +759,45 @@ void WriteSettingRow(FILE* f, SettingsRecord& r, const SettingRow& row) {
       if (IsSet(path.c_str())) std::fprintf(f, "%s %s\n", key, path.c_str());
       return;
     }
+    case SettingSave::kDefaultWord:
+      if (strcasecmp(row.field.Text(&r), row.text) == 0)
+        std::fprintf(f, "%s default\n", key);
+      else if (RowIsSet(row, r))
+        std::fprintf(f, "%s %s\n", key, row.field.Text(&r));
+      return;
+    case SettingSave::kColours:
+      if (row.text) std::fputs(row.text, f);
+      for (int i = row.low; i <= row.high; ++i) std::fprintf(f, "%s %d %06x\n", key, i, SettingColour(row, r, i));
+      return;
+    case SettingSave::kDateName:
+      if (const char* name = SettingDateName(row, r)) std::fprintf(f, "%s %s\n", key, name);
+      return;
+    case SettingSave::kStoredDate:
+      if (r.date == 0) std::fprintf(f, "%s %s%s\n", key, SettingStoredDate(row, r).c_str(), row.text ? row.text : "");
+      return;
+    case SettingSave::kPdf:
+      WritePDFSettingLine(f, row, r.pdf);
+      return;
   }
+}
+
+unsigned SettingColour(const SettingRow& row, const SettingsRecord& r, int index) {
+  const int count = row.field.kind == FieldKind::kColours ? row.field.size / static_cast<int>(sizeof(int32_t)) : 0;
+  if (index < 0 || index >= count) return 0;
+  return static_cast<unsigned>(static_cast<const int32_t*>(row.field.at(const_cast<SettingsRecord*>(&r)))[index]) &
+         0xFFFFFFu;
+}
+
+const char* SettingDateName(const SettingRow& row, const SettingsRecord& r) {
+  const long range = row.field.Number(&r);
+  if (range == 0) return nullptr;
+  return range == 1 ? "all" : GetDateRangeName(static_cast<int>(range), nullptr, nullptr);
+}
+
+std::string SettingStoredDate(const SettingRow& row, const SettingsRecord& r) {
+  // Without its time unless it has one.
+  const TimeValue t = static_cast<TimeValue>(row.field.Number(&r));
+  char text[64];
+  FormatStoredDateTime(t, text, sizeof text, t % 86400 != 0);
+  return text;
 }

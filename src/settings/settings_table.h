@@ -1,9 +1,10 @@
 // The one description of every setting: its option name, the field it
 // sets, how its value is read, what limits hold, where and how the
-// settings file writes it, whether the web may set it, and how the
-// settings XML and the web settings page show it. The option dispatcher,
-// the settings-file writer (and so the readers, which are the dispatcher
-// fed by lines), the settings XML and the settings page all walk it.
+// settings file writes it, whether the web may set it, and where and how
+// the settings XML and the web settings page show it. The option
+// dispatcher, the settings-file writer (and so the readers, which are the
+// dispatcher fed by lines), the "PDF..." keys, the settings XML and the
+// settings page all walk it.
 //
 // To add a setting: add its field to SettingsRecord with its default in
 // SetDefaultSettings, then one row to kSettingRows in settings_table.cpp at
@@ -15,8 +16,10 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
+#include <string>
 #include <type_traits>
 #include <utility>
+#include <vector>
 
 #include "settings/settings_record.h"
 
@@ -35,6 +38,7 @@ enum class FieldKind : uint8_t {
   kRules,        // PatternList<kNotifyRuleSlots>
   kKeyPages,     // KeyPageList
   kExtensions,   // ExtensionList
+  kColours,      // int32_t[N], colours by index
 };
 
 struct FieldRef {
@@ -61,6 +65,7 @@ constexpr FieldKind KindOfField() {
   else if constexpr (std::is_same_v<T, PatternList<kNotifyRuleSlots>>) return FieldKind::kRules;
   else if constexpr (std::is_same_v<T, KeyPageList>) return FieldKind::kKeyPages;
   else if constexpr (std::is_same_v<T, ExtensionList>) return FieldKind::kExtensions;
+  else if constexpr (std::is_array_v<T> && std::is_same_v<std::remove_extent_t<T>, int32_t>) return FieldKind::kColours;
   else return FieldKind::kNone;
 }
 
@@ -90,6 +95,7 @@ enum class SettingType : uint8_t {
   kKeyPages,   // each line adds one key page (rest of the line)
   kOneOrZero,  // "1" turns it on, anything else off
   kSpecial,    // the row's handler reads it
+  kPdf,        // a "PDF..." key: read by the PDF options (ParsePDFSetting), not by name here
 };
 
 // How the settings file writes it (nothing when the row's own writer is
@@ -104,6 +110,11 @@ enum class SettingSave : uint8_t {
   kQuoted,      // always, the text in double quotes
   kLongText,    // rest-of-line text of at least two characters
   kHomePath,    // a path written relative to the home folder when below it
+  kDefaultWord, // "name default" when the text equals `text` without case, else as kWhenSet
+  kColours,     // `text`, then "name i rrggbb" for each index i from `low` to `high`
+  kDateName,    // "name all" for range 1, "name NAME" for a named range, nothing for 0 (own dates)
+  kStoredDate,  // with no named range (date 0): "name YYYY/MM/DD[ hh:mm:ss]" and `text`
+  kPdf,         // "name value # Valid Range (...)", the value by one of its names when it has one
 };
 
 // How /settings.xml shows it.
@@ -118,6 +129,10 @@ enum class SettingXml : uint8_t {
   kKeyPages,    // one string element per key page
   kList,        // the entries within one element
   kThousandths, // a float: the field / 1000
+  kDefaultWord, // "default" when the text is exactly `xml_word`, nothing when empty, else the text
+  kColours,     // one rgb element for each index from `low` to `high`
+  kDateName,    // "all" for range 1, the range's name for a named range, nothing for 0
+  kStoredDate,  // with no named range (date 0): the date in the settings file's form
 };
 
 // How the settings page (http_config/index.html) shows it.
@@ -135,6 +150,26 @@ inline constexpr uint8_t kSettingLocalOnly = 2;   // reads files: the console an
 inline constexpr uint8_t kSettingWholeLine = 4;   // kLocation: the rest of the line, not one token
 inline constexpr uint8_t kSettingFileOnly = 8;    // a secret: refused on the command line (not in -h)
 
+// The names a "PDF..." key takes for its values (beside numbers).
+enum class PdfNames : uint8_t {
+  kNone,      // a number only
+  kSwitch,    // Yes/No, On/Off
+  kTruncate,  // LeftEllipse, RightEllipse, LeftNoEllipse, RightNoEllipse
+  kStyle,     // Normal, Bold, Italic, BoldItalic
+  kWidth,     // paper names by their width (sets the height too)
+  kHeight,    // paper names by their height
+  kPosition,  // page number places
+  kFont,      // TimesNewRoman, Helvetica
+  kColour,    // colour names, or 0xRRGGBB
+  kPath,      // a file name, taken whatever it looks like
+};
+
+// Where a "PDF..." key's value lies in PDFSettings, and its names.
+struct PdfKeyField {
+  uint16_t at = 0;  // byte offset in PDFSettings
+  PdfNames names = PdfNames::kNone;
+};
+
 using SettingHandler = int (*)(OptionContext& ctx);
 using SettingWriter = void (*)(FILE* file, SettingsRecord& record);
 
@@ -142,20 +177,28 @@ struct SettingRow {
   const char* name = nullptr;  // the option; nullptr for lines of the file only
   SettingType type = SettingType::kNone;
   FieldRef field;
-  int32_t value = 1;           // kSwitch: what it stores; kIfValue: what the field holds
+  int32_t value = 1;           // kSwitch: what it stores; kIfValue: what the field holds;
+                               // kPdf: the default (also stored for a value out of range)
   int32_t mask = -1;           // kIfValue: the bits compared
-  int32_t low = 0, high = 0;   // kNumber: the values taken (none given when equal)
+  int32_t low = 0, high = 0;   // kNumber, kPdf: the values taken (none given when equal);
+                               // kColours: the first and last index shown
   uint8_t uses = 1;            // arguments the option counts when it finds no value
   uint8_t flags = 0;
   SettingSave save = SettingSave::kNot;
   const char* text = nullptr;  // kNone: the line(s) written; kOnOrOff: the "off" option;
-                               // otherwise a comment written before the lines of a set value
+                               // kDefaultWord: the value written as "default"; kStoredDate:
+                               // what follows the date; otherwise a comment written before
+                               // the lines of a set value
   const char* key = nullptr;   // the name the file writes when it differs from the option
   SettingHandler handler = nullptr;  // reads the option instead of the type's reader
   SettingWriter writer = nullptr;    // writes the file's lines instead of the save form
   SettingXml xml = SettingXml::kNot;
+  uint8_t xml_at = 0;                // the element's place in the XML (readers rely on the order);
+                                     // rows of one place keep the table's order
+  const char* xml_word = nullptr;    // kDefaultWord: the value the XML shows as "default"
   SettingPage page = SettingPage::kNot;
   const char* page_tag = nullptr;    // the settings page's placeholder
+  PdfKeyField pdf;                   // kPdf
 
   // The columns after the first three, set by name in the table.
   constexpr SettingRow Value(int32_t v, int32_t m = -1) const { SettingRow r = *this; r.value = v; r.mask = m; return r; }
@@ -169,7 +212,9 @@ struct SettingRow {
   constexpr SettingRow Key(const char* k) const { SettingRow r = *this; r.key = k; return r; }
   constexpr SettingRow By(SettingHandler h) const { SettingRow r = *this; r.handler = h; return r; }
   constexpr SettingRow Writes(SettingWriter w) const { SettingRow r = *this; r.writer = w; return r; }
-  constexpr SettingRow Xml(SettingXml x) const { SettingRow r = *this; r.xml = x; return r; }
+  constexpr SettingRow Xml(SettingXml x, uint8_t at, const char* word = nullptr) const {
+    SettingRow r = *this; r.xml = x; r.xml_at = at; r.xml_word = word; return r;
+  }
   constexpr SettingRow Page(SettingPage p, const char* tag) const {
     SettingRow r = *this; r.page = p; r.page_tag = tag; return r;
   }
@@ -191,6 +236,17 @@ int ApplySettingType(const SettingRow& row, OptionContext& ctx);
 
 // Writes the lines of one row (its writer, or its save form).
 void WriteSettingRow(FILE* file, SettingsRecord& record, const SettingRow& row);
+
+// What the file and the XML show of the forms they share: colour `index`
+// of a kColours row (0 outside the field); the word or range name of a
+// kDateName row (nullptr for range 0, which the dates show); the date of a
+// kStoredDate row as the settings file stores it.
+unsigned SettingColour(const SettingRow& row, const SettingsRecord& record, int index);
+const char* SettingDateName(const SettingRow& row, const SettingsRecord& record);
+std::string SettingStoredDate(const SettingRow& row, const SettingsRecord& record);
+
+// The rows the settings XML shows, in its order.
+std::vector<const SettingRow*> SettingXmlRows();
 
 // Calls visit for every row, in the table's order.
 template <typename Visit>

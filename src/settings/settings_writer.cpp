@@ -1,6 +1,5 @@
 // The settings-file writer: every option of the record as one line that the
 // readers take back, grouped into commented sections.
-#include <strings.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -14,7 +13,6 @@
 #include <string>
 #include <vector>
 
-#include "common/dateranges.h"
 #include "common/dates.h"
 #include "common/debuglog.h"
 #include "common/run_failures.h"
@@ -38,11 +36,6 @@ void Token(FILE* f, const char* key, const char* value) {
     std::fprintf(f, "%s \"%s\"\n", key, value);
   else
     std::fprintf(f, "%s %s\n", key, value);
-}
-
-// Dates are written without their time unless they have one.
-void StoredDate(TimeValue t, char* buf, size_t size) {
-  FormatStoredDateTime(t, buf, size, t % 86400 != 0);
 }
 
 void WriteBlock(FILE* f, const char* key, const char* text) {
@@ -71,44 +64,11 @@ void WriteSearchFor(FILE* f, SettingsRecord& r) {
   Token(f, "replacewith", r.replacewith);
 }
 
-void WriteHtmlFont(FILE* f, SettingsRecord& r) {
-  if (strcasecmp(r.html_font, "tahoma,verdana,helvetica") == 0)
-    std::fputs("html_font default\n", f);
-  else if (IsSet(r.html_font))
-    std::fprintf(f, "html_font %s\n", r.html_font);
-}
-
 void WriteGraphSort(FILE* f, SettingsRecord& r) {
   if (r.graphsort == -1)
     std::fputs("graphsort main\n", f);
   else if (r.graphsort != 2 && r.graphsort >= 0)
     std::fprintf(f, "graphsort %d\n", r.graphsort);
-}
-
-void WriteColours(FILE* f, SettingsRecord& r) {
-  std::fputs("# Table cell colors\n", f);
-  for (int i = 1; i <= 6; ++i) std::fprintf(f, "rgb %d %06x\n", i, static_cast<unsigned>(r.rgb[i]) & 0xFFFFFFu);
-  std::fputs("# HTML page colors\n", f);
-  for (int i = 7; i <= 11; ++i) std::fprintf(f, "rgb %d %06x\n", i, static_cast<unsigned>(r.rgb[i]) & 0xFFFFFFu);
-  std::fputs("# These are the 3D multi colors and pie colors\n", f);
-  for (int i = 0; i <= 9; ++i)
-    std::fprintf(f, "graphrgb %d %06x\n", i, static_cast<unsigned>(r.graphrgb[i]) & 0xFFFFFFu);
-  std::memcpy(r.colour_tag, "-RGB", 4);
-  WriteGraphColourLines(f, r);
-}
-
-void WriteDateRange(FILE* f, SettingsRecord& r) {
-  char date[32];
-  if (r.date == 1) {
-    std::fputs("date all\n", f);
-  } else if (r.date == 0) {
-    StoredDate(r.start_date, date, sizeof date);
-    std::fprintf(f, "start_date %s      # YYYY/MM/DD\n", date);
-    StoredDate(r.end_date, date, sizeof date);
-    std::fprintf(f, "end_date %s        # YYYY/MM/DD\n", date);
-  } else {
-    std::fprintf(f, "date %s\n", GetDateRangeName(r.date, nullptr, nullptr));
-  }
 }
 
 // Written in streaming mode only.
@@ -183,7 +143,8 @@ void WriteNotify(FILE* f, SettingsRecord& r) {
   if (std::strlen(r.notify_dest) >= 2) Token(f, "notify_dest", r.notify_dest);
 }
 
-void WritePdf(FILE* f, SettingsRecord& r) { WritePDFSettings(f, &r.pdf); }
+void WriteGraphColours(FILE* f, SettingsRecord& r) { WriteGraphColourLines(f, r); }
+void WritePdfColourNames(FILE* f, SettingsRecord&) { std::fputs(PDFColourNamesComment().c_str(), f); }
 
 // The list holds the newest charge first; the file keeps the order read.
 void WriteBillingCharges(FILE* f, SettingsRecord& r) {

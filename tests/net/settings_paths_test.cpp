@@ -2,14 +2,18 @@
 // XML, written again) against files kept from a known-good build.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <map>
 #include <string>
+#include <vector>
 
+#include "common/dates.h"
 #include "net/http_server.h"
 #include "settings/home_folder_access.h"
 #include "settings/input_logs.h"
 #include "settings/option_dispatch.h"
+#include "settings/pdf_settings.h"
 #include "settings/settings_files.h"
 #include "settings/settings_table.h"
 #include "../settings/settings_fixture.h"
@@ -101,10 +105,9 @@ INSTANTIATE_TEST_SUITE_P(Files, SettingsPaths, ::testing::Values("defaults", "aw
 TEST(SettingsTable, TheAwayFixtureShowsEverySetting) {
   const std::string saved = "\n" + testsupport::ReadFile(kFolder + "away.saved");
   const std::string xml = testsupport::ReadFile(kFolder + "away.xml");
-  // Rows shown under another name: the date range by its two dates, and
-  // the mail attachment under the XML's older element name.
+  // Rows shown under another name: the date range by its two dates.
   const std::map<std::string, std::string> kSavedAs = {{"date", "start_date"}};
-  const std::map<std::string, std::string> kServedAs = {{"post_emailattachreport", "postproc_emailattachreport"}};
+  const std::map<std::string, std::string> kServedAs = {{"date", "start_date"}};
   int checked = 0;
   ForEachSettingRow([&](const SettingRow& row) {
     if (!row.name) return;
@@ -128,4 +131,76 @@ TEST(SettingsTable, TheAwayFixtureShowsEverySetting) {
     }
   });
   EXPECT_GT(checked, 100);
+}
+
+// The font's "default" word and the date range: the file and the XML each
+// have their own rule (the file's word stands for the default font in any
+// case, the XML's for one literal text).
+TEST(SettingsTable, FontWordAndDateRangeInTheFileAndTheXml) {
+  struct Case {
+    const char* font;
+    int date;
+    const char* line;     // in the file ("" none)
+    const char* element;  // in the XML ("" none)
+  } cases[] = {
+      {"TAHOMA,verdana,Helvetica", 1, "\nhtml_font default\n", "\"html_font\" type=\"string\" value=\"TAHOMA,verdana,Helvetica\""},
+      {"DEFAULT_FONT", 1, "\nhtml_font DEFAULT_FONT\n", "\"html_font\" type=\"string\" value=\"default\""},
+      {"", 1, "", ""},
+      {"x", 1, "\ndate all\n", "\"date\" type=\"string\" value=\"all\""},
+      {"x", 5, "\ndate prevweek\n", "\"date\" type=\"string\" value=\"prevweek\""},
+      {"x", 0, "\nstart_date 2024/02/01      # YYYY/MM/DD\nend_date 2024/02/29,12:00:00        # YYYY/MM/DD\n",
+       "\"start_date\" type=\"string\" value=\"2024/02/01\"/>\n<setting name=\"end_date\" type=\"string\" "
+       "value=\"2024/02/29,12:00:00\""},
+  };
+  testsupport::TempDir dir;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.font) + " " + std::to_string(c.date));
+    RecordHolder r;
+    std::snprintf(r->html_font, sizeof r->html_font, "%s", c.font);
+    r->date = static_cast<int8_t>(c.date);
+    ASSERT_TRUE(ParseStoredDateTime("2024/02/01", &r->start_date));
+    ASSERT_TRUE(ParseStoredDateTime("2024/02/29,12:00:00", &r->end_date));
+    const std::string saved = Saved(r.get(), dir);
+    const std::string xml = Xml(r.get());
+    if (*c.line) {
+      EXPECT_NE(saved.find(c.line), std::string::npos) << saved;
+    }
+    if (*c.element) {
+      EXPECT_NE(xml.find(c.element), std::string::npos) << xml;
+    }
+    if (!*c.font) {
+      EXPECT_EQ(saved.find("\nhtml_font "), std::string::npos);
+      EXPECT_EQ(xml.find("\"html_font\""), std::string::npos);
+    }
+    if (c.date != 0) {
+      EXPECT_EQ(xml.find("\"start_date\""), std::string::npos);
+    }
+  }
+}
+
+// What the writers and readers take from the table holds: every XML
+// element has its place, every PDF key's default lies in its range and
+// its value within the PDF block.
+TEST(SettingsTable, XmlPlacesAndPdfKeysHold) {
+  int pdf_keys = 0;
+  ForEachSettingRow([&](const SettingRow& row) {
+    if (row.xml != SettingXml::kNot) {
+      EXPECT_GT(row.xml_at, 0) << row.name;
+    }
+    if (row.type != SettingType::kPdf) return;
+    ++pdf_keys;
+    EXPECT_EQ(FindSettingRow(row.name), nullptr) << row.name;  // read through the PDF options only
+    if (row.pdf.names == PdfNames::kPath) {
+      EXPECT_LE(row.pdf.at + sizeof(PDFPageSetup::PDFBannerFile), sizeof(PDFSettings)) << row.name;
+      return;
+    }
+    EXPECT_LE(row.pdf.at + sizeof(int32_t), sizeof(PDFSettings)) << row.name;
+    EXPECT_LE(static_cast<uint32_t>(row.low), static_cast<uint32_t>(row.value)) << row.name;
+    EXPECT_LE(static_cast<uint32_t>(row.value), static_cast<uint32_t>(row.high)) << row.name;
+  });
+  EXPECT_EQ(pdf_keys, 39);
+  std::vector<const SettingRow*> xml = SettingXmlRows();
+  ASSERT_FALSE(xml.empty());
+  EXPECT_STREQ(xml.front()->name, "stat_style");
+  EXPECT_STREQ(xml.back()->name, "post_emailmsg");
 }

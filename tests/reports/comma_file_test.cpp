@@ -51,11 +51,10 @@ TEST(CommaCells, RowsFollowTheHeaderCount) {
     w.WriteLinkCell(f, 1, -1, "http://x/b", "/b");
     w.WriteRealCell(f, 2.5);
     w.EndRow(f);
-    w.WritePairCell(f, 3, 4);
     w.WriteNumberCell(f, -5000000000);
     w.EndTable(f);
   });
-  EXPECT_EQ(text, "Page,Hits\n/a,10\n/b,2.50\n3/4,-5000000000\n");
+  EXPECT_EQ(text, "Page,Hits\n/a,10\n/b,2.50\n-5000000000\n");
 }
 
 TEST(CommaCells, NumberedLinksShareOneCell) {

@@ -44,11 +44,9 @@ TEST(HtmlPages, WriterMarkupParsesAndStaysInert) {
     w.WriteCaption(file, 4, 0, "<b>Pages</b>");
     w.EndRow(file);
     for (const char* text : kHostile) {
-      w.BeginRow(file, -1, 4);
+      w.BeginRow(file, -1, 2);
       w.WriteTextCell(file, 1, -1, text);
       w.WriteLinkCell(file, 1, 0xF4F4F4, text, text);
-      w.WriteExternalLinkCell(file, 1, -1, text, text);
-      w.WriteTitledCell(file, 1, text, text);
       w.EndRow(file);
       w.WriteComment(file, text);
     }

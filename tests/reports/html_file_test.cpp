@@ -56,10 +56,6 @@ TEST_F(HtmlWriterTest, CellsWriteTheirExactMarkup) {
   w.WriteLinkCell(file_, 1, 0xABCDEF, "/a%20b.html", "/a%20b.html");
   EXPECT_EQ(Take(), "\t<td align=\"left\" bgcolor=\"abcdef\">" + font +
                         "<a href=\"/a%20b.html\"><font color=\"#000000\">/a b.html</font></a></td>\n");
-  w.WritePairCell(file_, 1234, 1234);
-  EXPECT_EQ(Take(), "\t<td align=\"right\">" + font + "1,234</td>\n");
-  w.WritePairCell(file_, 5, 1234567);
-  EXPECT_EQ(Take(), "\t<td align=\"right\">" + font + "5 of 1,234,567</td>\n");
   w.WriteHeaderCell(file_, " ", 1);
   EXPECT_EQ(Take(), "<th>&nbsp; </th>");
   w.WriteHeaderCell(file_, "Hits", 2);
@@ -98,10 +94,9 @@ TEST_F(HtmlWriterTest, LogTextIsNeverActive) {
   const char* evil = "\"><img src=x onerror=alert(1)><script>alert(2)</script>";
   w.WriteTextCell(file_, 1, -1, evil);
   w.WriteLinkCell(file_, 1, -1, evil, evil);
-  w.WriteExternalLinkCell(file_, 1, -1, "javascript:alert(3)", "javascript:alert(3)");
-  w.WriteRightLinkCell(file_, 1, -1, "JAVASCRIPT:alert(4)", "x");
+  w.WriteLinkCell(file_, 1, -1, "javascript:alert(3)", "javascript:alert(3)");
+  w.WriteLinkCell(file_, 1, -1, "JAVASCRIPT:alert(4)", "x");
   w.WriteNumberedLink(file_, 1, "javascript:alert(5)", evil);
-  w.WriteTitledCell(file_, 1, evil, evil);
   w.WriteSectionHeading(file_, evil);
   w.WriteAnchorName(file_, evil);
   w.WriteComment(file_, "x --> <script>alert(6)</script> <!-- y");

@@ -216,10 +216,10 @@ TEST_F(PdfWriterTest, TableCellsGoToTheirRowsAndColumns) {
 
   // The next cells follow on in the row of the latest row start.
   w.BeginRow(nullptr, -1, 3);
-  w.WritePairCell(nullptr, 7, 7);
-  w.WritePairCell(nullptr, 5, 1234);
+  w.WriteNumberCell(nullptr, 7);
+  w.WriteNumberCell(nullptr, 1234);
   EXPECT_EQ(layout.rows.at(1).cells.at(1).lines.at(0).text, "7");
-  EXPECT_EQ(layout.rows.at(1).cells.at(2).lines.at(0).text, "5 of 1,234");
+  EXPECT_EQ(layout.rows.at(1).cells.at(2).lines.at(0).text, "1,234");
 
   // A flush with no rows writes nothing and adds no bookmark, but resets.
   w.ResetPdfTable();
@@ -264,8 +264,6 @@ TEST_F(PdfWriterTest, LinkCellsNeedAnAbsoluteAddress) {
     w.WriteLinkCell(nullptr, 1, -1, "http://x.example/a(b)", "a(b)");
     w.WriteLinkCell(nullptr, 1, -1, "Visitors-3pdf", "10.0.0.1");
     EXPECT_EQ(doc().uriLinks.size(), links ? 1u : 0u);
-    w.WriteRightLinkCell(nullptr, 1, -1, "http://x.example/", "x");
-    EXPECT_EQ(doc().uriLinks.size(), links ? 2u : 0u);
   }
 }
 

@@ -145,12 +145,6 @@ TEST_F(RtfWriterTest, TextOperationsEscapeLogText) {
   EXPECT_EQ(Take(), std::string(kCellOpen) + " " + safe + " \\cell\n");
   w.WriteHeaderCell(file_, hostile, 1);
   EXPECT_EQ(Take(), std::string(kCellOpen) + " \\fs18\\b " + safe + " \\cell\n");
-  w.WriteBoldPairRow(file_, hostile, "}");
-  EXPECT_EQ(Take(), "\\b " + safe + " \\} \\b0 \\par \n");
-  w.WriteCenteredHeading(file_, hostile);
-  EXPECT_EQ(Take(), " \\par {\\qc\\b " + safe + " \\par }\n");
-  w.WriteTextLines(file_, "one\0two{\0");
-  EXPECT_EQ(Take(), "one \\par \ntwo\\{ \\par \n");
 }
 
 TEST(RtfImages, PictureDataIsHexInLinesOfFortyBytes) {

@@ -39,13 +39,12 @@ TEST(ValueCells, CountByteAndCostCells) {
   rtf.WriteCostCell(nullptr, 2097152);
   rtf.WriteCostCell(nullptr, 1024);
   rtf.WriteAverageTimeCell(nullptr, 100, 0);
-  rtf.WriteCountOrNoError(nullptr, 0);
   rtf.WritePercentOfCell(nullptr, 1, 0);
   rtf.WritePercentOfCell(nullptr, 3, 3);
   EXPECT_EQ(rtf.out, (std::vector<std::string>{
                          "split:1,234,567|50.0%", "split:2.0MB|0%", "right:1023",
                          "right:1.00GB", "right:$2.00", "right:$0.00", "right:00:00",
-                         "right:No Error", "right:0.00%", "right:100%"}));
+                         "right:0.00%", "right:100%"}));
 
   CellRecorder comma(kFormatComma);
   comma.WriteCountShareCell(nullptr, 1234567, 0);

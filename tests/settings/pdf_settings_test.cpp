@@ -12,6 +12,7 @@
 #include "settings/settings_files.h"
 #include "settings/settings_record.h"
 #include "support/test_support.h"
+#include "settings_fixture.h"
 
 namespace {
 
@@ -19,6 +20,19 @@ PDFSettings Defaults() {
   PDFSettings s{};
   SetDefaultPDFSettings(&s);
   return s;
+}
+
+// The settings file a record with these PDF settings writes.
+std::string Written(const PDFSettings& s) {
+  RecordHolder record;
+  record->pdf = s;
+  testsupport::TempDir dir;
+  std::string path = dir.file("pdf.txt");
+  FILE* f = std::fopen(path.c_str(), "w");
+  if (!f) return "";
+  WriteSettingsFile(f, record.get());
+  std::fclose(f);
+  return testsupport::ReadFile(path);
 }
 
 }  // namespace
@@ -133,13 +147,7 @@ TEST(PDFSettings, WrittenBlocksReadBack) {
   ParsePDFSetting("PDFTitleColor", &s, "0x123456");
   ParsePDFSetting("PDFDataSize", &s, "12");
   ParsePDFSetting("PDFBannerFile", &s, "banner.jpg");
-  testsupport::TempDir dir;
-  std::string path = dir.file("pdf.txt");
-  FILE* f = std::fopen(path.c_str(), "w");
-  ASSERT_NE(f, nullptr);
-  WritePDFSettings(f, &s);
-  std::fclose(f);
-  std::string text = testsupport::ReadFile(path);
+  std::string text = Written(s);
   EXPECT_NE(text.find("# PDF Graph Settings\n"), std::string::npos);
   EXPECT_NE(text.find("# PDF Table Settings\n"), std::string::npos);
   EXPECT_NE(text.find("# PDF Page Settings\n"), std::string::npos);
@@ -159,20 +167,6 @@ TEST(PDFSettings, WrittenBlocksReadBack) {
   }
   EXPECT_EQ(std::memcmp(&back, &s, sizeof s), 0);
 }
-
-namespace {
-
-std::string Written(const PDFSettings& s) {
-  testsupport::TempDir dir;
-  std::string path = dir.file("pdf.txt");
-  FILE* f = std::fopen(path.c_str(), "w");
-  if (!f) return "";
-  WritePDFSettings(f, &s);
-  std::fclose(f);
-  return testsupport::ReadFile(path);
-}
-
-}  // namespace
 
 TEST(PDFSettings, DefaultBlocksAsWritten) {
   std::string text = Written(Defaults());
