@@ -7,10 +7,13 @@ DEB_PACKAGES := zlib1g-dev libminizip-dev libbz2-dev libc-ares-dev libpng-dev \
                 bzip2 gzip libbenchmark-dev time python3-html5lib dnsmasq python3-xlrd unrtf giflib-tools pngcheck python3-pyftpdlib python3-aiosmtpd curl qpdf poppler-utils \
                 chromium python3-websocket universal-ctags fonts-urw-base35 xfonts-unifont
 
+# Only `make fuzz` builds with them.
+FUZZ_PACKAGES := clang-14 libclang-rt-14-dev
+
 # Only the benchmark compares against it.
 BENCH_PACKAGES := analog
 
-.PHONY: deps build test tsan demo bench clean install uninstall
+.PHONY: deps build test tsan fuzz demo bench clean install uninstall
 
 deps:
 	@./scripts/install-deps.sh $(DEB_PACKAGES)
@@ -40,6 +43,18 @@ tsan: deps
 	@cd build-tsan && TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1" \
 	  VLTXHOME=$(CURDIR)/home/ ./tests/test_engine --gtest_filter='$(TSAN_TESTS)'
 
+# The fuzz targets of tests/fuzz/ under libFuzzer with the address and
+# undefined-behaviour sanitizers, FUZZ_SECONDS each (JOBS at a time), from
+# their corpus; what they find lands in build-fuzz/findings/.
+FUZZ_SECONDS ?= 180
+fuzz: deps
+	@./scripts/install-deps.sh $(FUZZ_PACKAGES)
+	@cmake -S . -B build-fuzz -G Ninja -DCMAKE_C_COMPILER=clang-14 -DCMAKE_CXX_COMPILER=clang++-14 \
+	  -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_C_FLAGS_RELWITHDEBINFO="-O1 -g" \
+	  -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O1 -g" -DXVLTX_TESTS=OFF -DXVLTX_FUZZ=ON >/dev/null
+	@cmake --build build-fuzz -j $(JOBS) --target fuzz_targets
+	@./scripts/fuzz.sh build-fuzz $(FUZZ_SECONDS) $(JOBS)
+
 # PREFIX (default /usr/local) and DESTDIR as usual: the binary goes to
 # $(DESTDIR)$(PREFIX)/bin, the home folder to $(DESTDIR)$(PREFIX)/share/xvltx
 # (where the program finds it without VLTXHOME), the manual page to
@@ -63,4 +78,4 @@ bench: deps
 	@./bench/run.sh
 
 clean:
-	rm -rf build build-test build-tsan build-bench out
+	rm -rf build build-test build-tsan build-fuzz build-bench out

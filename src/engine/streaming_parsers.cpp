@@ -1,6 +1,7 @@
 #include "engine/diagnostics.h"
 #include "engine/streaming_parsers.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
@@ -238,7 +239,9 @@ void TakeEvents(LogEntry* e, char* text) {
     // A code of 0 would end the list for its readers.
     if (code == 0) continue;
     e->events.push_back(code);
-    e->events.push_back(e->hit_time + offset / 1000);
+    // A start held at the top of the time range keeps its events there.
+    const int64_t at = static_cast<int64_t>(e->hit_time) + offset / 1000;
+    e->events.push_back(static_cast<int32_t>(std::clamp<int64_t>(at, INT32_MIN, INT32_MAX)));
     stored = true;
     last_position = position;
   }

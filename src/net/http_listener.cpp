@@ -141,14 +141,10 @@ std::string AddressWithoutToken(const HttpRoute& route) {
   return location.empty() ? "/" : location;
 }
 
-// Splits the request into lines, lets it in or refuses it, and answers it.
-void ServeRequest(int socket, int n, const char* peer, const std::string& bytes) {
-  std::string request_line;
-  std::string host, origin, referer, fetch_site;
-  std::vector<std::string> cookies;
-  int host_lines = 0;
-  char prefix[32];
-  std::snprintf(prefix, sizeof prefix, "HTTPD%d", n);
+}  // namespace
+
+HttpRequestHead ReadHttpRequestHead(const std::string& bytes, const char* prefix) {
+  HttpRequestHead head;
   size_t at = 0;
   bool first = true;
   while (at < bytes.size()) {
@@ -158,47 +154,60 @@ void ServeRequest(int socket, int n, const char* peer, const std::string& bytes)
     // Only the first line is the request: a header that holds "GET " must
     // never be taken for it.
     if (first) {
-      request_line = line.substr(0, kHttpLineSize - 1);
+      head.request_line = line.substr(0, kHttpLineSize - 1);
       first = false;
     } else if (line.find("User-Agent") != std::string::npos) {
       SetHttpAgent(line.c_str());
     }
     std::string value;
     if (HeaderValue(line, "Host", &value)) {
-      host = value;
-      ++host_lines;
+      head.host = value;
+      ++head.host_lines;
     }
-    if (HeaderValue(line, "Origin", &value)) origin = value;
-    if (HeaderValue(line, "Referer", &value)) referer = value;
-    if (HeaderValue(line, "Sec-Fetch-Site", &value)) fetch_site = value;
-    if (HeaderValue(line, "Cookie", &value)) AddCookieTokens(value, cookies);
+    if (HeaderValue(line, "Origin", &value)) head.origin = value;
+    if (HeaderValue(line, "Referer", &value)) head.referer = value;
+    if (HeaderValue(line, "Sec-Fetch-Site", &value)) head.fetch_site = value;
+    if (HeaderValue(line, "Cookie", &value)) AddCookieTokens(value, head.cookies);
     // Request lines are for debugging only.
     if (!line.empty() && DebugLevel != 0) EchoReceivedLine(prefix, line.substr(0, 256).c_str());
     at = end;
     if (at < bytes.size() && bytes[at] == '\r') ++at;
     if (at < bytes.size() && bytes[at] == '\n') ++at;
   }
-  if (request_line.empty()) return;
   // The method is exactly GET: "GETX" or "get" is no GET.
-  if (request_line.compare(0, 4, "GET ") != 0) {
+  head.is_get = head.request_line.compare(0, 4, "GET ") == 0;
+  if (head.is_get) {
+    std::string raw(head.request_line.substr(4));
+    size_t blank = raw.find(' ');
+    if (blank != std::string::npos) raw.resize(blank);
+    head.route = ParseHttpRoute(raw.c_str());
+  }
+  return head;
+}
+
+namespace {
+
+// Splits the request into lines, lets it in or refuses it, and answers it.
+void ServeRequest(int socket, int n, const char* peer, const std::string& bytes) {
+  char prefix[32];
+  std::snprintf(prefix, sizeof prefix, "HTTPD%d", n);
+  const HttpRequestHead head = ReadHttpRequestHead(bytes, prefix);
+  const HttpRoute& route = head.route;
+  if (head.request_line.empty()) return;
+  if (!head.is_get) {
     StatusPrintf("%s: method refused", prefix);
     SendMethodNotAllowed(socket);
     return;
   }
 
-  std::string raw(request_line.substr(4));
-  size_t blank = raw.find(' ');
-  if (blank != std::string::npos) raw.resize(blank);
-  HttpRoute route = ParseHttpRoute(raw.c_str());
-
   // Two Host lines are judged differently by different readers.
-  if (host_lines > 1) {
-    StatusPrintf("%s: request with %d Host lines refused", prefix, host_lines);
+  if (head.host_lines > 1) {
+    StatusPrintf("%s: request with %d Host lines refused", prefix, head.host_lines);
     SendBadRequest(socket, "more than one Host line");
     return;
   }
-  if (!IsRequestFromThisServer(request_line.c_str(), host.c_str(), origin.c_str(), referer.c_str(),
-                               fetch_site.c_str())) {
+  if (!IsRequestFromThisServer(head.request_line.c_str(), head.host.c_str(), head.origin.c_str(),
+                               head.referer.c_str(), head.fetch_site.c_str())) {
     StatusPrintf("%s: request from another site refused", prefix);
     SendForbidden(socket, "request from another site");
     return;
@@ -207,11 +216,11 @@ void ServeRequest(int socket, int n, const char* peer, const std::string& bytes)
   // browser carries the session value. Any one right value lets the
   // request in: other local services may set cookies of the same name.
   const bool query_token = !route.token.empty() && HttpTokenMatches(route.token);
-  const bool cookie_token = !query_token && HttpSessionMatches(cookies);
+  const bool cookie_token = !query_token && HttpSessionMatches(head.cookies);
   if (!route.static_image && !query_token && !cookie_token) {
     // A wrong token costs its sender time (kept per address, no thread
     // waits); no token at all is no guess.
-    if (!route.token.empty() || !cookies.empty()) {
+    if (!route.token.empty() || !head.cookies.empty()) {
       int64_t retry_ms = 0;
       if (NoteWrongToken(peer, &retry_ms) == 429) {
         StatusPrintf("%s: wrong access token while its address waits: 429", prefix);

@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <mutex>
 #include <string>
+#include <vector>
 
 #include "common/system.h"
 #include "net/http_access.h"
@@ -64,6 +65,20 @@ bool AcceptWebNamedLog(const char* name);
 void StopHttpServer();
 // Serves connections handed over by the listener until it stops.
 void HttpConnectionThread(int n);
+
+// What a request says, as the server reads it: its first line is the
+// request line, and of the header lines only these count.
+struct HttpRequestHead {
+  std::string request_line;  // cut to kHttpLineSize - 1 characters
+  bool is_get = false;       // the method is exactly "GET"
+  HttpRoute route;           // of the path of a GET
+  std::string host, origin, referer, fetch_site;
+  int host_lines = 0;
+  std::vector<std::string> cookies;  // every value of our cookie
+};
+// Reads the request's lines (ended by CR, LF or CRLF); sets this thread's
+// User-Agent text and, when debugging, echoes each line after `prefix`.
+HttpRequestHead ReadHttpRequestHead(const std::string& bytes, const char* prefix);
 
 void HandleHttpRoute(int socket, const HttpRoute& route);
 // The User-Agent text of this thread's connection.

@@ -195,3 +195,18 @@ TEST(StreamingParsers, ShiftBeforeTheEarliestDateStaysInRange) {
   entry.time = time;
   EXPECT_EQ(ShiftToStartTime(&entry, 1000), INT32_MIN);
 }
+
+// A start past the last time value is held at the top of the range; the
+// events after it stay there instead of wrapping round.
+TEST(RealServerLogParser, EventsAfterTheLatestTimeStayInRange) {
+  FormatState state;
+  LineFeeder feeder;
+  LogEntry entry;
+  ASSERT_EQ(feeder.Feed("10.0.0.1 - - [10/Oct/2023:13:55:36 -0700]  \"GET /a.rm RTSP/1.0\" 200 5000 [Win95] [id] "
+                        "\"Stat3:0|0|RESUME;5000|5000|STOP;\" 5000 300 120 0 0 000 28/Jun/2099:10:00:00",
+                        &entry),
+            1);
+  EXPECT_EQ(entry.hit_time, INT32_MAX);
+  const std::vector<int32_t> events = {kEventStop, INT32_MAX, 0};
+  EXPECT_EQ(entry.events, events);
+}
