@@ -207,6 +207,6 @@ TEST(RealServerLogParser, EventsAfterTheLatestTimeStayInRange) {
                         &entry),
             1);
   EXPECT_EQ(entry.hit_time, INT32_MAX);
-  const std::vector<int32_t> events = {kEventStop, INT32_MAX, 0};
+  const std::vector<int32_t> events = {kEventPlayEnd, INT32_MAX, 0};
   EXPECT_EQ(entry.events, events);
 }
