@@ -68,7 +68,7 @@ void OnAlarm(int) {
   _exit(3);
 }
 
-void OnFatalSignal(int sig) {
+void OnAbort(int sig) {
   SaveCurrentInput();
   signal(sig, SIG_DFL);
   raise(sig);
@@ -194,7 +194,9 @@ int main(int argc, char** argv) {
                 std::filesystem::path(argv[0]).filename().string().c_str());
   __sanitizer_set_death_callback(OnDeath);
   signal(SIGALRM, OnAlarm);
-  for (int sig : {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT}) signal(sig, OnFatalSignal);
+  // The address sanitizer reports faults itself (and calls OnDeath); an
+  // abort (an assertion, an undefined-behaviour report) comes here.
+  signal(SIGABRT, OnAbort);
 
   std::vector<std::filesystem::path> files;
   for (const auto& path : paths) {
