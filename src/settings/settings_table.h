@@ -113,7 +113,7 @@ enum class SettingSave : uint8_t {
   kDefaultWord, // "name default" when the text equals `text` without case, else as kWhenSet
   kColours,     // `text`, then "name i rrggbb" for each index i from `low` to `high`
   kDateName,    // "name all" for range 1, "name NAME" for a named range, nothing for 0 (own dates)
-  kStoredDate,  // with no named range (date 0): "name YYYY/MM/DD[ hh:mm:ss]" and `text`
+  kStoredDate,  // with no named range (date 0): "name YYYY/MM/DD[,hh:mm:ss]" and `text`
   kPdf,         // "name value # Valid Range (...)", the value by one of its names when it has one
 };
 
