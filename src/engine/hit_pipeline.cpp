@@ -23,6 +23,7 @@
 #include "engine/block_front.h"
 #include "engine/domains.h"
 #include "engine/name_ids.h"
+#include "engine/run_phases.h"
 #include "engine/engine_state.h"
 #include "engine/statlist.h"
 #include "engine/timerec.h"
@@ -307,6 +308,7 @@ void ApplyOne(const DeferredUpdate& u, const char* name) {
 
 void CountingThread(Counter* c, int number) {
   pthread_setname_np(pthread_self(), "xvltx-count");
+  SetThreadPhase(kPhaseCount);
   // Records this thread makes come from pools of its own.
   ThreadTimeRecPool = &CountingTimeRecPools[number];
   ThreadSessionRecPool = &CountingSessionRecPools[number];
@@ -367,6 +369,7 @@ void PrefetchName(const StatList* list, int32_t position, uint32_t hash, int ste
 
 void ClientThread(HitStage* stage) {
   pthread_setname_np(pthread_self(), "xvltx-client");
+  SetThreadPhase(kPhaseCount);
   OnClientThread = true;
   ProducerIndex = 1;
   ThreadTimeRecPool = &ClientTimeRecPool;
@@ -389,6 +392,7 @@ void ClientThread(HitStage* stage) {
 
 void UrlThread(HitStage* stage) {
   pthread_setname_np(pthread_self(), "xvltx-url");
+  SetThreadPhase(kPhaseCount);
   ProducerIndex = 2;
   ThreadTimeRecPool = &UrlTimeRecPool;
   ThreadSessionRecPool = &UrlSessionRecPool;
@@ -626,6 +630,7 @@ void CountListUpdate(const ListUpdate& update, const HitAmounts& amounts) {
   StatList* const list = update.list;
   const char* const name = update.name;
   if (!list || !name) return;
+  ThreadPhaseScope phase(kPhaseCount);
   const DeferredCount how = update.how;
   const int64_t bytes = amounts.bytes;
   const int64_t bytesIn = amounts.bytesIn;
@@ -650,7 +655,12 @@ void CountListUpdate(const ListUpdate& update, const HitAmounts& amounts) {
 }
 
 bool ClientSideCountedApart() { return ClientApart; }
-bool UrlSideCountedApart() { return UrlApart; }
+bool UrlSideCountedApart() {
+  // Asked once a hit is classified, just before its URL side is counted or
+  // handed on: the phase sampling charges what follows to the counting.
+  SetThreadPhase(kPhaseCount);
+  return UrlApart;
+}
 
 void HandClientSide(const HitClientSide& hit) {
   HitBatch& batch = *Run.clients->filling[0];
