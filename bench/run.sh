@@ -122,16 +122,19 @@ command -v analog > /dev/null ||
 # of the others.
 phases() {
   awk '/^phase +wall s/ { on = 1; next }
+    threads && /^  .*\(/ { most = $NF; sub(/\)$/, "", most); who = $0; sub(/^ +/, "", who); sub(/ +[0-9.]+ +\(.*$/, "", who)
+      if (most + 0 > top + 0) { top = most; busiest = who } }
     !on { next }
     { num = "^[0-9]+[.][0-9]+$"; name = $0; val = "" }
     $NF ~ num && $(NF - 1) ~ num { sub(/ +[^ ]+ +[^ ]+$/, "", name); val = $(NF - 1) "/" $NF }
     $NF ~ num && $(NF - 1) !~ num { sub(/ +[^ ]+$/, "", name); val = $NF }
     val != "" { v[name] = val }
-    name == "run" { on = 0 }
-    END { printf "%s %s %s %s %s %s %s %s %s\n", v["read and parse"], v["prepare"], v["classify"], v["count"],
-      v["reading, the four above"], v["post-calculation"], v["pages and graphs"], v["database"], v["run"] }' "$1"
+    name == "run" { on = 0; threads = 1; next }
+    END { gsub(/ /, "_", busiest)
+      printf "%s %s %s %s %s %s %s %s %s %s:%s\n", v["read and parse"], v["prepare"], v["classify"], v["count"],
+      v["reading, the four above"], v["post-calculation"], v["pages and graphs"], v["database"], v["run"], busiest, top }' "$1"
 }
-phase_row() { printf "%-22s %8s %8s %8s %8s %11s %11s %11s %9s %11s\n" "$@"; }
+phase_row() { printf "%-22s %8s %8s %8s %8s %11s %11s %11s %9s %11s  %s\n" "$@"; }
 
 summary=()
 rows=() ratios=() phase_rows=()
@@ -178,13 +181,17 @@ for r in "${runs[@]}"; do
   fi
   echo "reports of the $threads-thread and the one-thread run: identical"
   echo "where the time went (CPU s; wall/CPU s of the reading and what follows it):"
-  phase_row "run" "read" "prepare" "classify" "count" "reading" "post-calc" "pages" "database" "whole run"
+  phase_row "run" "read" "prepare" "classify" "count" "reading" "post-calc" "pages" "database" "whole run" \
+    "busiest thread of the reading (CPU s)"
   for which in threads one; do
-    read -r ph_read ph_prepare ph_classify ph_count ph_reading ph_post ph_pages ph_db ph_run < <(phases "$work/run-$which-$tag.txt")
+    read -r ph_read ph_prepare ph_classify ph_count ph_reading ph_post ph_pages ph_db ph_run ph_busiest \
+      < <(phases "$work/run-$which-$tag.txt")
+    ph_busiest=$(echo "$ph_busiest" | tr _ ' ' | sed 's/:/ /')
     label="xvltx, $threads threads"
     [ "$which" = one ] && label="xvltx, 1 thread"
-    phase_row "$label" "$ph_read" "$ph_prepare" "$ph_classify" "$ph_count" "$ph_reading" "$ph_post" "$ph_pages" "$ph_db" "$ph_run"
-    phase_rows+=("| $p | $grouped | $label | $ph_read | $ph_prepare | $ph_classify | $ph_count | $ph_reading | $ph_post | $ph_pages | $ph_run |")
+    phase_row "$label" "$ph_read" "$ph_prepare" "$ph_classify" "$ph_count" "$ph_reading" "$ph_post" "$ph_pages" "$ph_db" \
+      "$ph_run" "$ph_busiest"
+    phase_rows+=("| $p | $grouped | $label | $ph_read | $ph_prepare | $ph_classify | $ph_count | $ph_reading | $ph_post | $ph_pages | $ph_run | $ph_busiest |")
   done
 done
 
@@ -207,6 +214,6 @@ if [ ${#ratios[@]} -gt 0 ]; then
   printf '%s\n' "${ratios[@]}"
 fi
 echo
-echo "| log | lines | run | read and parse | prepare | classify | count | reading | post-calculation | pages and graphs | whole run |"
-echo "|---|---|---|---|---|---|---|---|---|---|---|"
+echo "| log | lines | run | read and parse | prepare | classify | count | reading | post-calculation | pages and graphs | whole run | busiest thread of the reading |"
+echo "|---|---|---|---|---|---|---|---|---|---|---|---|"
 printf '%s\n' "${phase_rows[@]}"

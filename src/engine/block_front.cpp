@@ -111,7 +111,10 @@ void Work() {
   std::unique_lock<std::mutex> hold(F.lock);
   for (;;) {
     F.work.wait(hold, [] { return F.stop || !F.waiting.empty(); });
-    if (F.waiting.empty()) return;
+    if (F.waiting.empty()) {
+      NoteThreadCpu(kThreadBlock);
+      return;
+    }
     Block* b = F.waiting.front();
     F.waiting.pop_front();
     hold.unlock();

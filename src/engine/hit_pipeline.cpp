@@ -327,6 +327,7 @@ void CountingThread(Counter* c, int number) {
       },
       [](const DeferredUpdate&, int) {},
       [&positions](const Counter::Batch& b) { positions.assign(b.names.Count(), -1); });
+  NoteThreadCpu(kThreadCounting);
 }
 
 void Prefetch(const StatList* list, uint32_t hash, int step) {
@@ -388,6 +389,7 @@ void ClientThread(HitStage* stage) {
           PrefetchName(hit.domain->client, at.Known(item, kTextClient), hit.clientHash, step);
       },
       [&at](const HitBatch& b) { at.Begin(b, false); });
+  NoteThreadCpu(kThreadClient);
 }
 
 void UrlThread(HitStage* stage) {
@@ -425,6 +427,7 @@ void UrlThread(HitStage* stage) {
       [&at](const HitBatch& b) { at.Begin(b, true); },
       // The client sides go on with the batch, texts and names and all.
       [](std::unique_ptr<HitBatch>& b) { b = Run.clients->Queue(std::move(b)); });
+  NoteThreadCpu(kThreadUrl);
 }
 
 // Starts a stage's thread; false when no thread can be had (the thread

@@ -459,6 +459,7 @@ int Process(ProcessParams* params, const char* database_path, int write_report) 
     // Whatever ended the reading, every handed-over count is in its list
     // before anything reads or frees the lists.
     FinishDeferredCounting();
+    NoteThreadCpu(kThreadRun);
     SetThreadPhase(kPhaseNone);
     SetRunPhase(kPhaseOther);
     // Told now that the run knows whether it writes a report.

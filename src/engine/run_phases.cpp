@@ -8,12 +8,17 @@
 #include <cstdio>
 #include <cstdlib>
 #include <ctime>
+#include <mutex>
 
 namespace {
 
 // CPU time between samples: some 500 samples per CPU second, each costing a
 // few microseconds.
 constexpr long kSampleMicroseconds = 2000;
+
+const char* const kThreadNames[kReadingThreads] = {
+    "run's own", "read-ahead", "block workers", "URL thread", "client thread", "counting threads",
+};
 
 const char* const kPhaseNames[kRunPhases] = {
     "", "read and parse", "prepare", "classify", "count", "post-calculation", "pages and graphs", "database", "other",
@@ -31,6 +36,12 @@ struct PhaseClock {
   double cpuStart = 0;
   double wallStart = 0;
   struct sigaction previous {};
+  // CPU seconds of the threads of each role, their count and the most of one.
+  std::mutex threadLock;
+  double threadCpu[kReadingThreads] = {};
+  double threadMost[kReadingThreads] = {};
+  int threads[kReadingThreads] = {};
+  double runThreadStart = 0;
 };
 
 PhaseClock Clock;
@@ -46,6 +57,12 @@ double CpuSeconds() {
   getrusage(RUSAGE_SELF, &usage);
   auto seconds = [](const timeval& t) { return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_usec) / 1e6; };
   return seconds(usage.ru_utime) + seconds(usage.ru_stime);
+}
+
+double ThreadCpuSeconds() {
+  timespec now{};
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+  return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) / 1e9;
 }
 
 void TakeSample(int) {
@@ -71,6 +88,8 @@ void BeginRunPhases() {
   if (!Clock.wanted || Clock.on) return;
   for (auto& s : Clock.samples) s.store(0);
   for (double& w : Clock.wall) w = 0;
+  for (int r = 0; r < kReadingThreads; ++r) Clock.threadCpu[r] = Clock.threadMost[r] = Clock.threads[r] = 0;
+  Clock.runThreadStart = ThreadCpuSeconds();
   struct sigaction action {};
   action.sa_handler = TakeSample;
   action.sa_flags = SA_RESTART;
@@ -81,6 +100,16 @@ void BeginRunPhases() {
   Clock.cpuStart = CpuSeconds();
   Clock.runPhase = kPhaseOther;
   SetTimer(kSampleMicroseconds);
+}
+
+void NoteThreadCpu(ReadingThread role) {
+  if (!Clock.on) return;
+  double cpu = ThreadCpuSeconds();
+  if (role == kThreadRun) cpu -= Clock.runThreadStart;
+  std::lock_guard<std::mutex> hold(Clock.threadLock);
+  Clock.threadCpu[role] += cpu;
+  if (cpu > Clock.threadMost[role]) Clock.threadMost[role] = cpu;
+  ++Clock.threads[role];
 }
 
 void SetRunPhase(RunPhase phase) {
@@ -113,4 +142,9 @@ void EndRunPhases() {
   for (int p = kPhasePostCalc; p < kRunPhases; ++p)
     fprintf(stderr, "%-24s %7.2f %8.2f\n", kPhaseNames[p], Clock.wall[p], cpuOf(Clock.samples[p].load()));
   fprintf(stderr, "%-24s %7.2f %8.2f\n", "run", wall, cpu);
+  fprintf(stderr, "threads of the reading: CPU s (threads, the most of one)\n");
+  for (int r = 0; r < kReadingThreads; ++r)
+    if (Clock.threads[r] > 0)
+      fprintf(stderr, "  %-22s %8.2f (%d, %.2f)\n", kThreadNames[r], Clock.threadCpu[r], Clock.threads[r],
+              Clock.threadMost[r]);
 }

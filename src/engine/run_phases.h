@@ -42,6 +42,22 @@ class ThreadPhaseScope {
   uint8_t saved_;
 };
 
+// The threads of the reading, whose CPU seconds the breakdown shows one by
+// one: the busiest of them bounds how fast a threaded run reads.
+enum ReadingThread : uint8_t {
+  kThreadRun,         // the run's own: cuts lines into blocks, hands them on
+  kThreadReadAhead,   // reads and decompresses ahead of it
+  kThreadBlock,       // block workers: parse, prepare, classify
+  kThreadUrl,         // counts the URL and referrer lists
+  kThreadClient,      // counts the clients, their sessions and the agents
+  kThreadCounting,    // count the other lists
+  kReadingThreads
+};
+// Notes the calling thread's CPU time so far as that of one thread of the
+// role (at the end of its work; the run's thread at the end of the reading,
+// less what it had spent before).
+void NoteThreadCpu(ReadingThread role);
+
 // Starts sampling when XVLTX_PHASES is set (read once per process) and
 // sets the run's phase to `phase`. Nothing is sampled otherwise.
 void BeginRunPhases();

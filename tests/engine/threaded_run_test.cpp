@@ -182,5 +182,8 @@ TEST(ThreadedRun, PhaseTimesLeaveTheReportsAsTheyAre) {
     for (const char* phase : {"read and parse", "prepare", "classify", "count", "reading, the four above",
                               "post-calculation", "pages and graphs", "database", "run"})
       EXPECT_NE(timed.find(std::string("\n") + phase + " "), std::string::npos) << phase << "\n" << timed;
+    // The CPU of the threads of the reading, one line per kind of thread.
+    EXPECT_NE(timed.find("\n  run's own "), std::string::npos) << timed;
+    EXPECT_EQ(timed.find("\n  block workers ") != std::string::npos, threads > 1) << timed;
   }
 }
