@@ -173,7 +173,7 @@ void CountBlock(RunContext& ctx, Block* b) {
   if (b->expected != kUnsetCount) fields.expected = b->expected;
   if (b->last != kUnsetCount) fields.last = b->last;
   if (b->saved != kUnsetCount) fields.saved = b->saved;
-  ThreadPhaseScope phase(kPhaseCount);
+  SetThreadPhase(kPhaseCount);
   HandBlockCounts(b->counts);
   F.spare.push_back(b);
 }

@@ -633,7 +633,6 @@ void CountListUpdate(const ListUpdate& update, const HitAmounts& amounts) {
   StatList* const list = update.list;
   const char* const name = update.name;
   if (!list || !name) return;
-  ThreadPhaseScope phase(kPhaseCount);
   const DeferredCount how = update.how;
   const int64_t bytes = amounts.bytes;
   const int64_t bytesIn = amounts.bytesIn;
@@ -648,7 +647,10 @@ void CountListUpdate(const ListUpdate& update, const HitAmounts& amounts) {
     return;
   }
   if (Run.counters.empty()) {
+    const uint8_t phase = RunPhaseOfThread;
+    RunPhaseOfThread = kPhaseCount;
     ApplyOne(DeferredUpdate{list, bytes, bytesIn, hash, time, mask, key, extra, -1, name, 0, how}, name);
+    RunPhaseOfThread = phase;
     return;
   }
   Counter* c = Run.counters[CounterIndexOf(list)].get();

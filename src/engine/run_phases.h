@@ -30,18 +30,6 @@ inline thread_local uint8_t RunPhaseOfThread = kPhaseNone;
 
 inline void SetThreadPhase(RunPhase phase) { RunPhaseOfThread = phase; }
 
-// Marks the calling thread's phase for a scope and puts back the one before.
-class ThreadPhaseScope {
- public:
-  explicit ThreadPhaseScope(RunPhase phase) : saved_(RunPhaseOfThread) { RunPhaseOfThread = phase; }
-  ~ThreadPhaseScope() { RunPhaseOfThread = saved_; }
-  ThreadPhaseScope(const ThreadPhaseScope&) = delete;
-  ThreadPhaseScope& operator=(const ThreadPhaseScope&) = delete;
-
- private:
-  uint8_t saved_;
-};
-
 // The threads of the reading, whose CPU seconds the breakdown shows one by
 // one: the busiest of them bounds how fast a threaded run reads.
 enum ReadingThread : uint8_t {
