@@ -471,10 +471,12 @@ void StopStages() {
 }
 
 // The counting thread of a list: a list's updates always go to the same one.
+// Picked by a multiply rather than a remainder: a division per update was
+// about a quarter of what a block worker spends handing updates on.
 size_t CounterIndexOf(const StatList* list) {
-  const auto n = Run.counters.size();
-  const uintptr_t p = reinterpret_cast<uintptr_t>(list) / alignof(StatList);
-  return (p ^ (p >> 7) ^ (p >> 17)) % n;
+  const uint64_t n = Run.counters.size();
+  const uint64_t spread = (reinterpret_cast<uintptr_t>(list) / alignof(StatList)) * 0x9E3779B97F4A7C15ull;
+  return static_cast<size_t>(((spread >> 32) * n) >> 32);
 }
 
 // The update with its name: borrowed where the list keeps the pointer it is
