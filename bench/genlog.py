@@ -2,7 +2,7 @@
 """Writes a deterministic, realistic access log for demos and benchmarks.
 
 Usage: genlog.py [--lines N] [--format combined|w3c] [--seed S] [--start YYYY-MM-DD] [--days D]
-                 [--profile names|low|real]
+                 [--profile names|low|real|ips]
 
 Traffic is made of visits: returning visitors come back in proportion to how
 often they came before, and new visitors grow sublinearly with the traffic
@@ -15,7 +15,10 @@ The profile sets how distinct names grow. "names" (the default) lets pages,
 images and referrers grow with the log (some 425k URLs in 2M lines) and uses
 15 agents. "low" and "real" keep the site to a fixed size as real sites of
 that traffic have: about 1.5k URLs and 600 agents, or 10k URLs and 10k
-agents, with some 70k hosts over 1M lines.
+agents, with some 70k hosts over 1M lines. "ips" is the traffic of "real"
+with every host an IPv4 address, as in logs written with lookups off: a
+returning visitor comes back from the same address, and the addresses fill
+/16 networks of a few thousand each.
 """
 import argparse
 import datetime
@@ -61,6 +64,11 @@ PROFILES = {
     "low": dict(pages=100, images=70, missing=60, agents=600, new_visitors=5.4),
     "real": dict(pages=800, images=500, missing=500, agents=10000, new_visitors=5.4),
 }
+PROFILES["ips"] = PROFILES["real"]
+# Visitors per /16 network in the "ips" profile, and the host numbers of a
+# network: 254 addresses (.1 to .254) in each of its 256 /24s.
+NET_VISITORS = 3000
+NET_HOSTS = 254 * 256
 MONTHS = ["Jan", "Feb", "Mar", "Apr", "May", "Jun", "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"]
 
 
@@ -103,6 +111,19 @@ def agent_pool(size, seed):
     return pool
 
 
+def ip_address(c):
+    """The address of visitor c: the visitors fill /16 networks one after
+    the other, spread over each network's addresses, and the networks over
+    the public address space (11.0/16 to 210.255/16, no two the same)."""
+    net, k = divmod(c, NET_VISITORS)
+    p = (net * 40499 + 12345) % 51200
+    first, second = 11 + p // 256, p % 256
+    if first == 127:
+        first = 211
+    h = (k * 40503 + net * 7919) % NET_HOSTS
+    return "%d.%d.%d.%d" % (first, second, h // 254, 1 + h % 254)
+
+
 def main():
     ap = argparse.ArgumentParser()
     ap.add_argument("--lines", type=int, default=1000000)
@@ -110,7 +131,7 @@ def main():
     ap.add_argument("--seed", type=int, default=42)
     ap.add_argument("--start", default="2026-11-02")
     ap.add_argument("--days", type=int, default=30)
-    ap.add_argument("--profile", choices=["names", "low", "real"], default="names")
+    ap.add_argument("--profile", choices=["names", "low", "real", "ips"], default="names")
     args = ap.parse_args()
     prof = PROFILES.get(args.profile)
 
@@ -125,11 +146,13 @@ def main():
         agents = agent_pool(prof["agents"], args.seed + 1)
         # Popularity falls with rank, as among real agents.
         agent_cum = list(itertools.accumulate(1.0 / (i + 1) for i in range(len(agents))))
-    out = sys.stdout
+    # Lines go out in chunks: one write a line costs a sixth of the time.
+    chunk = []
+    out = chunk
     if args.format == "w3c":
-        out.write("#Software: generic web server\n#Version: 1.0\n")
-        out.write("#Date: %s 00:00:00\n" % start.strftime("%Y-%m-%d"))
-        out.write("#Fields: date time s-ip cs-method cs-uri-stem cs-uri-query s-port cs-username "
+        sys.stdout.write("#Software: generic web server\n#Version: 1.0\n")
+        sys.stdout.write("#Date: %s 00:00:00\n" % start.strftime("%Y-%m-%d"))
+        sys.stdout.write("#Fields: date time s-ip cs-method cs-uri-stem cs-uri-query s-port cs-username "
                   "c-ip cs(User-Agent) cs(Referer) sc-status sc-substatus sc-win32-status sc-bytes time-taken\n")
 
     # Visits: a visitor makes a few requests a little apart, then leaves;
@@ -165,7 +188,9 @@ def main():
 
     for secs, c, agent in events:
         when = start + datetime.timedelta(seconds=secs)
-        if c % 7 == 0:
+        if args.profile == "ips":
+            client = ip_address(c)
+        elif c % 7 == 0:
             client = "host%d.dsl.example%d.%s" % (c, c % 13, ["com", "net", "de", "fr", "jp", "uk", "br"][c % 7])
         else:
             client = "%d.%d.%d.%d" % (10 + c % 200, (c >> 3) % 256, (c >> 7) % 256, 1 + c % 254)
@@ -220,13 +245,17 @@ def main():
         method = "GET" if rnd.random() < 0.95 else "POST"
         if args.format == "combined":
             full = url + ("?" + query if query else "")
-            out.write('%s - %s [%02d/%s/%d:%02d:%02d:%02d +0000] "%s %s HTTP/1.1" %d %s "%s" "%s"\n' % (
+            out.append('%s - %s [%02d/%s/%d:%02d:%02d:%02d +0000] "%s %s HTTP/1.1" %d %s "%s" "%s"\n' % (
                 client, user, when.day, MONTHS[when.month - 1], when.year, when.hour, when.minute,
                 when.second, method, full, status, str(size) if size else "-", ref, agent))
         else:
-            out.write("%s %s 192.0.2.10 %s %s %s 80 %s %s %s %s %d 0 0 %d %d\n" % (
+            out.append("%s %s 192.0.2.10 %s %s %s 80 %s %s %s %s %d 0 0 %d %d\n" % (
                 when.strftime("%Y-%m-%d"), when.strftime("%H:%M:%S"), method, url, query or "-",
                 user, client, agent.replace(" ", "+"), ref, status, size, 15 + rnd.randrange(900)))
+        if len(chunk) >= 4096:
+            sys.stdout.write("".join(chunk))
+            chunk.clear()
+    sys.stdout.write("".join(chunk))
 
 
 if __name__ == "__main__":

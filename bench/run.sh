@@ -1,14 +1,19 @@
 #!/usr/bin/env bash
-# The benchmark: three generated combined logs (1,000,000 lines each unless
-# BENCH_LINES says otherwise) whose distinct names grow as on real sites:
-#   low    about 1.4k URLs, 600 agents, 70k hosts
-#   real   about 10k URLs, 10k agents, 70k hosts
+# The benchmark: generated combined logs whose distinct names grow as on
+# real sites:
+#   ips    the traffic of real, every host an IPv4 address (lookups off)
+#   low    about 1.4k URLs, 600 agents, 70k hosts per 1M lines
+#   real   about 10k URLs, 10k agents, 70k hosts per 1M lines
 #   names  URLs and referrers growing with the log (190k URLs), 15 agents
-# (BENCH_LOGS picks some of them, e.g. BENCH_LOGS="low real"). Each is
-# analysed with the default settings, HTML report and graphs included; once
-# with the threads the machine has, once with one thread, and by analog
-# (when installed) with every report on and with its own defaults. Then the
-# micro-benchmarks (BENCH_MICRO=0 leaves them out).
+# each at 1,000,000 and 2,000,000 lines, names at the first length only
+# (BENCH_LINES gives other lengths, e.g. BENCH_LINES=200000; BENCH_LOGS
+# picks some of the logs, e.g. BENCH_LOGS="ips real"). Each is analysed with
+# the default settings, HTML report and graphs included; once with the
+# threads the machine has, once with one thread, and by analog (when
+# installed) with every report on and with its own defaults. The xvltx runs
+# print where their time went (XVLTX_PHASES). Then the micro-benchmarks
+# (BENCH_MICRO=0 leaves them out). The end of the output repeats the
+# figures as the rows of the README's tables.
 #
 # It fails (exit status 1) when an xvltx run is wrong: a failed run, no
 # report, a hit count other than the log's line count, or a report set of
@@ -16,8 +21,8 @@
 set -euo pipefail
 top=$(cd "$(dirname "$0")/.." && pwd)
 build="$top/build-bench"
-lines=${BENCH_LINES:-1000000}
-logs=${BENCH_LOGS:-low real names}
+lengths=${BENCH_LINES:-1000000 2000000}
+logs=${BENCH_LOGS:-ips low real names}
 work="$build/bench-run"
 mkdir -p "$work"
 
@@ -28,19 +33,31 @@ cd "$work"
 
 fail() { echo "BENCH FAILED: $*" >&2; exit 1; }
 
-# The log's name carries the generator's checksum: a changed generator
-# makes a new log.
-sum=$(md5sum "$top/bench/genlog.py" | cut -c1-8)
-logfile() { echo "$work/bench-$1-$lines-$sum.log"; }
+# The runs: profile:lines, names at the first length only.
+runs=()
 for p in $logs; do
-  log=$(logfile "$p")
-  if [ ! -s "$log" ]; then
-    echo "generating $lines lines ($p) into $log ..."
-    rm -f "$work"/bench-"$p"-*.log
-    /usr/bin/python3 "$top/bench/genlog.py" --lines "$lines" --seed 2026 --profile "$p" > "$log.tmp"
-    mv "$log.tmp" "$log"
-  fi
+  for n in $lengths; do
+    runs+=("$p:$n")
+    [ "$p" = names ] && break
+  done
 done
+
+# The log's name carries the generator's checksum: a changed generator
+# makes a new log. Missing logs are made side by side.
+sum=$(md5sum "$top/bench/genlog.py" | cut -c1-8)
+logfile() { echo "$work/bench-$1-$2-$sum.log"; }
+pids=()
+for r in "${runs[@]}"; do
+  p=${r%%:*} n=${r##*:}
+  log=$(logfile "$p" "$n")
+  [ -s "$log" ] && continue
+  echo "generating $n lines ($p) into $log ..."
+  rm -f "$work"/bench-"$p"-"$n"-*.log
+  { /usr/bin/python3 "$top/bench/genlog.py" --lines "$n" --seed 2026 --profile "$p" > "$log.tmp" &&
+      mv "$log.tmp" "$log"; } &
+  pids+=($!)
+done
+for pid in "${pids[@]}"; do wait "$pid" || fail "the log generator failed"; done
 
 if [ "${BENCH_MICRO:-1}" != 0 ]; then
   for b in "$build"/*_bench; do
@@ -65,7 +82,7 @@ measure() {
 run_xvltx() {
   local name=$1 n=$2 log=$3
   rm -rf "$work/out-$name" && mkdir -p "$work/out-$name"
-  XVLTX_THREADS=$n measure "$name" "$build/xvltx" "$log" -o "$work/out-$name/index.html" ||
+  XVLTX_PHASES=1 XVLTX_THREADS=$n measure "$name" "$build/xvltx" "$log" -o "$work/out-$name/index.html" ||
     { tail -20 "$work/run-$name.txt"; fail "xvltx ($n threads) exited with an error on $log"; }
   [ -s "$work/out-$name/index.html" ] || fail "xvltx ($n threads) wrote no report of $log"
   local hits
@@ -100,33 +117,82 @@ have_analog=1
 command -v analog > /dev/null ||
   { have_analog=0; echo "analog is not installed (apt-get install analog): no side-by-side figures"; }
 
+# The phase breakdown a run printed: "read prepare classify count reading
+# post pages database run", CPU seconds of the first four, wall/CPU seconds
+# of the others.
+phases() {
+  awk '/^phase +wall s/ { on = 1; next }
+    threads && /^  .*\(/ { most = $NF; sub(/\)$/, "", most); who = $0; sub(/^ +/, "", who); sub(/ +[0-9.]+ +\(.*$/, "", who)
+      if (most + 0 > top + 0) { top = most; busiest = who } }
+    !on { next }
+    { num = "^[0-9]+[.][0-9]+$"; name = $0; val = "" }
+    $NF ~ num && $(NF - 1) ~ num { sub(/ +[^ ]+ +[^ ]+$/, "", name); val = $(NF - 1) "/" $NF }
+    $NF ~ num && $(NF - 1) !~ num { sub(/ +[^ ]+$/, "", name); val = $NF }
+    val != "" { v[name] = val }
+    name == "run" { on = 0; threads = 1; next }
+    END { gsub(/ /, "_", busiest)
+      printf "%s %s %s %s %s %s %s %s %s %s:%s\n", v["read and parse"], v["prepare"], v["classify"], v["count"],
+      v["reading, the four above"], v["post-calculation"], v["pages and graphs"], v["database"], v["run"], busiest, top }' "$1"
+}
+phase_row() { printf "%-22s %8s %8s %8s %8s %11s %11s %11s %9s %11s  %s\n" "$@"; }
+
 summary=()
-for p in $logs; do
-  log=$(logfile "$p")
-  run_xvltx "threads-$p" "$threads" "$log"
+rows=() ratios=() phase_rows=()
+for r in "${runs[@]}"; do
+  p=${r%%:*} lines=${r##*:}
+  log=$(logfile "$p" "$lines")
+  tag="$p-$lines"
+  run_xvltx "threads-$tag" "$threads" "$log"
   t_wall=$wall t_cpu=$cpu t_rss=$rss
-  run_xvltx "one-$p" 1 "$log"
+  run_xvltx "one-$tag" 1 "$log"
   o_wall=$wall o_cpu=$cpu o_rss=$rss
-  /usr/bin/python3 "$top/bench/same_reports.py" "$work/out-threads-$p" "$work/out-one-$p" > "$work/report-diff-$p.txt" ||
-    { head "$work/report-diff-$p.txt"; fail "the $threads-thread report of the $p log differs from the one-thread report"; }
+  /usr/bin/python3 "$top/bench/same_reports.py" "$work/out-threads-$tag" "$work/out-one-$tag" > "$work/report-diff-$tag.txt" ||
+    { head "$work/report-diff-$tag.txt"; fail "the $threads-thread report of the $p log ($lines lines) differs from the one-thread report"; }
 
   echo
   echo "log $p: $lines combined lines ($(($(stat -c %s "$log") / 1048576)) MiB); $cores cores"
   row "run" "wall s" "cpu s" "peak MiB" "lines/s"
   row "xvltx, $threads threads" "$t_wall" "$t_cpu" "$(mib "$t_rss")" "$(rate "$t_wall")"
   row "xvltx, 1 thread" "$o_wall" "$o_cpu" "$(mib "$o_rss")" "$(rate "$o_wall")"
+  grouped=$(echo "$lines" | sed ':a;s/\B[0-9]\{3\}\>/,&/;ta')
+  rows+=("| $p | $grouped | xvltx, $threads threads | $t_wall | $t_cpu | $(mib "$t_rss") |"
+         "| $p | $grouped | xvltx, 1 thread | $o_wall | $o_cpu | $(mib "$o_rss") |")
+  ratio_all="" ratio_defaults=""
   if [ "$have_analog" = 1 ]; then
     for mode in all defaults; do
-      if [ "$mode" = all ]; then run_analog "analog-$mode-$p" +A "$log"; else run_analog "analog-$mode-$p" "$log"; fi
+      if [ "$mode" = all ]; then run_analog "analog-$mode-$tag" +A "$log"; else run_analog "analog-$mode-$tag" "$log"; fi
       [ -n "$a_wall" ] || continue
       row "analog, $mode" "$a_wall" "$a_cpu" "$(mib "$a_rss")" "$(rate "$a_wall")"
-      line=$(printf "%-6s vs analog %-9s wall %s (%d threads) %s (1 thread)   memory %s (%d threads) %s (1 thread)" \
-        "$p" "$mode:" "$(ratio "$t_wall" "$a_wall")" "$threads" "$(ratio "$o_wall" "$a_wall")" \
+      label="analog, every report"
+      [ "$mode" = defaults ] && label="analog, defaults"
+      rows+=("| $p | $grouped | $label | $a_wall | $a_cpu | $(mib "$a_rss") |")
+      line=$(printf "%-6s %8s vs analog %-9s wall %s (%d threads) %s (1 thread)   memory %s (%d threads) %s (1 thread)" \
+        "$p" "$lines" "$mode:" "$(ratio "$t_wall" "$a_wall")" "$threads" "$(ratio "$o_wall" "$a_wall")" \
         "$(ratio "$t_rss" "$a_rss")" "$threads" "$(ratio "$o_rss" "$a_rss")")
       summary+=("$line")
+      cell="$(ratio "$t_wall" "$a_wall") $(ratio "$o_wall" "$a_wall") $(ratio "$t_rss" "$a_rss") $(ratio "$o_rss" "$a_rss")"
+      if [ "$mode" = all ]; then ratio_all=$cell; else ratio_defaults=$cell; fi
     done
+    if [ -n "$ratio_all" ] && [ -n "$ratio_defaults" ]; then
+      read -r a1 a2 a3 a4 <<< "$ratio_all"
+      read -r d1 d2 d3 d4 <<< "$ratio_defaults"
+      ratios+=("| $p | $grouped | $a1; $d1 | $a2; $d2 | $a3; $d3 | $a4; $d4 |")
+    fi
   fi
   echo "reports of the $threads-thread and the one-thread run: identical"
+  echo "where the time went (CPU s; wall/CPU s of the reading and what follows it):"
+  phase_row "run" "read" "prepare" "classify" "count" "reading" "post-calc" "pages" "database" "whole run" \
+    "busiest thread of the reading (CPU s)"
+  for which in threads one; do
+    read -r ph_read ph_prepare ph_classify ph_count ph_reading ph_post ph_pages ph_db ph_run ph_busiest \
+      < <(phases "$work/run-$which-$tag.txt")
+    ph_busiest=$(echo "$ph_busiest" | tr _ ' ' | sed 's/:/ /')
+    label="xvltx, $threads threads"
+    [ "$which" = one ] && label="xvltx, 1 thread"
+    phase_row "$label" "$ph_read" "$ph_prepare" "$ph_classify" "$ph_count" "$ph_reading" "$ph_post" "$ph_pages" "$ph_db" \
+      "$ph_run" "$ph_busiest"
+    phase_rows+=("| $p | $grouped | $label | $ph_read | $ph_prepare | $ph_classify | $ph_count | $ph_reading | $ph_post | $ph_pages | $ph_run | $ph_busiest |")
+  done
 done
 
 if [ ${#summary[@]} -gt 0 ]; then
@@ -134,3 +200,20 @@ if [ ${#summary[@]} -gt 0 ]; then
   echo "ratios xvltx/analog:"
   printf '%s\n' "${summary[@]}"
 fi
+
+echo
+echo "README rows ($cores cores, $threads threads):"
+echo
+echo "| log | lines | run | wall s | CPU s | peak MiB |"
+echo "|---|---|---|---|---|---|"
+printf '%s\n' "${rows[@]}"
+if [ ${#ratios[@]} -gt 0 ]; then
+  echo
+  echo "| ratio xvltx/analog (every report; defaults) | lines | wall, $threads threads | wall, 1 thread | memory, $threads threads | memory, 1 thread |"
+  echo "|---|---|---|---|---|---|"
+  printf '%s\n' "${ratios[@]}"
+fi
+echo
+echo "| log | lines | run | read and parse | prepare | classify | count | reading | post-calculation | pages and graphs | whole run | busiest thread of the reading |"
+echo "|---|---|---|---|---|---|---|---|---|---|---|---|"
+printf '%s\n' "${phase_rows[@]}"

@@ -23,6 +23,7 @@
 #include "engine/logsource.h"
 #include "engine/process.h"
 #include "engine/run_context.h"
+#include "engine/run_phases.h"
 #include "settings/settings_record.h"
 
 size_t BlockBytes = 0;
@@ -84,8 +85,10 @@ void PrepareBlock(RunContext& ctx, Block* b, LogEntry* e) {
   const size_t lines = b->starts.size();
   for (size_t i = 0; i < lines; ++i) {
     e->line_number = b->firstLine + static_cast<int32_t>(i);
+    SetThreadPhase(kPhaseRead);
     const int result = ParseLogLine(fields, b->text.get() + b->starts[i], e);
     if (result > 0) {
+      SetThreadPhase(kPhasePrepare);
       PrepareHit(ctx, b->domain, e, 0);
     } else if (result == 0) {
       ++tally.unrecognised;
@@ -108,7 +111,10 @@ void Work() {
   std::unique_lock<std::mutex> hold(F.lock);
   for (;;) {
     F.work.wait(hold, [] { return F.stop || !F.waiting.empty(); });
-    if (F.waiting.empty()) return;
+    if (F.waiting.empty()) {
+      NoteThreadCpu(kThreadBlock);
+      return;
+    }
     Block* b = F.waiting.front();
     F.waiting.pop_front();
     hold.unlock();
@@ -167,6 +173,7 @@ void CountBlock(RunContext& ctx, Block* b) {
   if (b->expected != kUnsetCount) fields.expected = b->expected;
   if (b->last != kUnsetCount) fields.last = b->last;
   if (b->saved != kUnsetCount) fields.saved = b->saved;
+  SetThreadPhase(kPhaseCount);
   HandBlockCounts(b->counts);
   F.spare.push_back(b);
 }

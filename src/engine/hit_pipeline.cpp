@@ -23,6 +23,7 @@
 #include "engine/block_front.h"
 #include "engine/domains.h"
 #include "engine/name_ids.h"
+#include "engine/run_phases.h"
 #include "engine/engine_state.h"
 #include "engine/statlist.h"
 #include "engine/timerec.h"
@@ -307,6 +308,7 @@ void ApplyOne(const DeferredUpdate& u, const char* name) {
 
 void CountingThread(Counter* c, int number) {
   pthread_setname_np(pthread_self(), "xvltx-count");
+  SetThreadPhase(kPhaseCount);
   // Records this thread makes come from pools of its own.
   ThreadTimeRecPool = &CountingTimeRecPools[number];
   ThreadSessionRecPool = &CountingSessionRecPools[number];
@@ -325,6 +327,7 @@ void CountingThread(Counter* c, int number) {
       },
       [](const DeferredUpdate&, int) {},
       [&positions](const Counter::Batch& b) { positions.assign(b.names.Count(), -1); });
+  NoteThreadCpu(kThreadCounting);
 }
 
 void Prefetch(const StatList* list, uint32_t hash, int step) {
@@ -367,6 +370,7 @@ void PrefetchName(const StatList* list, int32_t position, uint32_t hash, int ste
 
 void ClientThread(HitStage* stage) {
   pthread_setname_np(pthread_self(), "xvltx-client");
+  SetThreadPhase(kPhaseCount);
   OnClientThread = true;
   ProducerIndex = 1;
   ThreadTimeRecPool = &ClientTimeRecPool;
@@ -385,10 +389,12 @@ void ClientThread(HitStage* stage) {
           PrefetchName(hit.domain->client, at.Known(item, kTextClient), hit.clientHash, step);
       },
       [&at](const HitBatch& b) { at.Begin(b, false); });
+  NoteThreadCpu(kThreadClient);
 }
 
 void UrlThread(HitStage* stage) {
   pthread_setname_np(pthread_self(), "xvltx-url");
+  SetThreadPhase(kPhaseCount);
   ProducerIndex = 2;
   ThreadTimeRecPool = &UrlTimeRecPool;
   ThreadSessionRecPool = &UrlSessionRecPool;
@@ -421,6 +427,7 @@ void UrlThread(HitStage* stage) {
       [&at](const HitBatch& b) { at.Begin(b, true); },
       // The client sides go on with the batch, texts and names and all.
       [](std::unique_ptr<HitBatch>& b) { b = Run.clients->Queue(std::move(b)); });
+  NoteThreadCpu(kThreadUrl);
 }
 
 // Starts a stage's thread; false when no thread can be had (the thread
@@ -464,10 +471,12 @@ void StopStages() {
 }
 
 // The counting thread of a list: a list's updates always go to the same one.
+// Picked by a multiply rather than a remainder: a division per update was
+// about a quarter of what a block worker spends handing updates on.
 size_t CounterIndexOf(const StatList* list) {
-  const auto n = Run.counters.size();
-  const uintptr_t p = reinterpret_cast<uintptr_t>(list) / alignof(StatList);
-  return (p ^ (p >> 7) ^ (p >> 17)) % n;
+  const uint64_t n = Run.counters.size();
+  const uint64_t spread = (reinterpret_cast<uintptr_t>(list) / alignof(StatList)) * 0x9E3779B97F4A7C15ull;
+  return static_cast<size_t>(((spread >> 32) * n) >> 32);
 }
 
 // The update with its name: borrowed where the list keeps the pointer it is
@@ -640,7 +649,10 @@ void CountListUpdate(const ListUpdate& update, const HitAmounts& amounts) {
     return;
   }
   if (Run.counters.empty()) {
+    const uint8_t phase = RunPhaseOfThread;
+    RunPhaseOfThread = kPhaseCount;
     ApplyOne(DeferredUpdate{list, bytes, bytesIn, hash, time, mask, key, extra, -1, name, 0, how}, name);
+    RunPhaseOfThread = phase;
     return;
   }
   Counter* c = Run.counters[CounterIndexOf(list)].get();
@@ -650,7 +662,12 @@ void CountListUpdate(const ListUpdate& update, const HitAmounts& amounts) {
 }
 
 bool ClientSideCountedApart() { return ClientApart; }
-bool UrlSideCountedApart() { return UrlApart; }
+bool UrlSideCountedApart() {
+  // Asked once a hit is classified, just before its URL side is counted or
+  // handed on: the phase sampling charges what follows to the counting.
+  SetThreadPhase(kPhaseCount);
+  return UrlApart;
+}
 
 void HandClientSide(const HitClientSide& hit) {
   HitBatch& batch = *Run.clients->filling[0];

@@ -25,6 +25,7 @@
 #include "engine/logformat.h"
 #include "engine/process.h"
 #include "engine/run_context.h"
+#include "engine/run_phases.h"
 #include "settings/vhost_map.h"
 #include "engine/w3c_export.h"
 #include "settings/settings_record.h"
@@ -469,6 +470,7 @@ DomainStats* PrepareHit(RunContext& ctx, DomainStats* domain, LogEntry* e, int w
   }
 
   // 13. Count it.
+  SetThreadPhase(kPhaseClassify);
   AddHit(ctx, d, e, &when, status, HitPrep.indexFlag, HitPrep.indexNames, HitPrep.lowerSiteUrl);
   return d;
 }

@@ -43,6 +43,7 @@
 #include "engine/postcalc_threads.h"
 #include "engine/report_domain.h"
 #include "engine/run_context.h"
+#include "engine/run_phases.h"
 #include "engine/statlist.h"
 #include "engine/w3c_export.h"
 #include "netclient/http_client.h"
@@ -331,19 +332,27 @@ void ResetRunState(const char* const* names, int count, const char* database_pat
 void FinishPass(ProcessParams* params, const char* const* names, int count, const char* database_path,
                 int& write_report) {
   if (gRunTotals.hits != 0) {
+    SetRunPhase(kPhasePostCalc);
     PostCalculateDomains();
     FinishRunDNS();
+    SetRunPhase(kPhaseOther);
     if (GetProcessStatus() != 0) {
       ShowStatus("stopped");
       write_report = 0;
     }
-    if (GetProcessStatus() == 0 && database_path && database_path[0]) SaveRunDatabase(database_path);
+    if (GetProcessStatus() == 0 && database_path && database_path[0]) {
+      SetRunPhase(kPhaseDatabase);
+      SaveRunDatabase(database_path);
+      SetRunPhase(kPhaseOther);
+    }
     if (GetProcessStatus() == 0 && write_report) {
       DebugLog("DEBUG: Writing report");
       if (!params->query_run && !params->w3c_export) {
         const int written = CountWrittenFiles();
         const ReportWriterFunc writer = RegisteredEngineLayerHooks().report_writer;
+        SetRunPhase(kPhaseReports);
         const int ran = writer ? writer(ServerKind, count) : 0;
+        SetRunPhase(kPhaseOther);
         // A report format that writes nothing is no report.
         if (GetProcessStatus() == 0 && RunExitStatus() != kExitOutput &&
             (!ran || (IsRecordingWrittenFiles() && CountWrittenFiles() == written)))
@@ -397,6 +406,7 @@ int Process(ProcessParams* params, const char* database_path, int write_report) 
 
   ResetRunState(names.data(), count, database_path);
   gRunCounters.logs_named_twice = named_twice;
+  BeginRunPhases();
   // A pass nothing reads again is the run's only one and reads no database:
   // no session in it was closed before.
   const bool onlyPass = SessionsMaySpill(params, names.data(), count, database_path);
@@ -420,9 +430,11 @@ int Process(ProcessParams* params, const char* database_path, int write_report) 
 
   DomainStats* domain = nullptr;
   for (;;) {
+    SetRunPhase(kPhaseRead);
     StartDeferredCounting(RunThreadCount());
     while (!ReadingDone && GetProcessStatus() == 0) {
       int result = -1;
+      SetThreadPhase(kPhaseRead);
       if (cluster_reading) {
         ++entry->line_number;
         domain = ReadNextClusterLine(ctx.fields, domain, names.data(), count, entry, &result, database_path);
@@ -441,6 +453,7 @@ int Process(ProcessParams* params, const char* database_path, int write_report) 
         CountDomainBadLine(domain);
         DebugPrintf("Ignored line %d", entry->line_number);
       } else if (result > 0) {
+        SetThreadPhase(kPhasePrepare);
         PrepareAndAddHit(ctx, domain, entry, params);
       } else if (result == -3) {
         ++gRunCounters.unrecognised_lines;  // no format known for it
@@ -449,6 +462,9 @@ int Process(ProcessParams* params, const char* database_path, int write_report) 
     // Whatever ended the reading, every handed-over count is in its list
     // before anything reads or frees the lists.
     FinishDeferredCounting();
+    NoteThreadCpu(kThreadRun);
+    SetThreadPhase(kPhaseNone);
+    SetRunPhase(kPhaseOther);
     // Told now that the run knows whether it writes a report.
     const bool no_report = GetProcessStatus() == 0 && gRunTotals.hits == 0 && !params->query_run &&
                            gSettings.realtimeinterval <= 0;
@@ -491,9 +507,14 @@ int Process(ProcessParams* params, const char* database_path, int write_report) 
     ShowStatus("Cannot write the W3C log");
     SetProcessStatus(kStatusCantWriteExport);
   }
-  if (params->query_run) return GetProcessStatus();
+  if (params->query_run) {
+    EndRunPhases();
+    return GetProcessStatus();
+  }
   CloseAllLogSources(names.data(), count);
-  return CleanupProcessRun(params);
+  const int status = CleanupProcessRun(params);
+  EndRunPhases();
+  return status;
 }
 
 int CleanupProcessRun(ProcessParams* params) {

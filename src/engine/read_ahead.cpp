@@ -9,6 +9,7 @@
 #include <thread>
 
 #include "engine/hit_pipeline.h"
+#include "engine/run_phases.h"
 
 namespace {
 
@@ -64,11 +65,13 @@ void FillBlocks(ReadAhead* a) {
   std::unique_lock<std::mutex> hold(a->lock);
   for (;;) {
     a->freed.wait(hold, [a] { return a->stop || a->count < kAheadBlocks; });
-    if (a->stop) return;
+    if (a->stop) break;
     FillNextBlock(a, hold);
     a->filled.notify_one();
-    if (a->finished) return;
+    if (a->finished) break;
   }
+  hold.unlock();
+  NoteThreadCpu(kThreadReadAhead);
 }
 
 }  // namespace

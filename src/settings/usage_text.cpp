@@ -272,6 +272,9 @@ constexpr EnvironmentEntry kEnvironment[] = {
     {"XVLTX_CONSOLE_PASSWORD", "Password of the remote console (-server); else the remotelogin_passwd line of a "
                                "settings file. Never given on the command line."},
     {"XVLTX_THREADS", "Threads a run uses, a whole number from 1 to 64 (default: one per processor)."},
+    {"XVLTX_PHASES", "When set (and not 0), a run ends by printing to standard error how its time went: the CPU "
+                     "and wall seconds of reading and parsing, preparing, classifying and counting the hits, "
+                     "post-calculation, the pages and graphs and the database."},
     {"HOME", "Holds the schedules, the transcript and the default DNS cache file (.vtx45.dnr.cache)."},
     {"TMPDIR", "Folder of temporary files (/tmp when unset)."},
 };

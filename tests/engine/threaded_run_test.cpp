@@ -164,3 +164,26 @@ TEST(ThreadedRun, ThreadCountComesFromTheEnvironment) {
 }
 
 }  // namespace
+
+// XVLTX_PHASES makes a run sample where its time goes: the reports stay
+// byte for byte those of a run without it (the sampling signal breaks no
+// read or write), and the breakdown names every phase.
+TEST(ThreadedRun, PhaseTimesLeaveTheReportsAsTheyAre) {
+  const RunCase c = {"combined, HTML", {"access.log", "ex261109.log"}, {}, "index.html"};
+  for (int threads : {1, 8}) {
+    SCOPED_TRACE(threads);
+    TempDir dir;
+    std::string plain, timed;
+    RunWithThreads(c, dir.file("plain"), threads, {}, &plain);
+    RunWithThreads(c, dir.file("timed"), threads, {"XVLTX_PHASES=1"}, &timed);
+    std::string why;
+    EXPECT_TRUE(SameReports(dir.file("plain"), dir.file("timed"), &why)) << why;
+    EXPECT_EQ(plain.find("wall s"), std::string::npos) << plain;
+    for (const char* phase : {"read and parse", "prepare", "classify", "count", "reading, the four above",
+                              "post-calculation", "pages and graphs", "database", "run"})
+      EXPECT_NE(timed.find(std::string("\n") + phase + " "), std::string::npos) << phase << "\n" << timed;
+    // The CPU of the threads of the reading, one line per kind of thread.
+    EXPECT_NE(timed.find("\n  run's own "), std::string::npos) << timed;
+    EXPECT_EQ(timed.find("\n  block workers ") != std::string::npos, threads > 1) << timed;
+  }
+}
