@@ -158,6 +158,25 @@ void NameReferrer(const LogEntry* e, const char* ownHost, bool referralsCounted,
 
 // ---- Extension lists ----
 
+namespace {
+
+uint32_t ExtensionSlotOf(uint32_t hash) { return (hash * 0x9E3779B1u) >> 22; }
+static_assert(kExtensionSetSlots == 1u << 10);
+
+// The set of the table's hashes, up to the first zero one as the list walk
+// sees them.
+void MakeExtensionSet(ExtensionLookupTable& table) {
+  memset(table.set, 0, sizeof table.set);
+  for (int i = 0; i < kExtensionTableSlots && table.hashes[i]; ++i) {
+    uint32_t s = ExtensionSlotOf(table.hashes[i]);
+    while (table.set[s] && table.set[s] != table.hashes[i]) s = (s + 1) & (kExtensionSetSlots - 1);
+    table.set[s] = table.hashes[i];
+  }
+  table.setMade = true;
+}
+
+}  // namespace
+
 void ResetLookupTables() {
   const ExtensionList* lists[4] = {&gSettings.page_ext, &gSettings.download_ext, &gSettings.audio_ext,
                                    &gSettings.video_ext};
@@ -169,6 +188,7 @@ void ResetLookupTables() {
     // Hashed now, not on first use: block workers look the tables up at once.
     for (int i = 0; i < kExtensionTableSlots - 1 && table.entries[i]; ++i)
       table.hashes[i] = Hashit(table.entries[i], kExtensionSlotSize);
+    MakeExtensionSet(table);
   }
 }
 
@@ -187,9 +207,12 @@ int MatchExtensionListHash(const char* extension, uint32_t hash, ExtensionLookup
   if (table->hashes[0] == 0) {
     for (int i = 0; i < kExtensionTableSlots - 1 && table->entries[i]; ++i)
       table->hashes[i] = Hashit(table->entries[i], kExtensionSlotSize);
+    if (table->hashes[0]) table->setMade = false;
   }
-  for (int i = 0; i < kExtensionTableSlots && table->hashes[i]; ++i)
-    if (table->hashes[i] == hash) return 0;
+  if (!table->setMade) MakeExtensionSet(*table);
+  if (hash == 0) return 1;
+  for (uint32_t s = ExtensionSlotOf(hash); table->set[s]; s = (s + 1) & (kExtensionSetSlots - 1))
+    if (table->set[s] == hash) return 0;
   return 1;
 }
 
