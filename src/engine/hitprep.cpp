@@ -239,7 +239,11 @@ char* CleanHitUrl(HitScratchBuffers& scratch, char* url) {
     start = 2;
   }
   if (proxy || !s.usecgi || url[start] == ':') {
+    // Only these characters change the URL; the rest is passed over at once.
+    const char* const stops = s.usecgi ? ":" : "=?:";
     for (size_t i = start; url[i];) {
+      i += strcspn(url + i, stops);
+      if (!url[i]) break;
       const char c = url[i];
       if ((c == '=' || c == '?') && !s.usecgi) {
         url[i] = 0;
