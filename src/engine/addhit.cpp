@@ -65,6 +65,7 @@ void TrimBackslashes(char* url) {
 uint32_t MemoNameHash(HitNameMemo& m, const char* name) {
   const int32_t ignoreCase = SettingIgnoreCase();
   const size_t n = strnlen(name, sizeof m.text);
+  m.fixed = nullptr;
   if (n == sizeof m.text) return HashitName(name, nullptr);
   if (m.filled && m.ignoreCase == ignoreCase && memcmp(m.text, name, n + 1) == 0) return m.hash;
   memcpy(m.text, name, n + 1);
@@ -74,13 +75,22 @@ uint32_t MemoNameHash(HitNameMemo& m, const char* name) {
   return m.hash;
 }
 
+// The same for a name that is a constant text (an hour or weekday name, a
+// bracketed referrer): the same address is the same text.
+uint32_t MemoFixedNameHash(HitNameMemo& m, const char* name) {
+  if (m.filled && m.fixed == name && m.ignoreCase == SettingIgnoreCase()) return m.hash;
+  const uint32_t hash = MemoNameHash(m, name);
+  if (strnlen(name, sizeof m.text) < sizeof m.text) m.fixed = name;  // the slot holds it
+  return hash;
+}
+
 // False when the hour is out of range, which ends the hit.
 bool ApplyTimeLists(HitNameMemo* memos, DomainStats* d, LogEntry* e, const std::tm* when, int64_t bytes,
                     int64_t bytesIn, int32_t t, int mask) {
   mask &= ~kCountNewSession;
   const int hour = when ? when->tm_hour : -1;
   if (hour < 0 || hour > 23) return false;
-  const uint32_t hourHash = MemoNameHash(memos[kMemoHour], HourNames[hour]);
+  const uint32_t hourHash = MemoFixedNameHash(memos[kMemoHour], HourNames[hour]);
   CountListUpdate({.how = kDeferAddHitWithHash, .list = d->hour, .name = HourNames[hour], .hash = hourHash},
                   {bytes, bytesIn, t, mask});
   const int wday = when->tm_wday;
@@ -88,7 +98,7 @@ bool ApplyTimeLists(HitNameMemo* memos, DomainStats* d, LogEntry* e, const std::
     CountListUpdate({.how = kDeferAddWithHash,
                      .list = d->wkday,
                      .name = WeekdayNames[wday],
-                     .hash = MemoNameHash(memos[kMemoWeekday], WeekdayNames[wday])},
+                     .hash = MemoFixedNameHash(memos[kMemoWeekday], WeekdayNames[wday])},
                     {bytes, bytesIn, t, mask});
     const int list = (wday - gSettings.weekstartday % 7 + 7) % 7;
     CountListUpdate({.how = kDeferAddWithHash, .list = d->wdays[list], .name = HourNames[hour], .hash = hourHash},
@@ -665,9 +675,9 @@ void AddHit(RunContext& ctx, DomainStats* d, LogEntry* e, const std::tm* when, i
       client.referSiteHash = HashitName(site.text, nullptr);
     }
   } else if (referKind == kReferBookmark) {
-    client.referHash = MemoNameHash(ctx.memos[kMemoBookmarked], "[BOOKMARKED]");
+    client.referHash = MemoFixedNameHash(ctx.memos[kMemoBookmarked], "[BOOKMARKED]");
   } else if (referKind == kReferMissing) {
-    client.referHash = MemoNameHash(ctx.memos[kMemoNoReferral], "[NO REFERRAL]");
+    client.referHash = MemoFixedNameHash(ctx.memos[kMemoNoReferral], "[NO REFERRAL]");
   }
   client.clientKey = clients ? ctx.clientKey : nullptr;
   client.clientHash = clientHash;

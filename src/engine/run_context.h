@@ -67,6 +67,7 @@ struct HitNameMemo {
   int32_t ignoreCase;
   uint32_t hash;
   bool filled;
+  const char* fixed;  // the constant text hashed last (see MemoFixedNameHash)
 };
 enum HitNameMemoSlot {
   kMemoHour,
