@@ -58,13 +58,33 @@ inline uint32_t Step8(uint32_t crc, uint64_t v) {
          kSlice[3][y & 0xFF] ^ kSlice[2][(y >> 8) & 0xFF] ^ kSlice[1][(y >> 16) & 0xFF] ^ kSlice[0][y >> 24];
 }
 
+// Four bytes in memory order, the first in the lowest bits.
+inline uint64_t Load4(const unsigned char* p) {
+  uint32_t v;
+  memcpy(&v, p, sizeof v);
+  if constexpr (std::endian::native == std::endian::big) v = __builtin_bswap32(v);
+  return v;
+}
+
+// Four bytes a step (the low four of v): the last slices, as Step8 treats
+// the first half of its bytes.
+inline uint32_t Step4(uint32_t crc, uint64_t v) {
+  const uint32_t x = crc ^ __builtin_bswap32(static_cast<uint32_t>(v));
+  return kSlice[3][x >> 24] ^ kSlice[2][(x >> 16) & 0xFF] ^ kSlice[1][(x >> 8) & 0xFF] ^ kSlice[0][x & 0xFF];
+}
+
 // The CRC over n bytes, each passed through fold() first; fold8 does the
-// same to eight bytes loaded at once.
+// same to eight bytes loaded at once (or four, the high ones zero: a zero
+// byte stays zero).
 template <typename Fold, typename Fold8Bytes>
 inline uint32_t CrcBytes(const unsigned char* p, size_t n, Fold fold, Fold8Bytes fold8) {
   uint32_t crc = 0;
   size_t i = 0;
   for (; i + 8 <= n; i += 8) crc = Step8(crc, fold8(Load8(p + i)));
+  if (i + 4 <= n) {
+    crc = Step4(crc, fold8(Load4(p + i)));
+    i += 4;
+  }
   for (; i < n; ++i) crc = Step(crc, static_cast<unsigned char>(fold(p[i])));
   return crc;
 }

@@ -78,12 +78,11 @@ int StrPrefixListCompare(const char* text, const char* const* prefixes) {
 
 int StrCopyN(char* dest, const char* src, size_t n) {
   if (!dest || !src) return 0;
-  size_t i = 0;
-  for (; i < n; ++i) {
-    dest[i] = src[i];
-    if (src[i] == 0) break;
-  }
-  return static_cast<int>(i);
+  // The text and its end when it ends inside n bytes (memmove: a caller may
+  // copy a text onto itself shifted).
+  const size_t length = strnlen(src, n);
+  memmove(dest, src, length < n ? length + 1 : n);
+  return static_cast<int>(length);
 }
 
 int StrCopyBounded(char* dest, const char* src, size_t n) {
@@ -114,8 +113,11 @@ int StrAppendBounded(char* dest, const char* src, size_t size) {
     dest[size - 1] = 0;
     return static_cast<int>(size - 1);
   }
-  if (src)
-    for (; d + 1 < size && *src; ++d, ++src) dest[d] = *src;
+  if (src) {
+    const size_t n = strnlen(src, size - 1 - d);
+    memmove(dest + d, src, n);
+    d += n;
+  }
   dest[d] = 0;
   return static_cast<int>(d);
 }
@@ -161,10 +163,8 @@ char* StrFindNoCase(char* text, const char* pattern) {
 
 const char* StrFindCharBackward(const char* start, const char* position, int c) {
   if (!start || !position || position < start) return nullptr;
-  for (const char* p = position;; --p) {
-    if (*p == static_cast<char>(c)) return p;
-    if (p == start) return nullptr;
-  }
+  return static_cast<const char*>(
+      memrchr(start, static_cast<unsigned char>(c), static_cast<size_t>(position - start) + 1));
 }
 
 char* StrFindCharBackward(char* start, char* position, int c) {
@@ -173,10 +173,9 @@ char* StrFindCharBackward(char* start, char* position, int c) {
 }
 
 int CountChar(const char* text, int c) {
-  if (!text) return 0;
+  if (!text || static_cast<char>(c) == 0) return 0;
   int n = 0;
-  for (; *text; ++text)
-    if (*text == static_cast<char>(c)) ++n;
+  for (const char* p = strchr(text, static_cast<char>(c)); p; p = strchr(p + 1, static_cast<char>(c))) ++n;
   return n;
 }
 
@@ -184,13 +183,19 @@ int CountChar(const char* text, int c) {
 
 int CopyUntilNthChar(char* dest, const char* src, int c, int n) {
   if (!dest) return 0;
-  int seen = 0;
   size_t i = 0;
   if (src && n > 0) {
-    for (; src[i]; ++i) {
-      if (src[i] == static_cast<char>(c) && ++seen == n) break;
-      dest[i] = src[i];
+    const char* end = nullptr;
+    if (static_cast<char>(c) != 0) {
+      int seen = 0;
+      for (const char* p = strchr(src, static_cast<char>(c)); p; p = strchr(p + 1, static_cast<char>(c)))
+        if (++seen == n) {
+          end = p;
+          break;
+        }
     }
+    i = end ? static_cast<size_t>(end - src) : strlen(src);
+    memmove(dest, src, i);
   }
   dest[i] = 0;
   return static_cast<int>(i);
@@ -203,8 +208,9 @@ int CutAtNthChar(char* text, int c, int n) {
     return 0;
   }
   int seen = 0;
-  for (char* p = text; *p; ++p) {
-    if (*p == static_cast<char>(c) && ++seen == n) {
+  if (static_cast<char>(c) == 0) return 0;
+  for (char* p = strchr(text, static_cast<char>(c)); p; p = strchr(p + 1, static_cast<char>(c))) {
+    if (++seen == n) {
       *p = 0;
       break;
     }

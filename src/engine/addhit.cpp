@@ -59,6 +59,7 @@ void TrimBackslashes(char* url) {
 uint32_t MemoNameHash(HitNameMemo& m, const char* name) {
   const int32_t ignoreCase = SettingIgnoreCase();
   const size_t n = strnlen(name, sizeof m.text);
+  m.fixed = nullptr;
   if (n == sizeof m.text) return HashitName(name, nullptr);
   if (m.filled && m.ignoreCase == ignoreCase && memcmp(m.text, name, n + 1) == 0) return m.hash;
   memcpy(m.text, name, n + 1);
@@ -68,13 +69,22 @@ uint32_t MemoNameHash(HitNameMemo& m, const char* name) {
   return m.hash;
 }
 
+// The same for a name that is a constant text (an hour or weekday name, a
+// bracketed referrer): the same address is the same text.
+uint32_t MemoFixedNameHash(HitNameMemo& m, const char* name) {
+  if (m.filled && m.fixed == name && m.ignoreCase == SettingIgnoreCase()) return m.hash;
+  const uint32_t hash = MemoNameHash(m, name);
+  if (strnlen(name, sizeof m.text) < sizeof m.text) m.fixed = name;  // the slot holds it
+  return hash;
+}
+
 // False when the hour is out of range, which ends the hit.
 bool ApplyTimeLists(HitNameMemo* memos, DomainStats* d, LogEntry* e, const std::tm* when, int64_t bytes,
                     int64_t bytesIn, int32_t t, int mask) {
   mask &= ~kCountNewSession;
   const int hour = when ? when->tm_hour : -1;
   if (hour < 0 || hour > 23) return false;
-  const uint32_t hourHash = MemoNameHash(memos[kMemoHour], HourNames[hour]);
+  const uint32_t hourHash = MemoFixedNameHash(memos[kMemoHour], HourNames[hour]);
   CountListUpdate({.how = kDeferAddHitWithHash, .list = d->hour, .name = HourNames[hour], .hash = hourHash},
                   {bytes, bytesIn, t, mask});
   const int wday = when->tm_wday;
@@ -82,7 +92,7 @@ bool ApplyTimeLists(HitNameMemo* memos, DomainStats* d, LogEntry* e, const std::
     CountListUpdate({.how = kDeferAddWithHash,
                      .list = d->wkday,
                      .name = WeekdayNames[wday],
-                     .hash = MemoNameHash(memos[kMemoWeekday], WeekdayNames[wday])},
+                     .hash = MemoFixedNameHash(memos[kMemoWeekday], WeekdayNames[wday])},
                     {bytes, bytesIn, t, mask});
     const int list = (wday - gSettings.weekstartday % 7 + 7) % 7;
     CountListUpdate({.how = kDeferAddWithHash, .list = d->wdays[list], .name = HourNames[hour], .hash = hourHash},
@@ -152,6 +162,25 @@ void NameReferrer(const LogEntry* e, const char* ownHost, bool referralsCounted,
 
 // ---- Extension lists ----
 
+namespace {
+
+uint32_t ExtensionSlotOf(uint32_t hash) { return (hash * 0x9E3779B1u) >> 22; }
+static_assert(kExtensionSetSlots == 1u << 10);
+
+// The set of the table's hashes, up to the first zero one as the list walk
+// sees them.
+void MakeExtensionSet(ExtensionLookupTable& table) {
+  memset(table.set, 0, sizeof table.set);
+  for (int i = 0; i < kExtensionTableSlots && table.hashes[i]; ++i) {
+    uint32_t s = ExtensionSlotOf(table.hashes[i]);
+    while (table.set[s] && table.set[s] != table.hashes[i]) s = (s + 1) & (kExtensionSetSlots - 1);
+    table.set[s] = table.hashes[i];
+  }
+  table.setMade = true;
+}
+
+}  // namespace
+
 void ResetLookupTables() {
   const ExtensionList* lists[4] = {&gSettings.page_ext, &gSettings.download_ext, &gSettings.audio_ext,
                                    &gSettings.video_ext};
@@ -163,6 +192,7 @@ void ResetLookupTables() {
     // Hashed now, not on first use: block workers look the tables up at once.
     for (int i = 0; i < kExtensionTableSlots - 1 && table.entries[i]; ++i)
       table.hashes[i] = Hashit(table.entries[i], kExtensionSlotSize);
+    MakeExtensionSet(table);
   }
 }
 
@@ -181,9 +211,12 @@ int MatchExtensionListHash(const char* extension, uint32_t hash, ExtensionLookup
   if (table->hashes[0] == 0) {
     for (int i = 0; i < kExtensionTableSlots - 1 && table->entries[i]; ++i)
       table->hashes[i] = Hashit(table->entries[i], kExtensionSlotSize);
+    if (table->hashes[0]) table->setMade = false;
   }
-  for (int i = 0; i < kExtensionTableSlots && table->hashes[i]; ++i)
-    if (table->hashes[i] == hash) return 0;
+  if (!table->setMade) MakeExtensionSet(*table);
+  if (hash == 0) return 1;
+  for (uint32_t s = ExtensionSlotOf(hash); table->set[s]; s = (s + 1) & (kExtensionSetSlots - 1))
+    if (table->set[s] == hash) return 0;
   return 1;
 }
 
@@ -636,9 +669,9 @@ void AddHit(RunContext& ctx, DomainStats* d, LogEntry* e, const std::tm* when, i
       client.referSiteHash = HashitName(site.text, nullptr);
     }
   } else if (referKind == kReferBookmark) {
-    client.referHash = MemoNameHash(ctx.memos[kMemoBookmarked], "[BOOKMARKED]");
+    client.referHash = MemoFixedNameHash(ctx.memos[kMemoBookmarked], "[BOOKMARKED]");
   } else if (referKind == kReferMissing) {
-    client.referHash = MemoNameHash(ctx.memos[kMemoNoReferral], "[NO REFERRAL]");
+    client.referHash = MemoFixedNameHash(ctx.memos[kMemoNoReferral], "[NO REFERRAL]");
   }
   client.clientKey = clients ? ctx.clientKey : nullptr;
   client.clientHash = clientHash;

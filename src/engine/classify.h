@@ -7,6 +7,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -120,9 +121,27 @@ const char* ExtractSearchPhraseCached(ClassificationMemo& memo, const char* refe
 // One per reading thread (a member of its RunContext); it forgets what it
 // holds when the definitions are read again.
 struct ClassificationMemo {
+  // Eight bytes a step: the texts are long and one is hashed on every line.
   struct TextHash {
     using is_transparent = void;
-    size_t operator()(std::string_view s) const noexcept { return std::hash<std::string_view>{}(s); }
+    size_t operator()(std::string_view s) const noexcept {
+      constexpr uint64_t kMix = 0xFF51AFD7ED558CCDull;
+      uint64_t h = 0x9E3779B97F4A7C15ull ^ s.size();
+      const char* p = s.data();
+      size_t n = s.size();
+      for (; n >= 8; p += 8, n -= 8) {
+        uint64_t w;
+        memcpy(&w, p, sizeof w);
+        h = (h ^ w) * kMix;
+        h ^= h >> 32;
+      }
+      if (n > 0) {
+        uint64_t w = 0;
+        memcpy(&w, p, n);
+        h = (h ^ w) * kMix;
+      }
+      return static_cast<size_t>(h ^ (h >> 29));
+    }
   };
   struct Phrase {
     bool found;
@@ -131,8 +150,9 @@ struct ClassificationMemo {
   std::unordered_map<std::string, AgentClass, TextHash, std::equal_to<>> agents;
   std::unordered_map<std::string, Phrase, TextHash, std::equal_to<>> referrers;
   uint32_t generation = 0;
-  // The agent asked last: a line's agent is asked several questions.
-  std::string lastAgent;
+  // The agent asked last (the memo's own key): a line's agent is asked
+  // several questions.
+  const std::string* lastAgent = nullptr;
   AgentClass* lastClass = nullptr;
   // The folded copy of an agent being classified (reused).
   std::string folded;

@@ -69,7 +69,7 @@ AgentClass* Hashed(AgentClass* c) {
 const AgentClass* ClassifyAgentCached(ClassificationMemo& memo, const char* agent) {
   if (!agent) agent = "";
   Current(memo);
-  if (memo.lastClass && memo.lastAgent == agent) return Hashed(memo.lastClass);
+  if (memo.lastClass && *memo.lastAgent == agent) return Hashed(memo.lastClass);
   std::string_view key(agent);
   auto it = memo.agents.find(key);
   if (it == memo.agents.end()) {
@@ -78,7 +78,7 @@ const AgentClass* ClassifyAgentCached(ClassificationMemo& memo, const char* agen
     ClassifyAgent(agent, &result, memo.folded);
     it = memo.agents.emplace(std::string(key), result).first;
   }
-  memo.lastAgent.assign(key);  // reuses its buffer once long enough
+  memo.lastAgent = &it->first;
   memo.lastClass = &it->second;
   return Hashed(memo.lastClass);
 }

@@ -115,10 +115,15 @@ extern int32_t NoClientLines;
 // Extension lookups of the page, download, audio and video lists: pointers
 // to the non-empty slots and their Hashit values (a zero hash ends a table;
 // the hashes are filled on first use). Refilled at the start of every run.
+// The hashes are kept a second time in an open-addressing set (0 empty), so
+// that a hit's look-up is a probe or two, not a walk over the whole list.
 constexpr int kExtensionTableSlots = 257;
+constexpr uint32_t kExtensionSetSlots = 1024;  // a power of two, under a third full
 struct ExtensionLookupTable {
   const char* entries[kExtensionTableSlots];
   uint32_t hashes[kExtensionTableSlots];
+  uint32_t set[kExtensionSetSlots];
+  bool setMade;
 };
 enum ExtensionListId { kPageExtensions, kDownloadExtensions, kAudioExtensions, kVideoExtensions };
 extern ExtensionLookupTable ExtensionLookupTables[4];

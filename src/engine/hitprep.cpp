@@ -1,6 +1,8 @@
 #include "engine/hitprep.h"
 #include "common/run_failures.h"
 
+#include <algorithm>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 
@@ -40,6 +42,21 @@ constexpr const char* kRootLevel = "root-level";
 
 bool StartsWithNoCase(const char* text, const char* prefix) {
   return text && StrNICompare(text, prefix, strlen(prefix)) == 0;
+}
+
+// The memo of the day of a date text, worked out when the text is not the
+// memo's: whether it is a day of the run's years, and its first second.
+const LogDayMemo& LogDayOf(LogDayMemo& memo, const char* date) {
+  const size_t n = strnlen(date, sizeof memo.text);
+  if (n < sizeof memo.text && memcmp(memo.text, date, n + 1) == 0) return memo;
+  std::tm when{};
+  memo.valid = ParseDateText(date, &when, kDateOrderMDY) && when.tm_year >= kFirstLogYear - 1900 &&
+               when.tm_year <= kLastLogYear - 1900;
+  if (memo.valid) memo.start = TmToSeconds(&when);
+  memo.day = when;
+  if (n < sizeof memo.text) memcpy(memo.text, date, n + 1);
+  else memo.text[0] = 0;
+  return memo;
 }
 
 // Steps 8: the user, player id, cookie or URL session value as the visitor.
@@ -223,7 +240,11 @@ char* CleanHitUrl(HitScratchBuffers& scratch, char* url) {
     start = 2;
   }
   if (proxy || !s.usecgi || url[start] == ':') {
+    // Only these characters change the URL; the rest is passed over at once.
+    const char* const stops = s.usecgi ? ":" : "=?:";
     for (size_t i = start; url[i];) {
+      i += strcspn(url + i, stops);
+      if (!url[i]) break;
       const char c = url[i];
       if ((c == '=' || c == '?') && !s.usecgi) {
         url[i] = 0;
@@ -377,8 +398,8 @@ DomainStats* PrepareHit(RunContext& ctx, DomainStats* domain, LogEntry* e, int w
     // previous line's time nor rolls into another day. (Impossible clocks
     // are refused when the line is parsed.)
     // So is a year the run's 32-bit times cannot hold (before 1902, after 2037).
-    if (!ParseDateText(e->date, &when, kDateOrderMDY) || when.tm_year < kFirstLogYear - 1900 ||
-        when.tm_year > kLastLogYear - 1900) {
+    const LogDayMemo& day = LogDayOf(ctx.day, e->date);
+    if (!day.valid) {
       if (tally) {
         ++tally->unrecognised;
         if (d) ++tally->badLines;
@@ -388,8 +409,11 @@ DomainStats* PrepareHit(RunContext& ctx, DomainStats* domain, LogEntry* e, int w
       }
       return nullptr;
     }
+    when = day.day;
     if (e->time) ParseClockText(e->time, &when);
-    ctx.hitTime = TmToSeconds(&when);
+    // What TmToSeconds gives: the clock fields added to the day's start.
+    const int64_t seconds = day.start + 3600LL * when.tm_hour + 60LL * when.tm_min + when.tm_sec;
+    ctx.hitTime = static_cast<int32_t>(std::clamp<int64_t>(seconds, INT32_MIN, INT32_MAX));
     dated = true;
     if (s.time_adjust != 0) {
       ctx.hitTime += s.time_adjust;

@@ -40,6 +40,7 @@
 
 #include <cassert>
 #include <cstdint>
+#include <ctime>
 #include <string>
 #include <thread>
 
@@ -66,6 +67,7 @@ struct HitNameMemo {
   int32_t ignoreCase;
   uint32_t hash;
   bool filled;
+  const char* fixed;  // the constant text hashed last (see MemoFixedNameHash)
 };
 enum HitNameMemoSlot {
   kMemoHour,
@@ -75,6 +77,15 @@ enum HitNameMemoSlot {
   kMemoNoReferral,
   kMemoBookmarked,
   kHitNameMemoSlots
+};
+
+// The last log day a context turned into a time. Lines come in time order,
+// so nearly every line finds its day here and skips the calendar sums.
+struct LogDayMemo {
+  char text[32];      // the date text; empty when nothing is kept
+  bool valid;         // a day of the calendar inside the run's years
+  std::tm day;        // year, month, day, weekday and day of the year
+  int64_t start;      // the day's first second
 };
 
 // The buffers one line's preparation writes into.
@@ -96,6 +107,7 @@ struct RunContext {
   // which writes the run's counters directly.
   HitTally* tally = nullptr;
   HitNameMemo memos[kHitNameMemoSlots] = {};
+  LogDayMemo day = {};
   ClassificationMemo classify;
   char nameBuffer[kHitNameBufferSize];
   HitScratchBuffers scratch;

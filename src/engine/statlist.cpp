@@ -120,7 +120,7 @@ StatEntry* FindOrAddStat(StatList* list, const char* name) {
 
 StatEntry* FindOrAddStatWithHash(StatList* list, const char* name, uint32_t hash) {
   if (!list || !name || !list->entries) return nullptr;
-  if (StatEntry* found = FindStatByHash(list, hash)) return found;
+  if (StatEntry* found = FindEntryByHash(list, hash)) return found;
   if (list->rebuild || !list->index) return nullptr;  // the index could not be made
   if (list->used == list->capacity && !ExpandStatList(list)) return nullptr;
   if (static_cast<int64_t>(list->used + 1) * 2 > list->indexSize &&

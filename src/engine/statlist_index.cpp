@@ -11,19 +11,7 @@
 
 namespace {
 
-uint32_t SlotOf(uint32_t hash, uint32_t size) { return (hash * 0x9E3779B1u) & (size - 1); }
-
-StatEntry* IndexFind(StatList* list, uint32_t hash) {
-  if (!list->index) return nullptr;
-  for (uint32_t s = SlotOf(hash, list->indexSize);; s = (s + 1) & (list->indexSize - 1)) {
-    const StatIndexSlot& slot = list->index[s];
-    if (slot.position == 0) return nullptr;
-    if (slot.hash == hash) {
-      list->current = slot.position - 1;
-      return &list->entries[slot.position - 1];
-    }
-  }
-}
+using statlist_detail::SlotOf;
 
 // The entry of `hash` without making it current; null when the index is
 // absent or stale, or the hash is not there.
@@ -34,11 +22,6 @@ const StatEntry* PeekEntry(const StatList* list, uint32_t hash) {
     if (slot.position == 0) return nullptr;
     if (slot.hash == hash) return slot.position <= list->used ? &list->entries[slot.position - 1] : nullptr;
   }
-}
-
-StatEntry* Current(StatList* list) {
-  if (!list || !list->entries || list->current < 0 || list->current >= list->used) return nullptr;
-  return &list->entries[list->current];
 }
 
 }  // namespace
@@ -95,9 +78,7 @@ using namespace statlist_detail;
 
 StatEntry* FindStatByHash(StatList* list, uint32_t hash) {
   if (!list || !list->entries) return nullptr;
-  if (StatEntry* c = Current(list); c && c->hash == hash) return c;
-  RehashStatList(list);
-  return IndexFind(list, hash);
+  return FindEntryByHash(list, hash);
 }
 
 StatEntry* FindOrAddStatAt(StatList* list, const char* name, uint32_t hash, int32_t* at) {

@@ -74,6 +74,9 @@ int32_t TrackStatSession(StatList* list, StatEntry* e, uint32_t bytes, int32_t t
 StatEntry* CloseStatSession(StatList* list, StatEntry* e, int32_t time) {
   if (!list || !e) return e;
   SessionRec* rec = list->detailMode == kDetailSession ? e->session : nullptr;
+  // Room for just the closing events (see EndSession): a record closed
+  // after reading grows no more in its pass.
+  SessionRecReserve(rec, 3);
   EndSession(list, e, rec, time, time);
   return e;
 }

@@ -308,6 +308,18 @@ int32_t SessionRecAdd(SessionRec* rec, int32_t code, int32_t value) {
   return ++rec->eventCount;
 }
 
+bool SessionRecReserve(SessionRec* rec, int32_t more) {
+  if (!rec || more <= 0) return rec != nullptr;
+  const int32_t held = rec->eventAllocated > 0 ? rec->eventAllocated : rec->eventSlots;
+  if (rec->eventCount + more <= held) return true;
+  const int32_t allocate = rec->eventCount + more;
+  void* grown = EngineRealloc(rec->events, static_cast<size_t>(allocate) * sizeof(SessionEvent));
+  if (!grown) return false;  // the adds grow it their own way (and tell a failure)
+  rec->events = static_cast<SessionEvent*>(grown);
+  rec->eventAllocated = allocate;
+  return true;
+}
+
 int32_t SessionRecPop(SessionRec* rec) {
   if (!rec || rec->eventCount <= 0) return 0;
   return --rec->eventCount;

@@ -127,6 +127,9 @@ ClipRecord* NewClipRecord();              // null (reported) on failure
 void FreeClipTimes(ClipRecord* rec);      // the time list only
 void FreeClipRecord(ClipRecord* rec);     // the time list and the record
 int32_t SessionRecAdd(SessionRec* rec, int32_t code, int32_t value);  // new event count
+// Room for `more` events without the doubling of SessionRecAdd, for a
+// record that gets its last few (the slot count is left to the adds).
+bool SessionRecReserve(SessionRec* rec, int32_t more);
 int32_t SessionRecPop(SessionRec* rec);
 int32_t SessionRecCount(const SessionRec* rec);
 int32_t SessionRecMaxDuration(const SessionRec* rec);

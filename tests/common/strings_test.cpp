@@ -50,6 +50,7 @@ TEST(Copies, BoundedCopiesCutExactly) {
   EXPECT_EQ(buf[3], 'Z');  // no terminator when n bytes were copied
   EXPECT_EQ(StrCopyN(buf, "ab", 5), 2);
   EXPECT_STREQ(buf, "ab");
+  EXPECT_EQ(buf[3], 'Z');  // nothing past the terminator
 
   std::memset(buf, 'Z', sizeof buf);
   EXPECT_EQ(StrCopyBounded(buf, "abcdef", 4), 4);
@@ -80,7 +81,11 @@ TEST(Searches, FindAndCount) {
   EXPECT_EQ(StrFindNoCase(text, "LOGX"), nullptr);
   EXPECT_EQ(StrFindCharBackward(text, text + 6, '/'), text + 4);
   EXPECT_EQ(StrFindCharBackward(text, text + 3, '/'), nullptr);
+  EXPECT_EQ(StrFindCharBackward(text, text, 'P'), text);
+  EXPECT_EQ(StrFindCharBackward(text, text + 4, '/'), text + 4);
   EXPECT_EQ(CountChar(text, '/'), 2);
+  EXPECT_EQ(CountChar("//a//", '/'), 4);
+  EXPECT_EQ(CountChar(text, 0), 0);
 }
 
 TEST(Tokens, NthCharPieces) {
@@ -95,6 +100,19 @@ TEST(Tokens, NthCharPieces) {
   char empty[] = "abc";
   CutAtNthChar(empty, ',', 0);
   EXPECT_STREQ(empty, "");
+  // Fewer than n: the text stays whole and the count of them comes back.
+  char few[] = "1,2";
+  EXPECT_EQ(CutAtNthChar(few, ',', 3), 1);
+  EXPECT_STREQ(few, "1,2");
+  char nul[] = "a,b";
+  EXPECT_EQ(CutAtNthChar(nul, 0, 1), 0);
+  EXPECT_STREQ(nul, "a,b");
+  EXPECT_EQ(CopyUntilNthChar(out, "/a/b", '/', 1), 0);
+  EXPECT_STREQ(out, "");
+  EXPECT_EQ(CopyUntilNthChar(out, "a/b", 0, 1), 3);
+  EXPECT_STREQ(out, "a/b");
+  EXPECT_EQ(CopyUntilNthChar(out, "a/b", '/', 0), 0);
+  EXPECT_STREQ(out, "");
 }
 
 TEST(Lines, Trimming) {

@@ -255,6 +255,45 @@ TEST_F(HitPrepTest, LineWithoutDateKeepsThePreviousTime) {
   EXPECT_EQ(Hits(d->date, "03/10/2002"), 2u);
 }
 
+// Days come and go in any order: each line gets its own day's time and
+// weekday, and a day the calendar lacks or the run cannot hold never takes
+// the time of the day before it.
+TEST_F(HitPrepTest, EachLineGetsItsOwnDay) {
+  DomainStats* d = Start();
+  struct Case {
+    const char* date;
+    const char* time;
+    int32_t seconds;  // 0: the line is refused
+    const char* weekday;
+  } cases[] = {
+      {"03/10/2002", "10:00:00", 1015754400, "Sunday"},
+      {"03/10/2002", "23:59:59", 1015804799, "Sunday"},
+      {"03/11/2002", "00:00:01", 1015804801, "Monday"},
+      {"03/10/2002", "10:00:00", 1015754400, "Sunday"},
+      {"02/30/2002", "10:00:00", 0, nullptr},
+      {"03/11/2002", "10:00:00", 1015840800, "Monday"},
+      {"01/01/1901", "10:00:00", 0, nullptr},
+      {"01/01/2038", "10:00:00", 0, nullptr},
+      {"03/11/2002", "10:00:00", 1015840800, "Monday"},
+  };
+  int counted = 0;
+  for (const Case& c : cases) {
+    DomainStats* got = Feed({.date = c.date, .time = c.time});
+    if (c.seconds == 0) {
+      EXPECT_EQ(got, nullptr) << c.date;
+      continue;
+    }
+    ASSERT_EQ(got, d) << c.date << " " << c.time;
+    ++counted;
+    EXPECT_EQ(entry.hit_time, c.seconds) << c.date << " " << c.time;
+    EXPECT_EQ(ctx.hitTime, c.seconds) << c.date << " " << c.time;
+  }
+  EXPECT_EQ(d->hits, counted);
+  EXPECT_EQ(Hits(d->wkday, "Sunday"), 3u);
+  EXPECT_EQ(Hits(d->wkday, "Monday"), 3u);
+  EXPECT_EQ(gRunCounters.unrecognised_lines, 3);
+}
+
 TEST_F(HitPrepTest, TimeAdjustRewritesTheDate) {
   gSettings.time_adjust = 3600;
   DomainStats* d = Start();
