@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <cstring>
 #include <ctime>
+#include <mutex>
 #include <unordered_map>
 #include <vector>
 
@@ -40,15 +41,42 @@ struct PostCalcPass {
   // "Processing session" on the status line; off while the walks run on a
   // thread of their own.
   bool sessionProgress = true;
-  // Page-visit key per entry position of the pages and downloads lists:
-  // (client index + 1) * 4096 + session number modulo 4096.
-  std::vector<int64_t> pageKeys;
-  std::vector<int64_t> downKeys;
   // Entries of the time lists, looked up once per pass (nothing is added
   // to these lists while a pass runs, so the entries stay where they are).
   StatEntry* hourEntries[24] = {};
   StatEntry* weekdayHourEntries[7][24] = {};
   StatEntry* weekdayEntries[7] = {};
+  bool timeSlotsOn = false;
+};
+PostCalcPass Pass;
+
+// The lists a walk adds to, by number.
+enum WalkList { kWalkHour, kWalkWeekdayHour, kWalkWeekday = kWalkWeekdayHour + 7, kWalkDate, kWalkMonth,
+                kWalkPages, kWalkDown, kWalkSlots, kWalkListCount };
+
+// What a walk adds to one entry (and to its list's totals).
+struct WalkDelta {
+  uint32_t hits = 0;
+  int32_t visitors = 0;
+  int32_t sessions = 0;
+  int32_t pages = 0;
+  int32_t errors = 0;
+  int32_t lastHit = 0;  // entry only
+  int64_t duration = 0;  // never negative
+};
+
+}  // namespace
+
+// State of the walks of one run of clients. The pass's own walks write to
+// the lists at once; a tallied walk keeps its sums per entry position, to be
+// added when it ends. Every sum is a count or a non-negative duration held
+// at the int32 top, so the lists end the same in whatever order runs add.
+struct WalkTally {
+  bool tallied = false;
+  // Page-visit key per entry position of the pages and downloads lists:
+  // (client index + 1) * 4096 + session number modulo 4096.
+  std::vector<int64_t> pageKeys;
+  std::vector<int64_t> downKeys;
   struct DayEntries {
     int64_t day = -1;
     int64_t month = 0;  // year * 12 + month
@@ -57,13 +85,19 @@ struct PostCalcPass {
   };
   DayEntries lastDay;
   std::unordered_map<int64_t, DayEntries> days;
-  bool timeSlotsOn = false;
   // Time-slot state, reset for every client.
   int64_t lastSlot = -1;
   int32_t lastSlotSession = -1;
   int32_t lastSlotPage = 0;
+  std::vector<WalkDelta> deltas[kWalkListCount];
 };
-PostCalcPass Pass;
+
+namespace {
+
+WalkTally DirectWalk;
+// Tallied walks look up days and pages one at a time where a look-up moves
+// a list's current entry.
+std::mutex LookUpLock;
 
 // Whether a client's events may hold sessions an earlier pass closed (see
 // SetSessionsClosedBefore).
@@ -162,21 +196,56 @@ struct TimeMarks {
   int64_t month = -1;
 };
 
-void Count(StatList* list, StatEntry* e, bool visitor, bool session) {
-  if (!list || !e) return;
-  if (visitor) {
-    ++e->visitors;
-    ++list->visitors;
-  }
-  if (session) {
-    ++e->sessions;
-    ++list->sessions;
+void AddToEntry(StatList* list, StatEntry* e, const WalkDelta& add) {
+  e->hits += add.hits;
+  list->hits += add.hits;
+  e->visitors += add.visitors;
+  list->visitors += add.visitors;
+  e->sessions += add.sessions;
+  list->sessions += add.sessions;
+  e->pages += add.pages;
+  list->pages += add.pages;
+  e->errors += add.errors;
+  list->errors += add.errors;
+  e->lastHit += add.lastHit;
+  if (add.duration) {
+    e->duration = AddClamped32(e->duration, add.duration);
+    list->duration = AddClamped32(list->duration, add.duration);
   }
 }
 
+void Bump(WalkTally& w, int id, StatList* list, StatEntry* e, const WalkDelta& add) {
+  if (!list || !e) return;
+  if (!w.tallied) {
+    AddToEntry(list, e, add);
+    return;
+  }
+  const size_t position = static_cast<size_t>(e - list->entries);
+  std::vector<WalkDelta>& at = w.deltas[id];
+  if (at.size() <= position) at.resize(position + 1);
+  WalkDelta& d = at[position];
+  d.hits += add.hits;
+  d.visitors += add.visitors;
+  d.sessions += add.sessions;
+  d.pages += add.pages;
+  d.errors += add.errors;
+  d.lastHit += add.lastHit;
+  d.duration += add.duration;
+}
+
+void Count(WalkTally& w, int id, StatList* list, StatEntry* e, bool visitor, bool session) {
+  if (!visitor && !session) return;
+  WalkDelta add;
+  add.visitors = visitor ? 1 : 0;
+  add.sessions = session ? 1 : 0;
+  Bump(w, id, list, e, add);
+}
+
+int WeekdayHourListIndex(int wday) { return (wday - gSettings.weekstartday % 7 + 7) % 7; }
+
 StatList* WeekdayHourList(DomainStats* d, int wday) {
   if (wday < 0 || wday > 6) return nullptr;
-  return d->wdays[(wday - gSettings.weekstartday % 7 + 7) % 7];
+  return d->wdays[WeekdayHourListIndex(wday)];
 }
 
 void LookUpTimeEntries(DomainStats* d) {
@@ -188,22 +257,22 @@ void LookUpTimeEntries(DomainStats* d) {
     }
   }
   for (int w = 0; w < 7; ++w) Pass.weekdayEntries[w] = d->wkday ? FindStat(d->wkday, WeekdayNames[w]) : nullptr;
-  Pass.lastDay = PostCalcPass::DayEntries();
-  Pass.days.clear();
 }
 
 // The date and month entries of a day (the last day asked is kept: a
 // client's events come in time order).
-const PostCalcPass::DayEntries& DayOf(DomainStats* d, int32_t v) {
+const WalkTally::DayEntries& DayOf(WalkTally& w, DomainStats* d, int32_t v) {
   const int64_t day = v / kDaySeconds;
-  if (Pass.lastDay.day == day) return Pass.lastDay;
-  auto known = Pass.days.find(day);
-  if (known != Pass.days.end()) {
-    Pass.lastDay = known->second;
+  if (w.lastDay.day == day) return w.lastDay;
+  auto known = w.days.find(day);
+  if (known != w.days.end()) {
+    w.lastDay = known->second;
   } else {
+    std::unique_lock<std::mutex> hold(LookUpLock, std::defer_lock);
+    if (w.tallied) hold.lock();
     std::tm t{};
     SecondsToTm(v, &t, 0);
-    PostCalcPass::DayEntries& e = Pass.lastDay;
+    WalkTally::DayEntries& e = w.lastDay;
     e.day = day;
     e.month = static_cast<int64_t>(t.tm_year) * 12 + t.tm_mon;
     char name[40];
@@ -211,91 +280,110 @@ const PostCalcPass::DayEntries& DayOf(DomainStats* d, int32_t v) {
     e.date = d->date ? FindStat(d->date, name) : nullptr;
     snprintf(name, sizeof name, "%02d/%04d", t.tm_mon + 1, t.tm_year);
     e.monthEntry = d->month ? FindStat(d->month, name) : nullptr;
-    Pass.days.emplace(day, e);
+    w.days.emplace(day, e);
   }
-  return Pass.lastDay;
+  return w.lastDay;
 }
 
 // One visitor and one session (as asked) on the hour lists, and likewise per
 // day and month, for time v.
-void CountTimeLists(DomainStats* d, int32_t v, bool hourVisitor, bool dayVisitor, bool monthVisitor,
+void CountTimeLists(WalkTally& w, DomainStats* d, int32_t v, bool hourVisitor, bool dayVisitor, bool monthVisitor,
                     bool hourSession, bool daySession, bool monthSession) {
   const int hour = (v % kDaySeconds) / 3600;
   const int wday = static_cast<int>((v / kDaySeconds + 4) % 7);  // 1 January 1970 was a Thursday
-  Count(d->hour, Pass.hourEntries[hour], hourVisitor, hourSession);
-  Count(WeekdayHourList(d, wday), Pass.weekdayHourEntries[wday][hour], hourVisitor, hourSession);
-  Count(d->wkday, Pass.weekdayEntries[wday], dayVisitor, daySession);
-  const PostCalcPass::DayEntries& day = DayOf(d, v);
-  Count(d->date, day.date, dayVisitor, daySession);
-  Count(d->month, day.monthEntry, monthVisitor, monthSession);
+  Count(w, kWalkHour, d->hour, Pass.hourEntries[hour], hourVisitor, hourSession);
+  Count(w, kWalkWeekdayHour + WeekdayHourListIndex(wday), WeekdayHourList(d, wday),
+        Pass.weekdayHourEntries[wday][hour], hourVisitor, hourSession);
+  Count(w, kWalkWeekday, d->wkday, Pass.weekdayEntries[wday], dayVisitor, daySession);
+  const WalkTally::DayEntries& day = DayOf(w, d, v);
+  Count(w, kWalkDate, d->date, day.date, dayVisitor, daySession);
+  Count(w, kWalkMonth, d->month, day.monthEntry, monthVisitor, monthSession);
 }
 
-void CountPageVisit(StatList* list, std::vector<int64_t>& keys, StatEntry* e, int64_t key) {
+// A page or download entry by name hash. A look-up moves the list's current
+// entry, so tallied walks read the index as it stands (built before they
+// start) and take the lock only where there is none.
+StatEntry* FindPage(const WalkTally& w, StatList* list, uint32_t hash) {
+  if (!w.tallied) return FindStatByHash(list, hash);
+  if (!list || !list->entries) return nullptr;
+  if (list->index && !list->rebuild) return const_cast<StatEntry*>(PeekStatByHash(list, hash));
+  std::lock_guard<std::mutex> hold(LookUpLock);
+  return FindStatByHash(list, hash);
+}
+
+void CountPageVisit(WalkTally& w, int id, StatList* list, std::vector<int64_t>& keys, StatEntry* e, int64_t key) {
   const int32_t position = static_cast<int32_t>(e - list->entries);
   if (position < 0 || position >= list->used) return;
   if (keys.size() < static_cast<size_t>(list->used)) keys.resize(static_cast<size_t>(list->used), 0);
   int64_t& kept = keys[static_cast<size_t>(position)];
   if (kept == key) return;
-  ++e->sessions;
-  ++list->sessions;
-  if ((kept >> 12) != (key >> 12)) {
-    ++e->visitors;
-    ++list->visitors;
-  }
+  Count(w, id, list, e, (kept >> 12) != (key >> 12), true);
   kept = key;
 }
 
-void AddPageTime(DomainStats* d, int32_t pageCode, int32_t seconds) {
+void AddPageTime(WalkTally& w, DomainStats* d, int32_t pageCode, int32_t seconds) {
   StatList* list = d->pages;
-  StatEntry* e = FindStatByHash(list, static_cast<uint32_t>(pageCode));
+  int id = kWalkPages;
+  StatEntry* e = FindPage(w, list, static_cast<uint32_t>(pageCode));
   if (!e) {
     list = d->down;
-    e = FindStatByHash(list, static_cast<uint32_t>(pageCode));
+    id = kWalkDown;
+    e = FindPage(w, list, static_cast<uint32_t>(pageCode));
   }
-  if (!e) return;
-  e->duration = AddClamped32(e->duration, seconds);
-  list->duration = AddClamped32(list->duration, seconds);
+  WalkDelta add;
+  add.duration = seconds;
+  Bump(w, id, list, e, add);
 }
 
-void AddTimeSlotHit(DomainStats* d, int32_t v, int32_t pageCode, int32_t session, int32_t errorStatus) {
-  if (!Pass.timeSlotsOn) return;
-  const int32_t minutes = TimeSlotMinutes();
-  const int32_t length = minutes * 60;
+// The time-slot list, made with all its slots on first use.
+StatList* TimeSlotList(DomainStats* d) {
   if (!d->timeSlots) {
+    const int32_t minutes = TimeSlotMinutes();
+    const int32_t length = minutes * 60;
     d->timeSlots = ResetStatList(d, nullptr, kDaySeconds / length + 1);
-    if (!d->timeSlots) return;
+    if (!d->timeSlots) return nullptr;
     for (int32_t start = 0; start < kDaySeconds; start += length) {
       char name[32];
       FormatTimeSlotName(start, minutes, name, sizeof name);
       if (StatEntry* e = FindOrAddStat(d->timeSlots, name)) e->lastHit = start;
     }
   }
-  StatList* list = d->timeSlots;
-  StatEntry* e = GetStatEntry(list, (v % kDaySeconds) / length);
-  if (!e) return;
+  return d->timeSlots;
+}
+
+void AddTimeSlotHit(WalkTally& w, DomainStats* d, int32_t v, int32_t pageCode, int32_t session,
+                    int32_t errorStatus) {
+  if (!Pass.timeSlotsOn) return;
+  const int32_t length = TimeSlotMinutes() * 60;
+  const int32_t position = (v % kDaySeconds) / length;
   const int64_t slot = v / length;
-  ++e->hits;
-  ++list->hits;
-  if (slot != Pass.lastSlot) {
-    ++e->visitors;
-    ++list->visitors;
+  WalkDelta add;
+  add.hits = 1;
+  if (slot != w.lastSlot) add.visitors = 1;
+  if (session != w.lastSlotSession) add.sessions = 1;
+  if (pageCode != w.lastSlotPage) {
+    if (errorStatus > 0) add.errors = 1;
+    else add.pages = 1;
   }
-  if (session != Pass.lastSlotSession) {
-    ++e->sessions;
-    ++list->sessions;
-  }
-  if (pageCode != Pass.lastSlotPage) {
-    if (errorStatus > 0) {
-      ++e->errors;
-      ++list->errors;
-    } else {
-      ++e->pages;
-      ++list->pages;
+  if (w.tallied) {
+    // The list is made when the tally is added (the slots are its positions).
+    std::vector<WalkDelta>& at = w.deltas[kWalkSlots];
+    const size_t slots = static_cast<size_t>(kDaySeconds / length + 1);
+    if (at.size() < slots) at.resize(slots);
+    if (position >= 0 && static_cast<size_t>(position) < slots) {
+      WalkDelta& d2 = at[static_cast<size_t>(position)];
+      d2.hits += add.hits;
+      d2.visitors += add.visitors;
+      d2.sessions += add.sessions;
+      d2.pages += add.pages;
+      d2.errors += add.errors;
     }
+  } else if (StatList* list = TimeSlotList(d)) {
+    if (StatEntry* e = GetStatEntry(list, position)) AddToEntry(list, e, add);
   }
-  Pass.lastSlot = slot;
-  Pass.lastSlotSession = session;
-  Pass.lastSlotPage = pageCode;
+  w.lastSlot = slot;
+  w.lastSlotSession = session;
+  w.lastSlotPage = pageCode;
 }
 
 // Takes back a close made by an earlier pass: the events 2, 6 and 3 with
@@ -467,8 +555,9 @@ void PrepareDerivedLists(DomainStats* d) {
   Pass.sessionProgress = true;
   Pass.timeSlotsOn = ReportOn(kReportTimeSlot);
   LookUpTimeEntries(d);
-  Pass.pageKeys.assign(static_cast<size_t>(GetStatCount(d->pages)), 0);
-  Pass.downKeys.assign(static_cast<size_t>(GetStatCount(d->down)), 0);
+  DirectWalk = WalkTally();
+  DirectWalk.pageKeys.assign(static_cast<size_t>(GetStatCount(d->pages)), 0);
+  DirectWalk.downKeys.assign(static_cast<size_t>(GetStatCount(d->down)), 0);
 }
 
 void AddAuthenticatedUser(DomainStats* d, StatEntry* client) {
@@ -589,9 +678,14 @@ void ShowSessionProgress(int32_t event, int32_t count) {
 }
 
 int32_t WalkClientSessions(DomainStats* d, StatEntry* client, int32_t clientIndex) {
-  Pass.lastSlot = -1;
-  Pass.lastSlotSession = -1;
-  Pass.lastSlotPage = 0;
+  return WalkClientSessionsInto(d, client, clientIndex, &DirectWalk);
+}
+
+int32_t WalkClientSessionsInto(DomainStats* d, StatEntry* client, int32_t clientIndex, WalkTally* tally) {
+  WalkTally& w = *tally;
+  w.lastSlot = -1;
+  w.lastSlotSession = -1;
+  w.lastSlotPage = 0;
   // Closed sessions may be in the spill file: the walk reads them all.
   thread_local std::vector<SessionEvent> spilled;
   SessionRec view;
@@ -599,7 +693,7 @@ int32_t WalkClientSessions(DomainStats* d, StatEntry* client, int32_t clientInde
   const int32_t count = rec ? rec->eventCount : 0;
   if (count == 0) {
     if (client->sessionStart > kEarliestEventTime)
-      CountTimeLists(d, client->sessionStart, true, true, false, false, false, false);
+      CountTimeLists(w, d, client->sessionStart, true, true, false, false, false, false);
     return 0;
   }
   int32_t s = 0, c = 0, f = 0;
@@ -612,7 +706,7 @@ int32_t WalkClientSessions(DomainStats* d, StatEntry* client, int32_t clientInde
   int64_t lastVisitorMonth = -1;
   TimeMarks marks;
   for (int32_t i = 0; i < count; ++i) {
-    if (count > 500 && i % 1000 == 0 && Pass.sessionProgress) ShowSessionProgress(i, count);
+    if (count > 500 && i % 1000 == 0 && Pass.sessionProgress && !w.tallied) ShowSessionProgress(i, count);
     const int32_t code = rec->events[i].code;
     const int32_t v = rec->events[i].value;
     if (code == kEventSessionStart) {
@@ -626,7 +720,9 @@ int32_t WalkClientSessions(DomainStats* d, StatEntry* client, int32_t clientInde
       prevSessionStart = v;
     } else if (code == kEventBytes) {
       if (f && d->pages) {
-        if (StatEntry* e = FindStatByHash(d->pages, static_cast<uint32_t>(f))) ++e->lastHit;
+        WalkDelta add;
+        add.lastHit = 1;
+        Bump(w, kWalkPages, d->pages, FindPage(w, d->pages, static_cast<uint32_t>(f)), add);
       }
     } else if (code == kEventErrorStatus) {
       errorStatus = v;
@@ -635,10 +731,10 @@ int32_t WalkClientSessions(DomainStats* d, StatEntry* client, int32_t clientInde
       f = 0;
     } else {
       const int64_t key = (static_cast<int64_t>(clientIndex) + 1) * 4096 + (s % 4096);
-      if (StatEntry* e = FindStatByHash(d->pages, static_cast<uint32_t>(code))) {
-        CountPageVisit(d->pages, Pass.pageKeys, e, key);
-      } else if (StatEntry* e2 = FindStatByHash(d->down, static_cast<uint32_t>(code))) {
-        CountPageVisit(d->down, Pass.downKeys, e2, key);
+      if (StatEntry* e = FindPage(w, d->pages, static_cast<uint32_t>(code))) {
+        CountPageVisit(w, kWalkPages, d->pages, w.pageKeys, e, key);
+      } else if (StatEntry* e2 = FindPage(w, d->down, static_cast<uint32_t>(code))) {
+        CountPageVisit(w, kWalkDown, d->down, w.downKeys, e2, key);
       }
       if (c) {
         int64_t spent;
@@ -646,25 +742,25 @@ int32_t WalkClientSessions(DomainStats* d, StatEntry* client, int32_t clientInde
         else if (prevCode == kEventErrorStatus) spent = kSessionPadSeconds;
         else spent = static_cast<int64_t>(v) - cTime + kSessionPadSeconds;
         if (spent < 0) spent = kSessionPadSeconds;
-        AddPageTime(d, c, static_cast<int32_t>(spent));
+        AddPageTime(w, d, c, static_cast<int32_t>(spent));
       }
       c = f = code;
       cTime = v;
     }
     if ((code < kEventBytes || code > kEventErrorStatus) && v > kEarliestEventTime) {
-      const int64_t hour = v / 3600, day = v / kDaySeconds, month = DayOf(d, v).month;
+      const int64_t hour = v / 3600, day = v / kDaySeconds, month = DayOf(w, d, v).month;
       const bool newHour = first || hour > prevCounted / 3600;
       const bool newDay = first || day > prevCounted / kDaySeconds;
       const bool newMonth = month != lastVisitorMonth;
       const bool sessionHour = hour != marks.hour, sessionDay = day != marks.day,
                  sessionMonth = month != marks.month;
-      CountTimeLists(d, v, newHour, newHour && newDay, newMonth, sessionHour, sessionDay, sessionMonth);
+      CountTimeLists(w, d, v, newHour, newHour && newDay, newMonth, sessionHour, sessionDay, sessionMonth);
       if (newMonth) lastVisitorMonth = month;
       marks.hour = hour;
       marks.day = day;
       marks.month = month;
       first = false;
-      if (IsPageEventCode(code)) AddTimeSlotHit(d, v, f, s, errorStatus);
+      if (IsPageEventCode(code)) AddTimeSlotHit(w, d, v, f, s, errorStatus);
       errorStatus = 0;
       prevCounted = v;
     }
@@ -701,6 +797,37 @@ void PostCalcClientWalk(DomainStats* d, StatEntry* client, int32_t clientIndex) 
   const int32_t mean = WalkClientSessions(d, client, clientIndex);
   if (FrequencyListOf(d)) AddClientToFrequency(d, client, mean);
 }
+
+WalkTally* MakeWalkTally(DomainStats* d) {
+  // Built indexes let tallied walks look pages up without moving anything.
+  if (d->pages) FindStatByHash(d->pages, 0);
+  if (d->down) FindStatByHash(d->down, 0);
+  auto* w = new WalkTally();
+  w->tallied = true;
+  return w;
+}
+
+void AddWalkTally(DomainStats* d, WalkTally* w) {
+  if (!w) return;
+  StatList* lists[kWalkListCount] = {d->hour};
+  for (int i = 0; i < 7; ++i) lists[kWalkWeekdayHour + i] = d->wdays[i];
+  lists[kWalkWeekday] = d->wkday;
+  lists[kWalkDate] = d->date;
+  lists[kWalkMonth] = d->month;
+  lists[kWalkPages] = d->pages;
+  lists[kWalkDown] = d->down;
+  if (!w->deltas[kWalkSlots].empty()) lists[kWalkSlots] = TimeSlotList(d);
+  for (int id = 0; id < kWalkListCount; ++id) {
+    StatList* list = lists[id];
+    if (!list) continue;
+    const std::vector<WalkDelta>& at = w->deltas[id];
+    for (size_t i = 0; i < at.size() && i < static_cast<size_t>(list->used); ++i)
+      AddToEntry(list, &list->entries[i], at[i]);
+  }
+  delete w;
+}
+
+void DropWalkTally(WalkTally* w) { delete w; }
 
 void SetSessionProgressShown(bool shown) { Pass.sessionProgress = shown; }
 

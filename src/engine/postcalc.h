@@ -42,6 +42,17 @@ void PostCalcSessions(DomainStats* domain, StatEntry* client, int32_t clientInde
 // walks of all clients run on one thread, in client order.
 void PostCalcClientSteps(DomainStats* domain, StatEntry* client);
 void PostCalcClientWalk(DomainStats* domain, StatEntry* client, int32_t clientIndex);
+// Walks of runs of clients on threads of their own: each run's walks add to
+// a tally of its own (the frequency of each walked client is left to the
+// caller, in client order), and the tallies are added to the lists once the
+// walks have ended. Whatever order they are added in, the lists end as the
+// pass's own walks would leave them.
+struct WalkTally;
+WalkTally* MakeWalkTally(DomainStats* domain);
+int32_t WalkClientSessionsInto(DomainStats* domain, StatEntry* client, int32_t clientIndex, WalkTally* tally);
+// Adds the tally to the lists and frees it.
+void AddWalkTally(DomainStats* domain, WalkTally* tally);
+void DropWalkTally(WalkTally* tally);
 // Whether walks show "Processing session" on the status line (on after
 // PrepareDerivedLists; off while they run on a thread of their own).
 void SetSessionProgressShown(bool shown);

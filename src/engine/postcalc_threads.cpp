@@ -8,6 +8,7 @@
 #include <mutex>
 #include <system_error>
 #include <thread>
+#include <vector>
 
 #include "common/status.h"
 #include "engine/domains.h"
@@ -26,6 +27,8 @@ namespace {
 constexpr int32_t kHandOverClients = 64;
 // Click-path builders at most (each takes a counting thread's pools).
 constexpr int kPathBuilders = kMaxCountingThreads - 1;
+// Session walkers at most.
+constexpr int kWalkers = 4;
 
 // The clients whose own steps are done, for the threads that follow.
 struct Handover {
@@ -71,6 +74,24 @@ void FollowClients(Handover* handover, StatList* clients, Step step, int32_t fro
 int64_t EventsOf(const StatEntry& client) {
   if (!client.session) return 0;
   return SessionSpillActive() ? client.hits : client.session->eventCount;
+}
+
+// Cuts the clients into `parts` runs of about equal events (the clients seen
+// first tend to have the most): run b is bounds[b] up to bounds[b + 1].
+void SplitByEvents(const StatList* clients, int parts, int32_t* bounds) {
+  const int32_t count = clients->used;
+  bounds[0] = 0;
+  bounds[parts] = count;
+  if (parts < 2) return;
+  int64_t events = 0;
+  for (int32_t i = 0; i < count; ++i) events += EventsOf(clients->entries[i]);
+  int64_t seen = 0;
+  int b = 1;
+  for (int32_t i = 0; i < count && b < parts; ++i) {
+    seen += EventsOf(clients->entries[i]);
+    while (b < parts && seen * parts >= events * b) bounds[b++] = i + 1;
+  }
+  for (; b < parts; ++b) bounds[b] = count;
 }
 
 // Adds the paths of a later run of clients to those of the runs before it:
@@ -137,25 +158,31 @@ bool PostCalcClientsOnThreads(DomainStats* d, bool buildPaths, double startTime)
   for (PathRecordTable& table : paths) ClearPathRecords(&table);
   SetSessionProgressShown(false);
 
-  Follower walker(gSettings.sessionhistory != 0, 0, [&] {
-    FollowClients(&handover, clients, [d](StatEntry* e, int32_t i) {
-      if (GetName(e)[0]) PostCalcClientWalk(d, e, i);
+  // The session walks, a run of clients each; the frequency list takes the
+  // walked clients in order once they have all ended.
+  const int walkers = gSettings.sessionhistory ? std::clamp(RunThreadCount() / 2, 1, kWalkers) : 0;
+  int32_t walkBounds[kWalkers + 1] = {};
+  SplitByEvents(clients, std::max(walkers, 1), walkBounds);
+  std::vector<int32_t> means(static_cast<size_t>(walkers ? count : 0), 0);
+  std::vector<char> walked(means.size(), 0);
+  WalkTally* tallies[kWalkers] = {};
+  std::unique_ptr<Follower> walks[kWalkers];
+  for (int w = 0; w < walkers; ++w) {
+    WalkTally* tally = tallies[w] = MakeWalkTally(d);
+    walks[w] = std::make_unique<Follower>(true, 0, [&handover, &means, &walked, clients, d, tally,
+                                                    from = walkBounds[w], to = walkBounds[w + 1]] {
+      FollowClients(
+          &handover, clients,
+          [&](StatEntry* e, int32_t i) {
+            if (!GetName(e)[0]) return;
+            means[static_cast<size_t>(i)] = WalkClientSessionsInto(d, e, i, tally);
+            walked[static_cast<size_t>(i)] = 1;
+          },
+          from, to);
     });
-  });
-  // Runs of about equal events: the clients seen first tend to have the most.
-  int32_t bounds[kPathBuilders + 1] = {};
-  bounds[builders] = count;
-  if (builders > 1) {
-    int64_t events = 0;
-    for (int32_t i = 0; i < count; ++i) events += EventsOf(clients->entries[i]);
-    int64_t seen = 0;
-    int b = 1;
-    for (int32_t i = 0; i < count && b < builders; ++i) {
-      seen += EventsOf(clients->entries[i]);
-      while (b < builders && seen * builders >= events * b) bounds[b++] = i + 1;
-    }
-    for (; b < builders; ++b) bounds[b] = count;
   }
+  int32_t bounds[kPathBuilders + 1] = {};
+  SplitByEvents(clients, std::max(builders, 1), bounds);
   std::unique_ptr<Follower> pathBuilders[kPathBuilders];
   for (int b = 0; b < builders; ++b) {
     const int32_t from = bounds[b];
@@ -180,7 +207,12 @@ bool PostCalcClientsOnThreads(DomainStats* d, bool buildPaths, double startTime)
     if ((i + 1) % kHandOverClients == 0) handover.Publish(i + 1, false);
   }
   handover.Publish(i, true);
-  walker.Finish();
+  for (int w = 0; w < walkers; ++w) {
+    walks[w]->Finish();
+    AddWalkTally(d, tallies[w]);
+  }
+  for (size_t c = 0; c < walked.size(); ++c)
+    if (walked[c]) AddClientToFrequency(d, &clients->entries[c], means[c]);
   for (int b = 0; b < builders; ++b) pathBuilders[b]->Finish();
   SetSessionProgressShown(true);
 

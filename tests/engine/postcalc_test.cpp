@@ -73,6 +73,10 @@ std::map<std::string, int64_t> Snapshot(DomainStats* d) {
   list("second", d->secondDomains);
   list("loyalty", d->loyalty[kLoyaltyList]);
   list("timeonline", d->loyalty[kTimeOnlineList]);
+  list("frequency", d->loyalty[kFrequencyList]);
+  list("down", d->down);
+  list("slots", d->timeSlots);
+  for (int w = 0; w < 7; ++w) list(("wdays" + std::to_string(w)).c_str(), d->wdays[w]);
   out["repeat"] = d->repeatVisitors;
   out["paths"] = GetPathRecordCount(&d->clickPaths);
   return out;
