@@ -32,8 +32,7 @@ extern int ConsoleEchoFlag;
 // Tables and caches of the dates unit. Built by InitDateTables at start-up
 // (and harmlessly again later); the name cache is filled on first use and
 // marked stale by ResetDayMonthNames; the day-first flag is written by the
-// automatic log-date order and cleared by its NULL call. The two clock
-// buffers hold the result of the last FormatCompactClock / ConvertAmPmClock.
+// automatic log-date order and cleared by its NULL call.
 struct DateTablesState {
   int built = 0;
   char twoDigit[100][3] = {};
@@ -45,8 +44,6 @@ struct DateTablesState {
   char monthCopy[12 * 16] = {};
   char monthNames[12 * 16] = {};
   int dayFirstFlag = 0;
-  char compactClock[16] = {};
-  char amPmClock[64] = {};
 };
 extern DateTablesState DateTables;
 

@@ -286,7 +286,7 @@ void PDFReportWriter::WriteRightTextCell(FILE*, int, int32_t, const char* text) 
 
 void PDFReportWriter::WriteRightTextCellAlt(FILE* file, int span, int32_t colour,
                                             const char* text) {
-  WriteRightTextCell(file, span, colour, ConvertText(text));
+  WriteRightTextCell(file, span, colour, ConvertText(text).c_str());
 }
 
 void PDFReportWriter::WriteRightValueText(FILE* file, int span, int32_t colour, const char* text) {
@@ -354,11 +354,11 @@ int PDFReportWriter::WriteDomainIndex() {
   ResetPdfTable();
   BeginTable(nullptr, GetGraphWidth());
   BeginRow(nullptr, gSettings.rgb[1], 1);
-  WriteCaption(nullptr, 2, 0, ConvertText(Lang(2)));
+  WriteCaption(nullptr, 2, 0, ConvertText(Lang(2)).c_str());
   EndRow(nullptr);
   BeginRow(nullptr, gSettings.rgb[2], 2);
   WriteHeaderCell(nullptr, " ", 1);
-  WriteHeaderCell(nullptr, ConvertText(Lang(2)), 1);
+  WriteHeaderCell(nullptr, ConvertText(Lang(2)).c_str(), 1);
   EndRow(nullptr);
   const size_t outLength = strlen(folderOfOut);
   int listed = 0;
