@@ -34,14 +34,21 @@ test: deps
 	  XVLTX_PLAIN_BINARY=$(CURDIR)/build/xvltx \
 	  ctest --output-on-failure -j $(JOBS)
 
-# The tests of the threaded run, the program they run included, built with
-# the thread sanitizer: any data race fails them.
-TSAN_TESTS := ThreadedRun.*:BlockReading.*:ReadAhead.*:RunOverFiles.RealTimePassesReadWhatIsAppended:PostCalcTest.*:NameIdCounting.*
+# The tests of the threaded parts, the program they run included, built with
+# the thread sanitizer: any data race fails them. The engine's: the threaded
+# run and the DNS lookups; the network's: the HTTP server, its web runs and
+# queries, and the remote console.
+TSAN_TESTS := ThreadedRun.*:BlockReading.*:ReadAhead.*:RunOverFiles.RealTimePassesReadWhatIsAppended:PostCalcTest.*:NameIdCounting.*:DnsCacheTest.*:DnsHostNames.*:DnsLookupLimit.*:ReverseDnsTest.*
+TSAN_NET_TESTS := ^(HttpServerTest|HttpAccessTest|HttpServerStart|HttpProgram|HttpRoutes|HttpToken|QueryTest|Console[A-Za-z]*)\.
 tsan: deps
 	@cmake -S . -B build-tsan -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DXVLTX_TSAN=ON >/dev/null
-	@cmake --build build-tsan -j $(JOBS) --target xvltx test_engine
+	@cmake --build build-tsan -j $(JOBS) --target xvltx test_engine test_net
 	@cd build-tsan && TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1" \
 	  VLTXHOME=$(CURDIR)/home/ ./tests/test_engine --gtest_filter='$(TSAN_TESTS)'
+	@# Each in a process of its own, as ctest runs them: the server keeps the
+	@# folders it started with for the whole process.
+	@cd build-tsan && TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1" \
+	  ctest --output-on-failure -j $(JOBS) -R '$(TSAN_NET_TESTS)'
 
 # The fuzz targets of tests/fuzz/ under libFuzzer with the address and
 # undefined-behaviour sanitizers, FUZZ_SECONDS each (JOBS at a time), from

@@ -304,9 +304,8 @@ char* ConvertMonthNameDate(const char* text, char* buf, size_t size) {
   return buf;
 }
 
-const char* FormatCompactClock(const char* text) {
-  if (text == nullptr || strnlen(text, 6) < 6) return nullptr;
-  char* out = DateTables.compactClock;
+const char* FormatCompactClock(const char* text, char* out, size_t size) {
+  if (text == nullptr || strnlen(text, 6) < 6 || size < kClockTextSize) return nullptr;
   out[0] = text[0];
   out[1] = text[1];
   out[2] = ':';
@@ -319,7 +318,7 @@ const char* FormatCompactClock(const char* text) {
   return out;
 }
 
-const char* ConvertAmPmClock(const char* text) {
+const char* ConvertAmPmClock(const char* text, char* out, size_t size) {
   if (text == nullptr || text[0] == '\0') return text;
   char h0, h1;
   const char* rest;
@@ -334,8 +333,8 @@ const char* ConvertAmPmClock(const char* text) {
   }
   if (!IsDigit(h0) || !IsDigit(h1)) return text;
   int hour = (h0 - '0') * 10 + (h1 - '0');
-  char* out = DateTables.amPmClock;
-  const size_t cap = sizeof DateTables.amPmClock;
+  const size_t cap = size;
+  if (cap < 3) return text;
   size_t len = 2;
   for (const char* p = rest; *p; ++p) {
     char c = *p;

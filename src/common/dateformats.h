@@ -40,11 +40,13 @@ char* ConvertYymmddDate(const char* text, char* buf, size_t size);
 // read as these three is copied unchanged. Returns buf.
 char* ConvertMonthNameDate(const char* text, char* buf, size_t size);
 
-// "hhmmss" to "hh:mm:ss" in a process-wide buffer (overwritten by the next
-// call); nullptr when shorter than 6 characters.
-const char* FormatCompactClock(const char* text);
+// "hhmmss" to "hh:mm:ss" in out (kClockTextSize bytes at least); nullptr
+// when shorter than 6 characters or out is too small.
+inline constexpr size_t kClockTextSize = 9;
+const char* FormatCompactClock(const char* text, char* out, size_t size);
 
-// A twelve-hour clock ("1:40:05 PM") to the 24-hour form ("13:40:05") in a
-// process-wide buffer; texts that need no change ("10:30 AM", "12:00:00 PM")
+// A twelve-hour clock ("1:40:05 PM") to the 24-hour form ("13:40:05") in
+// out; texts that need no change ("10:30 AM", "12:00:00 PM") or do not fit
 // come back as given.
-const char* ConvertAmPmClock(const char* text);
+inline constexpr size_t kAmPmClockSize = 64;
+const char* ConvertAmPmClock(const char* text, char* out, size_t size);

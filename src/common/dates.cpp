@@ -3,6 +3,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <mutex>
 
 #include "common/catalogue.h"
 #include "common/dateformats.h"
@@ -45,7 +46,7 @@ uint8_t MonthKey(const char* s) {
 }
 
 void EnsureTables() {
-  if (!DateTables.built) InitDateTables();
+  if (!DateTables.built.load(std::memory_order_acquire)) InitDateTables();
 }
 
 // Bounded writer over a caller's buffer: output past the end is dropped and
@@ -196,8 +197,14 @@ bool LanguageLoaded() {
   return hooks.language_loaded && hooks.language_loaded();
 }
 
+// Fills the name cache; a thread that finds it stale takes the lock, and
+// the first one in fills it for all.
+std::mutex NamesLock;
+
 void EnsureNames() {
-  if (DateTables.namesLoaded) return;
+  if (DateTables.namesLoaded.load(std::memory_order_acquire)) return;
+  std::lock_guard<std::mutex> lock(NamesLock);
+  if (DateTables.namesLoaded.load(std::memory_order_relaxed)) return;
   memset(DateTables.dayNames, 0, sizeof DateTables.dayNames);
   memset(DateTables.monthCopy, 0, sizeof DateTables.monthCopy);
   memset(DateTables.monthNames, 0, sizeof DateTables.monthNames);
@@ -221,7 +228,7 @@ void EnsureNames() {
     DateTables.monthNames[i * 16 + 15] = '\0';
     DateTables.monthCopy[i * 16 + 15] = '\0';
   }
-  DateTables.namesLoaded = 1;
+  DateTables.namesLoaded.store(1, std::memory_order_release);
 }
 
 bool IsDigit(char c) { return c >= '0' && c <= '9'; }
@@ -252,8 +259,10 @@ int NumberAt(const char* text, size_t offset) {
 
 // ---- Tables -------------------------------------------------------------
 
-void InitDateTables() {
-  if (DateTables.built) return;
+namespace {
+
+// The digit and month-key tables; run once.
+void MakeDateTables() {
   for (int i = 0; i < 100; ++i) {
     DateTables.twoDigit[i][0] = static_cast<char>('0' + i / 10);
     DateTables.twoDigit[i][1] = static_cast<char>('0' + i % 10);
@@ -273,7 +282,15 @@ void InitDateTables() {
     DateTables.monthHashUpper[MonthKey(kMonthsUpper[m])] = static_cast<uint8_t>(m + 1);
     DateTables.monthHashLower[MonthKey(kMonthsLower[m])] = static_cast<uint8_t>(m + 1);
   }
-  DateTables.built = 1;
+  DateTables.built.store(1, std::memory_order_release);
+}
+
+}  // namespace
+
+void InitDateTables() {
+  if (DateTables.built.load(std::memory_order_acquire)) return;
+  static std::once_flag once;
+  std::call_once(once, MakeDateTables);
 }
 
 const char* TwoDigitText(int n) {
@@ -732,7 +749,7 @@ const char* GetDayNameOfTime(TimeValue t) {
   return GetDayName(tm.tm_wday);
 }
 
-void ResetDayMonthNames() { DateTables.namesLoaded = 0; }
+void ResetDayMonthNames() { DateTables.namesLoaded.store(0, std::memory_order_release); }
 
 const char* EnglishMonthAbbrev(int month) {
   if (month < 0 || month > 11) return nullptr;

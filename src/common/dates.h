@@ -12,10 +12,9 @@
 // function says which, and TmToSecondsRaw accepts both.
 //
 // Formatters write into a caller's buffer of a given size and cut their
-// output to fit (always terminated when size > 0). Nothing here is safe for
-// concurrent use before InitDateTables has run; after that the formatters and
-// parsers only read shared tables, except where a static buffer or the
-// day-first flag is named.
+// output to fit (always terminated when size > 0). The shared tables are made
+// once (InitDateTables, or the first function that needs them) and the name
+// cache is filled under a lock (common/state.h), so any thread may call these.
 #pragma once
 
 #include <cstddef>

@@ -1,10 +1,10 @@
 #include "common/state.h"
 
-int OutputLevel = 2;
-int StatusTerminalMode = -1;
-int DebugLevel = 0;
-int ArgEchoFlag = 0;
-int ConsoleEchoFlag = 0;
+std::atomic<int> OutputLevel{2};
+std::atomic<int> StatusTerminalMode{-1};
+std::atomic<int> DebugLevel{0};
+std::atomic<int> ArgEchoFlag{0};
+std::atomic<int> ConsoleEchoFlag{0};
 DateTablesState DateTables;
 int LastStatusLength = 0;
-int CachedBuildNumber = 0;
+std::atomic<int> CachedBuildNumber{0};

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <cstring>
 #include <ctime>
+#include <mutex>
 
 #include <sys/ioctl.h>
 #include <unistd.h>
@@ -106,6 +107,10 @@ size_t WriteStatusText(const char* text, size_t columns) {
   return shown;
 }
 
+// The in-place status line and LastStatusLength: connection threads, the
+// console and the run all show lines.
+std::mutex StatusLineLock;
+
 }  // namespace
 
 int ShowStatus(const char* text) {
@@ -114,6 +119,7 @@ int ShowStatus(const char* text) {
   if (OutputLevel >= 2) {
     DebugLog(text);
     if (StatusOnTerminal()) {
+      std::lock_guard<std::mutex> lock(StatusLineLock);
       int blanks = LastStatusLength;
       WriteBlanks(blanks);
       fputc('\r', stdout);
@@ -166,6 +172,7 @@ int ProgressLinePrintf(const char* format, ...) {
 }
 
 void EndStatusLine() {
+  std::lock_guard<std::mutex> lock(StatusLineLock);
   if (LastStatusLength <= 0) return;
   if (StatusOnTerminal()) {
     WriteBlanks(LastStatusLength);

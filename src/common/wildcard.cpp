@@ -224,12 +224,11 @@ char* UrlDecodeToFileName(char* name) {
   return name;
 }
 
-const char* UrlDecodeForDisplay(const char* text) {
-  static char buffer[1024];
-  const size_t limit = sizeof(buffer) - 1;
-  size_t out = 0;
+std::string UrlDecodeForDisplay(const char* text) {
+  constexpr size_t limit = 1023;
+  std::string shown;
   if (text) {
-    for (const char* s = text; *s && out < limit;) {
+    for (const char* s = text; *s && shown.size() < limit;) {
       int b = EscapeAt(s);
       char c;
       if (b >= 0) {
@@ -238,10 +237,10 @@ const char* UrlDecodeForDisplay(const char* text) {
       } else {
         c = *s++;
       }
-      buffer[out++] = c;
-      if (c == '/' && out > 128 && out < limit) buffer[out++] = ' ';
+      if (c == 0) break;  // a decoded NUL ends the text, as it always has
+      shown += c;
+      if (c == '/' && shown.size() > 128 && shown.size() < limit) shown += ' ';
     }
   }
-  buffer[out] = 0;
-  return buffer;
+  return shown;
 }

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstddef>
+#include <string>
 
 // Pattern language of filters and lists: '*', '?', "[set]", '\' escapes and,
 // after the pattern's third '.', an address range "#low/bits", "#low-high",
@@ -31,6 +32,5 @@ char* UrlDecode(const char* text, char* dest, size_t destSize);
 char* UrlDecodeToFileName(char* name);
 
 // %-decoded copy (at most 1023 characters) for report cells; past the 128th
-// character a blank follows each '/', so long URLs can wrap. The result lives
-// in a static buffer until the next call.
-const char* UrlDecodeForDisplay(const char* text);
+// character a blank follows each '/', so long URLs can wrap.
+std::string UrlDecodeForDisplay(const char* text);

@@ -114,7 +114,8 @@ void TakeTime(LogEntry* entry, int format, char* text, TimeValue unix_time, bool
       break;
     case kCustomTimeAmPm:
       if (text) {
-        const char* time = ConvertAmPmClock(text);
+        char clock[kAmPmClockSize];
+        const char* time = ConvertAmPmClock(text, clock, sizeof clock);
         if (time == text) {
           entry->time = text;
         } else {

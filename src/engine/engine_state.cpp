@@ -4,7 +4,7 @@
 
 
 std::atomic<int32_t> ProcessStatus{0};
-std::atomic<std::thread::id> RunThreadId{};
+OwnerThreadId RunThreadId{};
 TableSizePresets TableSizes;
 int64_t RunInputBytes = 0;
 bool RunEndsProcess = false;

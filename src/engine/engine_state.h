@@ -13,6 +13,7 @@
 #include <cstdio>
 #include <thread>
 
+#include "common/owner_thread.h"
 #include "engine/block_pool.h"
 
 struct DomainStats;
@@ -102,11 +103,8 @@ extern thread_local BlockPool* ThreadSessionRecPool;
 // The thread of the current run, which alone writes the run's and the
 // domains' counters while logs are read (block workers tally theirs, see
 // engine/block_tally.h). Set as the run starts; debug builds check it.
-extern std::atomic<std::thread::id> RunThreadId;
-inline void AssertRunThread() {
-  assert(RunThreadId.load(std::memory_order_relaxed) == std::thread::id() ||
-         RunThreadId.load(std::memory_order_relaxed) == std::this_thread::get_id());
-}
+extern OwnerThreadId RunThreadId;
+inline void AssertRunThread() { AssertOwnerThread(RunThreadId); }
 
 // Lines of the run without a client text (while the domain keeps clients).
 // The run's thread only; block workers tally theirs apart.

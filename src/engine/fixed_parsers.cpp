@@ -62,7 +62,8 @@ int AnyDate(LogEntry* entry, const char* text) {
 
 // A 12-hour clock text; a converted one goes to the entry's own buffer.
 void TwelveHourTime(LogEntry* entry, char* text) {
-  const char* time = ConvertAmPmClock(text);
+  char clock[kAmPmClockSize];
+  const char* time = ConvertAmPmClock(text, clock, sizeof clock);
   if (time == text) {
     entry->time = text;
   } else {
@@ -159,7 +160,8 @@ int ParseZeusLine(LineFields& f, char* line, LogEntry* entry) {
   char* stamp = f.tokens[1];
   if (!ConvertYymmddDate(stamp, entry->date_buffer, sizeof(entry->date_buffer))) return 0;
   entry->date = entry->date_buffer;
-  if (strnlen(stamp, 8) == 8) StoreEntryTime(entry, FormatCompactClock(stamp + 7));
+  char clock[kClockTextSize];
+  if (strnlen(stamp, 8) == 8) StoreEntryTime(entry, FormatCompactClock(stamp + 7, clock, sizeof clock));
 
   entry->client = Field(f, 2);
   char* request = Field(f, 3);

@@ -336,7 +336,7 @@ char* FolderUnitOfUrl(char** urlRef, int mode, char* out, size_t outSize) {
 
 void StartHitPreparation() {
   const SettingsRecord& s = gSettings;
-  RunThreadId.store(std::this_thread::get_id(), std::memory_order_relaxed);
+  ClaimOwnerThread(RunThreadId);
   NoClientLines = 0;
   // Domains a previous (query) run kept are freed before their slots are reused.
   for (int i = 0; i < DomainTable.size(); ++i)

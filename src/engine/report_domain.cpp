@@ -21,11 +21,10 @@ std::vector<int> DomainCounts;
 
 // "MM/DD/YYYY" and "MM/YYYY" names read as dates with month names; other
 // names stay as they are.
-const char* MonthNameDateName(const char* old) {
-  static char buffer[64];
+const char* MonthNameDateName(const char* old, char* buffer, size_t size) {
   buffer[0] = '\0';
   if (!old) return nullptr;
-  FormatMonthNameDate(old, buffer, sizeof buffer, 1);
+  FormatMonthNameDate(old, buffer, size, 1);
   return buffer[0] ? buffer : nullptr;
 }
 

@@ -8,8 +8,8 @@
 #include "common/status.h"
 #include "engine/process.h"
 
-int BusyFlag = 0;
-int LastProgressPercent = 0;
+std::atomic<int> BusyFlag{0};
+std::atomic<int> LastProgressPercent{0};
 
 namespace {
 

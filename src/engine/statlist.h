@@ -3,6 +3,7 @@
 // session state of the hit being counted, iteration, sorting and accessors.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 #include "engine/statentry.h"
@@ -213,7 +214,9 @@ int64_t GetStatListTotal(const StatList* list, int32_t code);
 
 // ---- Sorting and renaming ----
 void SortStatList(StatList* list, int key, int32_t count, int direction);
-using StatRenameFunction = const char* (*)(const char* oldName);
+// A rename function writes the new name into buffer and returns it, or
+// returns nullptr to keep the old one.
+using StatRenameFunction = const char* (*)(const char* oldName, char* buffer, size_t size);
 void RenameStats(StatList* list, StatRenameFunction rename);
 void RehashStatList(StatList* list);
 

@@ -175,6 +175,7 @@ void RenameStats(StatList* list, StatRenameFunction rename) {
   for (int32_t i = 0; i < list->used; ++i) {
     StatEntry* e = &list->entries[i];
     char buffer[16];
-    if (const char* name = rename(GetNameInto(e, buffer))) RenameStat(e, name);
+    char renamed[64];
+    if (const char* name = rename(GetNameInto(e, buffer), renamed, sizeof renamed)) RenameStat(e, name);
   }
 }

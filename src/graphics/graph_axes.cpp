@@ -362,7 +362,7 @@ void DrawBarSeriesLegend(StandardPlot* plot, GraphLayout* layout, int valueColou
   for (int k = 0; k < 2; ++k) {
     const int y = 13 * k;
     plot->FillRectFramed(W - 120, y + 7, colours[k], label, W - 110, y + 14);
-    plot->DrawString(1, W - 104, y + 4, plot->GetGraphText(texts[k]), label);
+    plot->DrawString(1, W - 104, y + 4, plot->GetGraphText(texts[k]).c_str(), label);
   }
 }
 
@@ -388,7 +388,7 @@ void DrawGraphLegend(StandardPlot* plot, GraphLayout* layout, const int* lightCo
     for (int k = 0; k < n; ++k) {
       const int y = 13 * k;
       plot->FillRect(W - 120, y + 10, colours[k], W - 97, y + 11);
-      plot->DrawString(1, W - 92, y + 4, plot->GetGraphText(texts[k]), label);
+      plot->DrawString(1, W - 92, y + 4, plot->GetGraphText(texts[k]).c_str(), label);
     }
   } else if (layout->style == kGraphHorzBars && layout->reportId == kReportClipErrorCodes) {
     int y = layout->height - layout->topMargin - 65;

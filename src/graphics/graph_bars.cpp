@@ -371,6 +371,6 @@ void StandardPlot::DrawPieChart(double percent, GraphLayout* layout, int index, 
                   StandardColours[kColourBlack]);
     FillRect(24, 15 * k + 59, label, 34, 15 * k + 69);
     FillRect(25, 15 * k + 60, StandardColours[kColourDarkGrey], 33, 15 * k + 68);
-    DrawUrlText(1, 38, 15 * k + 58, GetGraphText(219), label);
+    DrawUrlText(1, 38, 15 * k + 58, GetGraphText(219).c_str(), label);
   }
 }

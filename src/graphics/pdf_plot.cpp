@@ -198,13 +198,12 @@ void PDFPlot::WriteShadeImages(DomainStats*) {}
 
 // Entities become UTF-8 like every other graph text; the font's encoding is
 // applied where the text is measured or written.
-const char* PDFPlot::ConvertText(const char* text) {
-  static std::string converted;
-  converted = text ? text : "";
+std::string PDFPlot::ConvertText(const char* text) {
+  std::string converted = text ? text : "";
   DecodeBasicEntities(converted);
   InitEntityMaps();
   DecodeEntitiesInString(converted);
-  return converted.c_str();
+  return converted;
 }
 
 void PDFPlot::DrawText(int size, double x, double y, const char* text, int colour, double angle,
@@ -225,7 +224,7 @@ void PDFPlot::DrawText(int size, double x, double y, const char* text, int colou
   AppendPoint(X(x), Y(y + p));
   graphData += angle != 0 ? " Tm\r" : " Td\r";
   graphData += "0 Tc\r(";
-  graphData += PDFFont::EscapeText(WinAnsiShownText(convert ? ConvertText(text) : text));
+  graphData += PDFFont::EscapeText(WinAnsiShownText(convert ? ConvertText(text).c_str() : text));
   graphData += ")Tj\rET\r";
 }
 
@@ -270,7 +269,7 @@ void PDFPlot::DrawRightUrlText(int size, double x, double y, const char* text, i
   graphData += "BT\r";
   const int p = PointSize(size);
   graphData += font->SelectFont(0, p, rgb);
-  const std::string shown = WinAnsiShownText(convert ? ConvertText(text) : text);
+  const std::string shown = WinAnsiShownText(convert ? ConvertText(text).c_str() : text);
   const double w = font->TextWidth(shown, PointSize(size), StyleCurrent) / scale;
   AppendPoint(X(x - w), Y(y + p));
   graphData += " Td\r0 Tc\r(";

@@ -55,7 +55,7 @@ class PDFPlot : public StandardPlot {
   std::string FitTextToWidth(const char* text, double width, int size, int flags) override;
   std::string FitStringToWidth(const char* text, double width, int size, int flags) override;
   int GetTruncateMode() override;
-  const char* ConvertText(const char* text) override;
+  std::string ConvertText(const char* text) override;
 
   void SetPixel(double x, double y, int colour) override;
   void DrawLine(double x1, double y1, int colour, double x2, double y2) override;

@@ -32,25 +32,23 @@ StandardPlot::StandardPlot() {
 // The image is not freed here: whoever still holds one calls DestroyImage.
 StandardPlot::~StandardPlot() = default;
 
-const char* StandardPlot::GetGraphText(int n) {
-  static std::string text;
+std::string StandardPlot::GetGraphText(int n) {
   const char* s = GetLangString(n);
-  text = s ? s : "";
+  std::string text = s ? s : "";
   InitEntityMaps();
   DecodeEntitiesInString(text);
-  return text.c_str();
+  return text;
 }
 
-const char* StandardPlot::ConvertText(const char* text) {
-  static std::string converted;
+std::string StandardPlot::ConvertText(const char* text) {
   std::string decoded = text ? text : "";
   InitEntityMaps();
   DecodeEntitiesInString(decoded);
   // Labels are log data: control bytes and bytes of no UTF-8 character are
   // shown as "\xhh", as on the pages.
-  converted.clear();
+  std::string converted;
   AppendVisibleUtf8(converted, decoded.c_str());
-  return converted.c_str();
+  return converted;
 }
 
 // ---- Text forms that forward to the basic ones ----

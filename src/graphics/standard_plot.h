@@ -60,8 +60,8 @@ class StandardPlot {
 
   // Font of a size index: 0 small, 1 normal, 2 large, 3 tiny; others normal.
   static BitmapFont* GetFont(int size);
-  // Language string n with entities decoded, in one static string.
-  static const char* GetGraphText(int n);
+  // Language string n with entities decoded.
+  static std::string GetGraphText(int n);
 
   virtual ~StandardPlot();
 
@@ -89,7 +89,7 @@ class StandardPlot {
   virtual std::string FitTextToWidth(const char* text, double width, int size, int keepStart);
   virtual std::string FitStringToWidth(const char* text, double width, int size, int keepStart);
   virtual int GetTruncateMode();
-  virtual const char* ConvertText(const char* text);
+  virtual std::string ConvertText(const char* text);
 
   virtual void SetPixel(double x, double y, int colour);
   virtual void DrawLine(double x1, double y1, int colour, double x2, double y2);

@@ -158,8 +158,8 @@ int DrawWorldMapGraph(StandardPlot* plot, DomainStats* domain, GraphLayout* layo
   }
 
   const int black = plot->ColourClosest(0, 0, 0);
-  plot->DrawString(1, 40, 145, plot->GetGraphText(221), black, 0, 0, 1);
-  plot->DrawString(1, 40, 242, plot->GetGraphText(222), black, 0, 0, 1);
+  plot->DrawString(1, 40, 145, plot->GetGraphText(221).c_str(), black, 0, 0, 1);
+  plot->DrawString(1, 40, 242, plot->GetGraphText(222).c_str(), black, 0, 0, 1);
   if (layout->thumbnail) WriteGraphThumbnail(plot, domain, layout, plot->image);
   plot->SaveImage(domain, layout->fileName);
   return 1;

@@ -398,8 +398,12 @@ int ConsoleSend(int socket, const char* text) {
 }
 
 int SendConsoleStatus(const char* text) {
-  snprintf(gConsole.status, sizeof gConsole.status, "status %s\r\n", text ? text : "");
-  return ConsoleSend(gConsole.client, gConsole.status);
+  // Only the console's own run reports to its client: a status line of
+  // another thread (an HTTP connection) is not the run's.
+  if (!OnOwnerThread(gConsole.owner)) return 0;
+  char status[kConsoleReceiveSize + 64];
+  snprintf(status, sizeof status, "status %s\r\n", text ? text : "");
+  return ConsoleSend(gConsole.client, status);
 }
 
 int ExecuteConsoleCommand(int socket, const char* line) {
@@ -458,6 +462,7 @@ namespace {
 // Loads a session into the served-client fields that the commands use, and
 // stores them back.
 void EnterSession(const ConsoleSession& s) {
+  AssertOwnerThread(gConsole.owner);
   gConsole.client = s.fd;
   gConsole.peer = s.peer;
   gConsole.logged_in = s.logged_in;
@@ -502,6 +507,7 @@ void CloseSession(ConsoleSession& s, const char* text) {
 }  // namespace
 
 void ServeConsoleSessions() {
+  ClaimOwnerThread(gConsole.owner);
   std::vector<ConsoleSession>& sessions = gConsole.sessions;
   std::vector<pollfd> waiting;
   while (gConsole.listener >= 0) {

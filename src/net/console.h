@@ -1,14 +1,16 @@
 // The remote console: TCP clients log in with the console password and send
 // text commands and option lines. It listens on 127.0.0.1 unless a setting
 // names another address; wrong passwords slow their peer address down.
-// Process-wide state of this unit: gConsole (the thread that serves the
-// console only).
+// Process-wide state of this unit: gConsole, owned by the thread that serves
+// the console (ServeConsoleSessions claims it; debug builds check it).
 #pragma once
 
 #include <cstdint>
 #include <map>
 #include <string>
 #include <vector>
+
+#include "common/owner_thread.h"
 
 inline constexpr int kConsoleReceiveSize = 2000;
 inline constexpr int kConsoleLineSize = 287;
@@ -46,7 +48,8 @@ struct ConsoleState {
   uint32_t peer = 0;  // client's IPv4 address, network order
   int logged_in = 0;
   int failed_logins = 0;
-  char status[kConsoleReceiveSize + 64] = {};
+  // The thread that serves the console and runs what its clients order.
+  OwnerThreadId owner{};
   // Caps on a connection: seconds to give the password, and seconds a
   // logged-in client may stay silent; seconds a send may block.
   int login_timeout = 10;

@@ -19,8 +19,11 @@
 
 namespace {
 
-std::string gToken;
-std::string gSession;
+// Set as the server starts, read by every connection thread before it takes
+// any lock. Never destroyed: connection threads may still read them while
+// the process ends.
+std::string& gToken = *new std::string;
+std::string& gSession = *new std::string;
 int gOwnPort = 0;
 
 struct PeerPenalty {
@@ -28,8 +31,9 @@ struct PeerPenalty {
   int64_t last_ms = 0;
   int64_t free_at_ms = 0;  // the answer of the next wrong token waits for this
 };
-std::mutex gPenaltyLock;
-std::map<std::string, PeerPenalty> gPenalties;
+// Under gPenaltyLock; never destroyed, like the token.
+std::mutex& gPenaltyLock = *new std::mutex;
+std::map<std::string, PeerPenalty>& gPenalties = *new std::map<std::string, PeerPenalty>;
 constexpr size_t kMaxPenaltyPeers = 1024;
 
 int64_t NowMs() {

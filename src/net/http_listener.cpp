@@ -36,7 +36,7 @@
 #include "reports/live_output.h"
 #include "common/system.h"
 
-int HttpListener = -1;
+std::atomic<int> HttpListener{-1};
 int (*HttpThreadStarter)(ThreadFunc, int, pthread_t*) = StartThread;
 
 namespace {
@@ -448,10 +448,9 @@ int RunHttpServer(uint16_t port) {
 }
 
 void StopHttpServer() {
-  int listener = HttpListener;
+  int listener = HttpListener.exchange(-1);
   if (listener < 0) return;
   gStopping = true;
-  HttpListener = -1;
   shutdown(listener, SHUT_RDWR);
   close(listener);
   gQueueReady.notify_all();

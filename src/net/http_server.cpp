@@ -59,7 +59,9 @@ thread_local char tAgent[kHttpAgentSize];
 thread_local std::string tPageMessage;
 thread_local bool tPageRefused = false;
 
-// The run /process.cgi started, as the progress page tells it.
+// The run /process.cgi started, as the progress page tells it. Every
+// field is read and written under its lock; the page reads them through
+// ReadWebRun alone.
 struct WebRunState {
   std::mutex lock;
   bool running = false;
@@ -68,6 +70,26 @@ struct WebRunState {
   std::string message;  // HTML: the link to the report, or the error
 };
 WebRunState& gWebRun = *new WebRunState;
+
+// What the progress page shows, taken at one moment.
+struct WebRunView {
+  bool running = false;  // the web's run, or any other batch run
+  bool finished = false;
+  bool ok = false;
+  std::string message;
+  int percent = 0;
+};
+
+WebRunView ReadWebRun() {
+  WebRunView view;
+  std::lock_guard<std::mutex> lock(gWebRun.lock);
+  view.running = gWebRun.running || BusyFlag;
+  view.finished = gWebRun.finished;
+  view.ok = gWebRun.ok;
+  view.message = gWebRun.message;
+  view.percent = LastProgressPercent;
+  return view;
+}
 
 std::string PageHead() { return HtmlPageStart("Veltrax") + "</HEAD><BODY TEXT=0 BGCOLOR=white><P><BR>\r\n"; }
 
@@ -371,23 +393,17 @@ void WebRunThread(int) {
 
 int SendProgressPage(int socket, const char* /*path*/, char* /*scratch*/) {
   SendHeader(socket, "", 0);
-  int percent = LastProgressPercent;
+  const WebRunView run = ReadWebRun();
   std::string page_path;
   char* text = MakeHttpPagePath("process.html", page_path) ? ReadFileText(page_path.c_str(), 0) : nullptr;
   std::string page = text ? text : HtmlPageStart("Processing") + "[repeat_time]</HEAD><BODY>[percent] [result]</BODY></HTML>";
   std::free(text);
-  bool running;
-  bool finished;
+  const bool running = run.running;
+  const bool finished = run.finished;
   std::string result;
-  {
-    std::lock_guard<std::mutex> lock(gWebRun.lock);
-    running = gWebRun.running || BusyFlag;
-    finished = gWebRun.finished;
-    if (finished && !running)
-      result = gWebRun.ok ? "<P CLASS=ok>Finished: " + gWebRun.message + "</P>"
-                          : "<P CLASS=error>" + gWebRun.message + "</P>";
-  }
-  if (!running && finished && gWebRun.ok) percent = 100;
+  if (finished && !running)
+    result = run.ok ? "<P CLASS=ok>Finished: " + run.message + "</P>" : "<P CLASS=error>" + run.message + "</P>";
+  const int percent = !running && finished && run.ok ? 100 : run.percent;
   std::string produced;
   // While a run goes the page reloads itself; once it ends it stays, with
   // the link to the report (or the error).

@@ -4,6 +4,7 @@
 // hooks to the known-log list.
 #pragma once
 
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <mutex>
@@ -29,8 +30,9 @@ inline constexpr int kHttpExpandRoom = 12048;
 inline constexpr int kHttpRequestSeconds = 10;
 inline constexpr const char* kHttpVersionText = "5.0.1";
 
-// The listener; -1 when there is none.
-extern int HttpListener;
+// The listener; -1 when there is none. Set by RunHttpServer, taken away by
+// StopHttpServer (from any thread); read by the listener thread.
+extern std::atomic<int> HttpListener;
 // Starts the server's threads (StartThread; tests put a failing one in).
 extern int (*HttpThreadStarter)(ThreadFunc, int, pthread_t*);
 // Connection threads running now.

@@ -592,11 +592,10 @@ bool RunFileCommand(int socket, char* buffer, QueryState& q, const char* value) 
     SendText(socket, buffer, "#!Run refused: %s\n", shown.c_str());
     return false;
   }
-  if (BusyFlag) {
+  if (BusyFlag.exchange(1)) {
     SendText(socket, buffer, "#!Log Processing failed with error code %ld\r\n", static_cast<long>(kStatusRefusedBusy));
     return false;
   }
-  BusyFlag = 1;
   SetOutputConfinement(WebRunWriteFolders());
   int ok = QueryProcessLogs(buffer, socket, value, q.mode, q.progress, database, q.count);
   ClearOutputConfinement();

@@ -18,8 +18,6 @@
 
 namespace {
 
-char gEscaped[kEscapeBufferSize];
-
 void Send(char* buffer, int socket, const char* format, ...) __attribute__((format(printf, 3, 4)));
 void Send(char* buffer, int socket, const char* format, ...) {
   va_list args;
@@ -77,7 +75,7 @@ void NameCountRow(char* buffer, int socket, int mode, const char* name, uint32_t
   if (mode == kModeHtml)
     Send(buffer, socket, "<tr><td>%s</td><td>%ld</td></tr>\n", HtmlAttribute(name).c_str(), value);
   else if (mode == kModeXml)
-    Send(buffer, socket, "<file name=\"%s\" %s=\"%ld\"/>\n", EscapeQueryText(name), xml_attr, value);
+    Send(buffer, socket, "<file name=\"%s\" %s=\"%ld\"/>\n", EscapeQueryText(name).c_str(), xml_attr, value);
   else if (mode == kModeRaw)
     Send(buffer, socket, "%s %ld\n", name, value);
   else
@@ -86,20 +84,20 @@ void NameCountRow(char* buffer, int socket, int mode, const char* name, uint32_t
 
 }  // namespace
 
-const char* EscapeQueryText(const char* text) {
-  int n = 0;
-  for (const char* p = text ? text : ""; *p && n < kEscapeCut; ++p) {
+std::string EscapeQueryText(const char* text) {
+  std::string escaped;
+  for (const char* p = text ? text : ""; *p && escaped.size() < kEscapeCut; ++p) {
     unsigned char c = static_cast<unsigned char>(*p);
     if (c == '"' || c == '&' || c == '<' || c == '>' || c < 0x20 || c == 0x7f) {
-      if (n + 3 > kEscapeCut) break;
-      std::snprintf(gEscaped + n, 4, "%%%02X", c);
-      n += 3;
+      if (escaped.size() + 3 > kEscapeCut) break;
+      char hex[4];
+      std::snprintf(hex, sizeof hex, "%%%02X", c);
+      escaped += hex;
     } else {
-      gEscaped[n++] = static_cast<char>(c);
+      escaped += static_cast<char>(c);
     }
   }
-  gEscaped[n] = 0;
-  return gEscaped;
+  return escaped;
 }
 
 void ClearPageHits(int slot) {
@@ -122,7 +120,7 @@ void SendStatAll(int slot, char* buffer, int socket, const char* page, int mode,
            static_cast<long>(e->errors));
     } else if (mode == kModeXml) {
       Send(buffer, socket, "<file hash=\"%lx\" name=\"%s\" visits=\"%ld\" hits=\"%ld\" errors=\"%ld\"/>\n", Hex(e->hash),
-           EscapeQueryText(name), static_cast<long>(e->visitors), static_cast<long>(e->hits),
+           EscapeQueryText(name).c_str(), static_cast<long>(e->visitors), static_cast<long>(e->hits),
            static_cast<long>(e->errors));
     } else {
       long average = e->sessions ? static_cast<long>(e->duration / e->sessions) : 0;
@@ -167,7 +165,7 @@ void SendStatHits(int slot, char* buffer, int socket, const char* page, int mode
       Send(buffer, socket,
            any ? "<file name=\"%s\" interarrivaltime=\"%ld\" hits=\"%ld\"/>\n"
                : "<file name=\"%s\" interarrivaltime=\"%ld\" hits=\"%ld\" />\n",
-           EscapeQueryText(name), gap, static_cast<long>(e->hits));
+           EscapeQueryText(name).c_str(), gap, static_cast<long>(e->hits));
     } else if (mode == kModeRaw) {
       Send(buffer, socket, "%s %ld\n", name, static_cast<long>(e->hits));
     } else {
@@ -286,7 +284,7 @@ void SendStatTraversals(int slot, char* buffer, int socket, const char* source, 
              HtmlAttribute(to).c_str(), count);
       } else if (mode == kModeXml) {
         std::string src = EscapeQueryText(from);
-        Send(buffer, socket, "<traversal src=\"%s\" dest=\"%s\" traffic=\"%ld\"/>\n", src.c_str(), EscapeQueryText(to),
+        Send(buffer, socket, "<traversal src=\"%s\" dest=\"%s\" traffic=\"%ld\"/>\n", src.c_str(), EscapeQueryText(to).c_str(),
              count);
       } else if (mode == kModeRaw) {
         Send(buffer, socket, "%s %s %ld\n", from, to, count);
@@ -311,7 +309,7 @@ void SendStatPages(int slot, char* buffer, int socket, int minhits, int mode) {
       if (mode == kModeHtml)
         Send(buffer, socket, "<tr><td>%s</td><td>%lX</td></tr>\n", HtmlAttribute(name).c_str(), Hex(e->hash));
       else if (mode == kModeXml)
-        Send(buffer, socket, "<file name=\"%s\" hash=\"%lX\"/>\n", EscapeQueryText(name), Hex(e->hash));
+        Send(buffer, socket, "<file name=\"%s\" hash=\"%lX\"/>\n", EscapeQueryText(name).c_str(), Hex(e->hash));
       else
         Send(buffer, socket, "%lX %s\n", Hex(e->hash), name);
     }
@@ -329,7 +327,7 @@ void SendStatDomains(char* buffer, int socket, int mode) {
     if (mode == kModeHtml)
       Send(buffer, socket, "<tr><td>%s</td><td>%ld</td></tr>\n", HtmlAttribute(d->name).c_str(), static_cast<long>(slot));
     else if (mode == kModeXml)
-      Send(buffer, socket, "<domain name=\"%s\" num=\"%ld\"/>\n", EscapeQueryText(d->name), static_cast<long>(slot));
+      Send(buffer, socket, "<domain name=\"%s\" num=\"%ld\"/>\n", EscapeQueryText(d->name).c_str(), static_cast<long>(slot));
     else if (mode == kModeRaw)
       Send(buffer, socket, "%s %ld\n", d->name, static_cast<long>(slot));
     else
@@ -349,7 +347,7 @@ void SendStatSummary(char* buffer, int socket, int mode) {
       Send(buffer, socket,
            "<domain name=\"%s\" logstart=\"%s\" logend=\"%s\" hits=\"%ld\" cachedhits=\"%ld\" errors=\"%ld\" "
            "days=\"%ld\" visitors=\"%ld\" repeatclients=\"%ld\" bytes=\"%lld\"/>\n",
-           EscapeQueryText(d->name), start.c_str(), end.c_str(), static_cast<long>(d->hits),
+           EscapeQueryText(d->name).c_str(), start.c_str(), end.c_str(), static_cast<long>(d->hits),
            static_cast<long>(d->cachedHits), static_cast<long>(d->errors), static_cast<long>(d->days),
            static_cast<long>(GetTotalHits(d->client)), static_cast<long>(d->repeatVisitors),
            static_cast<long long>(d->bytes));
@@ -474,7 +472,7 @@ void SendStatSessions(int slot, StatList* clients, char* buffer, int socket, int
         }
         if (c == kEventReferrer && d->refer) {
           StatEntry* e = FindStatByHash(d->refer, static_cast<uint32_t>(v));
-          if (e && listing && !raw) Send(buffer, socket, "<referral src=\"%s\"/>", EscapeQueryText(GetName(e)));
+          if (e && listing && !raw) Send(buffer, socket, "<referral src=\"%s\"/>", EscapeQueryText(GetName(e)).c_str());
         }
         if (!IsSessionMarker(c)) {
           StatEntry* e = nullptr;
@@ -490,7 +488,7 @@ void SendStatSessions(int slot, StatList* clients, char* buffer, int socket, int
             if (raw)
               Send(buffer, socket, "%d %lx\n", v - last_page, Hex(static_cast<uint32_t>(c)));
             else
-              Send(buffer, socket, "<file name=\"%s\" interarrivaltime=\"%d\"/>\n", EscapeQueryText(name), v - last_page);
+              Send(buffer, socket, "<file name=\"%s\" interarrivaltime=\"%d\"/>\n", EscapeQueryText(name).c_str(), v - last_page);
           }
           last_page = v;
         }
@@ -548,7 +546,7 @@ void SendSessionPaths(int slot, StatList* /*clients*/, char* buffer, int socket,
         Send(buffer, socket, "%d %d %lx\n", id, average, Hex(item->steps[s].page));
       } else {
         const char* name = d ? GetPageNameById(d, item->steps[s].page) : nullptr;
-        Send(buffer, socket, "<file name=\"%s\" interarrivaltime=\"%d\" />", EscapeQueryText(name ? name : ""), average);
+        Send(buffer, socket, "<file name=\"%s\" interarrivaltime=\"%d\" />", EscapeQueryText(name ? name : "").c_str(), average);
       }
     }
     if (!raw) Send(buffer, socket, "</session>");

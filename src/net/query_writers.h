@@ -2,11 +2,11 @@
 // value from the domains of the last analysis, streaming its rows to the
 // connection in the request's output mode. Names from logs are escaped for
 // the mode: HTML text in html rows, %-escapes in xml attributes.
-// Process-wide state of this unit: the EscapeQueryText buffer.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
+#include <string>
 
 struct StatList;
 
@@ -15,13 +15,11 @@ enum OutputMode : int { kModeHtml = 0, kModeXml = 1, kModeRaw = 2, kModeHash = 3
 
 // The answer buffer every piece is formatted into before it is sent.
 inline constexpr int kQueryAnswerSize = 65365;
-inline constexpr int kEscapeBufferSize = 16384;
-inline constexpr int kEscapeCut = 16380;
+inline constexpr size_t kEscapeCut = 16380;
 
 // For an xml attribute: '"' becomes %22, '&' %26, '<' %3C, '>' %3E and
-// control characters %XX; the rest is copied. The result lives in one shared
-// buffer (cut after 16,380 characters) until the next call.
-const char* EscapeQueryText(const char* text);
+// control characters %XX; the rest is copied, cut after 16,380 characters.
+std::string EscapeQueryText(const char* text);
 
 void SendStatAll(int slot, char* buffer, int socket, const char* page, int mode, int minhits);
 // top > 0: only the top pages by hits, the most hit first (dotop=).

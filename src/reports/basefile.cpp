@@ -68,7 +68,7 @@ int baseFile::FormatBounded(char* buffer, size_t size, const char* format, va_li
 
 int baseFile::BeginDocument(const std::string&, FILE*) { return 1; }
 void baseFile::AddOutlineText(const std::string&, int, int) {}
-const char* baseFile::ConvertText(const char* text) { return text; }
+std::string baseFile::ConvertText(const char* text) { return text ? text : ""; }
 
 const char* baseFile::GetColumnLayout(uint32_t tag) { return FindColumnLayout(tag); }
 

@@ -67,7 +67,7 @@ class baseFile {
   virtual int WriteDomains(int16_t value, int logCount);
   virtual int BeginDocument(const std::string& title, FILE* file);
   virtual void AddOutlineText(const std::string& text, int level, int flag);
-  virtual const char* ConvertText(const char* text);
+  virtual std::string ConvertText(const char* text);
   virtual int IsReportEnabled(int id);
   virtual int WriteReport(StatList* list, int id);
   virtual int WriteReportFiltered(StatList* list, int id, StatFilter filter);

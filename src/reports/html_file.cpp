@@ -64,7 +64,8 @@ std::string DomainOutputDir(DomainStats* domain) {
 
 htmlFile::htmlFile() {
   outputType = kFormatHtml;
-  extension = GetOutputExtension(&gSettings);
+  outputExtension = GetOutputExtension(&gSettings);
+  extension = outputExtension.c_str();
   sessionWriter = new CKHTMLSessionWriter(extension, this);
 }
 

@@ -130,4 +130,6 @@ class htmlFile : public baseFile {
   std::string SiblingPath(const char* path, const char* name) const;
   // Writes the list page of the frames and the quick links.
   int WriteListPage(DomainStats* domain, const char* path);
+  // What `extension` points at: the output's own extension.
+  std::string outputExtension;
 };

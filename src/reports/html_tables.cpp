@@ -29,7 +29,7 @@ std::string Span(int columns) {
 }
 
 // The readable, escaped text of a name from the logs.
-std::string Readable(const char* text) { return HtmlText(UrlDecodeForDisplay(text ? text : "")); }
+std::string Readable(const char* text) { return HtmlText(UrlDecodeForDisplay(text).c_str()); }
 
 // An opening <a> for a link from the logs, "" when it may not be a link.
 std::string LinkOpen(const char* link, const char* extra) {

@@ -73,12 +73,11 @@ CKPDFSessionWriter* PDFReportWriter::SessionWriter() {
 
 // ---- Text ----
 
-const char* PDFReportWriter::ConvertText(const char* text) {
-  static std::string converted;
-  converted = text ? text : "";
+std::string PDFReportWriter::ConvertText(const char* text) {
+  std::string converted = text ? text : "";
   DecodeBasicEntities(converted);
   PDFFont::DecodeEntities(converted);
-  return converted.c_str();
+  return converted;
 }
 
 int PDFReportWriter::BeginDocument(const std::string&, FILE* file) {

@@ -30,7 +30,7 @@ class PDFReportWriter : public baseFile, private PDFDocument {
   // ---- Document and text (pdf_report_writer.cpp) ----
   int BeginDocument(const std::string& title, FILE* file) override;
   void AddOutlineText(const std::string& text, int level, int flag) override;
-  const char* ConvertText(const char* text) override;
+  std::string ConvertText(const char* text) override;
   void CloseReportFile(DomainStats* domain, FILE* file, const char* path, int logCount) override;
   int HasHelpCards() override;
   void StyledRunsToMarkup(const StyledRuns& runs, std::string& result) override;

@@ -333,11 +333,11 @@ int PDFReportWriter::WriteDomainIndex() {
   ResetPdfTable();
   BeginTable(nullptr, GetGraphWidth());
   BeginRow(nullptr, gSettings.rgb[1], 1);
-  WriteCaption(nullptr, 2, 0, ConvertText(Lang(2)));
+  WriteCaption(nullptr, 2, 0, ConvertText(Lang(2)).c_str());
   EndRow(nullptr);
   BeginRow(nullptr, gSettings.rgb[2], 2);
   WriteHeaderCell(nullptr, " ", 1);
-  WriteHeaderCell(nullptr, ConvertText(Lang(2)), 1);
+  WriteHeaderCell(nullptr, ConvertText(Lang(2)).c_str(), 1);
   EndRow(nullptr);
   const size_t outLength = strlen(folderOfOut);
   int listed = 0;

@@ -627,16 +627,12 @@ char* ExtensionDot(char* path) {
 }
 }  // namespace
 
-const char* GetOutputExtension(const SettingsRecord* r) {
-  static char extension[sizeof r->out];
+std::string GetOutputExtension(const SettingsRecord* r) {
   if (!r) return ".html";
   char out[sizeof r->out];
   std::memcpy(out, r->out, sizeof out);
   out[sizeof out - 1] = '\0';
-  if (char* dot = ExtensionDot(out)) {
-    std::snprintf(extension, sizeof extension, "%s", dot);
-    return extension;
-  }
+  if (const char* dot = ExtensionDot(out)) return dot;
   return FormatExtension(r->reportformat);
 }
 

@@ -13,8 +13,8 @@ inline bool IsHtmlFormat(int format) { return format < kFormatPdf || format > kF
 
 // The extension of `out` (from the last '.' of its file name), or the one of
 // `reportformat` when `out` has none: ".pdf", ".rtf", ".csv", ".xls", else
-// ".html". The text lives in a buffer that the next call overwrites.
-const char* GetOutputExtension(const SettingsRecord* record);
+// ".html".
+std::string GetOutputExtension(const SettingsRecord* record);
 
 // The image format graphs are written in: PNG for RTF reports, JPEG for
 // PDF reports, GIF for plain HTML reports asking for more than PNG, else

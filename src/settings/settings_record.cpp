@@ -110,10 +110,10 @@ const char* GetOrgMapName(int row) {
   return name ? name : kDefaultOrgMap[row].english;
 }
 
-const char* FormatOrgMapEntry(int row) {
-  static char buffer[kPatternSlotSize];
+std::string FormatOrgMapEntry(int row) {
   const char* pattern = GetOrgMapPattern(row);
-  if (!pattern) return nullptr;
+  if (!pattern) return {};
+  char buffer[kPatternSlotSize];
   std::snprintf(buffer, sizeof buffer, "%s=%s", pattern, GetOrgMapName(row));
   return buffer;
 }
@@ -127,7 +127,10 @@ void SetSummaryTemplate(SettingsRecord* record, const char* mode_folder) {
 void SetDefaultOrgMap(SettingsRecord* record) {
   if (!record) return;
   record->orgmap.count = 0;
-  for (int row = 0; row < kOrgMapRows; ++row) AddPattern(&record->orgmap, FormatOrgMapEntry(row));
+  for (int row = 0; row < kOrgMapRows; ++row) {
+    const std::string entry = FormatOrgMapEntry(row);
+    if (!entry.empty()) AddPattern(&record->orgmap, entry.c_str());
+  }
 }
 
 void SetDefaultSettings(SettingsRecord* r, int language_flag) {

@@ -327,7 +327,7 @@ void SetSummaryTemplate(SettingsRecord* record, const char* mode_folder);
 void SetDefaultOrgMap(SettingsRecord* record);
 const char* GetOrgMapPattern(int row);  // nullptr past the last row
 const char* GetOrgMapName(int row);
-const char* FormatOrgMapEntry(int row);  // one buffer, overwritten by the next call
+std::string FormatOrgMapEntry(int row);  // "pattern=name"; empty past the last row
 
 // Adds a billing charge at the front of the list.
 void AddBillingCharge(SettingsRecord* record, const BillingCharge& charge);

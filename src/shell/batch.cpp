@@ -34,7 +34,7 @@
 #include "shell/postprocess.h"
 #include "shell/transcript.h"
 
-int ScheduledRunFlag = 0;
+std::atomic<int> ScheduledRunFlag{0};
 int W3CExportFlag = 0;
 
 namespace {
@@ -155,7 +155,8 @@ std::string RunDatabaseFile(const SettingsRecord* settings) {
 }
 
 int RunBatchReport(int console_echo) {
-  if (BusyFlag || ScheduledRunFlag) {
+  // The flag is claimed here, so that two starters cannot both pass.
+  if (ScheduledRunFlag || BusyFlag.exchange(1)) {
     Beep();
     SetProcessStatus(kStatusRefusedBusy);
     return 0;

@@ -2,13 +2,16 @@
 // around it, and the progress display every run reports to.
 #pragma once
 
+#include <atomic>
 #include <string>
 
 #include "common/state.h"
 #include "engine/process.h"
 #include "engine/run_progress.h"
 
-extern int ScheduledRunFlag;
+// Set while a scheduled run is on its way (the scheduler) and cleared as it
+// finishes; read wherever a run may start.
+extern std::atomic<int> ScheduledRunFlag;
 extern int W3CExportFlag;
 
 // Refuses (bell on a terminal, status 1) while a run is busy or scheduled;

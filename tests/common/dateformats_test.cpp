@@ -137,9 +137,11 @@ TEST_F(LogDatesTest, FixedOffsetForms) {
   EXPECT_STREQ(ConvertYymmddDate("030626", buf, sizeof buf), "06/26/2003");
   EXPECT_EQ(ConvertYymmddDate("0306", buf, sizeof buf), nullptr);
   EXPECT_EQ(ConvertYymmddDate("030626", buf, 10), nullptr);
-  EXPECT_STREQ(FormatCompactClock("172950"), "17:29:50");
-  EXPECT_EQ(FormatCompactClock("1729"), nullptr);
-  EXPECT_EQ(FormatCompactClock(nullptr), nullptr);
+  char clock[kClockTextSize];
+  EXPECT_STREQ(FormatCompactClock("172950", clock, sizeof clock), "17:29:50");
+  EXPECT_EQ(FormatCompactClock("1729", clock, sizeof clock), nullptr);
+  EXPECT_EQ(FormatCompactClock(nullptr, clock, sizeof clock), nullptr);
+  EXPECT_EQ(FormatCompactClock("172950", clock, sizeof clock - 1), nullptr);
 }
 
 TEST_F(LogDatesTest, MonthNameDates) {
@@ -166,14 +168,21 @@ TEST_F(LogDatesTest, TwelveHourClocks) {
       {"12:00:00 PM", "12:00:00 PM"}, {"08:15:00 Pm", "08:15:00 Pm"}, {"11:59:59 pM", "23:59:59"},
       {"17:29:50", "17:29:50"},     {"", ""},
   };
-  for (const Case& c : cases) EXPECT_STREQ(ConvertAmPmClock(c.text), c.expected) << c.text;
-  EXPECT_EQ(ConvertAmPmClock(nullptr), nullptr);
+  char clock[kAmPmClockSize];
+  for (const Case& c : cases) EXPECT_STREQ(ConvertAmPmClock(c.text, clock, sizeof clock), c.expected) << c.text;
+  EXPECT_EQ(ConvertAmPmClock(nullptr, clock, sizeof clock), nullptr);
   // An unchanged text is handed back as it was given.
   const char* morning = "10:30 AM";
-  EXPECT_EQ(ConvertAmPmClock(morning), morning);
+  EXPECT_EQ(ConvertAmPmClock(morning, clock, sizeof clock), morning);
   std::string longText(200, '1');
   longText += " PM";
-  EXPECT_EQ(ConvertAmPmClock(longText.c_str()), longText.c_str());
+  EXPECT_EQ(ConvertAmPmClock(longText.c_str(), clock, sizeof clock), longText.c_str());
+  // Two results held at once stay apart.
+  char other[kAmPmClockSize];
+  const char* a = ConvertAmPmClock("1:40:05 PM", clock, sizeof clock);
+  const char* b = ConvertAmPmClock("9:05 PM", other, sizeof other);
+  EXPECT_STREQ(a, "13:40:05");
+  EXPECT_STREQ(b, "21:05");
 }
 
 }  // namespace

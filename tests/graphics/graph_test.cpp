@@ -261,13 +261,10 @@ TEST_F(GraphTest, PlotWithoutImageDrawsNothing) {
 
 TEST_F(GraphTest, TextHelpers) {
   StandardPlot plot;
-  const char* a = plot.ConvertText(nullptr);
-  EXPECT_STREQ(a, "");
-  const char* b = plot.ConvertText("caf&eacute;");
-  EXPECT_EQ(a, b);
-  EXPECT_STREQ(b, "caf\xC3\xA9");
+  EXPECT_EQ(plot.ConvertText(nullptr), "");
+  EXPECT_EQ(plot.ConvertText("caf&eacute;"), "caf\xC3\xA9");
   // Log bytes of no UTF-8 character and control bytes are shown, not drawn.
-  EXPECT_STREQ(plot.ConvertText("a\xE9\x1b"), "a\\xe9\\x1b");
+  EXPECT_EQ(plot.ConvertText("a\xE9\x1b"), "a\\xe9\\x1b");
 
   const double w4 = plot.GetTextWidth("abcd", 1);
   const double room = w4 + plot.GetTextWidth("...", 1);

@@ -567,7 +567,9 @@ TEST_F(HttpAccessTest, ConnectionThreadsAreCapped) {
     std::unique_lock<std::recursive_mutex> lock(HttpRunLock);
     for (int i = 0; i < kClients; ++i)
       clients.emplace_back([&] {
-        if (Get("/settings.xml").rfind("HTTP/1.0 200 OK\r\n", 0) == 0) ++answered;
+        const std::string answer =
+            RawRequest("GET /settings.xml HTTP/1.0\r\n" + httptest::CookieLine() + "\r\n", true, false);
+        if (answer.rfind("HTTP/1.0 200 OK\r\n", 0) == 0) ++answered;
       });
     // Threads start at the machine's pace: wait until they all stand, or
     // long enough that a missing one is a fault, not a slow machine.

@@ -11,6 +11,7 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -78,6 +79,19 @@ inline void StartFolders(const std::string& out, const std::vector<std::string>&
   std::snprintf(s->out, sizeof s->out, "%s", kept_out.c_str());
 }
 
+// The settings, the input logs and the run state are shared with the
+// server's threads, which touch them only under the server's run lock. The
+// test takes that lock for a moment before each request (waiting for a run
+// that holds it) and after each answer (unless a run holds it), so that its
+// own reads and writes are ordered with the server's as a request's are.
+inline void SyncWithServer(bool wait) {
+  std::unique_lock<std::recursive_mutex> lock(HttpRunLock, std::defer_lock);
+  if (wait)
+    lock.lock();
+  else
+    (void)lock.try_lock();
+}
+
 inline int Connect(uint16_t port) {
   int s = socket(AF_INET, SOCK_STREAM, 0);
   sockaddr_in a{};
@@ -102,13 +116,17 @@ inline std::string ReadAll(int s) {
 }
 
 // Sends the bytes (then closes the sending side) and reads the answer.
-inline std::string RawRequest(const std::string& bytes, bool close_write = true) {
+// Without `sync` the request does not wait for the run lock: for clients
+// that touch no shared state while the test itself holds the lock.
+inline std::string RawRequest(const std::string& bytes, bool close_write = true, bool sync = true) {
   int s = Connect(ServerPort());
   if (s < 0) return "<no connection>";
+  if (sync) SyncWithServer(true);
   send(s, bytes.data(), bytes.size(), MSG_NOSIGNAL);
   if (close_write) shutdown(s, SHUT_WR);
   std::string answer = ReadAll(s);
   close(s);
+  if (sync) SyncWithServer(false);
   return answer;
 }
 
@@ -142,7 +160,10 @@ inline std::string Curl(const std::string& path, bool token = true, std::vector<
   }
   args.insert(args.end(), extra.begin(), extra.end());
   args.push_back(url);
-  return testsupport::RunProgram(args).out;
+  SyncWithServer(true);
+  std::string answer = testsupport::RunProgram(args).out;
+  SyncWithServer(false);
+  return answer;
 }
 
 inline std::string Body(const std::string& answer) {

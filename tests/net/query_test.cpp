@@ -236,9 +236,9 @@ TEST_F(QueryTest, StatisticBeforeAnyAnalysisWhenNoneRan) {
 }
 
 TEST(QueryText, EscapeQueryTextKeepsAttributesWellFormed) {
-  EXPECT_STREQ(EscapeQueryText("a\"b&c<d>e\x01" "f'g"), "a%22b%26c%3Cd%3Ee%01f'g");
+  EXPECT_EQ(EscapeQueryText("a\"b&c<d>e\x01" "f'g"), "a%22b%26c%3Cd%3Ee%01f'g");
   std::string long_name(20000, 'x');
-  EXPECT_EQ(std::string(EscapeQueryText(long_name.c_str())).size(), 16380u);
+  EXPECT_EQ(EscapeQueryText(long_name.c_str()).size(), 16380u);
 }
 
 TEST(QueryText, NextQueryItem) {

@@ -414,7 +414,7 @@ TEST_F(OptionFields, OutputExtensionAndImageFormat) {
   for (const auto& c : cases) {
     std::snprintf(r->out, sizeof r->out, "%s", c.out);
     r->reportformat = static_cast<uint8_t>(c.format);
-    EXPECT_STREQ(GetOutputExtension(r.get()), c.extension) << c.out;
+    EXPECT_EQ(GetOutputExtension(r.get()), c.extension) << c.out;
   }
   std::snprintf(r->out, sizeof r->out, "index.HTML");
   ApplyLine(r.get(), "reportformat html");

@@ -45,11 +45,13 @@ TEST(BatchGuard, BusyRunIsRefusedWithStatusOne) {
   BusyFlag = 1;
   EXPECT_EQ(RunBatchReport(0), 0);
   EXPECT_EQ(GetProcessStatus(), kStatusRefusedBusy);
+  EXPECT_EQ(BusyFlag, 1);  // still the running one's
   BusyFlag = 0;
   ScheduledRunFlag = 1;
   SetProcessStatus(0);
   RunBatchReport(0);
   EXPECT_EQ(GetProcessStatus(), kStatusRefusedBusy);
+  EXPECT_EQ(BusyFlag, 0);  // a refused run claims nothing
   ScheduledRunFlag = 0;
   SetProcessStatus(0);
 }
