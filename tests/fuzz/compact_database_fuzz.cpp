@@ -13,6 +13,7 @@
 #include "engine/compact_db.h"
 #include "engine/compact_db_file.h"
 #include "engine/logentry.h"
+#include "fuzz_io.h"
 
 namespace {
 
@@ -41,12 +42,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const std::string& path = InputPath();
   const int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
   if (fd < 0) std::abort();
-  size_t done = 0;
-  while (done < size) {
-    const ssize_t n = write(fd, data + done, size - done);
-    if (n <= 0) std::abort();
-    done += static_cast<size_t>(n);
-  }
+  WriteInputOrAbort(fd, data, size);
   close(fd);
   int32_t first_day = 0;
   int64_t total = 0;

@@ -14,6 +14,7 @@
 #include "engine/hitprep.h"
 #include "settings/lang_strings.h"
 #include "settings/settings_record.h"
+#include "fuzz_io.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   static const bool ready = [] {
@@ -25,12 +26,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   (void)ready;
   const int fd = memfd_create("database", MFD_CLOEXEC);
   if (fd < 0) std::abort();
-  size_t done = 0;
-  while (done < size) {
-    const ssize_t n = write(fd, data + done, size - done);
-    if (n <= 0) std::abort();
-    done += static_cast<size_t>(n);
-  }
+  WriteInputOrAbort(fd, data, size);
   lseek(fd, 0, SEEK_SET);
   gzFile stream = gzdopen(fd, "rb");
   if (!stream) std::abort();
