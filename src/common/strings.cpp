@@ -181,19 +181,30 @@ int CountChar(const char* text, int c) {
 
 // --- Tokens, lines and pieces -----------------------------------------------------
 
+namespace {
+
+// The n-th c of text (null when it has fewer, or c is the end byte); *seen
+// tells how many it passed, the n-th included.
+const char* NthChar(const char* text, int c, int n, int* seen) {
+  int count = 0;
+  const char* found = nullptr;
+  if (static_cast<char>(c) != 0)
+    for (const char* p = strchr(text, static_cast<char>(c)); p; p = strchr(p + 1, static_cast<char>(c)))
+      if (++count == n) {
+        found = p;
+        break;
+      }
+  if (seen) *seen = count;
+  return found;
+}
+
+}  // namespace
+
 int CopyUntilNthChar(char* dest, const char* src, int c, int n) {
   if (!dest) return 0;
   size_t i = 0;
   if (src && n > 0) {
-    const char* end = nullptr;
-    if (static_cast<char>(c) != 0) {
-      int seen = 0;
-      for (const char* p = strchr(src, static_cast<char>(c)); p; p = strchr(p + 1, static_cast<char>(c)))
-        if (++seen == n) {
-          end = p;
-          break;
-        }
-    }
+    const char* end = NthChar(src, c, n, nullptr);
     i = end ? static_cast<size_t>(end - src) : strlen(src);
     memmove(dest, src, i);
   }
@@ -208,13 +219,7 @@ int CutAtNthChar(char* text, int c, int n) {
     return 0;
   }
   int seen = 0;
-  if (static_cast<char>(c) == 0) return 0;
-  for (char* p = strchr(text, static_cast<char>(c)); p; p = strchr(p + 1, static_cast<char>(c))) {
-    if (++seen == n) {
-      *p = 0;
-      break;
-    }
-  }
+  if (const char* at = NthChar(text, c, n, &seen)) text[at - text] = 0;
   return seen;
 }
 
