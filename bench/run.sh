@@ -12,7 +12,9 @@
 # threads the machine has, once with one thread, and by analog (when
 # installed) with every report on and with its own defaults. The xvltx runs
 # print where their time went (XVLTX_PHASES). Then the micro-benchmarks
-# (BENCH_MICRO=0 leaves them out). The end of the output repeats the
+# (BENCH_MICRO=0 leaves them out). The threaded run and analog with every
+# report take turns BENCH_REPEATS times (2 by default) and each side's
+# fastest run counts. The end of the output repeats the
 # figures as the rows of the README's tables.
 #
 # It fails (exit status 1) when an xvltx run is wrong: a failed run, no
@@ -26,6 +28,7 @@ logs=${BENCH_LOGS:-ips low real names}
 work="$build/bench-run"
 mkdir -p "$work"
 
+repeats=${BENCH_REPEATS:-2}
 cores=$(nproc)
 threads=${XVLTX_THREADS:-$cores}
 export VLTXHOME="$top/home/"
@@ -111,6 +114,7 @@ run_analog() {
 mib() { awk -v k="$1" 'BEGIN{printf "%.0f", k/1024}'; }
 rate() { awk -v n="$lines" -v s="$1" 'BEGIN{ if (s > 0) printf "%.0f", n/s; else print "n/a" }'; }
 row() { printf "%-28s %8s %8s %9s %11s\n" "$@"; }
+faster() { awk -v a="$1" -v b="$2" 'BEGIN{ exit !(a < b) }'; }
 ratio() { awk -v a="$1" -v b="$2" 'BEGIN{ if (b > 0) printf "%.2f", a/b; else print "n/a" }'; }
 
 have_analog=1
@@ -142,8 +146,24 @@ for r in "${runs[@]}"; do
   p=${r%%:*} lines=${r##*:}
   log=$(logfile "$p" "$lines")
   tag="$p-$lines"
-  run_xvltx "threads-$tag" "$threads" "$log"
-  t_wall=$wall t_cpu=$cpu t_rss=$rss
+  # The threaded run and analog with every report take turns, $repeats
+  # times; each keeps the figures of its fastest run (the machine's speed
+  # moves between runs, and both sides are timed alike).
+  t_wall="" best_all=""
+  for ((i = 1; i <= repeats; i++)); do
+    run_xvltx "threads-$tag" "$threads" "$log"
+    if [ -z "$t_wall" ] || faster "$wall" "$t_wall"; then
+      t_wall=$wall t_cpu=$cpu t_rss=$rss
+      cp "$work/run-threads-$tag.txt" "$work/best-threads-$tag.txt"
+    fi
+    if [ "$have_analog" = 1 ]; then
+      run_analog "analog-all-$tag" +A "$log"
+      if [ -n "$a_wall" ] && { [ -z "$best_all" ] || faster "$a_wall" "${best_all%% *}"; }; then
+        best_all="$a_wall $a_cpu $a_rss"
+      fi
+    fi
+  done
+  mv "$work/best-threads-$tag.txt" "$work/run-threads-$tag.txt"
   run_xvltx "one-$tag" 1 "$log"
   o_wall=$wall o_cpu=$cpu o_rss=$rss
   /usr/bin/python3 "$top/bench/same_reports.py" "$work/out-threads-$tag" "$work/out-one-$tag" > "$work/report-diff-$tag.txt" ||
@@ -160,7 +180,12 @@ for r in "${runs[@]}"; do
   ratio_all="" ratio_defaults=""
   if [ "$have_analog" = 1 ]; then
     for mode in all defaults; do
-      if [ "$mode" = all ]; then run_analog "analog-$mode-$tag" +A "$log"; else run_analog "analog-$mode-$tag" "$log"; fi
+      if [ "$mode" = all ]; then
+        a_wall="" a_cpu="" a_rss=""
+        [ -n "$best_all" ] && read -r a_wall a_cpu a_rss <<< "$best_all"
+      else
+        run_analog "analog-$mode-$tag" "$log"
+      fi
       [ -n "$a_wall" ] || continue
       row "analog, $mode" "$a_wall" "$a_cpu" "$(mib "$a_rss")" "$(rate "$a_wall")"
       label="analog, every report"
