@@ -215,9 +215,11 @@ TEST(RasterDraw, FilledPolygonSetsTheSamePixelsAsDividingFiller) {
     // Mostly pie wedges (two rim points and the centre), then any shape,
     // with repeated points and flat edges; partly outside the image too.
     const int count = round % 3 == 0 ? 3 : 1 + static_cast<int>(random() % 12);
+    // Some reach far out, so crossings step by many pixels a row.
+    const int spread = round % 7 == 0 ? 3000 : 20;
     std::vector<RasterPoint> points;
     for (int i = 0; i < count; ++i) {
-      RasterPoint p{coordinate(-20, width + 20), coordinate(-20, height + 20)};
+      RasterPoint p{coordinate(-spread, width + spread), coordinate(-spread, height + spread)};
       if (i > 0 && random() % 5 == 0) p.y = points[random() % points.size()].y;
       if (i > 0 && random() % 8 == 0) p = points[i - 1];
       points.push_back(p);

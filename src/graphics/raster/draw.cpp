@@ -319,43 +319,85 @@ void ImageFilledPolygon(RasterImage* image, const RasterPoint* points, int count
   }
 
   const int width = image->width;
-  for (int y = miny; y < lastRow; ++y) {
-    int n = 0;
-    bool first = true;
-    int lastX = 0;
-    int lastDir = 0;
-    int closing = 0;  // crossing of edge 0 in this row, worked out once
+  // Fills row y between the two crossings of a two-crossing row.
+  auto fillPair = [&](int y, int a, int b) {
+    const float fa = static_cast<float>(a), fb = static_cast<float>(b);
+    const int right = static_cast<int>(std::max(fa, fb));
+    if (right < 0 || right > 9998) return;
+    const int left = std::max(static_cast<int>(std::min(fa, fb)), 0);
+    const int last = std::min(right, width - 1);
+    if (left <= last) FillSpan(image, y, left, last, color);
+  };
+  int fewVisits[9];
+  std::vector<int> manyVisits;
+  int* visits = fewVisits;
+  if (count >= 9) {
+    manyVisits.resize(static_cast<size_t>(count) + 1);
+    visits = manyVisits.data();
+  }
+  // The rows go in bands over which the same edges cross them.
+  for (int y = miny; y < lastRow;) {
+    int bandEnd = lastRow;
+    int v = 0;  // edges crossing the band, in the order a row meets them
     for (int i = 0; i <= count; ++i) {
-      FillEdge& e = edges[i == count ? 0 : i];
-      if (e.dir == 0 || y < e.y1 || y > e.y2) continue;
-      int x;
-      if (i == count)
-        x = closing;
-      else
-        x = e.CrossingAt(y);
-      if (i == 0) closing = x;
-      if (!first) {
-        if (e.fromFirstRow && e.dir == lastDir) continue;
-        if (x == lastX && e.dir == lastDir) continue;
+      const FillEdge& e = edges[i == count ? 0 : i];
+      if (e.dir == 0 || e.y2 < y) continue;
+      if (e.y1 > y) {
+        bandEnd = std::min(bandEnd, e.y1);
+        continue;
       }
-      if (i > 0) ints[n++] = static_cast<float>(x);
-      lastX = x;
-      lastDir = e.dir;
-      first = false;
+      if (e.y2 < bandEnd - 1) bandEnd = e.y2 + 1;
+      visits[v++] = i;
     }
-    // A handful of crossings: sorted in place.
-    for (int k = 1; k < n; ++k) {
-      const float v = ints[k];
-      int j = k;
-      for (; j > 0 && ints[j - 1] > v; --j) ints[j] = ints[j - 1];
-      ints[j] = v;
+    // Two edges running opposite ways (the sides of most shapes) never have
+    // a crossing dropped: each row is the one span between them.
+    FillEdge* a = nullptr;
+    FillEdge* b = nullptr;
+    if (v == 2) {
+      a = &edges[visits[0]];
+      b = &edges[visits[1]];
+    } else if (v == 3 && visits[0] == 0 && visits[2] == count) {
+      a = &edges[0];
+      b = &edges[visits[1]];
     }
-    for (int k = 0; k + 1 < n; k += 2) {
-      const int right = static_cast<int>(ints[k + 1]);
-      if (right < 0 || right > 9998) continue;
-      const int left = std::max(static_cast<int>(ints[k]), 0);
-      const int last = std::min(right, width - 1);
-      if (left <= last) FillSpan(image, y, left, last, color);
+    if (a && a->dir != b->dir) {
+      for (; y < bandEnd; ++y) fillPair(y, a->CrossingAt(y), b->CrossingAt(y));
+      continue;
+    }
+    for (; y < bandEnd; ++y) {
+      int n = 0;
+      bool first = true;
+      int lastX = 0;
+      int lastDir = 0;
+      int closing = 0;  // crossing of edge 0 in this row, worked out once
+      for (int k = 0; k < v; ++k) {
+        const int i = visits[k];
+        FillEdge& e = edges[i == count ? 0 : i];
+        const int x = i == count ? closing : e.CrossingAt(y);
+        if (i == 0) closing = x;
+        if (!first) {
+          if (e.fromFirstRow && e.dir == lastDir) continue;
+          if (x == lastX && e.dir == lastDir) continue;
+        }
+        if (i > 0) ints[n++] = static_cast<float>(x);
+        lastX = x;
+        lastDir = e.dir;
+        first = false;
+      }
+      // A handful of crossings: sorted in place.
+      for (int k = 1; k < n; ++k) {
+        const float f = ints[k];
+        int j = k;
+        for (; j > 0 && ints[j - 1] > f; --j) ints[j] = ints[j - 1];
+        ints[j] = f;
+      }
+      for (int k = 0; k + 1 < n; k += 2) {
+        const int right = static_cast<int>(ints[k + 1]);
+        if (right < 0 || right > 9998) continue;
+        const int left = std::max(static_cast<int>(ints[k]), 0);
+        const int last = std::min(right, width - 1);
+        if (left <= last) FillSpan(image, y, left, last, color);
+      }
     }
   }
 }
