@@ -50,14 +50,32 @@ void* QuickSortMedian3(char* dest, char* a, char* b, char* c, const QuickSortRec
   return nullptr;
 }
 
-void* QuickSortRange(char* lo, char* hi, const QuickSortRecord* record, int ascending) {
-  const size_t size = record->elementSize;
-  if (size == 0) return nullptr;
+namespace {
+
+// Exchanges two elements of Size bytes (Size 0: of `size` bytes).
+template <size_t Size>
+inline void SwapElements(void* a, void* b, size_t size) {
+  if constexpr (Size == 0) {
+    SwapBlocks(a, b, size);
+  } else {
+    if (a == b) return;
+    unsigned char t[Size];
+    std::memcpy(t, a, Size);
+    std::memcpy(a, b, Size);
+    std::memcpy(b, t, Size);
+  }
+}
+
+// The sort, with the element size fixed at compile time for the common
+// sizes (Size 0: taken from the record), so that swaps are a few moves.
+template <size_t Size>
+void* SortRange(char* lo, char* hi, const QuickSortRecord* record, int ascending) {
+  const size_t size = Size ? Size : record->elementSize;
   while (hi > lo && static_cast<size_t>(hi - lo) / size > 1) {
     const size_t n = static_cast<size_t>(hi - lo) / size;
     char* random = lo + static_cast<size_t>(std::rand()) % n * size;
     if (n <= kMedianAbove) {
-      SwapBlocks(lo, random, size);
+      SwapElements<Size>(lo, random, size);
     } else if (void* stop = QuickSortMedian3(lo, lo, lo + n / 2 * size, random, record)) {
       return stop;
     }
@@ -79,7 +97,7 @@ void* QuickSortRange(char* lo, char* hi, const QuickSortRecord* record, int asce
         j -= size;
       }
       if (i >= j) break;
-      SwapBlocks(i, j, size);
+      SwapElements<Size>(i, j, size);
       i += size;
       j -= size;
     }
@@ -88,17 +106,30 @@ void* QuickSortRange(char* lo, char* hi, const QuickSortRecord* record, int asce
       lo += size;  // the pivot is already in place
       continue;
     }
-    SwapBlocks(lo, j, size);
+    SwapElements<Size>(lo, j, size);
     // Recurse into the smaller part, go on with the larger one.
     if (j - lo < hi - (j + size)) {
-      if (void* stop = QuickSortRange(lo, j, record, ascending)) return stop;
+      if (void* stop = SortRange<Size>(lo, j, record, ascending)) return stop;
       lo = j + size;
     } else {
-      if (void* stop = QuickSortRange(j + size, hi, record, ascending)) return stop;
+      if (void* stop = SortRange<Size>(j + size, hi, record, ascending)) return stop;
       hi = j;
     }
   }
   return nullptr;
+}
+
+}  // namespace
+
+void* QuickSortRange(char* lo, char* hi, const QuickSortRecord* record, int ascending) {
+  switch (record->elementSize) {
+    case 0: return nullptr;
+    case 8: return SortRange<8>(lo, hi, record, ascending);
+    case 16: return SortRange<16>(lo, hi, record, ascending);
+    case 20: return SortRange<20>(lo, hi, record, ascending);
+    case 24: return SortRange<24>(lo, hi, record, ascending);
+    default: return SortRange<0>(lo, hi, record, ascending);
+  }
 }
 
 void* QuickSort(void* base, size_t count, size_t size, QuickSortCompare compare, int ascending) {

@@ -33,9 +33,13 @@ void SelectLiteral(StatEntry* e, int32_t used, int32_t count, int direction, Com
   }
 }
 
-// `cmp` must be a consistent ranking (three-way, transitive).
+// `cmp` must be a consistent ranking (three-way, transitive). The selection
+// runs over `used` slots: slot k is the entry at position slots[k], or at k
+// when `slots` is null (slots rise with the positions).
 template <typename Compare>
-bool SelectFast(StatEntry* e, int32_t used, int32_t count, int direction, Compare cmp) {
+bool SelectFast(StatEntry* e, const int32_t* slots, int32_t used, int32_t count, int direction,
+                Compare cmp) {
+  auto position = [slots](int32_t k) { return slots ? slots[k] : k; };
   struct Item {
     int32_t id;   // position of the entry when the selection began
     int32_t pos;  // position the entry had when the item was pushed
@@ -54,10 +58,11 @@ bool SelectFast(StatEntry* e, int32_t used, int32_t count, int direction, Compar
     at[static_cast<size_t>(k)] = k;
     heap.push_back(Item{k, k});
   }
-  auto entryOf = [&](int32_t id) { return &e[where[static_cast<size_t>(id)]]; };
+  auto positionOf = [&](int32_t id) { return position(where[static_cast<size_t>(id)]); };
+  auto entryOf = [&](int32_t id) { return &e[positionOf(id)]; };
   // lower(a, b): b is picked before a.
   auto lower = [&](const Item& a, const Item& b) {
-    const int c = cmp(entryOf(a.id), where[static_cast<size_t>(a.id)], entryOf(b.id), where[static_cast<size_t>(b.id)]);
+    const int c = cmp(entryOf(a.id), positionOf(a.id), entryOf(b.id), positionOf(b.id));
     if (c != 0) return direction ? c > 0 : c < 0;
     return direction ? a.pos < b.pos : a.pos > b.pos;
   };
@@ -73,7 +78,7 @@ bool SelectFast(StatEntry* e, int32_t used, int32_t count, int direction, Compar
     const int32_t p = top.pos;
     if (p == i) continue;
     const int32_t x = at[static_cast<size_t>(i)];
-    SwapEntries(&e[i], &e[p]);
+    SwapEntries(&e[position(i)], &e[position(p)]);
     at[static_cast<size_t>(i)] = top.id;
     at[static_cast<size_t>(p)] = x;
     where[static_cast<size_t>(top.id)] = i;
@@ -115,18 +120,8 @@ bool SelectFew(StatEntry* e, int32_t used, int32_t count, int direction, Rank ra
   }
   for (int32_t i = 0; i < count; ++i) kept.push_back(i);
   std::sort(kept.begin(), kept.end());
-  // The selection as SelectLiteral does it, over the kept positions only.
-  for (size_t k = 0; k < static_cast<size_t>(count); ++k) {
-    const int32_t i = kept[k];
-    int32_t best = i;
-    for (size_t m = k + 1; m < kept.size(); ++m) {
-      const int32_t j = kept[m];
-      const int c = rank(&e[best], best, &e[j], j);
-      if (direction ? c >= 0 : c < 0) best = j;
-    }
-    SwapEntries(&e[i], &e[best]);
-  }
-  return true;
+  // The selection over the kept positions, the heap way.
+  return SelectFast(e, kept.data(), static_cast<int32_t>(kept.size()), count, direction, rank);
 }
 
 // Below this much work the plain scan is as quick.
@@ -136,7 +131,7 @@ template <typename Compare, typename Rank>
 void Select(StatEntry* e, int32_t used, int32_t count, int direction, bool ranked, Compare cmp, Rank rank) {
   if (ranked && static_cast<int64_t>(count) * used > kFastSelectionWork) {
     if (used / 2 > count && SelectFew(e, used, count, direction, rank)) return;
-    if (SelectFast(e, used, count, direction, rank)) return;
+    if (SelectFast(e, nullptr, used, count, direction, rank)) return;
   }
   SelectLiteral(e, used, count, direction, cmp);
 }

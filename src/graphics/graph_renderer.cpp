@@ -2,7 +2,9 @@
 // then axes, legend and the items of the graph's style.
 #include "graphics/graph_renderer.h"
 
+#include <charconv>
 #include <cinttypes>
+#include <cstring>
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
@@ -53,6 +55,39 @@ bool StopsAt(const GraphLayout* layout, int i) {
   return false;
 }
 
+// Writes `text` into out as snprintf("%s") would: cut to size - 1 bytes.
+void CopyCut(char* out, size_t size, const char* text, size_t length) {
+  const size_t n = std::min(length, size - 1);
+  std::memcpy(out, text, n);
+  out[n] = '\0';
+}
+
+// printf's "%.<decimals>f<unit>" of v / 2^shift, worked out in integers: the
+// quotient is exact, and a tie rounds to even as printf rounds it. False
+// when v * 10^decimals would not fit.
+bool FormatBinaryFraction(char* out, size_t size, int64_t v, int shift, int decimals,
+                          const char* unit) {
+  const int64_t scale = decimals == 1 ? 10 : 100;
+  // Past 2^53 printf is given v rounded to a double.
+  if (v < 0 || v > (int64_t{1} << 53)) return false;
+  const int64_t scaled = v * scale;
+  int64_t q = scaled >> shift;
+  const int64_t rest = scaled & ((int64_t{1} << shift) - 1);
+  const int64_t half = int64_t{1} << (shift - 1);
+  if (rest > half || (rest == half && (q & 1))) ++q;
+  char text[64];
+  char* end = std::to_chars(text, text + 24, q / scale).ptr;
+  *end++ = '.';
+  const int64_t fraction = q % scale;
+  if (decimals == 2) *end++ = static_cast<char>('0' + fraction / 10);
+  *end++ = static_cast<char>('0' + fraction % 10);
+  const size_t used = static_cast<size_t>(end - text);
+  const size_t unitLength = unit ? std::min(std::strlen(unit), sizeof text - 1 - used) : 0;
+  std::memcpy(end, unit, unitLength);
+  CopyCut(out, size, text, used + unitLength);
+  return unit == nullptr || unitLength == std::strlen(unit);
+}
+
 bool NonRasterOutput() {
   return gSettings.reportformat == kFormatPdf || gSettings.reportformat == kFormatComma ||
          gSettings.reportformat == kFormatExcel;
@@ -89,15 +124,21 @@ int32_t BlendColors(double percent, int32_t from, int32_t to) {
 void FormatValueWithUnits(int valueKind, char* out, size_t size, int64_t v) {
   if (!out || size == 0) return;
   const double d = static_cast<double>(v);
+  // Sizes fill the session listings: they are written without printf's
+  // floating point, to the same text.
   if (valueKind == kValueBytes) {
-    if (v < 1024)
-      std::snprintf(out, size, "%" PRId64, v);
-    else if (v < (int64_t{1} << 20))
-      std::snprintf(out, size, "%.1f%s", d / 1024.0, Lang(285));
-    else if (v <= 0x3FFFFFFF)
-      std::snprintf(out, size, "%.1f%s", d / 1048576.0, Lang(286));
-    else
+    if (v < 1024) {
+      char text[24];
+      CopyCut(out, size, text, static_cast<size_t>(std::to_chars(text, text + sizeof text, v).ptr - text));
+    } else if (v < (int64_t{1} << 20)) {
+      if (!FormatBinaryFraction(out, size, v, 10, 1, Lang(285)))
+        std::snprintf(out, size, "%.1f%s", d / 1024.0, Lang(285));
+    } else if (v <= 0x3FFFFFFF) {
+      if (!FormatBinaryFraction(out, size, v, 20, 1, Lang(286)))
+        std::snprintf(out, size, "%.1f%s", d / 1048576.0, Lang(286));
+    } else if (!FormatBinaryFraction(out, size, v, 30, 2, Lang(287))) {
       std::snprintf(out, size, "%.2f%s", d / 1073741824.0, Lang(287));
+    }
   } else if (v > 999999) {
     std::snprintf(out, size, "%.2fM", d / 1000000.0);
   } else {

@@ -50,20 +50,26 @@ struct ImageWriter {
 
 ImageWriter Writer;
 
+// Takes the first queued image and writes it with the lock released; the
+// queue must not be empty.
+void WriteFirstQueued(std::unique_lock<std::mutex>& hold) {
+  QueuedImage next = std::move(Writer.queue.front());
+  Writer.queue.pop_front();
+  Writer.writing.push_back(next.path);
+  hold.unlock();
+  WriteGraphImageFile(next.file, next.image, next.type);
+  hold.lock();
+  // Forgotten only when written: a path in neither list has its file closed.
+  Writer.writing.erase(std::find(Writer.writing.begin(), Writer.writing.end(), next.path));
+  Writer.changed.notify_all();
+}
+
 void WriterThread() {
   std::unique_lock<std::mutex> hold(Writer.lock);
   for (;;) {
     Writer.changed.wait(hold, [] { return Writer.stop || !Writer.queue.empty(); });
     if (Writer.queue.empty()) return;  // stopped with nothing left
-    QueuedImage next = std::move(Writer.queue.front());
-    Writer.queue.pop_front();
-    Writer.writing.push_back(next.path);
-    hold.unlock();
-    WriteGraphImageFile(next.file, next.image, next.type);
-    hold.lock();
-    // Forgotten only when written: a path in neither list has its file closed.
-    Writer.writing.erase(std::find(Writer.writing.begin(), Writer.writing.end(), next.path));
-    Writer.changed.notify_all();
+    WriteFirstQueued(hold);
   }
 }
 
@@ -84,7 +90,9 @@ void StartImageWriter(int threads) {
 void FinishImageWriter() {
   if (!Writer.Running()) return;
   {
-    std::lock_guard<std::mutex> hold(Writer.lock);
+    std::unique_lock<std::mutex> hold(Writer.lock);
+    // The report thread has nothing else left to do: it writes images too.
+    while (!Writer.queue.empty()) WriteFirstQueued(hold);
     Writer.stop = true;
   }
   Writer.changed.notify_all();
@@ -114,7 +122,8 @@ void WriteGraphImageLater(FILE* file, RasterImage* image, int imageType) {
   std::string path = std::move(noted->second);
   Writer.opened.erase(noted);
   std::unique_lock<std::mutex> hold(Writer.lock);
-  Writer.changed.wait(hold, [] { return Writer.queue.size() < kQueuedImages; });
+  // A full queue is worked off here rather than waited for.
+  while (Writer.queue.size() >= kQueuedImages) WriteFirstQueued(hold);
   Writer.queue.push_back(QueuedImage{file, image, imageType, std::move(path)});
   hold.unlock();
   Writer.changed.notify_all();

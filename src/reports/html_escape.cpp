@@ -53,18 +53,34 @@ bool IsShownAsHex(const char* p) {
   return IsControl(*p) || (static_cast<unsigned char>(*p) >= 0x80 && MultiByte(p) == 0);
 }
 
+// Printable ASCII that passes as it stands in texts and attributes alike.
+struct PlainBytes {
+  bool plain[256] = {};
+  constexpr PlainBytes() {
+    for (int c = 32; c < 127; ++c) plain[c] = c != '&' && c != '<' && c != '>' && c != '"';
+  }
+};
+constexpr PlainBytes kPlain;
+
 void AppendEscaped(std::string& out, const char* text, bool keepEntities) {
   if (!text) return;
-  for (const char* p = text; *p; ++p) {
+  const char* p = text;
+  for (;;) {
+    // Most names are plain: each run of them is copied at once.
+    const char* run = p;
+    while (kPlain.plain[static_cast<unsigned char>(*p)]) ++p;
+    if (p != run) out.append(run, static_cast<size_t>(p - run));
+    if (!*p) return;
     if (size_t n = MultiByte(p)) {
       out.append(p, n);
-      p += n - 1;
+      p += n;
       continue;
     }
     if (IsShownAsHex(p)) {
       // Shown, never passed on: as the \xhh a log writer would use in text,
       // %-coded in attributes, where the text may be a link.
       AppendHex(out, keepEntities ? "\\x" : "%", *p);
+      ++p;
       continue;
     }
     switch (*p) {
@@ -83,6 +99,7 @@ void AppendEscaped(std::string& out, const char* text, bool keepEntities) {
       case '"': out += "&quot;"; break;
       default: out += *p;
     }
+    ++p;
   }
 }
 

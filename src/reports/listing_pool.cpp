@@ -25,20 +25,26 @@ struct ListingPool {
 // under the lock, `threads` by the report thread alone.
 ListingPool Pool;
 
+// Takes the first queued task and runs it with the lock released; the
+// queue must not be empty.
+void RunFirstQueued(std::unique_lock<std::mutex>& hold) {
+  std::function<void()> task = std::move(Pool.queue.front());
+  Pool.queue.pop_front();
+  ++Pool.busy;
+  hold.unlock();
+  task();
+  task = nullptr;
+  hold.lock();
+  --Pool.busy;
+  Pool.changed.notify_all();
+}
+
 void PoolThread() {
   std::unique_lock<std::mutex> hold(Pool.lock);
   for (;;) {
     Pool.changed.wait(hold, [] { return Pool.stop || !Pool.queue.empty(); });
     if (Pool.queue.empty()) return;  // stopped with nothing left
-    std::function<void()> task = std::move(Pool.queue.front());
-    Pool.queue.pop_front();
-    ++Pool.busy;
-    hold.unlock();
-    task();
-    task = nullptr;
-    hold.lock();
-    --Pool.busy;
-    Pool.changed.notify_all();
+    RunFirstQueued(hold);
   }
 }
 
@@ -64,7 +70,8 @@ void QueueListing(std::function<void()> task) {
     return;
   }
   std::unique_lock<std::mutex> hold(Pool.lock);
-  Pool.changed.wait(hold, [] { return Pool.queue.size() < kQueuedListings; });
+  // A full queue is worked off here rather than waited for.
+  while (Pool.queue.size() >= kQueuedListings) RunFirstQueued(hold);
   Pool.queue.push_back(std::move(task));
   hold.unlock();
   Pool.changed.notify_all();
@@ -73,6 +80,8 @@ void QueueListing(std::function<void()> task) {
 void WaitForListings() {
   if (Pool.threads.empty()) return;
   std::unique_lock<std::mutex> hold(Pool.lock);
+  // The report thread has nothing else to do meanwhile: it takes listings too.
+  while (!Pool.queue.empty()) RunFirstQueued(hold);
   Pool.changed.wait(hold, [] { return Pool.queue.empty() && Pool.busy == 0; });
 }
 

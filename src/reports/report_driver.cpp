@@ -31,8 +31,8 @@
 namespace {
 
 constexpr size_t kReportPathSize = 1024;
-// Threads each for graph images and session listings: more gain little, a
-// report set has a few dozen of each per table group.
+// Threads for graph images: more gain little, a report set has a few dozen
+// per table group.
 constexpr int kWriterThreads = 4;
 
 // Set by RegisterReportLayerHooks only.
@@ -130,8 +130,10 @@ int baseFile::WriteDomains(int16_t value, int logCount) {
   // are written; nothing reads them before the report set is done.
   const int helpers = std::min(RunThreadCount() - 1, kWriterThreads);
   if (outputType == kFormatHtml && helpers > 0) StartImageWriter(helpers);
-  // So are the visitor session listings, on threads of their own.
-  if (helpers > 0) StartListingWriters(helpers);
+  // So are the visitor session listings, on threads of their own: the
+  // report thread waits for them after each table of visitors, when the
+  // image threads have little to do, so they take every thread of the run.
+  if (helpers > 0) StartListingWriters(RunThreadCount() - 1);
   // The pages replace an earlier report only once this whole one is written
   // and has a report in it; a stop before that leaves the earlier one.
   HoldOutputRenames();

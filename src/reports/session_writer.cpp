@@ -4,6 +4,7 @@
 #include "graphics/graph_renderer.h"
 
 #include <array>
+#include <charconv>
 #include <cinttypes>
 #include <cstdarg>
 #include <cstring>
@@ -376,26 +377,53 @@ void CKSessionWriter::WriteSessionLine(FILE* file, int number, const char* text,
   const char flag = index == -1 ? '*' : ' ';
   char title[512];
   const char* fetched = number > 0 ? RemotePageTitle(linkBuffer, title, sizeof title) : nullptr;
-  const std::string nameText = HtmlText(fetched ? fetched : name);
-  const std::string num = std::to_string(number);
-  const std::string time = HtmlText(text ? text : "");
-  auto anchor = [&](const char* target) {
-    // Only a site path or a web address leads anywhere.
-    if (!IsSiteOrWebAddress(name) || !IsSafeLinkTarget(target)) return nameText;
-    return "<a href=\"" + HtmlAttribute(target) + "\">" + nameText + "</a>";
+  const char* shown = fetched ? fetched : name;
+  // Only a site path or a web address leads anywhere.
+  auto appendAnchor = [&](const char* target) {
+    if (!IsSiteOrWebAddress(name) || !IsSafeLinkTarget(target)) {
+      AppendHtmlText(line_, shown);
+      return;
+    }
+    line_ += "<a href=\"";
+    AppendHtmlAttribute(line_, target);
+    line_ += "\">";
+    AppendHtmlText(line_, shown);
+    line_ += "</a>";
   };
-  std::string line;
+  // The line is built in one buffer kept from line to line.
+  line_.clear();
   if (number == 0) {
-    line = std::string("<b> ") + HtmlText(Lang(236)) + ":  " + anchor(name) + flag + " </b> <br>\n";
-  } else if (index > 0) {
-    const char* protocol = index < kProtocolNameCount ? ProtocolNames[index] : ProtocolNames[0];
-    line = num + ". " + time + " <b>" + protocol + "</b> " + anchor(linkBuffer) + flag + "<br>\n";
-  } else if (!baseUrl || !baseUrl[0]) {
-    line = num + ". " + time + " " + nameText + " <br>\n";
+    line_ += "<b> ";
+    AppendHtmlText(line_, Lang(236));
+    line_ += ":  ";
+    appendAnchor(name);
+    line_ += flag;
+    line_ += " </b> <br>\n";
   } else {
-    line = num + ". " + time + " " + anchor(linkBuffer) + flag + "<br>\n";
+    char num[16];
+    line_.append(num, static_cast<size_t>(std::to_chars(num, num + sizeof num, number).ptr - num));
+    line_ += ". ";
+    AppendHtmlText(line_, text ? text : "");
+    if (index > 0) {
+      const char* protocol = index < kProtocolNameCount ? ProtocolNames[index] : ProtocolNames[0];
+      line_ += " <b>";
+      line_ += protocol;
+      line_ += "</b> ";
+      appendAnchor(linkBuffer);
+      line_ += flag;
+      line_ += "<br>\n";
+    } else if (!baseUrl || !baseUrl[0]) {
+      line_ += " ";
+      AppendHtmlText(line_, shown);
+      line_ += " <br>\n";
+    } else {
+      line_ += " ";
+      appendAnchor(linkBuffer);
+      line_ += flag;
+      line_ += "<br>\n";
+    }
   }
-  WriteRaw(file, line);
+  WriteRaw(file, line_);
 }
 
 void CKSessionWriter::WriteListingHead(FILE*, const char*, const char*, const char*,

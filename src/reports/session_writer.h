@@ -100,6 +100,8 @@ class CKSessionWriter {
   const char* NameByHash(StatList* list, uint32_t hash, const StatEntry** entry, uint32_t* bytes);
   // Writes the text through the report output layer (file or live link).
   int WriteRaw(FILE* file, const std::string& text);
+  // A line being built; kept from line to line so that its room is reused.
+  std::string line_;
 
  private:
   char printfBuffer_[kSessionPrintfSize];

@@ -139,3 +139,48 @@ TEST(QuickSort, SwapBlocksOddSizes) {
 }
 
 }  // namespace
+
+namespace {
+
+// A row of `Size` bytes: the key and id of a Row, then padding.
+template <size_t Size>
+struct WideRow {
+  Row row;
+  unsigned char pad[Size - sizeof(Row)];
+};
+
+template <size_t Size>
+std::vector<int> SortedIdsAtSize(const std::vector<Row>& input, int ascending) {
+  std::vector<WideRow<Size>> rows(input.size());
+  for (size_t i = 0; i < input.size(); ++i) {
+    rows[i].row = input[i];
+    std::fill(std::begin(rows[i].pad), std::end(rows[i].pad), static_cast<unsigned char>(i));
+  }
+  QuickSort(rows.data(), rows.size(), Size, CompareKey, ascending);
+  std::vector<int> ids;
+  for (const WideRow<Size>& r : rows) {
+    // The padding travels with its row.
+    for (unsigned char c : r.pad) EXPECT_EQ(c, static_cast<unsigned char>(r.row.id));
+    ids.push_back(r.row.id);
+  }
+  return ids;
+}
+
+}  // namespace
+
+// Common element sizes take their own swaps; the order, equal keys included,
+// is the one of any other size.
+TEST(QuickSort, SameOrderAtEveryElementSize) {
+  const std::vector<Row> input = MakeRows(3000, 9, 7);
+  for (int ascending : {1, 0}) {
+    const std::vector<int> generic = SortedIdsAtSize<28>(input, ascending);
+    EXPECT_EQ(Ids(input).size(), generic.size());
+    EXPECT_EQ(SortedIdsAtSize<12>(input, ascending), generic);
+    EXPECT_EQ(SortedIdsAtSize<16>(input, ascending), generic);
+    EXPECT_EQ(SortedIdsAtSize<20>(input, ascending), generic);
+    EXPECT_EQ(SortedIdsAtSize<24>(input, ascending), generic);
+    std::vector<Row> plain = input;
+    QuickSort(plain.data(), plain.size(), sizeof(Row), CompareKey, ascending);
+    EXPECT_EQ(Ids(plain), generic);
+  }
+}

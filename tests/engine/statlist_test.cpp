@@ -400,7 +400,7 @@ TEST(StatListSort, FastSelectionMatchesTheSelection) {
   std::mt19937 rng(7);
   // A few positions of a long list (the picks among the best of the rest),
   // and most positions of a shorter one (the heap over every entry).
-  const std::pair<int, int> shapes[] = {{1500, 60}, {1500, 499}, {600, 400}};
+  const std::pair<int, int> shapes[] = {{1500, 60}, {1500, 499}, {885, 400}, {600, 400}};
   for (int key : {0, 1, 2, 3, 4, 10, 14, 15, 16}) {
     for (int direction : {1, 0}) {
       for (auto [size, n] : shapes) {

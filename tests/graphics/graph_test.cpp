@@ -2,6 +2,7 @@
 
 #include <cstdio>
 #include <cstring>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -137,6 +138,53 @@ TEST(GraphHelpers, ValuesWithUnits) {
   }
   FormatValueWithUnits(1, text, 4, int64_t{1} << 30);  // cut, never overflowed
   EXPECT_EQ(std::strlen(text), 3u);
+}
+
+// Sizes are formatted in integers; the text must be printf's to the byte,
+// ties (an exact .x5) rounding to even as printf does.
+TEST(GraphHelpers, SizesReadAsPrintfWritesThem) {
+  auto printfText = [](int64_t v) {
+    char text[64];
+    const double d = static_cast<double>(v);
+    if (v < 1024)
+      std::snprintf(text, sizeof text, "%lld", static_cast<long long>(v));
+    else if (v < (int64_t{1} << 20))
+      std::snprintf(text, sizeof text, "%.1f%s", d / 1024.0, Lang(285));
+    else if (v <= 0x3FFFFFFF)
+      std::snprintf(text, sizeof text, "%.1f%s", d / 1048576.0, Lang(286));
+    else
+      std::snprintf(text, sizeof text, "%.2f%s", d / 1073741824.0, Lang(287));
+    return std::string(text);
+  };
+  std::vector<int64_t> values;
+  for (int64_t v = -3; v < (int64_t{1} << 14); ++v) values.push_back(v);
+  // Exact ties (v * 10^decimals lands half way between two steps) and their
+  // neighbours, in each unit.
+  const struct {
+    int shift;
+    int64_t scale;
+  } units[] = {{10, 10}, {20, 10}, {30, 100}};
+  for (const auto& u : units) {
+    for (int64_t k = 0; k < 200000; ++k) {
+      const int64_t twice = (int64_t{2} * k + 1) << (u.shift - 1);
+      if (twice % u.scale) continue;
+      for (int64_t v : {twice / u.scale - 1, twice / u.scale, twice / u.scale + 1}) values.push_back(v);
+    }
+  }
+  std::mt19937_64 random(99);
+  for (int bits : {20, 30, 40, 53, 54, 62})
+    for (int i = 0; i < 5000; ++i) values.push_back(static_cast<int64_t>(random() >> (64 - bits)));
+  values.push_back(INT64_MAX);
+  char text[64];
+  for (int64_t v : values) {
+    FormatValueWithUnits(1, text, sizeof text, v);
+    ASSERT_EQ(std::string(text), printfText(v)) << v;
+  }
+  // Cut as snprintf cuts.
+  for (size_t size = 1; size < 8; ++size) {
+    FormatValueWithUnits(1, text, size, 1536);
+    EXPECT_EQ(std::string(text), printfText(1536).substr(0, size - 1));
+  }
 }
 
 TEST_F(GraphTest, GraphSizesFollowTheOutputFormat) {

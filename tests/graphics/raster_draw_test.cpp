@@ -141,6 +141,99 @@ TEST(RasterDraw, FilledPolygonRows) {
   EXPECT_GE(wide->polyAllocated, 4);
 }
 
+// The filler the stepping one replaced, dividing at every crossing and
+// drawing flat edges on every row; both must set the same pixels.
+void FilledPolygonByDivision(RasterImage* image, const RasterPoint* points, int count, int color) {
+  if (count <= 0) return;
+  std::vector<float> ints(static_cast<size_t>(count) + 1);
+  int miny = static_cast<int>(points[0].y);
+  int maxy = miny;
+  for (int i = 1; i < count; ++i) {
+    if (points[i].y < miny) miny = static_cast<int>(points[i].y);
+    if (points[i].y > maxy) maxy = static_cast<int>(points[i].y);
+  }
+  miny = std::max(miny, 0);
+  maxy = std::max(maxy, 0);
+  const int lastRow = std::min(maxy, image->height);
+  for (int y = miny; y < lastRow; ++y) {
+    int n = 0;
+    bool first = true;
+    int lastX = 0;
+    int lastDir = 0;
+    for (int i = 0; i <= count; ++i) {
+      const int ind1 = (i == 0 || i == count) ? count - 1 : i - 1;
+      const int ind2 = (i == 0 || i == count) ? 0 : i;
+      const RasterPoint& a = points[ind1];
+      const RasterPoint& b = points[ind2];
+      const int ay = static_cast<int>(a.y), by = static_cast<int>(b.y);
+      const int ax = static_cast<int>(a.x), bx = static_cast<int>(b.x);
+      int x1, y1, x2, y2, dir;
+      if (ay < by) {
+        x1 = ax; y1 = ay; x2 = bx; y2 = by; dir = -1;
+      } else if (ay > by) {
+        x1 = bx; y1 = by; x2 = ax; y2 = ay; dir = 1;
+      } else {
+        if (ay >= 0) ImageLine(image, ax, ay, bx, by, color);
+        continue;
+      }
+      if (y < y1 || y > y2) continue;
+      const int x = static_cast<int>(static_cast<long long>(y - y1) * (x2 - x1) / (y2 - y1) + x1);
+      if (!first) {
+        if (a.y == points[0].y && a.x != points[0].x && dir == lastDir) continue;
+        if (x == lastX && dir == lastDir) continue;
+      }
+      if (i > 0) ints[n++] = static_cast<float>(x);
+      lastX = x;
+      lastDir = dir;
+      first = false;
+    }
+    std::sort(ints.begin(), ints.begin() + n);
+    for (int k = 0; k + 1 < n; k += 2) {
+      const int right = static_cast<int>(ints[k + 1]);
+      if (right < 0 || right > 9998) continue;
+      ImageLine(image, static_cast<int>(ints[k]), y, right, y, color);
+    }
+  }
+}
+
+TEST(RasterDraw, FilledPolygonSetsTheSamePixelsAsDividingFiller) {
+  std::mt19937 random(4242);
+  auto coordinate = [&random](int low, int high) {
+    const float whole = static_cast<float>(low + static_cast<int>(random() % (high - low + 1)));
+    switch (random() % 4) {
+      case 0: return whole + 0.5f;
+      case 1: return whole - 0.25f;
+      default: return whole;
+    }
+  };
+  for (int round = 0; round < 6000; ++round) {
+    const bool trueColor = round % 5 == 0;
+    const int width = 8 + static_cast<int>(random() % 60);
+    const int height = 8 + static_cast<int>(random() % 60);
+    ImagePtr fast(trueColor ? ImageCreateTrueColor(width, height) : ImageCreate(width, height, 0));
+    ImagePtr slow(trueColor ? ImageCreateTrueColor(width, height) : ImageCreate(width, height, 0));
+    // Mostly pie wedges (two rim points and the centre), then any shape,
+    // with repeated points and flat edges; partly outside the image too.
+    const int count = round % 3 == 0 ? 3 : 1 + static_cast<int>(random() % 12);
+    // Some reach far out, so crossings step by many pixels a row.
+    const int spread = round % 7 == 0 ? 3000 : 20;
+    std::vector<RasterPoint> points;
+    for (int i = 0; i < count; ++i) {
+      RasterPoint p{coordinate(-spread, width + spread), coordinate(-spread, height + spread)};
+      if (i > 0 && random() % 5 == 0) p.y = points[random() % points.size()].y;
+      if (i > 0 && random() % 8 == 0) p = points[i - 1];
+      points.push_back(p);
+    }
+    ImageFilledPolygon(fast.get(), points.data(), count, 3);
+    FilledPolygonByDivision(slow.get(), points.data(), count, 3);
+    bool same = true;
+    for (int y = 0; y < height && same; ++y)
+      for (int x = 0; x < width && same; ++x)
+        same = ImageGetPixel(fast.get(), x, y) == ImageGetPixel(slow.get(), x, y);
+    ASSERT_TRUE(same) << "round " << round << ", " << count << " points";
+  }
+}
+
 TEST(RasterDraw, TrigOffsets) {
   EXPECT_EQ(TrigSin(90), 100000);
   EXPECT_EQ(TrigCos(0), 100000);

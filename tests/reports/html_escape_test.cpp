@@ -2,6 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <cctype>
+#include <random>
+#include <string>
+
+#include "common/utf8.h"
+
 TEST(HtmlEscape, TextKeepsOwnEntitiesAndEscapesMarkup) {
   struct Case {
     const char* in;
@@ -78,4 +84,82 @@ TEST(HtmlEscape, BytesOutsideUtf8AreShownLikeControlBytes) {
     EXPECT_EQ(comment.find("\\x") != std::string::npos, HasControlChars(c.in)) << c.in;
   }
   EXPECT_EQ(VisibleText("caf\xe9 <\xc3\xa9"), "caf\\xe9 <\xc3\xa9");
+}
+
+namespace {
+
+// The byte-at-a-time escaping the run-copying one replaced; both must write
+// the same bytes for any text.
+std::string EscapedByteByByte(const char* text, bool keepEntities) {
+  std::string out;
+  auto hex = [&out](const char* lead, unsigned char u) {
+    out += lead;
+    out += "0123456789abcdef"[u >> 4];
+    out += "0123456789abcdef"[u & 15];
+  };
+  auto entity = [](const char* p) -> size_t {
+    size_t i = 1;
+    if (p[i] == '#') {
+      ++i;
+      const bool isHex = p[i] == 'x' || p[i] == 'X';
+      if (isHex) ++i;
+      const size_t start = i;
+      while (isHex ? isxdigit(static_cast<unsigned char>(p[i])) : isdigit(static_cast<unsigned char>(p[i]))) ++i;
+      if (i == start || i - start > 8) return 0;
+    } else {
+      const size_t start = i;
+      while (isalnum(static_cast<unsigned char>(p[i]))) ++i;
+      if (i == start || i - start > 32 || !isalpha(static_cast<unsigned char>(p[start]))) return 0;
+    }
+    return p[i] == ';' ? i + 1 : 0;
+  };
+  for (const char* p = text; *p; ++p) {
+    const unsigned char u = static_cast<unsigned char>(*p);
+    const size_t multi = u < 0x80 ? 0 : Utf8CharLength(p, 4);
+    if (multi) {
+      out.append(p, multi);
+      p += multi - 1;
+    } else if (u < 32 || u == 127 || u >= 0x80) {
+      hex(keepEntities ? "\\x" : "%", u);
+    } else if (*p == '&') {
+      const size_t n = keepEntities ? entity(p) : 0;
+      if (n) {
+        out.append(p, n);
+        p += n - 1;
+      } else {
+        out += "&amp;";
+      }
+    } else if (*p == '<') {
+      out += "&lt;";
+    } else if (*p == '>') {
+      out += "&gt;";
+    } else if (*p == '"') {
+      out += "&quot;";
+    } else {
+      out += *p;
+    }
+  }
+  return out;
+}
+
+}  // namespace
+
+TEST(HtmlEscape, SameBytesAsEscapingOneByteAtATime) {
+  // Texts drawn from the bytes that matter: markup, entity pieces, UTF-8
+  // leads and continuations, control bytes and plain letters.
+  const char pieces[] = "&<>\"#;xX0a9Zq \t\x01\x7f\xc3\xa9\xe2\x82\xac\xf0\x9f\x98\x80\x80\xbf\xff\xc0";
+  std::mt19937 random(12345);
+  for (int round = 0; round < 20000; ++round) {
+    std::string text;
+    const int length = static_cast<int>(random() % 24);
+    for (int i = 0; i < length; ++i) {
+      if (random() % 4 == 0)
+        text += "&amp;&#39;&#x41;&lt"[random() % 18];
+      else
+        text += pieces[random() % (sizeof pieces - 1)];
+    }
+    EXPECT_EQ(HtmlText(text.c_str()), EscapedByteByByte(text.c_str(), true)) << text;
+    EXPECT_EQ(HtmlAttribute(text.c_str()), EscapedByteByByte(text.c_str(), false)) << text;
+    if (HasFailure()) break;
+  }
 }

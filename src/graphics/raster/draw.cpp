@@ -2,8 +2,10 @@
 // the image, so any coordinate is accepted.
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <vector>
 
 #include "graphics/raster/raster_image.h"
 
@@ -215,6 +217,44 @@ void ImagePolygon(RasterImage* image, const RasterPoint* points, int count, int 
   }
 }
 
+namespace {
+
+// One edge of a polygon being filled, from its upper end (x1, y1) down to
+// (x2, y2). Its crossing with row y is x1 + (y - y1) * dx / dy, rounded
+// towards zero; it is stepped from row to row instead of divided each time.
+struct FillEdge {
+  int x1, y1, x2, y2;
+  int dir;          // -1 when drawn downwards, 1 upwards, 0 for a flat edge
+  bool fromFirstRow;  // starts on the first point's row, away from that point
+  long long dx, dy;
+  long long step, stepRest;  // |dx| / dy and its remainder
+  long long whole, rest;     // |(y - y1) * dx| / dy and its remainder now
+  int row;                   // row of whole and rest; below y1 when not begun
+
+  int CrossingAt(int y) {
+    if (row == y - 1) {
+      whole += step;
+      rest += stepRest;
+      if (rest >= dy) {
+        rest -= dy;
+        ++whole;
+      }
+    } else {
+      const long long t = static_cast<long long>(y) - y1;
+      const long long span = (dx < 0 ? -dx : dx) * t;
+      whole = span / dy;
+      rest = span % dy;
+    }
+    row = y;
+    return static_cast<int>(x1 + (dx < 0 ? -whole : whole));
+  }
+};
+
+}  // namespace
+
+// Scan-line fill: each row is filled between pairs of edge crossings, and
+// flat edges are drawn as lines. Crossings that repeat the previous edge's
+// at a shared corner are dropped, so corners do not split a row's spans.
 void ImageFilledPolygon(RasterImage* image, const RasterPoint* points, int count, int color) {
   if (!image || !points || count <= 0) return;
   if (image->polyAllocated < count) {
@@ -234,56 +274,130 @@ void ImageFilledPolygon(RasterImage* image, const RasterPoint* points, int count
   }
   miny = std::max(miny, 0);
   maxy = std::max(maxy, 0);
-  // Rows below the image cannot change a pixel, except through horizontal
-  // edges, which are drawn on rows of their own.
+  // Rows below the image cannot change a pixel, except through flat edges,
+  // which are drawn on rows of their own.
   const int lastRow = std::min(maxy, image->height);
-  for (int y = miny; y < lastRow; ++y) {
-    int n = 0;
-    bool first = true;
-    int lastX = 0;
-    int lastDir = 0;
+  if (miny >= lastRow) return;
+
+  // Edge k joins point k - 1 to point k; edge 0 closes the polygon from the
+  // last point. A row meets them in the order 0, 1, ..., count - 1, 0: the
+  // first visit of edge 0 only sets what the next crossing is compared with.
+  FillEdge few[8];
+  std::vector<FillEdge> many;
+  FillEdge* edges = few;
+  if (count > 8) {
+    many.resize(static_cast<size_t>(count));
+    edges = many.data();
+  }
+  for (int k = 0; k < count; ++k) {
+    const RasterPoint& a = points[k == 0 ? count - 1 : k - 1];
+    const RasterPoint& b = points[k];
+    const int ay = static_cast<int>(a.y);
+    const int by = static_cast<int>(b.y);
+    const int ax = static_cast<int>(a.x);
+    const int bx = static_cast<int>(b.x);
+    FillEdge& e = edges[k];
+    if (ay == by) {
+      e.dir = 0;
+      if (ay >= 0) ImageLine(image, ax, ay, bx, by, color);
+      continue;
+    }
+    if (ay < by) {
+      e.x1 = ax; e.y1 = ay; e.x2 = bx; e.y2 = by;
+      e.dir = -1;
+    } else {
+      e.x1 = bx; e.y1 = by; e.x2 = ax; e.y2 = ay;
+      e.dir = 1;
+    }
+    e.fromFirstRow = a.y == points[0].y && a.x != points[0].x;
+    e.dx = static_cast<long long>(e.x2 - e.x1);
+    e.dy = static_cast<long long>(e.y2 - e.y1);
+    const long long size = e.dx < 0 ? -e.dx : e.dx;
+    e.step = size / e.dy;
+    e.stepRest = size % e.dy;
+    e.row = INT32_MIN;
+  }
+
+  const int width = image->width;
+  // Fills row y between the two crossings of a two-crossing row.
+  auto fillPair = [&](int y, int a, int b) {
+    const float fa = static_cast<float>(a), fb = static_cast<float>(b);
+    const int right = static_cast<int>(std::max(fa, fb));
+    if (right < 0 || right > 9998) return;
+    const int left = std::max(static_cast<int>(std::min(fa, fb)), 0);
+    const int last = std::min(right, width - 1);
+    if (left <= last) FillSpan(image, y, left, last, color);
+  };
+  int fewVisits[9];
+  std::vector<int> manyVisits;
+  int* visits = fewVisits;
+  if (count >= 9) {
+    manyVisits.resize(static_cast<size_t>(count) + 1);
+    visits = manyVisits.data();
+  }
+  // The rows go in bands over which the same edges cross them.
+  for (int y = miny; y < lastRow;) {
+    int bandEnd = lastRow;
+    int v = 0;  // edges crossing the band, in the order a row meets them
     for (int i = 0; i <= count; ++i) {
-      int ind1, ind2;
-      if (i == 0 || i == count) {
-        ind1 = count - 1;
-        ind2 = 0;
-      } else {
-        ind1 = i - 1;
-        ind2 = i;
-      }
-      const RasterPoint& a = points[ind1];
-      const RasterPoint& b = points[ind2];
-      const int ay = static_cast<int>(a.y);
-      const int by = static_cast<int>(b.y);
-      const int ax = static_cast<int>(a.x);
-      const int bx = static_cast<int>(b.x);
-      int x1, y1, x2, y2, dir;
-      if (ay < by) {
-        x1 = ax; y1 = ay; x2 = bx; y2 = by;
-        dir = -1;
-      } else if (ay > by) {
-        x1 = bx; y1 = by; x2 = ax; y2 = ay;
-        dir = 1;
-      } else {
-        if (ay >= 0) ImageLine(image, ax, ay, bx, by, color);
+      const FillEdge& e = edges[i == count ? 0 : i];
+      if (e.dir == 0 || e.y2 < y) continue;
+      if (e.y1 > y) {
+        bandEnd = std::min(bandEnd, e.y1);
         continue;
       }
-      if (y < y1 || y > y2) continue;
-      const int x = static_cast<int>(static_cast<long long>(y - y1) * (x2 - x1) / (y2 - y1) + x1);
-      if (!first) {
-        if (a.y == points[0].y && a.x != points[0].x && dir == lastDir) continue;
-        if (x == lastX && dir == lastDir) continue;
-      }
-      if (i > 0 && n < image->polyAllocated) ints[n++] = static_cast<float>(x);
-      lastX = x;
-      lastDir = dir;
-      first = false;
+      if (e.y2 < bandEnd - 1) bandEnd = e.y2 + 1;
+      visits[v++] = i;
     }
-    std::sort(ints, ints + n);
-    for (int k = 0; k + 1 < n; k += 2) {
-      const int right = static_cast<int>(ints[k + 1]);
-      if (right < 0 || right > 9998) continue;
-      ImageLine(image, static_cast<int>(ints[k]), y, right, y, color);
+    // Two edges running opposite ways (the sides of most shapes) never have
+    // a crossing dropped: each row is the one span between them.
+    FillEdge* a = nullptr;
+    FillEdge* b = nullptr;
+    if (v == 2) {
+      a = &edges[visits[0]];
+      b = &edges[visits[1]];
+    } else if (v == 3 && visits[0] == 0 && visits[2] == count) {
+      a = &edges[0];
+      b = &edges[visits[1]];
+    }
+    if (a && a->dir != b->dir) {
+      for (; y < bandEnd; ++y) fillPair(y, a->CrossingAt(y), b->CrossingAt(y));
+      continue;
+    }
+    for (; y < bandEnd; ++y) {
+      int n = 0;
+      bool first = true;
+      int lastX = 0;
+      int lastDir = 0;
+      int closing = 0;  // crossing of edge 0 in this row, worked out once
+      for (int k = 0; k < v; ++k) {
+        const int i = visits[k];
+        FillEdge& e = edges[i == count ? 0 : i];
+        const int x = i == count ? closing : e.CrossingAt(y);
+        if (i == 0) closing = x;
+        if (!first) {
+          if (e.fromFirstRow && e.dir == lastDir) continue;
+          if (x == lastX && e.dir == lastDir) continue;
+        }
+        if (i > 0) ints[n++] = static_cast<float>(x);
+        lastX = x;
+        lastDir = e.dir;
+        first = false;
+      }
+      // A handful of crossings: sorted in place.
+      for (int k = 1; k < n; ++k) {
+        const float f = ints[k];
+        int j = k;
+        for (; j > 0 && ints[j - 1] > f; --j) ints[j] = ints[j - 1];
+        ints[j] = f;
+      }
+      for (int k = 0; k + 1 < n; k += 2) {
+        const int right = static_cast<int>(ints[k + 1]);
+        if (right < 0 || right > 9998) continue;
+        const int left = std::max(static_cast<int>(ints[k]), 0);
+        const int last = std::min(right, width - 1);
+        if (left <= last) FillSpan(image, y, left, last, color);
+      }
     }
   }
 }
