@@ -11,7 +11,9 @@ constexpr size_t kFirstSlots = 1024;
 
 // The slot key of a name without a given hash: a quick hash of the bytes,
 // eight at a time, stands in for the name hash proper (HashitName is worked
-// out once per name of the batch).
+// out once per name of the batch). The last bytes are read as two words of
+// four that may overlap (or, below four, as the first, middle and last byte):
+// a fixed number of loads where a copy of the odd bytes was a call.
 uint32_t TextKey(const StatList* list, const char* name, size_t length) {
   constexpr uint64_t kMul = 0x9E3779B97F4A7C15ull;
   uint64_t h = reinterpret_cast<uintptr_t>(list) * kMul;
@@ -23,13 +25,37 @@ uint32_t TextKey(const StatList* list, const char* name, size_t length) {
     h = (h ^ word) * kMul;
     h ^= h >> 29;
   }
-  if (i < length) {
-    uint64_t word = 0;
-    memcpy(&word, name + i, length - i);
+  const size_t rest = length - i;
+  if (rest > 0) {
+    const auto* p = reinterpret_cast<const unsigned char*>(name + i);
+    uint64_t word;
+    if (rest >= 4) {
+      uint32_t first, last;
+      memcpy(&first, p, 4);
+      memcpy(&last, p + rest - 4, 4);
+      word = (static_cast<uint64_t>(first) << 32) | last;
+    } else {
+      word = (static_cast<uint64_t>(p[0]) << 16) | (static_cast<uint64_t>(p[rest / 2]) << 8) | p[rest - 1];
+    }
     h = (h ^ word) * kMul;
     h ^= h >> 29;
   }
   return static_cast<uint32_t>(h ^ (h >> 32));
+}
+
+// Texts of one known length alike, eight bytes at a time: names are short,
+// and a call of memcmp cost more than the comparing.
+bool SameBytes(const char* a, const char* b, size_t n) {
+  size_t i = 0;
+  for (; i + 8 <= n; i += 8) {
+    uint64_t x, y;
+    memcpy(&x, a + i, 8);
+    memcpy(&y, b + i, 8);
+    if (x != y) return false;
+  }
+  for (; i < n; ++i)
+    if (a[i] != b[i]) return false;
+  return true;
 }
 
 }  // namespace
@@ -52,7 +78,7 @@ int32_t BatchNameIds::InternText(std::vector<char>& text, const StatList* list, 
   for (; slots_[s].id1 != 0; s = (s + 1) & mask) {
     if (slots_[s].key != key) continue;
     const Name& n = names_[static_cast<size_t>(slots_[s].id1 - 1)];
-    if (n.list == list && !n.hashGiven && n.length == length && memcmp(text.data() + n.offset, name, length) == 0) {
+    if (n.list == list && !n.hashGiven && n.length == length && SameBytes(text.data() + n.offset, name, length)) {
       *hash = n.hash;
       *offset = n.offset;
       return slots_[s].id1 - 1;
