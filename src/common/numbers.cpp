@@ -61,7 +61,10 @@ int64_t ParseByteCount(const char* text, bool* bad) {
     if (*p == ' ') continue;
     if (*p < '0' || *p > '9') break;
     const uint64_t d = static_cast<uint64_t>(*p - '0');
-    if (value > (static_cast<uint64_t>(INT64_MAX) - d) / 10u) {
+    // Below this bound any digit fits: the exact test (a division) only
+    // near the top.
+    constexpr uint64_t kAlwaysFits = (static_cast<uint64_t>(INT64_MAX) - 9) / 10u;
+    if (value > kAlwaysFits && value > (static_cast<uint64_t>(INT64_MAX) - d) / 10u) {
       if (bad) *bad = true;  // does not fit: never wrapped
       return 0;
     }

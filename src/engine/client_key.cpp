@@ -108,18 +108,28 @@ bool NormalizeClientName(LogEntry* entry, char* key, size_t keySize) {
   }
   bool address = false;
   if (length > 0 && isdigit(static_cast<unsigned char>(client[0]))) {
-    if (char* arpa = strstr(client, ".in-addr.arpa")) {
+    // Only a text with a '-' can hold the arpa suffix: a plain address is
+    // not searched for it.
+    char* arpa = memchr(client, '-', length) ? strstr(client, ".in-addr.arpa") : nullptr;
+    if (arpa) {
       *arpa = 0;
       char dotted[64];
       ArpaNameToAddress(client, dotted, sizeof dotted);
       // The address is never longer than the name it came from.
       StrCopyBounded(client, dotted, strlen(client));
+      length = strlen(client);
       address = true;
     } else {
       address = isdigit(static_cast<unsigned char>(client[length - 1])) != 0;
     }
   }
-  if (address) StrCopyBounded(key, client, keySize - 1);
-  else ReverseDottedName(client, key, keySize);
+  if (address) {
+    // The client's length is known: copied without measuring it again.
+    const size_t n = length < keySize - 1 ? length : keySize - 1;
+    memcpy(key, client, n);
+    key[n] = 0;
+  } else {
+    ReverseDottedName(client, key, keySize);
+  }
   return address;
 }

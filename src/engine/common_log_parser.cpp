@@ -42,21 +42,6 @@ char* FindReferrerEnd(char* start) {
   return nullptr;
 }
 
-char ClosingOf(char open) {
-  switch (open) {
-    case '"':
-      return '"';
-    case '`':
-      return '`';
-    case '[':
-      return ']';
-    case '<':
-      return '>';
-    default:
-      return ' ';
-  }
-}
-
 // Drops `count` fields from position `at` on; later fields move down.
 void RemoveFields(LineFields& f, int at, int count, int* n) {
   if (count <= 0 || at > *n) return;
@@ -81,36 +66,48 @@ bool IsMethodWord(const char* text) {
   return true;
 }
 
-// Splits the line into the tokens from 1 on. Returns the field count, or -1 when
-// the line is rejected while splitting.
-int SplitCommonFields(LineFields& f, char* line, int* date_pos, int* backquotes, bool* angle) {
+// Splits the line into the tokens from 1 on. Returns the field count, set to
+// -1 in *count when the line is rejected while splitting (the tokens up to
+// the returned count may be set then too). The counts are kept in locals:
+// every cut stores a byte, which could alias them in memory.
+int SplitCommonFields(LineFields& f, char* line, int* count, int* date_pos, int* backquotes, bool* angle) {
+  char** const tokens = f.tokens;
   int n = 0;
   int quoted = 0;
+  int datePos = 0;
+  int backquoted = 0;
+  bool angled = false;
   char* p = line;
   char open = 0;  // opening delimiter of the field at p, 0 for a plain field
   while (n < kMaxFields) {
     char* start = p;
-    f.tokens[++n] = start;
-    if (open == '[' && *date_pos == 0) *date_pos = n;
-    if (open == '`') ++*backquotes;
-    if (open == '<') *angle = true;
-
+    tokens[++n] = start;
     char* q;
-    if (open == '"') {
-      ++quoted;
-      if (quoted == 1) {
-        q = FindRequestEnd(line, start);
-      } else if (quoted == 2) {
-        q = FindReferrerEnd(start);
-      } else {
-        q = std::strchr(start, '"');
-      }
-    } else {
-      q = std::strchr(start, ClosingOf(open));
+    switch (open) {
+      case 0:
+        q = std::strchr(start, ' ');
+        break;
+      case '"':
+        ++quoted;
+        q = quoted == 1 ? FindRequestEnd(line, start) : quoted == 2 ? FindReferrerEnd(start) : std::strchr(start, '"');
+        break;
+      case '[':
+        if (datePos == 0) datePos = n;
+        q = std::strchr(start, ']');
+        break;
+      case '`':
+        ++backquoted;
+        q = std::strchr(start, '`');
+        break;
+      default:  // '<'
+        angled = true;
+        q = std::strchr(start, '>');
+        break;
     }
     if (n == 1 && (q ? static_cast<size_t>(q - start) : strnlen(start, kMaxFirstField + 1)) >
                       kMaxFirstField) {
-      return -1;
+      *count = -1;
+      return n;
     }
     if (!q) break;  // the field runs to the end of the line
     *q = '\0';
@@ -127,7 +124,8 @@ int SplitCommonFields(LineFields& f, char* line, int* date_pos, int* backquotes,
         open = '[';
         p = next + 2;
       } else {
-        return -1;
+        *count = -1;
+        return n;
       }
     } else if (c == '"' || c == '`' || c == '[' || c == '<') {
       open = c;
@@ -136,6 +134,10 @@ int SplitCommonFields(LineFields& f, char* line, int* date_pos, int* backquotes,
       p = next;
     }
   }
+  *count = n;
+  *date_pos = datePos;
+  *backquotes = backquoted;
+  *angle = angled;
   return n;
 }
 
@@ -156,13 +158,23 @@ void SplitProxyUrl(LogEntry* entry) {
 }  // namespace
 
 int ParseCommonLogLine(LineFields& fields, char* line, LogEntry* entry) {
-  for (char*& token : fields.tokens) token = nullptr;
-  if (!line || !entry) return 0;
+  // Only the tokens an earlier line set are cleared (clearing all of them
+  // was a tenth of the parse).
+  auto clearFrom = [&fields](int first) {
+    for (int i = first; i < fields.absentFrom; ++i) fields.tokens[i] = nullptr;
+    fields.absentFrom = static_cast<int16_t>(first);
+  };
+  if (!line || !entry) {
+    clearFrom(0);
+    return 0;
+  }
+  fields.tokens[0] = nullptr;
 
   int date_pos = 0;
   int backquotes = 0;
   bool angle = false;
-  int n = SplitCommonFields(fields, line, &date_pos, &backquotes, &angle);
+  int n = 0;
+  clearFrom(SplitCommonFields(fields, line, &n, &date_pos, &backquotes, &angle) + 1);
   if (n < 0) return 0;
   fields.expected = static_cast<int16_t>(n + 1);
   fields.last = fields.expected;

@@ -67,6 +67,7 @@ void CopyHeaderDate(const char* at) {
 }
 
 int ParseHeaderLine(LineFields& f, char* line) {
+  f.absentFrom = kLogTokenCount;  // the field maps may set tokens
   const int16_t remembered = LogFormatCode;
   ResetDayFirstDetection();
   int result = -2;
@@ -195,10 +196,9 @@ int16_t RecogniseDataLine(LineFields& f, const char* line) {
 }
 
 int ParseDataLine(LineFields& f, char* line, LogEntry* entry) {
+  if (LogFormatCode == kFormatCommon || LogFormatCode == kFormatCombined) return ParseCommonLogLine(f, line, entry);
+  f.absentFrom = kLogTokenCount;  // the other parsers set tokens of their own
   switch (LogFormatCode) {
-    case kFormatCommon:
-    case kFormatCombined:
-      return ParseCommonLogLine(f, line, entry);
     case kFormatW3C:
     case kFormatWelcome:
     case kFormatW3CAlt:

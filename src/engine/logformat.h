@@ -32,6 +32,10 @@ struct LineFields {
   int16_t expected = 0;
   int16_t last = 0;
   int16_t saved = 0;
+  // Every token from this one on is absent. Only the common parser keeps it
+  // (so it clears just what the line before set); the other parsers clear
+  // every token and leave it at the end.
+  int16_t absentFrom = kLogTokenCount;
 };
 
 // Date of the last "#Date:" header line, for W3C logs without a date column.

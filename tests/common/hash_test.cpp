@@ -4,6 +4,7 @@
 
 #include <cstdlib>
 #include <string>
+#include <vector>
 
 #include "common/settings_access.h"
 #include "support/test_support.h"
@@ -17,6 +18,38 @@ uint32_t CksumOf(const std::string& bytes) {
 }
 
 int IgnoreCaseOn() { return 1; }
+
+// The CRC a bit at a time, as cksum defines it: the reference for every
+// faster way of working it out.
+uint32_t BitwiseCksum(const std::string& bytes, bool fold) {
+  uint32_t crc = 0;
+  auto step = [&crc](unsigned char b) {
+    crc ^= static_cast<uint32_t>(b) << 24;
+    for (int k = 0; k < 8; ++k) crc = (crc & 0x80000000u) ? (crc << 1) ^ 0x04C11DB7u : crc << 1;
+  };
+  for (char c : bytes) {
+    auto b = static_cast<unsigned char>(c);
+    step(fold && b > 0x60 ? static_cast<unsigned char>(b - 32) : b);
+  }
+  for (size_t n = bytes.size(); n; n >>= 8) step(static_cast<unsigned char>(n & 0xFF));
+  return ~crc;
+}
+
+// Texts of every length to 300 at every alignment, random bytes (no NUL).
+std::vector<std::string> RandomTexts() {
+  std::vector<std::string> texts;
+  uint32_t seed = 12345;
+  auto next = [&seed] {
+    seed = seed * 1103515245u + 12345u;
+    return static_cast<unsigned char>(1 + (seed >> 16) % 255);
+  };
+  for (size_t n = 0; n <= 300; ++n) {
+    std::string t;
+    for (size_t i = 0; i < n; ++i) t += static_cast<char>(next());
+    texts.push_back(t);
+  }
+  return texts;
+}
 
 class IgnoreCaseSetting : public ::testing::Test {
  protected:
@@ -55,6 +88,19 @@ TEST(Hashit, EqualsTheCksumProgram) {
   EXPECT_NE(Hashit(big.c_str(), big.size()), HashitName(big.c_str(), nullptr));
 }
 
+TEST(Hashit, EqualsTheBitwiseCrcAtEveryLengthAndAlignment) {
+  for (const std::string& t : RandomTexts()) {
+    const uint32_t expected = BitwiseCksum(t, false);
+    ASSERT_EQ(HashitName(t.c_str(), nullptr), expected) << t.size();
+    ASSERT_EQ(Hashit(t.c_str(), t.size() + 5), expected) << t.size();
+    // Loaded from every offset of a buffer, so that blocks start unaligned.
+    for (size_t shift = 1; shift < 16 && t.size() >= 16; shift += 5) {
+      const std::string moved = std::string(shift, 'p') + t;
+      ASSERT_EQ(HashitName(moved.c_str() + shift, nullptr), expected) << t.size() << " " << shift;
+    }
+  }
+}
+
 TEST(Hashit, EmptyTextAndBounds) {
   EXPECT_EQ(Hashit("", 10), 0xFFFFFFFFu);
   EXPECT_EQ(Hashit(nullptr, 10), 0xFFFFFFFFu);
@@ -87,6 +133,8 @@ TEST_F(IgnoreCaseSetting, FoldsOnlyWhenOn) {
         if (static_cast<unsigned char>(c) > 0x60) c = static_cast<char>(static_cast<unsigned char>(c) - 32);
       ASSERT_EQ(HashitName(text.c_str(), nullptr), Hashit(byHand.c_str(), byHand.size())) << start << " " << n;
     }
+  for (const std::string& t : RandomTexts())
+    ASSERT_EQ(HashitName(t.c_str(), nullptr), BitwiseCksum(t, true)) << t.size();
   for (size_t start = 0; start + 40 <= all.size(); start += 7) {
     const std::string text = all.substr(start, 40);
     std::string byHand = text;

@@ -19,6 +19,29 @@ TEST(ParseNumbers, Decimal) {
   ParseDecimal("99999999999999999999");  // wraps without undefined behaviour
 }
 
+TEST(ParseNumbers, ByteCountsFitOrAreBad) {
+  struct Case {
+    const char* text;
+    int64_t value;
+    bool bad;
+  } cases[] = {
+      {"27154", 27154, false},
+      {"-", 0, false},
+      {"", 0, false},
+      {"12 34", 1234, false},
+      {"9223372036854775807", INT64_MAX, false},
+      {"922337203685477580", 922337203685477580, false},
+      {"9223372036854775808", 0, true},
+      {"99999999999999999999", 0, true},
+      {"x1", 0, true},
+  };
+  for (const Case& c : cases) {
+    bool bad = false;
+    EXPECT_EQ(ParseByteCount(c.text, &bad), c.value) << c.text;
+    EXPECT_EQ(bad, c.bad) << c.text;
+  }
+}
+
 TEST(ParseNumbers, HexAndBigEndian) {
   EXPECT_EQ(ParseHex("1aF"), 0x1AFu);
   EXPECT_EQ(ParseHex("123456789"), 0x12345678u);

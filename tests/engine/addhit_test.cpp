@@ -197,6 +197,9 @@ TEST_F(AddHitTest, ClientKeys) {
       {"2001:db8::1", "2001:db8::1", false},
       {"[2001:db8::2]:443", "2001:db8::2", false},
       {"localhost", "localhost", false},
+      {"1-2.example.com", "com.example.1-2", false},
+      {"12.34.56.78", "12.34.56.78", true},
+      {"5.6.7.8.in-addr.arpa:53", "8.7.6.5", true},
   };
   for (const Case& c : cases) {
     std::string text = c.client;

@@ -86,6 +86,32 @@ std::vector<std::string> CountWithThreads(const std::vector<ListUpdate>& updates
   return rows;
 }
 
+// Names of every length to 40 that differ in a single byte, anywhere (in the
+// whole words and in the odd bytes at the end), each keep an id of their own.
+TEST(BatchNameIds, NamesDifferingInOneByteAtAnyPlaceKeepTheirOwnIds) {
+  StatList list{};
+  BatchNameIds ids;
+  std::vector<char> text;
+  std::vector<std::string> names;
+  for (size_t length = 0; length <= 40; ++length) {
+    const std::string base(length, 'a');
+    names.push_back(base);
+    for (size_t at = 0; at < length; ++at) {
+      std::string other = base;
+      other[at] = 'b';
+      names.push_back(other);
+    }
+  }
+  uint32_t hash = 0, offset = 0;
+  for (size_t i = 0; i < names.size(); ++i)
+    ASSERT_EQ(ids.Intern(text, &list, names[i].c_str(), false, &hash, &offset), static_cast<int32_t>(i)) << names[i];
+  for (size_t i = 0; i < names.size(); ++i) {
+    ASSERT_EQ(ids.Intern(text, &list, names[i].c_str(), false, &hash, &offset), static_cast<int32_t>(i)) << names[i];
+    EXPECT_EQ(names[i], text.data() + offset);
+    EXPECT_EQ(hash, HashitName(names[i].c_str(), nullptr));
+  }
+}
+
 TEST(NameIdCounting, CollidingNamesMergeAsWhenEachUpdateIsLookedUp) {
   const auto [first, second] = CollidingNames();
   ASSERT_NE(first, second);

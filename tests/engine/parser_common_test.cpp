@@ -206,6 +206,40 @@ TEST(CommonLogParser, ShortLineReadsNoFieldOfALongerOne) {
   EXPECT_EQ(state.fields.tokens[0], nullptr);
 }
 
+// The common parser clears only the tokens its last line set: tokens another
+// parser set must still read as absent once the log turns common.
+TEST(CommonLogParser, ShortLineReadsNoFieldAnotherParserSet) {
+  FormatState state;
+  state.NewLog();
+  LogEntry entry;
+  std::string columns = "#Fields: date time c-ip cs-method cs-uri-stem sc-status";
+  std::string values = "2023-10-10 13:55:36 1.2.3.4 GET / 200";
+  for (int i = 0; i < 30; ++i) {
+    columns += " x-extra" + std::to_string(i);
+    values += " v" + std::to_string(i);
+  }
+  LineBuffer header(columns);
+  ParseLogLine(state.fields, header.get(), &entry);
+  // A common line first, then the other format's line, then common again.
+  LogFormatCode = kFormatCombined;
+  LineBuffer common(Line("1.2.3.4 - -", "\"GET / HTTP/1.0\" 200 10 \"-\" \"A\""));
+  ASSERT_EQ(ParseLogLine(state.fields, common.get(), &entry), 1);
+  LogFormatCode = kFormatW3C;
+  LineBuffer w3c(values);
+  ParseLogLine(state.fields, w3c.get(), &entry);  // cut, hit or not
+  ASSERT_NE(state.fields.tokens[30], nullptr);
+  LogFormatCode = kFormatCombined;
+  LineBuffer short_line("a b c");
+  EXPECT_EQ(ParseLogLine(state.fields, short_line.get(), &entry), 0);
+  for (int i = 4; i < kLogTokenCount; ++i) EXPECT_EQ(state.fields.tokens[i], nullptr) << i;
+  // And a long common line after a short one leaves none of its own behind.
+  LineBuffer long_line(Line("1.2.3.4 - -", "\"GET / HTTP/1.0\" 200 10 \"-\" \"A\" x=1 y z"));
+  ASSERT_EQ(ParseLogLine(state.fields, long_line.get(), &entry), 1);
+  LineBuffer again("a b c");
+  EXPECT_EQ(ParseLogLine(state.fields, again.get(), &entry), 0);
+  for (int i = 4; i < kLogTokenCount; ++i) EXPECT_EQ(state.fields.tokens[i], nullptr) << i;
+}
+
 TEST(CommonLogParser, HostileLinesNeverCrash) {
   std::vector<std::string> lines = {
       "",
