@@ -169,12 +169,14 @@ struct Stage {
 };
 
 // A list update handed to a counting thread.
+// The two byte counts are kept apart: copied together from the caller's
+// two separate stores, they were one wide load that waited for both.
 struct DeferredUpdate {
   StatList* list;
   int64_t bytes;
-  int64_t bytesIn;
   uint32_t hash;
   int32_t time;
+  int64_t bytesIn;
   int32_t mask;
   int32_t key;
   int32_t extra;
@@ -484,11 +486,11 @@ size_t CounterIndexOf(const StatList* list) {
 DeferredUpdate MakeUpdate(Counter::Batch& b, DeferredCount how, StatList* list, int64_t bytes, int64_t bytesIn,
                           const char* name, uint32_t hash, int32_t time, int32_t mask, int32_t key, int32_t extra) {
   if (list->nameMode == kNameBorrowFixed || list->nameMode == kNameBorrowList)
-    return DeferredUpdate{list, bytes, bytesIn, hash, time, mask, key, extra, -1, name, 0, how};
+    return DeferredUpdate{list, bytes, hash, time, bytesIn, mask, key, extra, -1, name, 0, how};
   const bool hashGiven = how == kDeferAddWithHash || how == kDeferAddHitWithHash;
   uint32_t offset = 0;
   const int32_t id = b.names.Intern(b.text, list, name, hashGiven, &hash, &offset);
-  return DeferredUpdate{list, bytes, bytesIn, hash, time, mask, key, extra, id, nullptr, offset, how};
+  return DeferredUpdate{list, bytes, hash, time, bytesIn, mask, key, extra, id, nullptr, offset, how};
 }
 
 // Copies the hit's texts into the batch, each name of a large list once per
@@ -651,7 +653,7 @@ void CountListUpdate(const ListUpdate& update, const HitAmounts& amounts) {
   if (Run.counters.empty()) {
     const uint8_t phase = RunPhaseOfThread;
     RunPhaseOfThread = kPhaseCount;
-    ApplyOne(DeferredUpdate{list, bytes, bytesIn, hash, time, mask, key, extra, -1, name, 0, how}, name);
+    ApplyOne(DeferredUpdate{list, bytes, hash, time, bytesIn, mask, key, extra, -1, name, 0, how}, name);
     RunPhaseOfThread = phase;
     return;
   }

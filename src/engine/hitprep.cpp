@@ -208,6 +208,8 @@ void CountWebcasts(RunContext& ctx, LogEntry* e, const std::tm& when, int status
 // ---- Pieces of the preparation ----
 
 int HitStatusCode(const char* status) {
+  // Nearly every status is a number: none of the texts below starts with a digit.
+  if (status && status[0] >= '0' && status[0] <= '9') return ParseDecimal(status);
   if (!status || StartsWithNoCase(status, "OK") || status[0] == '-') return 200;
   if (StartsWithNoCase(status, "ER")) return 404;
   return ParseDecimal(status);
