@@ -118,11 +118,9 @@ bool ApplyTimeLists(HitNameMemo* memos, DomainStats* d, LogEntry* e, const std::
 
 // How the referrer lists name a hit's referrer. It is worked out as the hit
 // starts, so that the referrer list's lookup can begin before the URL's.
-using ReferrerFacts = ClassificationMemo::ReferrerFacts;
 struct ReferrerName {
   const char* referrer;  // after the referral map
-  ReferrerFacts* facts;  // of the referrer when referrals are counted, else null
-  const char* text;      // the referrer, cut at '?' unless CGI parameters are kept
+  NameBuffer text;       // the referrer, cut at '?' unless CGI parameters are kept
   const char* name;      // what the referrer list counts: the text, or its path
   uint32_t hash;         // HashitName of name when counted and not a bookmark
   bool internal;
@@ -130,87 +128,34 @@ struct ReferrerName {
   bool bookmark;
 };
 
-// Judges a referrer text against the site's own host.
-void JudgeReferrer(ReferrerFacts& f, const char* referrer, const char* own) {
-  const SettingsRecord& s = gSettings;
-  NameBuffer text;
-  const size_t length = strlen(referrer);
-  CopyPiece(text.text, sizeof text.text, referrer, length);
-  if (!s.usecgi) CutAtNthChar(text.text, '?', 1);
-  f.whole = strlen(text.text) == length;
-  if (f.whole) f.text.clear();
-  else f.text = text.text;
-  f.own = own;
-  f.nameAt = 0;
-  f.counted = true;
-  f.internal = false;
-  if (own[0] && StrFindNoCase(text.text, own)) {
-    f.internal = true;
-    if (s.ignoreself) f.counted = false;
-    const char* scheme = strstr(text.text, "//");
-    const char* path = scheme ? strchr(scheme + 2, '/') : strchr(text.text, '/');
-    if (path) f.nameAt = static_cast<size_t>(path - text.text);
-  }
-  f.bookmark = StrFind(text.text, "file:") != nullptr;
-  if (f.bookmark && s.ignorebookmark) f.counted = false;
-  f.hashedIgnoreCase = -1;
-  f.siteMade = false;
-}
-
-// The referrer as the referrer lists take it.
-const char* ReferrerText(const ReferrerFacts& f) { return f.whole ? f.key : f.text.c_str(); }
-
-// The facts' hashes under the ignore-case setting of the moment.
-void HashReferrer(ReferrerFacts& f) {
-  const int32_t ignoreCase = SettingIgnoreCase();
-  if (f.hashedIgnoreCase == ignoreCase) return;
-  f.hash = f.counted && !f.bookmark ? HashitName(ReferrerText(f) + f.nameAt, nullptr) : 0;
-  f.siteHash = f.siteMade ? HashitName(f.site.c_str(), nullptr) : 0;
-  f.phraseHash = f.phrase == 1 ? HashitName(f.phraseText.c_str(), nullptr) : 0;
-  f.hashedIgnoreCase = ignoreCase;
-}
-
-// The referring site: the referrer up to the '/' after its host.
-void MakeReferrerSite(ReferrerFacts& f) {
-  if (f.siteMade) return;
-  NameBuffer site;
-  CopyUntilNthChar(site.text, ReferrerText(f), '/', 3);
-  f.site = site.text;
-  f.siteHash = HashitName(site.text, nullptr);
-  f.siteMade = true;
-}
-
-// A referrer is judged once per distinct text (and own host) under the same
-// settings; most lines name a referrer seen before.
-void NameReferrer(ClassificationMemo& memo, const LogEntry* e, const char* ownHost, bool referralsCounted,
-                  ReferrerName* r) {
+void NameReferrer(const LogEntry* e, const char* ownHost, bool referralsCounted, ReferrerName* r) {
   const SettingsRecord& s = gSettings;
   const char* referrer = e->referrer;
   if (referrer && s.referralmap.count > 0)
     if (const char* mapped = MapByPattern(referrer, s.referralmap.slot, s.referralmap.count, 1)) referrer = mapped;
   r->referrer = referrer;
-  r->facts = nullptr;
-  r->text = nullptr;
   r->name = nullptr;
   r->hash = 0;
   r->internal = false;
   r->counted = false;
   r->bookmark = false;
   if (!referralsCounted || !referrer || !referrer[0]) return;
+  CopyPiece(r->text.text, sizeof r->text.text, referrer, strlen(referrer));
+  if (!s.usecgi) CutAtNthChar(r->text.text, '?', 1);
   const char* own = ownHost ? ownHost : "";
   if (s.multireport_mode >= 1 && s.multireport_mode <= 5 && e->vhost) own = e->vhost;
-  const int32_t stamp = (s.usecgi ? 1 : 0) | (s.ignoreself ? 2 : 0) | (s.ignorebookmark ? 4 : 0);
-  bool made = false;
-  ReferrerFacts* f = FindReferrerFacts(memo, referrer, stamp, &made);
-  if (made || f->own != own) JudgeReferrer(*f, referrer, own);
-  HashReferrer(*f);
-  r->facts = f;
-  r->text = ReferrerText(*f);
-  r->name = r->text + f->nameAt;
-  r->hash = f->hash;
-  r->internal = f->internal;
-  r->counted = f->counted;
-  r->bookmark = f->bookmark;
+  r->counted = true;
+  r->name = r->text.text;
+  if (own[0] && StrFindNoCase(r->text.text, own)) {
+    r->internal = true;
+    if (s.ignoreself) r->counted = false;
+    const char* scheme = strstr(r->text.text, "//");
+    const char* path = scheme ? strchr(scheme + 2, '/') : strchr(r->text.text, '/');
+    if (path) r->name = path;
+  }
+  r->bookmark = StrFind(r->text.text, "file:") != nullptr;
+  if (r->bookmark && s.ignorebookmark) r->counted = false;
+  if (r->counted && !r->bookmark) r->hash = HashitName(r->name, nullptr);
 }
 
 }  // namespace
@@ -589,47 +534,23 @@ inline void CountHitUrl(DomainStats* d, LogEntry* e, const SettingsRecord& s, bo
   }
 }
 
-// Counts a search phrase and, unless it is an address, its search site.
-inline void CountPhrase(DomainStats* d, const char* phrase, uint32_t phraseHash, const char* host, int64_t bytes,
-                        int64_t bytesIn, int32_t t, int mask) {
-  // The engine's second history is keyed by the phrase's hash, under
-  // which its phrase table finds the phrase in the searchstr list.
-  CountListUpdate({.how = kDeferAddHitWithHash, .list = d->searchstr, .name = phrase, .hash = phraseHash},
-                  {bytes, bytesIn, t, mask});
-  if (!isdigit(static_cast<unsigned char>(host[0])))
-    CountListUpdate(
-        {.how = kDeferAddHit, .list = d->searchsite, .name = host, .key = static_cast<int32_t>(phraseHash)},
-        {bytes, bytesIn, t, mask});
-}
-
-// The search phrase and site of a referrer that carries a query; `facts`
-// (when the memo's facts are those of this very text) keeps them.
-inline void CountSearchPhrase(ClassificationMemo& memo, DomainStats* d, const char* referrer, ReferrerFacts* facts,
-                              int64_t bytes, int64_t bytesIn, int32_t t, int mask) {
-  if (!d->searchstr && !d->searchsite) return;
-  if (facts) {
-    if (facts->phrase < 0) {
-      facts->phrase = 0;
-      NameBuffer phrase;
-      if (strchr(referrer, '?') && ExtractSearchPhraseUncached(phrase.text, sizeof phrase.text, referrer, nullptr)) {
-        NameBuffer host;
-        GetUrlHostName(host.text, sizeof host.text, referrer);
-        facts->phrase = 1;
-        facts->phraseText = phrase.text;
-        facts->phraseHash = HashitName(phrase.text, nullptr);
-        facts->host = host.text;
-      }
-    }
-    if (facts->phrase == 1)
-      CountPhrase(d, facts->phraseText.c_str(), facts->phraseHash, facts->host.c_str(), bytes, bytesIn, t, mask);
-    return;
-  }
-  if (strchr(referrer, '?')) {
+// The search phrase and site of a referrer that carries a query.
+inline void CountSearchPhrase(ClassificationMemo& memo, DomainStats* d, const char* referrer, int64_t bytes,
+                              int64_t bytesIn, int32_t t, int mask) {
+  if (strchr(referrer, '?') && (d->searchstr || d->searchsite)) {
     NameBuffer phrase;
     if (ExtractSearchPhrase(memo, phrase.text, sizeof phrase.text, referrer, strchr(referrer, '?') + 1)) {
+      // The engine's second history is keyed by the phrase's hash, under
+      // which its phrase table finds the phrase in the searchstr list.
+      const uint32_t phraseHash = HashitName(phrase.text, nullptr);
+      CountListUpdate({.how = kDeferAddHitWithHash, .list = d->searchstr, .name = phrase.text, .hash = phraseHash},
+                      {bytes, bytesIn, t, mask});
       NameBuffer host;
       GetUrlHostName(host.text, sizeof host.text, referrer);
-      CountPhrase(d, phrase.text, HashitName(phrase.text, nullptr), host.text, bytes, bytesIn, t, mask);
+      if (!isdigit(static_cast<unsigned char>(host.text[0])))
+        CountListUpdate({.how = kDeferAddHit, .list = d->searchsite, .name = host.text,
+                         .key = static_cast<int32_t>(phraseHash)},
+                        {bytes, bytesIn, t, mask});
     }
   }
 }
@@ -684,7 +605,7 @@ void AddHit(RunContext& ctx, DomainStats* d, LogEntry* e, const std::tm* when, i
   const bool referralsCounted = LogFormatCode <= kFormatStreamingLast || LogFormatCode == kFormatCompactDatabase ||
                                  LogFormatCode == kFormatCustom;
   ReferrerName ref;
-  NameReferrer(ctx.classify, e, ownHost, referralsCounted, &ref);
+  NameReferrer(e, ownHost, referralsCounted, &ref);
   StatList* const prefetchRefer = clientsApart ? nullptr : d->refer;
   if (ref.hash) PrefetchStatSlot(prefetchRefer, ref.hash);
 
@@ -706,9 +627,7 @@ void AddHit(RunContext& ctx, DomainStats* d, LogEntry* e, const std::tm* when, i
   // 5. Referrer.
   bool external = false;
   const char* referrer = e->referrer;
-  if (referrer)
-    CountSearchPhrase(ctx.classify, d, referrer, ref.referrer == referrer ? ref.facts : nullptr, bytes, bytesIn, t,
-                      mask);
+  if (referrer) CountSearchPhrase(ctx.classify, d, referrer, bytes, bytesIn, t, mask);
   // The referrer lists are counted with the client side, which keeps the
   // referrer of a new session.
   referrer = ref.referrer;
@@ -742,13 +661,14 @@ void AddHit(RunContext& ctx, DomainStats* d, LogEntry* e, const std::tm* when, i
   side.isPage = isPage;
   client.referKind = referKind;
   client.referInternal = ref.internal;
+  NameBuffer site;
   if (referKind == kReferNamed) {
     client.referName = ref.name;
     client.referHash = ref.hash;
     if (d->rsite) {
-      MakeReferrerSite(*ref.facts);
-      client.referSite = ref.facts->site.c_str();
-      client.referSiteHash = ref.facts->siteHash;
+      CopyUntilNthChar(site.text, ref.text.text, '/', 3);
+      client.referSite = site.text;
+      client.referSiteHash = HashitName(site.text, nullptr);
     }
   } else if (referKind == kReferBookmark) {
     client.referHash = MemoFixedNameHash(ctx.memos[kMemoBookmarked], "[BOOKMARKED]");

@@ -123,9 +123,11 @@ const char* ExtractSearchPhraseCached(ClassificationMemo& memo, const char* refe
 // holds when the definitions are read again.
 struct ClassificationMemo {
   // Eight bytes a step: the texts are long and one is hashed on every line.
+  // Not declared noexcept: the maps then keep each key's hash with it, and
+  // a look-up never hashes the keys it passes again.
   struct TextHash {
     using is_transparent = void;
-    size_t operator()(std::string_view s) const noexcept {
+    size_t operator()(std::string_view s) const {
       constexpr uint64_t kMix = 0xFF51AFD7ED558CCDull;
       uint64_t h = 0x9E3779B97F4A7C15ull ^ s.size();
       const char* p = s.data();
@@ -148,35 +150,8 @@ struct ClassificationMemo {
     bool found;
     std::string phrase;
   };
-  // What the counting of a hit makes of a referrer text (engine/addhit.cpp):
-  // the name the referrer lists count, its site, its search phrase and its
-  // search site, each worked out on first need. They follow the settings the
-  // memo was filled under (see `referrerStamp`).
-  struct ReferrerFacts {
-    const char* key = nullptr;  // the referrer text itself (the memo's key)
-    bool whole = false;      // the key is the text below, which is then left empty
-    std::string text;        // cut at 1,023 bytes, and at '?' unless CGI parameters are kept
-    std::string own;         // the host the referrer was judged internal against
-    size_t nameAt = 0;       // the counted name: text from here
-    bool internal = false;
-    bool counted = false;
-    bool bookmark = false;
-    int32_t hashedIgnoreCase = -1;  // what hash, siteHash and phraseHash were worked out under
-    uint32_t hash = 0;              // of the name when counted and not a bookmark
-    bool siteMade = false;
-    std::string site;
-    uint32_t siteHash = 0;
-    int8_t phrase = -1;      // -1 not worked out, 0 none, 1 found (of the referrer as logged)
-    std::string phraseText;
-    uint32_t phraseHash = 0;
-    std::string host;        // the search site
-  };
   std::unordered_map<std::string, AgentClass, TextHash, std::equal_to<>> agents;
   std::unordered_map<std::string, Phrase, TextHash, std::equal_to<>> referrers;
-  std::unordered_map<std::string, ReferrerFacts, TextHash, std::equal_to<>> referrerFacts;
-  // The settings the referrer facts follow: "usecgi", "ignoreself" and
-  // "ignorebookmark"; the facts are forgotten when they change.
-  int32_t referrerStamp = -1;
   uint32_t generation = 0;
   // In front of `agents`: the record of an agent text last found under a
   // quick hash of some of its bytes, checked against the whole text. Most
@@ -189,12 +164,6 @@ struct ClassificationMemo {
   // The folded copy of an agent being classified (reused).
   std::string folded;
 };
-
-// The memo's facts of a referrer text under the settings `stamp` stands
-// for; *made tells a new, empty record. Valid until the next call with the
-// same memo.
-ClassificationMemo::ReferrerFacts* FindReferrerFacts(ClassificationMemo& memo, const char* referrer, int32_t stamp,
-                                                     bool* made);
 
 // ---- Names restored after a statistics database is loaded ----
 struct StatEntry;

@@ -21,7 +21,6 @@ ClassificationMemo& Current(ClassificationMemo& memo) {
   if (memo.generation != generation) {
     memo.agents.clear();
     memo.referrers.clear();
-    memo.referrerFacts.clear();
     memo.agentSlots.clear();
     memo.generation = generation;
   }
@@ -64,10 +63,6 @@ AgentClass* Hashed(AgentClass* c) {
   c->hashedIgnoreCase = ignoreCase;
   return c;
 }
-
-}  // namespace
-
-namespace {
 
 constexpr size_t kAgentSlots = 4096;
 
@@ -140,24 +135,6 @@ const char* ExtractSearchPhraseCached(ClassificationMemo& memo, const char* refe
     it = memo.referrers.emplace(std::string(key), std::move(entry)).first;
   }
   return it->second.found ? it->second.phrase.c_str() : nullptr;
-}
-
-ClassificationMemo::ReferrerFacts* FindReferrerFacts(ClassificationMemo& memo, const char* referrer, int32_t stamp,
-                                                     bool* made) {
-  Current(memo);
-  if (memo.referrerStamp != stamp) {
-    memo.referrerFacts.clear();
-    memo.referrerStamp = stamp;
-  }
-  std::string_view key(referrer);
-  auto it = memo.referrerFacts.find(key);
-  *made = it == memo.referrerFacts.end();
-  if (*made) {
-    if (memo.referrerFacts.size() >= kMaxReferrers) memo.referrerFacts.clear();
-    it = memo.referrerFacts.try_emplace(std::string(key)).first;
-    it->second.key = it->first.c_str();
-  }
-  return &it->second;
 }
 
 char* ExtractSearchPhrase(ClassificationMemo& memo, char* out, size_t outSize, const char* referrer,

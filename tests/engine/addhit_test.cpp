@@ -3,7 +3,6 @@
 #include <cstring>
 
 #include "engine/client_key.h"
-#include "settings/definitions.h"
 #include "hit_fixture.h"
 
 namespace {
@@ -102,65 +101,6 @@ TEST_F(AddHitTest, ReferrersExternalInternalAndMissing) {
   gSettings.ignoreself = 1;
   Feed({.referrer = "http://www.mysite.com/again.html"});
   EXPECT_EQ(Find(d->refer, "/again.html"), nullptr);
-}
-
-// A referrer met before is judged again once what judges it changes: the
-// CGI and self settings, and the own host a virtual host stands for.
-TEST_F(AddHitTest, RepeatedReferrerFollowsTheSettings) {
-  strcpy(gSettings.siteurl, "http://www.mysite.com");
-  DomainStats* d = Start();
-  const char* ref = "http://www.mysite.com/from.html?id=1";
-  Feed({.referrer = ref});
-  Feed({.referrer = ref});
-  EXPECT_EQ(Hits(d->refer, "/from.html"), 2u);
-  gSettings.usecgi = 1;
-  Feed({.referrer = ref});
-  EXPECT_EQ(Hits(d->refer, "/from.html?id=1"), 1u);
-  gSettings.ignoreself = 1;
-  Feed({.referrer = ref});
-  EXPECT_EQ(Hits(d->refer, "/from.html?id=1"), 1u);
-  EXPECT_EQ(Hits(d->refer, "/from.html"), 2u);
-}
-
-TEST_F(AddHitTest, RepeatedReferrerByVirtualHost) {
-  gSettings.multireport_mode = 1;
-  Start();
-  const char* ref = "http://a.example/x.html";
-  DomainStats* a = Feed({.referrer = ref, .vhost = "a.example"});
-  DomainStats* b = Feed({.referrer = ref, .vhost = "b.example"});
-  Feed({.referrer = ref, .vhost = "a.example"});
-  ASSERT_NE(a, nullptr);
-  ASSERT_NE(b, nullptr);
-  ASSERT_NE(a, b);
-  EXPECT_EQ(Hits(a->refer, "/x.html"), 2u);
-  EXPECT_EQ(Hits(b->refer, ref), 1u);
-  if (b->rsite) {
-    EXPECT_EQ(Hits(b->rsite, "http://a.example"), 1u);
-  }
-}
-
-// The search phrase and site of a repeated referrer, and the referring site,
-// count on every line.
-TEST_F(AddHitTest, RepeatedSearchReferrer) {
-  AgentDefinitions* defs = GetDefinitions();
-  const AgentDefinitions saved = *defs;
-  defs->searchEngines = {{"Example", "example.", {"q="}}};
-  ++defs->generation;
-  DomainStats* d = Start();
-  ASSERT_NE(d->searchstr, nullptr);
-  const char* ref = "http://www.example.com/search?q=log+stats";
-  for (int i = 0; i < 3; ++i) Feed({.referrer = ref});
-  Feed({.referrer = "http://www.example.com/search?x=1"});
-  EXPECT_EQ(Hits(d->searchstr, "log stats"), 3u);
-  EXPECT_EQ(d->searchstr->used, 1);
-  if (d->searchsite) {
-    EXPECT_EQ(Hits(d->searchsite, "example.com"), 3u);
-  }
-  if (d->rsite) {
-    EXPECT_EQ(Hits(d->rsite, "http://www.example.com"), 4u);
-  }
-  *defs = saved;
-  ++defs->generation;
 }
 
 TEST_F(AddHitTest, EmptyReferrerAndBookmarks) {
