@@ -39,6 +39,21 @@ void CopyPiece(char* out, size_t size, const char* text, size_t length) {
   out[length] = 0;
 }
 
+// "URL (status)" in a buffer of `size`, cut to fit as formatted output is.
+void ErrorUrlName(char* out, size_t size, const char* url, const char* status) {
+  size_t n = 0;
+  auto put = [out, size, &n](const char* text, size_t length) {
+    if (length > size - 1 - n) length = size - 1 - n;
+    memcpy(out + n, text, length);
+    n += length;
+  };
+  put(url, strlen(url));
+  put(" (", 2);
+  put(status, strlen(status));
+  put(")", 1);
+  out[n] = 0;
+}
+
 // Room for one built name; the pieces of a hit never need more.
 struct NameBuffer {
   char text[1024];
@@ -350,7 +365,7 @@ inline bool CountHitStatus(RunContext& ctx, DomainStats* d, const LogEntry* e, i
     if (isError) {
       mask |= kCountError;
       if (d->errurl) {
-        snprintf(ctx.nameBuffer, sizeof ctx.nameBuffer, "%s (%s)", e->url ? e->url : "", e->status);
+        ErrorUrlName(ctx.nameBuffer, sizeof ctx.nameBuffer, e->url ? e->url : "", e->status);
         CountListUpdate({.how = kDeferAddHit, .list = d->errurl, .name = ctx.nameBuffer}, {bytes, bytesIn, t, mask});
       }
       if (tally) {

@@ -168,9 +168,9 @@ struct Stage {
   }
 };
 
-// A list update handed to a counting thread.
-// The two byte counts are kept apart: copied together from the caller's
-// two separate stores, they were one wide load that waited for both.
+// A list update handed to a counting thread. The two byte counts are kept
+// apart: copied together from the caller's two separate stores, they were
+// one wide load that waited for both.
 struct DeferredUpdate {
   StatList* list;
   int64_t bytes;

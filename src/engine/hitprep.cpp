@@ -41,7 +41,9 @@ constexpr int kLastLogYear = 2037;
 constexpr const char* kRootLevel = "root-level";
 
 bool StartsWithNoCase(const char* text, const char* prefix) {
-  return text && StrNICompare(text, prefix, strlen(prefix)) == 0;
+  // Most texts differ in the first byte already, under either case.
+  if (!text || (text[0] | 0x20) != (prefix[0] | 0x20)) return false;
+  return StrNICompare(text, prefix, strlen(prefix)) == 0;
 }
 
 // The memo of the day of a date text, worked out when the text is not the
