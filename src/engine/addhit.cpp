@@ -115,7 +115,11 @@ bool ApplyTimeLists(HitNameMemo* memos, DomainStats* d, LogEntry* e, const std::
   }
   if (e->date) {
     CountListUpdate(
-        {.how = kDeferAddWithHash, .list = d->date, .name = e->date, .hash = MemoNameHash(memos[kMemoDate], e->date)},
+        {.how = kDeferAddWithHash,
+         .list = d->date,
+         .name = e->date,
+         .hash = MemoNameHash(memos[kMemoDate], e->date),
+         .repeats = true},
         {bytes, bytesIn, t, mask});
     if (d->month && strlen(e->date) >= 10) {
       char month[8];
@@ -124,7 +128,11 @@ bool ApplyTimeLists(HitNameMemo* memos, DomainStats* d, LogEntry* e, const std::
       memcpy(month + 3, e->date + 6, 4);
       month[7] = 0;
       CountListUpdate(
-          {.how = kDeferAddWithHash, .list = d->month, .name = month, .hash = MemoNameHash(memos[kMemoMonth], month)},
+          {.how = kDeferAddWithHash,
+           .list = d->month,
+           .name = month,
+           .hash = MemoNameHash(memos[kMemoMonth], month),
+           .repeats = true},
           {bytes, bytesIn, t, mask});
     }
   }

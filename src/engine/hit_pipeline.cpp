@@ -168,6 +168,47 @@ struct Stage {
   }
 };
 
+// The ids of a batch's names, with the last name of a few lists whose
+// names mostly repeat (see ListUpdate::repeats) in front: such a name is
+// known after one comparison. Gives the very ids BatchNameIds gives.
+class RepeatedNameIds {
+ public:
+  int32_t Intern(std::vector<char>& text, const StatList* list, const char* name, bool hashGiven, uint32_t* hash,
+                 uint32_t* offset) {
+    return ids_.Intern(text, list, name, hashGiven, hash, offset);
+  }
+  int32_t InternRepeated(std::vector<char>& text, const StatList* list, const char* name, bool hashGiven,
+                         uint32_t* hash, uint32_t* offset) {
+    Last& last = last_[(reinterpret_cast<uintptr_t>(list) * 0x9E3779B97F4A7C15ull) >> (64 - kLastBits)];
+    if (last.list == list && last.hashGiven == hashGiven && (!hashGiven || last.hash == *hash) &&
+        strcmp(text.data() + last.offset, name) == 0) {
+      *hash = last.hash;
+      *offset = last.offset;
+      return last.id;
+    }
+    const int32_t id = ids_.Intern(text, list, name, hashGiven, hash, offset);
+    last = Last{list, *hash, *offset, id, hashGiven};
+    return id;
+  }
+  uint32_t Count() const { return ids_.Count(); }
+  void Clear() {
+    ids_.Clear();
+    for (Last& last : last_) last.list = nullptr;
+  }
+
+ private:
+  struct Last {
+    const StatList* list = nullptr;
+    uint32_t hash = 0;
+    uint32_t offset = 0;
+    int32_t id = -1;
+    bool hashGiven = false;
+  };
+  static constexpr int kLastBits = 3;
+  BatchNameIds ids_;
+  Last last_[1 << kLastBits];
+};
+
 // A list update handed to a counting thread. The two byte counts are kept
 // apart: copied together from the caller's two separate stores, they were
 // one wide load that waited for both.
@@ -187,7 +228,7 @@ struct DeferredUpdate {
 };
 
 // One counting thread.
-using Counter = Stage<DeferredUpdate, 1024, 48, kProducers, BatchNameIds>;
+using Counter = Stage<DeferredUpdate, 1024, 48, kProducers, RepeatedNameIds>;
 
 // The texts of a hit that go to a stage thread, copied into the batch. The
 // names of the large lists (URLs, referrers, their sites, clients) get an id
@@ -484,12 +525,14 @@ size_t CounterIndexOf(const StatList* list) {
 // The update with its name: borrowed where the list keeps the pointer it is
 // given (fixed texts, or names another list owns), else copied into the batch.
 DeferredUpdate MakeUpdate(Counter::Batch& b, DeferredCount how, StatList* list, int64_t bytes, int64_t bytesIn,
-                          const char* name, uint32_t hash, int32_t time, int32_t mask, int32_t key, int32_t extra) {
+                          const char* name, uint32_t hash, int32_t time, int32_t mask, int32_t key, int32_t extra,
+                          bool repeats) {
   if (list->nameMode == kNameBorrowFixed || list->nameMode == kNameBorrowList)
     return DeferredUpdate{list, bytes, hash, time, bytesIn, mask, key, extra, -1, name, 0, how};
   const bool hashGiven = how == kDeferAddWithHash || how == kDeferAddHitWithHash;
   uint32_t offset = 0;
-  const int32_t id = b.names.Intern(b.text, list, name, hashGiven, &hash, &offset);
+  const int32_t id = repeats ? b.names.InternRepeated(b.text, list, name, hashGiven, &hash, &offset)
+                             : b.names.Intern(b.text, list, name, hashGiven, &hash, &offset);
   return DeferredUpdate{list, bytes, hash, time, bytesIn, mask, key, extra, id, nullptr, offset, how};
 }
 
@@ -647,7 +690,7 @@ void CountListUpdate(const ListUpdate& update, const HitAmounts& amounts) {
   const int32_t extra = update.extra;
   if (BlockCounts* block = Collecting) {
     Counter::Batch& b = *block->counters[CounterIndexOf(list)];
-    b.items.push_back(MakeUpdate(b, how, list, bytes, bytesIn, name, hash, time, mask, key, extra));
+    b.items.push_back(MakeUpdate(b, how, list, bytes, bytesIn, name, hash, time, mask, key, extra, update.repeats));
     return;
   }
   if (Run.counters.empty()) {
@@ -659,7 +702,7 @@ void CountListUpdate(const ListUpdate& update, const HitAmounts& amounts) {
   }
   Counter* c = Run.counters[CounterIndexOf(list)].get();
   Counter::Batch& b = *c->filling[ProducerIndex];
-  b.items.push_back(MakeUpdate(b, how, list, bytes, bytesIn, name, hash, time, mask, key, extra));
+  b.items.push_back(MakeUpdate(b, how, list, bytes, bytesIn, name, hash, time, mask, key, extra, update.repeats));
   c->Added(ProducerIndex);
 }
 
