@@ -524,16 +524,16 @@ size_t CounterIndexOf(const StatList* list) {
 
 // The update with its name: borrowed where the list keeps the pointer it is
 // given (fixed texts, or names another list owns), else copied into the batch.
-DeferredUpdate MakeUpdate(Counter::Batch& b, DeferredCount how, StatList* list, int64_t bytes, int64_t bytesIn,
-                          const char* name, uint32_t hash, int32_t time, int32_t mask, int32_t key, int32_t extra,
-                          bool repeats) {
+DeferredUpdate MakeUpdate(Counter::Batch& b, const ListUpdate& u, const HitAmounts& a) {
+  StatList* const list = u.list;
   if (list->nameMode == kNameBorrowFixed || list->nameMode == kNameBorrowList)
-    return DeferredUpdate{list, bytes, hash, time, bytesIn, mask, key, extra, -1, name, 0, how};
-  const bool hashGiven = how == kDeferAddWithHash || how == kDeferAddHitWithHash;
+    return DeferredUpdate{list, a.bytes, u.hash, a.time, a.bytesIn, a.mask, u.key, u.extra, -1, u.name, 0, u.how};
+  const bool hashGiven = u.how == kDeferAddWithHash || u.how == kDeferAddHitWithHash;
+  uint32_t hash = u.hash;
   uint32_t offset = 0;
-  const int32_t id = repeats ? b.names.InternRepeated(b.text, list, name, hashGiven, &hash, &offset)
-                             : b.names.Intern(b.text, list, name, hashGiven, &hash, &offset);
-  return DeferredUpdate{list, bytes, hash, time, bytesIn, mask, key, extra, id, nullptr, offset, how};
+  const int32_t id = u.repeats ? b.names.InternRepeated(b.text, list, u.name, hashGiven, &hash, &offset)
+                               : b.names.Intern(b.text, list, u.name, hashGiven, &hash, &offset);
+  return DeferredUpdate{list, a.bytes, hash, a.time, a.bytesIn, a.mask, u.key, u.extra, id, nullptr, offset, u.how};
 }
 
 // Copies the hit's texts into the batch, each name of a large list once per
@@ -676,34 +676,37 @@ void FinishDeferredCounting() {
   Run.counters.clear();
 }
 
-void CountListUpdate(const ListUpdate& update, const HitAmounts& amounts) {
-  StatList* const list = update.list;
-  const char* const name = update.name;
-  if (!list || !name) return;
-  const DeferredCount how = update.how;
-  const int64_t bytes = amounts.bytes;
-  const int64_t bytesIn = amounts.bytesIn;
-  const uint32_t hash = update.hash;
-  const int32_t time = amounts.time;
-  const int32_t mask = amounts.mask;
-  const int32_t key = update.key;
-  const int32_t extra = update.extra;
-  if (BlockCounts* block = Collecting) {
-    Counter::Batch& b = *block->counters[CounterIndexOf(list)];
-    b.items.push_back(MakeUpdate(b, how, list, bytes, bytesIn, name, hash, time, mask, key, extra, update.repeats));
-    return;
-  }
+namespace {
+
+// An update of a thread that collects no block: counted now when nothing
+// is counted apart, else queued for the list's counting thread.
+[[gnu::noinline]] void CountOrQueueUpdate(const ListUpdate& update, const HitAmounts& amounts) {
   if (Run.counters.empty()) {
     const uint8_t phase = RunPhaseOfThread;
     RunPhaseOfThread = kPhaseCount;
-    ApplyOne(DeferredUpdate{list, bytes, hash, time, bytesIn, mask, key, extra, -1, name, 0, how}, name);
+    ApplyOne(DeferredUpdate{update.list, amounts.bytes, update.hash, amounts.time, amounts.bytesIn, amounts.mask,
+                            update.key, update.extra, -1, update.name, 0, update.how},
+             update.name);
     RunPhaseOfThread = phase;
     return;
   }
-  Counter* c = Run.counters[CounterIndexOf(list)].get();
+  Counter* c = Run.counters[CounterIndexOf(update.list)].get();
   Counter::Batch& b = *c->filling[ProducerIndex];
-  b.items.push_back(MakeUpdate(b, how, list, bytes, bytesIn, name, hash, time, mask, key, extra, update.repeats));
+  b.items.push_back(MakeUpdate(b, update, amounts));
   c->Added(ProducerIndex);
+}
+
+}  // namespace
+
+// A block worker's updates (nearly all of them) take the short way.
+void CountListUpdate(const ListUpdate& update, const HitAmounts& amounts) {
+  if (!update.list || !update.name) return;
+  if (BlockCounts* block = Collecting) {
+    Counter::Batch& b = *block->counters[CounterIndexOf(update.list)];
+    b.items.push_back(MakeUpdate(b, update, amounts));
+    return;
+  }
+  CountOrQueueUpdate(update, amounts);
 }
 
 bool ClientSideCountedApart() { return ClientApart; }
