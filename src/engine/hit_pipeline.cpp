@@ -169,8 +169,9 @@ struct Stage {
 };
 
 // The ids of a batch's names, with the last name of a few lists whose
-// names mostly repeat (see ListUpdate::repeats) in front: such a name is
-// known after one comparison. Gives the very ids BatchNameIds gives.
+// names mostly repeat (a day, a month, a missing referrer) in front: such
+// a name is known after one comparison. Gives the very ids BatchNameIds
+// gives.
 class RepeatedNameIds {
  public:
   int32_t Intern(std::vector<char>& text, const StatList* list, const char* name, bool hashGiven, uint32_t* hash,
@@ -288,7 +289,7 @@ struct LaterCounts {
 
 // The URL and client threads; their batches keep room for 96 bytes of text
 // a hit. The URL thread hands its batches on to the client thread whole.
-using HitStage = Stage<HitItem, kStageBatchHits, 96, 1, BatchNameIds>;
+using HitStage = Stage<HitItem, kStageBatchHits, 96, 1, RepeatedNameIds>;
 using HitBatch = HitStage::Batch;
 
 struct Pipeline {
@@ -548,7 +549,9 @@ void CopyHitTexts(HitBatch& b, HitItem& item, bool urlSide) {
     item.texts[n] = kNoText;
     if (!list || !name) return;
     uint32_t offset = 0;
-    item.ids[n] = b.names.Intern(b.text, list, name, true, &hash, &offset);
+    // A fixed name ("[NO REFERRAL]" and the like) mostly repeats the list's last.
+    item.ids[n] = copied ? b.names.Intern(b.text, list, name, true, &hash, &offset)
+                         : b.names.InternRepeated(b.text, list, name, true, &hash, &offset);
     if (copied) item.texts[n] = offset;
   };
   auto copy = [&b, &item](HitText n, const char* name) {
