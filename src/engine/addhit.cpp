@@ -39,6 +39,21 @@ void CopyPiece(char* out, size_t size, const char* text, size_t length) {
   out[length] = 0;
 }
 
+// "URL (status)" in a buffer of `size`, cut to fit as formatted output is.
+void ErrorUrlName(char* out, size_t size, const char* url, const char* status) {
+  size_t n = 0;
+  auto put = [out, size, &n](const char* text, size_t length) {
+    if (length > size - 1 - n) length = size - 1 - n;
+    memcpy(out + n, text, length);
+    n += length;
+  };
+  put(url, strlen(url));
+  put(" (", 2);
+  put(status, strlen(status));
+  put(")", 1);
+  out[n] = 0;
+}
+
 // Room for one built name; the pieces of a hit never need more.
 struct NameBuffer {
   char text[1024];
@@ -100,7 +115,11 @@ bool ApplyTimeLists(HitNameMemo* memos, DomainStats* d, LogEntry* e, const std::
   }
   if (e->date) {
     CountListUpdate(
-        {.how = kDeferAddWithHash, .list = d->date, .name = e->date, .hash = MemoNameHash(memos[kMemoDate], e->date)},
+        {.how = kDeferAddWithHash,
+         .list = d->date,
+         .name = e->date,
+         .hash = MemoNameHash(memos[kMemoDate], e->date),
+         .repeats = true},
         {bytes, bytesIn, t, mask});
     if (d->month && strlen(e->date) >= 10) {
       char month[8];
@@ -109,7 +128,11 @@ bool ApplyTimeLists(HitNameMemo* memos, DomainStats* d, LogEntry* e, const std::
       memcpy(month + 3, e->date + 6, 4);
       month[7] = 0;
       CountListUpdate(
-          {.how = kDeferAddWithHash, .list = d->month, .name = month, .hash = MemoNameHash(memos[kMemoMonth], month)},
+          {.how = kDeferAddWithHash,
+           .list = d->month,
+           .name = month,
+           .hash = MemoNameHash(memos[kMemoMonth], month),
+           .repeats = true},
           {bytes, bytesIn, t, mask});
     }
   }
@@ -350,7 +373,7 @@ inline bool CountHitStatus(RunContext& ctx, DomainStats* d, const LogEntry* e, i
     if (isError) {
       mask |= kCountError;
       if (d->errurl) {
-        snprintf(ctx.nameBuffer, sizeof ctx.nameBuffer, "%s (%s)", e->url ? e->url : "", e->status);
+        ErrorUrlName(ctx.nameBuffer, sizeof ctx.nameBuffer, e->url ? e->url : "", e->status);
         CountListUpdate({.how = kDeferAddHit, .list = d->errurl, .name = ctx.nameBuffer}, {bytes, bytesIn, t, mask});
       }
       if (tally) {
@@ -402,10 +425,12 @@ inline void CountUrlGroupings(DomainStats* d, const LogEntry* e, const SettingsR
         else if (s.multireport_mode == 4 && s.multireport_path[0] &&
                  StrPrefixOrderNoCase(s.multireport_path, from) == 0)
           from += strlen(s.multireport_path);
-        NameBuffer top;
-        if (CountChar(from, '/') >= depth) {
-          CopyUntilNthChar(top.text, from, '/', depth);
-          StrAppendBounded(top.text, "/", sizeof top.text);
+        // The folder up to its depth-th '/', that '/' kept.
+        const char* cut = strchr(from, '/');
+        for (int seen = 1; cut && seen < depth; ++seen) cut = strchr(cut + 1, '/');
+        if (cut) {
+          NameBuffer top;
+          CopyPiece(top.text, sizeof top.text, from, static_cast<size_t>(cut - from) + 1);
           CountListUpdate({.how = kDeferAddHit, .list = d->topdir, .name = top.text}, {bytes, bytesIn, t, mask});
         }
       }

@@ -11,6 +11,7 @@
 #include <string>
 #include <string_view>
 #include <unordered_map>
+#include <vector>
 
 // ---- Tables ----
 inline constexpr int kOsNameCount = 24;
@@ -122,9 +123,11 @@ const char* ExtractSearchPhraseCached(ClassificationMemo& memo, const char* refe
 // holds when the definitions are read again.
 struct ClassificationMemo {
   // Eight bytes a step: the texts are long and one is hashed on every line.
+  // Not declared noexcept: the maps then keep each key's hash with it, and
+  // a look-up never hashes the keys it passes again.
   struct TextHash {
     using is_transparent = void;
-    size_t operator()(std::string_view s) const noexcept {
+    size_t operator()(std::string_view s) const {
       constexpr uint64_t kMix = 0xFF51AFD7ED558CCDull;
       uint64_t h = 0x9E3779B97F4A7C15ull ^ s.size();
       const char* p = s.data();
@@ -150,10 +153,14 @@ struct ClassificationMemo {
   std::unordered_map<std::string, AgentClass, TextHash, std::equal_to<>> agents;
   std::unordered_map<std::string, Phrase, TextHash, std::equal_to<>> referrers;
   uint32_t generation = 0;
-  // The agent asked last (the memo's own key): a line's agent is asked
-  // several questions.
-  const std::string* lastAgent = nullptr;
-  AgentClass* lastClass = nullptr;
+  // In front of `agents`: the record of an agent text last found under a
+  // quick hash of some of its bytes, checked against the whole text. Most
+  // lines find their agent here without hashing all of it.
+  struct AgentSlot {
+    const std::string* agent;
+    AgentClass* record;
+  };
+  std::vector<AgentSlot> agentSlots;
   // The folded copy of an agent being classified (reused).
   std::string folded;
 };

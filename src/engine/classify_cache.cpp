@@ -21,7 +21,7 @@ ClassificationMemo& Current(ClassificationMemo& memo) {
   if (memo.generation != generation) {
     memo.agents.clear();
     memo.referrers.clear();
-    memo.lastClass = nullptr;
+    memo.agentSlots.clear();
     memo.generation = generation;
   }
   return memo;
@@ -64,23 +64,54 @@ AgentClass* Hashed(AgentClass* c) {
   return c;
 }
 
+constexpr size_t kAgentSlots = 4096;
+
+// Eight bytes at `at` of a text of n >= 8 bytes.
+uint64_t WordAt(const char* text, size_t at) {
+  uint64_t w;
+  memcpy(&w, text + at, sizeof w);
+  return w;
+}
+
+// The quick hash of an agent text: its length and eight words spread over
+// it (agents of one log differ mostly in versions, anywhere in the text).
+size_t AgentSlotOf(const char* agent, size_t n) {
+  constexpr uint64_t kMul = 0x9E3779B97F4A7C15ull;
+  uint64_t h = n * kMul;
+  if (n < 8) {
+    uint64_t w = 0;
+    memcpy(&w, agent, n);
+    h = (h ^ w) * kMul;
+  } else {
+    const size_t step = (n - 8) / 7;
+    for (size_t i = 0; i < 7; ++i) h = (h ^ WordAt(agent, i * step)) * kMul;
+    h = (h ^ WordAt(agent, n - 8)) * kMul;
+  }
+  return static_cast<size_t>(h >> 52) & (kAgentSlots - 1);
+}
+
 }  // namespace
 
 const AgentClass* ClassifyAgentCached(ClassificationMemo& memo, const char* agent) {
   if (!agent) agent = "";
   Current(memo);
-  if (memo.lastClass && *memo.lastAgent == agent) return Hashed(memo.lastClass);
-  std::string_view key(agent);
+  const size_t n = strlen(agent);
+  if (memo.agentSlots.empty()) memo.agentSlots.assign(kAgentSlots, ClassificationMemo::AgentSlot{nullptr, nullptr});
+  ClassificationMemo::AgentSlot& slot = memo.agentSlots[AgentSlotOf(agent, n)];
+  if (slot.agent && slot.agent->size() == n && memcmp(slot.agent->data(), agent, n) == 0) return Hashed(slot.record);
+  std::string_view key(agent, n);
   auto it = memo.agents.find(key);
   if (it == memo.agents.end()) {
-    if (memo.agents.size() >= kMaxAgents) memo.agents.clear();
+    if (memo.agents.size() >= kMaxAgents) {
+      memo.agents.clear();
+      memo.agentSlots.assign(kAgentSlots, ClassificationMemo::AgentSlot{nullptr, nullptr});
+    }
     AgentClass result;
     ClassifyAgent(agent, &result, memo.folded);
     it = memo.agents.emplace(std::string(key), result).first;
   }
-  memo.lastAgent = &it->first;
-  memo.lastClass = &it->second;
-  return Hashed(memo.lastClass);
+  slot = {&it->first, &it->second};
+  return Hashed(&it->second);
 }
 
 const char* FindRobotAgent(ClassificationMemo& memo, const char* agent, int* number) {

@@ -168,13 +168,57 @@ struct Stage {
   }
 };
 
-// A list update handed to a counting thread.
+// The ids of a batch's names, with the last name of a few lists whose
+// names mostly repeat (a day, a month, a missing referrer) in front: such
+// a name is known after one comparison. Gives the very ids BatchNameIds
+// gives.
+class RepeatedNameIds {
+ public:
+  int32_t Intern(std::vector<char>& text, const StatList* list, const char* name, bool hashGiven, uint32_t* hash,
+                 uint32_t* offset) {
+    return ids_.Intern(text, list, name, hashGiven, hash, offset);
+  }
+  int32_t InternRepeated(std::vector<char>& text, const StatList* list, const char* name, bool hashGiven,
+                         uint32_t* hash, uint32_t* offset) {
+    Last& last = last_[(reinterpret_cast<uintptr_t>(list) * 0x9E3779B97F4A7C15ull) >> (64 - kLastBits)];
+    if (last.list == list && last.hashGiven == hashGiven && (!hashGiven || last.hash == *hash) &&
+        strcmp(text.data() + last.offset, name) == 0) {
+      *hash = last.hash;
+      *offset = last.offset;
+      return last.id;
+    }
+    const int32_t id = ids_.Intern(text, list, name, hashGiven, hash, offset);
+    last = Last{list, *hash, *offset, id, hashGiven};
+    return id;
+  }
+  uint32_t Count() const { return ids_.Count(); }
+  void Clear() {
+    ids_.Clear();
+    for (Last& last : last_) last.list = nullptr;
+  }
+
+ private:
+  struct Last {
+    const StatList* list = nullptr;
+    uint32_t hash = 0;
+    uint32_t offset = 0;
+    int32_t id = -1;
+    bool hashGiven = false;
+  };
+  static constexpr int kLastBits = 3;
+  BatchNameIds ids_;
+  Last last_[1 << kLastBits];
+};
+
+// A list update handed to a counting thread. The two byte counts are kept
+// apart: copied together from the caller's two separate stores, they were
+// one wide load that waited for both.
 struct DeferredUpdate {
   StatList* list;
   int64_t bytes;
-  int64_t bytesIn;
   uint32_t hash;
   int32_t time;
+  int64_t bytesIn;
   int32_t mask;
   int32_t key;
   int32_t extra;
@@ -185,7 +229,7 @@ struct DeferredUpdate {
 };
 
 // One counting thread.
-using Counter = Stage<DeferredUpdate, 1024, 48, kProducers, BatchNameIds>;
+using Counter = Stage<DeferredUpdate, 1024, 48, kProducers, RepeatedNameIds>;
 
 // The texts of a hit that go to a stage thread, copied into the batch. The
 // names of the large lists (URLs, referrers, their sites, clients) get an id
@@ -245,7 +289,7 @@ struct LaterCounts {
 
 // The URL and client threads; their batches keep room for 96 bytes of text
 // a hit. The URL thread hands its batches on to the client thread whole.
-using HitStage = Stage<HitItem, kStageBatchHits, 96, 1, BatchNameIds>;
+using HitStage = Stage<HitItem, kStageBatchHits, 96, 1, RepeatedNameIds>;
 using HitBatch = HitStage::Batch;
 
 struct Pipeline {
@@ -481,14 +525,16 @@ size_t CounterIndexOf(const StatList* list) {
 
 // The update with its name: borrowed where the list keeps the pointer it is
 // given (fixed texts, or names another list owns), else copied into the batch.
-DeferredUpdate MakeUpdate(Counter::Batch& b, DeferredCount how, StatList* list, int64_t bytes, int64_t bytesIn,
-                          const char* name, uint32_t hash, int32_t time, int32_t mask, int32_t key, int32_t extra) {
+DeferredUpdate MakeUpdate(Counter::Batch& b, const ListUpdate& u, const HitAmounts& a) {
+  StatList* const list = u.list;
   if (list->nameMode == kNameBorrowFixed || list->nameMode == kNameBorrowList)
-    return DeferredUpdate{list, bytes, bytesIn, hash, time, mask, key, extra, -1, name, 0, how};
-  const bool hashGiven = how == kDeferAddWithHash || how == kDeferAddHitWithHash;
+    return DeferredUpdate{list, a.bytes, u.hash, a.time, a.bytesIn, a.mask, u.key, u.extra, -1, u.name, 0, u.how};
+  const bool hashGiven = u.how == kDeferAddWithHash || u.how == kDeferAddHitWithHash;
+  uint32_t hash = u.hash;
   uint32_t offset = 0;
-  const int32_t id = b.names.Intern(b.text, list, name, hashGiven, &hash, &offset);
-  return DeferredUpdate{list, bytes, bytesIn, hash, time, mask, key, extra, id, nullptr, offset, how};
+  const int32_t id = u.repeats ? b.names.InternRepeated(b.text, list, u.name, hashGiven, &hash, &offset)
+                               : b.names.Intern(b.text, list, u.name, hashGiven, &hash, &offset);
+  return DeferredUpdate{list, a.bytes, hash, a.time, a.bytesIn, a.mask, u.key, u.extra, id, nullptr, offset, u.how};
 }
 
 // Copies the hit's texts into the batch, each name of a large list once per
@@ -503,7 +549,9 @@ void CopyHitTexts(HitBatch& b, HitItem& item, bool urlSide) {
     item.texts[n] = kNoText;
     if (!list || !name) return;
     uint32_t offset = 0;
-    item.ids[n] = b.names.Intern(b.text, list, name, true, &hash, &offset);
+    // A fixed name ("[NO REFERRAL]" and the like) mostly repeats the list's last.
+    item.ids[n] = copied ? b.names.Intern(b.text, list, name, true, &hash, &offset)
+                         : b.names.InternRepeated(b.text, list, name, true, &hash, &offset);
     if (copied) item.texts[n] = offset;
   };
   auto copy = [&b, &item](HitText n, const char* name) {
@@ -631,34 +679,37 @@ void FinishDeferredCounting() {
   Run.counters.clear();
 }
 
-void CountListUpdate(const ListUpdate& update, const HitAmounts& amounts) {
-  StatList* const list = update.list;
-  const char* const name = update.name;
-  if (!list || !name) return;
-  const DeferredCount how = update.how;
-  const int64_t bytes = amounts.bytes;
-  const int64_t bytesIn = amounts.bytesIn;
-  const uint32_t hash = update.hash;
-  const int32_t time = amounts.time;
-  const int32_t mask = amounts.mask;
-  const int32_t key = update.key;
-  const int32_t extra = update.extra;
-  if (BlockCounts* block = Collecting) {
-    Counter::Batch& b = *block->counters[CounterIndexOf(list)];
-    b.items.push_back(MakeUpdate(b, how, list, bytes, bytesIn, name, hash, time, mask, key, extra));
-    return;
-  }
+namespace {
+
+// An update of a thread that collects no block: counted now when nothing
+// is counted apart, else queued for the list's counting thread.
+[[gnu::noinline]] void CountOrQueueUpdate(const ListUpdate& update, const HitAmounts& amounts) {
   if (Run.counters.empty()) {
     const uint8_t phase = RunPhaseOfThread;
     RunPhaseOfThread = kPhaseCount;
-    ApplyOne(DeferredUpdate{list, bytes, bytesIn, hash, time, mask, key, extra, -1, name, 0, how}, name);
+    ApplyOne(DeferredUpdate{update.list, amounts.bytes, update.hash, amounts.time, amounts.bytesIn, amounts.mask,
+                            update.key, update.extra, -1, update.name, 0, update.how},
+             update.name);
     RunPhaseOfThread = phase;
     return;
   }
-  Counter* c = Run.counters[CounterIndexOf(list)].get();
+  Counter* c = Run.counters[CounterIndexOf(update.list)].get();
   Counter::Batch& b = *c->filling[ProducerIndex];
-  b.items.push_back(MakeUpdate(b, how, list, bytes, bytesIn, name, hash, time, mask, key, extra));
+  b.items.push_back(MakeUpdate(b, update, amounts));
   c->Added(ProducerIndex);
+}
+
+}  // namespace
+
+// A block worker's updates (nearly all of them) take the short way.
+void CountListUpdate(const ListUpdate& update, const HitAmounts& amounts) {
+  if (!update.list || !update.name) return;
+  if (BlockCounts* block = Collecting) {
+    Counter::Batch& b = *block->counters[CounterIndexOf(update.list)];
+    b.items.push_back(MakeUpdate(b, update, amounts));
+    return;
+  }
+  CountOrQueueUpdate(update, amounts);
 }
 
 bool ClientSideCountedApart() { return ClientApart; }

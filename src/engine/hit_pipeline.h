@@ -44,7 +44,8 @@ void FinishDeferredCounting();
 
 // One update of a list: how it is counted, the list and the name (with its
 // hash for the kinds that take one), the key of AddStatHit and the extra
-// value of campaigns and billing.
+// value of campaigns and billing. `repeats` tells a name that is mostly the
+// list's last one (a day, a month): it is then checked against that first.
 struct ListUpdate {
   DeferredCount how;
   StatList* list;
@@ -52,6 +53,7 @@ struct ListUpdate {
   uint32_t hash = 0;
   int32_t key = -1;
   int32_t extra = 0;
+  bool repeats = false;
 };
 
 // What the hit adds to the entry.

@@ -41,7 +41,9 @@ constexpr int kLastLogYear = 2037;
 constexpr const char* kRootLevel = "root-level";
 
 bool StartsWithNoCase(const char* text, const char* prefix) {
-  return text && StrNICompare(text, prefix, strlen(prefix)) == 0;
+  // Most texts differ in the first byte already, under either case.
+  if (!text || (text[0] | 0x20) != (prefix[0] | 0x20)) return false;
+  return StrNICompare(text, prefix, strlen(prefix)) == 0;
 }
 
 // The memo of the day of a date text, worked out when the text is not the
@@ -208,6 +210,8 @@ void CountWebcasts(RunContext& ctx, LogEntry* e, const std::tm& when, int status
 // ---- Pieces of the preparation ----
 
 int HitStatusCode(const char* status) {
+  // Nearly every status is a number: none of the texts below starts with a digit.
+  if (status && status[0] >= '0' && status[0] <= '9') return ParseDecimal(status);
   if (!status || StartsWithNoCase(status, "OK") || status[0] == '-') return 200;
   if (StartsWithNoCase(status, "ER")) return 404;
   return ParseDecimal(status);

@@ -235,6 +235,22 @@ TEST_F(ShippedDefinitions, CachedEqualsUncached) {
   EXPECT_EQ(0u, memo.referrers.size());
 }
 
+// Agents that differ only where the memo's quick hash does not look share
+// its slot; each must still get its own record.
+TEST_F(ShippedDefinitions, AgentsSharingAQuickHash) {
+  std::string a(100, 'z'), b(100, 'z');
+  a.replace(8, 5, "Wget/");
+  b.replace(8, 5, "curl/");
+  ClassificationMemo memo;
+  for (int pass = 0; pass < 3; ++pass) {
+    const AgentClass* ka = ClassifyAgentCached(memo, a.c_str());
+    EXPECT_STREQ("Wget", ka->robot ? ka->robot : "(none)");
+    const AgentClass* kb = ClassifyAgentCached(memo, b.c_str());
+    EXPECT_STREQ("curl", kb->robot ? kb->robot : "(none)");
+  }
+  EXPECT_EQ(2u, memo.agents.size());
+}
+
 TEST_F(ShippedDefinitions, StatusTexts) {
   EXPECT_STREQ("File Not Found (404)", StatusCodeMessageId(404));
   EXPECT_STREQ("Internal Server Error (500)", StatusCodeMessageId(500));

@@ -13,7 +13,8 @@ TEST_F(HitPrepTest, StatusCodes) {
   struct Case {
     const char* text;
     int code;
-  } cases[] = {{nullptr, 200}, {"OK", 200}, {"-", 200}, {"ERROR", 404}, {"404", 404}, {"302", 302}};
+  } cases[] = {{nullptr, 200}, {"OK", 200}, {"ok", 200}, {"-", 200},    {"ERROR", 404},
+               {"eRr", 404},   {"404", 404}, {"302", 302}, {"O", 0}, {"", 0}};
   for (const Case& c : cases) EXPECT_EQ(HitStatusCode(c.text), c.code) << (c.text ? c.text : "(none)");
 }
 
@@ -29,7 +30,9 @@ TEST_F(HitPrepTest, UrlCleanUp) {
       {1, 1, "/a.cgi?x=1", "/a.cgi?x=1"},
       {0, 1, "http://proxy.host:8080/path/x.html", "proxy.host/path/x.html"},
       {1, 3, "http://proxy.host:8080/path/x.html", "http://proxy.host:8080/path/x.html"},
+      {0, 1, "HTTP://proxy.host/x.html", "proxy.host/x.html"},
       {0, 1, "/%7Ebob/x.html", "/~bob/x.html"},
+      {0, 1, "/%7ebob/x.html", "/~bob/x.html"},
       {0, 1, "", "/"},
       {0, 1, " x", "/"},
       {0, 1, "/a:", "/a"},
