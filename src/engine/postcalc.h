@@ -42,6 +42,15 @@ void PostCalcSessions(DomainStats* domain, StatEntry* client, int32_t clientInde
 // walks of all clients run on one thread, in client order.
 void PostCalcClientSteps(DomainStats* domain, StatEntry* client);
 void PostCalcClientWalk(DomainStats* domain, StatEntry* client, int32_t clientIndex);
+// The steps in two parts once more, for a thread of their own: the client's
+// own steps (its sessions closed; users, loyalty and time online), which
+// return its duration before its last session closed, and its groups
+// (organisations, second-level domains, countries and regions), which count
+// the client with that duration. The two write different lists.
+int32_t PostCalcClientOwnSteps(DomainStats* domain, StatEntry* client);
+void PostCalcClientGroups(DomainStats* domain, const StatEntry* client, int32_t openDuration);
+// Whether the pass has any group list.
+bool PostCalcGroupsWanted(const DomainStats* domain);
 // Walks of runs of clients on threads of their own: each run's walks add to
 // a tally of its own (the frequency of each walked client is left to the
 // caller, in client order), and the tallies are added to the lists once the
@@ -65,9 +74,12 @@ void SetSessionsClosedBefore(bool closed);
 
 // ---- Steps, one per derived list ----
 void AddAuthenticatedUser(DomainStats* domain, StatEntry* client);
-void AddClientToOrganisations(DomainStats* domain, StatEntry* client);
-void AddClientToCountry(DomainStats* domain, StatEntry* client);
-void AddClientToRegion(DomainStats* domain, StatEntry* client, int region, const char* countryName);
+// The organisation map and second-level domain lists.
+void AddClientToOrganisations(DomainStats* domain, const StatEntry* client);
+void AddClientToOrgMap(DomainStats* domain, const StatEntry* client);
+void AddClientToSecondLevel(DomainStats* domain, const StatEntry* client);
+void AddClientToCountry(DomainStats* domain, const StatEntry* client);
+void AddClientToRegion(DomainStats* domain, const StatEntry* client, int region, const char* countryName);
 void AddClientToFrequency(DomainStats* domain, StatEntry* client, int32_t meanGap);
 void AddClientToLoyalty(DomainStats* domain, StatEntry* client);
 void AddClientToTimeOnline(DomainStats* domain, StatEntry* client);

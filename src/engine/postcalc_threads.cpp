@@ -113,15 +113,18 @@ void AppendLaterPaths(PathRecordTable* paths, const PathRecordTable& later) {
 class Follower {
  public:
   template <typename Body>
-  Follower(bool wanted, int pool, Body body) : body_(body) {
+  Follower(bool wanted, int pool, Body body)
+      : Follower(wanted, &CountingTimeRecPools[pool], &CountingSessionRecPools[pool], body) {}
+  template <typename Body>
+  Follower(bool wanted, BlockPool* timePool, BlockPool* sessionPool, Body body) : body_(body) {
     if (!wanted) return;
     run_ = true;
     try {
-      thread_ = std::thread([this, pool] {
+      thread_ = std::thread([this, timePool, sessionPool] {
         // Records made here come from pools no other running thread uses
-        // (the counting threads have ended before post-calculation).
-        ThreadTimeRecPool = &CountingTimeRecPools[pool];
-        ThreadSessionRecPool = &CountingSessionRecPools[pool];
+        // (the reading threads have ended before post-calculation).
+        ThreadTimeRecPool = timePool;
+        ThreadSessionRecPool = sessionPool;
         body_();
       });
     } catch (const std::system_error& e) {
@@ -194,6 +197,16 @@ bool PostCalcClientsOnThreads(DomainStats* d, bool buildPaths, double startTime)
     });
   }
 
+  // The group lists, on a thread of their own; each client's duration before
+  // its last session closed is kept for them.
+  std::vector<int32_t> openDurations(static_cast<size_t>(count), 0);
+  Follower groups(PostCalcGroupsWanted(d), &ClientTimeRecPool, &ClientSessionRecPool,
+                  [&handover, &openDurations, clients, d] {
+                    FollowClients(&handover, clients, [&](StatEntry* e, int32_t i) {
+                      if (GetName(e)[0]) PostCalcClientGroups(d, e, openDurations[static_cast<size_t>(i)]);
+                    });
+                  });
+
   double lastShown = 0;
   int32_t i = 0;
   for (; i < count && GetProcessStatus() == 0; ++i) {
@@ -203,10 +216,11 @@ bool PostCalcClientsOnThreads(DomainStats* d, bool buildPaths, double startTime)
       ShowClientProgress(i, count, startTime);
     }
     StatEntry* e = GetStatEntry(clients, i);
-    if (e && GetName(e)[0]) PostCalcClientSteps(d, e);
+    if (e && GetName(e)[0]) openDurations[static_cast<size_t>(i)] = PostCalcClientOwnSteps(d, e);
     if ((i + 1) % kHandOverClients == 0) handover.Publish(i + 1, false);
   }
   handover.Publish(i, true);
+  groups.Finish();
   for (int w = 0; w < walkers; ++w) {
     walks[w]->Finish();
     AddWalkTally(d, tallies[w]);
