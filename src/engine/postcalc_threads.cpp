@@ -108,6 +108,28 @@ void AppendLaterPaths(PathRecordTable* paths, const PathRecordTable& later) {
   }
 }
 
+// Runs of click paths joined one after the other, in run order.
+struct PathJoin {
+  std::mutex lock;
+  std::condition_variable moved;
+  int joined = -1;  // the last run joined
+
+  // Waits for the runs before `run` to be joined, then joins it.
+  template <typename Join>
+  void AfterRun(int run, Join joinRun) {
+    {
+      std::unique_lock<std::mutex> hold(lock);
+      moved.wait(hold, [&] { return joined == run - 1; });
+    }
+    joinRun();
+    {
+      std::lock_guard<std::mutex> hold(lock);
+      joined = run;
+    }
+    moved.notify_all();
+  }
+};
+
 // A follower thread; runs its steps on the calling thread, after the
 // others, when no thread can be had.
 class Follower {
@@ -186,14 +208,21 @@ bool PostCalcClientsOnThreads(DomainStats* d, bool buildPaths, double startTime)
   }
   int32_t bounds[kPathBuilders + 1] = {};
   SplitByEvents(clients, std::max(builders, 1), bounds);
+  // A builder whose run has ended adds its paths to the first run's table as
+  // soon as the runs before it have, so that little is left to add once the
+  // last run ends.
+  PathJoin join;
   std::unique_ptr<Follower> pathBuilders[kPathBuilders];
   for (int b = 0; b < builders; ++b) {
     const int32_t from = bounds[b];
     const int32_t to = bounds[b + 1];
-    PathRecordTable* table = &paths[b];
-    pathBuilders[b] = std::make_unique<Follower>(true, 1 + b, [&handover, clients, table, from, to] {
+    pathBuilders[b] = std::make_unique<Follower>(true, 1 + b, [&handover, &join, &paths, clients, b, from, to] {
+      PathRecordTable* table = &paths[b];
       FollowClients(
           &handover, clients, [table](StatEntry* e, int32_t) { AddClientPaths(e, table); }, from, to);
+      join.AfterRun(b, [&] {
+        if (b > 0) AppendLaterPaths(&paths[0], *table);
+      });
     });
   }
 
@@ -232,7 +261,6 @@ bool PostCalcClientsOnThreads(DomainStats* d, bool buildPaths, double startTime)
 
   const bool built = buildPaths && GetProcessStatus() == 0;
   if (built) {
-    for (int b = 1; b < builders; ++b) AppendLaterPaths(&paths[0], paths[b]);
     ClearPathRecords(&d->clickPaths);
     d->clickPaths = paths[0];
     paths[0] = PathRecordTable{};
