@@ -3,6 +3,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <type_traits>
+#include <utility>
 
 #include "engine/diagnostics.h"
 #include "engine/engine_state.h"
@@ -529,17 +530,68 @@ void ClearPathRecords(PathRecordTable* paths) {
   paths->slots = TableSizes.clickPathStep;
 }
 
-static void* ComparePathRecords(const void* a, const void* b, int* out) {
-  const int32_t x = static_cast<const PathRecord*>(a)->count;
-  const int32_t y = static_cast<const PathRecord*>(b)->count;
-  *out = y < x ? -1 : (y > x ? 1 : 0);
-  return nullptr;
+namespace {
+
+// Where a path record sorts against another: below 0 before it (the higher
+// count), 0 with it, above 0 after it.
+inline int ComparePathCounts(const PathRecord* a, const PathRecord* b) {
+  return b->count < a->count ? -1 : (b->count > a->count ? 1 : 0);
 }
+
+// QuickSortRange (ascending) on path records with the comparison inlined:
+// the same pivots, the same std::rand calls, the same moves, hence the
+// same order of equal counts. Keep the two in step.
+void SortPathRange(PathRecord* lo, PathRecord* hi) {
+  constexpr ptrdiff_t kMedianAbove = 24;
+  while (hi - lo > 1) {
+    const ptrdiff_t n = hi - lo;
+    PathRecord* random = lo + static_cast<size_t>(std::rand()) % static_cast<size_t>(n);
+    if (n <= kMedianAbove) {
+      std::swap(*lo, *random);
+    } else {
+      // The median of the first, middle and random records goes first.
+      PathRecord* b = lo + n / 2;
+      const int ab = ComparePathCounts(lo, b), ac = ComparePathCounts(lo, random);
+      PathRecord* median = lo;
+      if (!((ab <= 0 && ac >= 0) || (ab >= 0 && ac <= 0))) {
+        const int bc = ComparePathCounts(b, random);
+        if (ab < 0) median = bc <= 0 ? b : random;
+        else median = bc >= 0 ? b : random;
+      }
+      if (median != lo) std::swap(*lo, *median);
+    }
+    PathRecord* i = lo + 1;
+    PathRecord* j = hi - 1;
+    for (;;) {
+      while (i < hi && ComparePathCounts(i, lo) < 0) ++i;
+      while (j > lo && ComparePathCounts(j, lo) > 0) --j;
+      if (i >= j) break;
+      std::swap(*i, *j);
+      ++i;
+      --j;
+    }
+    if (j == lo) {
+      ++lo;
+      continue;
+    }
+    std::swap(*lo, *j);
+    if (j - lo < hi - (j + 1)) {
+      SortPathRange(lo, j);
+      lo = j + 1;
+    } else {
+      SortPathRange(j + 1, hi);
+      hi = j;
+    }
+  }
+}
+
+}  // namespace
 
 void SortPathRecords(PathRecordTable* paths) {
   if (!paths || paths->count < 2) return;
-  QuickSort(paths->records, static_cast<size_t>(paths->count), sizeof(PathRecord),
-                     ComparePathRecords, 1);
+  // As QuickSort: its generator seed on every call.
+  std::srand(2002);
+  SortPathRange(paths->records, paths->records + paths->count);
   paths->indexStale = true;
 }
 
