@@ -116,6 +116,15 @@ bool FoldInto(const char* text, size_t length, int ignoreCase, char* out, size_t
   return true;
 }
 
+// The characters of a text as bits (byte modulo 64, so a bit stands for a
+// few characters): a pattern whose bits are not all in a text's cannot match
+// it.
+uint64_t ByteMask(const char* text, size_t length) {
+  uint64_t mask = 0;
+  for (size_t i = 0; i < length; ++i) mask |= uint64_t{1} << (static_cast<unsigned char>(text[i]) & 63);
+  return mask;
+}
+
 // A star-only pattern against a text, both folded alike: the piece before
 // the first '*' starts the text, the piece after the last ends it, the
 // pieces between follow in order, each at its first place (the first place
@@ -265,6 +274,9 @@ void CompileGroupPatterns(CompiledGroupPatterns* out, PatternItems items, int co
     }
     if (!starOnly) continue;
     p.folded[length] = 0;
+    p.bytes = 0;
+    for (size_t i2 = 0; i2 < length; ++i2)
+      if (p.folded[i2] != '*') p.bytes |= ByteMask(p.folded + i2, 1);
     p.starOnly = true;
     p.length = static_cast<uint16_t>(length);
     p.firstStar = static_cast<int16_t>(firstStar);
@@ -301,10 +313,11 @@ const char* NextCompiledGroupMatch(char* url, const CompiledGroupPatterns* patte
 
 namespace {
 
-// A star-only pattern against folded text; the first and last bytes are
-// looked at before the pieces (most patterns are "*.xyz" or "*.xyz.*").
-inline bool CompiledStarOnlyMatch(const CompiledGroupPattern& p, const char* folded, size_t length) {
-  if (length == 0 || p.length == 0) return false;
+// A star-only pattern against folded text with the text's ByteMask; the
+// characters present and the first and last bytes are looked at before the
+// pieces (most patterns are "*.xyz" or "*.xyz.*").
+inline bool CompiledStarOnlyMatch(const CompiledGroupPattern& p, const char* folded, size_t length, uint64_t bytes) {
+  if (length == 0 || p.length == 0 || (p.bytes & ~bytes) != 0) return false;
   if (p.firstStar != 0 && folded[0] != p.folded[0]) return false;
   if (p.lastStar != p.length - 1 && folded[length - 1] != p.folded[p.length - 1]) return false;
   const char* firstStar = p.firstStar < 0 ? nullptr : p.folded + p.firstStar;
@@ -321,12 +334,13 @@ void ForEachCompiledGroupMatch(const char* text, const CompiledGroupPatterns* pa
   const size_t length = strlen(text);
   char folded[kFoldedTextSize];
   const bool textFolded = FoldInto(text, length, ignoreCase, folded, sizeof folded);
+  const uint64_t bytes = textFolded ? ByteMask(folded, length) : 0;
   std::string cut;  // a "?name" group cuts a copy
   for (int i = 0; i < patterns->count; ++i) {
     const CompiledGroupPattern& p = patterns->pattern[i];
     if (!p.name) continue;
     if (textFolded && p.starOnly) {
-      if (CompiledStarOnlyMatch(p, folded, length)) found(context, p.name, p.nameHash);
+      if (CompiledStarOnlyMatch(p, folded, length, bytes)) found(context, p.name, p.nameHash);
       continue;
     }
     Piece pattern(p.item, static_cast<size_t>(p.name - 1 - p.item));

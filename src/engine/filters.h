@@ -34,6 +34,7 @@ struct CompiledGroupPattern {
   uint32_t nameHash;  // HashitName of the name
   bool starOnly;      // matched on the folded text by its pieces
   uint16_t length;    // of the folded pattern
+  uint64_t bytes;     // ByteMask of its plain characters: a text lacking one cannot match
   int16_t firstStar;  // positions of the first and last '*', -1 when none
   int16_t lastStar;
   char folded[kPatternSlotSize];

@@ -70,6 +70,11 @@ void FollowClients(Handover* handover, StatList* clients, Step step, int32_t fro
   }
 }
 
+// GetName(client)[0] without writing an address out.
+bool Named(const StatEntry* client) {
+  return client->nameLength == kNamePackedAddress || (client->name && client->name[0]);
+}
+
 // With closed sessions in the spill file, hits stand in for the events.
 int64_t EventsOf(const StatEntry& client) {
   if (!client.session) return 0;
@@ -199,7 +204,7 @@ bool PostCalcClientsOnThreads(DomainStats* d, bool buildPaths, double startTime)
       FollowClients(
           &handover, clients,
           [&](StatEntry* e, int32_t i) {
-            if (!GetName(e)[0]) return;
+            if (!Named(e)) return;
             means[static_cast<size_t>(i)] = WalkClientSessionsInto(d, e, i, tally);
             walked[static_cast<size_t>(i)] = 1;
           },
@@ -232,7 +237,7 @@ bool PostCalcClientsOnThreads(DomainStats* d, bool buildPaths, double startTime)
   Follower groups(PostCalcGroupsWanted(d), &ClientTimeRecPool, &ClientSessionRecPool,
                   [&handover, &openDurations, clients, d] {
                     FollowClients(&handover, clients, [&](StatEntry* e, int32_t i) {
-                      if (GetName(e)[0]) PostCalcClientGroups(d, e, openDurations[static_cast<size_t>(i)]);
+                      if (Named(e)) PostCalcClientGroups(d, e, openDurations[static_cast<size_t>(i)]);
                     });
                   });
 
@@ -245,7 +250,7 @@ bool PostCalcClientsOnThreads(DomainStats* d, bool buildPaths, double startTime)
       ShowClientProgress(i, count, startTime);
     }
     StatEntry* e = GetStatEntry(clients, i);
-    if (e && GetName(e)[0]) openDurations[static_cast<size_t>(i)] = PostCalcClientOwnSteps(d, e);
+    if (e && Named(e)) openDurations[static_cast<size_t>(i)] = PostCalcClientOwnSteps(d, e);
     if ((i + 1) % kHandOverClients == 0) handover.Publish(i + 1, false);
   }
   handover.Publish(i, true);
