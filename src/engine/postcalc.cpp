@@ -568,7 +568,7 @@ void PrepareDerivedLists(DomainStats* d) {
   DirectWalk.downKeys.assign(static_cast<size_t>(GetStatCount(d->down)), 0);
 }
 
-void AddAuthenticatedUser(DomainStats* d, StatEntry* client) {
+void AddAuthenticatedUser(DomainStats* d, const StatEntry* client) {
   if (!d->users || client->nameLength <= 0 || !client->name || strchr(client->name, '.')) return;
   if (IsAddressClient(client)) return;
   StatEntry* e = FindOrAddStat(d->users, client->name);
@@ -595,11 +595,6 @@ void AddClientToOrg(void* context, const char* org, uint32_t hash) {
 }
 
 }  // namespace
-
-void AddClientToOrganisations(DomainStats* d, const StatEntry* client) {
-  AddClientToOrgMap(d, client);
-  AddClientToSecondLevel(d, client);
-}
 
 void AddClientToOrgMap(DomainStats* d, const StatEntry* client) {
   if (!d->orgs || gSettings.orgmap.count <= 0) return;
@@ -668,7 +663,7 @@ void AddClientToFrequency(DomainStats* d, StatEntry* client, int32_t meanGap) {
   AddClientToBucket(list, FrequencyBucket(meanGap), client);
 }
 
-void AddClientToLoyalty(DomainStats* d, StatEntry* client) {
+void AddClientToLoyalty(DomainStats* d, const StatEntry* client) {
   StatList* list = LoyaltyListOf(d);
   if (!list) return;
   FillBuckets(list, kBucketCount, GetVisitCountBucketLabel);
@@ -677,7 +672,7 @@ void AddClientToLoyalty(DomainStats* d, StatEntry* client) {
   if (bucket > 0) ++d->repeatVisitors;
 }
 
-void AddClientToTimeOnline(DomainStats* d, StatEntry* client) {
+void AddClientToTimeOnline(DomainStats* d, const StatEntry* client) {
   StatList* list = TimeOnlineListOf(d);
   if (!list) return;
   FillBuckets(list, kBucketCount, GetTimeOnlineBucketLabel);
@@ -801,32 +796,47 @@ void PostCalcSessions(DomainStats* d, StatEntry* client, int32_t clientIndex) {
 
 void PostCalcClientSteps(DomainStats* d, StatEntry* client) {
   if (!d || !client) return;
-  const int32_t open = PostCalcClientOwnSteps(d, client);
+  const int32_t open = CloseClientSessions(d, client);
+  PostCalcClientListSteps(d, client, open);
   PostCalcClientGroups(d, client, open);
 }
 
-int32_t PostCalcClientOwnSteps(DomainStats* d, StatEntry* client) {
+int32_t CloseClientSessions(DomainStats* d, StatEntry* client) {
   if (!d || !client) return 0;
   // A session closed by an earlier pass is open again before anything reads
   // the client's duration.
   ReopenClosedSessions(d->client, client, client->session);
-  if (d->users) AddAuthenticatedUser(d, client);
   const int32_t open = client->duration;
   if (gSettings.sessionhistory) CloseLastSession(d, client);
-  if (LoyaltyListOf(d)) AddClientToLoyalty(d, client);
-  if (TimeOnlineListOf(d)) AddClientToTimeOnline(d, client);
   return open;
 }
 
-bool PostCalcGroupsWanted(const DomainStats* d) { return d && (d->orgs || d->secondDomains || d->countries); }
+void PostCalcClientListSteps(DomainStats* d, const StatEntry* client, int32_t openDuration) {
+  if (!d || !client) return;
+  if (d->users) {
+    StatEntry open = *client;
+    open.duration = openDuration;
+    AddAuthenticatedUser(d, &open);
+  }
+  if (LoyaltyListOf(d)) AddClientToLoyalty(d, client);
+  if (TimeOnlineListOf(d)) AddClientToTimeOnline(d, client);
+}
 
-void PostCalcClientGroups(DomainStats* d, const StatEntry* client, int32_t openDuration) {
-  if (!PostCalcGroupsWanted(d) || !client) return;
+bool PostCalcGroupsWanted(const DomainStats* d, int which) {
+  if (!d) return false;
+  return ((which & kOrgGroups) && d->orgs) || ((which & kPlaceGroups) && (d->secondDomains || d->countries));
+}
+
+void PostCalcClientGroups(DomainStats* d, const StatEntry* client, int32_t openDuration, int which) {
+  if (!PostCalcGroupsWanted(d, which) || !client) return;
   // The groups count the client as it was before its last session closed.
   StatEntry open = *client;
   open.duration = openDuration;
-  if (d->orgs || d->secondDomains) AddClientToOrganisations(d, &open);
-  if (d->countries) AddClientToCountry(d, &open);
+  if (which & kOrgGroups) AddClientToOrgMap(d, &open);
+  if (which & kPlaceGroups) {
+    AddClientToSecondLevel(d, &open);
+    if (d->countries) AddClientToCountry(d, &open);
+  }
 }
 
 void PostCalcClientWalk(DomainStats* d, StatEntry* client, int32_t clientIndex) {

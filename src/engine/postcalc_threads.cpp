@@ -1,6 +1,7 @@
 #include "engine/postcalc_threads.h"
 
 #include <algorithm>
+#include <atomic>
 #include <climits>
 #include <condition_variable>
 #include <functional>
@@ -30,28 +31,26 @@ constexpr int kPathBuilders = kMaxCountingThreads - 1;
 // Session walkers at most.
 constexpr int kWalkers = 4;
 
-// The clients whose own steps are done, for the threads that follow.
+// The clients whose own steps are done, for the threads that follow. The
+// publishing thread takes no lock: a follower holding one while it waits
+// for a core would hold up every thread behind the publisher.
 struct Handover {
-  std::mutex lock;
-  std::condition_variable moved;
-  int32_t ready = 0;
-  bool finished = false;
+  // Ready clients times two, plus one once no more come.
+  std::atomic<int64_t> state{0};
 
   void Publish(int32_t clients, bool last) {
-    {
-      std::lock_guard<std::mutex> hold(lock);
-      ready = clients;
-      finished = last;
-    }
-    moved.notify_all();
+    state.store(static_cast<int64_t>(clients) * 2 + (last ? 1 : 0), std::memory_order_release);
+    state.notify_all();
   }
 
   // Waits until clients past `done` are ready, or none will be; returns the
   // count of ready clients (`done` itself when no more come).
   int32_t WaitPast(int32_t done) {
-    std::unique_lock<std::mutex> hold(lock);
-    moved.wait(hold, [&] { return finished || ready > done; });
-    return ready;
+    for (;;) {
+      const int64_t now = state.load(std::memory_order_acquire);
+      if ((now & 1) || now / 2 > done) return static_cast<int32_t>(now / 2);
+      state.wait(now, std::memory_order_acquire);
+    }
   }
 };
 
@@ -231,30 +230,46 @@ bool PostCalcClientsOnThreads(DomainStats* d, bool buildPaths, double startTime)
     });
   }
 
-  // The group lists, on a thread of their own; each client's duration before
-  // its last session closed is kept for them.
+  // The users, loyalty and time-online lists on a thread of their own, the
+  // organisations on another, the places on a third; each client's duration
+  // before its last session closed is kept for them. (Of the records' pools,
+  // the walkers' is free: they make no records.)
   std::vector<int32_t> openDurations(static_cast<size_t>(count), 0);
-  Follower groups(PostCalcGroupsWanted(d), &ClientTimeRecPool, &ClientSessionRecPool,
-                  [&handover, &openDurations, clients, d] {
-                    FollowClients(&handover, clients, [&](StatEntry* e, int32_t i) {
-                      if (Named(e)) PostCalcClientGroups(d, e, openDurations[static_cast<size_t>(i)]);
-                    });
-                  });
+  Follower lists(true, &UrlTimeRecPool, &UrlSessionRecPool, [&handover, &openDurations, clients, d] {
+    FollowClients(&handover, clients, [&](StatEntry* e, int32_t i) {
+      if (Named(e)) PostCalcClientListSteps(d, e, openDurations[static_cast<size_t>(i)]);
+    });
+  });
+  auto groupsOf = [&handover, &openDurations, clients, d](int which) {
+    return [&handover, &openDurations, clients, d, which] {
+      FollowClients(&handover, clients, [&](StatEntry* e, int32_t i) {
+        if (Named(e)) PostCalcClientGroups(d, e, openDurations[static_cast<size_t>(i)], which);
+      });
+    };
+  };
+  Follower orgs(PostCalcGroupsWanted(d, kOrgGroups), &ClientTimeRecPool, &ClientSessionRecPool,
+                groupsOf(kOrgGroups));
+  Follower places(PostCalcGroupsWanted(d, kPlaceGroups), &CountingTimeRecPools[0], &CountingSessionRecPools[0],
+                  groupsOf(kPlaceGroups));
 
   double lastShown = 0;
   int32_t i = 0;
   for (; i < count && GetProcessStatus() == 0; ++i) {
-    const double now = TimeOfDaySeconds();
-    if (now - lastShown >= kClientProgressInterval) {
-      lastShown = now;
-      ShowClientProgress(i, count, startTime);
+    if (i % kHandOverClients == 0) {
+      const double now = TimeOfDaySeconds();
+      if (now - lastShown >= kClientProgressInterval) {
+        lastShown = now;
+        ShowClientProgress(i, count, startTime);
+      }
     }
     StatEntry* e = GetStatEntry(clients, i);
-    if (e && Named(e)) openDurations[static_cast<size_t>(i)] = PostCalcClientOwnSteps(d, e);
+    if (e && Named(e)) openDurations[static_cast<size_t>(i)] = CloseClientSessions(d, e);
     if ((i + 1) % kHandOverClients == 0) handover.Publish(i + 1, false);
   }
   handover.Publish(i, true);
-  groups.Finish();
+  lists.Finish();
+  orgs.Finish();
+  places.Finish();
   for (int w = 0; w < walkers; ++w) {
     walks[w]->Finish();
     AddWalkTally(d, tallies[w]);
