@@ -35,6 +35,22 @@ class PostCalcTest : public HitTest {
     BuildCountryIndex();
   }
   static StatEntry* Client(DomainStats* d, const char* key) { return Find(d->client, key); }
+  // Runs `body` on a fresh domain with one thread, then with eight.
+  template <typename Body>
+  void OnOneThreadThenEight(Body body) {
+    const char* saved = getenv("XVLTX_THREADS");
+    const std::string keep = saved ? saved : "";
+    for (const char* threads : {"1", "8"}) {
+      setenv("XVLTX_THREADS", threads, 1);
+      FreeRunDomains();
+      HighestDomainIndex = 0;
+      DomainStats* d = Start();
+      ASSERT_NE(d, nullptr);
+      body(d);
+    }
+    if (saved) setenv("XVLTX_THREADS", keep.c_str(), 1);
+    else unsetenv("XVLTX_THREADS");
+  }
 };
 
 // Every value post-calculation writes, to compare two passes.
@@ -170,16 +186,9 @@ TEST_F(PostCalcTest, SecondPassChangesNothing) {
 // must be the table one thread builds: the same records in the same order,
 // with counts and depths of paths that clients of different runs share.
 TEST_F(PostCalcTest, ClickPathsOfSeveralBuildersMatchOneThread) {
-  const char* saved = getenv("XVLTX_THREADS");
-  const std::string keep = saved ? saved : "";
   const char* pages[] = {"/a.html", "/b.html", "/c.html", "/d.html", "/e.html"};
   std::vector<std::vector<uint32_t>> tables;
-  for (const char* threads : {"1", "8"}) {
-    setenv("XVLTX_THREADS", threads, 1);
-    FreeRunDomains();
-    HighestDomainIndex = 0;
-    DomainStats* d = Start();
-    ASSERT_NE(d, nullptr);
+  OnOneThreadThenEight([&](DomainStats* d) {
     for (int c = 0; c < 60; ++c) {
       const std::string client = "10.0.1." + std::to_string(c);
       // Two sessions for some clients; path lengths and starts vary.
@@ -199,9 +208,8 @@ TEST_F(PostCalcTest, ClickPathsOfSeveralBuildersMatchOneThread) {
                                      static_cast<uint32_t>(r.depth), static_cast<uint32_t>(r.count)});
     }
     tables.push_back(records);
-  }
-  if (saved) setenv("XVLTX_THREADS", keep.c_str(), 1);
-  else unsetenv("XVLTX_THREADS");
+  });
+  ASSERT_EQ(tables.size(), 2u);
   ASSERT_GT(tables[0].size(), 5u * 10);
   bool shared = false;  // a path counted by more than one client
   for (size_t i = 4; i < tables[0].size(); i += 5) shared = shared || tables[0][i] > 1;
@@ -214,17 +222,10 @@ TEST_F(PostCalcTest, ClickPathsOfSeveralBuildersMatchOneThread) {
 // one thread counts: entries, order and every count, in a first pass and in
 // a second one that reopens the sessions the first closed.
 TEST_F(PostCalcTest, ListsOfSeveralThreadsMatchOneThread) {
-  const char* saved = getenv("XVLTX_THREADS");
-  const std::string keep = saved ? saved : "";
   TurnOn(kReportOrganisations);
   SetDefaultOrgMap(&gSettings);
   std::vector<std::map<std::string, int64_t>> passes;
-  for (const char* threads : {"1", "8"}) {
-    setenv("XVLTX_THREADS", threads, 1);
-    FreeRunDomains();
-    HighestDomainIndex = 0;
-    DomainStats* d = Start();
-    ASSERT_NE(d, nullptr);
+  OnOneThreadThenEight([&](DomainStats* d) {
     const char* clients[] = {"10.0.0.1",        "www.example.com", "proxy.example.org.uk", "a.example.de",
                              "robot.crawl.net", "alice",           "10.0.0.2",             "b.example.com"};
     for (int c = 0; c < 200; ++c) {
@@ -241,9 +242,8 @@ TEST_F(PostCalcTest, ListsOfSeveralThreadsMatchOneThread) {
       ASSERT_EQ(GetProcessStatus(), 0);
       passes.push_back(Snapshot(d));
     }
-  }
-  if (saved) setenv("XVLTX_THREADS", keep.c_str(), 1);
-  else unsetenv("XVLTX_THREADS");
+  });
+  ASSERT_EQ(passes.size(), 4u);
   EXPECT_GT(passes[0].count("orgs/US Commercial:hits"), 0u);
   EXPECT_GT(passes[0].count("users/alice:hits"), 0u);
   EXPECT_EQ(passes[0], passes[1]);  // a second pass changes nothing
