@@ -80,19 +80,25 @@ int64_t EventsOf(const StatEntry& client) {
   return SessionSpillActive() ? client.hits : client.session->eventCount;
 }
 
+// The events of the clients before each client, and of all at the end.
+std::vector<int64_t> EventsBefore(const StatList* clients) {
+  std::vector<int64_t> before(static_cast<size_t>(clients->used) + 1, 0);
+  for (int32_t i = 0; i < clients->used; ++i)
+    before[static_cast<size_t>(i) + 1] = before[static_cast<size_t>(i)] + EventsOf(clients->entries[i]);
+  return before;
+}
+
 // Cuts the clients into `parts` runs of about equal events (the clients seen
 // first tend to have the most): run b is bounds[b] up to bounds[b + 1].
-void SplitByEvents(const StatList* clients, int parts, int32_t* bounds) {
-  const int32_t count = clients->used;
+void SplitByEvents(const std::vector<int64_t>& before, int parts, int32_t* bounds) {
+  const int32_t count = static_cast<int32_t>(before.size()) - 1;
   bounds[0] = 0;
   bounds[parts] = count;
   if (parts < 2) return;
-  int64_t events = 0;
-  for (int32_t i = 0; i < count; ++i) events += EventsOf(clients->entries[i]);
-  int64_t seen = 0;
+  const int64_t events = before.back();
   int b = 1;
   for (int32_t i = 0; i < count && b < parts; ++i) {
-    seen += EventsOf(clients->entries[i]);
+    const int64_t seen = before[static_cast<size_t>(i) + 1];
     while (b < parts && seen * parts >= events * b) bounds[b++] = i + 1;
   }
   for (; b < parts; ++b) bounds[b] = count;
@@ -191,7 +197,8 @@ bool PostCalcClientsOnThreads(DomainStats* d, bool buildPaths, double startTime)
   // walked clients in order once they have all ended.
   const int walkers = gSettings.sessionhistory ? std::clamp(RunThreadCount() / 2, 1, kWalkers) : 0;
   int32_t walkBounds[kWalkers + 1] = {};
-  SplitByEvents(clients, std::max(walkers, 1), walkBounds);
+  const std::vector<int64_t> eventsBefore = EventsBefore(clients);
+  SplitByEvents(eventsBefore, std::max(walkers, 1), walkBounds);
   std::vector<int32_t> means(static_cast<size_t>(walkers ? count : 0), 0);
   std::vector<char> walked(means.size(), 0);
   WalkTally* tallies[kWalkers] = {};
@@ -211,7 +218,7 @@ bool PostCalcClientsOnThreads(DomainStats* d, bool buildPaths, double startTime)
     });
   }
   int32_t bounds[kPathBuilders + 1] = {};
-  SplitByEvents(clients, std::max(builders, 1), bounds);
+  SplitByEvents(eventsBefore, std::max(builders, 1), bounds);
   // A builder whose run has ended adds its paths to the first run's table as
   // soon as the runs before it have, so that little is left to add once the
   // last run ends.
