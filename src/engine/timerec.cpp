@@ -356,17 +356,26 @@ uint32_t CrcTableEntry(int32_t i) {
 
 uint32_t PathSlot(uint32_t hash, uint32_t mask) { return (hash * 0x9E3779B1u) & mask; }
 
+// A slot holds the path's hash beside its record's position, so that a
+// look-up reads the record only when the hash is the one asked for.
+uint64_t PathSlotValue(uint32_t hash, int32_t position) {
+  return static_cast<uint64_t>(hash) << 32 | static_cast<uint32_t>(position + 1);
+}
+uint32_t SlotHash(uint64_t slot) { return static_cast<uint32_t>(slot >> 32); }
+int32_t SlotPosition(uint64_t slot) { return static_cast<int32_t>(slot & 0xFFFFFFFFu) - 1; }
+
 void IndexPath(PathRecordTable* paths, int32_t position) {
-  uint32_t s = PathSlot(paths->records[position].pathHash, paths->indexMask);
+  const uint32_t hash = paths->records[position].pathHash;
+  uint32_t s = PathSlot(hash, paths->indexMask);
   while (paths->index[s] != 0) s = (s + 1) & paths->indexMask;
-  paths->index[s] = position + 1;
+  paths->index[s] = PathSlotValue(hash, position);
 }
 
 // Sizes the index for `records` entries and fills it; false when out of memory.
 bool RebuildPathIndex(PathRecordTable* paths, int32_t records) {
   uint32_t size = 16;
   while (size < static_cast<uint32_t>(records) * 2u) size <<= 1;
-  auto* index = static_cast<int32_t*>(EngineCalloc(size, sizeof(int32_t)));
+  auto* index = static_cast<uint64_t*>(EngineCalloc(size, sizeof(uint64_t)));
   if (!index) return false;
   free(paths->index);
   paths->index = index;
@@ -429,8 +438,9 @@ void PrefetchPathSlot(const PathRecordTable* paths, uint32_t hash) {
 
 void PrefetchPathRecord(const PathRecordTable* paths, uint32_t hash) {
   if (!paths->index || paths->indexStale) return;
-  const int32_t position = paths->index[PathSlot(hash, paths->indexMask)];
-  if (position > 0 && position <= paths->count) __builtin_prefetch(&paths->records[position - 1]);
+  const uint64_t slot = paths->index[PathSlot(hash, paths->indexMask)];
+  const int32_t position = SlotPosition(slot);
+  if (slot != 0 && SlotHash(slot) == hash && position < paths->count) __builtin_prefetch(&paths->records[position]);
 }
 
 }  // namespace
@@ -473,8 +483,8 @@ PathRecord* FindPathRecord(PathRecordTable* paths, uint32_t pathHash) {
   }
   for (uint32_t s = PathSlot(pathHash, paths->indexMask); paths->index[s] != 0;
        s = (s + 1) & paths->indexMask) {
-    PathRecord* r = &paths->records[paths->index[s] - 1];
-    if (r->pathHash == pathHash) return r;
+    const uint64_t slot = paths->index[s];
+    if (SlotHash(slot) == pathHash) return &paths->records[SlotPosition(slot)];
   }
   return nullptr;
 }
