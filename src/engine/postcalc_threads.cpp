@@ -24,14 +24,15 @@
 
 namespace {
 
-// Clients handed over at a time: enough that the lock costs little.
+// Clients handed over at a time: enough that waking the followers costs
+// little.
 constexpr int32_t kHandOverClients = 64;
 // Click-path builders at most (each takes a counting thread's pools).
 constexpr int kPathBuilders = kMaxCountingThreads - 1;
 // Session walkers at most.
 constexpr int kWalkers = 4;
 
-// The clients whose own steps are done, for the threads that follow. The
+// The clients whose sessions are closed, for the threads that follow. The
 // publishing thread takes no lock: a follower holding one while it waits
 // for a core would hold up every thread behind the publisher.
 struct Handover {
