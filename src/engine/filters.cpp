@@ -4,6 +4,9 @@
 #include <cstdlib>
 #include <cstring>
 
+#include <string>
+
+#include "common/hash.h"
 #include "common/paths.h"
 #include "common/strings.h"
 #include "common/wildcard.h"
@@ -111,6 +114,15 @@ bool FoldInto(const char* text, size_t length, int ignoreCase, char* out, size_t
   }
   out[length] = 0;
   return true;
+}
+
+// The characters of a text as bits (byte modulo 64, so a bit stands for a
+// few characters): a pattern whose bits are not all in a text's cannot match
+// it.
+uint64_t ByteMask(const char* text, size_t length) {
+  uint64_t mask = 0;
+  for (size_t i = 0; i < length; ++i) mask |= uint64_t{1} << (static_cast<unsigned char>(text[i]) & 63);
+  return mask;
 }
 
 // A star-only pattern against a text, both folded alike: the piece before
@@ -239,11 +251,13 @@ void CompileGroupPatterns(CompiledGroupPatterns* out, PatternItems items, int co
     const char* item = items[i];
     p.item = item;
     p.name = nullptr;
+    p.nameHash = 0;
     p.starOnly = false;
     if (item[0] == '!') continue;
     const char* eq = strrchr(item, '=');
     if (!eq) continue;
     p.name = eq + 1;
+    p.nameHash = HashitName(p.name, nullptr);
     if (p.name[0] == '?') continue;
     size_t length = static_cast<size_t>(eq - item);
     if (length >= kPatternSlotSize) length = kPatternSlotSize - 1;
@@ -260,6 +274,9 @@ void CompileGroupPatterns(CompiledGroupPatterns* out, PatternItems items, int co
     }
     if (!starOnly) continue;
     p.folded[length] = 0;
+    p.bytes = 0;
+    for (size_t i2 = 0; i2 < length; ++i2)
+      if (p.folded[i2] != '*') p.bytes |= ByteMask(p.folded + i2, 1);
     p.starOnly = true;
     p.length = static_cast<uint16_t>(length);
     p.firstStar = static_cast<int16_t>(firstStar);
@@ -292,6 +309,52 @@ const char* NextCompiledGroupMatch(char* url, const CompiledGroupPatterns* patte
     if (WildcardMatch(url, pattern.text, ignoreCase)) return p.name;
   }
   return nullptr;
+}
+
+namespace {
+
+// A star-only pattern against folded text with the text's ByteMask; the
+// characters present and the first and last bytes are looked at before the
+// pieces (most patterns are "*.xyz" or "*.xyz.*").
+inline bool CompiledStarOnlyMatch(const CompiledGroupPattern& p, const char* folded, size_t length, uint64_t bytes) {
+  if (length == 0 || p.length == 0 || (p.bytes & ~bytes) != 0) return false;
+  if (p.firstStar != 0 && folded[0] != p.folded[0]) return false;
+  if (p.lastStar != p.length - 1 && folded[length - 1] != p.folded[p.length - 1]) return false;
+  const char* firstStar = p.firstStar < 0 ? nullptr : p.folded + p.firstStar;
+  const char* lastStar = p.lastStar < 0 ? nullptr : p.folded + p.lastStar;
+  return StarOnlyMatchAt(folded, length, p.folded, p.length, firstStar, lastStar);
+}
+
+}  // namespace
+
+void ForEachCompiledGroupMatch(const char* text, const CompiledGroupPatterns* patterns, GroupMatchFound found,
+                               void* context) {
+  if (!text || !patterns || !patterns->items || !found) return;
+  const int ignoreCase = patterns->ignoreCase;
+  const size_t length = strlen(text);
+  char folded[kFoldedTextSize];
+  const bool textFolded = FoldInto(text, length, ignoreCase, folded, sizeof folded);
+  const uint64_t bytes = textFolded ? ByteMask(folded, length) : 0;
+  std::string cut;  // a "?name" group cuts a copy
+  for (int i = 0; i < patterns->count; ++i) {
+    const CompiledGroupPattern& p = patterns->pattern[i];
+    if (!p.name) continue;
+    if (textFolded && p.starOnly) {
+      if (CompiledStarOnlyMatch(p, folded, length, bytes)) found(context, p.name, p.nameHash);
+      continue;
+    }
+    Piece pattern(p.item, static_cast<size_t>(p.name - 1 - p.item));
+    if (p.name[0] == '?') {
+      cut.assign(text, length);
+      bool tried = false;
+      const char* value = QueryGroupValue(cut.data(), pattern.text, &tried);
+      if (!tried) continue;
+      if (!value) return;
+      found(context, value, HashitName(value, nullptr));
+      continue;
+    }
+    if (WildcardMatch(text, pattern.text, ignoreCase)) found(context, p.name, p.nameHash);
+  }
 }
 
 namespace {

@@ -31,8 +31,10 @@ const char* NextGroupMatch(char* url, PatternItems items, int* position, int cou
 struct CompiledGroupPattern {
   const char* item;   // the item as it stands
   const char* name;   // behind its last '='; null for an item passed over
+  uint32_t nameHash;  // HashitName of the name
   bool starOnly;      // matched on the folded text by its pieces
   uint16_t length;    // of the folded pattern
+  uint64_t bytes;     // ByteMask of its plain characters: a text lacking one cannot match
   int16_t firstStar;  // positions of the first and last '*', -1 when none
   int16_t lastStar;
   char folded[kPatternSlotSize];
@@ -47,6 +49,13 @@ struct CompiledGroupPatterns {
 void CompileGroupPatterns(CompiledGroupPatterns* out, PatternItems items, int count, int ignoreCase);
 // NextGroupMatch over a compiled list: the same answers, position and cuts.
 const char* NextCompiledGroupMatch(char* url, const CompiledGroupPatterns* patterns, int* position);
+// Every group of a compiled list matching the text, in list order: what
+// NextCompiledGroupMatch answers when each call gets a fresh copy of the
+// text, up to the first null answer (a "?name" group whose parameter has no
+// value ends the walk). found(context, name, HashitName of name) per match.
+using GroupMatchFound = void (*)(void* context, const char* name, uint32_t hash);
+void ForEachCompiledGroupMatch(const char* text, const CompiledGroupPatterns* patterns, GroupMatchFound found,
+                               void* context);
 // What an advert hit counts: its impression or its click pattern matched.
 enum AdvertHitKind { kAdvertImpression = 0, kAdvertClick = 2 };
 // "name,impression,click": the item matching the URL and its AdvertHitKind.

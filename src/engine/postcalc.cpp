@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "common/dates.h"
+#include "common/hash.h"
 #include "common/numbers.h"
 #include "common/status.h"
 #include "common/strings.h"
@@ -119,11 +120,13 @@ void FreshList(DomainStats* d, StatList*& list, bool wanted, int32_t capacity) {
   }
 }
 
-// Adds the client to the group entry `name`: one visitor, its bytes, and its
-// remaining hits, sessions, pages, errors and duration.
-StatEntry* AddClientToGroup(StatList* list, const char* name, const StatEntry* client) {
-  if (!list || !name) return nullptr;
-  StatEntry* e = AddStatHit(list, client->bytes, client->bytesIn, name, client->lastHit, kCountVisitor, -1);
+// Adds the client to the group entry `name` (of HashitName `hash`): one
+// visitor, its bytes, and its remaining hits, sessions, pages, errors and
+// duration.
+StatEntry* AddClientToGroup(StatList* list, const char* name, uint32_t hash, const StatEntry* client) {
+  if (!list || !name || !list->entries) return nullptr;
+  StatEntry* e =
+      AddStatHitWithHash(list, client->bytes, client->bytesIn, name, hash, client->lastHit, kCountVisitor, -1);
   if (!e) return nullptr;
   const int32_t moreHits = client->hits > 0 ? static_cast<int32_t>(client->hits) - 1 : 0;
   e->hits += moreHits;
@@ -137,6 +140,11 @@ StatEntry* AddClientToGroup(StatList* list, const char* name, const StatEntry* c
   e->duration = AddClamped32(e->duration, client->duration);
   list->duration = AddClamped32(list->duration, client->duration);
   return e;
+}
+
+StatEntry* AddClientToGroup(StatList* list, const char* name, const StatEntry* client) {
+  if (!list || !name) return nullptr;
+  return AddClientToGroup(list, name, HashitName(name, nullptr), client);
 }
 
 void ZeroVisitorsAndSessions(StatList* list) {
@@ -172,7 +180,7 @@ const char* FrequencyName(int i) { return kFrequencyNames[i]; }
 StatEntry* AddClientToBucket(StatList* list, int bucket, const StatEntry* client) {
   StatEntry* e = GetStatEntry(list, bucket);
   if (!e) return nullptr;
-  return AddClientToGroup(list, GetName(e), client);
+  return AddClientToGroup(list, GetName(e), e->hash, client);
 }
 
 // The client's name in normal label order: its address text, or its key
@@ -560,7 +568,7 @@ void PrepareDerivedLists(DomainStats* d) {
   DirectWalk.downKeys.assign(static_cast<size_t>(GetStatCount(d->down)), 0);
 }
 
-void AddAuthenticatedUser(DomainStats* d, StatEntry* client) {
+void AddAuthenticatedUser(DomainStats* d, const StatEntry* client) {
   if (!d->users || client->nameLength <= 0 || !client->name || strchr(client->name, '.')) return;
   if (IsAddressClient(client)) return;
   StatEntry* e = FindOrAddStat(d->users, client->name);
@@ -572,42 +580,49 @@ void AddAuthenticatedUser(DomainStats* d, StatEntry* client) {
   d->users->visitors += fix;
 }
 
-void AddClientToOrganisations(DomainStats* d, StatEntry* client) {
-  const bool address = IsAddressClient(client) != 0;
-  char name[1024];
-  ClientDisplayName(client, name, sizeof name);
-  if (d->orgs && gSettings.orgmap.count > 0) {
-    int position = 0;
-    bool matched = false;
-    const size_t nameLength = strlen(name);  // below sizeof name, so it fits text whole
-    if (OrgPatterns.items != gSettings.orgmap.slot || OrgPatterns.count != gSettings.orgmap.count ||
-        OrgPatterns.ignoreCase != gSettings.ignorecase)
-      CompileGroupPatterns(&OrgPatterns, gSettings.orgmap.slot, gSettings.orgmap.count, gSettings.ignorecase);
-    for (;;) {
-      char text[1024];
-      memcpy(text, name, nameLength + 1);  // a match may cut the text
-      const char* org = NextCompiledGroupMatch(text, &OrgPatterns, &position);
-      if (!org) break;
-      matched = true;
-      AddClientToGroup(d->orgs, org, client);
-    }
-    if (!matched) AddClientToGroup(d->orgs, address ? kGroupUnresolved : kGroupOthers, client);
-  }
-  if (d->secondDomains) {
-    char group[1024];
-    if (address) {
-      snprintf(group, sizeof group, "%s", kGroupUnresolved);
-    } else {
-      char key[16];
-      const char* k = GetNameInto(client, key);
-      if (!strchr(k, '.')) snprintf(group, sizeof group, "%s", kGroupAuthUsers);
-      else SecondLevelGroupName(k, group, sizeof group);
-    }
-    AddClientToGroup(d->secondDomains, group, client);
-  }
+namespace {
+
+struct OrgMatchTarget {
+  StatList* list;
+  const StatEntry* client;
+  bool matched;
+};
+
+void AddClientToOrg(void* context, const char* org, uint32_t hash) {
+  auto* target = static_cast<OrgMatchTarget*>(context);
+  target->matched = true;
+  AddClientToGroup(target->list, org, hash, target->client);
 }
 
-void AddClientToCountry(DomainStats* d, StatEntry* client) {
+}  // namespace
+
+void AddClientToOrgMap(DomainStats* d, const StatEntry* client) {
+  if (!d->orgs || gSettings.orgmap.count <= 0) return;
+  char name[1024];
+  ClientDisplayName(client, name, sizeof name);
+  if (OrgPatterns.items != gSettings.orgmap.slot || OrgPatterns.count != gSettings.orgmap.count ||
+      OrgPatterns.ignoreCase != gSettings.ignorecase)
+    CompileGroupPatterns(&OrgPatterns, gSettings.orgmap.slot, gSettings.orgmap.count, gSettings.ignorecase);
+  OrgMatchTarget target{d->orgs, client, false};
+  ForEachCompiledGroupMatch(name, &OrgPatterns, AddClientToOrg, &target);
+  if (!target.matched) AddClientToGroup(d->orgs, IsAddressClient(client) ? kGroupUnresolved : kGroupOthers, client);
+}
+
+void AddClientToSecondLevel(DomainStats* d, const StatEntry* client) {
+  if (!d->secondDomains) return;
+  char group[1024];
+  if (IsAddressClient(client)) {
+    snprintf(group, sizeof group, "%s", kGroupUnresolved);
+  } else {
+    char key[16];
+    const char* k = GetNameInto(client, key);
+    if (!strchr(k, '.')) snprintf(group, sizeof group, "%s", kGroupAuthUsers);
+    else SecondLevelGroupName(k, group, sizeof group);
+  }
+  AddClientToGroup(d->secondDomains, group, client);
+}
+
+void AddClientToCountry(DomainStats* d, const StatEntry* client) {
   if (!d->countries) return;
   char key[16];
   const char* k = GetNameInto(client, key);
@@ -634,7 +649,7 @@ void AddClientToCountry(DomainStats* d, StatEntry* client) {
   AddClientToRegion(d, client, region, country);
 }
 
-void AddClientToRegion(DomainStats* d, StatEntry* client, int region, const char* countryName) {
+void AddClientToRegion(DomainStats* d, const StatEntry* client, int region, const char* countryName) {
   if (!d->regions) return;
   const char* name = region >= 0 && region < kRegionCount ? RegionNames[region] : countryName;
   if (StatEntry* e = AddClientToGroup(d->regions, name, client))
@@ -648,7 +663,7 @@ void AddClientToFrequency(DomainStats* d, StatEntry* client, int32_t meanGap) {
   AddClientToBucket(list, FrequencyBucket(meanGap), client);
 }
 
-void AddClientToLoyalty(DomainStats* d, StatEntry* client) {
+void AddClientToLoyalty(DomainStats* d, const StatEntry* client) {
   StatList* list = LoyaltyListOf(d);
   if (!list) return;
   FillBuckets(list, kBucketCount, GetVisitCountBucketLabel);
@@ -657,7 +672,7 @@ void AddClientToLoyalty(DomainStats* d, StatEntry* client) {
   if (bucket > 0) ++d->repeatVisitors;
 }
 
-void AddClientToTimeOnline(DomainStats* d, StatEntry* client) {
+void AddClientToTimeOnline(DomainStats* d, const StatEntry* client) {
   StatList* list = TimeOnlineListOf(d);
   if (!list) return;
   FillBuckets(list, kBucketCount, GetTimeOnlineBucketLabel);
@@ -781,15 +796,47 @@ void PostCalcSessions(DomainStats* d, StatEntry* client, int32_t clientIndex) {
 
 void PostCalcClientSteps(DomainStats* d, StatEntry* client) {
   if (!d || !client) return;
+  const int32_t open = CloseClientSessions(d, client);
+  PostCalcClientListSteps(d, client, open);
+  PostCalcClientGroups(d, client, open);
+}
+
+int32_t CloseClientSessions(DomainStats* d, StatEntry* client) {
+  if (!d || !client) return 0;
   // A session closed by an earlier pass is open again before anything reads
   // the client's duration.
   ReopenClosedSessions(d->client, client, client->session);
-  if (d->users) AddAuthenticatedUser(d, client);
-  if (d->orgs || d->secondDomains) AddClientToOrganisations(d, client);
-  if (d->countries) AddClientToCountry(d, client);
+  const int32_t open = client->duration;
   if (gSettings.sessionhistory) CloseLastSession(d, client);
+  return open;
+}
+
+void PostCalcClientListSteps(DomainStats* d, const StatEntry* client, int32_t openDuration) {
+  if (!d || !client) return;
+  if (d->users) {
+    StatEntry open = *client;
+    open.duration = openDuration;
+    AddAuthenticatedUser(d, &open);
+  }
   if (LoyaltyListOf(d)) AddClientToLoyalty(d, client);
   if (TimeOnlineListOf(d)) AddClientToTimeOnline(d, client);
+}
+
+bool PostCalcGroupsWanted(const DomainStats* d, int which) {
+  if (!d) return false;
+  return ((which & kOrgGroups) && d->orgs) || ((which & kPlaceGroups) && (d->secondDomains || d->countries));
+}
+
+void PostCalcClientGroups(DomainStats* d, const StatEntry* client, int32_t openDuration, int which) {
+  if (!PostCalcGroupsWanted(d, which) || !client) return;
+  // The groups count the client as it was before its last session closed.
+  StatEntry open = *client;
+  open.duration = openDuration;
+  if (which & kOrgGroups) AddClientToOrgMap(d, &open);
+  if (which & kPlaceGroups) {
+    AddClientToSecondLevel(d, &open);
+    if (d->countries) AddClientToCountry(d, &open);
+  }
 }
 
 void PostCalcClientWalk(DomainStats* d, StatEntry* client, int32_t clientIndex) {

@@ -42,6 +42,23 @@ void PostCalcSessions(DomainStats* domain, StatEntry* client, int32_t clientInde
 // walks of all clients run on one thread, in client order.
 void PostCalcClientSteps(DomainStats* domain, StatEntry* client);
 void PostCalcClientWalk(DomainStats* domain, StatEntry* client, int32_t clientIndex);
+// The steps in three parts once more, for threads of their own:
+// - CloseClientSessions closes the client's last session (reopening those an
+//   earlier pass closed first) and returns its duration before the close;
+// - PostCalcClientListSteps adds the closed client to the users (as it was
+//   before the close), loyalty and time-online lists;
+// - PostCalcClientGroups counts the client as it was before the close in the
+//   organisation list, the second-level domain, country and region lists
+//   ("places"), or both.
+// Each writes lists of its own, in client order; the last two read a client
+// only after its close.
+int32_t CloseClientSessions(DomainStats* domain, StatEntry* client);
+void PostCalcClientListSteps(DomainStats* domain, const StatEntry* client, int32_t openDuration);
+enum PostCalcGroupLists { kOrgGroups = 1, kPlaceGroups = 2, kAllGroups = 3 };
+void PostCalcClientGroups(DomainStats* domain, const StatEntry* client, int32_t openDuration,
+                          int which = kAllGroups);
+// Whether the pass has any of those group lists.
+bool PostCalcGroupsWanted(const DomainStats* domain, int which);
 // Walks of runs of clients on threads of their own: each run's walks add to
 // a tally of its own (the frequency of each walked client is left to the
 // caller, in client order), and the tallies are added to the lists once the
@@ -64,13 +81,15 @@ void SetSessionProgressShown(bool shown);
 void SetSessionsClosedBefore(bool closed);
 
 // ---- Steps, one per derived list ----
-void AddAuthenticatedUser(DomainStats* domain, StatEntry* client);
-void AddClientToOrganisations(DomainStats* domain, StatEntry* client);
-void AddClientToCountry(DomainStats* domain, StatEntry* client);
-void AddClientToRegion(DomainStats* domain, StatEntry* client, int region, const char* countryName);
+void AddAuthenticatedUser(DomainStats* domain, const StatEntry* client);
+// The organisation map and second-level domain lists.
+void AddClientToOrgMap(DomainStats* domain, const StatEntry* client);
+void AddClientToSecondLevel(DomainStats* domain, const StatEntry* client);
+void AddClientToCountry(DomainStats* domain, const StatEntry* client);
+void AddClientToRegion(DomainStats* domain, const StatEntry* client, int region, const char* countryName);
 void AddClientToFrequency(DomainStats* domain, StatEntry* client, int32_t meanGap);
-void AddClientToLoyalty(DomainStats* domain, StatEntry* client);
-void AddClientToTimeOnline(DomainStats* domain, StatEntry* client);
+void AddClientToLoyalty(DomainStats* domain, const StatEntry* client);
+void AddClientToTimeOnline(DomainStats* domain, const StatEntry* client);
 // Ends the client's open session at its last hit (once: a session closed by
 // an earlier pass is reopened first).
 void CloseLastSession(DomainStats* domain, StatEntry* client);

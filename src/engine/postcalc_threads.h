@@ -1,10 +1,12 @@
 // Post-calculation of a domain's clients on several threads: the calling
-// thread does each client's own steps in client order and hands the clients
-// it has finished to a thread that walks their sessions and to up to three
-// that build the click paths of consecutive runs of clients, joined in
-// client order at the end. Every list is written by one thread only, in
-// client order, so the result is the one of PostCalcSessions and
-// BuildPathRecords run one after the other.
+// thread closes each client's last session in client order and hands the
+// clients it has closed to threads that walk the sessions of runs of
+// clients, to up to three that build the click paths of consecutive runs of
+// clients (joined in client order as each run ends), and to one thread each
+// for the users, loyalty and time-online lists, the organisations, and the
+// second-level domains, countries and regions. Every list is written by one
+// thread only, in client order, so the result is the one of
+// PostCalcSessions and BuildPathRecords run one after the other.
 #pragma once
 
 struct DomainStats;

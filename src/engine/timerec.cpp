@@ -3,6 +3,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <type_traits>
+#include <utility>
 
 #include "engine/diagnostics.h"
 #include "engine/engine_state.h"
@@ -355,17 +356,26 @@ uint32_t CrcTableEntry(int32_t i) {
 
 uint32_t PathSlot(uint32_t hash, uint32_t mask) { return (hash * 0x9E3779B1u) & mask; }
 
+// A slot holds the path's hash beside its record's position, so that a
+// look-up reads the record only when the hash is the one asked for.
+uint64_t PathSlotValue(uint32_t hash, int32_t position) {
+  return static_cast<uint64_t>(hash) << 32 | static_cast<uint32_t>(position + 1);
+}
+uint32_t SlotHash(uint64_t slot) { return static_cast<uint32_t>(slot >> 32); }
+int32_t SlotPosition(uint64_t slot) { return static_cast<int32_t>(slot & 0xFFFFFFFFu) - 1; }
+
 void IndexPath(PathRecordTable* paths, int32_t position) {
-  uint32_t s = PathSlot(paths->records[position].pathHash, paths->indexMask);
+  const uint32_t hash = paths->records[position].pathHash;
+  uint32_t s = PathSlot(hash, paths->indexMask);
   while (paths->index[s] != 0) s = (s + 1) & paths->indexMask;
-  paths->index[s] = position + 1;
+  paths->index[s] = PathSlotValue(hash, position);
 }
 
 // Sizes the index for `records` entries and fills it; false when out of memory.
 bool RebuildPathIndex(PathRecordTable* paths, int32_t records) {
   uint32_t size = 16;
   while (size < static_cast<uint32_t>(records) * 2u) size <<= 1;
-  auto* index = static_cast<int32_t*>(EngineCalloc(size, sizeof(int32_t)));
+  auto* index = static_cast<uint64_t*>(EngineCalloc(size, sizeof(uint64_t)));
   if (!index) return false;
   free(paths->index);
   paths->index = index;
@@ -428,8 +438,9 @@ void PrefetchPathSlot(const PathRecordTable* paths, uint32_t hash) {
 
 void PrefetchPathRecord(const PathRecordTable* paths, uint32_t hash) {
   if (!paths->index || paths->indexStale) return;
-  const int32_t position = paths->index[PathSlot(hash, paths->indexMask)];
-  if (position > 0 && position <= paths->count) __builtin_prefetch(&paths->records[position - 1]);
+  const uint64_t slot = paths->index[PathSlot(hash, paths->indexMask)];
+  const int32_t position = SlotPosition(slot);
+  if (slot != 0 && SlotHash(slot) == hash && position < paths->count) __builtin_prefetch(&paths->records[position]);
 }
 
 }  // namespace
@@ -472,8 +483,8 @@ PathRecord* FindPathRecord(PathRecordTable* paths, uint32_t pathHash) {
   }
   for (uint32_t s = PathSlot(pathHash, paths->indexMask); paths->index[s] != 0;
        s = (s + 1) & paths->indexMask) {
-    PathRecord* r = &paths->records[paths->index[s] - 1];
-    if (r->pathHash == pathHash) return r;
+    const uint64_t slot = paths->index[s];
+    if (SlotHash(slot) == pathHash) return &paths->records[SlotPosition(slot)];
   }
   return nullptr;
 }
@@ -529,17 +540,68 @@ void ClearPathRecords(PathRecordTable* paths) {
   paths->slots = TableSizes.clickPathStep;
 }
 
-static void* ComparePathRecords(const void* a, const void* b, int* out) {
-  const int32_t x = static_cast<const PathRecord*>(a)->count;
-  const int32_t y = static_cast<const PathRecord*>(b)->count;
-  *out = y < x ? -1 : (y > x ? 1 : 0);
-  return nullptr;
+namespace {
+
+// Where a path record sorts against another: below 0 before it (the higher
+// count), 0 with it, above 0 after it.
+inline int ComparePathCounts(const PathRecord* a, const PathRecord* b) {
+  return b->count < a->count ? -1 : (b->count > a->count ? 1 : 0);
 }
+
+// QuickSortRange (ascending) on path records with the comparison inlined:
+// the same pivots, the same std::rand calls, the same moves, hence the
+// same order of equal counts. Keep the two in step.
+void SortPathRange(PathRecord* lo, PathRecord* hi) {
+  constexpr ptrdiff_t kMedianAbove = 24;
+  while (hi - lo > 1) {
+    const ptrdiff_t n = hi - lo;
+    PathRecord* random = lo + static_cast<size_t>(std::rand()) % static_cast<size_t>(n);
+    if (n <= kMedianAbove) {
+      std::swap(*lo, *random);
+    } else {
+      // The median of the first, middle and random records goes first.
+      PathRecord* b = lo + n / 2;
+      const int ab = ComparePathCounts(lo, b), ac = ComparePathCounts(lo, random);
+      PathRecord* median = lo;
+      if (!((ab <= 0 && ac >= 0) || (ab >= 0 && ac <= 0))) {
+        const int bc = ComparePathCounts(b, random);
+        if (ab < 0) median = bc <= 0 ? b : random;
+        else median = bc >= 0 ? b : random;
+      }
+      if (median != lo) std::swap(*lo, *median);
+    }
+    PathRecord* i = lo + 1;
+    PathRecord* j = hi - 1;
+    for (;;) {
+      while (i < hi && ComparePathCounts(i, lo) < 0) ++i;
+      while (j > lo && ComparePathCounts(j, lo) > 0) --j;
+      if (i >= j) break;
+      std::swap(*i, *j);
+      ++i;
+      --j;
+    }
+    if (j == lo) {
+      ++lo;
+      continue;
+    }
+    std::swap(*lo, *j);
+    if (j - lo < hi - (j + 1)) {
+      SortPathRange(lo, j);
+      lo = j + 1;
+    } else {
+      SortPathRange(j + 1, hi);
+      hi = j;
+    }
+  }
+}
+
+}  // namespace
 
 void SortPathRecords(PathRecordTable* paths) {
   if (!paths || paths->count < 2) return;
-  QuickSort(paths->records, static_cast<size_t>(paths->count), sizeof(PathRecord),
-                     ComparePathRecords, 1);
+  // As QuickSort: its generator seed on every call.
+  std::srand(2002);
+  SortPathRange(paths->records, paths->records + paths->count);
   paths->indexStale = true;
 }
 

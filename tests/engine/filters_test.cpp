@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "common/hash.h"
 #include "common/wildcard.h"
 #include "engine/logentry.h"
 #include "gtest/gtest.h"
@@ -101,6 +102,35 @@ TEST(FiltersTest, PatternLookups) {
     EXPECT_EQ(a ? std::string(a) : "<none>", b ? std::string(b) : "<none>") << text;
     EXPECT_EQ(p1, p2) << text;
     EXPECT_EQ(plain, viaCompiled) << text;
+  }
+
+  // Every match at once: what the loop over fresh copies of the text finds,
+  // up to a "?name" group whose parameter has no value.
+  Items orgs{"*.org=Org", "*.org.*=OrgAbroad", "!*=Never", "*proxy*=Proxy", "host?.*=Hosts", "cat=?",
+             "www.*.com=Www", "*.COM=Com", "exact.net=Exact", "*=All"};
+  for (int ignoreCase : {0, 1}) {
+    CompileGroupPatterns(&compiled, orgs.get(), orgs.count(), ignoreCase);
+    for (const char* text : {"www.example.org", "proxy.example.org.uk", "host1.proxy.com", "WWW.X.COM", "exact.net",
+                             "a?cat=shoes", "a?cat&x", "", "10.0.0.1"}) {
+      std::vector<std::string> loop, each;
+      int position = 0;
+      for (;;) {
+        std::string copy = text;
+        const char* g = NextCompiledGroupMatch(copy.data(), &compiled, &position);
+        if (!g) break;
+        loop.push_back(g);
+      }
+      ForEachCompiledGroupMatch(
+          text, &compiled,
+          [](void* context, const char* name, uint32_t hash) {
+            static_cast<std::vector<std::string>*>(context)->push_back(name);
+            EXPECT_EQ(hash, HashitName(name, nullptr)) << name;
+          },
+          &each);
+      EXPECT_EQ(loop, each) << text << " ignoreCase " << ignoreCase;
+      if (std::string(text) == "a?cat&x") EXPECT_TRUE(each.empty());
+      if (std::string(text) == "a?cat=shoes") EXPECT_EQ(each, (std::vector<std::string>{"shoes", "All"}));
+    }
   }
 
   Items adverts{"Banner,*/ad/show*,*/ad/click*"};

@@ -35,6 +35,22 @@ class PostCalcTest : public HitTest {
     BuildCountryIndex();
   }
   static StatEntry* Client(DomainStats* d, const char* key) { return Find(d->client, key); }
+  // Runs `body` on a fresh domain with one thread, then with eight.
+  template <typename Body>
+  void OnOneThreadThenEight(Body body) {
+    const char* saved = getenv("XVLTX_THREADS");
+    const std::string keep = saved ? saved : "";
+    for (const char* threads : {"1", "8"}) {
+      setenv("XVLTX_THREADS", threads, 1);
+      FreeRunDomains();
+      HighestDomainIndex = 0;
+      DomainStats* d = Start();
+      ASSERT_NE(d, nullptr);
+      body(d);
+    }
+    if (saved) setenv("XVLTX_THREADS", keep.c_str(), 1);
+    else unsetenv("XVLTX_THREADS");
+  }
 };
 
 // Every value post-calculation writes, to compare two passes.
@@ -59,6 +75,7 @@ std::map<std::string, int64_t> Snapshot(DomainStats* d) {
       out[key + ":lastHit"] = e.lastHit;
       out[key + ":kind"] = e.kind;
       out[key + ":events"] = e.session ? e.session->eventCount : -1;
+      out[key + ":at"] = i;
     }
   };
   list("hour", d->hour);
@@ -71,6 +88,7 @@ std::map<std::string, int64_t> Snapshot(DomainStats* d) {
   list("country", d->countries);
   list("region", d->regions);
   list("second", d->secondDomains);
+  list("orgs", d->orgs);
   list("loyalty", d->loyalty[kLoyaltyList]);
   list("timeonline", d->loyalty[kTimeOnlineList]);
   list("frequency", d->loyalty[kFrequencyList]);
@@ -168,16 +186,9 @@ TEST_F(PostCalcTest, SecondPassChangesNothing) {
 // must be the table one thread builds: the same records in the same order,
 // with counts and depths of paths that clients of different runs share.
 TEST_F(PostCalcTest, ClickPathsOfSeveralBuildersMatchOneThread) {
-  const char* saved = getenv("XVLTX_THREADS");
-  const std::string keep = saved ? saved : "";
   const char* pages[] = {"/a.html", "/b.html", "/c.html", "/d.html", "/e.html"};
   std::vector<std::vector<uint32_t>> tables;
-  for (const char* threads : {"1", "8"}) {
-    setenv("XVLTX_THREADS", threads, 1);
-    FreeRunDomains();
-    HighestDomainIndex = 0;
-    DomainStats* d = Start();
-    ASSERT_NE(d, nullptr);
+  OnOneThreadThenEight([&](DomainStats* d) {
     for (int c = 0; c < 60; ++c) {
       const std::string client = "10.0.1." + std::to_string(c);
       // Two sessions for some clients; path lengths and starts vary.
@@ -197,14 +208,47 @@ TEST_F(PostCalcTest, ClickPathsOfSeveralBuildersMatchOneThread) {
                                      static_cast<uint32_t>(r.depth), static_cast<uint32_t>(r.count)});
     }
     tables.push_back(records);
-  }
-  if (saved) setenv("XVLTX_THREADS", keep.c_str(), 1);
-  else unsetenv("XVLTX_THREADS");
+  });
+  ASSERT_EQ(tables.size(), 2u);
   ASSERT_GT(tables[0].size(), 5u * 10);
   bool shared = false;  // a path counted by more than one client
   for (size_t i = 4; i < tables[0].size(); i += 5) shared = shared || tables[0][i] > 1;
   EXPECT_TRUE(shared);
   EXPECT_EQ(tables[0], tables[1]);
+}
+
+// The lists counted on several threads (sessions closed on the run's
+// thread, users, groups and places on threads of their own) are the lists
+// one thread counts: entries, order and every count, in a first pass and in
+// a second one that reopens the sessions the first closed.
+TEST_F(PostCalcTest, ListsOfSeveralThreadsMatchOneThread) {
+  TurnOn(kReportOrganisations);
+  SetDefaultOrgMap(&gSettings);
+  std::vector<std::map<std::string, int64_t>> passes;
+  OnOneThreadThenEight([&](DomainStats* d) {
+    const char* clients[] = {"10.0.0.1",        "www.example.com", "proxy.example.org.uk", "a.example.de",
+                             "robot.crawl.net", "alice",           "10.0.0.2",             "b.example.com"};
+    for (int c = 0; c < 200; ++c) {
+      const std::string name = c < 8 ? clients[c] : std::string(clients[c % 8]) + std::to_string(c);
+      for (int session = 0; session < 1 + c % 3; ++session) {
+        char time[32];
+        snprintf(time, sizeof time, "%02d:%02d:00", 8 + 4 * session, c % 50);
+        Feed({.time = time, .client = name.c_str(), .url = c % 2 ? "/a.html" : "/b.html"});
+      }
+    }
+    ASSERT_NE(d->orgs, nullptr);
+    for (int pass = 0; pass < 2; ++pass) {
+      PostProcessDomain(d, 1);
+      ASSERT_EQ(GetProcessStatus(), 0);
+      passes.push_back(Snapshot(d));
+    }
+  });
+  ASSERT_EQ(passes.size(), 4u);
+  EXPECT_GT(passes[0].count("orgs/US Commercial:hits"), 0u);
+  EXPECT_GT(passes[0].count("users/alice:hits"), 0u);
+  EXPECT_EQ(passes[0], passes[1]);  // a second pass changes nothing
+  EXPECT_EQ(passes[0], passes[2]);
+  EXPECT_EQ(passes[2], passes[3]);
 }
 
 TEST_F(PostCalcTest, MeanGapBetweenSessions) {

@@ -4,7 +4,9 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <vector>
 
+#include "common/sort.h"
 #include "engine/diagnostics.h"
 #include "engine/engine_state.h"
 #include "support/stat_support.h"
@@ -149,6 +151,40 @@ TEST(ClickPaths, HashedPathsAreCountedAndSorted) {
   ClearPathRecords(&paths);
   EXPECT_EQ(GetPathRecordCount(&paths), 0);
   EXPECT_EQ(paths.slots, TableSizes.clickPathStep);
+}
+
+// The path sort puts records, equal counts included, where the general
+// QuickSort puts them, and leaves the random generator where it does (the
+// order of equal counts shows in the reports).
+TEST(ClickPaths, SortMatchesTheGeneralSortTieForTie) {
+  auto byCount = [](const void* a, const void* b, int* out) -> void* {
+    const int32_t x = static_cast<const PathRecord*>(a)->count, y = static_cast<const PathRecord*>(b)->count;
+    *out = y < x ? -1 : (y > x ? 1 : 0);
+    return nullptr;
+  };
+  std::srand(7);
+  for (int n : {2, 3, 24, 25, 26, 100, 5000, 40000}) {
+    for (int distinct : {1, 3, 50, 1 << 20}) {
+      std::vector<PathRecord> records(static_cast<size_t>(n));
+      uint32_t id = 0;
+      for (PathRecord& r : records) r = PathRecord{++id, 0, 0, 0, 1 + std::rand() % distinct};
+      std::vector<PathRecord> general = records;
+      QuickSort(general.data(), general.size(), sizeof(PathRecord), byCount, 1);
+      const int afterGeneral = std::rand();
+      PathRecordTable paths{};
+      paths.records = records.data();
+      paths.count = n;
+      SortPathRecords(&paths);
+      EXPECT_EQ(std::rand(), afterGeneral) << n << " " << distinct;
+      std::vector<uint32_t> a, b;
+      for (int i = 0; i < n; ++i) {
+        a.push_back(general[static_cast<size_t>(i)].pathHash);
+        b.push_back(records[static_cast<size_t>(i)].pathHash);
+      }
+      EXPECT_EQ(a, b) << n << " " << distinct;
+      std::srand(static_cast<unsigned>(n + distinct));
+    }
+  }
 }
 
 // A whole session record at once gives the paths that feeding its events
