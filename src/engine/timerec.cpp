@@ -548,52 +548,17 @@ inline int ComparePathCounts(const PathRecord* a, const PathRecord* b) {
   return b->count < a->count ? -1 : (b->count > a->count ? 1 : 0);
 }
 
-// QuickSortRange (ascending) on path records with the comparison inlined:
-// the same pivots, the same std::rand calls, the same moves, hence the
-// same order of equal counts. Keep the two in step.
-void SortPathRange(PathRecord* lo, PathRecord* hi) {
-  constexpr ptrdiff_t kMedianAbove = 24;
-  while (hi - lo > 1) {
-    const ptrdiff_t n = hi - lo;
-    PathRecord* random = lo + static_cast<size_t>(std::rand()) % static_cast<size_t>(n);
-    if (n <= kMedianAbove) {
-      std::swap(*lo, *random);
-    } else {
-      // The median of the first, middle and random records goes first.
-      PathRecord* b = lo + n / 2;
-      const int ab = ComparePathCounts(lo, b), ac = ComparePathCounts(lo, random);
-      PathRecord* median = lo;
-      if (!((ab <= 0 && ac >= 0) || (ab >= 0 && ac <= 0))) {
-        const int bc = ComparePathCounts(b, random);
-        if (ab < 0) median = bc <= 0 ? b : random;
-        else median = bc >= 0 ? b : random;
-      }
-      if (median != lo) std::swap(*lo, *median);
-    }
-    PathRecord* i = lo + 1;
-    PathRecord* j = hi - 1;
-    for (;;) {
-      while (i < hi && ComparePathCounts(i, lo) < 0) ++i;
-      while (j > lo && ComparePathCounts(j, lo) > 0) --j;
-      if (i >= j) break;
-      std::swap(*i, *j);
-      ++i;
-      --j;
-    }
-    if (j == lo) {
-      ++lo;
-      continue;
-    }
-    std::swap(*lo, *j);
-    if (j - lo < hi - (j + 1)) {
-      SortPathRange(lo, j);
-      lo = j + 1;
-    } else {
-      SortPathRange(j + 1, hi);
-      hi = j;
-    }
+// Path records for the general sort, the comparison inlined.
+struct PathSortOps {
+  static constexpr size_t size = sizeof(PathRecord);
+  void* compare(const char* a, const char* b, int* result) const {
+    *result = ComparePathCounts(reinterpret_cast<const PathRecord*>(a), reinterpret_cast<const PathRecord*>(b));
+    return nullptr;
   }
-}
+  void swap(char* a, char* b) const {
+    std::swap(*reinterpret_cast<PathRecord*>(a), *reinterpret_cast<PathRecord*>(b));
+  }
+};
 
 }  // namespace
 
@@ -601,7 +566,8 @@ void SortPathRecords(PathRecordTable* paths) {
   if (!paths || paths->count < 2) return;
   // As QuickSort: its generator seed on every call.
   std::srand(2002);
-  SortPathRange(paths->records, paths->records + paths->count);
+  char* first = reinterpret_cast<char*>(paths->records);
+  QuickSortRangeWith(first, first + paths->count * sizeof(PathRecord), PathSortOps{}, 1);
   paths->indexStale = true;
 }
 
