@@ -378,16 +378,29 @@ void PDFPlot::DrawRect(double x1, double y1, int colour, double x2, double y2) {
 }
 
 // Raster rectangles include both corners, so the PDF one reaches one unit
-// past x2 and y2: adjacent bands and bars meet instead of leaving a seam.
+// past x2 and y2. Bands that merely meet still show a hairline where an
+// anti-aliasing renderer blends both edges with the page: a band that abuts
+// the one before it (a gradient background) reaches half a unit into it.
 void PDFPlot::FillRect(double x1, double y1, int colour, double x2, double y2) {
   Comment("% Filled Rect\r");
   PlotColour(colour);
-  const double left = std::min(x1, x2), top = std::min(y1, y2);
+  double left = std::min(x1, x2), top = std::min(y1, y2);
+  const double right = std::max(x1, x2), bottom = std::max(y1, y2);
+  const double* last = lastFill;
+  constexpr double kOverlap = 0.5;
+  if (left == last[0] && right == last[2] && top == last[3] + 1)
+    top -= kOverlap;
+  else if (top == last[1] && bottom == last[3] && left == last[2] + 1)
+    left -= kOverlap;
+  lastFill[0] = std::min(x1, x2);
+  lastFill[1] = std::min(y1, y2);
+  lastFill[2] = right;
+  lastFill[3] = bottom;
   AppendPoint(X(left), Y(top));
   graphData += ' ';
-  AppendNumber(static_cast<float>((std::max(x1, x2) - left + 1) * scale));
+  AppendNumber(static_cast<float>((right - left + 1) * scale));
   graphData += ' ';
-  AppendNumber(static_cast<float>(-(std::max(y1, y2) - top + 1) * scale));
+  AppendNumber(static_cast<float>(-(bottom - top + 1) * scale));
   graphData += " re\rf\r";
 }
 

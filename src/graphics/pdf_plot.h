@@ -115,6 +115,9 @@ class PDFPlot : public StandardPlot {
   ArcCurve MakeArc(double cx, double cy, double r, double start, double end, double yFactor) const;
 
   std::string graphData;
+  // The last filled rectangle (graph units, x1 <= x2, y1 <= y2): a band
+  // that abuts it overlaps it a little, so no renderer shows a seam.
+  double lastFill[4] = {0, 0, -1, -1};
   double scale = 1;
   float xOffset = 0;
   float yOffset = 0;

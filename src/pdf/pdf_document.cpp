@@ -169,6 +169,7 @@ void PDFDocument::WriteBody() {
   WritePageTree();
   int outlines = outlineRoot && pageTree ? outlineRoot->objectNumber : -1;
   catalog = CreateObject<PDFCatelogObject>(pageTree ? pageTree->objectNumber : -1, outlines);
+  catalog->language = documentLanguage;
   WriteObject(catalog);
   if (outlines >= 0) WriteOutlines();
   info = CreateObject<PDFInfoObject>(documentTitle);

@@ -67,6 +67,10 @@ class PDFDocument {
   void FinishPage();
   // The open page has text or an image in any column.
   bool PageHasContent() const;
+  // The current column has text or an image.
+  bool ColumnHasContent() const;
+  // Nothing is in the current column and nothing moved down its top.
+  bool ColumnIsFresh() const;
 
   // Outlines and links.
   int AddOutlineEntry(std::string& text, int level, bool force);
@@ -189,6 +193,7 @@ class PDFDocument {
   std::string bannerDrawText;
   std::string bannerPlacement[2];
   int bannerHeight = 0;
+  bool bannerWarned = false;  // a banner file that cannot be used is told once
   std::string captionText;
   std::string outlineText;
   std::string pendingLinkMarker;
@@ -200,10 +205,12 @@ class PDFDocument {
   std::map<std::string, int> drawnTargets;
   std::unique_ptr<PDFFont> font;
   std::string documentTitle;
+  std::string documentLanguage;  // the catalogue's /Lang, e.g. "en"
   int pageBreakPending = 0;
   int suppressTableOutline = 0;
   float currentX = 0;
   float currentY = 0;
+  float columnTop = 0;  // where the current column's text begins
   int currentColumn = 1;
   PDFTextLineList textQueue;
   std::string pageNumberText[2];  // each column's page-number line

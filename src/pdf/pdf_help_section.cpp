@@ -160,7 +160,7 @@ void WritePDFSection(PDFTextContext& ctx, PDFDocument& doc, const PDFHelpCardTex
   for (const PDFStyledRuns& runs : sections)
     if (!runs.empty()) total += std::max(kIcon, static_cast<float>(runs.size()) * textLH) + g;
   // A card that fits on a page but not in the rest of the column starts anew.
-  if (total > w.pos - w.bottom - textLH && total < w.pageHeight - page.PDFTopMargin - w.bottom) {
+  if (total > w.pos - w.bottom && total < w.pageHeight - page.PDFTopMargin - w.bottom) {
     doc.AppendContent(ctx.content, 0);
     ctx.content.clear();
     doc.EndPage();

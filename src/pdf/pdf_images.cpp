@@ -2,8 +2,11 @@
 // placement transforms, graph images and the page banner.
 #include <sys/stat.h>
 
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 
+#include "common/run_failures.h"
 #include "pdf/builtin_banner.h"
 #include "pdf/jpeg_loader.h"
 #include "pdf/pdf_document.h"
@@ -130,13 +133,25 @@ int PDFDocument::PlaceGraphImage(const std::string& path, const std::string& rea
 void PDFDocument::PlaceBanner(float x, float y) {
   if (!pageSetup.PDFShowBanner || pageSetup.PDFBannerFile[0] == '\0') return;
   struct stat info;
-  if (stat(pageSetup.PDFBannerFile, &info) != 0 || info.st_size == 0) return;
+  const bool found = stat(pageSetup.PDFBannerFile, &info) == 0;
+  if (!found || info.st_size == 0) {
+    // No banner then; said once, since every column asks again.
+    if (!bannerWarned)
+      ReportWarning("banner file not used, pages have no banner", pageSetup.PDFBannerFile,
+                    found ? "the file is empty" : std::strerror(errno));
+    bannerWarned = true;
+    return;
+  }
   if (!bannerSet.image) {
     std::string name = pageSetup.PDFBannerFile;
     for (char& c : name)
       if (c == ' ') c = '_';
     CreateBannerImage(name);
     if (!LoadJpegIntoImage(pageSetup.PDFBannerFile, &bannerSet)) {
+      if (!bannerWarned)
+        ReportWarning("banner file not used, the built-in banner is shown", pageSetup.PDFBannerFile,
+                      "not a JPEG image this program reads");
+      bannerWarned = true;
       // The built-in banner takes over from the next placement on.
       AddBuiltInBanner();
       pagePlacements.pop_back();

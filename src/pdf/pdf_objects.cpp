@@ -269,6 +269,7 @@ void PDFCatelogObject::AppendBody(std::string& out) {
     AppendRef(out, "/Outlines ", outlinesNumber);
     out += "/PageMode /UseOutlines\r";
   }
+  if (!language.empty()) out += "/Lang (" + PDFFont::EscapeText(language) + ")\r";
   out += "/ViewerPreferences << /CenterWindow true >>\r>>\r";
 }
 
@@ -349,8 +350,27 @@ void PDFAnnotInternalLinkObject::AppendBody(std::string& out) {
 PDFURIObject::PDFURIObject(int number, const std::string& text, const std::string& address)
     : PDFBodyObject(number, 0, 'n'), linkText(text), uri(address) {}
 
+std::string PDFURIText(const std::string& uri) {
+  // A URI is 7-bit ASCII: control bytes, blanks, bytes above 126 and the
+  // characters no URI may hold stand as %XX; a '%' already there stays.
+  static const char kHex[] = "0123456789ABCDEF";
+  std::string out;
+  out.reserve(uri.size());
+  for (const char ch : uri) {
+    const unsigned char c = static_cast<unsigned char>(ch);
+    if (c <= 0x20 || c >= 0x7F || std::strchr("\"<>\\^`{|}", c)) {
+      out += '%';
+      out += kHex[c >> 4];
+      out += kHex[c & 15];
+    } else {
+      out += ch;
+    }
+  }
+  return out;
+}
+
 void PDFURIObject::AppendBody(std::string& out) {
-  out += "<<\r/Type /Action\r/S /URI\r/URI (" + PDFFont::EscapeText(uri) + ")\r>>\r";
+  out += "<<\r/Type /Action\r/S /URI\r/URI (" + PDFFont::EscapeText(PDFURIText(uri)) + ")\r>>\r";
 }
 
 void PDFFileActionObject::AppendBody(std::string& out) {

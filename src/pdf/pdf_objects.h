@@ -148,6 +148,7 @@ class PDFCatelogObject : public PDFBodyObject {
 
   int pagesNumber;
   int outlinesNumber;
+  std::string language;  // the /Lang tag; none when empty
 };
 
 class PDFInfoObject : public PDFBodyObject {
@@ -238,6 +239,9 @@ class PDFAnnotInternalLinkObject : public PDFAnnotObject {
   std::string destination;
   std::string rect;
 };
+
+// The address of a URI action as written: percent-encoded ASCII.
+std::string PDFURIText(const std::string& uri);
 
 class PDFURIObject : public PDFBodyObject {
  public:

@@ -10,6 +10,7 @@ void PDFDocument::NewPage() {
   currentPage = CreateObject<PDFPageObject>(pageSetup.PDFCommentsOn, pageCount);
   WritePageNumber();
   PlaceBanner(GetColumnLeft(), currentY);
+  columnTop = currentY;
 }
 
 bool PDFDocument::FitsOnPage(int height) {
@@ -23,6 +24,16 @@ bool PDFDocument::PageHasContent() const {
   return !columnText[0].empty() || !columnText[1].empty() || !pagePlacements.empty();
 }
 
+bool PDFDocument::ColumnIsFresh() const {
+  return !ColumnHasContent() && currentY <= columnTop + 0.5f;
+}
+
+bool PDFDocument::ColumnHasContent() const {
+  bool content = !columnText[currentColumn > 1 ? 1 : 0].empty();
+  for (const PDFImageSet& set : pagePlacements) content |= set.column == currentColumn;
+  return content;
+}
+
 void PDFDocument::EndPage() {
   if (!currentPage) return;
   if (closing) {
@@ -30,15 +41,14 @@ void PDFDocument::EndPage() {
     if (PageHasContent()) FinishPage();
     return;
   }
-  bool columnHasContent = !columnText[currentColumn > 1 ? 1 : 0].empty();
-  for (const PDFImageSet& set : pagePlacements) columnHasContent |= set.column == currentColumn;
-  if (!columnHasContent) return;  // an empty column neither switches nor ends the page
+  if (!ColumnHasContent()) return;  // an empty column neither switches nor ends the page
   if (currentColumn < pageSetup.column_count) {
     SetColumn(currentColumn + 1);
     currentY = static_cast<float>(pageSetup.PDFTopMargin);
     currentX = GetColumnLeft();
     WritePageNumber();
     PlaceBanner(GetColumnLeft(), currentY);
+    columnTop = currentY;
     return;
   }
   FinishPage();

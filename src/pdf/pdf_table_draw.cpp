@@ -228,7 +228,8 @@ std::string DrawPDFTableFrame(PDFTextContext& ctx, float& y) {
   int dataDrawn = 0;
   const float bottomMargin = static_cast<float>(page.PDFBottomMargin);
   // A single last row never goes on alone: the pass leaves two to the next
-  // column when it would leave one.
+  // column when it would leave one. Summary rows take the row above them
+  // along.
   int endRow = ctx.rowCount;
   {
     float left = remaining - PDFTableRowHeight(font, layout.headingFont.size,
@@ -241,6 +242,12 @@ std::string DrawPDFTableFrame(PDFTextContext& ctx, float& y) {
       ++fits;
     }
     if (ctx.rowCount - fits == 1 && fits - ctx.nextRow >= 3) endRow = fits - 1;
+    if (fits < ctx.rowCount) {
+      int end = std::min(endRow, fits);
+      int carried = end;
+      while (carried > ctx.nextRow && ctx.rowList[carried]->keepWithPrevious) --carried;
+      if (carried != end && carried > ctx.nextRow) endRow = carried;
+    }
   }
   for (int row = -1; row < endRow; ++row) {
     if (row >= 0 && row < ctx.nextRow) row = ctx.nextRow;
@@ -442,11 +449,28 @@ std::string WritePDFTableText(PDFTextContext& ctx, float y, const std::string& t
         reselect = true;
       }
       const float leading = font.GetLeadingForSize(size);
+      // A row taller than a whole column is clipped: each cell keeps the
+      // lines that fit, the last of them ending in an ellipsis when more
+      // were cut.
+      size_t shown = cell->lines.size();
       for (size_t n = 0; n < cell->lines.size(); ++n) {
         const float drop = font.GetHalfLeadLineHeight(size) + static_cast<float>(n * size);
-        if (drop > h + 0.01f && n > 0) break;  // a clipped row keeps what fits
-        if (drop > h + 0.01f && h < 1) break;
-        const PDFCellLine& line = cell->lines[n];
+        if ((drop > h + 0.01f && n > 0) || (drop > h + 0.01f && h < 1)) {
+          shown = n;
+          break;
+        }
+      }
+      PDFCellLine cut;
+      if (shown > 0 && shown < cell->lines.size()) {
+        cut = cell->lines[shown - 1];
+        const int style = (cell->kind & 8) ? layout.headingFont.style : layout.dataFont.style;
+        cut.text = font.FitTextToWidth(cut.text + "...", colWidth - 2 * margin, size,
+                                       FitKeepHead | FitEllipsis, style);
+        cut.width = font.StringWidth(cut.text, size, style);
+      }
+      for (size_t n = 0; n < shown; ++n) {
+        const float drop = font.GetHalfLeadLineHeight(size) + static_cast<float>(n * size);
+        const PDFCellLine& line = (n + 1 == shown && !cut.text.empty()) ? cut : cell->lines[n];
         const float lineWidth = static_cast<float>(line.width);
         const float textWidth = static_cast<float>(cell->width);
         float b;

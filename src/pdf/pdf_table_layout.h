@@ -34,6 +34,9 @@ struct PDFTableRow {
   PDFTableColumn defaultCell;
   int cellCount = 0;
   std::map<int, PDFTableColumn> cells;
+  // A summary row (subtotals, others, average, totals): never the first
+  // row of a column while a data row stands before it.
+  bool keepWithPrevious = false;
 };
 
 struct PDFColumnStat {

@@ -1,6 +1,7 @@
 #include "pdf/pdf_text_block.h"
 
 #include <cmath>
+#include <vector>
 
 #include "pdf/pdf_fit.h"
 #include "pdf/pdf_font.h"
@@ -232,25 +233,49 @@ void AppendTextMove(std::string& content, TextFlow& f, float x, float pdfY) {
   prevPdfY = pdfY;
 }
 
-// The last whole line a block placed, to take back when it would leave a
-// single line to the next column.
+// A line (or marker) a block placed, with what the block looked like
+// before it, to take it back when the column ends badly after it.
 struct PlacedLine {
-  bool valid = false;
   PDFTextLine line;
   size_t contentSize = 0;
+  size_t rulesSize = 0;
   float y = 0;
+  float pending = 0;
+  bool whole = false;  // the whole line (not a piece of a cut one, not in a group)
 };
 
-// Two lines go on to the next column together rather than one alone.
-void TakeBackLoneLine(PDFTextBlock& block, PDFTextLineList& lines, const PlacedLine& last,
-                      float& y) {
-  if (!last.valid || block.placed < 3 || lines.size() != 1 || IsMarker(lines.front().text) ||
-      lines.front().text.empty())
+void TakeBack(PDFTextBlock& block, PDFTextLineList& lines, std::vector<PlacedLine>& placed,
+              size_t count, float& y, float& pending) {
+  const PlacedLine& first = placed[placed.size() - count];
+  block.content.resize(first.contentSize);
+  block.rules.resize(first.rulesSize);
+  y = first.y;
+  pending = first.pending;
+  for (size_t i = 0; i < count; ++i) {
+    lines.push_front(placed.back().line);
+    placed.pop_back();
+  }
+  block.placed -= static_cast<int>(count);
+}
+
+// When the column is full: headings at its foot go on with the text they
+// head; otherwise two lines go on together rather than one alone.
+void EndColumn(PDFTextBlock& block, PDFTextLineList& lines, std::vector<PlacedLine>& placed,
+               float& y, float& pending) {
+  size_t kept = 0;
+  while (kept < placed.size() && placed[placed.size() - 1 - kept].whole &&
+         placed[placed.size() - 1 - kept].line.keepWithNext)
+    ++kept;
+  // A fresh column keeps a heading that nothing fits under: it would fit
+  // nowhere else either.
+  if (kept > 0 && (kept < placed.size() || !block.force)) {
+    TakeBack(block, lines, placed, kept, y, pending);
     return;
-  block.content.resize(last.contentSize);
-  lines.push_front(last.line);
-  y = last.y;
-  --block.placed;
+  }
+  if (placed.empty() || !placed.back().whole || block.placed < 3 || lines.size() != 1 ||
+      IsMarker(lines.front().text) || lines.front().text.empty() || IsMarker(placed.back().line.text))
+    return;
+  TakeBack(block, lines, placed, 1, y, pending);
 }
 
 }  // namespace
@@ -297,11 +322,15 @@ std::string WritePDFTextBlock(PDFTextBlock& block, PDFTextLineList& lines, int s
   bool& forced = f.forced;
   bool& resumeAtTop = f.resumeAtTop;
 
-  PlacedLine last;
+  std::vector<PlacedLine> placed;
+  auto record = [&](const PDFTextLine& line, bool whole) {
+    placed.push_back({line, block.content.size(), block.rules.size(), y, pending, whole});
+  };
   bool ranOut = false;
   while (!lines.empty()) {
     PDFTextLine& line = lines.front();
     if (line.text == kPDFBlankLineMarker) {
+      record(line, true);
       pending += line.advance >= 1 ? static_cast<float>(line.advance)
                                    : static_cast<float>(font.defaultSize);
       lines.pop_front();
@@ -309,6 +338,7 @@ std::string WritePDFTextBlock(PDFTextBlock& block, PDFTextLineList& lines, int s
       continue;
     }
     if (line.text == kPDFLineMarker) {
+      record(line, true);
       const float ry = pageHeight - (y + pending + static_cast<float>(font.defaultSize));
       DrawTextRule(block, left + line.align, ry, left + width - line.align, ry);
       lines.pop_front();
@@ -349,8 +379,7 @@ std::string WritePDFTextBlock(PDFTextBlock& block, PDFTextLineList& lines, int s
       forced = true;
       newY = bottomLimit;
     }
-    const size_t contentBefore = block.content.size();
-    const float yBefore = y;
+    record(line, whole && !inGroup);
     pending = 0;
     float after = newY;
     if (inGroup && groupLeft > 0) {
@@ -368,14 +397,13 @@ std::string WritePDFTextBlock(PDFTextBlock& block, PDFTextLineList& lines, int s
     lastX = x;
     y = after;
     ++block.placed;
-    last = {whole && !inGroup, line, contentBefore, yBefore};
     if (whole) {
       lines.pop_front();
     } else {
       line.text = rest;
     }
   }
-  if (ranOut) TakeBackLoneLine(block, lines, last, y);
+  if (ranOut) EndColumn(block, lines, placed, y, pending);
   if (pending > 0) {
     block.content += "0 ";
     AppendNumber3(block.content, pending);

@@ -31,6 +31,9 @@ struct PDFTextLine {
   int style = 0;
   int size = 0;
   int colour = 0;
+  // A heading (or its spacing): goes on to the next column with the line
+  // after it rather than end a column.
+  int keepWithNext = 0;
 };
 
 // Lines are written and removed from the front.

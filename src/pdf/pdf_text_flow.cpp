@@ -20,9 +20,9 @@ void PDFDocument::AppendContent(const std::string& text, int) {
 
 void PDFDocument::AddHeadingLine(const std::string& text) {
   const int size = ScaledTitleSize();
-  textQueue.push_back({text, kAlignCentre, size, 1, size, 0});
+  textQueue.push_back({text, kAlignCentre, size, 1, size, 0, 1});
   const int spacer = static_cast<int>(size * 1.5);
-  textQueue.push_back({"", kAlignCentre, spacer, 1, spacer, 0});
+  textQueue.push_back({"", kAlignCentre, spacer, 1, spacer, 0, 1});
 }
 
 void PDFDocument::AddLabelValueLine(const std::string& label, const std::string* value) {
@@ -34,9 +34,9 @@ void PDFDocument::AddLabelValueLine(const std::string& label, const std::string*
 
 void PDFDocument::AddSubHeadingLine(const std::string& text) {
   const int size = ScaledHeadingSize();
-  textQueue.push_back({kPDFLineMarker, 0, 0, 1, 9, 0});
-  textQueue.push_back({text, 0, -2, 1, size, 0});
-  textQueue.push_back({"", kAlignCentre, size / 2, 1, size / 2, 0});
+  textQueue.push_back({kPDFLineMarker, 0, 0, 1, 9, 0, 1});
+  textQueue.push_back({text, 0, -2, 1, size, 0, 1});
+  textQueue.push_back({"", kAlignCentre, size / 2, 1, size / 2, 0, 1});
 }
 
 namespace {
@@ -59,6 +59,7 @@ void PDFDocument::MoveToNextColumn() {
     currentY = static_cast<float>(pageSetup.PDFTopMargin);
     WritePageNumber();
     PlaceBanner(currentX, currentY);
+    columnTop = currentY;
   } else {
     EndPage();
     NewPage();
@@ -85,7 +86,9 @@ void PDFDocument::WriteTextLines(PDFTextLineList& lines, int startY, int16_t cen
     if (outlineRoot && currentPage) outlineRoot->ResolveLinkMarkers(outlineTitle, currentPage->objectNumber);
     outlinePending = false;
   };
-  bool fresh = false;
+  // An untouched column is as fresh as a new one: what it cannot hold, no
+  // column can.
+  bool fresh = ColumnIsFresh();
   while (!lines.empty()) {
     block.textColumn = currentColumn;
     // In a fresh column a line that does not fit will fit nowhere: place it.

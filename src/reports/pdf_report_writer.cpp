@@ -18,12 +18,16 @@
 #include "graphics/pdf_plot.h"
 #include "graphics/standard_plot.h"
 #include "pdf/pdf_help_section.h"
+#include "pdf/pdf_language.h"
 #include "pdf/pdf_text_block.h"
 #include "reports/help_cards.h"
 #include "reports/pdf_icons.h"
 #include "reports/report_driver.h"
 #include "reports/report_state.h"
 #include "reports/report_utils.h"
+#include "settings/report_info.h"
+#include "settings/report_definitions.h"
+#include "reports/report_file.h"
 #include "reports/session_pdf.h"
 #include "settings/lang_strings.h"
 #include "settings/report_catalogue.h"
@@ -85,6 +89,9 @@ int PDFReportWriter::BeginDocument(const std::string&, FILE* file) {
     writer->listedVisitors.clear();
     writer->skippingListing = false;
   }
+  documentLanguage = PDFLanguageTag(InUseLanguageName());
+  // Each document has its own title (the index's never carries over).
+  documentTitle.clear();
   return PDFDocument::Open(gSettings.out, file);
 }
 
@@ -120,6 +127,9 @@ void PDFReportWriter::BeginSpacedTable(FILE*, int, int) {}
 void PDFReportWriter::WriteHelpCardBlock(FILE*, CKHelpCard* card, int tableWanted,
                                          int graphWanted) {
   if (!card) return;
+  if (listingsEndY > 0 && currentY >= static_cast<float>(pageSetup.PDFPageHeight))
+    currentY = listingsEndY;
+  listingsEndY = 0;
   PDFHelpCardText text;
   auto copy = [this](const StyledRuns& from, PDFStyledRuns& to) {
     for (const StyledTextRun& run : from) {
@@ -224,6 +234,7 @@ void PDFReportWriter::SetTableFlag(int value) { levelOneOutlineFlag = value; }
 void PDFReportWriter::SetReportStarted(int value) {
   reportStarted = value;
   pageBreakPending = value;
+  listingsEndY = 0;
   if (value) reportEntryText.clear();
 }
 
@@ -328,18 +339,43 @@ int PDFReportWriter::DrawReportGraphHook(DomainStats* d, StatList* list, int id,
       RemoveWrittenFile(image.c_str());
     }
   } else {
-    PDFPlot plot([this, d](const char* label, int64_t value) { LogElapsedTime(d, label, value); },
-                 pageSetup, font.get(), &style, PDFDocument::GetColumnLeft(), currentY,
-                 static_cast<float>(PDFDocument::GetColumnWidth()));
-    drawn = DrawReportGraph(&plot, d, list, id, kind, fileName, title, keyLabel, sortKey,
-                            rowLimit, graphTitleId);
-    PDFDocument::PlacePlotGraphics(plot.GetGraphData(), plot.GetHeightPoints());
+    drawn = DrawPlotGraph(d, list, id, kind, fileName, title, keyLabel, sortKey, rowLimit,
+                          graphTitleId);
   }
   if (outlineRoot && currentPage) {
     outlineRoot->ResolveLinkMarkers(entry, currentPage->objectNumber);
     outlineRoot->ClearPendingLinks();
   }
   return drawn;
+}
+
+int PDFReportWriter::DrawPlotGraph(DomainStats* d, StatList* list, int id, uint32_t kind,
+                                   const char* fileName, const char* title, const char* keyLabel,
+                                   int sortKey, int rowLimit, int graphTitleId) {
+  PDFGraphStyle style;
+  style.Assign(settings.graph);
+  PDFPlot plot([this, d](const char* label, int64_t value) { LogElapsedTime(d, label, value); },
+               pageSetup, font.get(), &style, PDFDocument::GetColumnLeft(), currentY,
+               static_cast<float>(PDFDocument::GetColumnWidth()));
+  const int drawn = DrawReportGraph(&plot, d, list, id, kind, fileName, title, keyLabel, sortKey,
+                                    rowLimit, graphTitleId);
+  PDFDocument::PlacePlotGraphics(plot.GetGraphData(), plot.GetHeightPoints());
+  return drawn;
+}
+
+void PDFReportWriter::DrawVirtualHostsGraph() {
+  const ReportDefinition* def = FindReportDef(kReportVirtualHosts);
+  const ReportFlagWord* flags = GetReportFlags(kReportVirtualHosts);
+  if (!def || !flags || VDListOrder.empty() || !(*flags & kReportFlagGraph)) return;
+  const char* title = GetLangString(def->title);
+  const char* keyLabel = GetLangString(def->key_label);
+  if (!title || !title[0]) title = keyLabel;
+  if (!keyLabel || !keyLabel[0]) keyLabel = title;
+  if (!title) title = keyLabel = "";
+  const char* fileName = GetReportFileName(kReportVirtualHosts);
+  DrawPlotGraph(VDListOrder[0], nullptr, kReportVirtualHosts, ReportLayout(kReportVirtualHosts),
+                fileName ? fileName : "", title, keyLabel, ReportSortingKey(*flags),
+                ReportRowLimit(ReportTableSizeCode(*flags)), 0);
 }
 
 // ---- Icons ----
@@ -369,6 +405,8 @@ void PDFReportWriter::FlushSessionListings() {
     if (!block.empty()) PDFDocument::WriteTextLines(block, 0, 0);
     writer->pendingBlocks.pop_front();
   }
-  // The next text starts a new column or page.
+  // The next report's text starts a new column or page; the help card of
+  // this report may still follow the listings where they end.
+  listingsEndY = currentY;
   currentY = static_cast<float>(pageSetup.PDFPageHeight);
 }

@@ -126,6 +126,13 @@ class PDFReportWriter : public baseFile, private PDFDocument {
   int tableReportId = -1;
 
  private:
+  // Draws a report's graph as vector operators at the current line.
+  int DrawPlotGraph(DomainStats* d, StatList* list, int id, uint32_t kind, const char* fileName,
+                    const char* title, const char* keyLabel, int sortKey, int rowLimit,
+                    int graphTitleId);
+  // The index of a split run shows the Virtual Hosts graph, as the HTML
+  // index does.
+  void DrawVirtualHostsGraph();
   // Outline entry of the writer: the text converted, the entry added at
   // `level`; the text's link marker is kept in `entry` for the caller.
   int AddEntry(std::string& entry, const std::string& text, int level, bool force);
@@ -138,6 +145,9 @@ class PDFReportWriter : public baseFile, private PDFDocument {
 
   PDFSettings settings;
   std::string groupHeading;
+  // Where the last session listings ended (0: none since), for the help
+  // card of their report.
+  float listingsEndY = 0;
   // The text of the current report's own bookmark (empty until it has one).
   std::string reportEntryText;
   int reportStarted = 0;

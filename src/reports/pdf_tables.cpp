@@ -20,6 +20,7 @@
 #include "settings/lang_strings.h"
 #include "settings/report_catalogue.h"
 #include "engine/statlist.h"
+#include "pdf/pdf_language.h"
 #include "pdf/pdf_table_layout.h"
 #include "reports/help_cards.h"
 #include "reports/html_escape.h"
@@ -190,6 +191,13 @@ void PDFReportWriter::WriteIconCell(FILE*, const char* text, const char*, const 
 
 void PDFReportWriter::WriteHeadTextCell(FILE*, const char* text, int) {
   AddPdfTableCell(ConvertText(text), 10);
+  // The label of a summary row: the row keeps a row above it on its page.
+  for (const int label : {235, 233, 212, 234}) {
+    const char* name = GetLangString(label);
+    if (!text || !name || std::strcmp(text, name) != 0) continue;
+    auto row = tableLayout->rows.find(rowsBegun - 3);
+    if (row != tableLayout->rows.end()) row->second.keepWithPrevious = true;
+  }
 }
 
 void PDFReportWriter::WriteHeaderCell(FILE*, const char* text, int) {
@@ -329,7 +337,14 @@ int PDFReportWriter::WriteDomainIndex() {
     PrintCatalogMessage(677, indexPath, errorText.c_str());
     return 0;
   }
+  // Titled as the domains' index it is, in the run's language.
+  documentLanguage = PDFLanguageTag(InUseLanguageName());
+  const char* title = gSettings.report_title[0] ? gSettings.report_title : nullptr;
+  if (const ReportDefinition* def = title ? nullptr : FindReportDef(kReportVirtualHosts))
+    title = GetLangString(def->title);
+  documentTitle = ConvertText(title ? title : Lang(2));
   PDFDocument::NewPage();
+  DrawVirtualHostsGraph();
   ResetPdfTable();
   BeginTable(nullptr, GetGraphWidth());
   BeginRow(nullptr, gSettings.rgb[1], 1);

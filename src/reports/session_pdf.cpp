@@ -84,10 +84,12 @@ void CKPDFSessionWriter::AddSessionHeading(const std::string& text) {
   line.advance = -2;
   line.style = kStyleBold;
   line.size = TitleSize();
+  line.keepWithNext = 1;
   pendingBlocks.back().push_back(line);
 }
 
-void CKPDFSessionWriter::AddSessionLine(const std::string& text, int size, int code, int style) {
+void CKPDFSessionWriter::AddSessionLine(const std::string& text, int size, int code, int style,
+                                        int keep) {
   if (pendingBlocks.empty() || skippingListing) return;
   PDFTextLine line;
   line.text = text;
@@ -96,6 +98,7 @@ void CKPDFSessionWriter::AddSessionLine(const std::string& text, int size, int c
   line.advance = text.empty() ? size : -1;
   line.style = style;
   line.size = size;
+  line.keepWithNext = keep;
   pendingBlocks.back().push_back(line);
 }
 
@@ -124,12 +127,13 @@ void CKPDFSessionWriter::WriteListingHead(FILE*, const char* visitor, const char
   const std::string who = Shown(visitor);
   StartSessionBlock(who);
   AddSessionHeading(L(430) + " " + who + ", " + L(431) + " " + Shown(averageLength));
+  // The listing's head stays with its first session.
   if (browser && os)
     AddSessionLine(L(445) + " " + Shown(browser) + ", " + L(446) + " " + Shown(os), HeadingSize(),
-                   kCodeLine, kStyleBold);
-  AddSessionLine("", TitleSize(), kCodeLine, kStyleRegular);
-  AddSessionLine(L(432), TitleSize(), kCodeHeading, kStyleBoldItalic);
-  AddSessionLine("", TitleSize(), kCodeLine, kStyleRegular);
+                   kCodeLine, kStyleBold, 1);
+  AddSessionLine("", TitleSize(), kCodeLine, kStyleRegular, 1);
+  AddSessionLine(L(432), TitleSize(), kCodeHeading, kStyleBoldItalic, 1);
+  AddSessionLine("", TitleSize(), kCodeLine, kStyleRegular, 1);
 }
 
 void CKPDFSessionWriter::WriteNoteLine(FILE*, const char* text) {
@@ -144,8 +148,8 @@ void CKPDFSessionWriter::WriteVisitorTotals(FILE* file, int64_t bytesUsed, int64
                                             int days, int omitted) {
   AddSessionLine("", HeadingSize(), kCodeLine, kStyleRegular);
   if (omitted) {
-    AddSessionLine(L(449), DataSize() + 2, kCodeHeading, kStyleBoldItalic);
-    AddSessionLine("", HeadingSize(), kCodeLine, kStyleRegular);
+    AddSessionLine(L(449), DataSize() + 2, kCodeHeading, kStyleBoldItalic, 1);
+    AddSessionLine("", HeadingSize(), kCodeLine, kStyleRegular, 1);
     WriteDetailCount(file, L(448).c_str(), omitted);
   }
   WriteDetailCount(file, L(433).c_str(), days);

@@ -20,7 +20,8 @@ class CKPDFSessionWriter : public CKSessionWriter {
   // Block helpers. Lines sent while there is no block are dropped.
   void StartSessionBlock(const std::string& text);
   void AddSessionHeading(const std::string& text);
-  void AddSessionLine(const std::string& text, int size, int code, int style);
+  // `keep`: a heading line, kept with the line after it.
+  void AddSessionLine(const std::string& text, int size, int code, int style, int keep = 0);
 
   int OpenSessionFile(DomainStats* domain, FILE** file, char* name, size_t nameSize,
                       int32_t index) override;

@@ -243,6 +243,10 @@ const char* GetDeclaredCharset() { return g_declared_charset.c_str(); }
 
 int IsLanguageLoaded() { return g_parsed ? 1 : 0; }
 
+const char* InUseLanguageName() {
+  return !g_language_buffer.empty() && g_loaded_language[0] ? g_loaded_language : "English";
+}
+
 int LoadLanguage(const char* name, int force) {
   InitEntityMaps();
   if (!name || !*name) name = "English";

@@ -56,6 +56,9 @@ void SaveEnglishLangStrings();
 const char* GetDeclaredCharset();
 
 int IsLanguageLoaded();
+// The name of the language whose texts are in use: the loaded file's, or
+// "English" when no file was read.
+const char* InUseLanguageName();
 
 // Day names of slots 364-370 (Sunday first) into 7 slots of 16 bytes
 // followed by a NUL byte (113 bytes in all), and the short month names of

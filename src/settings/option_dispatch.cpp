@@ -33,6 +33,7 @@ const OptionServices& RegisteredOptionServices() { return gServices; }
 int ActionOptionGiven = 0;
 int LastOptionUnknown = 0;
 int LastOptionValueBad = 0;
+std::string LastOptionWarning;
 
 void RefuseOptionValue(const char* option, const char* value, const char* expected) {
   char what[160];
@@ -266,7 +267,11 @@ int OptPDF(OptionContext& ctx) {
   if (!expected.empty()) {
     // A settings file keeps working with the key's default; a mistyped
     // command line stops the run.
-    if (ctx.raw_line)
+    if (ctx.raw_line && ctx.caller == kCallerLocal)
+      // The settings-file reader tells it with the file and line.
+      LastOptionWarning = std::string("bad value, default used (") + ctx.option + " " + pdf_value_text +
+                          "): expected " + expected;
+    else if (ctx.raw_line)
       ReportWarning((std::string("bad value for option ") + ctx.option).c_str(), pdf_value_text.c_str(),
                     ("expected " + expected).c_str());
     else
@@ -556,6 +561,7 @@ int ParseSettingOption(int argc, const char* const* argv, const char* raw_line, 
                        SettingsRecord* record, OptionCaller caller) {
   LastOptionUnknown = 0;
   LastOptionValueBad = 0;
+  LastOptionWarning.clear();
   if (!record || !argv) return 1;
   if (raw_line && ApplyBlocks(argc, argv, raw_line, record)) return 1;
 

@@ -3,6 +3,8 @@
 // Process-wide state: the header, footer and path blocks (not reentrant).
 #pragma once
 
+#include <string>
+
 #include "common/state.h"
 #include "settings/settings_record.h"
 
@@ -31,6 +33,10 @@ extern int LastOptionRefused;
 // Set when the last ParseSettingOption of a line met a number value out of
 // its option's range (the line was not applied).
 extern int LastOptionValueBad;
+// What the last ParseSettingOption of a settings-file line has to tell
+// about a value it replaced by the key's default ("" when nothing); the
+// reader tells it with the file and line.
+extern std::string LastOptionWarning;
 
 // Tells that an option was given a value it cannot take ("expected" says
 // what it takes) and makes the exit status 1; the option keeps its value.

@@ -72,6 +72,32 @@ PDFChoiceList ChoicesFor(PdfNames names) {
   return PDFChoiceList(kChoices + first, kChoices + first + count);
 }
 
+// The four papers a page-size name stands for, whichever key it is given
+// to: the name sets the whole page (and one column or two).
+struct PDFPaper {
+  const char* name;
+  int32_t width;
+  int32_t height;
+};
+constexpr PDFPaper kPapers[] = {
+    {"A4", 595, 842},
+    {"USLetter", 612, 792},
+    {"A4Landscape", 842, 595},
+    {"USLetterLandscape", 792, 612},
+};
+
+const PDFPaper* PaperNamed(const char* name) {
+  for (const PDFPaper& p : kPapers)
+    if (std::strcmp(p.name, name) == 0) return &p;
+  return nullptr;
+}
+
+bool IsNamedPaper(int32_t width, int32_t height) {
+  for (const PDFPaper& p : kPapers)
+    if (p.width == width && p.height == height) return true;
+  return false;
+}
+
 // Applies a value name (an unknown one stores the key's default); false
 // when the key takes no names or the name is none of its own.
 bool ApplyName(PDFSettings* s, const SettingRow& k, const char* name) {
@@ -79,17 +105,15 @@ bool ApplyName(PDFSettings* s, const SettingRow& k, const char* name) {
   int32_t* f = Field(s, k);
   const PDFChoiceList names = ChoicesFor(k.pdf.names);
   LookupNamedValue(f, name, k.value, names);
-  if (k.pdf.names == PdfNames::kWidth) {
-    s->page.column_count = (*f == 792 || *f == 842) ? 2 : 1;
-    // A paper named by its width sets its height too; a later height line
-    // still overrides it.
-    PDFChoiceList heights = ChoicesFor(PdfNames::kHeight);
-    for (const PDFSettingChoice& c : heights) {
-      if (std::strcmp(c.firstName, name) == 0) s->page.PDFPageHeight = c.firstValue;
-      if (std::strcmp(c.secondName, name) == 0) s->page.PDFPageHeight = c.secondValue;
+  if (k.pdf.names == PdfNames::kWidth || k.pdf.names == PdfNames::kHeight) {
+    if (const PDFPaper* paper = PaperNamed(name)) {
+      s->page.PDFPageWidth = paper->width;
+      s->page.PDFPageHeight = paper->height;
+      s->page.column_count = paper->width > paper->height ? 2 : 1;
+    } else {
+      s->page.column_count = 1;  // the key's default is portrait
     }
   }
-  if (k.pdf.names == PdfNames::kHeight) s->page.column_count = (*f == 612 || *f == 595) ? 2 : 1;
   for (const PDFSettingChoice& c : names)
     if (std::strcmp(c.firstName, name) == 0 || std::strcmp(c.secondName, name) == 0) return true;
   return false;
@@ -253,13 +277,15 @@ std::string ColourListText() {
   return out;
 }
 
-void WriteKey(FILE* f, const SettingRow& k, int32_t v) {
+// `named`: the value may be written by its name (a page size only when
+// the whole page is that paper, since the name sets both sides).
+void WriteKey(FILE* f, const SettingRow& k, int32_t v, bool named = true) {
   if (k.pdf.names == PdfNames::kNone) {
     std::fprintf(f, "%s %d # %s(%d - %d)\n", k.name, v, "Valid Range ", k.low, k.high);
     return;
   }
   PDFChoiceList names = ChoicesFor(k.pdf.names);
-  const char* name = LookupValueName(v, names);
+  const char* name = named ? LookupValueName(v, names) : "";
   if (k.pdf.names == PdfNames::kColour) {
     const char* tail = " as RGB values, also valid color names may be used - see color list above";
     if (*name)
@@ -284,6 +310,8 @@ void WritePDFSettingLine(FILE* file, const SettingRow& row, const PDFSettings& s
   if (!file || row.type != SettingType::kPdf) return;
   if (row.pdf.names == PdfNames::kPath)
     std::fprintf(file, "%s %s\n", row.name, PathField(const_cast<PDFSettings*>(&s), row));
+  else if (row.pdf.names == PdfNames::kWidth || row.pdf.names == PdfNames::kHeight)
+    WriteKey(file, row, *Field(&s, row), IsNamedPaper(s.page.PDFPageWidth, s.page.PDFPageHeight));
   else
     WriteKey(file, row, *Field(&s, row));
 }
@@ -295,6 +323,10 @@ std::string PDFColourNamesComment() {
 
 std::vector<PDFSettingKeyText> ListPDFSettingKeys() {
   std::vector<PDFSettingKeyText> keys;
+  // The defaults a run starts with (page numbers are off: the record is
+  // cleared before the defaults are stored).
+  PDFSettings defaults{};
+  SetDefaultPDFSettings(&defaults);
   ForEachPdfRow([&](const SettingRow& k) {
     if (k.pdf.names == PdfNames::kPath) {
       keys.push_back({k.name, "Banner picture file"});
@@ -311,7 +343,7 @@ std::vector<PDFSettingKeyText> ListPDFSettingKeys() {
     } else {
       values = "Number " + std::to_string(k.low) + ".." + std::to_string(k.high);
     }
-    keys.push_back({k.name, values + " (default " + std::to_string(k.value) + ")"});
+    keys.push_back({k.name, values + " (default " + std::to_string(*Field(&defaults, k)) + ")"});
   });
   return keys;
 }

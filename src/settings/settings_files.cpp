@@ -68,6 +68,8 @@ int ReadOpenSettingsFile(FILE* file, const char* path, SettingsRecord* record) {
     if (LastOptionValueBad && n > 1 && OutputLevel != 0)
       std::printf("%s:%d: value out of range, line ignored (%s %s)\n", path ? path : "", line_number, tokens[0],
                   tokens[1]);
+    if (!LastOptionWarning.empty() && OutputLevel != 0)
+      std::printf("%s:%d: %s\n", path ? path : "", line_number, LastOptionWarning.c_str());
     ++count;
   }
   ResetOptionBlocks();

@@ -240,9 +240,11 @@ TEST(PDFOutlines, DocumentWithBookmarksLinksAndHostileStrings) {
     EXPECT_NE(c.info.find("Logs (access.log) \\ " + hostileTitle), std::string::npos) << c.info;
     EXPECT_NE(c.text.find("Report 2 " + hostileTitle), std::string::npos);
 
-    // The parsed objects: URI values intact, no injected keys, titles intact.
+    // The parsed objects: URI values intact (blanks percent-encoded), no
+    // injected keys, titles intact.
     auto json = testsupport::RunProgram({"qpdf", "--json=2", path}).out;
-    EXPECT_NE(json.find("\"/URI\": \"u:" + hostileUri + "\""), std::string::npos);
+    EXPECT_NE(json.find("\"/URI\": \"u:http://x/?q=)%20/S%20/JavaScript%20/JS%20(app.alert(1)\""),
+              std::string::npos);
     EXPECT_EQ(json.find("\"/JS\""), std::string::npos);
     EXPECT_EQ(json.find("\"/Launch\""), std::string::npos);
     EXPECT_EQ(json.find("\"/F\": \"u:calc"), std::string::npos);

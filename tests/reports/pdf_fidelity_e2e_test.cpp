@@ -184,7 +184,8 @@ TEST(PdfFidelity, EachSessionListingIsPrintedOnce) {
 }
 
 // A PDF option value the key cannot take stops a command-line run (status
-// 1, the option named) and is warned of in a settings file.
+// 1, the option named) and is warned of, with file and line, in a settings
+// file.
 TEST(PdfFidelity, BadOptionValuesAreTold) {
   testsupport::TempDir dir;
   ASSERT_TRUE(testsupport::WriteFile(dir.file("a.log"), LogLine("/index.html")));
@@ -204,7 +205,9 @@ TEST(PdfFidelity, BadOptionValuesAreTold) {
        dir.file("f.pdf")},
       dir.path());
   EXPECT_EQ(run.exit_code, 0) << Tail(run.out);
-  EXPECT_TRUE(Has(run.out, "warning: bad value for option PDFTitleSize")) << Tail(run.out);
+  // Told with the file and line, as the reader tells its other lines.
+  EXPECT_TRUE(Has(run.out, dir.file("s.vxs") + ":2: bad value, default used (PDFTitleSize 99)"))
+      << Tail(run.out);
   EXPECT_TRUE(testsupport::FileExists(dir.file("f.pdf")));
 }
 
