@@ -317,7 +317,10 @@ void ExpandTableColumns(PDFTableLayout& layout, int slack) {
   if (!(target == 0 && narrowFirst)) layout.columnWidths[target].width += rest;
 }
 
-void FitTableColumns(PDFTableLayout& layout, PDFFont& font, int available) {
+namespace {
+
+// One fitting at the layout's sizes; what the columns are still too wide.
+int FitAtSizes(PDFTableLayout& layout, PDFFont& font, int available) {
   MeasureTableColumns(layout, font);
   int excess = -available;
   for (const PDFColumnWidth& c : layout.columnWidths) excess += c.width;
@@ -333,4 +336,57 @@ void FitTableColumns(PDFTableLayout& layout, PDFFont& font, int available) {
     ExpandTableColumns(layout, -excess);
   }
   layout.headingCursor = 0;
+  return excess;
+}
+
+// Every heading and cell measured again at the layout's (new) sizes.
+void RemeasureTable(PDFTableLayout& layout, PDFFont& font) {
+  for (auto& [index, heading] : layout.headings) {
+    double widest = 0;
+    for (PDFCellLine& line : heading.lines) {
+      line.width = font.StringWidth(line.text, layout.headingFont.size, layout.headingFont.style);
+      widest = std::max(widest, line.width);
+    }
+    heading.width = widest;
+  }
+  layout.ResetStatistics();
+  for (auto& [rowIndex, row] : layout.rows) {
+    row.dataFont = layout.dataFont;
+    for (auto& [column, cell] : row.cells) {
+      const int style = (cell.kind & 8) ? layout.headingFont.style : layout.dataFont.style;
+      double widest = 0;
+      for (PDFCellLine& line : cell.lines) {
+        line.width = font.StringWidth(line.text, layout.dataFont.size, style);
+        widest = std::max(widest, line.width);
+      }
+      cell.width = std::trunc(widest);
+      auto found = layout.widestCells.find(column);
+      if (found == layout.widestCells.end())
+        layout.widestCells.emplace(column, PDFWidestCell{"Multiline String", column, cell.width});
+      else
+        found->second.width = std::max(found->second.width, cell.width);
+    }
+  }
+}
+
+// Text below this size is hard to read; a table never shrinks under it.
+constexpr int kSmallestTableSize = 6;
+
+}  // namespace
+
+void FitTableColumns(PDFTableLayout& layout, PDFFont& font, int available) {
+  int excess = FitAtSizes(layout, font, available);
+  // Columns too wide even with the widest one cut and the headings wrapped
+  // (large text, many columns): the table's text gets smaller, measured
+  // again at each size, until it fits between the margins.
+  while (excess > 0 && (layout.dataFont.size > kSmallestTableSize ||
+                        layout.headingFont.size > kSmallestTableSize)) {
+    if (layout.dataFont.size > kSmallestTableSize) --layout.dataFont.size;
+    if (layout.headingFont.size > kSmallestTableSize) --layout.headingFont.size;
+    layout.shrunkColumn = -1;
+    RemeasureTable(layout, font);
+    excess = FitAtSizes(layout, font, available);
+  }
+  // Still too wide at the smallest size: the widest column takes the rest.
+  if (excess > 0) GiveExcessToWidest(layout, excess);
 }

@@ -241,7 +241,8 @@ struct PlacedLine {
   size_t rulesSize = 0;
   float y = 0;
   float pending = 0;
-  bool whole = false;  // the whole line (not a piece of a cut one, not in a group)
+  bool whole = false;    // the line left the queue (not a piece of a cut one)
+  bool grouped = false;  // a line of a sub-column group
 };
 
 void TakeBack(PDFTextBlock& block, PDFTextLineList& lines, std::vector<PlacedLine>& placed,
@@ -252,6 +253,9 @@ void TakeBack(PDFTextBlock& block, PDFTextLineList& lines, std::vector<PlacedLin
   y = first.y;
   pending = first.pending;
   for (size_t i = 0; i < count; ++i) {
+    // A piece of a cut line: the rest waiting in front gives way to the
+    // line as it was before the cut.
+    if (!placed.back().whole) lines.pop_front();
     lines.push_front(placed.back().line);
     placed.pop_back();
   }
@@ -263,7 +267,7 @@ void TakeBack(PDFTextBlock& block, PDFTextLineList& lines, std::vector<PlacedLin
 void EndColumn(PDFTextBlock& block, PDFTextLineList& lines, std::vector<PlacedLine>& placed,
                float& y, float& pending) {
   size_t kept = 0;
-  while (kept < placed.size() && placed[placed.size() - 1 - kept].whole &&
+  while (kept < placed.size() && !placed[placed.size() - 1 - kept].grouped &&
          placed[placed.size() - 1 - kept].line.keepWithNext)
     ++kept;
   // A fresh column keeps a heading that nothing fits under: it would fit
@@ -272,7 +276,8 @@ void EndColumn(PDFTextBlock& block, PDFTextLineList& lines, std::vector<PlacedLi
     TakeBack(block, lines, placed, kept, y, pending);
     return;
   }
-  if (placed.empty() || !placed.back().whole || block.placed < 3 || lines.size() != 1 ||
+  if (placed.empty() || !placed.back().whole || placed.back().grouped || block.placed < 3 ||
+      lines.size() != 1 ||
       IsMarker(lines.front().text) || lines.front().text.empty() || IsMarker(placed.back().line.text))
     return;
   TakeBack(block, lines, placed, 1, y, pending);
@@ -323,14 +328,14 @@ std::string WritePDFTextBlock(PDFTextBlock& block, PDFTextLineList& lines, int s
   bool& resumeAtTop = f.resumeAtTop;
 
   std::vector<PlacedLine> placed;
-  auto record = [&](const PDFTextLine& line, bool whole) {
-    placed.push_back({line, block.content.size(), block.rules.size(), y, pending, whole});
+  auto record = [&](const PDFTextLine& line, bool whole, bool grouped) {
+    placed.push_back({line, block.content.size(), block.rules.size(), y, pending, whole, grouped});
   };
   bool ranOut = false;
   while (!lines.empty()) {
     PDFTextLine& line = lines.front();
     if (line.text == kPDFBlankLineMarker) {
-      record(line, true);
+      record(line, true, false);
       pending += line.advance >= 1 ? static_cast<float>(line.advance)
                                    : static_cast<float>(font.defaultSize);
       lines.pop_front();
@@ -338,7 +343,7 @@ std::string WritePDFTextBlock(PDFTextBlock& block, PDFTextLineList& lines, int s
       continue;
     }
     if (line.text == kPDFLineMarker) {
-      record(line, true);
+      record(line, true, false);
       const float ry = pageHeight - (y + pending + static_cast<float>(font.defaultSize));
       DrawTextRule(block, left + line.align, ry, left + width - line.align, ry);
       lines.pop_front();
@@ -379,7 +384,7 @@ std::string WritePDFTextBlock(PDFTextBlock& block, PDFTextLineList& lines, int s
       forced = true;
       newY = bottomLimit;
     }
-    record(line, whole && !inGroup);
+    record(line, whole, inGroup);
     pending = 0;
     float after = newY;
     if (inGroup && groupLeft > 0) {
