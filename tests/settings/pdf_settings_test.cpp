@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <memory>
 #include <sstream>
@@ -133,6 +134,79 @@ TEST(PDFSettings, PageSizeNamesSetTheColumnCount) {
   EXPECT_EQ(s.page.PDFPageNumberingPosition, 1);
   ParsePDFSetting("PDFPageNumberingPosition", &s, "BottomCenter");
   EXPECT_EQ(s.page.PDFPageNumberingPosition, 5);
+}
+
+// A paper's name sets the page as the name says, given to either key, from
+// any page before; numbers change one side only.
+TEST(PDFSettings, PageSizeNamesSetTheWholePage) {
+  struct Case {
+    const char* key;
+    const char* name;
+    int width, height, columns;
+  } cases[] = {
+      {"PDFPageHeight", "A4Landscape", 842, 595, 2},
+      {"PDFPageHeight", "USLetterLandscape", 792, 612, 2},
+      {"PDFPageHeight", "A4", 595, 842, 1},
+      {"PDFPageHeight", "USLetter", 612, 792, 1},
+      {"PDFPageWidth", "A4Landscape", 842, 595, 2},
+      {"PDFPageWidth", "USLetterLandscape", 792, 612, 2},
+      {"PDFPageWidth", "A4", 595, 842, 1},
+      {"PDFPageWidth", "USLetter", 612, 792, 1},
+  };
+  for (const Case& c : cases) {
+    for (const char* before : {"USLetter", "A4Landscape"}) {
+      PDFSettings s = Defaults();
+      ParsePDFSetting("PDFPageWidth", &s, before);
+      ParsePDFSetting("PDFPageWidth", &s, "700");
+      EXPECT_EQ(ParsePDFSetting(c.key, &s, c.name), "");
+      EXPECT_EQ(s.page.PDFPageWidth, c.width) << c.key << " " << c.name << " after " << before;
+      EXPECT_EQ(s.page.PDFPageHeight, c.height) << c.key << " " << c.name << " after " << before;
+      EXPECT_EQ(s.page.column_count, c.columns) << c.key << " " << c.name << " after " << before;
+    }
+  }
+}
+
+// A page no paper name describes is written by its numbers, so that it
+// reads back as it was (a name would set both sides).
+TEST(PDFSettings, PageOfNoNamedPaperIsWrittenInNumbers) {
+  PDFSettings s = Defaults();
+  ParsePDFSetting("PDFPageWidth", &s, "A4Landscape");
+  ParsePDFSetting("PDFPageHeight", &s, "842");
+  const std::string text = Written(s);
+  EXPECT_NE(text.find("\nPDFPageWidth 842 #"), std::string::npos) << text;
+  EXPECT_NE(text.find("\nPDFPageHeight 842 #"), std::string::npos) << text;
+  auto back = std::make_unique<SettingsRecord>();
+  SetDefaultSettings(back.get(), 0);
+  testsupport::TempDir dir;
+  ASSERT_TRUE(testsupport::WriteFile(dir.file("s.vxs"), text));
+  ASSERT_GT(LoadSettingsFile(dir.file("s.vxs").c_str(), back.get()), 0);
+  EXPECT_EQ(back->pdf.page.PDFPageWidth, 842);
+  EXPECT_EQ(back->pdf.page.PDFPageHeight, 842);
+  FreeSettingsLists(back.get());
+}
+
+// The defaults the key list (-h) states are those a run starts with: page
+// numbers are off.
+TEST(PDFSettings, ListedDefaultsAreTheRunsDefaults) {
+  RecordHolder record;
+  int checked = 0;
+  for (const PDFSettingKeyText& key : ListPDFSettingKeys()) {
+    const size_t at = key.values.find("(default ");
+    if (at == std::string::npos) continue;
+    const int listed = std::atoi(key.values.c_str() + at + 9);
+    if (key.name == std::string("PDFPageNumberingPosition")) {
+      EXPECT_EQ(listed, 0) << key.values;
+      EXPECT_EQ(record->pdf.page.PDFPageNumberingPosition, 0);
+    }
+    if (key.name == std::string("PDFPageWidth")) {
+      EXPECT_EQ(listed, record->pdf.page.PDFPageWidth);
+    }
+    if (key.name == std::string("PDFDataSize")) {
+      EXPECT_EQ(listed, record->pdf.PDFDataSize);
+    }
+    ++checked;
+  }
+  EXPECT_GT(checked, 30);
 }
 
 TEST(PDFSettings, BannerFileIsCut) {
