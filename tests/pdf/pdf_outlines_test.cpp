@@ -254,3 +254,24 @@ TEST(PDFOutlines, DocumentWithBookmarksLinksAndHostileStrings) {
     EXPECT_EQ(outlines.find("\"dest\": null"), std::string::npos) << outlines;
   }
 }
+
+// A URI action holds ASCII only: what a URI may not hold is percent-encoded
+// byte by byte; what it may, including a '%' of an encoding, stays.
+TEST(PDFOutlines, UriAddressesArePercentEncodedAscii) {
+  const struct {
+    std::string given;
+    std::string written;
+  } cases[] = {
+      {"http://a.example/p?q=1&r=%41", "http://a.example/p?q=1&r=%41"},
+      {std::string("http://a.example/\x01x\x7f"), "http://a.example/%01x%7F"},
+      {"http://a.example/a b\t\"<>\\^`{|}", "http://a.example/a%20b%09%22%3C%3E%5C%5E%60%7B%7C%7D"},
+      {"http://a.example/caf\xC3\xA9", "http://a.example/caf%C3%A9"},
+      {"http://a.example/(x)", "http://a.example/(x)"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(PDFURIText(c.given), c.written) << c.given;
+  // The action writes it so (parentheses escaped as every string's are).
+  PDFURIObject action(3, "link", std::string("http://a.example/\x02(x)"));
+  std::string body;
+  action.AppendBody(body);
+  EXPECT_NE(body.find("/URI (http://a.example/%02\\(x\\))"), std::string::npos) << body;
+}

@@ -286,3 +286,46 @@ TEST(PDFTableDraw, LinkCellsAreBlueWithTheirRectangle) {
   ASSERT_NE(blue, std::string::npos);
   EXPECT_LT(blue, text.find("(http://a.test/)Tj"));
 }
+
+// Large text in many columns: when cutting the widest column and wrapping
+// headings is not enough, the table's text gets smaller until its columns,
+// measured at the size they are drawn in, fit between the margins.
+TEST(PDFTableLayout, LargeTextIsSetSmallerUntilTheTableFits) {
+  TableFixture t;
+  t.layout.headingFont = {16, 1, 0};
+  t.layout.dataFont = {13, 0, 0};
+  const char* headings[] = {"Organization", "Hits", "%", "Bytes", "%", "Sessions", "Visitors", "Pages", "Time", "Errors"};
+  for (int c = 0; c < 10; ++c)
+    t.layout.headings[c] = PDFTableColumn(headings[c], t.font.StringWidth(headings[c], 16, 1), 2);
+  for (int r = 0; r < 4; ++r) {
+    for (int c = 0; c < 10; ++c) {
+      const std::string text = c == 0 ? "[UNRESOLVED IP] " + std::to_string(r) : "1,263,5" + std::to_string(r);
+      std::vector<PDFCellLine> lines = {PDFCellLine{text, static_cast<double>(t.font.StringWidth(text, 13, 0)), "", 0}};
+      t.layout.SetCellLines(c, r, lines, c == 0 ? 1 : 4);
+    }
+  }
+  const int available = 512;
+  FitTableColumns(t.layout, t.font, available);
+  EXPECT_LE(t.Sum(), available);
+  EXPECT_LT(t.layout.dataFont.size, 13);
+  EXPECT_GE(t.layout.dataFont.size, 6);
+  for (int c = 0; c < 10; ++c) {
+    const PDFTableColumn& heading = t.layout.Heading(c);
+    for (const PDFCellLine& line : heading.lines) {
+      EXPECT_EQ(line.width, t.font.StringWidth(line.text, t.layout.headingFont.size, 1)) << line.text;
+      EXPECT_LE(line.width, t.layout.columnWidths[c].width) << line.text;
+    }
+  }
+  for (const auto& [index, row] : t.layout.rows)
+    for (const auto& [column, cell] : row.cells)
+      EXPECT_EQ(cell.lines[0].width, t.font.StringWidth(cell.lines[0].text, t.layout.dataFont.size, 0));
+
+  // At the usual sizes the same table keeps them.
+  TableFixture u;
+  for (int c = 0; c < 10; ++c) u.Heading(c, headings[c]);
+  for (int c = 0; c < 10; ++c) u.Cell(c, 0, c == 0 ? "[UNRESOLVED IP]" : "1,263");
+  FitTableColumns(u.layout, u.font, available);
+  EXPECT_EQ(u.layout.dataFont.size, 9);
+  EXPECT_EQ(u.layout.headingFont.size, 12);
+  EXPECT_LE(u.Sum(), available);
+}
