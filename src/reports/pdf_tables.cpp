@@ -337,12 +337,9 @@ int PDFReportWriter::WriteDomainIndex() {
     PrintCatalogMessage(677, indexPath, errorText.c_str());
     return 0;
   }
-  // Titled as the domains' index it is, in the run's language.
+  // Titled as the HTML index of the domains is, in the run's language.
   documentLanguage = PDFLanguageTag(InUseLanguageName());
-  const char* title = gSettings.report_title[0] ? gSettings.report_title : nullptr;
-  if (const ReportDefinition* def = title ? nullptr : FindReportDef(kReportVirtualHosts))
-    title = GetLangString(def->title);
-  documentTitle = ConvertText(title ? title : Lang(2));
+  documentTitle = ConvertText(Lang(153));
   PDFDocument::NewPage();
   DrawVirtualHostsGraph();
   ResetPdfTable();
