@@ -156,11 +156,23 @@ void WritePDFSection(PDFTextContext& ctx, PDFDocument& doc, const PDFHelpCardTex
                    font.GetLeadingForSize(layout.dataFont.size)) * 0.2f;
   const float captionLH = font.GetLineHeightForSize(layout.titleFont.size);
   const float textLH = font.GetLineHeightForSize(layout.dataFont.size);
-  float total = static_cast<float>(caption.size()) * captionLH + g;
-  for (const PDFStyledRuns& runs : sections)
-    if (!runs.empty()) total += std::max(kIcon, static_cast<float>(runs.size()) * textLH) + g;
-  // A card that fits on a page but not in the rest of the column starts anew.
-  if (total > w.pos - w.bottom && total < w.pageHeight - page.PDFTopMargin - w.bottom) {
+  // Whether the card goes whole below `start` (a PDF y): the room the
+  // drawing below asks for before each part and each line.
+  auto fitsBelow = [&](float start) {
+    float pos = start - static_cast<float>(caption.size()) * captionLH - g;
+    for (const PDFStyledRuns& runs : sections) {
+      if (runs.empty()) continue;
+      if (pos - w.bottom < textLH + kIcon) return false;
+      float y = pos;
+      for (size_t i = 0; i < runs.size(); ++i, y -= textLH)
+        if (y - w.bottom < 3 * textLH) return false;
+      pos = std::min(y, pos - kIcon) - g;
+    }
+    return true;
+  };
+  // A card that fits on a page but not in the rest of the column starts
+  // anew; one that fits stays where it is.
+  if (!fitsBelow(w.pos) && fitsBelow(w.pageHeight - static_cast<float>(page.PDFTopMargin))) {
     doc.AppendContent(ctx.content, 0);
     ctx.content.clear();
     doc.EndPage();

@@ -11,8 +11,10 @@
 #include <vector>
 
 #include "pdf/pdf_document.h"
+#include "pdf/pdf_help_section.h"
 #include "pdf/pdf_table_layout.h"
 #include "pdf/pdf_text_block.h"
+#include "settings/lang_strings.h"
 #include "support/test_support.h"
 
 using testsupport::RunProgram;
@@ -304,4 +306,48 @@ TEST(PDFKeepTogether, RowTallerThanAPageEndsInAnEllipsis) {
   for (size_t at = bbox.find("yMax=\""); at != std::string::npos; at = bbox.find("yMax=\"", at + 1))
     lowest = std::max(lowest, std::atof(bbox.c_str() + at + 6));
   EXPECT_LE(lowest, doc.pageSetup.PDFPageHeight - doc.pageSetup.PDFBottomMargin + 0.5);
+}
+
+// A help card goes whole where it fits; only when it does not fit below
+// the text before it does it start the next page, whole again.
+TEST(PDFKeepTogether, HelpCardMovesOnlyWhenItDoesNotFit) {
+  LoadLanguage("", 0);
+  PDFHelpCardText card;
+  card.caption = {{kPDFRunLineBreak, "Help Card: Pages"}};
+  card.overview = {{0, "The pages of the site."}};
+  card.graph = {{0, "One bar per page."}};
+  card.table = {{0, "One row per page with requests and bytes, and with the share of each "
+                    "of them in all the site's traffic over the period."}};
+  TempDir dir;
+  const std::string path = dir.file("card.pdf");
+  int stayed = 0, moved = 0;
+  const PDFPageSetup page = Portrait();
+  const float foot = static_cast<float>(page.PDFPageHeight - page.PDFBottomMargin);
+  for (float room = 40; room <= 220; room += 4) {
+    SCOPED_TRACE(room);
+    PDFDocument doc(page, PDFTableStyle());
+    ASSERT_EQ(doc.Open(path.c_str()), 1);
+    doc.NewPage();
+    PDFTextLineList before = {Line("Text above the card", -1, 9, 0)};
+    doc.WriteTextLines(before, 0, 0);
+    doc.currentY = foot - room;
+    doc.WriteTextSection(card, 1, 1);
+    const int pages = doc.pageCount;
+    const float height = doc.currentY - (pages == 1 ? foot - room : doc.columnTop);
+    ASSERT_EQ(doc.Close(), 1);
+    const std::string text = RunProgram({"pdftotext", path, "-"}).out;
+    EXPECT_EQ(Count(text, "continued from previous page"), 0u);
+    if (pages == 1) {
+      ++stayed;
+      EXPECT_LE(doc.currentY, foot);
+    } else {
+      ++moved;
+      EXPECT_EQ(Count(PageText(path, 1), "Help Card"), 0u);
+      // It moved because it needs more than the room it left (its text
+      // keeps two lines' room above the foot while a part goes on).
+      EXPECT_GT(height + 3 * static_cast<float>(doc.ScaledDataSize()), room);
+    }
+  }
+  EXPECT_GT(stayed, 0);
+  EXPECT_GT(moved, 0);
 }
