@@ -156,16 +156,25 @@ void WritePDFSection(PDFTextContext& ctx, PDFDocument& doc, const PDFHelpCardTex
                    font.GetLeadingForSize(layout.dataFont.size)) * 0.2f;
   const float captionLH = font.GetLineHeightForSize(layout.titleFont.size);
   const float textLH = font.GetLineHeightForSize(layout.dataFont.size);
-  // Whether the card goes whole below `start` (a PDF y): the room the
-  // drawing below asks for before each part and each line.
+  // Where a part breaks over a page end, as a typesetter keeps lines: a
+  // part starts only with room for its icon and its first two lines; a
+  // line goes on when it does not fit, or with the last line of its part
+  // when that one would stand alone.
+  auto breakBeforePart = [&](float room, size_t lines) {
+    return room < std::max(kIcon + g, textLH * static_cast<float>(std::min<size_t>(lines, 2)));
+  };
+  auto breakBeforeLine = [&](float room, size_t i, size_t lines) {
+    return i > 0 && (room < textLH || (lines - i == 2 && i >= 2 && room < 2 * textLH));
+  };
+  // Whether the card goes whole below `start` (a PDF y).
   auto fitsBelow = [&](float start) {
     float pos = start - static_cast<float>(caption.size()) * captionLH - g;
     for (const PDFStyledRuns& runs : sections) {
       if (runs.empty()) continue;
-      if (pos - w.bottom < textLH + kIcon) return false;
+      if (breakBeforePart(pos - w.bottom, runs.size())) return false;
       float y = pos;
       for (size_t i = 0; i < runs.size(); ++i, y -= textLH)
-        if (y - w.bottom < 3 * textLH) return false;
+        if (breakBeforeLine(y - w.bottom, i, runs.size())) return false;
       pos = std::min(y, pos - kIcon) - g;
     }
     return true;
@@ -195,7 +204,7 @@ void WritePDFSection(PDFTextContext& ctx, PDFDocument& doc, const PDFHelpCardTex
     if (!isCaption && runs.empty()) continue;
     const PDFTableFont& f = isCaption ? layout.titleFont : layout.dataFont;
     const float lh = isCaption ? captionLH : textLH;
-    if (!isCaption && w.pos - w.bottom < lh + kIcon) {
+    if (!isCaption && breakBeforePart(w.pos - w.bottom, runs.size())) {
       w.CloseBox();
       w.Break();
     }
@@ -216,8 +225,9 @@ void WritePDFSection(PDFTextContext& ctx, PDFDocument& doc, const PDFHelpCardTex
     w.BeginText();
     ctx.content += font.SelectFont(f.style, f.size, f.colour);
     float y = partTop;
-    for (const PDFStyledRun& line : runs) {
-      if (!isCaption && y - w.bottom < 3 * lh) {
+    for (size_t i = 0; i < runs.size(); ++i) {
+      const PDFStyledRun& line = runs[i];
+      if (!isCaption && breakBeforeLine(y - w.bottom, i, runs.size())) {
         ctx.content += "ET\r";
         w.pos = y;
         w.CloseBox();
