@@ -113,8 +113,9 @@ TEST(PdfFlow, SplitRunIndexHasItsTitleAndVirtualHostsGraph) {
   EXPECT_GT(std::stod(page[2]), 0.02) << facts.out;  // coloured bars, not text alone
 }
 
-// A paper named by either size option sets the whole page; a banner file
-// that cannot be used is a warning naming it, and the run goes on.
+// A paper named by either size option sets the whole page; -h states the
+// real defaults; a banner file that cannot be used is a warning naming it,
+// and the run goes on.
 TEST(PdfOptions, PaperNamesAndUnusableBannersAreAsTold) {
   testsupport::TempDir dir;
   std::string log;
@@ -143,6 +144,12 @@ TEST(PdfOptions, PaperNamesAndUnusableBannersAreAsTold) {
     EXPECT_TRUE(Has(PdfInfo(pdf), std::string("Page size:       ") + paper.size))
         << paper.option.back() << "\n" << PdfInfo(pdf);
   }
+
+  // -h states the defaults a run has: no page numbers unless asked.
+  const testsupport::RunResult help = testsupport::RunXvltx({"-h"}, dir.path());
+  EXPECT_TRUE(std::regex_search(help.out, std::regex("-PDFPageNumberingPosition X [^\n]*\\(default 0\\)\n")))
+      << help.out.substr(0, 200);
+  EXPECT_TRUE(std::regex_search(help.out, std::regex("-PDFPageHeight X [^\n]*\\(default 792\\)\n")));
 
   ASSERT_TRUE(testsupport::WriteFile(dir.file("notes.jpg"), "not a picture\n"));
   const struct {
