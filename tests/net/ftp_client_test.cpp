@@ -66,6 +66,27 @@ TEST_F(FtpClient, AnonymousLoginAndFailures) {
   EXPECT_EQ(INetOpen("ftp://127.0.0.1:1/x.log", nullptr), nullptr);
 }
 
+// The size the server announces holds the transfer to it: a file that
+// comes shorter is cut.
+TEST_F(FtpClient, ATransferShorterThanAnnouncedIsCut) {
+  WriteFile(dir.file("cut.log"), std::string(5000, 'y') + "\n");
+  for (const char* name : {"access.log", "cut.log"}) {
+    NetStream* stream = INetOpen(("ftp://u:p@ss@" + host + "/" + name).c_str(), nullptr);
+    ASSERT_NE(stream, nullptr) << name;
+    const size_t got = ReadAll(stream).size();
+    if (std::string(name) == "cut.log") {
+      EXPECT_EQ(got, 5001u);
+      ASSERT_NE(NetStreamDamage(stream), nullptr);
+      EXPECT_STREQ(NetStreamDamage(stream), "cut short at byte 5001 of the 5101 announced");
+    } else {
+      EXPECT_EQ(got, 5005u);
+      EXPECT_EQ(stream->length, 5005);
+      EXPECT_EQ(NetStreamDamage(stream), nullptr) << NetStreamDamage(stream);
+    }
+    INetClose(stream);
+  }
+}
+
 TEST_F(FtpClient, StoresFilesAndRefusesCommandInjection) {
   FtpConnection* conn = FtpServerOpen(host.c_str(), "u", "p@ss");
   ASSERT_NE(conn, nullptr);

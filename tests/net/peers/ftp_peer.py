@@ -1,8 +1,10 @@
 # FTP server on loopback for the client tests. argv: root folder.
 # User "u" / "p@ss" may write; "ftp" with the client's default anonymous
-# password may read. PASV replies name
-# 127.0.0.2, where nothing listens: the client must use the server's address.
+# password may read. PASV replies name 127.0.0.2, where nothing listens: the
+# client must use the server's address. SIZE announces "cut.log" 100 bytes
+# longer than it is.
 import logging
+import os
 import sys
 
 from pyftpdlib.authorizers import DummyAuthorizer
@@ -21,6 +23,12 @@ class Handler(FTPHandler):
     masquerade_address = "127.0.0.2"
     banner = "xvltx test server ready"
     auth_failed_timeout = 0.1
+
+    def ftp_SIZE(self, path):
+        if os.path.basename(path) == "cut.log":
+            self.respond("213 %d" % (os.path.getsize(path) + 100))
+            return
+        return FTPHandler.ftp_SIZE(self, path)
 
 
 server = FTPServer(("127.0.0.1", 0), Handler)
