@@ -298,8 +298,9 @@ void NoteEnd(NetStream* stream) {
 
 int NetRead(NetStream* stream, char* buffer, int size) {
   if (!stream || !buffer || size <= 0) return -1;
-  // Bytes past the announced length are not the resource's.
-  if (stream->length >= 0) {
+  // Bytes past the Content-Length are not the resource's. (An FTP log may
+  // grow after its size was asked: it is read to the end of the transfer.)
+  if (stream->is_http && stream->length >= 0) {
     const long long left = stream->length - stream->received;
     if (left <= 0) {
       NoteEnd(stream);

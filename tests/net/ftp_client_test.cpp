@@ -66,22 +66,31 @@ TEST_F(FtpClient, AnonymousLoginAndFailures) {
   EXPECT_EQ(INetOpen("ftp://127.0.0.1:1/x.log", nullptr), nullptr);
 }
 
-// The size the server announces holds the transfer to it: a file that
-// comes shorter is cut.
+// The size the server announces tells a transfer that ends early: a file
+// that comes shorter is cut; one written to since is read whole.
 TEST_F(FtpClient, ATransferShorterThanAnnouncedIsCut) {
   WriteFile(dir.file("cut.log"), std::string(5000, 'y') + "\n");
-  for (const char* name : {"access.log", "cut.log"}) {
-    NetStream* stream = INetOpen(("ftp://u:p@ss@" + host + "/" + name).c_str(), nullptr);
-    ASSERT_NE(stream, nullptr) << name;
-    const size_t got = ReadAll(stream).size();
-    if (std::string(name) == "cut.log") {
-      EXPECT_EQ(got, 5001u);
-      ASSERT_NE(NetStreamDamage(stream), nullptr);
-      EXPECT_STREQ(NetStreamDamage(stream), "cut short at byte 5001 of the 5101 announced");
+  WriteFile(dir.file("grown.log"), std::string(5000, 'z') + "\n");
+  struct Case {
+    const char* name;
+    size_t bytes;
+    long long announced;
+    const char* damage;
+  } cases[] = {
+      {"access.log", 5005, 5005, nullptr},
+      {"grown.log", 5001, 4901, nullptr},
+      {"cut.log", 5001, 5101, "cut short at byte 5001 of the 5101 announced"},
+  };
+  for (const Case& c : cases) {
+    NetStream* stream = INetOpen(("ftp://u:p@ss@" + host + "/" + c.name).c_str(), nullptr);
+    ASSERT_NE(stream, nullptr) << c.name;
+    EXPECT_EQ(stream->length, c.announced) << c.name;
+    EXPECT_EQ(ReadAll(stream).size(), c.bytes) << c.name;
+    if (c.damage) {
+      ASSERT_NE(NetStreamDamage(stream), nullptr) << c.name;
+      EXPECT_STREQ(NetStreamDamage(stream), c.damage);
     } else {
-      EXPECT_EQ(got, 5005u);
-      EXPECT_EQ(stream->length, 5005);
-      EXPECT_EQ(NetStreamDamage(stream), nullptr) << NetStreamDamage(stream);
+      EXPECT_EQ(NetStreamDamage(stream), nullptr) << c.name << ": " << NetStreamDamage(stream);
     }
     INetClose(stream);
   }

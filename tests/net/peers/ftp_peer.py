@@ -2,7 +2,7 @@
 # User "u" / "p@ss" may write; "ftp" with the client's default anonymous
 # password may read. PASV replies name 127.0.0.2, where nothing listens: the
 # client must use the server's address. SIZE announces "cut.log" 100 bytes
-# longer than it is.
+# longer than it is, "grown.log" 100 bytes shorter (a log written to since).
 import logging
 import os
 import sys
@@ -25,8 +25,9 @@ class Handler(FTPHandler):
     auth_failed_timeout = 0.1
 
     def ftp_SIZE(self, path):
-        if os.path.basename(path) == "cut.log":
-            self.respond("213 %d" % (os.path.getsize(path) + 100))
+        change = {"cut.log": 100, "grown.log": -100}.get(os.path.basename(path))
+        if change:
+            self.respond("213 %d" % (os.path.getsize(path) + change))
             return
         return FTPHandler.ftp_SIZE(self, path)
 
