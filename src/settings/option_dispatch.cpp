@@ -34,7 +34,27 @@ int ActionOptionGiven = 0;
 int LastOptionUnknown = 0;
 int LastOptionValueBad = 0;
 
+namespace {
+
+// Who hands over the option being applied; the web's refusals are told on
+// its page, never as the server's failure.
+thread_local OptionCaller DispatchCaller = kCallerLocal;
+thread_local std::string ValueRefusal;
+
+void NoteWebRefusal(std::string reason) {
+  LastOptionValueBad = 1;
+  if (ValueRefusal.empty()) ValueRefusal = std::move(reason);
+}
+
+}  // namespace
+
+const std::string& LastOptionValueRefusal() { return ValueRefusal; }
+
 void RefuseOptionValue(const char* option, const char* value, const char* expected) {
+  if (DispatchCaller == kCallerWeb) {
+    NoteWebRefusal(std::string(value ? value : "(none)") + ": expected " + (expected ? expected : "another value"));
+    return;
+  }
   char what[160];
   std::snprintf(what, sizeof what, "bad value for option %s", option ? option : "");
   char reason[200];
@@ -51,6 +71,11 @@ bool ReadOptionNumber(const char* option, const char* value, long low, long high
   if (number && n >= low && n <= high) {
     if (out) *out = n;
     return true;
+  }
+  if (DispatchCaller == kCallerWeb) {
+    NoteWebRefusal(std::string(value ? value : "(none)") + " is not a number from " + std::to_string(low) + " to " +
+                   std::to_string(high));
+    return false;
   }
   char expected[96];
   std::snprintf(expected, sizeof expected, "a whole number from %ld to %ld", low, high);
@@ -361,7 +386,7 @@ const OptionEntry kFirstChain[] = {
     ROW("-help", OptUsage),
     ROW("help", OptUsage),
     ROW("?", OptUsage),
-    ROW("debugarg", OptDebugArg),
+    NOT_WEB_ROW("debugarg", OptDebugArg),
     LOCAL_ROW("checkschedule", OptCheckSchedule),
     LOCAL_ROW("runschedule", OptRunSchedule),
     ROW("SettingsVersion:", OptSettingsVersion),
@@ -398,8 +423,8 @@ const OptionEntry kSecondChain[] = {
     ROW("quiet", OptOutputOff),
     ROW("q1", OptOutputBrief),
     ROW("q2", OptOutputFull),
-    ROW("debug", OptDebug),
-    ROW("debugprint", OptDebugPrint),
+    NOT_WEB_ROW("debug", OptDebug),
+    NOT_WEB_ROW("debugprint", OptDebugPrint),
     ROW("nogui", OptNoGui),
     END_ROWS,
 };
@@ -533,7 +558,7 @@ const char* OptionContext::RestOfLine() {
 }
 
 bool OptionNumberInRange(const OptionContext& ctx, const char* value, long low, long high, long* out) {
-  if (FromCommandLine(ctx)) return ReadOptionNumber(ctx.option, value, low, high, true, out);
+  if (FromCommandLine(ctx) || FromWebForm(ctx)) return ReadOptionNumber(ctx.option, value, low, high, true, out);
   const long n = OptionNumber(value);
   if (n < low || n > high) {
     LastOptionValueBad = 1;
@@ -556,6 +581,12 @@ int ParseSettingOption(int argc, const char* const* argv, const char* raw_line, 
                        SettingsRecord* record, OptionCaller caller) {
   LastOptionUnknown = 0;
   LastOptionValueBad = 0;
+  ValueRefusal.clear();
+  struct CallerScope {
+    OptionCaller saved = DispatchCaller;
+    ~CallerScope() { DispatchCaller = saved; }
+  } scope;
+  DispatchCaller = caller;
   if (!record || !argv) return 1;
   if (raw_line && ApplyBlocks(argc, argv, raw_line, record)) return 1;
 
@@ -596,6 +627,8 @@ int ParseSettingOption(int argc, const char* const* argv, const char* raw_line, 
   if (known) {
     if (command_line && count >= 2 && !ctx.value_optional && !ctx.Value())
       ReportFailure(kExitSettings, "option needs a value", option, "see xvltx -h");
+    else if (FromWebForm(ctx) && count >= 2 && !ctx.value_optional && !ctx.Value() && !LastOptionRefused)
+      NoteWebRefusal("needs a value");
     return count;
   }
   LastOptionUnknown = 1;
