@@ -45,8 +45,8 @@ NetStream* INetOpen(const char* url, long long* size);
 // otherwise. Valid until the thread's next INetOpen.
 const char* NetOpenRefusal();
 
-// Bytes of the resource (never of the HTTP header, never past the length
-// the server announced); 0 at the end, -1 on an error or time-out. A
+// Bytes of the resource (never of the HTTP header, never past its
+// Content-Length); 0 at the end, -1 on an error or time-out. A
 // resource that ends before its announced length, a read error and an FTP
 // transfer the server does not confirm leave their reason in
 // stream->damage (see NetStreamDamage).
