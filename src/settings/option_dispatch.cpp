@@ -46,13 +46,15 @@ void NoteWebRefusal(std::string reason) {
   if (ValueRefusal.empty()) ValueRefusal = std::move(reason);
 }
 
+std::string ShownValue(const char* value) { return !value ? "(none)" : *value ? value : "(empty)"; }
+
 }  // namespace
 
 const std::string& LastOptionValueRefusal() { return ValueRefusal; }
 
 void RefuseOptionValue(const char* option, const char* value, const char* expected) {
   if (DispatchCaller == kCallerWeb) {
-    NoteWebRefusal(std::string(value ? value : "(none)") + ": expected " + (expected ? expected : "another value"));
+    NoteWebRefusal(ShownValue(value) + ": expected " + (expected ? expected : "another value"));
     return;
   }
   char what[160];
@@ -73,8 +75,7 @@ bool ReadOptionNumber(const char* option, const char* value, long low, long high
     return true;
   }
   if (DispatchCaller == kCallerWeb) {
-    NoteWebRefusal(std::string(value ? value : "(none)") + " is not a number from " + std::to_string(low) + " to " +
-                   std::to_string(high));
+    NoteWebRefusal(ShownValue(value) + " is not a number from " + std::to_string(low) + " to " + std::to_string(high));
     return false;
   }
   char expected[96];

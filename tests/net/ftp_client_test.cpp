@@ -67,10 +67,12 @@ TEST_F(FtpClient, AnonymousLoginAndFailures) {
 }
 
 // The size the server announces tells a transfer that ends early: a file
-// that comes shorter is cut; one written to since is read whole.
+// that comes shorter is cut; one written to since is read whole. A transfer
+// the server does not confirm is cut whatever came.
 TEST_F(FtpClient, ATransferShorterThanAnnouncedIsCut) {
   WriteFile(dir.file("cut.log"), std::string(5000, 'y') + "\n");
   WriteFile(dir.file("grown.log"), std::string(5000, 'z') + "\n");
+  WriteFile(dir.file("abort.log"), std::string(5000, 'a') + "\n");
   struct Case {
     const char* name;
     size_t bytes;
@@ -80,6 +82,7 @@ TEST_F(FtpClient, ATransferShorterThanAnnouncedIsCut) {
       {"access.log", 5005, 5005, nullptr},
       {"grown.log", 5001, 4901, nullptr},
       {"cut.log", 5001, 5101, "cut short at byte 5001 of the 5101 announced"},
+      {"abort.log", 5001, 5001, "the server did not confirm the transfer (426 Transfer aborted; read error.)"},
   };
   for (const Case& c : cases) {
     NetStream* stream = INetOpen(("ftp://u:p@ss@" + host + "/" + c.name).c_str(), nullptr);

@@ -45,7 +45,7 @@ TEST_F(WebSaveSettings, RefusesWhatTheCommandLineRefusesWithTheReason) {
       {"dnsAmount=abc", "dnsAmount: abc is not a number from 0 to 10000"},
       {"dnsAmount=5x", "dnsAmount: 5x is not a number from 0 to 10000"},
       {"dnsAmount=10001", "dnsAmount: 10001 is not a number from 0 to 10000"},
-      {"dnsAmount=", "dnsAmount:  is not a number from 0 to 10000"},
+      {"dnsAmount=", "dnsAmount: (empty) is not a number from 0 to 10000"},
       {"dnsAmount", "dnsAmount: needs a value"},
       {"sessiontime=500", "sessiontime: 500 is not a number from 1 to 127"},
       {"weekstartday=7", "weekstartday: 7 is not a number from 0 to 6"},
