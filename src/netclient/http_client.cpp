@@ -266,7 +266,7 @@ NetStream* INetOpen(const char* url, long long* /*size*/) {
       ShowSystemError();
       return nullptr;
     }
-    DebugPrintf("Ftp File Open %s size = %lld", remote, conn->announced);
+    DebugPrintf("Ftp File Open %s size = %lld", remote, conn->announced < 0 ? 0LL : conn->announced);
     auto* stream = new NetStream;
     stream->fd = data;
     stream->control = conn;
