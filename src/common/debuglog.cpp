@@ -44,14 +44,25 @@ int WriteLogLine(const char* path, const char* text) {
   GetLocalNow(&now);
   char prefix[96];
   int prefixLen = FormatLogLinePrefix(&now, prefix, sizeof prefix);
-  int fd = open(path, O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, debug_log ? 0600 : 0644);
+  // The debug log lies in the working folder, which others may write to:
+  // a link, a FIFO or a file of another user put there is never written.
+  const int flags = debug_log ? O_NOFOLLOW | O_NONBLOCK : 0;
+  int fd = open(path, O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC | flags, debug_log ? 0600 : 0644);
   if (fd < 0) {
     char msg[1100];
     snprintf(msg, sizeof msg, "cannot open logger %s", path);
     perror(msg);
     return 0;
   }
-  if (debug_log) fchmod(fd, 0600);  // one made before keeps no wider mode
+  if (debug_log) {
+    struct stat st;
+    if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || st.st_uid != geteuid() || st.st_nlink != 1) {
+      close(fd);
+      fprintf(stderr, "cannot open logger %s: not a file of this user's own\n", path);
+      return 0;
+    }
+    fchmod(fd, 0600);  // one made before keeps no wider mode
+  }
   // One write per line, so lines of different threads do not mix.
   char newline = '\n';
   iovec parts[3] = {{prefix, static_cast<size_t>(prefixLen)},

@@ -15,7 +15,8 @@ extern const char* const kDebugLogFileName;
 
 // Writes the text as one debug-log line when the level is not 0 (and prints
 // it with a line feed at level 2), the values of Authorization headers
-// masked. The debug log is made (and kept) 0600. Returns DebugLevel.
+// masked. The debug log is made (and kept) 0600; a link, a FIFO or a file
+// of another user at its name is not written. Returns DebugLevel.
 int DebugLog(const char* text);
 
 // Formats (at most 3,999 characters) and passes the text to DebugLog;

@@ -190,6 +190,7 @@ LogSource* TryOpenLogSource(const char* name, int64_t* size) {
     NetStream* stream = INetOpen(path, nullptr);
     if (!stream) {
       if (errno == 0) errno = ECONNREFUSED;
+      OpenRefusal = NetOpenRefusal();
       return nullptr;
     }
     auto* source = new LogSource;
@@ -327,8 +328,17 @@ int ReadSourceBytes(LogSource* source, char* buffer, int size, char* damage) {
       }
       return got;
     }
-    case LogSourceKind::kNetwork:
-      return NetRead(static_cast<NetStream*>(source->handle), buffer, size);
+    case LogSourceKind::kNetwork: {
+      // A download that ends early is a cut log, as a local one is.
+      if (damage[0]) return 0;
+      auto* stream = static_cast<NetStream*>(source->handle);
+      const int got = NetRead(stream, buffer, size);
+      if (got <= 0) {
+        if (const char* why = NetStreamDamage(stream)) std::snprintf(damage, kDamageSize, "%s", why);
+        return 0;
+      }
+      return got;
+    }
   }
   return 0;
 }

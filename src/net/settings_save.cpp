@@ -48,8 +48,20 @@ bool IsLogOption(const char* name) {
   return std::strcmp(name, "log") == 0 || std::strcmp(name, "l") == 0 || std::strcmp(name, "input") == 0;
 }
 
+// A secret the settings table takes from settings files only (one that
+// the web may not use at all is refused as such).
+bool IsSettingsFileOnly(const char* name) {
+  if (*name == '-' || *name == '+') ++name;
+  const SettingRow* row = FindSettingRow(name);
+  return row && (row->flags & kSettingFileOnly) && !(row->flags & (kSettingLocalOnly | kSettingWebRefused));
+}
+
 // One name=value pair applied as an option from the web.
 void ApplyPair(const char* name, const char* value, SaveOutcome& outcome) {
+  if (IsSettingsFileOnly(name)) {
+    outcome.Refuse(name, "taken only from a settings file");
+    return;
+  }
   const char* argv[2] = {name, value};
   const int argc = value ? 2 : 1;
   WebPathSettings before = TakeWebPathSettings(gSettings);
@@ -59,6 +71,10 @@ void ApplyPair(const char* name, const char* value, SaveOutcome& outcome) {
   std::string why;
   if (LastOptionRefused) {
     outcome.Refuse(name, "not allowed from the web");
+  } else if (LastOptionValueBad) {
+    // The command line's own checks: what it would refuse is refused here.
+    const std::string& reason = LastOptionValueRefusal();
+    outcome.Refuse(name, reason.empty() ? "value out of range" : reason);
   } else if (LastOptionUnknown && !IsLogOption(name)) {
     // A bare name of an existing log is taken as the log it names.
     if (gInputLogs.count > logs_before)

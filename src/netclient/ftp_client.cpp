@@ -181,15 +181,42 @@ int FTP_InitTransfer(FtpConnection* conn, int /*passive*/) {
 
 namespace {
 
+// A whole number of bytes: the "213 N" of SIZE, or the "(N bytes)" a 150
+// reply may announce; -1 when the reply tells none.
+long long AnnouncedSize(const char* reply, bool size_reply) {
+  const char* p = reply + 4;
+  if (!size_reply) {
+    const char* open = std::strrchr(reply, '(');
+    if (!open) return -1;
+    p = open + 1;
+  }
+  long long value = 0;
+  int digits = 0;
+  while (*p >= '0' && *p <= '9' && digits < 18) {
+    value = value * 10 + (*p++ - '0');
+    ++digits;
+  }
+  if (digits == 0) return -1;
+  if (size_reply) return *p == '\0' || *p == ' ' || *p == '\r' ? value : -1;
+  return std::strncmp(p, " bytes", 6) == 0 ? value : -1;
+}
+
 int OpenTransfer(FtpConnection* conn, const char* verb, const char* path) {
   if (!conn || !path || !SafeArgument(path)) {
     errno = EINVAL;
     return -1;
   }
+  conn->announced = -1;
   const int data = FTP_InitTransfer(conn, 1);
   if (data < 0) return -1;
+  const bool retrieve = std::strcmp(verb, "RETR") == 0;
+  // The size in binary mode, so that a transfer that ends early is known.
+  if (retrieve && FtpCommand(conn, "SIZE", path) == 213) conn->announced = AnnouncedSize(conn->reply, true);
   const int code = FtpCommand(conn, verb, path);
-  if (code >= 100 && code <= 199) return data;
+  if (code >= 100 && code <= 199) {
+    if (retrieve && conn->announced < 0) conn->announced = AnnouncedSize(conn->reply, false);
+    return data;
+  }
   CloseSocket(data);
   errno = ENOENT;
   return -1;

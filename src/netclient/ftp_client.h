@@ -13,6 +13,8 @@ struct FtpConnection {
   int in_count = 0;
   char reply[512];             // first line of the last reply
   int code = 0;                // code of the last reply, 0 for none
+  long long announced = -1;    // size of the file being retrieved (SIZE, or the
+                               // "(N bytes)" of the 150 reply); -1 unknown
 };
 
 // Longest reply taken; a longer one fails the command.
@@ -39,7 +41,8 @@ int FtpReadReply(FtpConnection* conn);
 // A passive data connection (TYPE I), -1 on failure. The passive flag is
 // taken for the record: transfers are passive whatever it says.
 int FTP_InitTransfer(FtpConnection* conn, int passive);
-// Data connection of a retrieval / store, -1 on failure.
+// Data connection of a retrieval / store, -1 on failure. A retrieval sets
+// `announced` when the server tells the file's size.
 int FTP_OpenRead(FtpConnection* conn, const char* path);
 int FtpOpenWrite(FtpConnection* conn, const char* path);
 // Closes the data connection and reads the end-of-transfer reply; 1 when

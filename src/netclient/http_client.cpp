@@ -32,6 +32,9 @@ ProxySettings proxy;
 std::mutex title_mutex;
 std::unordered_map<std::string, std::string> title_cache;
 
+// Why this thread's last INetOpen failed, when errno says too little.
+thread_local char open_refusal[160] = "";
+
 // Bytes a request line may not carry: they would end it or split it.
 bool HasRequestBreakers(const char* text) {
   for (const unsigned char* p = reinterpret_cast<const unsigned char*>(text); *p; ++p)
@@ -46,9 +49,30 @@ const char* FindNoCase(const char* text, const char* word) {
   return nullptr;
 }
 
-// Reads the response header: the status is kept and the body bytes that came
-// with it wait for NetRead. 1 for a 2xx response (or a response without a
-// header), else 0.
+// The Content-Length of a header, -1 when it has none that is a number.
+long long ContentLength(const std::string& head, size_t end) {
+  static const char kName[] = "content-length:";
+  const size_t n = sizeof kName - 1;
+  for (size_t line = head.find('\n'); line != std::string::npos && line < end; line = head.find('\n', line + 1)) {
+    const size_t at = line + 1;
+    if (at + n > end || strncasecmp(head.c_str() + at, kName, n) != 0) continue;
+    size_t p = at + n;
+    while (p < end && (head[p] == ' ' || head[p] == '\t')) ++p;
+    long long value = 0;
+    size_t digits = 0;
+    while (p < end && head[p] >= '0' && head[p] <= '9' && digits < 18) {
+      value = value * 10 + (head[p++] - '0');
+      ++digits;
+    }
+    while (p < end && (head[p] == ' ' || head[p] == '\t' || head[p] == '\r')) ++p;
+    return digits > 0 && (p >= end || head[p] == '\n') ? value : -1;
+  }
+  return -1;
+}
+
+// Reads the response header: the status and the announced length are kept
+// and the body bytes that came with it wait for NetRead. 1 for a 2xx
+// response (or a response without a header), else 0.
 int ReadResponseHeader(NetStream* stream) {
   std::string head;
   char chunk[2048];
@@ -88,11 +112,15 @@ int ReadResponseHeader(NetStream* stream) {
     const char* line = head.c_str();
     const char* blank = std::strchr(line, ' ');
     stream->status = blank ? std::atoi(blank + 1) : 0;
+    stream->length = ContentLength(head, end);
     rest = head.substr(body);
     DebugLog("skipped http header...");
   }
   if (stream->status < 200 || stream->status > 299) {
     DebugPrintf("HTTP response status %d", stream->status);
+    // A redirect could lead anywhere, a local service included.
+    std::snprintf(open_refusal, sizeof open_refusal, "the server answered %d%s", stream->status,
+                  stream->status >= 300 && stream->status <= 399 ? "; redirects are not followed" : "");
     errno = ENOENT;
     return 0;
   }
@@ -175,7 +203,10 @@ int OpenSocket(const char* host, const char* path) {
   return SendRequest(fd, request);
 }
 
+const char* NetOpenRefusal() { return open_refusal[0] ? open_refusal : nullptr; }
+
 NetStream* INetOpen(const char* url, long long* /*size*/) {
+  open_refusal[0] = '\0';
   if (!url) return nullptr;
   {
     char shown[1024];
@@ -235,32 +266,80 @@ NetStream* INetOpen(const char* url, long long* /*size*/) {
       ShowSystemError();
       return nullptr;
     }
-    DebugPrintf("Ftp File Open %s size = %d", remote, 0);
+    DebugPrintf("Ftp File Open %s size = %lld", remote, conn->announced < 0 ? 0LL : conn->announced);
     auto* stream = new NetStream;
     stream->fd = data;
     stream->control = conn;
+    stream->length = conn->announced;
     return stream;
   }
   errno = EPROTONOSUPPORT;
   return nullptr;
 }
 
+namespace {
+
+// The end of the data: an FTP transfer is confirmed by the server's reply,
+// and a resource shorter than announced is cut.
+void NoteEnd(NetStream* stream) {
+  if (stream->control && stream->fd >= 0) {
+    const int confirmed = FtpEndTransfer(stream->control, stream->fd);
+    stream->fd = -1;
+    if (!confirmed && !stream->damage[0])
+      std::snprintf(stream->damage, sizeof stream->damage, "the server did not confirm the transfer (%.100s)",
+                    stream->control->reply[0] ? stream->control->reply : "no reply");
+  }
+  if (stream->length >= 0 && stream->received < stream->length && !stream->damage[0])
+    std::snprintf(stream->damage, sizeof stream->damage, "cut short at byte %lld of the %lld announced",
+                  stream->received, stream->length);
+}
+
+}  // namespace
+
 int NetRead(NetStream* stream, char* buffer, int size) {
   if (!stream || !buffer || size <= 0) return -1;
+  // Bytes past the Content-Length are not the resource's. (An FTP log may
+  // grow after its size was asked: it is read to the end of the transfer.)
+  if (stream->is_http && stream->length >= 0) {
+    const long long left = stream->length - stream->received;
+    if (left <= 0) {
+      NoteEnd(stream);
+      return 0;
+    }
+    if (left < size) size = static_cast<int>(left);
+  }
+  int got = 0;
   if (stream->pending_pos < stream->pending.size()) {
     const size_t left = stream->pending.size() - stream->pending_pos;
     const size_t n = left < static_cast<size_t>(size) ? left : static_cast<size_t>(size);
     std::memcpy(buffer, stream->pending.data() + stream->pending_pos, n);
     stream->pending_pos += n;
-    return static_cast<int>(n);
+    got = static_cast<int>(n);
+  } else if (stream->fd < 0) {
+    got = 0;
+  } else {
+    got = RecvSome(stream->fd, buffer, size);
   }
-  return RecvSome(stream->fd, buffer, size);
+  if (got > 0) {
+    stream->received += got;
+  } else if (got == 0) {
+    NoteEnd(stream);
+  } else if (!stream->damage[0]) {
+    const int err = errno;
+    std::snprintf(stream->damage, sizeof stream->damage, "read error at byte %lld: %s", stream->received,
+                  err == EAGAIN || err == EWOULDBLOCK ? "no data within the time-out" : std::strerror(err));
+  }
+  return got;
+}
+
+const char* NetStreamDamage(const NetStream* stream) {
+  return stream && stream->damage[0] ? stream->damage : nullptr;
 }
 
 void INetClose(NetStream* stream) {
   if (!stream) return;
   if (stream->control) {
-    FtpEndTransfer(stream->control, stream->fd);
+    if (stream->fd >= 0) FtpEndTransfer(stream->control, stream->fd);
     FtpClose(stream->control);
   } else {
     CloseSocket(stream->fd);

@@ -17,6 +17,9 @@ struct NetStream {
   int status = 0;                     // HTTP: the status code of the response
   std::string pending;                // body bytes that came with the header
   size_t pending_pos = 0;
+  long long length = -1;              // bytes announced (Content-Length, FTP size); -1 unknown
+  long long received = 0;             // bytes of the resource given so far
+  char damage[160] = {};              // why the resource ended early; empty while it is whole
 };
 
 // Largest HTTP response header accepted.
@@ -31,15 +34,27 @@ void SetHttpProxy(const char* server, const char* user, const char* password);
 // returns out. Never written to the debug log.
 char* FormatProxyAuthorization(char* out, size_t size);
 
-// A stream for an "http:" or "ftp:" URL; null on failure (errno tells why).
-// An HTTP stream has its response header read and checked: a status other
-// than 2xx fails. The size of the resource is not known: `size` is left as
-// the caller set it.
+// A stream for an "http:" or "ftp:" URL; null on failure (errno tells why,
+// NetOpenRefusal more when it has more to say). An HTTP stream has its
+// response header read and checked: a status other than 2xx fails, and a
+// redirect is not followed. `size` is left as the caller set it.
 NetStream* INetOpen(const char* url, long long* size);
 
-// Bytes of the resource (never of the HTTP header); 0 at the end, -1 on an
-// error or time-out.
+// Why the last INetOpen of this thread failed when errno alone says too
+// little ("the server answered 302; redirects are not followed"); null
+// otherwise. Valid until the thread's next INetOpen.
+const char* NetOpenRefusal();
+
+// Bytes of the resource (never of the HTTP header, never past its
+// Content-Length); 0 at the end, -1 on an error or time-out. A
+// resource that ends before its announced length, a read error and an FTP
+// transfer the server does not confirm leave their reason in
+// stream->damage (see NetStreamDamage).
 int NetRead(NetStream* stream, char* buffer, int size);
+
+// Why the stream ended before the whole resource came; null while nothing
+// is known to be missing.
+const char* NetStreamDamage(const NetStream* stream);
 
 // Ends the stream (an FTP transfer is finished and the session ended) and
 // frees it; nothing for null.

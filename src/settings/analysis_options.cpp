@@ -502,7 +502,7 @@ int OptSessionTime(OptionContext& ctx) {
   if (!value) return 1;
   long minutes = 0;
   ctx.UseValue();
-  if (FromCommandLine(ctx)) {
+  if (FromCommandLine(ctx) || FromWebForm(ctx)) {
     if (!OptionNumberInRange(ctx, value, 1, 127, &minutes)) return 1;
   } else {
     // Older settings files hold values past the field's range.

@@ -35,7 +35,29 @@ int LastOptionUnknown = 0;
 int LastOptionValueBad = 0;
 std::string LastOptionWarning;
 
+namespace {
+
+// Who hands over the option being applied; the web's refusals are told on
+// its page, never as the server's failure.
+thread_local OptionCaller DispatchCaller = kCallerLocal;
+thread_local std::string ValueRefusal;
+
+void NoteWebRefusal(std::string reason) {
+  LastOptionValueBad = 1;
+  if (ValueRefusal.empty()) ValueRefusal = std::move(reason);
+}
+
+std::string ShownValue(const char* value) { return !value ? "(none)" : *value ? value : "(empty)"; }
+
+}  // namespace
+
+const std::string& LastOptionValueRefusal() { return ValueRefusal; }
+
 void RefuseOptionValue(const char* option, const char* value, const char* expected) {
+  if (DispatchCaller == kCallerWeb) {
+    NoteWebRefusal(ShownValue(value) + ": expected " + (expected ? expected : "another value"));
+    return;
+  }
   char what[160];
   std::snprintf(what, sizeof what, "bad value for option %s", option ? option : "");
   char reason[200];
@@ -52,6 +74,10 @@ bool ReadOptionNumber(const char* option, const char* value, long low, long high
   if (number && n >= low && n <= high) {
     if (out) *out = n;
     return true;
+  }
+  if (DispatchCaller == kCallerWeb) {
+    NoteWebRefusal(ShownValue(value) + " is not a number from " + std::to_string(low) + " to " + std::to_string(high));
+    return false;
   }
   char expected[96];
   std::snprintf(expected, sizeof expected, "a whole number from %ld to %ld", low, high);
@@ -366,7 +392,7 @@ const OptionEntry kFirstChain[] = {
     ROW("-help", OptUsage),
     ROW("help", OptUsage),
     ROW("?", OptUsage),
-    ROW("debugarg", OptDebugArg),
+    NOT_WEB_ROW("debugarg", OptDebugArg),
     LOCAL_ROW("checkschedule", OptCheckSchedule),
     LOCAL_ROW("runschedule", OptRunSchedule),
     ROW("SettingsVersion:", OptSettingsVersion),
@@ -403,8 +429,8 @@ const OptionEntry kSecondChain[] = {
     ROW("quiet", OptOutputOff),
     ROW("q1", OptOutputBrief),
     ROW("q2", OptOutputFull),
-    ROW("debug", OptDebug),
-    ROW("debugprint", OptDebugPrint),
+    NOT_WEB_ROW("debug", OptDebug),
+    NOT_WEB_ROW("debugprint", OptDebugPrint),
     ROW("nogui", OptNoGui),
     END_ROWS,
 };
@@ -538,7 +564,7 @@ const char* OptionContext::RestOfLine() {
 }
 
 bool OptionNumberInRange(const OptionContext& ctx, const char* value, long low, long high, long* out) {
-  if (FromCommandLine(ctx)) return ReadOptionNumber(ctx.option, value, low, high, true, out);
+  if (FromCommandLine(ctx) || FromWebForm(ctx)) return ReadOptionNumber(ctx.option, value, low, high, true, out);
   const long n = OptionNumber(value);
   if (n < low || n > high) {
     LastOptionValueBad = 1;
@@ -562,6 +588,12 @@ int ParseSettingOption(int argc, const char* const* argv, const char* raw_line, 
   LastOptionUnknown = 0;
   LastOptionValueBad = 0;
   LastOptionWarning.clear();
+  ValueRefusal.clear();
+  struct CallerScope {
+    OptionCaller saved = DispatchCaller;
+    ~CallerScope() { DispatchCaller = saved; }
+  } scope;
+  DispatchCaller = caller;
   if (!record || !argv) return 1;
   if (raw_line && ApplyBlocks(argc, argv, raw_line, record)) return 1;
 
@@ -602,6 +634,8 @@ int ParseSettingOption(int argc, const char* const* argv, const char* raw_line, 
   if (known) {
     if (command_line && count >= 2 && !ctx.value_optional && !ctx.Value())
       ReportFailure(kExitSettings, "option needs a value", option, "see xvltx -h");
+    else if (FromWebForm(ctx) && count >= 2 && !ctx.value_optional && !ctx.Value() && !LastOptionRefused)
+      NoteWebRefusal("needs a value");
     return count;
   }
   LastOptionUnknown = 1;

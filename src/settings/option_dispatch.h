@@ -40,7 +40,13 @@ extern std::string LastOptionWarning;
 
 // Tells that an option was given a value it cannot take ("expected" says
 // what it takes) and makes the exit status 1; the option keeps its value.
+// A pair from the web is refused the same way, but told on its page: the
+// reason goes to LastOptionValueRefusal and LastOptionValueBad is set.
 void RefuseOptionValue(const char* option, const char* value, const char* expected);
+
+// Why the last ParseSettingOption of this thread refused a web pair's value
+// ("-5 is not a number from 0 to 10000"); empty when it refused none.
+const std::string& LastOptionValueRefusal();
 
 // Reads the number value of an option whose values run from `low` to
 // `high`. With `whole` the text must be a whole number and nothing else

@@ -56,6 +56,8 @@ struct OptionEntry {
 #define ROW(n, h) {n, h, nullptr, 0, false, false}
 // Rows that read or write files or end the process.
 #define LOCAL_ROW(n, h) {n, h, nullptr, 0, false, true}
+// Rows the web may not use.
+#define NOT_WEB_ROW(n, h) {n, h, nullptr, 0, false, false, true}
 #define END_ROWS {nullptr, nullptr, nullptr, 0, false, false}
 
 // Copies a text into a fixed field, cut to the field.
@@ -73,11 +75,14 @@ long OptionNumber(const char* text);
 
 // True for the command line, which is strict: a mistake stops the run.
 inline bool FromCommandLine(const OptionContext& ctx) { return !ctx.raw_line && ctx.caller == kCallerLocal; }
+// True for a pair of the web's "Save settings": its values are held to the
+// command line's checks, and a refusal is told on the page.
+inline bool FromWebForm(const OptionContext& ctx) { return !ctx.raw_line && ctx.caller == kCallerWeb; }
 
-// The option's number value within low..high. The command line refuses
-// anything else (ReadOptionNumber); a settings-file, console or web line
-// leaves the setting as it was and sets LastOptionValueBad (the
-// settings-file reader tells it with the file and line).
+// The option's number value within low..high. The command line and the
+// web form refuse anything else (ReadOptionNumber); a settings-file or
+// console line leaves the setting as it was and sets LastOptionValueBad
+// (the settings-file reader tells it with the file and line).
 bool OptionNumberInRange(const OptionContext& ctx, const char* value, long low, long high, long* out);
 
 // Whether a value may be the option's own rather than the next option.

@@ -9,6 +9,7 @@
 #include <cstdarg>
 #include <new>
 #include <string>
+#include <string_view>
 #include <cerrno>
 #include <climits>
 #include <cstdio>
@@ -20,6 +21,7 @@
 #include "common/paths.h"
 #include "common/state.h"
 #include "common/status.h"
+#include "common/url.h"
 #include "common/strings.h"
 #include "settings/settings_files.h"
 #include "shell/frontend.h"
@@ -111,6 +113,30 @@ int64_t FileStamp(const char* path) {
 }
 
 }  // namespace
+
+std::vector<std::string> SplitScheduleLogs(const char* logs) {
+  std::vector<std::string> items;
+  const std::string_view text(logs ? logs : "");
+  size_t start = 0;
+  while (start < text.size()) {
+    size_t from = start;
+    // An address begun before the next comma: the commas of its password
+    // are no separators.
+    const size_t scheme = text.find("://", start);
+    if (scheme != std::string_view::npos && scheme < text.find(',', start)) {
+      size_t begin = 0, end = 0;
+      if (UrlPasswordSpan(text, scheme + 3, &begin, &end)) from = end;
+    }
+    const size_t comma = text.find(',', from);
+    if (comma == std::string_view::npos) {
+      items.emplace_back(text.substr(start));
+      break;
+    }
+    items.emplace_back(text.substr(start, comma - start));
+    start = comma + 1;
+  }
+  return items;
+}
 
 const char* RepeatUnitName(int unit) {
   static const char* const kNames[] = {"mins", "hrs", "days", "months", "years"};
@@ -310,14 +336,9 @@ namespace {
 // The logs of an entry one per line; a log of one character is left out
 // unless it is the last.
 void WriteLogLines(FILE* f, const ScheduleEntry* e) {
-  const char* p = e->logs;
-  while (*p) {
-    const char* comma = strchr(p, ',');
-    size_t n = comma ? static_cast<size_t>(comma - p) : strlen(p);
-    if (n != 1 || !comma) FilePrintf(f, "Log %.*s\n", static_cast<int>(n), p);
-    if (!comma) break;
-    p = comma + 1;
-  }
+  const std::vector<std::string> logs = SplitScheduleLogs(e->logs);
+  for (size_t i = 0; i < logs.size(); ++i)
+    if (logs[i].size() != 1 || i + 1 == logs.size()) FilePrintf(f, "Log %s\n", logs[i].c_str());
 }
 
 FILE* OpenScheduleForWriting(const char* path) {

@@ -7,6 +7,8 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
+#include <string>
+#include <vector>
 
 #include "common/dates.h"
 
@@ -47,6 +49,11 @@ void CopyField(char (&field)[N], const char* text) {
   if (length) memcpy(field, text, length);
   field[length] = 0;
 }
+
+// The logs of an entry's list, split at the commas between them: a comma in
+// the user information of an address ("ftp://u:pa,ss@host/x.log") is part
+// of it. Empty names between commas are kept; nothing after a last comma.
+std::vector<std::string> SplitScheduleLogs(const char* logs);
 
 // "mins", "hrs", "days", "months", "years"; "mins" for any other unit.
 const char* RepeatUnitName(int unit);

@@ -73,35 +73,26 @@ void TranscriptScheduleStart(const ScheduleEntry* e) {
 
 // Puts the entry's logs in place of the input log list.
 void LoadScheduleLogs(const ScheduleEntry* e) {
-  char item[kScheduleLogsSize];
-  const char* p = e->logs;
-  int index = 0;
   bool first = true;
-  while (*p) {
-    const char* comma = strchr(p, ',');
-    size_t n = comma ? static_cast<size_t>(comma - p) : strlen(p);
-    if (n >= sizeof item) n = sizeof item - 1;
-    memcpy(item, p, n);
-    item[n] = 0;
+  for (const std::string& name : SplitScheduleLogs(e->logs)) {
+    const char* item = name.c_str();
+    if (!first)
+      while (*item == ' ') ++item;
     int at = first ? 0 : gInputLogs.count;
     if (first) gInputLogs.count = 0;
     first = false;
     if (StrNICompare(item, "ftp:", 4) == 0) {
       // Remote folder lists are not read here; the FTP log is left out.
     } else if (IsUrl(item)) {
-      index = AddInputLog(item, at);
+      AddInputLog(item, at);
     } else if (strchr(item, '*')) {
       int before = gInputLogs.count;
-      index = AddWildcardDirList(item, at);
+      AddWildcardDirList(item, at);
       if (gInputLogs.count == before) TranscriptPrintf("No files matched wildcard '%s'", item);
     } else {
-      index = AddInputLog(item, at);
+      AddInputLog(item, at);
     }
-    if (!comma) break;
-    p = comma + 1;
-    while (*p == ' ') ++p;
   }
-  (void)index;
 }
 
 }  // namespace

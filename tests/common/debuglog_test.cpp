@@ -82,6 +82,39 @@ TEST_F(DebugLogTest, PrivateAndWithoutAuthorizationValues) {
   EXPECT_EQ(st.st_mode & 0777, 0600u);
 }
 
+// The debug log lies in the working folder, where others may plant a link
+// (to a file of the user's, which would be appended to), a FIFO (which would
+// hang the writer) or a hard link: none of them is written.
+TEST_F(DebugLogTest, APlantedLinkFifoOrHardLinkIsNeverWritten) {
+  testsupport::TempDir dir;
+  const std::string victim = dir.file("victim.txt");
+  ASSERT_TRUE(testsupport::WriteFile(victim, "keep\n"));
+  chmod(victim.c_str(), 0644);
+  DebugLevel = 1;
+  struct Plant {
+    const char* what;
+    int (*make)(const std::string& victim);
+  } plants[] = {
+      {"link", [](const std::string& v) { return symlink(v.c_str(), kDebugLogFileName); }},
+      {"hard link", [](const std::string& v) { return link(v.c_str(), kDebugLogFileName); }},
+      {"FIFO", [](const std::string&) { return mkfifo(kDebugLogFileName, 0600); }},
+  };
+  for (const Plant& plant : plants) {
+    ASSERT_EQ(plant.make(victim), 0) << plant.what;
+    StreamCapture err(STDERR_FILENO);
+    DebugLog("request line");
+    EXPECT_NE(err.Finish().find("cannot open logger debug_log.txt"), std::string::npos) << plant.what;
+    EXPECT_EQ(testsupport::ReadFile(victim), "keep\n") << plant.what;
+    struct stat st;
+    ASSERT_EQ(stat(victim.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0644u) << plant.what;
+    ASSERT_EQ(unlink(kDebugLogFileName), 0) << plant.what;
+  }
+  // Its own file it writes as ever.
+  DebugLog("request line");
+  EXPECT_NE(testsupport::ReadFile(kDebugLogFileName).find("request line"), std::string::npos);
+}
+
 TEST_F(DebugLogTest, LevelTwoAlsoPrints) {
   DebugLevel = 2;
   StreamCapture out;

@@ -66,6 +66,39 @@ TEST_F(FtpClient, AnonymousLoginAndFailures) {
   EXPECT_EQ(INetOpen("ftp://127.0.0.1:1/x.log", nullptr), nullptr);
 }
 
+// The size the server announces tells a transfer that ends early: a file
+// that comes shorter is cut; one written to since is read whole. A transfer
+// the server does not confirm is cut whatever came.
+TEST_F(FtpClient, ATransferShorterThanAnnouncedIsCut) {
+  WriteFile(dir.file("cut.log"), std::string(5000, 'y') + "\n");
+  WriteFile(dir.file("grown.log"), std::string(5000, 'z') + "\n");
+  WriteFile(dir.file("abort.log"), std::string(5000, 'a') + "\n");
+  struct Case {
+    const char* name;
+    size_t bytes;
+    long long announced;
+    const char* damage;
+  } cases[] = {
+      {"access.log", 5005, 5005, nullptr},
+      {"grown.log", 5001, 4901, nullptr},
+      {"cut.log", 5001, 5101, "cut short at byte 5001 of the 5101 announced"},
+      {"abort.log", 5001, 5001, "the server did not confirm the transfer (426 Transfer aborted; read error.)"},
+  };
+  for (const Case& c : cases) {
+    NetStream* stream = INetOpen(("ftp://u:p@ss@" + host + "/" + c.name).c_str(), nullptr);
+    ASSERT_NE(stream, nullptr) << c.name;
+    EXPECT_EQ(stream->length, c.announced) << c.name;
+    EXPECT_EQ(ReadAll(stream).size(), c.bytes) << c.name;
+    if (c.damage) {
+      ASSERT_NE(NetStreamDamage(stream), nullptr) << c.name;
+      EXPECT_STREQ(NetStreamDamage(stream), c.damage);
+    } else {
+      EXPECT_EQ(NetStreamDamage(stream), nullptr) << c.name << ": " << NetStreamDamage(stream);
+    }
+    INetClose(stream);
+  }
+}
+
 TEST_F(FtpClient, StoresFilesAndRefusesCommandInjection) {
   FtpConnection* conn = FtpServerOpen(host.c_str(), "u", "p@ss");
   ASSERT_NE(conn, nullptr);

@@ -9,6 +9,7 @@
 #include <signal.h>
 #include <sys/resource.h>
 #include <sys/socket.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -254,6 +255,44 @@ TEST(HttpProgram, SecretsOnTheCommandLineAreWipedBeforeAnyWork) {
                            option + ": it was wiped from the process's arguments; put it in a settings file instead"),
               std::string::npos)
         << run.out;
+}
+
+// The server appends its requests to "debug_log.txt" in its working folder
+// while debugging. "Save settings" never turns that on; and a debug log
+// turned on at start is never written through a link planted at its name.
+TEST(HttpProgram, DebugPrintFromTheWebNeverWritesThroughAPlantedLink) {
+  testsupport::TempDir dir;
+  const std::string victim = dir.file("victim.txt");
+  ASSERT_TRUE(testsupport::WriteFile(victim, "keep\n"));
+  const std::string token = "0123456789abcdef0123456789abcdef";
+  for (bool debug_at_start : {false, true}) {
+    ServerProcess server(debug_at_start ? std::vector<std::string>{"-debug"} : std::vector<std::string>{},
+                         token.c_str());
+    ASSERT_NE(server.first_line().find("Open http"), std::string::npos) << server.first_line();
+    char cwd[4096];
+    const ssize_t n = readlink(("/proc/" + std::to_string(server.pid()) + "/cwd").c_str(), cwd, sizeof cwd - 1);
+    ASSERT_GT(n, 0);
+    const std::string planted = std::string(cwd, static_cast<size_t>(n)) + "/debug_log.txt";
+    const std::string cookie = server.CookieFor(token);
+    ASSERT_NE(cookie, "");
+    const std::string ver = "GET /ver HTTP/1.0\r\n" + cookie + "\r\n";
+    ASSERT_NE(server.Request(ver).find("Version"), std::string::npos);
+    // Debugging from the start writes the server's own file there.
+    EXPECT_EQ(testsupport::FileExists(planted), debug_at_start);
+    unlink(planted.c_str());
+    ASSERT_EQ(symlink(victim.c_str(), planted.c_str()), 0);
+    const std::string answer =
+        server.Request("GET /savesettings.cgi?debugprint=1&debug&debugarg HTTP/1.0\r\n" + cookie + "\r\n");
+    for (const char* option : {"debugprint", "debug", "debugarg"})
+      EXPECT_NE(answer.find(std::string("Refused: ") + option + ": not allowed from the web"), std::string::npos)
+          << option << "\n" << answer;
+    EXPECT_EQ(answer.find("Saved:"), std::string::npos);
+    EXPECT_NE(server.Request(ver).find("Version"), std::string::npos);
+    EXPECT_EQ(testsupport::ReadFile(victim), "keep\n") << (debug_at_start ? "debugging from the start" : "");
+    struct stat st;
+    ASSERT_EQ(lstat(planted.c_str(), &st), 0);
+    EXPECT_TRUE(S_ISLNK(st.st_mode));
+  }
 }
 
 }  // namespace

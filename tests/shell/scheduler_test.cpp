@@ -7,11 +7,13 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "common/dates.h"
 #include "settings/input_logs.h"
 #include "settings/settings_record.h"
 #include "shell/batch.h"
+#include "shell/schedule_files.h"
 #include "shell/scheduler.h"
 #include "support/test_support.h"
 
@@ -321,6 +323,54 @@ TEST_F(Schedules, TranscriptMasksEveryUrlPasswordAndIsPrivate) {
     EXPECT_EQ(line, "Log to process - 0.'ftp://ann:" + std::string(password.size(), '*') + "@h.example:21/a.log' (next)")
         << password;
   }
+}
+
+// A schedule's logs are one list split at commas: a comma in the password
+// of an address is part of it, so no piece of the password stands alone.
+TEST(ScheduleLogs, SplitOnlyAtCommasOutsideAnAddressPassword) {
+  struct Case {
+    const char* logs;
+    std::vector<std::string> items;
+  } cases[] = {
+      {"", {}},
+      {"/logs/a.log", {"/logs/a.log"}},
+      {"/logs/a.log,,/logs/b.log,", {"/logs/a.log", "", "/logs/b.log"}},
+      {"ftp://ann:pa,ss@h.example/a.log,/logs/b.log", {"ftp://ann:pa,ss@h.example/a.log", "/logs/b.log"}},
+      {"/logs/a.log,http://u:x,y/z,@h.example:8080/l.log, /logs/c.log",
+       {"/logs/a.log", "http://u:x,y/z,@h.example:8080/l.log", " /logs/c.log"}},
+      {"http://h.example/a.log,ftp://v:a,b@h2.example/b.log",
+       {"http://h.example/a.log", "ftp://v:a,b@h2.example/b.log"}},
+      {"http://h.example/a.log,/logs/x@y.log", {"http://h.example/a.log", "/logs/x@y.log"}},
+  };
+  for (const Case& c : cases) EXPECT_EQ(SplitScheduleLogs(c.logs), c.items) << c.logs;
+}
+
+// A scheduled run of a list whose address password holds commas: the file
+// keeps the address whole on its Log line, and the transcript shows it
+// whole, its password masked.
+TEST(ScheduledRuns, ACommaInALogPasswordIsNeitherSplitNorShown) {
+  TempDir home;
+  const std::string prefs = home.file("s.vxs");
+  ASSERT_TRUE(WriteFile(prefs, "#Vel settings\nout " + home.file("r") + "/index.html\n#END\n"));
+  const std::string url = "http://ann:pa,ss,wd@127.0.0.1:1/a.log";
+  const long start = static_cast<long>(NowSeconds()) - 3600;
+  ASSERT_TRUE(WriteFile(home.file(".schedule.txt"),
+                        "#Schedule File x\nName s1\nActive On\nLog " + url + "\nLog " + home.file("b.log") +
+                            "\nPrefs " + prefs + "\nStartdate " + std::to_string(start) + "\nNextRun " +
+                            std::to_string(start) + "\nRepeat 1\nRepeatType 2\n\n"));
+  auto run = RunXvltx({"-nogui", "-q", "-runschedule", "1"}, home.path(), {"HOME=" + home.path()});
+  const std::string transcript = ReadFile(home.file("Library/Preferences/Veltrax/Transcript"));
+  EXPECT_NE(transcript.find("Log to process - 0.'http://ann:********@127.0.0.1:1/a.log'"), std::string::npos)
+      << transcript;
+  EXPECT_NE(transcript.find("Log to process - 1.'" + home.file("b.log") + "'"), std::string::npos) << transcript;
+  EXPECT_EQ(transcript.find("Log to process - 2."), std::string::npos) << transcript;
+  for (const char* piece : {"pa,", "ss,", "wd@"}) {
+    EXPECT_EQ(transcript.find(piece), std::string::npos) << piece << "\n" << transcript;
+    EXPECT_EQ(run.out.find(piece), std::string::npos) << piece << "\n" << run.out;
+  }
+  // Written back one log a line, the address whole.
+  const std::string saved = ReadFile(home.file(".schedule.txt"));
+  EXPECT_NE(saved.find("\nLog " + url + "\nLog " + home.file("b.log") + "\n"), std::string::npos) << saved;
 }
 
 // A schedule file without NextRun lines: the check computes the next due

@@ -1,6 +1,7 @@
 # HTTP server on loopback that also answers as a proxy. argv: folder served,
 # file that receives the raw request heads. "/missing" answers 404, "/silent"
-# never answers.
+# never answers, "/moved" answers 302; "/cut/NAME" announces 100 bytes more
+# of NAME than it sends, "/over/NAME" 5 bytes fewer.
 import socketserver
 import sys
 import time
@@ -25,14 +26,23 @@ class Handler(socketserver.StreamRequestHandler):
         if path == "/silent":
             time.sleep(10)
             return
+        extra, more = 0, b""
+        if path == "/moved":
+            path, more = "/missing", b"Location: http://127.0.0.1:1/\r\n"
+        elif path.startswith("/cut/"):
+            path, extra = path[4:], 100
+        elif path.startswith("/over/"):
+            path, extra = path[5:], -5
         try:
             with open(root + path, "rb") as f:
                 body = f.read()
             status = b"200 OK"
         except OSError:
             body, status = b"<html><title>404 Not Found</title></html>", b"404 Not Found"
-        reply = (b"HTTP/1.0 " + status + b"\r\nServer: test\r\nContent-Length: " +
-                 str(len(body)).encode() + b"\r\n\r\n" + body)
+        if more:
+            status = b"302 Found"
+        reply = (b"HTTP/1.0 " + status + b"\r\nServer: test\r\n" + more + b"Content-Length: " +
+                 str(len(body) + extra).encode() + b"\r\n\r\n" + body)
         # Header and body in small pieces, so that reads see them split.
         for i in range(0, len(reply), 7):
             self.request.sendall(reply[i:i + 7])
