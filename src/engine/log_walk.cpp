@@ -38,6 +38,7 @@ bool CurrentLogRead = false;
 // The run's line counts when the current log was opened.
 int64_t LogStartLines = 0;
 int64_t LogStartUnrecognised = 0;
+int64_t LogStartOutOfRange = 0;
 
 // Logs in which no line was recognised, told once the run knows whether it
 // writes a report (an earlier one is then left as it was).
@@ -71,8 +72,11 @@ void CheckFinishedLog(const LogSource* source, const char* name) {
   if (gSettings.realtimeinterval <= 0) TellChangedLog(source, name, lines);
   if (source && source->damage[0]) {
     ReportDamagedLog(name, source->damage, lines);
-  } else if (lines > 0 && (LogFormatCode == kFormatUnknown ||
-                           gRunCounters.unrecognised_lines - LogStartUnrecognised >= lines)) {
+  } else if (const int64_t outOfRange = gRunCounters.times_out_of_range - LogStartOutOfRange;
+             lines > 0 && (LogFormatCode == kFormatUnknown ||
+                           (lines > outOfRange &&
+                            gRunCounters.unrecognised_lines - LogStartUnrecognised - outOfRange >= lines - outOfRange))) {
+    // Lines read whose times the statistics cannot hold were recognised.
     char shown[1024];
     snprintf(shown, sizeof shown, "%s", name ? name : "");
     MaskUrlPassword(shown);
@@ -180,6 +184,7 @@ DomainStats* ReadNextLogLine(RunContext& ctx, DomainStats* domain, const char* c
     ++gRunCounters.logs_opened;
     LogStartLines = gRunCounters.lines_read;
     LogStartUnrecognised = gRunCounters.unrecognised_lines;
+    LogStartOutOfRange = gRunCounters.times_out_of_range;
     ctx.hitTime = ParseSixDigitDate(PathFileName(name));
     LogFormatCode = kFormatUnknown;
     DetectLogFormat(ctx.fields, source, entry, name);
