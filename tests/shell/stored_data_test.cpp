@@ -84,3 +84,37 @@ TEST(StoredRanges, ALogOfLaterYearsIsReadNotUnrecognised) {
   EXPECT_FALSE(Has(r.out, "log format not recognised")) << r.out;
   EXPECT_TRUE(Has(r.out, "xvltx: no hit analysed: f.log: every line is dated before 1970 or after 2038")) << r.out;
 }
+
+// A database reached through a link, private to its owner: each run adds to
+// the one file whatever name it is given by, the link stays, the mode stays;
+// a frozen one is refused with status 4 before any work.
+TEST(StoredPlace, LinkedPrivateAndFrozenDatabases) {
+  TempDir dir;
+  ASSERT_EQ(mkdir(dir.file("db").c_str(), 0700), 0);
+  ASSERT_TRUE(WriteFile(dir.file("a.log"), Hit("10/Mar/2026:10:00:00", "a.html")));
+  ASSERT_TRUE(WriteFile(dir.file("b.log"), Hit("11/Mar/2026:10:00:00", "b.html")));
+  ASSERT_TRUE(WriteFile(dir.file("c.log"), Hit("12/Mar/2026:10:00:00", "c.html")));
+  ASSERT_EQ(RunCli(WithDatabase("db/stats.vdb", "a.log"), dir.path()).exit_code, 0);
+  ASSERT_EQ(chmod(dir.file("db/stats.vdb").c_str(), 0600), 0);
+  ASSERT_EQ(symlink("db/stats.vdb", dir.file("link.vdb").c_str()), 0);
+  RunResult linked = RunCli(WithDatabase("link.vdb", "b.log"), dir.path());
+  ASSERT_EQ(linked.exit_code, 0) << linked.out;
+  RunResult real = RunCli(WithDatabase("db/stats.vdb", "c.log"), dir.path());
+  ASSERT_EQ(real.exit_code, 0) << real.out;
+  struct stat st;
+  ASSERT_EQ(lstat(dir.file("link.vdb").c_str(), &st), 0);
+  EXPECT_TRUE(S_ISLNK(st.st_mode));
+  ASSERT_EQ(stat(dir.file("db/stats.vdb").c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 07777, 0600u);
+  EXPECT_EQ(StoredHits(dir.file("db/stats.vdb")), 3);
+
+  ASSERT_EQ(chmod(dir.file("db/stats.vdb").c_str(), 0444), 0);
+  const std::string frozen = ReadFile(dir.file("db/stats.vdb"));
+  ASSERT_TRUE(WriteFile(dir.file("d.log"), Hit("13/Mar/2026:10:00:00", "d.html")));
+  RunResult refused = RunCli(WithDatabase("link.vdb", "d.log"), dir.path());
+  EXPECT_EQ(refused.exit_code, 4) << refused.out;
+  EXPECT_TRUE(Has(refused.out, "xvltx: cannot save statistics database: link.vdb: the file is not writable (mode 0444)"))
+      << refused.out;
+  EXPECT_FALSE(Has(refused.out, "Processing Log")) << refused.out;
+  EXPECT_EQ(ReadFile(dir.file("db/stats.vdb")), frozen);
+}
