@@ -7,6 +7,7 @@
 #include "engine/logentry.h"
 #include "engine/logformat.h"
 #include "engine/logsource.h"
+#include "engine/process.h"
 
 LogReader MainLogReader;
 
@@ -94,6 +95,23 @@ void SkipLineEnds(LogReader& r, LogSource* source, const char* name) {
   }
 }
 
+// Consumes bytes up to the next line end and the run of line ends behind
+// it. False when the log ended first.
+bool DropRestOfLine(LogReader& r, LogSource* source, const char* name) {
+  for (;;) {
+    if (r.offset >= r.valid && Refill(r, source, name) <= 0) return false;
+    const char* p = r.data + r.offset;
+    const char* stop = r.data + r.valid;
+    const char* q = FindLineEnd(p, stop);
+    r.offset += static_cast<size_t>(q - p);
+    r.position += q - p;
+    if (q < stop) {
+      SkipLineEnds(r, source, name);
+      return true;
+    }
+  }
+}
+
 // A UTF-8 byte-order mark before the first line is no part of it.
 void SkipByteOrderMark(LogReader& r, LogSource* source, const char* name) {
   while (r.valid - r.offset < 3) {
@@ -151,16 +169,22 @@ int ReadLogLine(LogReader& r, char* line, LogSource* source, const char* name, s
       break;
     }
     if (stored == kMaxLineChars) {
-      // The line is full: its next character is dropped and the rest comes
-      // as the next line; a line end right here simply ends the line.
+      // The line is full; a line end right here simply ends it.
       if (r.offset >= r.valid && Refill(r, source, name) <= 0) break;
       if (IsLineEnd(r.data[r.offset])) {
         SkipLineEnds(r, source, name);
-      } else {
-        ++r.offset;
-        ++r.position;
+        break;
       }
-      break;
+      // A longer line is dropped whole, up to its line end: a tail read as
+      // a line of its own would be a hit its sender chose.
+      const bool more = DropRestOfLine(r, source, name);
+      if (!r.look_ahead) {
+        ++gRunCounters.lines_read;
+        ++gRunCounters.unrecognised_lines;
+      }
+      stored = 0;
+      consumed = false;
+      if (!more) break;
     }
   }
   line[stored] = '\0';

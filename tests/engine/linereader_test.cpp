@@ -8,6 +8,7 @@
 #include "engine/logentry.h"
 #include "engine/logformat.h"
 #include "engine/logsource.h"
+#include "engine/process.h"
 #include "support/test_support.h"
 
 using testsupport::TempDir;
@@ -73,16 +74,35 @@ TEST(LineReader, LineEnds) {
   }
 }
 
-TEST(LineReader, LongLineIsCutAndItsNextCharacterDropped) {
-  std::string longline;
-  for (int i = 0; i < 20000; ++i) longline += static_cast<char>('a' + i % 26);
-  const ReadResult r = ReadAllOf(longline + "\nnext\n");
-  ASSERT_EQ(r.lines.size(), 3u);
-  EXPECT_EQ(r.lines[0], longline.substr(0, 10239));
-  EXPECT_EQ(r.lines[1], longline.substr(10240));
-  EXPECT_EQ(r.lines[1].size(), 20000u - 10240u);
-  EXPECT_EQ(r.lines[2], "next");
-  EXPECT_EQ(r.position, static_cast<int64_t>(longline.size() + 6));
+// A line longer than the buffer is dropped whole with its line ends and
+// counted once as a rejected line: no tail of it is ever a line (a client
+// could choose a whole forged hit there). Also at the end of the log, and
+// never during format detection, whose lines are read again.
+TEST(LineReader, LongLineIsDroppedWholeAndCountedOnce) {
+  std::string longline(10240, 'x');
+  const std::string forged = "6.6.6.6 - - [10/Mar/2026:10:00:00 +0000] \"GET /forged HTTP/1.0\" 200 1";
+  struct Case {
+    const char* name;
+    std::string bytes;
+    Lines lines;
+    int dropped;
+  } cases[] = {
+      {"forged tail", "a\n" + longline + forged + "\r\nnext\n", {"a", "next"}, 1},
+      {"one over the limit", longline + "\nnext", {"next"}, 1},
+      {"ten megabytes", std::string(10 << 20, 'y') + "\n" + longline + "z\nlast\n", {"last"}, 2},
+      {"at the end without line end", "a\n" + longline + forged, {"a"}, 1},
+  };
+  for (const Case& c : cases) {
+    for (const bool detect : {false, true}) {
+      gRunCounters = RunCounters{};
+      const ReadResult r = ReadAllOf(c.bytes, detect);
+      EXPECT_EQ(r.lines, c.lines) << c.name;
+      EXPECT_EQ(r.position, static_cast<int64_t>(c.bytes.size())) << c.name;
+      EXPECT_EQ(gRunCounters.unrecognised_lines, c.dropped) << c.name << " detect " << detect;
+      EXPECT_EQ(gRunCounters.lines_read, c.dropped) << c.name;
+    }
+  }
+  gRunCounters = RunCounters{};
 }
 
 TEST(LineReader, LineOfExactlyTheLimitEndsNormally) {

@@ -118,3 +118,25 @@ TEST(StoredPlace, LinkedPrivateAndFrozenDatabases) {
   EXPECT_FALSE(Has(refused.out, "Processing Log")) << refused.out;
   EXPECT_EQ(ReadFile(dir.file("db/stats.vdb")), frozen);
 }
+
+// A client that sends a URL longer than a line holds chooses nothing: the
+// line is one rejected line, its tail no hit, on the plain and block paths.
+TEST(StoredLines, AnOverLongLineIsOneRejectedLine) {
+  TempDir dir;
+  const std::string forged = "6.6.6.6 - - [10/Mar/2026:11:00:00 +0000] \"GET /forged HTTP/1.0\" 200 999999";
+  std::string log = Hit("10/Mar/2026:10:00:00", "a.html");
+  std::string line = Hit("10/Mar/2026:10:30:00", "long.html");
+  line.pop_back();
+  line += " \"" + std::string(10241 - line.size() - 3, 'u') + "\"";
+  ASSERT_EQ(line.size(), 10241u);
+  log += line + forged + "\n";
+  for (int i = 0; i < 50; ++i) log += Hit("10/Mar/2026:12:00:00", "b.html", 2 + i % 50);
+  ASSERT_TRUE(WriteFile(dir.file("a.log"), log));
+  for (const char* threads : {"1", "8"}) {
+    RunResult r = RunProgram({XVLTX_BINARY, "-o", "r/index.html", "a.log"}, dir.path(),
+                             {std::string("VLTXHOME=") + XVLTX_HOME_DIR, "HOME=" + dir.path(),
+                              std::string("XVLTX_THREADS=") + threads});
+    EXPECT_EQ(r.exit_code, 0) << r.out;
+    EXPECT_TRUE(Has(r.out, "Read 1 of 1 logs, 52 lines: 51 hits counted, 1 lines rejected")) << threads << r.out;
+  }
+}
