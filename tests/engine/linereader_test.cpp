@@ -105,6 +105,46 @@ TEST(LineReader, LongLineIsDroppedWholeAndCountedOnce) {
   gRunCounters = RunCounters{};
 }
 
+// A NUL byte costs its line alone, counted once as rejected: a hole of NULs
+// at the start or inside a log, a NUL in the first line, in the last line
+// without end, and in a line cut across refills.
+TEST(LineReader, ALineWithANulIsDroppedAndCountedOnce) {
+  using namespace std::string_literals;
+  // 87 lines of 9,000 bytes: the next line crosses the first refill (786,432).
+  std::string before;
+  for (int i = 0; i < 87; ++i) before += std::string(9000, 'b') + "\n";
+  Lines beforeLines(87, std::string(9000, 'b'));
+  auto with = [&beforeLines](std::initializer_list<std::string> more) {
+    Lines all = beforeLines;
+    all.insert(all.end(), more);
+    return all;
+  };
+  struct Case {
+    const char* name;
+    std::string bytes;
+    Lines lines;
+    int dropped;
+  } cases[] = {
+      {"hole at the start", std::string(5000, '\0') + "first\nsecond\n", {"second"}, 1},
+      {"hole inside", "a\n" + std::string(5000, '\0') + "\nb\n", {"a", "b"}, 1},
+      {"in the first line", "fi\0rst\nsecond\nthird\n"s, {"second", "third"}, 1},
+      {"last line without end", "a\nb\0"s, {"a"}, 1},
+      {"behind a refill", before + std::string(5000, 'c') + "\0tail\nc\n"s, with({"c"}), 1},
+      {"before a refill", before + std::string(3000, 'c') + "\0"s + std::string(2000, 'c') + "\nc\n", with({"c"}), 1},
+      {"none", "a\nb\n", {"a", "b"}, 0},
+  };
+  for (const Case& c : cases) {
+    for (const bool detect : {false, true}) {
+      gRunCounters = RunCounters{};
+      const ReadResult r = ReadAllOf(c.bytes, detect);
+      EXPECT_EQ(r.lines, c.lines) << c.name;
+      EXPECT_EQ(r.position, static_cast<int64_t>(c.bytes.size())) << c.name;
+      EXPECT_EQ(gRunCounters.unrecognised_lines, c.dropped) << c.name << " detect " << detect;
+    }
+  }
+  gRunCounters = RunCounters{};
+}
+
 TEST(LineReader, LineOfExactlyTheLimitEndsNormally) {
   const std::string full(10239, 'x');
   const ReadResult r = ReadAllOf(full + "\r\nnext");
