@@ -140,3 +140,25 @@ TEST(StoredLines, AnOverLongLineIsOneRejectedLine) {
     EXPECT_TRUE(Has(r.out, "Read 1 of 1 logs, 52 lines: 51 hits counted, 1 lines rejected")) << threads << r.out;
   }
 }
+
+// The export is written under the name given, whole or not at all: a write
+// that fails is told as the export's, and leaves no file and no temporary.
+TEST(StoredFiles, TheW3CExportHasTheNameGivenAndFailsAsItself) {
+  TempDir dir;
+  std::string log;
+  for (int i = 0; i < 3000; ++i) log += Hit("10/Mar/2026:10:00:00", "page" + std::to_string(i) + ".html", 1 + i % 200);
+  ASSERT_TRUE(WriteFile(dir.file("a.log"), log));
+  RunResult r = RunCli({"-convert_to_w3c", "exp.w3c", "a.log"}, dir.path());
+  ASSERT_EQ(r.exit_code, 0) << r.out;
+  const std::string exported = ReadFile(dir.file("exp.w3c"));
+  EXPECT_TRUE(Has(exported, "\n2026-03-10\t10:00:00\t-\t10.0.0.1\t")) << exported.substr(0, 600);
+  EXPECT_FALSE(FileExists(dir.file("exp.log")));
+
+  RunResult cut = RunProgram({"/bin/sh", "-c", std::string("ulimit -f 20; exec ") + XVLTX_BINARY +
+                                                   " -convert_to_w3c cut.w3c a.log"},
+                             dir.path(), {std::string("VLTXHOME=") + XVLTX_HOME_DIR, "HOME=" + dir.path()});
+  EXPECT_EQ(cut.exit_code, 3) << cut.out;
+  EXPECT_TRUE(Has(cut.out, "xvltx: cannot write W3C export: cut.w3c: File too large")) << cut.out;
+  EXPECT_FALSE(FileExists(dir.file("cut.w3c")));
+  EXPECT_FALSE(FileExists(dir.file("cut.w3c.tmp")));
+}
