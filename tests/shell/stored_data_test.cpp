@@ -162,3 +162,27 @@ TEST(StoredFiles, TheW3CExportHasTheNameGivenAndFailsAsItself) {
   EXPECT_FALSE(FileExists(dir.file("cut.w3c")));
   EXPECT_FALSE(FileExists(dir.file("cut.w3c.tmp")));
 }
+
+// A byte total held at the top of its range gives a per-day figure at the
+// top too, never 0 beside it.
+TEST(StoredFigures, PerDayBytesBesideASaturatedTotalAreNotZero) {
+  TempDir dir;
+  ASSERT_TRUE(WriteFile(dir.file("big.log"),
+                        "10.0.0.1 - - [10/Mar/2026:10:00:00 +0000] \"GET /a.html HTTP/1.0\" 200 9000000000000000000\n"
+                        "10.0.0.2 - - [10/Mar/2026:11:00:00 +0000] \"GET /b.html HTTP/1.0\" 200 9000000000000000000\n"));
+  RunResult r = RunCli({"-o", "r/index.html", "big.log"}, dir.path());
+  ASSERT_EQ(r.exit_code, 0) << r.out;
+  std::string page = ReadFile(dir.file("r/index.html"));
+  std::string text;
+  bool tag = false;
+  for (char c : page) {
+    if (c == '<') tag = true;
+    else if (c == '>') tag = false, text += ' ';
+    else if (!tag) text += c;
+  }
+  const size_t at = text.find("Data sent per day");
+  ASSERT_NE(at, std::string::npos) << text;
+  const std::string figure = text.substr(at, 60);
+  EXPECT_TRUE(Has(figure, "GB")) << figure;
+  EXPECT_FALSE(Has(figure, " 0 Bytes")) << figure;
+}
