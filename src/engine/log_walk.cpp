@@ -44,8 +44,9 @@ int64_t LogStartOutOfRange = 0;
 // writes a report (an earlier one is then left as it was).
 std::vector<std::string> UnrecognisedLogs;
 
-// A plain log cut while it was read (a copytruncate rotation) lost the lines
-// past the cut to this run: a failure, though what was read stays counted.
+// A plain log cut or rewritten while it was read (a copytruncate rotation,
+// with a writer busy behind it or not) lost the lines past the cut to this
+// run: a failure, though what was read stays counted.
 // One replaced by another file was read whole: the user is only told.
 void TellChangedLog(const LogSource* source, const char* name, int64_t lines) {
   int64_t readTo = 0, sizeNow = 0;
@@ -59,6 +60,12 @@ void TellChangedLog(const LogSource* source, const char* name, int64_t lines) {
     snprintf(reason, sizeof reason, "read to byte %lld (%lld lines), now %lld bytes long; the lines read are counted",
              static_cast<long long>(readTo), static_cast<long long>(lines), static_cast<long long>(sizeNow));
     ReportFailure(kExitInput, "log cut short while it was read", shown, reason);
+  } else if (changed == 3) {
+    snprintf(reason, sizeof reason,
+             "its first bytes changed: cut and written again; read to byte %lld (%lld lines), now %lld bytes long; "
+             "the lines read are counted",
+             static_cast<long long>(readTo), static_cast<long long>(lines), static_cast<long long>(sizeNow));
+    ReportFailure(kExitInput, "log rewritten while it was read", shown, reason);
   } else {
     snprintf(reason, sizeof reason, "the file opened was read to its end, %lld bytes (%lld lines)",
              static_cast<long long>(readTo), static_cast<long long>(lines));
