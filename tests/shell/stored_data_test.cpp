@@ -186,3 +186,35 @@ TEST(StoredFigures, PerDayBytesBesideASaturatedTotalAreNotZero) {
   EXPECT_TRUE(Has(figure, "GB")) << figure;
   EXPECT_FALSE(Has(figure, " 0 Bytes")) << figure;
 }
+
+// A stop while a log is compressed leaves the log and no archive: the
+// archive is written under a temporary name the stop removes. The run is
+// held still once that file shows, then stopped.
+TEST(StoredFiles, AStopDuringCompressionLeavesNoCutArchive) {
+  TempDir dir;
+  std::string log;
+  uint32_t seed = 12345;
+  for (int i = 0; i < 100000; ++i) {
+    seed = seed * 1103515245u + 12345u;
+    log += "10.0." + std::to_string(seed >> 24) + "." + std::to_string((seed >> 16) & 255) +
+           " - - [10/Mar/2026:10:00:00 +0000] \"GET /p" + std::to_string(seed % 99991) + ".html?q=" +
+           std::to_string(seed) + " HTTP/1.0\" 200 " + std::to_string(seed % 100000) + "\n";
+  }
+  ASSERT_TRUE(WriteFile(dir.file("big.log"), log));
+  const std::string script =
+      std::string(XVLTX_BINARY) + " big.log -convert2gzip > out.txt 2>&1 & pid=$!; i=0; "
+      "while [ ! -f big.log.gz.tmp ] && [ ! -f big.log.gz ] && [ $i -lt 6000 ]; do sleep 0.005; i=$((i+1)); done; "
+      "kill -STOP $pid; kill -TERM $pid; kill -CONT $pid; wait $pid; echo \"status $?\"; cat out.txt";
+  RunResult r = RunProgram({"/bin/sh", "-c", script}, dir.path(),
+                           {std::string("VLTXHOME=") + XVLTX_HOME_DIR, "HOME=" + dir.path()});
+  EXPECT_TRUE(Has(r.out, "status 143")) << r.out;
+  EXPECT_FALSE(FileExists(dir.file("big.log.gz"))) << r.out;
+  EXPECT_FALSE(FileExists(dir.file("big.log.gz.tmp"))) << r.out;
+  EXPECT_EQ(ReadFile(dir.file("big.log")), log);
+
+  // Left alone, the archive is made whole under its name.
+  RunResult whole = RunCli({"big.log", "-convert2gzip"}, dir.path());
+  EXPECT_EQ(whole.exit_code, 0) << whole.out;
+  EXPECT_TRUE(FileExists(dir.file("big.log.gz")));
+  EXPECT_FALSE(FileExists(dir.file("big.log.gz.tmp")));
+}
