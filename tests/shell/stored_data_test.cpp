@@ -218,3 +218,23 @@ TEST(StoredFiles, AStopDuringCompressionLeavesNoCutArchive) {
   EXPECT_TRUE(FileExists(dir.file("big.log.gz")));
   EXPECT_FALSE(FileExists(dir.file("big.log.gz.tmp")));
 }
+
+// A database run whose hits lie more than 90 days ahead adds nothing and
+// says so, once.
+TEST(StoredRanges, HitsInTheFutureAreToldOnceByADatabaseRun) {
+  TempDir dir;
+  char ahead[32];
+  const time_t later = time(nullptr) + 200 * 86400;
+  struct tm parts;
+  gmtime_r(&later, &parts);
+  strftime(ahead, sizeof ahead, "%d/%b/%Y:10:00:00", &parts);
+  ASSERT_TRUE(WriteFile(dir.file("a.log"), Hit("10/Mar/2026:10:00:00", "a.html")));
+  ASSERT_TRUE(WriteFile(dir.file("f.log"), Hit(ahead, "b.html") + Hit(ahead, "c.html", 2)));
+  ASSERT_EQ(RunCli(WithDatabase("stats", "a.log"), dir.path()).exit_code, 0);
+  RunResult r = RunCli(WithDatabase("stats", "f.log"), dir.path());
+  EXPECT_EQ(r.exit_code, 0) << r.out;
+  const std::string told = "xvltx: warning: 2 hits dated more than 90 days after now (in the future) not added: stats.vdb";
+  EXPECT_TRUE(Has(r.out, told)) << r.out;
+  EXPECT_EQ(r.out.find(told), r.out.rfind(told)) << r.out;
+  EXPECT_EQ(StoredHits(dir.file("stats.vdb")), 1);
+}
