@@ -22,6 +22,7 @@
 #include "engine/database.h"
 #include "engine/process.h"
 #include "common/checked_output.h"
+#include "common/confined_output.h"
 #include "shell/run_locks.h"
 #include "shell/frontend.h"
 #include "common/catalogue.h"
@@ -101,10 +102,12 @@ std::string ExpandedFolderOf(const char* path) {
 int LockRunFiles(const SettingsRecord* settings, const char* out) {
   std::string folder = ExpandedFolderOf(out);
   if (folder.empty()) folder = "./";
-  // The database is locked by the file it is, whatever link names it.
+  // The database is locked by the file it is, whatever link names it (a
+  // web run follows no link out of its folders, not even for a lock).
   const std::string database = RunDatabaseFile(settings);
   char file[kMaxPathText];
-  ResolveDatabaseLink(database.c_str(), file, sizeof file);
+  if (IsOutputConfined()) snprintf(file, sizeof file, "%s", database.c_str());
+  else ResolveDatabaseLink(database.c_str(), file, sizeof file);
   return LockRun(folder.c_str(), database.empty() ? "" : file);
 }
 
