@@ -322,7 +322,9 @@ std::tm* GetLocalNow(std::tm* out) {
   return out;
 }
 
-TimeValue TmToSecondsRaw(std::tm* t) {
+TimeValue TmToSecondsRaw(std::tm* t) { return ClampToTimeValue(TmToSeconds64(t)); }
+
+int64_t TmToSeconds64(std::tm* t) {
   int64_t year = t->tm_year;
   if (year <= 1899) year += 1900;
   // A month outside 0-11 carries into the year.
@@ -336,8 +338,7 @@ TimeValue TmToSecondsRaw(std::tm* t) {
               ((leap && mon >= 2) ? 1 : 0);
   t->tm_wday = static_cast<int>(((n + 4) % 7 + 7) % 7);
   t->tm_yday = static_cast<int>(t->tm_mday + kDaysBefore[mon]);
-  int64_t v = 86400 * n + 3600LL * t->tm_hour + 60LL * t->tm_min + t->tm_sec;
-  return ClampToTimeValue(v);
+  return 86400 * n + 3600LL * t->tm_hour + 60LL * t->tm_min + t->tm_sec;
 }
 
 TimeValue TmToSeconds(std::tm* t, TimeValue* out) {

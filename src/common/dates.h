@@ -68,6 +68,8 @@ std::tm* GetLocalNow(std::tm* out);
 TimeValue TmToSecondsRaw(std::tm* t);
 // TmToSecondsRaw, also stored through out when given; 0 for a nullptr record.
 TimeValue TmToSeconds(std::tm* t, TimeValue* out = nullptr);
+// TmToSecondsRaw without the 32-bit limit (years to 9999 and before 1970).
+int64_t TmToSeconds64(std::tm* t);
 // UTC breakdown of a value (a negative value is taken as 0); with keep1900
 // 0 the year becomes the full year. Returns out (nullptr for nullptr).
 std::tm* SecondsToTm(TimeValue t, std::tm* out, int keep1900);

@@ -1019,6 +1019,8 @@ void AddHitTally(const HitTally& y, DomainStats* d, int32_t& hitTime) {
   c.unrecognised_lines += y.unrecognised;
   c.db_range_skips += y.dbRangeSkips;
   c.date_range_skips += y.dateRangeSkips;
+  c.future_skips += y.futureSkips;
+  c.times_out_of_range += y.timeOutOfRange;
   c.zero_byte_skips += y.zeroByteSkips;
   c.filter_skips += y.filterSkips;
   if (y.logFirstTime < c.log_first_time) c.log_first_time = y.logFirstTime;

@@ -22,6 +22,8 @@ struct HitTally {
   int32_t ignored = 0;  // the domain's ignored hits
   int32_t dbRangeSkips = 0;
   int32_t dateRangeSkips = 0;
+  int32_t futureSkips = 0;     // of dateRangeSkips: more than 90 days ahead
+  int32_t timeOutOfRange = 0;  // of unrecognised: a time the statistics cannot hold
   int32_t zeroByteSkips = 0;
   int32_t filterSkips = 0;
   int32_t noClientLines = 0;

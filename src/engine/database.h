@@ -42,6 +42,15 @@ extern DatabaseOutputState DatabaseOutput;
 // both use it.
 void MakeDatabaseFileName(const char* path, char* out, size_t size);
 
+// The file a save of `name` replaces: through symbolic links (up to 40) to
+// the file they point at, so that the link stays a link and every name of
+// one database writes the same file. `name` itself when it is no link.
+void ResolveDatabaseLink(const char* name, char* out, size_t size);
+// Why the database file `name` cannot be saved over (a file without write
+// permission, or in a folder the user cannot write), or nullptr when it can
+// (also when it does not exist yet). The text stays valid until the next call.
+const char* DatabaseWriteRefusal(const char* name);
+
 // 1 when something is at the (token-expanded) path.
 int DatabaseFileExists(const char* path);
 

@@ -1,12 +1,14 @@
 // Writing the statistics database: the magic, the domain block and one
 // block per statistics list, every number byte by byte, big-endian.
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <map>
+#include <string>
 
 #include "common/confined_output.h"
 #include "common/run_failures.h"
@@ -176,6 +178,10 @@ int SaveHostDatabase(DomainStats* domain, const char* path) {
       MakeSafeDomainName(domain->name, safe, sizeof safe);
       snprintf(out.finalName, sizeof out.finalName, "%s.vdb", safe);
     }
+    // Saved beside the file a link points at: the link stays as it is.
+    char target[sizeof out.finalName];
+    ResolveDatabaseLink(out.finalName, target, sizeof target);
+    memcpy(out.finalName, target, sizeof target);
     static_assert(sizeof out.tempName >= sizeof out.finalName + 4, "the temporary name must hold .tmp");
     const size_t final_length = strnlen(out.finalName, sizeof out.finalName - 1);
     memcpy(out.tempName, out.finalName, final_length);
@@ -188,6 +194,20 @@ int SaveHostDatabase(DomainStats* domain, const char* path) {
     out.tempSlot = RegisterRunTemp(out.tempName);
     // Opened through the confinement of a web run (a plain open otherwise).
     const int fd = OpenOutputFd(out.tempName, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+    // The new file keeps the old one's owner (where the process may set
+    // it) and mode: a private database stays private.
+    struct stat old;
+    if (fd >= 0 && stat(out.finalName, &old) == 0 && S_ISREG(old.st_mode)) {
+      if (fchown(fd, old.st_uid, old.st_gid) != 0 && fchown(fd, static_cast<uid_t>(-1), old.st_gid) != 0)
+        DebugPrintf("Cannot give %s the owner of %s", out.tempName, out.finalName);
+      if (fchmod(fd, old.st_mode & 07777) != 0) {
+        out.error = errno;
+        close(fd);
+        RemoveOutput(out.tempName);
+        ShowMessage("Cannot open database %s", out.tempName);
+        return 0;
+      }
+    }
     out.stream = fd < 0 ? nullptr : gzdopen(fd, "wb");
     if (!out.stream) {
       out.error = errno;
@@ -249,6 +269,51 @@ int CloseDatabase(int rename) {
   ForgetRunTemp(out.tempSlot);
   out.tempSlot = -1;
   return replaced;
+}
+
+void ResolveDatabaseLink(const char* name, char* out, size_t size) {
+  if (!out || size == 0) return;
+  snprintf(out, size, "%s", name ? name : "");
+  for (int hops = 0; hops < 40; ++hops) {
+    struct stat st;
+    if (lstat(out, &st) != 0 || !S_ISLNK(st.st_mode)) return;
+    char target[4096];
+    const ssize_t n = readlink(out, target, sizeof target - 1);
+    if (n <= 0) return;
+    target[n] = '\0';
+    std::string next;
+    if (target[0] == '/') {
+      next = target;
+    } else {
+      // A relative target is taken from the link's own folder.
+      const char* slash = strrchr(out, '/');
+      next = slash ? std::string(out, static_cast<size_t>(slash - out + 1)) + target : std::string(target);
+    }
+    if (next.size() >= size) return;  // too long to name: the link's name stays
+    snprintf(out, size, "%s", next.c_str());
+  }
+}
+
+const char* DatabaseWriteRefusal(const char* name) {
+  static thread_local char reason[200];
+  if (!name || !name[0]) return nullptr;
+  char file[kPathTokenBufferSize];
+  ResolveDatabaseLink(name, file, sizeof file);
+  struct stat st;
+  if (stat(file, &st) != 0 || !S_ISREG(st.st_mode)) return nullptr;
+  // A file without any write permission is frozen, for every user.
+  if ((st.st_mode & 0222) == 0 || access(file, W_OK) != 0) {
+    snprintf(reason, sizeof reason, "the file is not writable (mode %04o); it is left as it was",
+             static_cast<unsigned>(st.st_mode & 07777));
+    return reason;
+  }
+  char folder[kPathTokenBufferSize];
+  PathDirPart(file, folder);
+  if (access(folder[0] ? folder : ".", W_OK | X_OK) != 0) {
+    snprintf(reason, sizeof reason, "its folder is not writable (%s); it is left as it was", strerror(errno));
+    return reason;
+  }
+  return nullptr;
 }
 
 void MakeDatabaseFileName(const char* path, char* out, size_t size) {

@@ -139,18 +139,39 @@ const char* CKDNSCache::Find(uint32_t address) const {
   return nullptr;
 }
 
+namespace {
+
+// A web run's refusal (a link on the way) fails the run; elsewhere a cache
+// that cannot be written is a warning: the report does not depend on it.
+void TellSaveFailure(const char* path, int error) {
+  if (IsOutputConfined()) ReportFailure(kExitOutput, "cannot write DNS cache", path, OutputErrorText(error));
+  else ReportWarning("cannot save DNS cache", path, error ? std::strerror(error) : "write failed");
+}
+
+}  // namespace
+
 int CKDNSCache::Save() const {
   const char* path = gSettings.dnrfile;
   // Written beside the file and renamed over it, so a failed save never
   // leaves a cut-off cache behind.
   char temp[sizeof gSettings.dnrfile + 8];
+  if (!path[0]) {
+    // No file named and no home folder to put it in: never at the root.
+    ReportWarning("DNS cache not saved", nullptr, "HOME is not set; name the cache file with -dnrfile");
+    return count_;
+  }
   FILE* f = nullptr;
-  if (path[0] && std::snprintf(temp, sizeof temp, "%s.tmp", path) < static_cast<int>(sizeof temp))
+  // A stop removes the temporary; the cache it would replace stays.
+  int slot = -1;
+  if (std::snprintf(temp, sizeof temp, "%s.tmp", path) < static_cast<int>(sizeof temp)) {
+    slot = RegisterRunTemp(temp);
     f = OpenOutputStream(temp, "w+");
+  } else {
+    errno = ENAMETOOLONG;
+  }
   if (!f) {
-    // A web run's refusal (a link on the way) is told; elsewhere a cache
-    // that cannot be written is only missed by the next run.
-    if (path[0] && IsOutputConfined()) ReportFailure(kExitOutput, "cannot write DNS cache", path, OutputErrorText(errno));
+    TellSaveFailure(path, errno);
+    ForgetRunTemp(slot);
     DebugPrintf("Saved DNR, total_ips=%d, names=%d, unresolved=%d, expired=%d", 0, 0, 0, 0);
     return count_;
   }
@@ -184,14 +205,25 @@ int CKDNSCache::Save() const {
   std::fprintf(f, "# total resolved   = %d\n", named);
   std::fprintf(f, "# total unresolved = %d\n", unresolved);
   std::fputs(kRule, f);
-  const bool ok = std::fflush(f) == 0 && !std::ferror(f);
-  const bool closed = std::fclose(f) == 0;
-  if (!ok || !closed || RenameOutput(temp, path) != 0) {
-    if (IsOutputConfined()) ReportFailure(kExitOutput, "cannot write DNS cache", path, OutputErrorText(errno));
+  errno = 0;
+  bool ok = std::fflush(f) == 0 && !std::ferror(f) && fsync(fileno(f)) == 0;
+  int error = ok ? 0 : (errno ? errno : EIO);
+  if (std::fclose(f) != 0 && ok) {
+    ok = false;
+    error = errno;
+  }
+  if (ok && RenameOutput(temp, path) != 0) {
+    ok = false;
+    error = errno;
+  }
+  if (!ok) {
+    TellSaveFailure(path, error);
     RemoveOutput(temp);
+    ForgetRunTemp(slot);
     DebugPrintf("Saved DNR, total_ips=%d, names=%d, unresolved=%d, expired=%d", 0, 0, 0, 0);
     return count_;
   }
+  ForgetRunTemp(slot);
   DebugPrintf("Saved DNR, total_ips=%d, names=%d, unresolved=%d, expired=%d", written, named,
               unresolved, expired);
   return count_;

@@ -135,7 +135,7 @@ struct HitPreparationState {
   int32_t indexFlag;                // length of "indexfile"
   char lowerSiteUrl[256];           // "siteurl" lower-cased from behind "//"
   int32_t vhostPathCount;
-  int32_t runNow;                   // the run's start as a time value
+  int64_t runNow;                   // the run's start, seconds since 1970 (past 2038 too)
   DomainStats* lastCreated;         // domain whose next reference the next new one takes
 };
 extern HitPreparationState HitPrep;

@@ -34,10 +34,14 @@
 
 namespace {
 
-constexpr int32_t kFutureLimit = 7776000;  // 90 days
+constexpr int64_t kFutureLimit = 7776000;  // 90 days
 constexpr int32_t kDaySeconds = 86400;
-constexpr int kFirstLogYear = 1902;  // the years whole in 32-bit seconds from 1970
-constexpr int kLastLogYear = 2037;
+// Dates are read from 1970 to the year 9999; a hit is kept only when its
+// time fits the statistics' 32-bit times, which the database stores and
+// its loader checks: 1970-01-01 to 2038-01-19 03:14:07.
+constexpr int kFirstLogYear = 1970;
+constexpr int kLastLogYear = 9999;
+constexpr int64_t kLastHitTime = INT32_MAX;
 constexpr const char* kRootLevel = "root-level";
 
 bool StartsWithNoCase(const char* text, const char* prefix) {
@@ -54,7 +58,7 @@ const LogDayMemo& LogDayOf(LogDayMemo& memo, const char* date) {
   std::tm when{};
   memo.valid = ParseDateText(date, &when, kDateOrderMDY) && when.tm_year >= kFirstLogYear - 1900 &&
                when.tm_year <= kLastLogYear - 1900;
-  if (memo.valid) memo.start = TmToSeconds(&when);
+  if (memo.valid) memo.start = TmToSeconds64(&when);
   memo.day = when;
   if (n < sizeof memo.text) memcpy(memo.text, date, n + 1);
   else memo.text[0] = 0;
@@ -197,7 +201,7 @@ void CountWebcasts(RunContext& ctx, LogEntry* e, const std::tm& when, int status
       if (!d) continue;
       d->webcast = 1;
     }
-    if (ctx.hitTime > HitPrep.runNow + kFutureLimit || ApplyAdvancedFilters(d, e, ctx.clientKey)) {
+    if (int64_t{ctx.hitTime} > HitPrep.runNow + kFutureLimit || ApplyAdvancedFilters(d, e, ctx.clientKey)) {
       ++d->ignoredHits;
       continue;
     }
@@ -373,7 +377,9 @@ void StartHitPreparation() {
 
   LowerUrlAfterScheme(s.siteurl, HitPrep.lowerSiteUrl, sizeof HitPrep.lowerSiteUrl);
   HitPrep.vhostPathCount = VhostPathCount(s.vhostpath.first);
-  HitPrep.runNow = NowSeconds();
+  std::tm now{};
+  GetLocalNow(&now);
+  HitPrep.runNow = TmToSeconds64(&now);
   ResetLookupTables();
 }
 
@@ -397,30 +403,41 @@ DomainStats* PrepareHit(RunContext& ctx, DomainStats* domain, LogEntry* e, int w
   // 3. Time.
   std::tm when{};
   bool dated = false;
+  // A line whose time the statistics cannot hold (before 1970, after the
+  // 32-bit times end) is rejected and counted; it never reaches a list.
+  auto rejectTime = [&](bool notADay) {
+    if (tally) {
+      ++tally->unrecognised;
+      if (!notADay) ++tally->timeOutOfRange;
+      if (d) ++tally->badLines;
+    } else {
+      ++gRunCounters.unrecognised_lines;
+      if (!notADay) ++gRunCounters.times_out_of_range;
+      CountDomainBadLine(d);
+    }
+  };
   if (e->date && e->date[0]) {
     // A day the calendar does not have is a bad line: it never borrows the
     // previous line's time nor rolls into another day. (Impossible clocks
     // are refused when the line is parsed.)
-    // So is a year the run's 32-bit times cannot hold (before 1902, after 2037).
     const LogDayMemo& day = LogDayOf(ctx.day, e->date);
     if (!day.valid) {
-      if (tally) {
-        ++tally->unrecognised;
-        if (d) ++tally->badLines;
-      } else {
-        ++gRunCounters.unrecognised_lines;
-        CountDomainBadLine(d);
-      }
+      // A year outside 1970-9999 is read as a date too, just not kept.
+      rejectTime(day.day.tm_mday == 0);
       return nullptr;
     }
     when = day.day;
     if (e->time) ParseClockText(e->time, &when);
     // What TmToSeconds gives: the clock fields added to the day's start.
-    const int64_t seconds = day.start + 3600LL * when.tm_hour + 60LL * when.tm_min + when.tm_sec;
-    ctx.hitTime = static_cast<int32_t>(std::clamp<int64_t>(seconds, INT32_MIN, INT32_MAX));
+    int64_t seconds = day.start + 3600LL * when.tm_hour + 60LL * when.tm_min + when.tm_sec;
+    seconds += s.time_adjust;
+    if (seconds < 0 || seconds > kLastHitTime) {
+      rejectTime(false);
+      return nullptr;
+    }
+    ctx.hitTime = static_cast<int32_t>(seconds);
     dated = true;
     if (s.time_adjust != 0) {
-      ctx.hitTime += s.time_adjust;
       SecondsToTm(ctx.hitTime, &when, 1);
       FormatDateMDY(&when, e->date_buffer, sizeof e->date_buffer, 1);
       e->date = e->date_buffer;
@@ -442,6 +459,10 @@ DomainStats* PrepareHit(RunContext& ctx, DomainStats* domain, LogEntry* e, int w
     }
   }
   if (!dated) {
+    if (ctx.hitTime < 0) {
+      rejectTime(false);
+      return nullptr;
+    }
     SecondsToTm(ctx.hitTime, &when, 1);
     FormatDate(ctx.hitTime, e->date_buffer, sizeof e->date_buffer, kDateOrderMDY, '/', 1, 1);
     e->date = e->date_buffer;
@@ -484,11 +505,13 @@ DomainStats* PrepareHit(RunContext& ctx, DomainStats* domain, LogEntry* e, int w
       return nullptr;
     }
   }
-  if (ctx.hitTime != 0 && (ctx.hitTime > HitPrep.runNow + kFutureLimit ||
-                       (s.date != 1 && (ctx.hitTime < RangeStart || static_cast<int64_t>(ctx.hitTime) >=
-                                                                    static_cast<int64_t>(RangeEnd) + kDaySeconds)))) {
+  const bool future = ctx.hitTime != 0 && int64_t{ctx.hitTime} > HitPrep.runNow + kFutureLimit;
+  if (future || (ctx.hitTime != 0 && s.date != 1 &&
+                 (ctx.hitTime < RangeStart ||
+                  static_cast<int64_t>(ctx.hitTime) >= static_cast<int64_t>(RangeEnd) + kDaySeconds))) {
     ++ignored;
     ++(tally ? tally->dateRangeSkips : gRunCounters.date_range_skips);
+    if (future) ++(tally ? tally->futureSkips : gRunCounters.future_skips);
     return nullptr;
   }
   if (ApplyAdvancedFilters(d, e, ctx.clientKey)) {

@@ -7,6 +7,7 @@
 #include "engine/logentry.h"
 #include "engine/logformat.h"
 #include "engine/logsource.h"
+#include "engine/process.h"
 
 LogReader MainLogReader;
 
@@ -44,6 +45,7 @@ int Refill(LogReader& r, LogSource* source, const char* name) {
       r.data = ahead;
       r.offset = 0;
       r.valid = static_cast<size_t>(got);
+      r.data_has_nul = std::memchr(ahead, 0, r.valid) != nullptr;
       return got;
     }
   }
@@ -60,11 +62,16 @@ int Refill(LogReader& r, LogSource* source, const char* name) {
   }
   const int got = ReadLogSource(source, name, r.block.get() + at, static_cast<int>(want));
   if (got <= 0) return got;
+  // One pass over the block: lines are searched for NULs only in a block
+  // that has one.
+  const bool nul = std::memchr(r.block.get() + at, 0, static_cast<size_t>(got)) != nullptr;
   if (r.look_ahead) {
     r.valid += static_cast<size_t>(got);
+    r.data_has_nul = r.data_has_nul || nul;
   } else {
     r.offset = 0;
     r.valid = static_cast<size_t>(got);
+    r.data_has_nul = nul;
   }
   return got;
 }
@@ -94,6 +101,23 @@ void SkipLineEnds(LogReader& r, LogSource* source, const char* name) {
   }
 }
 
+// Consumes bytes up to the next line end and the run of line ends behind
+// it. False when the log ended first.
+bool DropRestOfLine(LogReader& r, LogSource* source, const char* name) {
+  for (;;) {
+    if (r.offset >= r.valid && Refill(r, source, name) <= 0) return false;
+    const char* p = r.data + r.offset;
+    const char* stop = r.data + r.valid;
+    const char* q = FindLineEnd(p, stop);
+    r.offset += static_cast<size_t>(q - p);
+    r.position += q - p;
+    if (q < stop) {
+      SkipLineEnds(r, source, name);
+      return true;
+    }
+  }
+}
+
 // A UTF-8 byte-order mark before the first line is no part of it.
 void SkipByteOrderMark(LogReader& r, LogSource* source, const char* name) {
   while (r.valid - r.offset < 3) {
@@ -113,6 +137,7 @@ void SkipByteOrderMark(LogReader& r, LogSource* source, const char* name) {
 void PrimeLogReader(LogReader& reader) {
   reader.offset = 0;
   reader.valid = 0;
+  reader.data_has_nul = false;
   reader.position = 0;
   reader.look_ahead = false;
   reader.look_ahead_full = false;
@@ -133,6 +158,14 @@ int ReadLogLine(LogReader& r, char* line, LogSource* source, const char* name, s
   if (r.position == 0) SkipByteOrderMark(r, source, name);
   size_t stored = 0;
   bool consumed = false;
+  bool nul = false;  // the line holds a NUL byte
+  // A line dropped whole: counted as read and rejected, once (format
+  // detection reads it again later).
+  auto countDropped = [&r] {
+    if (r.look_ahead) return;
+    ++gRunCounters.lines_read;
+    ++gRunCounters.unrecognised_lines;
+  };
   for (;;) {
     if (r.offset >= r.valid && Refill(r, source, name) <= 0) break;
     const char* p = r.data + r.offset;
@@ -141,6 +174,7 @@ int ReadLogLine(LogReader& r, char* line, LogSource* source, const char* name, s
     const char* q = FindLineEnd(p, stop);
     const size_t n = static_cast<size_t>(q - p);
     std::memcpy(line + stored, p, n);
+    if (r.data_has_nul && n && std::memchr(p, 0, n)) nul = true;
     stored += n;
     r.offset += n;
     r.position += static_cast<int64_t>(n);
@@ -148,20 +182,39 @@ int ReadLogLine(LogReader& r, char* line, LogSource* source, const char* name, s
     if (q < stop) {  // line end
       consumed = true;
       SkipLineEnds(r, source, name);
-      break;
+      if (!nul) break;
+      countDropped();
+      nul = false;
+      stored = 0;
+      consumed = false;
+      continue;
     }
     if (stored == kMaxLineChars) {
-      // The line is full: its next character is dropped and the rest comes
-      // as the next line; a line end right here simply ends the line.
+      // The line is full; a line end right here simply ends it.
       if (r.offset >= r.valid && Refill(r, source, name) <= 0) break;
       if (IsLineEnd(r.data[r.offset])) {
         SkipLineEnds(r, source, name);
-      } else {
-        ++r.offset;
-        ++r.position;
+        if (!nul) break;
+        countDropped();
+        nul = false;
+        stored = 0;
+        consumed = false;
+        continue;
       }
-      break;
+      // A longer line is dropped whole, up to its line end: a tail read as
+      // a line of its own would be a hit its sender chose.
+      const bool more = DropRestOfLine(r, source, name);
+      countDropped();
+      nul = false;
+      stored = 0;
+      consumed = false;
+      if (!more) break;
     }
+  }
+  if (nul) {  // the log's last line, without a line end
+    countDropped();
+    stored = 0;
+    consumed = false;
   }
   line[stored] = '\0';
   if (length) *length = stored;

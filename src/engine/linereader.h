@@ -31,6 +31,7 @@ struct LogReader {
   int64_t position = 0;  // bytes consumed from the current log
   bool look_ahead = false;
   bool look_ahead_full = false;  // the block could hold no more look-ahead
+  bool data_has_nul = false;     // a NUL byte is among the valid bytes of data
   char line[kLogLineBufferSize] = {};  // the line the parsers cut in place
 };
 
@@ -46,8 +47,10 @@ void ResetLogReader(LogReader& reader);
 
 // Reads the next line into `line` (kLogLineBufferSize bytes), NUL-terminated
 // in place of its first CR or LF; the run of CRs and LFs behind a line is
-// consumed with it. A longer line is cut at 10,239 characters, its next
-// character dropped and the rest delivered as the next line. 1 when any byte
+// consumed with it. A longer line is dropped whole, up to its line end, and
+// counted as a line read and rejected (outside format detection, which
+// reads the line again after it); the next line is read instead. So is a
+// line that holds a NUL byte: the parsers would read only part of it. 1 when any byte
 // was consumed (a last line without end counts), 0 at the end of the log.
 // A null `line` primes the reader and gives 0. `length`, when given, gets
 // the characters stored.

@@ -38,13 +38,15 @@ bool CurrentLogRead = false;
 // The run's line counts when the current log was opened.
 int64_t LogStartLines = 0;
 int64_t LogStartUnrecognised = 0;
+int64_t LogStartOutOfRange = 0;
 
 // Logs in which no line was recognised, told once the run knows whether it
 // writes a report (an earlier one is then left as it was).
 std::vector<std::string> UnrecognisedLogs;
 
-// A plain log cut while it was read (a copytruncate rotation) lost the lines
-// past the cut to this run: a failure, though what was read stays counted.
+// A plain log cut or rewritten while it was read (a copytruncate rotation,
+// with a writer busy behind it or not) lost the lines past the cut to this
+// run: a failure, though what was read stays counted.
 // One replaced by another file was read whole: the user is only told.
 void TellChangedLog(const LogSource* source, const char* name, int64_t lines) {
   int64_t readTo = 0, sizeNow = 0;
@@ -58,6 +60,12 @@ void TellChangedLog(const LogSource* source, const char* name, int64_t lines) {
     snprintf(reason, sizeof reason, "read to byte %lld (%lld lines), now %lld bytes long; the lines read are counted",
              static_cast<long long>(readTo), static_cast<long long>(lines), static_cast<long long>(sizeNow));
     ReportFailure(kExitInput, "log cut short while it was read", shown, reason);
+  } else if (changed == 3) {
+    snprintf(reason, sizeof reason,
+             "its first bytes changed: cut and written again; read to byte %lld (%lld lines), now %lld bytes long; "
+             "the lines read are counted",
+             static_cast<long long>(readTo), static_cast<long long>(lines), static_cast<long long>(sizeNow));
+    ReportFailure(kExitInput, "log rewritten while it was read", shown, reason);
   } else {
     snprintf(reason, sizeof reason, "the file opened was read to its end, %lld bytes (%lld lines)",
              static_cast<long long>(readTo), static_cast<long long>(lines));
@@ -71,8 +79,11 @@ void CheckFinishedLog(const LogSource* source, const char* name) {
   if (gSettings.realtimeinterval <= 0) TellChangedLog(source, name, lines);
   if (source && source->damage[0]) {
     ReportDamagedLog(name, source->damage, lines);
-  } else if (lines > 0 && (LogFormatCode == kFormatUnknown ||
-                           gRunCounters.unrecognised_lines - LogStartUnrecognised >= lines)) {
+  } else if (const int64_t outOfRange = gRunCounters.times_out_of_range - LogStartOutOfRange;
+             lines > 0 && (LogFormatCode == kFormatUnknown ||
+                           (lines > outOfRange &&
+                            gRunCounters.unrecognised_lines - LogStartUnrecognised - outOfRange >= lines - outOfRange))) {
+    // Lines read whose times the statistics cannot hold were recognised.
     char shown[1024];
     snprintf(shown, sizeof shown, "%s", name ? name : "");
     MaskUrlPassword(shown);
@@ -180,6 +191,7 @@ DomainStats* ReadNextLogLine(RunContext& ctx, DomainStats* domain, const char* c
     ++gRunCounters.logs_opened;
     LogStartLines = gRunCounters.lines_read;
     LogStartUnrecognised = gRunCounters.unrecognised_lines;
+    LogStartOutOfRange = gRunCounters.times_out_of_range;
     ctx.hitTime = ParseSixDigitDate(PathFileName(name));
     LogFormatCode = kFormatUnknown;
     DetectLogFormat(ctx.fields, source, entry, name);

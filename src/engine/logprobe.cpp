@@ -96,6 +96,16 @@ int64_t ProbeLogFile(const char* name, int* format, int* first_date, int* field_
   // Silent: the run tells about a log it cannot open when it reads it.
   LogSource* source = TryOpenLogSource(name, &size);
   if (!source) return -1;
+  // A statistics database is known by its magic, not by its lines (which
+  // hold NUL bytes, and so are no lines a log reader takes).
+  if (IsDatabaseFile(name)) {
+    CloseLogSource(source, name);
+    if (format) *format = kFormatDatabase;
+    if (first_date) *first_date = 0;
+    if (field_count) *field_count = 0;
+    LogFormatCode = kFormatUnknown;
+    return size;
+  }
   LogEntry entry;
   LineFields fields;
   DetectLogFormat(fields, source, &entry, name);

@@ -1,8 +1,10 @@
 #include "engine/logsource.h"
 
 #include <bzlib.h>
+#include <fcntl.h>
 #include <minizip/unzip.h>
 #include <sys/stat.h>
+#include <unistd.h>
 #include <zlib.h>
 
 #include <algorithm>
@@ -26,6 +28,8 @@ constexpr size_t kLogNameSize = 1024;  // room for an expanded log name
 // Compressed logs are read this much at a time, so that the bytes before
 // damage reach the reader (a call that meets damage gives none of its own).
 constexpr int kCompressedChunk = 16384;
+// The first bytes of a plain log kept to tell it rewritten while read.
+constexpr size_t kHeadBytes = 4096;
 
 // Catalogue ids used here.
 constexpr int kMsgRemoteLog = 911;   // "Processing remote Log %s"
@@ -228,13 +232,24 @@ LogSource* TryOpenLogSource(const char* name, int64_t* size) {
     source->handle = BZ2_bzopen(path, "rb");
   } else {
     source->kind = LogSourceKind::kGzip;
-    source->handle = gzopen(path, "rb");
+    // Opened by descriptor: the reads compare the file's size with it, and
+    // the first bytes are kept to compare at the end.
+    const int fd = open(path, O_RDONLY | O_CLOEXEC);
+    if (fd >= 0) {
+      char head[kHeadBytes];
+      const ssize_t got = pread(fd, head, sizeof head, 0);
+      if (got > 0) source->head.assign(head, static_cast<size_t>(got));
+      source->handle = gzdopen(fd, "rb");
+      if (source->handle) source->fd = fd;
+      else close(fd);
+    }
   }
   if (!source->handle) {
     delete source;
     return nullptr;
   }
   if (size && source->kind != LogSourceKind::kZip) *size = GetLogDataSize(path);
+  if (source->fd >= 0) fstat(source->fd, &st);  // the file opened, whatever the name leads to now
   source->path = path;
   source->device = static_cast<uint64_t>(st.st_dev);
   source->inode = static_cast<uint64_t>(st.st_ino);
@@ -303,6 +318,12 @@ int ReadSourceBytes(LogSource* source, char* buffer, int size, char* damage) {
       int got = 0;
       int last = 0;
       if (gzdirect(gz)) {  // a plain log: one call
+        // A file shorter than what was read of it was cut under the reader.
+        struct stat st;
+        const int64_t at = gzoffset(gz);
+        if (source->fd >= 0 && source->cut_at.load(std::memory_order_relaxed) < 0 && fstat(source->fd, &st) == 0 &&
+            st.st_size < at)
+          source->cut_at.store(at, std::memory_order_relaxed);
         last = got = gzread(gz, buffer, static_cast<unsigned>(size));
         if (got < 0) got = 0;
       } else {
@@ -391,8 +412,9 @@ int TakeLogSourceBlock(LogSource* source, const char* name, const char** data) {
   return TakeAhead(source, nullptr, 0, data);
 }
 
-int LogSourceChanged(const LogSource* source, int64_t* read_to, int64_t* size_now) {
+int LogSourceChanged(const LogSource* source, int64_t* read_to, int64_t* size_now, int64_t* cut_at) {
   *read_to = *size_now = 0;
+  if (cut_at) *cut_at = -1;
   if (!source || source->path.empty() || source->kind != LogSourceKind::kGzip || !source->handle) return 0;
   auto gz = static_cast<gzFile>(source->handle);
   // Compressed data cut short is told as damage; a plain log just ends.
@@ -401,9 +423,22 @@ int LogSourceChanged(const LogSource* source, int64_t* read_to, int64_t* size_no
   struct stat st;
   if (stat(source->path.c_str(), &st) != 0) return 2;
   *size_now = st.st_size;
+  const int64_t cut = source->cut_at.load(std::memory_order_relaxed);
+  if (cut >= 0) {
+    if (cut_at) *cut_at = cut;
+    return 1;
+  }
   if (static_cast<uint64_t>(st.st_dev) != source->device || static_cast<uint64_t>(st.st_ino) != source->inode)
     return 2;
-  return st.st_size < *read_to ? 1 : 0;
+  if (st.st_size < *read_to) return 1;
+  // The same file, long enough: its first bytes tell whether it is still
+  // the content that was read.
+  if (source->fd >= 0 && !source->head.empty()) {
+    std::string now(source->head.size(), '\0');
+    const ssize_t got = pread(source->fd, now.data(), now.size(), 0);
+    if (got != static_cast<ssize_t>(now.size()) || now != source->head) return 3;
+  }
+  return 0;
 }
 
 void ResumeLogSource(LogSource* source) {

@@ -3,6 +3,7 @@
 // opened; reading and closing follow it.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <string>
 
@@ -30,6 +31,14 @@ struct LogSource {
   std::string path;
   uint64_t device = 0;
   uint64_t inode = 0;
+  // A plain local log: its descriptor (the gzFile's own), its first bytes
+  // as they were at the open, and where the reading was when a read found
+  // the file shorter than that (-1 while it never was). Every read of the
+  // file compares; the end compares the first bytes again, so that a file
+  // cut and written again past the reading is told too.
+  int fd = -1;
+  std::string head;
+  std::atomic<int64_t> cut_at{-1};
 };
 
 // Why a local log path cannot be a log at all (a directory, a FIFO, a
@@ -65,11 +74,15 @@ int TakeLogSourceBlock(LogSource* source, const char* name, const char** data);
 int ReadLogSource(LogSource* source, const char* name, char* buffer, int size);
 
 // How a local log changed while it was read, once its reader met the end:
-// 1 when it is shorter now than where the reading ended (it was cut, as a
-// copytruncate rotation does), 2 when its name leads to another file now
-// (the file opened was read to its end), else 0. *read_to is where the
-// reading ended in the file, *size_now the size the name has now.
-int LogSourceChanged(const LogSource* source, int64_t* read_to, int64_t* size_now);
+// 1 when it was cut (a read found it shorter than what was read so far, or
+// it is shorter now than where the reading ended, as a copytruncate
+// rotation does), 3 when its first bytes are not those it had when it was
+// opened (cut and written again past the reading), 2 when its name leads
+// to another file now (the file opened was read to its end), else 0.
+// *read_to is where the reading ended in the file, *size_now the size the
+// name has now, *cut_at (when given) where the reading was when the cut was
+// seen (-1 when it was seen only at the end).
+int LogSourceChanged(const LogSource* source, int64_t* read_to, int64_t* size_now, int64_t* cut_at = nullptr);
 
 // Closes and frees the source (its read-ahead stopped first); nothing for a
 // null source.

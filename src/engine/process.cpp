@@ -3,6 +3,7 @@
 #include <sys/time.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <memory>
@@ -123,13 +124,25 @@ void WarnDatabaseRangeSkips(const char* database_path) {
   ReportWarning(what, file, nullptr);
 }
 
+// Hits dropped as dated more than 90 days after the run's start: a database
+// would never take them later either, so the run says so once.
+void WarnFutureSkips(const char* database_path) {
+  if (gRunCounters.future_skips == 0) return;
+  char file[1040], what[160];
+  MakeDatabaseFileName(database_path, file, sizeof file);
+  snprintf(what, sizeof what, "%d hit%s dated more than 90 days after now (in the future) not added",
+           gRunCounters.future_skips, gRunCounters.future_skips == 1 ? "" : "s");
+  ReportWarning(what, file, nullptr);
+}
+
 // Why a run that read its logs produced no data.
 void ShowNoDataMessage() {
   char buffer[4000];
   if (gRunCounters.date_range_skips != 0) {
     char range_start[64], range_end[64], first[64], last[64];
     FormatDateTime(RangeStart, range_start, sizeof range_start);
-    FormatDateTime(RangeEnd + 86399, range_end, sizeof range_end);
+    FormatDateTime(static_cast<int32_t>(std::min<int64_t>(int64_t{RangeEnd} + 86399, INT32_MAX)), range_end,
+                   sizeof range_end);
     FormatLogTimes(first, last, sizeof first);
     const char* format = GetCatalogString(670);
     if (!format) return;
@@ -151,6 +164,8 @@ const char* NoHitCause() {
   const RunCounters& c = gRunCounters;
   if (c.lines_read == 0) return "the logs hold no line";
   if (c.date_range_skips != 0) return "every hit is outside the date range";
+  if (c.times_out_of_range != 0 && c.times_out_of_range == c.unrecognised_lines)
+    return "every line is dated before 1970 or after 2038-01-19 03:14:07, which the statistics cannot hold";
   if (c.zero_byte_skips != 0) return "every hit was removed by -ignorezerobyte";
   if (c.filter_skips != 0) return "every hit was removed by the filters";
   if (NoClientLines != 0) return "no line names a client";
@@ -178,6 +193,7 @@ void FailNoHits(const char* const* names, int count) {
 // Saves the run's domains into the database path, unless nothing new came.
 void SaveRunDatabase(const char* database_path) {
   WarnDatabaseRangeSkips(database_path);
+  WarnFutureSkips(database_path);
   if (gRunCounters.db_dropped) {
     ShowMessage("The database %s was not used in this run, so it is not saved over.", database_path);
   } else if (gRunCounters.logs_damaged != 0) {

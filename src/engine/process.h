@@ -62,6 +62,11 @@ struct RunCounters {
   int unrecognised_lines = 0;
   int db_range_skips = 0;
   int date_range_skips = 0;
+  // Of date_range_skips: hits more than 90 days after the run's start.
+  int future_skips = 0;
+  // Of unrecognised_lines: times before 1970 or past 2038-01-19 03:14:07,
+  // which the statistics and the database cannot hold.
+  int times_out_of_range = 0;
   int zero_byte_skips = 0;
   int filter_skips = 0;
   int logs_opened = 0;

@@ -1,8 +1,16 @@
 #include "engine/w3c_export.h"
 
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <string>
+
+#include "common/confined_output.h"
+#include "common/pathtokens.h"
+#include "common/run_failures.h"
 
 #include "common/dates.h"
 #include "common/debuglog.h"
@@ -20,8 +28,14 @@ constexpr size_t kMaxEscapedUrl = 9999;
 struct W3CExportState {
   FILE* file = nullptr;
   bool failed = false;  // a write failed; the close reports it
+  int error = 0;        // errno of the first failed write
   std::string line;
   char url[kMaxEscapedUrl + 1] = {};
+  char givenName[kPathTokenBufferSize] = "";  // the name the option was given
+  // The export is written under "<name>.tmp", renamed when whole.
+  char finalName[kPathTokenBufferSize] = "";
+  char tempName[kPathTokenBufferSize + 8] = "";
+  int tempSlot = -1;
 };
 W3CExportState gExport;
 
@@ -52,17 +66,17 @@ void W3CWriteNumber(std::string& out, long long value) {
 // The columns of an exported line, in order: the name the field list gives
 // each, how its value is written and the entry field it comes from.
 struct W3CColumn {
-  enum Kind : uint8_t { kDate, kText, kUriStem, kUriQuery, kNumber };
+  enum Kind : uint8_t { kDate, kTime, kText, kUriStem, kUriQuery, kNumber };
   const char* name;
   Kind kind;
-  char* LogEntry::*text;                  // kDate, kText, kUriStem
+  char* LogEntry::*text;                  // kDate, kTime, kText, kUriStem
   long long (*number)(const LogEntry&);  // kNumber
 };
 
 // The query column follows the stem: both come from the one escaped URL.
 constexpr W3CColumn kW3CColumns[] = {
     {"date", W3CColumn::kDate, &LogEntry::date, nullptr},
-    {"time", W3CColumn::kText, &LogEntry::time, nullptr},
+    {"time", W3CColumn::kTime, &LogEntry::time, nullptr},
     {"s-ip", W3CColumn::kText, &LogEntry::vhost, nullptr},
     {"c-ip", W3CColumn::kText, &LogEntry::client, nullptr},
     {"cs-username", W3CColumn::kText, &LogEntry::user, nullptr},
@@ -88,6 +102,14 @@ void W3CWriteLine(std::string& out, const LogEntry& entry) {
       case W3CColumn::kDate: {
         char date[16];
         out += W3CFormatDate(entry.*column.text, date, sizeof date);
+        break;
+      }
+      case W3CColumn::kTime: {
+        // The clock alone: a common log's time carries its zone (" +0000").
+        const char* time = entry.*column.text;
+        const size_t n = time ? strspn(time, "0123456789:.") : 0;
+        if (n == 0) out += '-';
+        else out.append(time, n);
         break;
       }
       case W3CColumn::kText:
@@ -134,23 +156,83 @@ int WriteHeader(FILE* file) {
   return ok;
 }
 
+void NoteWriteFailure() {
+  if (!gExport.failed) gExport.error = errno;
+  gExport.failed = true;
+}
+
+// Closes the export: renamed into place when whole, its temporary removed
+// otherwise (a stopped run keeps the file it would have replaced). 0 when
+// it could not be written, which is told with the file and the reason.
 int CloseExport() {
   if (!gExport.file) return 1;
-  int ok = !gExport.failed;
-  if (fclose(gExport.file) != 0) ok = 0;
-  gExport.file = nullptr;
-  gExport.failed = false;
-  gExport.line.clear();
-  gExport.line.shrink_to_fit();
+  W3CExportState& x = gExport;
+  if (fflush(x.file) != 0 || fsync(fileno(x.file)) != 0) NoteWriteFailure();
+  if (fclose(x.file) != 0) NoteWriteFailure();
+  x.file = nullptr;
+  const bool whole = !x.failed && GetProcessStatus() == 0;
+  if (whole && RenameOutput(x.tempName, x.finalName) != 0) NoteWriteFailure();
+  int ok = 1;
+  if (!whole || x.failed) {
+    RemoveOutput(x.tempName);
+    if (x.failed) {
+      ReportFailure(kExitOutput, "cannot write W3C export", x.finalName,
+                    x.error ? strerror(x.error) : "write failed");
+      ok = 0;
+    }
+  } else {
+    AddWrittenFile(x.finalName);
+  }
+  ForgetRunTemp(x.tempSlot);
+  x.tempSlot = -1;
+  x.failed = false;
+  x.error = 0;
+  x.line.clear();
+  x.line.shrink_to_fit();
   return ok;
 }
 
+// Opens "<path>.tmp" for the export (tokens expanded, through the
+// confinement of a web run). Null when it cannot be: told with the reason.
+FILE* OpenExport(const char* path) {
+  W3CExportState& x = gExport;
+  snprintf(x.finalName, sizeof x.finalName, "%s", path);
+  ExpandPathTokens(x.finalName, nullptr, sizeof x.finalName);
+  snprintf(x.tempName, sizeof x.tempName, "%s.tmp", x.finalName);
+  ForgetRunTemp(x.tempSlot);
+  x.tempSlot = RegisterRunTemp(x.tempName);
+  const int fd = OpenOutputFd(x.tempName, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+  FILE* file = fd < 0 ? nullptr : fdopen(fd, "w");
+  if (!file) {
+    const int error = errno;
+    if (fd >= 0) close(fd);
+    RemoveOutput(x.tempName);
+    ForgetRunTemp(x.tempSlot);
+    x.tempSlot = -1;
+    ReportFailure(kExitOutput, "cannot write W3C export", x.finalName, strerror(error));
+  }
+  return file;
+}
+
 }  // namespace
+
+void SetW3CExportName(const char* name) {
+  snprintf(gExport.givenName, sizeof gExport.givenName, "%s", name ? name : "");
+}
 
 char* W3CExportPath(const char* outPath, char* out, size_t size) {
   if (!out || size == 0) return out;
   out[0] = 0;
   if (!outPath) return out;
+  if (gExport.givenName[0]) {
+    char expanded[kPathTokenBufferSize];
+    snprintf(expanded, sizeof expanded, "%s", gExport.givenName);
+    ExpandPathTokens(expanded, nullptr, sizeof expanded);
+    if (strcmp(outPath, gExport.givenName) == 0 || strcmp(outPath, expanded) == 0) {
+      snprintf(out, size, "%s", outPath);
+      return out;
+    }
+  }
   const char* dot = std::strrchr(outPath, '.');
   if (!dot) {
     snprintf(out, size, "%s", outPath);
@@ -213,7 +295,7 @@ int WriteW3CLog(const char* path, LogEntry* entry) {
   if (!entry) {
     if (!path || !*path) return CloseExport();
     CloseExport();
-    FILE* file = OpenOutputFile(path, "w");
+    FILE* file = OpenExport(path);
     if (!file) {
       DebugPrintf("W3C export: cannot create '%s'", path);
       return 0;
@@ -221,7 +303,7 @@ int WriteW3CLog(const char* path, LogEntry* entry) {
     gExport.file = file;
     gExport.failed = false;
     gExport.line.reserve(4096);
-    if (!WriteHeader(file)) gExport.failed = true;
+    if (!WriteHeader(file)) NoteWriteFailure();
     return !gExport.failed;
   }
   if (!gExport.file) {
@@ -235,7 +317,7 @@ int WriteW3CLog(const char* path, LogEntry* entry) {
 
   ClearLogEntry(entry);
   if (fwrite(out.data(), 1, out.size(), gExport.file) != out.size()) {
-    gExport.failed = true;
+    NoteWriteFailure();
     return 0;
   }
   return 1;

@@ -24,9 +24,12 @@ int ExportW3CHit(LogEntry* entry, int status);
 // 1 while an export file is open.
 int IsW3CExportOpen();
 
-// The export path of a run: `out` with everything from its last '.' replaced
-// by ".log" (unchanged without a '.'). Returns out.
+// The export path of a run: the name given with the option when `out` is
+// still that name, else `out` with everything from its last '.' replaced by
+// ".log" (unchanged without a '.'). Returns out.
 char* W3CExportPath(const char* outPath, char* out, size_t size);
+// The name the export option was given (nullptr or "" for none).
+void SetW3CExportName(const char* name);
 
 // "MM/DD/YYYY" as "YYYY-MM-DD"; "-" for an absent or malformed date.
 // Returns out.

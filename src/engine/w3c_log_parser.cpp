@@ -68,6 +68,26 @@ int FieldIndex(const ColumnShift& s, int column) {
   return column < kLogTokenCount ? column : 0;
 }
 
+// A W3C time field: "-" (none) or h[h]:mm[:ss[.fraction]] inside a day.
+// Anything else ("-1:00:00", "1e9:0:0") is no time a server wrote.
+bool IsW3CTime(const char* text) {
+  if (!text || !text[0] || IsDash(text)) return true;
+  if (!ValidClockText(text)) return false;
+  const char* p = text;
+  int digits = 0;
+  while (IsDigit(*p)) ++p, ++digits;
+  if (digits < 1 || digits > 2 || *p != ':') return false;
+  for (int part = 0; part < 2 && *p == ':'; ++part) {
+    if (!IsDigit(p[1]) || !IsDigit(p[2])) return false;
+    p += 3;
+  }
+  if (*p == '.') {
+    ++p;
+    while (IsDigit(*p)) ++p;
+  }
+  return *p == '\0';
+}
+
 }  // namespace
 
 int ParseW3CLine(LineFields& f, char* line, LogEntry* entry) {
@@ -139,6 +159,7 @@ int ParseW3CLine(LineFields& f, char* line, LogEntry* entry) {
 
   entry->client = column(kSlotClient);
   entry->time = column(kSlotTime);
+  if (!IsW3CTime(entry->time)) return 0;
   entry->status = column(kSlotStatus);
   entry->url = DashAbsent(column(kSlotUrl));
   entry->agent = DashAbsent(column(kSlotAgent));

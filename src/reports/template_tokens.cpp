@@ -289,6 +289,13 @@ struct TokenOut {
   }
 };
 
+// Bytes per day as a whole number: a saturated total stays at the top of
+// the range instead of wrapping to nothing.
+int64_t BytesPerDay(int64_t bytes, double days) {
+  const double perDay = static_cast<double>(bytes) / days;
+  return perDay >= 9.2e18 ? INT64_MAX : static_cast<int64_t>(perDay);
+}
+
 // The domain's period as the per-day and per-hour tokens divide by it.
 struct DomainPeriod {
   explicit DomainPeriod(const DomainStats* d)
@@ -511,7 +518,7 @@ int TrafficTokens(DomainStats* d, const std::string& name, const std::string&, i
       return put(text);
     }
     if (Whole(tail, "DAILY")) {
-      FormatByteAmount(static_cast<int64_t>(bytes / calendarDays), text, sizeof text);
+      FormatByteAmount(BytesPerDay(bytes, calendarDays), text, sizeof text);
       return put(text);
     }
     if (Whole(tail, "SPEED") || Whole(tail, "PERCENT")) {
@@ -536,7 +543,7 @@ int TrafficTokens(DomainStats* d, const std::string& name, const std::string&, i
     return put(text);
   }
   if (Whole(name, "BYTES_DAILY")) {
-    FormatByteAmount(static_cast<int64_t>(d->bytes / calendarDays), text, sizeof text);
+    FormatByteAmount(BytesPerDay(d->bytes, calendarDays), text, sizeof text);
     return put(text);
   }
   if (Whole(name, "BYTES_SPEED") || Whole(name, "BYTES_PERCENT")) {

@@ -210,12 +210,13 @@ int OptIncludeSettings(OptionContext& ctx) {
 }
 
 int OptConvertToW3C(OptionContext& ctx) {
-  if (gServices.request_w3c_export) gServices.request_w3c_export();
   ctx.value_optional = true;
-  if (const char* path = ctx.RestOfLine()) {
+  const char* path = ctx.RestOfLine();
+  if (path) {
     SetText(ctx.record->out, path);
     ctx.UseValue();
   }
+  if (gServices.request_w3c_export) gServices.request_w3c_export(path ? ctx.record->out : nullptr);
   return 2;
 }
 

@@ -72,7 +72,8 @@ struct OptionServices {
   // missing or failed (the process then ends with status 1).
   int (*run_schedule)(int number) = nullptr;
   void (*print_version)() = nullptr;
-  void (*request_w3c_export)() = nullptr;  // the next run writes a W3C log
+  // The next run writes a W3C log, under `name` when one is given.
+  void (*request_w3c_export)(const char* name) = nullptr;
   int (*read_profile)(const char* path, SettingsRecord* record) = nullptr;
   int (*load_settings)(const char* path, SettingsRecord* record) = nullptr;
   int (*include_settings)(const char* path, SettingsRecord* record) = nullptr;

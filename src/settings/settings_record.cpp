@@ -188,8 +188,10 @@ void SetDefaultSettings(SettingsRecord* r, int language_flag) {
   r->remoteloginon = 0;
 
   CopyText(r->out, "report/index.html");
+  // Without a home folder there is no default cache file (never one at "/").
   const char* home = std::getenv("HOME");
-  std::snprintf(r->dnrfile, sizeof r->dnrfile, "%s/.vtx45.dnr.cache", home ? home : "");
+  if (home && home[0]) std::snprintf(r->dnrfile, sizeof r->dnrfile, "%s/.vtx45.dnr.cache", home);
+  else r->dnrfile[0] = '\0';
   SetSummaryTemplate(r, r->AnalysisMode == kAnalysisModeStreaming ? "Streaming" : "Web");
   CopyText(r->language, "English");
 

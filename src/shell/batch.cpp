@@ -22,6 +22,7 @@
 #include "engine/database.h"
 #include "engine/process.h"
 #include "common/checked_output.h"
+#include "common/confined_output.h"
 #include "shell/run_locks.h"
 #include "shell/frontend.h"
 #include "common/catalogue.h"
@@ -101,7 +102,13 @@ std::string ExpandedFolderOf(const char* path) {
 int LockRunFiles(const SettingsRecord* settings, const char* out) {
   std::string folder = ExpandedFolderOf(out);
   if (folder.empty()) folder = "./";
-  return LockRun(folder.c_str(), RunDatabaseFile(settings).c_str());
+  // The database is locked by the file it is, whatever link names it (a
+  // web run follows no link out of its folders, not even for a lock).
+  const std::string database = RunDatabaseFile(settings);
+  char file[kMaxPathText];
+  if (IsOutputConfined()) snprintf(file, sizeof file, "%s", database.c_str());
+  else ResolveDatabaseLink(database.c_str(), file, sizeof file);
+  return LockRun(folder.c_str(), database.empty() ? "" : file);
 }
 
 // Makes the folders of the report and of the database; 0 when one cannot be
@@ -192,6 +199,12 @@ int StartReportRun(int console_echo) {
     return 0;
   }
   if (!CheckOutputsSpareInputs(settings, gInputLogs.names, gInputLogs.count, W3CExportFlag != 0)) return 0;
+  // A database the run could never save is refused before any work.
+  if (const std::string database = RunDatabaseFile(settings); !database.empty())
+    if (const char* refusal = DatabaseWriteRefusal(database.c_str())) {
+      ReportFailure(kExitDatabase, "cannot save statistics database", database.c_str(), refusal);
+      return 0;
+    }
   if (!MakeRunFolders(settings, out)) {
     RemoveMadeFolders();
     return 0;

@@ -1,6 +1,8 @@
 #include "shell/log_compress.h"
 
 #include <bzlib.h>
+#include <fcntl.h>
+#include <unistd.h>
 #include <zlib.h>
 
 #include <cerrno>
@@ -67,6 +69,28 @@ int64_t FileSize(const char* path) {
   return size < 0 ? 0 : size;
 }
 
+// A temporary file registered with the stop handler while it lives.
+class TempSlot {
+ public:
+  explicit TempSlot(const char* path) : slot_(RegisterRunTemp(path)) {}
+  ~TempSlot() { ForgetRunTemp(slot_); }
+  TempSlot(const TempSlot&) = delete;
+  TempSlot& operator=(const TempSlot&) = delete;
+
+ private:
+  int slot_;
+};
+
+// On disk before it takes the final name: a crash leaves the log and the
+// old name, never a name over unwritten data.
+bool SyncFile(const char* path) {
+  const int fd = open(path, O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return false;
+  const bool ok = fsync(fd) == 0;
+  close(fd);
+  return ok;
+}
+
 // The reason of the last failed call, or `fallback` when errno has none.
 const char* Reason(int error, const char* fallback) { return error ? strerror(error) : fallback; }
 
@@ -82,20 +106,27 @@ const char* CompressOne(const char* name, int kind, char* block) {
     CloseLogSource(source, name);
     return strerror(ENAMETOOLONG);
   }
+  // Written under "<target>.tmp", known to the stop handler, and renamed
+  // once whole: a stop or a failure never leaves a cut archive under the
+  // name a pattern or a rotation trusts.
+  char temp[kMaxPathText + 8];
+  snprintf(temp, sizeof temp, "%s.tmp", target);
+  TempSlot slot(temp);
   gzFile gz = nullptr;
   BZFILE* bz = nullptr;
   FILE* bz_file = nullptr;  // held here, so a failed write can still free bzip2's state
   int bz_error = BZ_OK;
   errno = 0;
   if (kind == kCompressGzip) {
-    gz = gzopen(target, "wb6");
-  } else if ((bz_file = fopen(target, "wb")) != nullptr) {
+    gz = gzopen(temp, "wb6");
+  } else if ((bz_file = fopen(temp, "wb")) != nullptr) {
     bz = BZ2_bzWriteOpen(&bz_error, bz_file, 6, 0, 30);
     if (!bz) fclose(bz_file);
   }
   if (!gz && !bz) {
     const int error = errno;
     CloseLogSource(source, name);
+    remove(temp);
     return Reason(error, "cannot create the compressed file");
   }
   int64_t read_total = 0;
@@ -151,16 +182,24 @@ const char* CompressOne(const char* name, int kind, char* block) {
   CloseLogSource(source, name);
   if (GetProcessStatus() != 0) {
     ShowStatus("Stopped");
-    remove(target);
+    remove(temp);
     return "stopped";
   }
   errno = 0;
-  if (!failed && kind == kCompressBzip2 && !AppendSizeTrailer(target, read_total)) {
+  if (!failed && kind == kCompressBzip2 && !AppendSizeTrailer(temp, read_total)) {
     error = errno;
     failed = "write error";
   }
+  if (!failed && !SyncFile(temp)) {
+    error = errno;
+    failed = "write error";
+  }
+  if (!failed && rename(temp, target) != 0) {
+    error = errno;
+    failed = "cannot rename the compressed file into place";
+  }
   if (failed) {
-    remove(target);  // never leave a truncated copy behind
+    remove(temp);  // never leave a truncated copy behind
     return Reason(error, failed);
   }
   int64_t out_size = FileSize(target);

@@ -1,4 +1,5 @@
 #include "shell/startup.h"
+#include "engine/w3c_export.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -154,7 +155,10 @@ void StopRunOnOutputFailure() {
   if (GetProcessStatus() == 0) SetProcessStatus(kStatusCantWriteReport);
 }
 
-void RequestW3CExport() { W3CExportFlag = 1; }
+void RequestW3CExport(const char* name) {
+  W3CExportFlag = 1;
+  SetW3CExportName(name);
+}
 
 // What the shared helpers read of the settings and of the run's data (the
 // path tokens of its first and last day).

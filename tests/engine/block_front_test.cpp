@@ -58,8 +58,8 @@ TEST_F(BlockReading, CountsEveryLineAsOneThreadDoes) {
       {"lines across block edges", Lines(0, 4000), 4000},
       {"last line without its end", Lines(0, 300) + Line(300, ""), 301},
       {"CRLF ends and blank lines", Lines(0, 300, "\r\n") + "\r\n\n" + Lines(300, 200, "\r\n"), 500},
-      // Cut into pieces of 10,239 characters, each a line no parser takes.
-      {"a block of one huge line", Lines(0, 100) + huge + Lines(100, 100), 203},
+      // Dropped whole: one line read and rejected, on either path.
+      {"a block of one huge line", Lines(0, 100) + huge + Lines(100, 100), 201},
       {"a header line between blocks", Lines(0, 400) + "#comment: a header line\n" + Lines(400, 400), 801},
       {"bad lines and impossible dates",
        Lines(0, 200) + "garbage line\n" +

@@ -221,3 +221,60 @@ TEST_F(DatabaseRoundTrip, AWebRunNeverSavesThroughALink) {
   EXPECT_TRUE(IsDatabaseFile((start + "/stats.vdb").c_str()));
   EXPECT_EQ(testsupport::FilesIn(start), (std::vector<std::string>{"stats.vdb", "sub"}));
 }
+
+// A database named through a link is saved beside the file the link points
+// at (relative links from the link's folder, chains too): the link stays a
+// link, and the new file keeps the old one's mode.
+TEST_F(DatabaseRoundTrip, ALinkedDatabaseIsSavedAtItsTargetWithItsMode) {
+  FeedFixture();
+  ASSERT_NE(domain, nullptr);
+  TempDir dir;
+  ASSERT_EQ(mkdir(dir.file("real").c_str(), 0755), 0);
+  const std::string target = dir.file("real/stats.vdb");
+  ASSERT_TRUE(testsupport::WriteFile(target, "old"));
+  ASSERT_EQ(chmod(target.c_str(), 0600), 0);
+  ASSERT_EQ(symlink("real/stats.vdb", dir.file("hop.vdb").c_str()), 0);
+  ASSERT_EQ(symlink(dir.file("hop.vdb").c_str(), dir.file("link.vdb").c_str()), 0);
+  const mode_t mask = umask(022);
+  EXPECT_EQ(SaveDatabaseFile(domain, dir.file("link.vdb").c_str()), 1);
+  umask(mask);
+  struct stat st;
+  ASSERT_EQ(lstat(dir.file("link.vdb").c_str(), &st), 0);
+  EXPECT_TRUE(S_ISLNK(st.st_mode));
+  ASSERT_EQ(lstat(dir.file("hop.vdb").c_str(), &st), 0);
+  EXPECT_TRUE(S_ISLNK(st.st_mode));
+  ASSERT_EQ(stat(target.c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 07777, 0600u);
+  EXPECT_TRUE(IsDatabaseFile(target.c_str()));
+  EXPECT_EQ(testsupport::FilesIn(dir.file("real")), (std::vector<std::string>{"stats.vdb"}));
+  char resolved[1024];
+  ResolveDatabaseLink(dir.file("link.vdb").c_str(), resolved, sizeof resolved);
+  EXPECT_EQ(std::string(resolved), dir.file("real/stats.vdb"));
+
+  // A web run still saves below its start folder only: a link out of it
+  // leaves its target untouched.
+  char real[PATH_MAX];
+  ASSERT_NE(realpath(dir.path().c_str(), real), nullptr);
+  const std::string start = std::string(real) + "/real";
+  ASSERT_EQ(symlink(dir.file("outside.vdb").c_str(), (start + "/out.vdb").c_str()), 0);
+  SetOutputConfinement({start});
+  EXPECT_EQ(SaveDatabaseFile(domain, (start + "/out.vdb").c_str()), 0);
+  ClearOutputConfinement();
+  EXPECT_FALSE(testsupport::FileExists(dir.file("outside.vdb")));
+}
+
+// What the run refuses before any work: a database without write permission
+// (frozen, also for root), or in a folder that cannot take its new file.
+TEST(DatabaseWriteRefusal, FrozenDatabasesAreRefused) {
+  TempDir dir;
+  const std::string file = dir.file("stats.vdb");
+  EXPECT_EQ(DatabaseWriteRefusal(file.c_str()), nullptr);  // not there yet
+  ASSERT_TRUE(testsupport::WriteFile(file, "db"));
+  EXPECT_EQ(DatabaseWriteRefusal(file.c_str()), nullptr);
+  ASSERT_EQ(chmod(file.c_str(), 0444), 0);
+  const char* why = DatabaseWriteRefusal(file.c_str());
+  ASSERT_NE(why, nullptr);
+  EXPECT_NE(std::string(why).find("not writable (mode 0444)"), std::string::npos) << why;
+  ASSERT_EQ(symlink(file.c_str(), dir.file("link.vdb").c_str()), 0);
+  EXPECT_NE(DatabaseWriteRefusal(dir.file("link.vdb").c_str()), nullptr);
+}

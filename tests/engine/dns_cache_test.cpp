@@ -197,8 +197,44 @@ TEST_F(DnsCacheTest, MissingOrUnwritableFileLeavesTheCacheAsItIs) {
   EXPECT_EQ(cache.Count(), 0);
   cache.Add(Ip("10.0.0.1"), "com.a", nullptr);
   std::snprintf(gSettings.dnrfile, sizeof gSettings.dnrfile, "%s", dir_.file("no/such/dir/cache").c_str());
+  ClearRunFailures();
+  testing::internal::CaptureStderr();
   EXPECT_EQ(cache.Save(), 1);
+  std::string told = testing::internal::GetCapturedStderr();
   EXPECT_FALSE(testsupport::FileExists(gSettings.dnrfile));
+  // A warning naming the file and why; the run's status stays.
+  EXPECT_NE(told.find("xvltx: warning: cannot save DNS cache: " + dir_.file("no/such/dir/cache") +
+                      ": No such file or directory"),
+            std::string::npos)
+      << told;
+  EXPECT_EQ(RunExitStatus(), kExitOk);
+
+  // No cache file named and no HOME: nothing written anywhere, said once.
+  const char* home = getenv("HOME");
+  const std::string saved = home ? home : "";
+  unsetenv("HOME");
+  SetDefaultSettings(&gSettings, 0);
+  if (home) setenv("HOME", saved.c_str(), 1);
+  EXPECT_STREQ(gSettings.dnrfile, "");
+  testing::internal::CaptureStderr();
+  EXPECT_EQ(cache.Save(), 1);
+  told = testing::internal::GetCapturedStderr();
+  EXPECT_NE(told.find("xvltx: warning: DNS cache not saved"), std::string::npos) << told;
+  ClearRunFailures();
+}
+
+// The cache is written under "<name>.tmp" and renamed: a cache that cannot
+// be renamed into place (a folder there) stays as it was, with no temporary.
+TEST_F(DnsCacheTest, ASaveThatCannotBeRenamedLeavesNoTemporary) {
+  CKDNSCache cache(kDNSListIncr, false);
+  cache.Add(Ip("10.0.0.1"), "com.a", nullptr);
+  ASSERT_EQ(mkdir(gSettings.dnrfile, 0755), 0);
+  testing::internal::CaptureStderr();
+  cache.Save();
+  const std::string told = testing::internal::GetCapturedStderr();
+  EXPECT_NE(told.find("xvltx: warning: cannot save DNS cache: "), std::string::npos) << told;
+  EXPECT_FALSE(testsupport::FileExists(std::string(gSettings.dnrfile) + ".tmp"));
+  ClearRunFailures();
 }
 
 TEST(DnsHostNames, OnlyPlainHostNamesPass) {

@@ -263,6 +263,7 @@ TEST_F(HitPrepTest, LineWithoutDateKeepsThePreviousTime) {
 // the time of the day before it.
 TEST_F(HitPrepTest, EachLineGetsItsOwnDay) {
   DomainStats* d = Start();
+  HitPrep.runNow = int64_t{INT32_MAX} * 2;  // no date here is in the future
   struct Case {
     const char* date;
     const char* time;
@@ -276,7 +277,12 @@ TEST_F(HitPrepTest, EachLineGetsItsOwnDay) {
       {"02/30/2002", "10:00:00", 0, nullptr},
       {"03/11/2002", "10:00:00", 1015840800, "Monday"},
       {"01/01/1901", "10:00:00", 0, nullptr},
-      {"01/01/2038", "10:00:00", 0, nullptr},
+      {"12/31/1969", "23:59:59", 0, nullptr},
+      {"01/01/1970", "00:00:01", 1, "Thursday"},
+      {"01/19/2038", "03:14:07", INT32_MAX, "Tuesday"},
+      {"01/19/2038", "03:14:08", 0, nullptr},
+      {"03/10/2040", "10:00:00", 0, nullptr},
+      {"12/31/9999", "23:59:59", 0, nullptr},
       {"03/11/2002", "10:00:00", 1015840800, "Monday"},
   };
   int counted = 0;
@@ -294,7 +300,47 @@ TEST_F(HitPrepTest, EachLineGetsItsOwnDay) {
   EXPECT_EQ(d->hits, counted);
   EXPECT_EQ(Hits(d->wkday, "Sunday"), 3u);
   EXPECT_EQ(Hits(d->wkday, "Monday"), 3u);
-  EXPECT_EQ(gRunCounters.unrecognised_lines, 3);
+  EXPECT_EQ(gRunCounters.unrecognised_lines, 6);
+  // All but the calendar's missing day are dates the statistics cannot hold.
+  EXPECT_EQ(gRunCounters.times_out_of_range, 5);
+  EXPECT_EQ(d->firstDay, 1);
+}
+
+// A time adjustment cannot carry a hit out of the years the statistics hold.
+TEST_F(HitPrepTest, AdjustedTimesStayInsideTheStoredRange) {
+  gSettings.time_adjust = -7200;
+  DomainStats* d = Start();
+  EXPECT_EQ(Feed({.date = "01/01/1970", .time = "01:00:00"}), nullptr);
+  EXPECT_EQ(Feed({.date = "01/01/1970", .time = "03:00:00"}), d);
+  EXPECT_EQ(ctx.hitTime, 3600);
+  EXPECT_EQ(gRunCounters.times_out_of_range, 1);
+  EXPECT_GE(d->firstDay, 0);
+}
+
+// With the clock past 2038 the future limit still holds: earlier hits count,
+// and a hit far ahead is skipped (and counted as such), never all of them.
+TEST_F(HitPrepTest, AClockPast2038KeepsTheFutureLimit) {
+  DomainStats* d = Start();
+  std::tm now{};
+  now.tm_year = 2040 - 1900;
+  now.tm_mon = 2;
+  now.tm_mday = 10;
+  HitPrep.runNow = TmToSeconds64(&now);
+  ASSERT_GT(HitPrep.runNow, int64_t{INT32_MAX});
+  EXPECT_EQ(Feed({.date = "03/10/2030"}), d);
+  EXPECT_EQ(Feed({.date = "03/10/2037"}), d);
+  EXPECT_EQ(d->hits, 2);
+  EXPECT_EQ(gRunCounters.future_skips, 0);
+  // A date past what the statistics hold is one rejected line.
+  EXPECT_EQ(Feed({.date = "03/09/2040"}), nullptr);
+  EXPECT_EQ(gRunCounters.times_out_of_range, 1);
+
+  // A clock of today: a hit 100 days ahead is in the future.
+  d = Start();
+  char date[16];
+  FormatDate(NowSeconds() + 100 * 86400, date, sizeof date, 0, '/', 1, 1);
+  EXPECT_EQ(Feed({.date = date}), nullptr);
+  EXPECT_EQ(gRunCounters.future_skips, 1);
 }
 
 TEST_F(HitPrepTest, TimeAdjustRewritesTheDate) {

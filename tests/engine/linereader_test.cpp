@@ -8,6 +8,7 @@
 #include "engine/logentry.h"
 #include "engine/logformat.h"
 #include "engine/logsource.h"
+#include "engine/process.h"
 #include "support/test_support.h"
 
 using testsupport::TempDir;
@@ -73,16 +74,75 @@ TEST(LineReader, LineEnds) {
   }
 }
 
-TEST(LineReader, LongLineIsCutAndItsNextCharacterDropped) {
-  std::string longline;
-  for (int i = 0; i < 20000; ++i) longline += static_cast<char>('a' + i % 26);
-  const ReadResult r = ReadAllOf(longline + "\nnext\n");
-  ASSERT_EQ(r.lines.size(), 3u);
-  EXPECT_EQ(r.lines[0], longline.substr(0, 10239));
-  EXPECT_EQ(r.lines[1], longline.substr(10240));
-  EXPECT_EQ(r.lines[1].size(), 20000u - 10240u);
-  EXPECT_EQ(r.lines[2], "next");
-  EXPECT_EQ(r.position, static_cast<int64_t>(longline.size() + 6));
+// A line longer than the buffer is dropped whole with its line ends and
+// counted once as a rejected line: no tail of it is ever a line (a client
+// could choose a whole forged hit there). Also at the end of the log, and
+// never during format detection, whose lines are read again.
+TEST(LineReader, LongLineIsDroppedWholeAndCountedOnce) {
+  std::string longline(10240, 'x');
+  const std::string forged = "6.6.6.6 - - [10/Mar/2026:10:00:00 +0000] \"GET /forged HTTP/1.0\" 200 1";
+  struct Case {
+    const char* name;
+    std::string bytes;
+    Lines lines;
+    int dropped;
+  } cases[] = {
+      {"forged tail", "a\n" + longline + forged + "\r\nnext\n", {"a", "next"}, 1},
+      {"one over the limit", longline + "\nnext", {"next"}, 1},
+      {"ten megabytes", std::string(10 << 20, 'y') + "\n" + longline + "z\nlast\n", {"last"}, 2},
+      {"at the end without line end", "a\n" + longline + forged, {"a"}, 1},
+  };
+  for (const Case& c : cases) {
+    for (const bool detect : {false, true}) {
+      gRunCounters = RunCounters{};
+      const ReadResult r = ReadAllOf(c.bytes, detect);
+      EXPECT_EQ(r.lines, c.lines) << c.name;
+      EXPECT_EQ(r.position, static_cast<int64_t>(c.bytes.size())) << c.name;
+      EXPECT_EQ(gRunCounters.unrecognised_lines, c.dropped) << c.name << " detect " << detect;
+      EXPECT_EQ(gRunCounters.lines_read, c.dropped) << c.name;
+    }
+  }
+  gRunCounters = RunCounters{};
+}
+
+// A NUL byte costs its line alone, counted once as rejected: a hole of NULs
+// at the start or inside a log, a NUL in the first line, in the last line
+// without end, and in a line cut across refills.
+TEST(LineReader, ALineWithANulIsDroppedAndCountedOnce) {
+  using namespace std::string_literals;
+  // 87 lines of 9,000 bytes: the next line crosses the first refill (786,432).
+  std::string before;
+  for (int i = 0; i < 87; ++i) before += std::string(9000, 'b') + "\n";
+  Lines beforeLines(87, std::string(9000, 'b'));
+  auto with = [&beforeLines](std::initializer_list<std::string> more) {
+    Lines all = beforeLines;
+    all.insert(all.end(), more);
+    return all;
+  };
+  struct Case {
+    const char* name;
+    std::string bytes;
+    Lines lines;
+    int dropped;
+  } cases[] = {
+      {"hole at the start", std::string(5000, '\0') + "first\nsecond\n", {"second"}, 1},
+      {"hole inside", "a\n" + std::string(5000, '\0') + "\nb\n", {"a", "b"}, 1},
+      {"in the first line", "fi\0rst\nsecond\nthird\n"s, {"second", "third"}, 1},
+      {"last line without end", "a\nb\0"s, {"a"}, 1},
+      {"behind a refill", before + std::string(5000, 'c') + "\0tail\nc\n"s, with({"c"}), 1},
+      {"before a refill", before + std::string(3000, 'c') + "\0"s + std::string(2000, 'c') + "\nc\n", with({"c"}), 1},
+      {"none", "a\nb\n", {"a", "b"}, 0},
+  };
+  for (const Case& c : cases) {
+    for (const bool detect : {false, true}) {
+      gRunCounters = RunCounters{};
+      const ReadResult r = ReadAllOf(c.bytes, detect);
+      EXPECT_EQ(r.lines, c.lines) << c.name;
+      EXPECT_EQ(r.position, static_cast<int64_t>(c.bytes.size())) << c.name;
+      EXPECT_EQ(gRunCounters.unrecognised_lines, c.dropped) << c.name << " detect " << detect;
+    }
+  }
+  gRunCounters = RunCounters{};
 }
 
 TEST(LineReader, LineOfExactlyTheLimitEndsNormally) {

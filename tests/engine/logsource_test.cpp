@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <memory>
 #include <string>
 #include <vector>
@@ -140,6 +142,35 @@ TEST(LogSource, PathChecks) {
   EXPECT_EQ(StatLogPath("report.html"), 0);
   EXPECT_EQ(StatLogPath(dir.file("report.html").c_str()), 0);
   EXPECT_NE(StatLogPath(dir.file("missing/report.html").c_str()), 0);
+}
+
+// Each read compares the file's size with what was read: a cut seen by one
+// read is told at the end even when the file has grown past the reading
+// again with the same first bytes. A log that only grows is no change.
+TEST(LogSource, ACutSeenByAnyReadIsToldAtTheEnd) {
+  TempDir dir;
+  const std::string path = dir.file("access.log");
+  std::string text;
+  for (int i = 0; i < 400; ++i) text += "line " + std::to_string(i) + " of the first content\n";
+  for (const bool cut : {true, false}) {
+    SCOPED_TRACE(cut);
+    ASSERT_TRUE(WriteFile(path, text));
+    LogSource* source = OpenLogSource(path.c_str(), nullptr);
+    ASSERT_NE(source, nullptr);
+    char buffer[4096];
+    ASSERT_EQ(ReadLogSource(source, path.c_str(), buffer, sizeof buffer), 4096);
+    if (cut) {
+      ASSERT_EQ(truncate(path.c_str(), 0), 0);
+      ReadLogSource(source, path.c_str(), buffer, sizeof buffer);  // may still give buffered bytes
+    }
+    ASSERT_TRUE(WriteFile(path, text + text));  // written again, longer, same start
+    while (ReadLogSource(source, path.c_str(), buffer, sizeof buffer) > 0) {
+    }
+    int64_t readTo = 0, sizeNow = 0;
+    EXPECT_EQ(LogSourceChanged(source, &readTo, &sizeNow), cut ? 1 : 0);
+    EXPECT_EQ(sizeNow, static_cast<int64_t>(2 * text.size()));
+    CloseLogSource(source, path.c_str());
+  }
 }
 
 TEST(LogProbe, SizeFormatAndFailures) {

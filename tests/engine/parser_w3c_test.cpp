@@ -200,3 +200,22 @@ TEST(W3CLogParser, AgentJoinStaysInsideTheLine) {
     EXPECT_EQ(parsed.result, 0) << line;
   }
 }
+
+// A time no server writes rejects its line; the times a server does write,
+// fractions of a second and an absent time included, are read.
+TEST(W3CLogParser, TimesOutsideADayRejectTheLine) {
+  struct Case {
+    const char* time;
+    int result;
+  } cases[] = {
+      {"13:55:36", 1}, {"0:00", 1}, {"23:59:60", 1}, {"13:55:36.250", 1}, {"-", 1},
+      {"-1:00:00", 0}, {"1e9:0:0", 0}, {"24:00:00", 0}, {"12:60:00", 0}, {"123:00:00", 0},
+      {"12:00:00x", 0}, {"12:5:00", 0}, {"+1:00:00", 0},
+  };
+  for (const Case& c : cases) {
+    LineFields fields;
+    const Parsed p = ParseAfter(fields, {"#Fields: date time c-ip cs-method cs-uri-stem sc-status"},
+                                std::string("2023-10-10 ") + c.time + " 10.0.0.1 GET /a 200");
+    EXPECT_EQ(p.result, c.result) << c.time;
+  }
+}

@@ -99,14 +99,28 @@ TEST_F(RunOverFiles, EveryRunEndsWithTheProgressReset) {
 
 namespace {
 
-// What the first progress call does to the log being read.
+// What the first progress call does to the log being read: cut it, cut it
+// and write it again (a busy writer behind a copytruncate), or put another
+// file in its place.
 std::string ChangedLog;
 std::string Replacement;
+std::string Rewrite;
 
 int ChangeLogOnce(int permille, int, const char*, double) {
   if (permille < 0 || ChangedLog.empty()) return 0;
-  if (Replacement.empty()) EXPECT_EQ(truncate(ChangedLog.c_str(), 0), 0);
-  else EXPECT_EQ(rename(Replacement.c_str(), ChangedLog.c_str()), 0);
+  if (!Replacement.empty()) {
+    EXPECT_EQ(rename(Replacement.c_str(), ChangedLog.c_str()), 0);
+  } else {
+    EXPECT_EQ(truncate(ChangedLog.c_str(), 0), 0);
+    if (!Rewrite.empty()) {
+      FILE* f = fopen(ChangedLog.c_str(), "r+");
+      EXPECT_NE(f, nullptr);
+      if (f) {
+        EXPECT_EQ(fwrite(Rewrite.data(), 1, Rewrite.size(), f), Rewrite.size());
+        fclose(f);
+      }
+    }
+  }
   ChangedLog.clear();
   return 0;
 }
@@ -165,6 +179,55 @@ TEST_F(RunOverFiles, ALogCutOrReplacedWhileReadIsTold) {
     }
     FreeAllDomains();
   }
+  ClearRunFailures();
+  SetDefaultSettings(&gSettings, 0);
+}
+
+// Cut and at once written again past where the reading was: no read finds
+// the file shorter, but its first bytes are another content's. Told as a
+// failure with how far it was read, with one thread or several.
+TEST_F(RunOverFiles, ALogCutAndWrittenAgainWhileReadIsTold) {
+  SetDefaultSettings(&gSettings, 0);
+  gSettings.date = 1;  // every date
+  std::string text, again;
+  for (int i = 0; i < 20000; ++i) {
+    text += "10.0.0." + std::to_string(i % 200) + " - - [10/Oct/2023:13:55:36 +0000] \"GET /page" +
+            std::to_string(i % 50) + ".html HTTP/1.1\" 200 100\n";
+    again += "10.0.9." + std::to_string(i % 200) + " - - [11/Oct/2023:13:55:36 +0000] \"GET /new" +
+             std::to_string(i % 50) + ".html HTTP/1.1\" 200 100\n";
+  }
+  const char* saved = getenv("XVLTX_THREADS");
+  const std::string threadsBefore = saved ? saved : "";
+  for (const char* threads : {"1", "8"}) {
+    SCOPED_TRACE(threads);
+    setenv("XVLTX_THREADS", threads, 1);
+    const std::string log = dir_.file("access.log");
+    ASSERT_TRUE(WriteFile(log, text));
+    ChangedLog = log;
+    Replacement.clear();
+    Rewrite = again + again;
+    ClearRunFailures();
+    ptrs_ = {log.c_str()};
+    ProcessParams params;
+    params.log_names = ptrs_.data();
+    params.log_count = 1;
+    params.progress = ChangeLogOnce;
+    params.query_run = 1;
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(RunProcess(&params), 0);
+    const std::string err = testing::internal::GetCapturedStderr();
+    EXPECT_TRUE(ChangedLog.empty());
+    EXPECT_EQ(RunExitStatus(), kExitInput);
+    EXPECT_NE(err.find(": " + log + ": "), std::string::npos) << err;
+    EXPECT_TRUE(err.find("xvltx: log rewritten while it was read: ") != std::string::npos ||
+                err.find("xvltx: log cut short while it was read: ") != std::string::npos)
+        << err;
+    EXPECT_NE(err.find("read to byte "), std::string::npos) << err;
+    FreeAllDomains();
+  }
+  Rewrite.clear();
+  if (saved) setenv("XVLTX_THREADS", threadsBefore.c_str(), 1);
+  else unsetenv("XVLTX_THREADS");
   ClearRunFailures();
   SetDefaultSettings(&gSettings, 0);
 }

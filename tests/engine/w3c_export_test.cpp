@@ -108,6 +108,12 @@ TEST(W3CExport, DatesAndPaths) {
   EXPECT_STREQ(W3CExportPath("/out/report.html", out, sizeof out), "/out/report.log");
   EXPECT_STREQ(W3CExportPath("/out/report", out, sizeof out), "/out/report");
   EXPECT_STREQ(W3CExportPath("a.b.pdf", out, sizeof out), "a.b.log");
+  // A name given with the option is used as it is while it is the output.
+  SetW3CExportName("exp.w3c");
+  EXPECT_STREQ(W3CExportPath("exp.w3c", out, sizeof out), "exp.w3c");
+  EXPECT_STREQ(W3CExportPath("r/index.html", out, sizeof out), "r/index.log");
+  SetW3CExportName(nullptr);
+  EXPECT_STREQ(W3CExportPath("exp.w3c", out, sizeof out), "exp.log");
 }
 
 // Whatever the fields hold, every hit is one line of fifteen columns.
@@ -207,7 +213,8 @@ TEST(W3CExport, ExportedRunReadsBackAsTheSameHits) {
     };
     const std::string agent = plus(a.agent);
     EXPECT_EQ(b.date, a.date);
-    EXPECT_EQ(b.time, plus(a.time));
+    // The time column holds the clock alone, without the common log's zone.
+    EXPECT_EQ(b.time, a.time.substr(0, a.time.find(' ')));
     EXPECT_EQ(b.client, a.client);
     EXPECT_EQ(b.url, a.url);
     EXPECT_EQ(b.status, a.status);

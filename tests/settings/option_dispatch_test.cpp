@@ -381,7 +381,7 @@ int RecordRun(int n) {
   calls.push_back("run " + std::to_string(n));
   return n != 4;  // schedule 4 fails
 }
-void RecordW3C() { calls.push_back("w3c"); }
+void RecordW3C(const char* name) { calls.push_back(std::string("w3c ") + (name ? name : "-")); }
 }  // namespace
 
 TEST_F(Dispatch, ActingOptionsCallTheirServices) {
@@ -405,7 +405,7 @@ TEST_F(Dispatch, ActingOptionsCallTheirServices) {
   EXPECT_EQ(counts, (std::vector<int>{2, 2, 2, 2, 1, 2, 1, 2}));
   // A missing number or a failed schedule end the process with status 1.
   EXPECT_EQ(calls, (std::vector<std::string>{"read a.vxs", "load b.vxs", "save c.vxs", "run 3", "exit 0", "exit 1",
-                                              "run 4", "exit 1", "version", "exit 0", "w3c"}));
+                                              "run 4", "exit 1", "version", "exit 0", "w3c w.log"}));
   EXPECT_NE(out.find("xvltx: bad value for option -runschedule: -runschedule: expected the number of a schedule (see xvltx -h)\n"),
             std::string::npos) << out;
   EXPECT_NE(out.find("xvltx: cannot run schedule: 4\n"), std::string::npos) << out;

@@ -785,11 +785,13 @@ std::string FieldsAtBufferSizes() {
 TEST(DamagedInput, LongFieldsHugeCountsAndFarDatesStayInBounds) {
   TempDir dir;
   const std::string huge = " 9223372036854775807 \"-\" \"Mozilla/5.0\"\n";
-  // One visitor spans more than a century (seconds past 2^31), and a byte count of 2^63-1
-  // comes three times: totals stop at the largest count.
+  // Dates before 1970 are lines the statistics cannot hold: rejected. A byte
+  // count of 2^63-1 comes three times: totals stop at the largest count.
   const std::string far = "10.0.0.9 - - [01/Jan/1902:10:00:00 +0000] \"GET /a.html HTTP/1.0\" 200" + huge +
                           "10.0.0.9 - - [01/Jun/2026:23:59:59 +0000] \"GET /b.html HTTP/1.0\" 200" + huge +
-                          "10.0.0.9 - - [15/Jun/1969:10:00:00 +0000] \"GET /c.zip HTTP/1.0\" 200" + huge;
+                          "10.0.0.9 - - [15/Jun/1969:10:00:00 +0000] \"GET /c.zip HTTP/1.0\" 200" + huge +
+                          "10.0.0.9 - - [02/Jun/2026:10:00:00 +0000] \"GET /c.zip HTTP/1.0\" 200" + huge +
+                          "10.0.0.9 - - [01/Jan/1970:00:00:01 +0000] \"GET /d.html HTTP/1.0\" 200" + huge;
   ASSERT_TRUE(WriteFile(dir.file("far.log"), far));
   ASSERT_TRUE(WriteFile(dir.file("long.log"), FieldsAtBufferSizes()));
   // Date fields that are numbers but no date the run can hold.
@@ -817,6 +819,7 @@ TEST(DamagedInput, LongFieldsHugeCountsAndFarDatesStayInBounds) {
   };
   const std::string far_csv = csv_of("far.log");
   EXPECT_EQ(CsvRow(far_csv, "Total Hits"), 3);
+  EXPECT_EQ(CsvRow(far_csv, "Invalid Log Entries"), 2);
   EXPECT_NE(far_csv.find("Total Megabytes\t8,796,093,022,208.00"), std::string::npos);  // 2^63-1 bytes
   const std::string w3c_csv = csv_of("w3c.log");
   EXPECT_EQ(CsvRow(w3c_csv, "Total Hits"), 2);

@@ -45,7 +45,7 @@ TEST(OutputsSpareInputs, AnOutputOverALogIsRefusedBeforeAnyWork) {
        "the DNS cache would replace a log: " + dir.file("b.log") + ": it is the log b.log"},
       {{"-database_active", "-database_file", "access.log", "-o", "r/index.html", "b.log"},
        "the statistics database would replace a log: access.log: the file there is a log"},
-      {{"-convert_to_w3c", "w.html", "b.log"}, "the W3C export would replace a log: w.log: the file there is a log"},
+      {{"-convert_to_w3c", "w.log", "b.log"}, "the W3C export would replace a log: w.log: the file there is a log"},
   };
   for (const Case& c : cases) {
     Output r = RunOn(c.args, dir.path());
