@@ -521,6 +521,33 @@ bool HasLogMarker(const char* word) {
          std::strstr(word, ".bz2") || strcasestr(word, ".zip");
 }
 
+// Whether a chain or the settings table knows the word as an option, as
+// RunChain would find it (without running it).
+bool ChainKnows(const OptionEntry* chain, const char* name) {
+  for (const OptionEntry* entry = chain; entry->name; ++entry) {
+    if (entry->prefix_length == 0 && !entry->handler) {
+      if (entry->members && ChainKnows(entry->members, name)) return true;
+    } else if (entry->prefix_length == 0 ? OptionNameIs(name, entry->name) : PrefixMatches(name, *entry)) {
+      return true;
+    }
+  }
+  return false;
+}
+
+// "-q" after "-o": a forgotten value, not a report named "-q".
+bool IsOptionName(const char* word) {
+  if (!IsOptionWord(word) || !std::isalpha(static_cast<unsigned char>(word[1]))) return false;
+  return ChainKnows(kFirstChain, word + 1) || ChainKnows(kSecondChain, word + 1) || FindSettingRow(word + 1);
+}
+
+void RefuseOptionAsValue(const char* option, const char* value) {
+  char what[160];
+  std::snprintf(what, sizeof what, "option %s takes a value, not the option", option);
+  char reason[200];
+  std::snprintf(reason, sizeof reason, "give %s its value (see xvltx -h)", option);
+  ReportFailure(kExitSettings, what, value, reason);
+}
+
 }  // namespace
 
 const char* OptionContext::RestOfLine() {
@@ -596,6 +623,8 @@ int ParseSettingOption(int argc, const char* const* argv, const char* raw_line, 
   if (known) {
     if (command_line && count >= 2 && !ctx.value_optional && !ctx.Value())
       ReportFailure(kExitSettings, "option needs a value", option, "see xvltx -h");
+    else if (command_line && ctx.used_values > 0 && IsOptionName(ctx.Value()))
+      RefuseOptionAsValue(option, ctx.Value());
     return count;
   }
   LastOptionUnknown = 1;

@@ -172,6 +172,10 @@ int StartReportRun(int console_echo) {
   ReportWritten = false;
   MadeFolders.clear();
   ReportFolderMade.clear();
+  // What -o means is settled before anything is read or made.
+  const bool writes_report =
+      !W3CExportFlag && !(settings->database_active && settings->database_file[0] && settings->database_no_report);
+  if (gInputLogs.count > 0 && writes_report && !SettleReportOutput(settings)) return 0;
   // Folders named by the log's first or last day are made once the logs
   // are read; before that only the folders above them are.
   const std::string known(settings->out, KnownBeforeRunDayTokens(settings->out));
