@@ -226,6 +226,17 @@ void RegisterRunFolder(const char* path) {
 
 void ForgetRunFolder() { RunFolderState.store(0); }
 
+void RemoveRunFolder() {
+  if (RunFolderState.load() != 2) return;
+  const int folder = ::open(RunFolderPath, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+  if (folder >= 0) {
+    EmptyFolderAt(folder, 0);
+    ::close(folder);
+  }
+  ::rmdir(RunFolderPath);
+  RunFolderState.store(0);
+}
+
 void InstallStopHandlers() {
   struct sigaction action{};
   action.sa_handler = OnStopSignal;

@@ -49,6 +49,9 @@ void ForgetRunTemp(int slot);
 // touched). One at a time; Forget once the run is over.
 void RegisterRunFolder(const char* path);
 void ForgetRunFolder();
+// Removes the registered folder with everything in it, as a stop would (a
+// run that failed), and forgets it.
+void RemoveRunFolder();
 
 // SIGINT and SIGTERM stop the run: the registered files are removed (a
 // database not yet renamed into place stays as it was), "interrupted" is told

@@ -221,6 +221,8 @@ int StartReportRun(int console_echo) {
   ConsoleEchoFlag = console_echo;
   RunAnalysis();
   ConsoleEchoFlag = 0;
+  // A run without its report leaves no folder of its own behind.
+  if (!ReportWritten) RemoveRunFolder();
   ForgetRunFolder();
   UnlockRun();
   // Folders of a failed run that stayed empty go again; ones with files stay.
@@ -290,7 +292,7 @@ void FinishRun(int status, ProcessParams* /*params*/) {
   CloseCheckedOutputs();
   // A run without hits writes no report; a step after it that fails leaves
   // the report written.
-  ReportWritten = status == 0 && gRunTotals.hits > 0 && RunExitStatus() != kExitOutput;
+  ReportWritten = status == 0 && gRunTotals.hits > 0 && !OutputWritingFailed() && GetProcessStatus() == 0;
   // Nothing is compressed, deleted, uploaded or mailed after a run that
   // failed, even one that went to its end with errors.
   PostProcessReport(status != 0 || RunExitStatus() != kExitOk);
