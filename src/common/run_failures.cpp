@@ -172,10 +172,33 @@ void WriteStderr(const char* text) {
   }
 }
 
+// Set while the process serves (-http, -server): a stop is its normal end.
+std::atomic<int> ServingMode{0};
+
+// A status line left on the terminal is blanked, so that the message starts
+// a clean line without an empty one before it. System calls only.
+void ClearStatusLineNow() {
+  int left = LastStatusLength;
+  const int mode = StatusTerminalMode.load();
+  if (left <= 0 || !(mode >= 0 ? mode != 0 : ::isatty(STDOUT_FILENO) == 1)) return;
+  static const char kBlanks[] = "                                                                ";
+  while (left > 0) {
+    const int n = left < static_cast<int>(sizeof kBlanks - 1) ? left : static_cast<int>(sizeof kBlanks - 1);
+    if (::write(STDOUT_FILENO, kBlanks, static_cast<size_t>(n)) <= 0) return;
+    left -= n;
+  }
+  if (::write(STDOUT_FILENO, "\r", 1) <= 0) return;
+}
+
 void OnStopSignal(int signal_number) {
   RemoveRunTemps();
-  WriteStderr(signal_number == SIGINT ? "\nxvltx: interrupted (SIGINT): the run stopped, its temporary files removed\n"
-                                      : "\nxvltx: interrupted (SIGTERM): the run stopped, its temporary files removed\n");
+  ClearStatusLineNow();
+  if (ServingMode.load() != 0) {
+    WriteStderr("xvltx: stopped\n");
+    ::_exit(kExitOk);
+  }
+  WriteStderr(signal_number == SIGINT ? "xvltx: interrupted (SIGINT): the run stopped, its temporary files removed\n"
+                                      : "xvltx: interrupted (SIGTERM): the run stopped, its temporary files removed\n");
   ::_exit(128 + signal_number);
 }
 
@@ -226,6 +249,8 @@ void RegisterRunFolder(const char* path) {
 
 void ForgetRunFolder() { RunFolderState.store(0); }
 
+void StopQuietlyWhenServing() { ServingMode.store(1); }
+
 void RemoveRunFolder() {
   if (RunFolderState.load() != 2) return;
   const int folder = ::open(RunFolderPath, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
@@ -247,6 +272,9 @@ void InstallStopHandlers() {
   // gives EFBIG, which every writer tells with its file, and the run ends
   // with its clean-up instead of being killed with its temporaries left.
   signal(SIGXFSZ, SIG_IGN);
+  // A reader of standard output that has gone (`| head -1`) must not end a
+  // run or a server: the write fails (EPIPE) and what it said is dropped.
+  signal(SIGPIPE, SIG_IGN);
   std::terminate_handler previous = std::set_terminate(OnTerminate);
   if (previous != OnTerminate) PreviousTerminate = previous;
 }
@@ -255,7 +283,7 @@ void StopOutOfMemory() {
   RemoveRunTemps();
   // Told once: an allocation the run stepped back from may have told it.
   if (RunExitStatus() != kExitStopped) {
-    EndStatusLine();
+    ClearStatusLineNow();
     WriteStderr("xvltx: out of memory: the run stopped, its temporary files removed\n");
   }
   ::_exit(kExitStopped);

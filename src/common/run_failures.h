@@ -59,6 +59,11 @@ void RemoveRunFolder();
 // SIGXFSZ is ignored, so that a file-size limit fails the write (EFBIG).
 void InstallStopHandlers();
 
+// A server (-http, -server) ends on SIGINT or SIGTERM as it should: the
+// same clean-up, "xvltx: stopped" on standard error, status 0. A batch run
+// keeps its 130 and 143.
+void StopQuietlyWhenServing();
+
 // Out of memory where no caller can go on (any thread): the same clean-up,
 // "out of memory" on standard error, status 6.
 [[noreturn]] void StopOutOfMemory();

@@ -31,6 +31,7 @@ void RegisterOptionServices(const OptionServices& services) { gServices = servic
 const OptionServices& RegisteredOptionServices() { return gServices; }
 
 int ActionOptionGiven = 0;
+std::string PendingSettingsSave;
 int LastOptionUnknown = 0;
 int LastOptionValueBad = 0;
 
@@ -152,6 +153,9 @@ using SettingsFileService = int (*)(const char*, SettingsRecord*);
 // Reading services give the number of lines read (0 failed); the writer
 // gives 0 when written. Failures are reported by the services themselves
 // and counted for the front end.
+constexpr char kNotSettingsFile[] =
+    "not a settings file: its first line must begin with \"#Vel\" (xvltx -saveprefs FILE writes one to start from)";
+
 int RunFileService(OptionContext& ctx, SettingsFileService hook, SettingsFileService standard,
                    bool is_writer) {
   const char* value = ctx.Value();
@@ -163,13 +167,22 @@ int RunFileService(OptionContext& ctx, SettingsFileService hook, SettingsFileSer
       ++SettingsFileFailures;
       const int error = errno;
       ReportFailure(kExitSettings, is_writer ? "cannot write settings file" : "cannot read settings file",
-                    value, error ? std::strerror(error) : "not a settings file");
+                    value, error ? std::strerror(error) : kNotSettingsFile);
     }
   }
   return 2;
 }
 
 int OptSavePrefs(OptionContext& ctx) {
+  // The command line's settings are saved once all of it is read, its logs
+  // and the options after this one included.
+  if (FromCommandLine(ctx)) {
+    if (const char* value = ctx.Value()) {
+      ctx.UseValue();
+      PendingSettingsSave = value;
+    }
+    return 2;
+  }
   return RunFileService(ctx, gServices.save_settings, SaveSettingsFile, true);
 }
 int OptPrefsFile(OptionContext& ctx) {
@@ -206,7 +219,8 @@ void AddLogName(const char* name, OptionCaller caller) {
 
 int OptLog(OptionContext& ctx) {
   if (const char* name = ctx.RestOfLine()) {
-    AddLogName(name, ctx.caller);
+    // A settings file holds an FTP password in its stored form.
+    AddLogName(ctx.raw_line ? DecodeFtpUrlPassword(name).c_str() : name, ctx.caller);
     ctx.UseValue();
   }
   return 2;
@@ -650,4 +664,19 @@ int ParseSettingOption(int argc, const char* const* argv, const char* raw_line, 
     AddLogName(name, caller);
   }
   return 1;
+}
+
+void SavePendingSettings() {
+  if (PendingSettingsSave.empty()) return;
+  const std::string path = PendingSettingsSave;
+  PendingSettingsSave.clear();
+  ActionOptionGiven = 1;
+  errno = 0;
+  if ((gServices.save_settings ? gServices.save_settings : SaveSettingsFile)(path.c_str(), &gSettings) != 0) {
+    ++SettingsFileFailures;
+    const int error = errno;
+    ReportFailure(kExitSettings, "cannot write settings file", path.c_str(), error ? std::strerror(error) : nullptr);
+    return;
+  }
+  if (OutputLevel != 0) std::printf("settings saved to %s\n", path.c_str());
 }

@@ -3,6 +3,8 @@
 // Process-wide state: the header, footer and path blocks (not reentrant).
 #pragma once
 
+#include <string>
+
 #include "common/state.h"
 #include "settings/settings_record.h"
 
@@ -24,6 +26,12 @@ int ParseSettingOption(int argc, const char* const* argv, const char* raw_line, 
 // (the program runs none without logs); LastOptionUnknown when the last
 // ParseSettingOption met an option it does not know.
 extern int ActionOptionGiven;
+// The file -saveprefs named on the command line, saved once the whole
+// command line is read (SavePendingSettings); empty without one.
+extern std::string PendingSettingsSave;
+// Saves it: "settings saved to FILE" on standard output, or the failure
+// told with status 1. A command line that only saves settings is no run.
+void SavePendingSettings();
 extern int LastOptionUnknown;
 // Set (never cleared here: the caller clears it) when an option was refused
 // to its caller, the console or the web.

@@ -228,6 +228,7 @@ int ParseFrontEndOptions(int argc, char** argv) {
     // A mistyped option stops everything before any work is done.
     if (RunExitStatus() == kExitSettings) return result;
   }
+  SavePendingSettings();
   if (CronRequested && !InstallCronEntry(1))
     ReportFailure(kExitCrontab, "cannot install the crontab line with", CrontabProgram, LastCrontabFailure());
   return result;
