@@ -32,6 +32,7 @@ const OptionServices& RegisteredOptionServices() { return gServices; }
 
 int ActionOptionGiven = 0;
 std::string PendingSettingsSave;
+SettingsRecord* PendingSettingsRecord = nullptr;
 int LastOptionUnknown = 0;
 int LastOptionValueBad = 0;
 
@@ -153,6 +154,9 @@ using SettingsFileService = int (*)(const char*, SettingsRecord*);
 // Reading services give the number of lines read (0 failed); the writer
 // gives 0 when written. Failures are reported by the services themselves
 // and counted for the front end.
+constexpr char kReadPipedDataHow[] =
+    "save the data to a file and name that file (.gz and .bz2 files are read directly)";
+
 constexpr char kNotSettingsFile[] =
     "not a settings file: its first line must begin with \"#Vel\" (xvltx -saveprefs FILE writes one to start from)";
 
@@ -180,6 +184,7 @@ int OptSavePrefs(OptionContext& ctx) {
     if (const char* value = ctx.Value()) {
       ctx.UseValue();
       PendingSettingsSave = value;
+      PendingSettingsRecord = ctx.record;
     }
     return 2;
   }
@@ -613,6 +618,13 @@ int ParseSettingOption(int argc, const char* const* argv, const char* raw_line, 
 
   if (ArgEchoFlag) DebugPrintf("Checking arg (%s)\n", argv[0]);
 
+  // "-" alone: standard input, which is read as no log (the data must be
+  // read twice, for its format and then whole).
+  if (command_line && std::strcmp(option, "-") == 0) {
+    ReportFailure(kExitInput, "standard input is not read as a log", "-", kReadPipedDataHow);
+    return 1;
+  }
+
   // A value with a line break would add lines to a saved settings file: it
   // is refused (the mail text alone is written with its breaks escaped).
   if (!raw_line && !OptionNameIs(name, "post_emailmsg")) {
@@ -672,7 +684,9 @@ void SavePendingSettings() {
   PendingSettingsSave.clear();
   ActionOptionGiven = 1;
   errno = 0;
-  if ((gServices.save_settings ? gServices.save_settings : SaveSettingsFile)(path.c_str(), &gSettings) != 0) {
+  SettingsRecord* record = PendingSettingsRecord ? PendingSettingsRecord : &gSettings;
+  PendingSettingsRecord = nullptr;
+  if ((gServices.save_settings ? gServices.save_settings : SaveSettingsFile)(path.c_str(), record) != 0) {
     ++SettingsFileFailures;
     const int error = errno;
     ReportFailure(kExitSettings, "cannot write settings file", path.c_str(), error ? std::strerror(error) : nullptr);

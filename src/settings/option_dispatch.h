@@ -29,6 +29,7 @@ extern int ActionOptionGiven;
 // The file -saveprefs named on the command line, saved once the whole
 // command line is read (SavePendingSettings); empty without one.
 extern std::string PendingSettingsSave;
+extern SettingsRecord* PendingSettingsRecord;  // the record it saves
 // Saves it: "settings saved to FILE" on standard output, or the failure
 // told with status 1. A command line that only saves settings is no run.
 void SavePendingSettings();

@@ -118,7 +118,7 @@ TEST(ExitStatus, EachFailureHasItsStatusAndOneMessage) {
       {{}, 2, "no log given"},
       {{"-o", "r2/index.html", "missing.log"}, 2, "cannot open log: missing.log: No such file or directory"},
       {{"-o", "r3/index.html", "logdir"}, 2, "logdir: is a directory"},
-      {{"-o", "r4/index.html", "pipe.log"}, 2, "pipe.log: is a FIFO"},
+      {{"-o", "r4/index.html", "pipe.log"}, 2, "pipe.log: is a pipe or device, not a log file; save the data to a file"},
       {{"-o", "r5/index.html", "garbage.log"}, 2,
        "log format not recognised: garbage.log: no line matched a known format; describe the layout with "
        "-usecustomformat"},
@@ -551,9 +551,10 @@ TEST(ReportWriting, LeftoverTemporariesOfAKilledRunAreRemoved) {
   ASSERT_EQ(RunCli({"-o", "out/index.html", "good.log"}, dir.path()).exit_code, 0);
   // What a killed run leaves (the temporaries of pages this run writes) goes;
   // anything else, however alike, stays.
-  const std::vector<std::string> leftovers = {".index.html.Ab12Cd", ".index.html.000000"};
+  const std::vector<std::string> leftovers = {".index.html.Ab12Cd", ".index.html.000000", ".index.htm.Ab12Cd",
+                                              ".Daily.gif.x1Y2z3", ".report.pdf.QQ11ww"};
   const std::vector<std::string> others = {".index.html.Ab12C", ".index.html.Ab1-Cd", ".notes.backup",
-                                           "index.html.Ab12Cd", ".index.htm.Ab12Cd", ".index.html.Ab12Cd.x"};
+                                           "index.html.Ab12Cd", ".profile.backup", ".index.html.Ab12Cd.x"};
   for (const std::string& name : leftovers) ASSERT_TRUE(WriteFile(dir.file("out/" + name), "half a page"));
   for (const std::string& name : others) ASSERT_TRUE(WriteFile(dir.file("out/" + name), "mine"));
   ASSERT_EQ(symlink("index.html", dir.file("out/.index.html.Link01").c_str()), 0);
