@@ -172,6 +172,12 @@ void WriteStderr(const char* text) {
   }
 }
 
+// Whether "out of memory" was told, and what it says of the database: state
+// 2 while the note is set.
+std::atomic<int> OutOfMemoryTold{0};
+std::atomic<int> StopDatabaseNoteState{0};
+char StopDatabaseNote[4200];
+
 // Set while the process serves (-http, -server): a stop is its normal end.
 std::atomic<int> ServingMode{0};
 
@@ -279,12 +285,29 @@ void InstallStopHandlers() {
   if (previous != OnTerminate) PreviousTerminate = previous;
 }
 
+void TellOutOfMemory() {
+  NoteFailure(kExitStopped);
+  // Once, whichever thread runs out first and however many do.
+  if (OutOfMemoryTold.exchange(1) != 0) return;
+  ClearStatusLineNow();
+  WriteStderr("xvltx: out of memory: the run stopped");
+  if (StopDatabaseNoteState.load() == 2) {
+    WriteStderr("; ");
+    WriteStderr(StopDatabaseNote);
+  }
+  WriteStderr("\n");
+  DebugLog("out of memory: the run stopped");
+}
+
+void SetStopDatabaseNote(const char* note) {
+  StopDatabaseNoteState.store(0);
+  if (!note || !*note) return;
+  std::snprintf(StopDatabaseNote, sizeof StopDatabaseNote, "%s", note);
+  StopDatabaseNoteState.store(2);
+}
+
 void StopOutOfMemory() {
   RemoveRunTemps();
-  // Told once: an allocation the run stepped back from may have told it.
-  if (RunExitStatus() != kExitStopped) {
-    ClearStatusLineNow();
-    WriteStderr("xvltx: out of memory: the run stopped, its temporary files removed\n");
-  }
+  TellOutOfMemory();
   ::_exit(kExitStopped);
 }

@@ -67,3 +67,10 @@ void StopQuietlyWhenServing();
 // Out of memory where no caller can go on (any thread): the same clean-up,
 // "out of memory" on standard error, status 6.
 [[noreturn]] void StopOutOfMemory();
+// "xvltx: out of memory: the run stopped" with the database's note, told
+// once per process whichever threads run out; the status becomes 6.
+void TellOutOfMemory();
+// What that line says of the statistics database ("the statistics database
+// X stays as it was", then "... was saved whole before") as the run learns
+// it; null or empty for none.
+void SetStopDatabaseNote(const char* note);

@@ -35,7 +35,7 @@ int32_t ReportOutOfMemory(const char* message, long sizeNeeded) {
   if (status != 0) return status;
   // Where it failed is for the debug log; the user gets one plain sentence.
   if (message) DebugPrintf("%s, needed %ld", message, sizeNeeded);
-  ReportFailure(kExitStopped, "out of memory", nullptr, "no memory was left for the statistics; the run stopped");
+  TellOutOfMemory();
   return SetProcessStatus(2);
 }
 

@@ -32,7 +32,11 @@ const char* const UsageText[kUsageEntries] = {
     "NOTE: quote wildcards (\"*.log\") so that the shell does not expand them\n",
     "\n"
      "--------- General Report Style Options\n",
-    "-d or -o or -out X   Write the report to the path X (for example report/index.html)\n",
+    "-d or -o or -out X   Write the report to the path X (for example report/index.html)\n"
+    "                     A folder (existing, ending in /, or a new name without an extension)\n"
+    "                     takes index.html (report.pdf, .rtf, .csv, .xls) inside it; without\n"
+    "                     -reportformat the extension (.pdf .rtf .csv .xls .html) picks the format;\n"
+    "                     an extension of another format than -reportformat's is refused\n",
     "-summary_template X  Use X as the HTML summary page template\n",
     "-reportformat X      Choose a new output format, (html,pdf,rtf,comma,excel) or (1..5)\n",
     "-imageformat X       Write graphs as (gif,jpeg,png,bmp) or (0..3), none for no graphs\n",

@@ -218,9 +218,12 @@ int StartReportRun(int console_echo) {
   const std::string database = RunDatabaseFile(settings);
   if (!ReportFolderMade.empty() && database.rfind(ReportFolderMade + "/", 0) != 0)
     RegisterRunFolder(ReportFolderMade.c_str());
+  // What a stop for want of memory says of the database until it is saved.
+  SetStopDatabaseNote(database.empty() ? nullptr : ("the statistics database " + database + " stays as it was").c_str());
   ConsoleEchoFlag = console_echo;
   RunAnalysis();
   ConsoleEchoFlag = 0;
+  SetStopDatabaseNote(nullptr);
   // A run without its report leaves no folder of its own behind.
   if (!ReportWritten) RemoveRunFolder();
   ForgetRunFolder();
