@@ -553,6 +553,8 @@ bool ChainKnows(const OptionEntry* chain, const char* name) {
   return false;
 }
 
+}  // namespace
+
 // "-q" after "-o": a forgotten value, not a report named "-q".
 bool IsOptionName(const char* word) {
   if (!IsOptionWord(word) || !std::isalpha(static_cast<unsigned char>(word[1]))) return false;
@@ -566,8 +568,6 @@ void RefuseOptionAsValue(const char* option, const char* value) {
   std::snprintf(reason, sizeof reason, "give %s its value (see xvltx -h)", option);
   ReportFailure(kExitSettings, what, value, reason);
 }
-
-}  // namespace
 
 const char* OptionContext::RestOfLine() {
   if (!raw_line) return Value();

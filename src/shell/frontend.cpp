@@ -217,6 +217,10 @@ int ParseFrontEndOptions(int argc, char** argv) {
           ReportFailure(kExitSettings, "option needs a value", arg, "see xvltx -h");
           return result;
         }
+        if (takes && IsOptionName(next)) {
+          RefuseOptionAsValue(arg, next);
+          return result;
+        }
         ApplySwitch(sw, takes ? next : nullptr);
         arg[0] = '#';
         // The value a switch took is no log or option of its own.

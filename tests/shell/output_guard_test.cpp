@@ -181,11 +181,14 @@ TEST(OutputsSpareInputs, TheReportNameIsSettledBeforeAnyWork) {
     EXPECT_EQ(r.out.find("Processing Log"), std::string::npos) << r.out;
     EXPECT_FALSE(FileExists(dir.file("b")));
   }
-  // An option where -o wants its value is no report name.
-  Output r = RunOn({"-o", "-q", "a.log"}, dir.path());
-  EXPECT_EQ(r.status, 1);
-  EXPECT_EQ(r.err, "xvltx: option -o takes a value, not the option: -q: give -o its value (see xvltx -h)\n");
-  EXPECT_FALSE(FileExists(dir.file("-q")));
+  // An option where another wants its value is no value: no report named "-q".
+  for (const char* option : {"-o", "-dns_server"}) {
+    Output r = RunOn({option, "-q", "a.log"}, dir.path());
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.err, std::string("xvltx: option ") + option + " takes a value, not the option: -q: give " + option +
+                         " its value (see xvltx -h)\n");
+    EXPECT_FALSE(FileExists(dir.file("-q")));
+  }
 }
 
 // Every page's title links to the front page actually written.
