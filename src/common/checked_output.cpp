@@ -170,11 +170,16 @@ bool IsLeftoverTemp(const char* name) {
 
 // The temporary of a report file by the extension of the name inside it
 // (".Countries.html.XXXXXX"): a hidden file of the user's own
-// (".profile.backup") is none.
+// (".profile.backup", ".data.csv.backup": a word, where the random letters
+// hold a capital or a digit all but always) is none.
 bool IsReportFileTemp(const char* name) {
   static constexpr const char* kExtensions[] = {".html", ".htm", ".pdf", ".rtf", ".csv", ".xls",
                                                 ".gif",  ".jpg", ".jpeg", ".png", ".bmp", ".svg"};
-  const std::string inner(name + 1, std::strlen(name) - 8);
+  const size_t length = std::strlen(name);
+  bool random = false;
+  for (size_t i = length - 6; i < length; ++i) random = random || !(name[i] >= 'a' && name[i] <= 'z');
+  if (!random) return false;
+  const std::string inner(name + 1, length - 8);
   const size_t dot = inner.rfind('.');
   if (dot == std::string::npos || dot == 0) return false;
   for (const char* extension : kExtensions)

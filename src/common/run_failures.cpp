@@ -19,6 +19,11 @@ namespace {
 
 // Written by whichever thread meets a failure; read when the process ends.
 std::atomic<int> FirstFailure{kExitOk};
+// Whether "out of memory" was told, and what it says of the database: state
+// 2 while the note is set.
+std::atomic<int> OutOfMemoryTold{0};
+std::atomic<int> StopDatabaseNoteState{0};
+char StopDatabaseNote[4200];
 
 }  // namespace
 
@@ -72,7 +77,10 @@ const char* ExitStatusMeaning(int status) {
   }
 }
 
-void ClearRunFailures() { FirstFailure.store(kExitOk); }
+void ClearRunFailures() {
+  FirstFailure.store(kExitOk);
+  OutOfMemoryTold.store(0);
+}
 
 namespace {
 
@@ -171,12 +179,6 @@ void WriteStderr(const char* text) {
     left -= static_cast<size_t>(n);
   }
 }
-
-// Whether "out of memory" was told, and what it says of the database: state
-// 2 while the note is set.
-std::atomic<int> OutOfMemoryTold{0};
-std::atomic<int> StopDatabaseNoteState{0};
-char StopDatabaseNote[4200];
 
 // Set while the process serves (-http, -server): a stop is its normal end.
 std::atomic<int> ServingMode{0};
@@ -285,18 +287,20 @@ void InstallStopHandlers() {
   if (previous != OnTerminate) PreviousTerminate = previous;
 }
 
-void TellOutOfMemory() {
+void TellOutOfMemory(const char* reason, bool run_stops_now) {
   NoteFailure(kExitStopped);
-  // Once, whichever thread runs out first and however many do.
-  if (OutOfMemoryTold.exchange(1) != 0) return;
+  // Once, whichever thread runs out first and however many do; a stop of a
+  // new run is told again.
+  if (OutOfMemoryTold.exchange(1) != 0 && !run_stops_now) return;
   ClearStatusLineNow();
-  WriteStderr("xvltx: out of memory: the run stopped");
+  WriteStderr("xvltx: out of memory: ");
+  WriteStderr(reason);
   if (StopDatabaseNoteState.load() == 2) {
     WriteStderr("; ");
     WriteStderr(StopDatabaseNote);
   }
   WriteStderr("\n");
-  DebugLog("out of memory: the run stopped");
+  DebugLog("out of memory");
 }
 
 void SetStopDatabaseNote(const char* note) {
@@ -308,6 +312,6 @@ void SetStopDatabaseNote(const char* note) {
 
 void StopOutOfMemory() {
   RemoveRunTemps();
-  TellOutOfMemory();
+  TellOutOfMemory("the run stopped, its temporary files removed", false);
   ::_exit(kExitStopped);
 }

@@ -67,9 +67,10 @@ void StopQuietlyWhenServing();
 // Out of memory where no caller can go on (any thread): the same clean-up,
 // "out of memory" on standard error, status 6.
 [[noreturn]] void StopOutOfMemory();
-// "xvltx: out of memory: the run stopped" with the database's note, told
-// once per process whichever threads run out; the status becomes 6.
-void TellOutOfMemory();
+// "xvltx: out of memory: <reason>" with the database's note, told once
+// whichever threads run out (`run_stops_now`: the caller is the one that
+// stops a run, which is told even after an earlier run's); status 6.
+void TellOutOfMemory(const char* reason, bool run_stops_now);
 // What that line says of the statistics database ("the statistics database
 // X stays as it was", then "... was saved whole before") as the run learns
 // it; null or empty for none.

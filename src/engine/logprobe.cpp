@@ -148,9 +148,10 @@ bool IsWrittenByProgram(const char* path) {
   char head[256] = {};
   const size_t n = std::fread(head, 1, sizeof head - 1, file);
   std::fclose(file);
-  // Graph images.
-  for (const char* magic : {"GIF8", "\x89PNG", "\xFF\xD8\xFF", "BM"})
+  // Graph images (a BMP's "BM" is followed by its size and four zero bytes).
+  for (const char* magic : {"GIF8", "\x89PNG", "\xFF\xD8\xFF"})
     if (n >= 4 && std::memcmp(head, magic, std::strlen(magic)) == 0) return true;
+  if (n >= 10 && head[0] == 'B' && head[1] == 'M' && std::memcmp(head + 6, "\0\0\0\0", 4) == 0) return true;
   const char* p = head;
   if (n >= 3 && std::memcmp(p, "\xEF\xBB\xBF", 3) == 0) p += 3;
   while (*p == ' ' || *p == '\t' || *p == '\r' || *p == '\n') ++p;

@@ -296,6 +296,11 @@ void FinishRun(int status, ProcessParams* /*params*/) {
   // A run without hits writes no report; a step after it that fails leaves
   // the report written.
   ReportWritten = status == 0 && gRunTotals.hits > 0 && !OutputWritingFailed() && GetProcessStatus() == 0;
+  // A run whose result is the database has none when the database was not
+  // saved (a failed save, a damaged log).
+  if (gSettings.database_active && gSettings.database_no_report &&
+      (RunExitStatus() == kExitDatabase || gRunCounters.logs_damaged != 0))
+    ReportWritten = false;
   // Nothing is compressed, deleted, uploaded or mailed after a run that
   // failed, even one that went to its end with errors.
   PostProcessReport(status != 0 || RunExitStatus() != kExitOk);

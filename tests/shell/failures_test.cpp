@@ -406,6 +406,9 @@ TEST(StatisticsDatabase, AFileSizeLimitLeavesItAsItWas) {
   EXPECT_EQ(r.exit_code, 4) << r.out;
   EXPECT_NE(r.out.find("xvltx: cannot save statistics database: stats.vdb: File too large"), std::string::npos)
       << r.out;
+  // Said once, and the summary does not name the database as the run's result.
+  EXPECT_EQ(Count(r.out, "xvltx: "), 1u) << r.out;
+  EXPECT_NE(r.out.find("; no report (exit status 4: "), std::string::npos) << r.out;
   EXPECT_EQ(ReadFile(dir.file("stats.vdb")), before);
   for (const std::string& name : FolderNames(dir.path()))
     EXPECT_TRUE(name.find(".tmp") == std::string::npos && name.find(".lock") == std::string::npos) << name;
@@ -556,7 +559,8 @@ TEST(ReportWriting, LeftoverTemporariesOfAKilledRunAreRemoved) {
   const std::vector<std::string> leftovers = {".index.html.Ab12Cd", ".index.html.000000", ".index.htm.Ab12Cd",
                                               ".Daily.gif.x1Y2z3", ".report.pdf.QQ11ww"};
   const std::vector<std::string> others = {".index.html.Ab12C", ".index.html.Ab1-Cd", ".notes.backup",
-                                           "index.html.Ab12Cd", ".profile.backup", ".index.html.Ab12Cd.x"};
+                                           "index.html.Ab12Cd", ".profile.backup", ".data.csv.backup",
+                                           ".index.html.Ab12Cd.x"};
   for (const std::string& name : leftovers) ASSERT_TRUE(WriteFile(dir.file("out/" + name), "half a page"));
   for (const std::string& name : others) ASSERT_TRUE(WriteFile(dir.file("out/" + name), "mine"));
   ASSERT_EQ(symlink("index.html", dir.file("out/.index.html.Link01").c_str()), 0);
@@ -981,8 +985,8 @@ TEST(OutOfMemory, AnAllocationFailingOnAThreadStopsTheRunWithStatus6) {
     EXPECT_TRUE(ReadFile(dir.file("stats.vdb")) == before);
     EXPECT_FALSE(FileExists(dir.file("stats.vdb.tmp")));
     EXPECT_FALSE(FileExists(dir.file("stats.vdb.lock")));
-    EXPECT_NE(r.out.find("xvltx: out of memory: the run stopped; the statistics database stats.vdb stays as it was\n"),
-              std::string::npos) << r.out.substr(0, 2000);
+    EXPECT_NE(r.out.find("; the statistics database stats.vdb stays as it was\n"), std::string::npos)
+        << r.out.substr(0, 2000);
   }
 }
 
@@ -1009,8 +1013,7 @@ TEST(OutOfMemory, WhatIsSaidOfTheDatabaseIsTrue) {
   EXPECT_EQ(Count(r.out, "xvltx: out of memory"), 1u) << r.out;
   EXPECT_EQ(r.out.find("\n\nxvltx: out of memory"), std::string::npos);
   EXPECT_EQ(StoredHits(dir.file("stats.vdb")), 30 + 20000) << r.out;
-  EXPECT_NE(r.out.find("xvltx: out of memory: the run stopped; the statistics database stats.vdb was saved whole "
-                       "before memory ran out\n"),
+  EXPECT_NE(r.out.find("; the statistics database stats.vdb was saved whole before memory ran out\n"),
             std::string::npos)
       << r.out.substr(0, 2000);
   EXPECT_TRUE(FolderFiles(dir.file("out")) == report);
