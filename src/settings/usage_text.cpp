@@ -262,8 +262,8 @@ std::vector<std::string> BuildUsageLines() {
       "or no log given; 3 an output folder or report file not written, or a step\n"
       "after the run (zip, compress, delete, upload, mail) failed; 4 statistics\n"
       "database not loaded, saved or locked; 5 crontab program failed; 6 run stopped\n"
-      "otherwise (out of memory); 130, 143 a run stopped by SIGINT, SIGTERM (-http and\n"
-      "-server stopped so end with 0).\n");
+      "otherwise (out of memory); 130, 143 a run stopped by SIGINT, SIGTERM (a server\n"
+      "of -http or -server stopped so ends with 0).\n");
   for (int i = 0; i < 3; ++i) lines.push_back("\n");
   return lines;
 }
