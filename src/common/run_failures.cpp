@@ -10,6 +10,7 @@
 #include <cstring>
 #include <exception>
 #include <new>
+#include <string>
 
 #include "common/debuglog.h"
 #include "common/state.h"
@@ -308,6 +309,12 @@ void SetStopDatabaseNote(const char* note) {
   if (!note || !*note) return;
   std::snprintf(StopDatabaseNote, sizeof StopDatabaseNote, "%s", note);
   StopDatabaseNoteState.store(2);
+}
+
+void NoteDatabaseSavedForStop(const char* file) {
+  if (StopDatabaseNoteState.load() != 2 || !file) return;
+  const std::string note = std::string("the statistics database ") + file + " was saved whole before memory ran out";
+  SetStopDatabaseNote(note.c_str());
 }
 
 void StopOutOfMemory() {

@@ -75,3 +75,5 @@ void TellOutOfMemory(const char* reason, bool run_stops_now);
 // X stays as it was", then "... was saved whole before") as the run learns
 // it; null or empty for none.
 void SetStopDatabaseNote(const char* note);
+// Once the database is saved, while a run's note is set: it says so.
+void NoteDatabaseSavedForStop(const char* file);
