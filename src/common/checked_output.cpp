@@ -3,6 +3,7 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <pthread.h>
+#include <strings.h>
 #include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -167,11 +168,31 @@ bool IsLeftoverTemp(const char* name) {
   return true;
 }
 
+// The temporary of a report file by the extension of the name inside it
+// (".Countries.html.XXXXXX"): a hidden file of the user's own
+// (".profile.backup", ".data.csv.backup": a word, where the random letters
+// hold a capital or a digit all but always) is none.
+bool IsReportFileTemp(const char* name) {
+  static constexpr const char* kExtensions[] = {".html", ".htm", ".pdf", ".rtf", ".csv", ".xls",
+                                                ".gif",  ".jpg", ".jpeg", ".png", ".bmp", ".svg"};
+  const size_t length = std::strlen(name);
+  bool random = false;
+  for (size_t i = length - 6; i < length; ++i) random = random || !(name[i] >= 'a' && name[i] <= 'z');
+  if (!random) return false;
+  const std::string inner(name + 1, length - 8);
+  const size_t dot = inner.rfind('.');
+  if (dot == std::string::npos || dot == 0) return false;
+  for (const char* extension : kExtensions)
+    if (strcasecmp(inner.c_str() + dot, extension) == 0) return true;
+  return false;
+}
+
 // A run killed while writing can leave the temporary of a page in its
 // folder. A folder is listed once, at the first page this process writes
 // there, while the register's lock is held, so no temporary of this run is
-// in the list (the output folder's lock keeps other runs out). Each page then
-// removes its own leftovers only: files of other names are never touched.
+// in the list (the output folder's lock keeps other runs out). Leftovers of
+// report files go at once, whatever format left them; any other is removed
+// only by the page of its own name.
 void RemoveLeftoverTemps(CheckedRegister& r, const std::string& dir, const std::string& name) {
   std::lock_guard<std::mutex> guard(r.lock);
   auto [it, first] = r.leftovers.try_emplace(dir);
@@ -184,8 +205,17 @@ void RemoveLeftoverTemps(CheckedRegister& r, const std::string& dir, const std::
       ::close(folder);
       return;
     }
-    while (const dirent* entry = ::readdir(d))
-      if (IsLeftoverTemp(entry->d_name)) found.emplace_back(entry->d_name);
+    while (const dirent* entry = ::readdir(d)) {
+      if (!IsLeftoverTemp(entry->d_name)) continue;
+      // A page, document or graph of any format goes now: the run that left
+      // it may have written another format than this one.
+      struct stat st;
+      if (IsReportFileTemp(entry->d_name) && ::fstatat(folder, entry->d_name, &st, AT_SYMLINK_NOFOLLOW) == 0 &&
+          S_ISREG(st.st_mode) && st.st_uid == ::geteuid())
+        ::unlinkat(folder, entry->d_name, 0);
+      else
+        found.emplace_back(entry->d_name);
+    }
     ::closedir(d);
   }
   for (size_t i = 0; i < found.size();) {
@@ -334,6 +364,11 @@ void HoldOutputRenames() {
 }
 
 int ReleaseHeldOutputs() {
+  // After a failed page the set is not whole: the earlier one stays.
+  if (Register().failed.load() != 0) {
+    DiscardHeldOutputs();
+    return 0;
+  }
   const std::vector<HeldPage> held = EndHolding();
   // A stop in the middle would leave a mix of this report and the earlier
   // one: the signals wait until every page is in place.
@@ -392,6 +427,8 @@ void RemoveOutputFile(const std::string& path) {
   }
   RemoveOutput(path.c_str());
 }
+
+bool OutputWritingFailed() { return Register().failed.load() != 0; }
 
 void ClearOutputFailure() {
   Register().failed = 0;

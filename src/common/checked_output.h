@@ -21,7 +21,8 @@ int CloseCheckedOutputs();
 // While renames are held, a completed page stays under its temporary name
 // (a stop still removes it) until the run knows whether it has a report:
 // ReleaseHeldOutputs renames the pages into place in the order they were
-// completed (0 when one could not be; that is told as a failed page),
+// completed (0 when one could not be, or a page failed before: the held
+// pages are then removed as by DiscardHeldOutputs),
 // DiscardHeldOutputs removes them, so the earlier report stays as it was.
 // Either ends the holding; pages completed after it are renamed at once.
 void HoldOutputRenames();
@@ -33,6 +34,8 @@ std::string HeldOutputPath(const std::string& path);
 // Removes a page the run wrote and no longer wants: a held copy goes at
 // once, the file itself in its turn among the held renames.
 void RemoveOutputFile(const std::string& path);
+// Whether a report file failed in this run (told already).
+bool OutputWritingFailed();
 // Forgets an earlier failure (a new run).
 void ClearOutputFailure();
 

@@ -10,6 +10,7 @@
 #include <cstring>
 #include <exception>
 #include <new>
+#include <string>
 
 #include "common/debuglog.h"
 #include "common/state.h"
@@ -19,6 +20,11 @@ namespace {
 
 // Written by whichever thread meets a failure; read when the process ends.
 std::atomic<int> FirstFailure{kExitOk};
+// Whether "out of memory" was told, and what it says of the database: state
+// 2 while the note is set.
+std::atomic<int> OutOfMemoryTold{0};
+std::atomic<int> StopDatabaseNoteState{0};
+char StopDatabaseNote[4200];
 
 }  // namespace
 
@@ -72,7 +78,10 @@ const char* ExitStatusMeaning(int status) {
   }
 }
 
-void ClearRunFailures() { FirstFailure.store(kExitOk); }
+void ClearRunFailures() {
+  FirstFailure.store(kExitOk);
+  OutOfMemoryTold.store(0);
+}
 
 namespace {
 
@@ -172,10 +181,33 @@ void WriteStderr(const char* text) {
   }
 }
 
+// Set while the process serves (-http, -server): a stop is its normal end.
+std::atomic<int> ServingMode{0};
+
+// A status line left on the terminal is blanked, so that the message starts
+// a clean line without an empty one before it. System calls only.
+void ClearStatusLineNow() {
+  int left = LastStatusLength;
+  const int mode = StatusTerminalMode.load();
+  if (left <= 0 || !(mode >= 0 ? mode != 0 : ::isatty(STDOUT_FILENO) == 1)) return;
+  static const char kBlanks[] = "                                                                ";
+  while (left > 0) {
+    const int n = left < static_cast<int>(sizeof kBlanks - 1) ? left : static_cast<int>(sizeof kBlanks - 1);
+    if (::write(STDOUT_FILENO, kBlanks, static_cast<size_t>(n)) <= 0) return;
+    left -= n;
+  }
+  if (::write(STDOUT_FILENO, "\r", 1) <= 0) return;
+}
+
 void OnStopSignal(int signal_number) {
   RemoveRunTemps();
-  WriteStderr(signal_number == SIGINT ? "\nxvltx: interrupted (SIGINT): the run stopped, its temporary files removed\n"
-                                      : "\nxvltx: interrupted (SIGTERM): the run stopped, its temporary files removed\n");
+  ClearStatusLineNow();
+  if (ServingMode.load() != 0) {
+    WriteStderr("xvltx: stopped\n");
+    ::_exit(kExitOk);
+  }
+  WriteStderr(signal_number == SIGINT ? "xvltx: interrupted (SIGINT): the run stopped, its temporary files removed\n"
+                                      : "xvltx: interrupted (SIGTERM): the run stopped, its temporary files removed\n");
   ::_exit(128 + signal_number);
 }
 
@@ -226,6 +258,19 @@ void RegisterRunFolder(const char* path) {
 
 void ForgetRunFolder() { RunFolderState.store(0); }
 
+void StopQuietlyWhenServing() { ServingMode.store(1); }
+
+void RemoveRunFolder() {
+  if (RunFolderState.load() != 2) return;
+  const int folder = ::open(RunFolderPath, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+  if (folder >= 0) {
+    EmptyFolderAt(folder, 0);
+    ::close(folder);
+  }
+  ::rmdir(RunFolderPath);
+  RunFolderState.store(0);
+}
+
 void InstallStopHandlers() {
   struct sigaction action{};
   action.sa_handler = OnStopSignal;
@@ -236,16 +281,44 @@ void InstallStopHandlers() {
   // gives EFBIG, which every writer tells with its file, and the run ends
   // with its clean-up instead of being killed with its temporaries left.
   signal(SIGXFSZ, SIG_IGN);
+  // A reader of standard output that has gone (`| head -1`) must not end a
+  // run or a server: the write fails (EPIPE) and what it said is dropped.
+  signal(SIGPIPE, SIG_IGN);
   std::terminate_handler previous = std::set_terminate(OnTerminate);
   if (previous != OnTerminate) PreviousTerminate = previous;
 }
 
+void TellOutOfMemory(const char* reason, bool run_stops_now) {
+  NoteFailure(kExitStopped);
+  // Once, whichever thread runs out first and however many do; a stop of a
+  // new run is told again.
+  if (OutOfMemoryTold.exchange(1) != 0 && !run_stops_now) return;
+  ClearStatusLineNow();
+  WriteStderr("xvltx: out of memory: ");
+  WriteStderr(reason);
+  if (StopDatabaseNoteState.load() == 2) {
+    WriteStderr("; ");
+    WriteStderr(StopDatabaseNote);
+  }
+  WriteStderr("\n");
+  DebugLog("out of memory");
+}
+
+void SetStopDatabaseNote(const char* note) {
+  StopDatabaseNoteState.store(0);
+  if (!note || !*note) return;
+  std::snprintf(StopDatabaseNote, sizeof StopDatabaseNote, "%s", note);
+  StopDatabaseNoteState.store(2);
+}
+
+void NoteDatabaseSavedForStop(const char* file) {
+  if (StopDatabaseNoteState.load() != 2 || !file) return;
+  const std::string note = std::string("the statistics database ") + file + " was saved whole before memory ran out";
+  SetStopDatabaseNote(note.c_str());
+}
+
 void StopOutOfMemory() {
   RemoveRunTemps();
-  // Told once: an allocation the run stepped back from may have told it.
-  if (RunExitStatus() != kExitStopped) {
-    EndStatusLine();
-    WriteStderr("xvltx: out of memory: the run stopped, its temporary files removed\n");
-  }
+  TellOutOfMemory("the run stopped, its temporary files removed", false);
   ::_exit(kExitStopped);
 }

@@ -49,6 +49,9 @@ void ForgetRunTemp(int slot);
 // touched). One at a time; Forget once the run is over.
 void RegisterRunFolder(const char* path);
 void ForgetRunFolder();
+// Removes the registered folder with everything in it, as a stop would (a
+// run that failed), and forgets it.
+void RemoveRunFolder();
 
 // SIGINT and SIGTERM stop the run: the registered files are removed (a
 // database not yet renamed into place stays as it was), "interrupted" is told
@@ -56,6 +59,21 @@ void ForgetRunFolder();
 // SIGXFSZ is ignored, so that a file-size limit fails the write (EFBIG).
 void InstallStopHandlers();
 
+// A server (-http, -server) ends on SIGINT or SIGTERM as it should: the
+// same clean-up, "xvltx: stopped" on standard error, status 0. A batch run
+// keeps its 130 and 143.
+void StopQuietlyWhenServing();
+
 // Out of memory where no caller can go on (any thread): the same clean-up,
 // "out of memory" on standard error, status 6.
 [[noreturn]] void StopOutOfMemory();
+// "xvltx: out of memory: <reason>" with the database's note, told once
+// whichever threads run out (`run_stops_now`: the caller is the one that
+// stops a run, which is told even after an earlier run's); status 6.
+void TellOutOfMemory(const char* reason, bool run_stops_now);
+// What that line says of the statistics database ("the statistics database
+// X stays as it was", then "... was saved whole before") as the run learns
+// it; null or empty for none.
+void SetStopDatabaseNote(const char* note);
+// Once the database is saved, while a run's note is set: it says so.
+void NoteDatabaseSavedForStop(const char* file);

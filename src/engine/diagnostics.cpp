@@ -31,12 +31,14 @@ void ResetBadByteCounts() { BadByteCounts.store(0, std::memory_order_relaxed); }
 int32_t GetProcessStatus() { return ProcessStatus.load(std::memory_order_relaxed); }
 
 int32_t ReportOutOfMemory(const char* message, long sizeNeeded) {
-  const int32_t status = GetProcessStatus();
-  if (status != 0) return status;
+  // The first thread that runs out stops the run and tells it; the others
+  // find it stopped.
+  int32_t status = 0;
+  if (!ProcessStatus.compare_exchange_strong(status, 2, std::memory_order_relaxed)) return status;
   // Where it failed is for the debug log; the user gets one plain sentence.
   if (message) DebugPrintf("%s, needed %ld", message, sizeNeeded);
-  ReportFailure(kExitStopped, "out of memory", nullptr, "no memory was left for the statistics; the run stopped");
-  return SetProcessStatus(2);
+  TellOutOfMemory("no memory was left for the statistics; the run stopped", true);
+  return 2;
 }
 
 void SetTableSizePresets(int domainNumber) {

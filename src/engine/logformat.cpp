@@ -19,6 +19,7 @@
 // ---- Engine globals (see logformat.h) ---------------------------------------
 int16_t LogFormatCode = kFormatUnknown;
 int16_t ServerKind = kServerUnknown;
+thread_local bool RecogniseWithoutUserLayout = false;
 char HeaderDateText[kHeaderDateTextSize] = {};
 
 namespace {
@@ -167,7 +168,7 @@ int16_t RecogniseDataLine(LineFields& f, const char* line) {
   const int quotes = CountChar(line, '"');
 
   if (StrPrefixCompareNoCase("VXDB", line) == 0) return kFormatDatabase;
-  if (gSettings.usecustomformat) return kFormatCustom;
+  if (gSettings.usecustomformat && !RecogniseWithoutUserLayout) return kFormatCustom;
   if (std::strstr(line, " PNA") || std::strstr(line, "]  \"")) return kFormatRealServer;
   if (std::strstr(line, "] \"")) return quotes > 2 ? kFormatCombined : kFormatCommon;
   if (commas >= 11 && commas <= 21 && std::strstr(line, "SVC")) return kFormatIis;

@@ -18,6 +18,9 @@ struct LogEntry;
 extern int16_t LogFormatCode;
 // Server class derived from the code (a ServerClass).
 extern int16_t ServerKind;
+// Set on a thread that asks whether a file is a log (not to read it): the
+// user-defined layout takes any line, so it is left out of the recognition.
+extern thread_local bool RecogniseWithoutUserLayout;
 
 // Fields of the line being parsed, cut in place: tokens[n] is the start of
 // field n (from 1); tokens[0] is always empty, so a map slot of 0 yields no

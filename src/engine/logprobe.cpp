@@ -147,12 +147,42 @@ char* GetLogFormatName(int code, char* buffer, size_t size) {
   return buffer;
 }
 
+namespace {
+
+// Files this program writes (report pages, graphs, PDF and RTF documents,
+// settings files, the DNS cache) by their first bytes: a page of tables can
+// hold a line that reads like a log line, yet no log begins like these.
+bool IsWrittenByProgram(const char* path) {
+  FILE* file = std::fopen(path, "rb");
+  if (!file) return false;
+  char head[256] = {};
+  const size_t n = std::fread(head, 1, sizeof head - 1, file);
+  std::fclose(file);
+  // Graph images (a BMP's "BM" is followed by its size and four zero bytes).
+  for (const char* magic : {"GIF8", "\x89PNG", "\xFF\xD8\xFF"})
+    if (n >= 4 && std::memcmp(head, magic, std::strlen(magic)) == 0) return true;
+  if (n >= 10 && head[0] == 'B' && head[1] == 'M' && std::memcmp(head + 6, "\0\0\0\0", 4) == 0) return true;
+  const char* p = head;
+  if (n >= 3 && std::memcmp(p, "\xEF\xBB\xBF", 3) == 0) p += 3;
+  while (*p == ' ' || *p == '\t' || *p == '\r' || *p == '\n') ++p;
+  for (const char* lead : {"<", "%PDF-", "{\\rtf", "#Vel", "VLTX"})
+    if (std::strncmp(p, lead, std::strlen(lead)) == 0) return true;
+  return std::strstr(head, "\n# DNS Cache data file") != nullptr;
+}
+
+}  // namespace
+
 bool IsExistingLogFile(const char* path) {
   struct stat st;
   if (!path || ::stat(path, &st) != 0 || !S_ISREG(st.st_mode) || st.st_size == 0) return false;
-  if (IsDatabaseFile(path)) return false;
+  if (IsDatabaseFile(path) || IsWrittenByProgram(path)) return false;
   int format = 0, compact = 0;
-  if (ProbeLogFile(path, &format, nullptr, nullptr, &compact) < 0) return false;
+  // Whether a file is a log never rests on the user-defined layout, which
+  // takes any line for one.
+  RecogniseWithoutUserLayout = true;
+  const int64_t probed = ProbeLogFile(path, &format, nullptr, nullptr, &compact);
+  RecogniseWithoutUserLayout = false;
+  if (probed < 0) return false;
   const int code = format & 0xff;
   return compact == 0 && code != kFormatUnknown && code != kFormatDatabase && code != kFormatCompactDatabase;
 }

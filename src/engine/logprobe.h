@@ -17,8 +17,10 @@ int64_t ProbeLogFile(const char* name, int* format, int* first_date, int* field_
                      int* compact);
 
 // True for an existing, non-empty regular file that the format recognition
-// reads as a log; a statistics database (either kind) is none. Outputs are
-// checked with it, so that no written file replaces a log.
+// reads as a log without the user-defined layout; a statistics database
+// (either kind) and a file this program writes (pages, documents, settings,
+// DNS cache) are none. Outputs are checked with it, so that no written file
+// replaces a log.
 bool IsExistingLogFile(const char* path);
 
 // The display name of a format code's low eight bits ("[Unknown]" for codes

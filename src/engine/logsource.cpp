@@ -124,7 +124,9 @@ const char* LogPathRefusal(const char* name) {
   struct stat st;
   if (stat(path, &st) != 0 || S_ISREG(st.st_mode)) return nullptr;
   if (S_ISDIR(st.st_mode)) return "is a directory, not a log file";
-  if (S_ISFIFO(st.st_mode)) return "is a FIFO, not a log file";
+  if (S_ISFIFO(st.st_mode) || S_ISCHR(st.st_mode) || S_ISSOCK(st.st_mode))
+    return "is a pipe or device, not a log file; save the data to a file and name that file (.gz and .bz2 files "
+           "are read directly)";
   return "is not a regular file";
 }
 

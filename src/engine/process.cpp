@@ -209,6 +209,7 @@ void SaveRunDatabase(const char* database_path) {
     const int highest = HighestDomainIndex < DomainTable.size() ? HighestDomainIndex : DomainTable.size() - 1;
     int saved = highest > 0 ? SaveDatabaseFiles(DomainTable.data(), highest, database_path)
                                        : SaveDatabaseFile(DomainTable[0], database_path);
+    if (saved) NoteDatabaseSavedForStop(DatabaseOutput.finalName);
     if (!saved) {
       ShowMessage("Cannot save database %s", database_path);
       ReportFailure(kExitDatabase, "cannot save statistics database", DatabaseOutput.finalName,

@@ -214,6 +214,10 @@ int baseFile::WriteDomains(int16_t value, int logCount) {
     DiscardHeldOutputs();
     ReportFailure(kExitOutput, "no report written", gSettings.out,
                   ("no report of this analysis mode has data in these logs" + EarlierReportNote()).c_str());
+  } else if (GetProcessStatus() != 0 || OutputWritingFailed()) {
+    // A stopped run or a failed page: not one page of an earlier report
+    // is replaced.
+    DiscardHeldOutputs();
   } else {
     ReleaseHeldOutputs();
   }

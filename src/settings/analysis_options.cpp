@@ -521,6 +521,8 @@ int OptTimeAdjust(OptionContext& ctx) {
   return 1;
 }
 
+std::string ReportFormatOption;
+
 int OptReportFormat(OptionContext& ctx) {
   const char* value = ctx.Value();
   SettingsRecord* r = ctx.record;
@@ -546,7 +548,14 @@ int OptReportFormat(OptionContext& ctx) {
     }
     if (!known) RefuseOptionValue(ctx.option, value, "html, htmlframed, pdf, rtf, comma, excel or 0-5");
   }
-  FitOutputExtension(r);
+  if (FromCommandLine(ctx) && value) {
+    // Settled with -o once the whole command line is read, whatever the
+    // order of the two.
+    ReportFormatOption = value;
+    if (r->reportformat == kFormatRtf) r->imageformat = kImagePng;
+  } else {
+    FitOutputExtension(r);
+  }
   return 1;
 }
 

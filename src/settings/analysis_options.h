@@ -2,6 +2,8 @@
 // and report options (the option rows live in settings/option_table.h).
 #pragma once
 
+#include <string>
+
 #include "settings/settings_record.h"
 
 // Report formats and graph image formats.
@@ -25,6 +27,11 @@ int GetEffectiveImageFormat(const SettingsRecord* record);
 // none); an extension that the new one begins (".htm" for ".html") is
 // replaced, one that begins with the new one (".HTML") is kept.
 void FitOutputExtension(SettingsRecord* record);
+
+// The value of -reportformat as the command line gave it; empty without
+// one. The report's name and format are settled from it and -o as a run
+// starts (a name's extension picks the format only without it).
+extern std::string ReportFormatOption;
 
 // A path in colon form (":Disk:logs:a.log") as a '/' path ("/logs/a.log");
 // other paths are left. In place.

@@ -31,6 +31,8 @@ void RegisterOptionServices(const OptionServices& services) { gServices = servic
 const OptionServices& RegisteredOptionServices() { return gServices; }
 
 int ActionOptionGiven = 0;
+std::string PendingSettingsSave;
+SettingsRecord* PendingSettingsRecord = nullptr;
 int LastOptionUnknown = 0;
 int LastOptionValueBad = 0;
 std::string LastOptionWarning;
@@ -179,6 +181,12 @@ using SettingsFileService = int (*)(const char*, SettingsRecord*);
 // Reading services give the number of lines read (0 failed); the writer
 // gives 0 when written. Failures are reported by the services themselves
 // and counted for the front end.
+constexpr char kReadPipedDataHow[] =
+    "save the data to a file and name that file (.gz and .bz2 files are read directly)";
+
+constexpr char kNotSettingsFile[] =
+    "not a settings file: its first line must begin with \"#Vel\" (xvltx -saveprefs FILE writes one to start from)";
+
 int RunFileService(OptionContext& ctx, SettingsFileService hook, SettingsFileService standard,
                    bool is_writer) {
   const char* value = ctx.Value();
@@ -190,13 +198,23 @@ int RunFileService(OptionContext& ctx, SettingsFileService hook, SettingsFileSer
       ++SettingsFileFailures;
       const int error = errno;
       ReportFailure(kExitSettings, is_writer ? "cannot write settings file" : "cannot read settings file",
-                    value, error ? std::strerror(error) : "not a settings file");
+                    value, error ? std::strerror(error) : kNotSettingsFile);
     }
   }
   return 2;
 }
 
 int OptSavePrefs(OptionContext& ctx) {
+  // The command line's settings are saved once all of it is read, its logs
+  // and the options after this one included.
+  if (FromCommandLine(ctx)) {
+    if (const char* value = ctx.Value()) {
+      ctx.UseValue();
+      PendingSettingsSave = value;
+      PendingSettingsRecord = ctx.record;
+    }
+    return 2;
+  }
   return RunFileService(ctx, gServices.save_settings, SaveSettingsFile, true);
 }
 int OptPrefsFile(OptionContext& ctx) {
@@ -234,7 +252,8 @@ void AddLogName(const char* name, OptionCaller caller) {
 
 int OptLog(OptionContext& ctx) {
   if (const char* name = ctx.RestOfLine()) {
-    AddLogName(name, ctx.caller);
+    // A settings file holds an FTP password in its stored form.
+    AddLogName(ctx.raw_line ? DecodeFtpUrlPassword(name).c_str() : name, ctx.caller);
     ctx.UseValue();
   }
   return 2;
@@ -553,7 +572,34 @@ bool HasLogMarker(const char* word) {
          std::strstr(word, ".bz2") || strcasestr(word, ".zip");
 }
 
+// Whether a chain or the settings table knows the word as an option, as
+// RunChain would find it (without running it).
+bool ChainKnows(const OptionEntry* chain, const char* name) {
+  for (const OptionEntry* entry = chain; entry->name; ++entry) {
+    if (entry->prefix_length == 0 && !entry->handler) {
+      if (entry->members && ChainKnows(entry->members, name)) return true;
+    } else if (entry->prefix_length == 0 ? OptionNameIs(name, entry->name) : PrefixMatches(name, *entry)) {
+      return true;
+    }
+  }
+  return false;
+}
+
 }  // namespace
+
+// "-q" after "-o": a forgotten value, not a report named "-q".
+bool IsOptionName(const char* word) {
+  if (!IsOptionWord(word) || !std::isalpha(static_cast<unsigned char>(word[1]))) return false;
+  return ChainKnows(kFirstChain, word + 1) || ChainKnows(kSecondChain, word + 1) || FindSettingRow(word + 1);
+}
+
+void RefuseOptionAsValue(const char* option, const char* value) {
+  char what[160];
+  std::snprintf(what, sizeof what, "option %s takes a value, not the option", option);
+  char reason[200];
+  std::snprintf(reason, sizeof reason, "give %s its value (see xvltx -h)", option);
+  ReportFailure(kExitSettings, what, value, reason);
+}
 
 const char* OptionContext::RestOfLine() {
   if (!raw_line) return Value();
@@ -611,6 +657,13 @@ int ParseSettingOption(int argc, const char* const* argv, const char* raw_line, 
 
   if (ArgEchoFlag) DebugPrintf("Checking arg (%s)\n", argv[0]);
 
+  // "-" alone: standard input, which is read as no log (the data must be
+  // read twice, for its format and then whole).
+  if (command_line && std::strcmp(option, "-") == 0) {
+    ReportFailure(kExitInput, "standard input is not read as a log", "-", kReadPipedDataHow);
+    return 1;
+  }
+
   // A value with a line break would add lines to a saved settings file: it
   // is refused (the mail text alone is written with its breaks escaped).
   if (!raw_line && !OptionNameIs(name, "post_emailmsg")) {
@@ -637,6 +690,8 @@ int ParseSettingOption(int argc, const char* const* argv, const char* raw_line, 
       ReportFailure(kExitSettings, "option needs a value", option, "see xvltx -h");
     else if (FromWebForm(ctx) && count >= 2 && !ctx.value_optional && !ctx.Value() && !LastOptionRefused)
       NoteWebRefusal("needs a value");
+    else if (command_line && ctx.used_values > 0 && IsOptionName(ctx.Value()))
+      RefuseOptionAsValue(option, ctx.Value());
     return count;
   }
   LastOptionUnknown = 1;
@@ -662,4 +717,21 @@ int ParseSettingOption(int argc, const char* const* argv, const char* raw_line, 
     AddLogName(name, caller);
   }
   return 1;
+}
+
+void SavePendingSettings() {
+  if (PendingSettingsSave.empty()) return;
+  const std::string path = PendingSettingsSave;
+  PendingSettingsSave.clear();
+  ActionOptionGiven = 1;
+  errno = 0;
+  SettingsRecord* record = PendingSettingsRecord ? PendingSettingsRecord : &gSettings;
+  PendingSettingsRecord = nullptr;
+  if ((gServices.save_settings ? gServices.save_settings : SaveSettingsFile)(path.c_str(), record) != 0) {
+    ++SettingsFileFailures;
+    const int error = errno;
+    ReportFailure(kExitSettings, "cannot write settings file", path.c_str(), error ? std::strerror(error) : nullptr);
+    return;
+  }
+  if (OutputLevel != 0) std::printf("settings saved to %s\n", path.c_str());
 }

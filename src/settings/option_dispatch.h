@@ -26,6 +26,19 @@ int ParseSettingOption(int argc, const char* const* argv, const char* raw_line, 
 // (the program runs none without logs); LastOptionUnknown when the last
 // ParseSettingOption met an option it does not know.
 extern int ActionOptionGiven;
+// Whether a word names an option ("-q" after "-o": a forgotten value, not a
+// report named "-q"); a negative number or "-" alone is none.
+bool IsOptionName(const char* word);
+// Refuses such a value, naming the option and the word (status 1).
+void RefuseOptionAsValue(const char* option, const char* value);
+
+// The file -saveprefs named on the command line, saved once the whole
+// command line is read (SavePendingSettings); empty without one.
+extern std::string PendingSettingsSave;
+extern SettingsRecord* PendingSettingsRecord;  // the record it saves
+// Saves it: "settings saved to FILE" on standard output, or the failure
+// told with status 1. A command line that only saves settings is no run.
+void SavePendingSettings();
 extern int LastOptionUnknown;
 // Set (never cleared here: the caller clears it) when an option was refused
 // to its caller, the console or the web.

@@ -107,3 +107,4 @@ void WriteWebcasts(FILE* f, SettingsRecord& r);
 void WriteVhostPaths(FILE* f, SettingsRecord& r);
 void WriteHtmlHead(FILE* f, SettingsRecord& r);
 void WriteHtmlFoot(FILE* f, SettingsRecord& r);
+void WriteInputLogs(FILE* f, SettingsRecord& r);

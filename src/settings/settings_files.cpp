@@ -13,6 +13,7 @@
 #include "common/cipher.h"
 #include "common/debuglog.h"
 #include "common/pathtokens.h"
+#include "common/run_failures.h"
 #include "common/status.h"
 #include "common/url.h"
 #include "settings/colours.h"
@@ -53,9 +54,8 @@ int ReadOpenSettingsFile(FILE* file, const char* path, SettingsRecord* record) {
     ++line_number;
     RemoveTrailingBlanks(line.data());
     if (!line[0]) continue;
+    // Not a settings file: the caller tells it, with the line it needs.
     if (count == 0 && std::strncmp(line.data(), "#Vel", 4) != 0) {
-      ShowMessage("report prefs %s is not valid\n", path);
-      ShowCatalogLine(681, nullptr);
       ResetOptionBlocks();
       return 0;
     }
@@ -63,13 +63,19 @@ int ReadOpenSettingsFile(FILE* file, const char* path, SettingsRecord* record) {
     int n = SplitOptionLine(line.data(), tokens, kMaxOptionTokens);
     tokens[n] = nullptr;
     ParseSettingOption(n, tokens, raw.data(), 0, record, kCallerLocal);
-    if (LastOptionUnknown && n > 0 && tokens[0][0] != '#' && OutputLevel != 0)
-      std::printf("%s:%d: unknown option (%s)\n", path ? path : "", line_number, tokens[0]);
-    if (LastOptionValueBad && n > 1 && OutputLevel != 0)
-      std::printf("%s:%d: value out of range, line ignored (%s %s)\n", path ? path : "", line_number, tokens[0],
-                  tokens[1]);
-    if (!LastOptionWarning.empty() && OutputLevel != 0)
-      std::printf("%s:%d: %s\n", path ? path : "", line_number, LastOptionWarning.c_str());
+    if ((LastOptionUnknown && n > 0 && tokens[0][0] != '#') || (LastOptionValueBad && n > 1) ||
+        !LastOptionWarning.empty()) {
+      char where[kSettingsLineLength + 32];
+      std::snprintf(where, sizeof where, "%s:%d", path ? path : "", line_number);
+      if (LastOptionUnknown || LastOptionValueBad) {
+        std::string shown = tokens[0];
+        if (LastOptionValueBad && !LastOptionUnknown) shown = shown + " " + tokens[1];
+        ReportWarning(where, LastOptionUnknown ? "unknown option" : "value out of range, line ignored",
+                      shown.c_str());
+      } else {
+        ReportWarning(where, LastOptionWarning.c_str(), nullptr);
+      }
+    }
     ++count;
   }
   ResetOptionBlocks();
@@ -183,11 +189,7 @@ int LoadSettingsFile(const char* path, SettingsRecord* record) {
   char head[8] = {};
   size_t n = std::fread(head, 1, sizeof head, file);
   std::fclose(file);
-  if (n < 4 || std::memcmp(head, "#Vel", 4) != 0) {
-    ShowMessage("report prefs %s is not valid\n", path);
-    ShowCatalogLine(681, nullptr);
-    return 0;
-  }
+  if (n < 4 || std::memcmp(head, "#Vel", 4) != 0) return 0;  // told by the caller
   SetDefaultSettings(record, 1);
   int count = ReadProfileFile(path, record);
   if (!count) {

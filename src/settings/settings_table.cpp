@@ -460,6 +460,7 @@ constinit const SettingRow kSettingRows[] = {
     Act("htmlfoot", OptHtmlFoot).Writes(WriteHtmlFoot),
     Act("head", OptHead).Flags(kSettingLocalOnly),
     Act("foot", OptFoot).Flags(kSettingLocalOnly),
+    Lines(WriteInputLogs),
     Line("#END\n"),
     SettingRow{},
 };

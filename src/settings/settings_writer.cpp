@@ -20,6 +20,7 @@
 #include "settings/home_folder_access.h"
 #include "settings/colours.h"
 #include "settings/extension_lists.h"
+#include "settings/input_logs.h"
 #include "settings/report_catalogue.h"
 #include "settings/option_handlers.h"
 #include "settings/settings_files.h"
@@ -172,6 +173,14 @@ void WriteWebcasts(FILE* f, SettingsRecord& r) {
 void WriteVhostPaths(FILE* f, SettingsRecord& r) { WriteVhostPathList(f, r.vhostpath.first); }
 void WriteHtmlHead(FILE* f, SettingsRecord& r) { WriteBlock(f, "htmlhead", r.htmlhead); }
 void WriteHtmlFoot(FILE* f, SettingsRecord& r) { WriteBlock(f, "htmlfoot", r.htmlfoot); }
+
+// The logs the settings were given, so that the file alone makes the run;
+// an FTP password in its stored form, as the other locations.
+void WriteInputLogs(FILE* f, SettingsRecord&) {
+  for (int i = 0; i < gInputLogs.count; ++i)
+    if (gInputLogs.names[i] && gInputLogs.names[i][0])
+      std::fprintf(f, "log %s\n", EncodeFtpUrlPassword(gInputLogs.names[i]).c_str());
+}
 
 // Every row of the settings table, in its order.
 void WriteSettingsFile(FILE* f, SettingsRecord* r) {

@@ -32,7 +32,11 @@ const char* const UsageText[kUsageEntries] = {
     "NOTE: quote wildcards (\"*.log\") so that the shell does not expand them\n",
     "\n"
      "--------- General Report Style Options\n",
-    "-d or -o or -out X   Write the report to the path X (for example report/index.html)\n",
+    "-d or -o or -out X   Write the report to the path X (for example report/index.html)\n"
+    "                     A folder (existing, ending in /, or a new name without an extension)\n"
+    "                     takes index.html (report.pdf, .rtf, .csv, .xls) inside it; without\n"
+    "                     -reportformat the extension (.pdf .rtf .csv .xls .html) picks the format;\n"
+    "                     an extension of another format than -reportformat's is refused\n",
     "-summary_template X  Use X as the HTML summary page template\n",
     "-reportformat X      Choose a new output format, (html,pdf,rtf,comma,excel) or (1..5)\n",
     "-imageformat X       Write graphs as (gif,jpeg,png,bmp) or (0..3), none for no graphs\n",
@@ -258,7 +262,8 @@ std::vector<std::string> BuildUsageLines() {
       "or no log given; 3 an output folder or report file not written, or a step\n"
       "after the run (zip, compress, delete, upload, mail) failed; 4 statistics\n"
       "database not loaded, saved or locked; 5 crontab program failed; 6 run stopped\n"
-      "otherwise (out of memory).\n");
+      "otherwise (out of memory); 130, 143 a run stopped by SIGINT, SIGTERM (a server\n"
+      "of -http or -server stopped so ends with 0).\n");
   for (int i = 0; i < 3; ++i) lines.push_back("\n");
   return lines;
 }

@@ -179,6 +179,10 @@ int StartReportRun(int console_echo) {
   ReportWritten = false;
   MadeFolders.clear();
   ReportFolderMade.clear();
+  // What -o means is settled before anything is read or made.
+  const bool writes_report =
+      !W3CExportFlag && !(settings->database_active && settings->database_file[0] && settings->database_no_report);
+  if (gInputLogs.count > 0 && writes_report && !SettleReportOutput(settings)) return 0;
   // Folders named by the log's first or last day are made once the logs
   // are read; before that only the folders above them are.
   const std::string known(settings->out, KnownBeforeRunDayTokens(settings->out));
@@ -227,9 +231,14 @@ int StartReportRun(int console_echo) {
   const std::string database = RunDatabaseFile(settings);
   if (!ReportFolderMade.empty() && database.rfind(ReportFolderMade + "/", 0) != 0)
     RegisterRunFolder(ReportFolderMade.c_str());
+  // What a stop for want of memory says of the database until it is saved.
+  SetStopDatabaseNote(database.empty() ? nullptr : ("the statistics database " + database + " stays as it was").c_str());
   ConsoleEchoFlag = console_echo;
   RunAnalysis();
   ConsoleEchoFlag = 0;
+  SetStopDatabaseNote(nullptr);
+  // A run without its report leaves no folder of its own behind.
+  if (!ReportWritten) RemoveRunFolder();
   ForgetRunFolder();
   UnlockRun();
   // Folders of a failed run that stayed empty go again; ones with files stay.
@@ -299,7 +308,12 @@ void FinishRun(int status, ProcessParams* /*params*/) {
   CloseCheckedOutputs();
   // A run without hits writes no report; a step after it that fails leaves
   // the report written.
-  ReportWritten = status == 0 && gRunTotals.hits > 0 && RunExitStatus() != kExitOutput;
+  ReportWritten = status == 0 && gRunTotals.hits > 0 && !OutputWritingFailed() && GetProcessStatus() == 0;
+  // A run whose result is the database has none when the database was not
+  // saved (a failed save, a damaged log).
+  if (gSettings.database_active && gSettings.database_no_report &&
+      (RunExitStatus() == kExitDatabase || gRunCounters.logs_damaged != 0))
+    ReportWritten = false;
   // Nothing is compressed, deleted, uploaded or mailed after a run that
   // failed, even one that went to its end with errors.
   PostProcessReport(status != 0 || RunExitStatus() != kExitOk);

@@ -217,6 +217,10 @@ int ParseFrontEndOptions(int argc, char** argv) {
           ReportFailure(kExitSettings, "option needs a value", arg, "see xvltx -h");
           return result;
         }
+        if (takes && IsOptionName(next)) {
+          RefuseOptionAsValue(arg, next);
+          return result;
+        }
         ApplySwitch(sw, takes ? next : nullptr);
         arg[0] = '#';
         // The value a switch took is no log or option of its own.
@@ -228,6 +232,7 @@ int ParseFrontEndOptions(int argc, char** argv) {
     // A mistyped option stops everything before any work is done.
     if (RunExitStatus() == kExitSettings) return result;
   }
+  SavePendingSettings();
   if (CronRequested && !InstallCronEntry(1))
     ReportFailure(kExitCrontab, "cannot install the crontab line with", CrontabProgram, LastCrontabFailure());
   return result;

@@ -51,12 +51,14 @@ int main(int argc, char** argv) {
     NoteFailure(kExitSettings);
     ShowRunSummary(start_time);
   } else if (HttpServerOn) {
+    StopQuietlyWhenServing();
     DebugPrintf("Starting http server...");
     StartHttpServer(HttpServerPort);
     while (HttpServerPort != 0) sleep(1);
     DebugPrintf("Ending.");
   } else if (argc > 1 && (StrPrefixCompareNoCase("-daemon", argv[1]) == 0 ||
                           StrPrefixCompareNoCase("-server", argv[1]) == 0)) {
+    StopQuietlyWhenServing();
     int port = gSettings.remotelogin_port;
     DebugPrintf("Daemon mode activated on port %d\n", port);
     RunConsoleServer(port != 0 ? port : 911);

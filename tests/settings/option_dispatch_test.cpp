@@ -400,12 +400,13 @@ TEST_F(Dispatch, ActingOptionsCallTheirServices) {
   testing::internal::CaptureStderr();
   std::vector<int> counts = CommandLine({"-p", "a.vxs", "-r", "b.vxs", "-saveprefs", "c.vxs", "-runschedule", "3",
                                          "-runschedule", "-runschedule", "4", "-ver", "-convert_to_w3c", "w.log"});
+  SavePendingSettings();  // the command line's settings are saved once it is read
   std::string out = testing::internal::GetCapturedStderr();
   ClearRunFailures();
   EXPECT_EQ(counts, (std::vector<int>{2, 2, 2, 2, 1, 2, 1, 2}));
   // A missing number or a failed schedule end the process with status 1.
-  EXPECT_EQ(calls, (std::vector<std::string>{"read a.vxs", "load b.vxs", "save c.vxs", "run 3", "exit 0", "exit 1",
-                                              "run 4", "exit 1", "version", "exit 0", "w3c w.log"}));
+  EXPECT_EQ(calls, (std::vector<std::string>{"read a.vxs", "load b.vxs", "run 3", "exit 0", "exit 1", "run 4",
+                                              "exit 1", "version", "exit 0", "w3c w.log", "save c.vxs"}));
   EXPECT_NE(out.find("xvltx: bad value for option -runschedule: -runschedule: expected the number of a schedule (see xvltx -h)\n"),
             std::string::npos) << out;
   EXPECT_NE(out.find("xvltx: cannot run schedule: 4\n"), std::string::npos) << out;
@@ -481,9 +482,10 @@ TEST_F(Dispatch, IntegerFieldsKeepWhatTheUserSet) {
     const std::string err = testing::internal::GetCapturedStderr();
     EXPECT_EQ(r->sessiontime, c.minutes) << c.value;
     EXPECT_EQ(RunExitStatus(), c.status) << c.value;
-    if (c.status)
+    if (c.status) {
       EXPECT_EQ(err, std::string("xvltx: bad value for option -sessiontime: ") + c.value +
                          ": expected a whole number from 1 to 127 (see xvltx -h)\n");
+    }
   }
   ClearRunFailures();
   Line("sessiontime 0");

@@ -50,6 +50,7 @@ int ApplyArgs(SettingsRecord* r, std::vector<std::string> args) {
   for (auto& a : args) argv.push_back(a.c_str());
   for (int i = 1; i < static_cast<int>(argv.size());)
     i += ParseSettingOption(static_cast<int>(argv.size()), argv.data(), nullptr, i, r, kCallerLocal);
+  SavePendingSettings();  // as the front end does once the command line is read
   return 0;
 }
 
@@ -407,6 +408,11 @@ TEST_F(SettingsFiles, OlderFilesStillRead) {
   EXPECT_STREQ(gInputLogs.names[0], "access_log");
 }
 
+// What a file that is none is told with: the line it needs and how to get one.
+const std::string kNotSettings =
+    "not a settings file: its first line must begin with \"#Vel\" (xvltx -saveprefs FILE writes one to start "
+    "from)\n";
+
 TEST_F(SettingsFiles, MissingAndInvalidFilesAreReported) {
   RecordHolder r;
   std::string bad = dir.file("bad.vxs");
@@ -417,13 +423,13 @@ TEST_F(SettingsFiles, MissingAndInvalidFilesAreReported) {
   testing::internal::CaptureStderr();
   ApplyArgs(r.get(), {"-settingsfile", bad});
   std::string err = testing::internal::GetCapturedStderr();
-  EXPECT_EQ(err, "xvltx: cannot read settings file: " + bad + ": not a settings file\n");
+  EXPECT_EQ(err, "xvltx: cannot read settings file: " + bad + ": " + kNotSettings);
   EXPECT_STREQ(r->out, "kept/index.html");  // the record was not reset
 
   testing::internal::CaptureStderr();
   ApplyArgs(r.get(), {"-prefsfile", bad});
   err = testing::internal::GetCapturedStderr();
-  EXPECT_EQ(err, "xvltx: cannot read settings file: " + bad + ": not a settings file\n");
+  EXPECT_EQ(err, "xvltx: cannot read settings file: " + bad + ": " + kNotSettings);
   EXPECT_STREQ(r->out, "kept/index.html");
 
   testing::internal::CaptureStderr();
@@ -569,16 +575,23 @@ TEST_F(SettingsFiles, DateTimesBefore1997ReadBackToTheSameTime) {
   }
 }
 
+// Warnings of a settings file go to standard error, as every warning does,
+// naming the file and line; standard output stays the report's.
 TEST_F(SettingsFiles, UnknownOptionsAreNamedWithFileAndLine) {
   const std::string path = dir.file("odd.vxs");
-  ASSERT_TRUE(testsupport::WriteFile(path, "#Veltrax settings\n\nsort 2\nnosuchthing 5\n# a comment\n"));
+  ASSERT_TRUE(testsupport::WriteFile(path, "#Veltrax settings\n\nsort 2\nnosuchthing 5\n# a comment\nweekstartday 9\n"));
   RecordHolder r;
+  const int level = OutputLevel;
+  OutputLevel = 2;
   testing::internal::CaptureStdout();
+  testing::internal::CaptureStderr();
   EXPECT_GT(LoadSettingsFile(path.c_str(), r.get()), 0);
+  const std::string err = testing::internal::GetCapturedStderr();
   const std::string out = testing::internal::GetCapturedStdout();
-  EXPECT_NE(out.find(path + ":4: unknown option (nosuchthing)"), std::string::npos) << out;
-  EXPECT_EQ(out.find("sort"), std::string::npos) << out;
-  EXPECT_EQ(out.find("comment"), std::string::npos) << out;
+  OutputLevel = level;
+  EXPECT_EQ(err, "xvltx: warning: " + path + ":4: unknown option: nosuchthing\n" + "xvltx: warning: " + path +
+                     ":6: value out of range, line ignored: weekstartday 9\n");
+  EXPECT_EQ(out, "");
 }
 
 TEST_F(SettingsFiles, LineBreaksCannotAddLinesToASavedFile) {

@@ -118,7 +118,7 @@ TEST(ExitStatus, EachFailureHasItsStatusAndOneMessage) {
       {{}, 2, "no log given"},
       {{"-o", "r2/index.html", "missing.log"}, 2, "cannot open log: missing.log: No such file or directory"},
       {{"-o", "r3/index.html", "logdir"}, 2, "logdir: is a directory"},
-      {{"-o", "r4/index.html", "pipe.log"}, 2, "pipe.log: is a FIFO"},
+      {{"-o", "r4/index.html", "pipe.log"}, 2, "pipe.log: is a pipe or device, not a log file; save the data to a file"},
       {{"-o", "r5/index.html", "garbage.log"}, 2,
        "log format not recognised: garbage.log: no line matched a known format; describe the layout with "
        "-usecustomformat"},
@@ -309,39 +309,41 @@ TEST(ReportWriting, AWriteErrorStopsTheRunAndNamesTheFile) {
   EXPECT_EQ(r.out.find("Report Completed."), std::string::npos) << r.out;
 }
 
-TEST(ReportWriting, PagesOfAnEarlierRunAreNeverHalfReplaced) {
+namespace {
+
+// Every file of a folder with its bytes, hidden ones included.
+std::vector<std::pair<std::string, std::string>> FolderFiles(const std::string& folder) {
+  std::vector<std::pair<std::string, std::string>> files;
+  for (const std::string& name : FolderNames(folder)) files.emplace_back(name, ReadFile(folder + "/" + name));
+  return files;
+}
+
+}  // namespace
+
+// A run whose page fails part-way (a file-size limit stands for a full disk,
+// early on a large page or late among many) replaces not one page of the
+// earlier report and leaves no temporary; into a new folder it leaves no
+// folder. The program is not killed by SIGXFSZ but tells the failed write.
+TEST(ReportWriting, AFailedRunLeavesTheEarlierReportByteForByte) {
   TempDir dir;
   ASSERT_TRUE(WriteFile(dir.file("old.log"), Lines(40)));
-  ASSERT_TRUE(WriteFile(dir.file("new.log"), Lines(400, 3)));
+  ASSERT_TRUE(WriteFile(dir.file("new.log"), Lines(3000, 3)));
   ASSERT_EQ(RunCli({"-o", "out/index.html", "old.log"}, dir.path()).exit_code, 0);
-  ASSERT_EQ(RunCli({"-o", "ref/index.html", "new.log"}, dir.path()).exit_code, 0);
-  std::vector<std::string> before = FolderNames(dir.file("out"));
-  std::vector<std::string> old_pages;
-  for (const std::string& name : before) old_pages.push_back(ReadFile(dir.file("out/" + name)));
-
-  // A file-size limit makes the first large page fail part-way through; the
-  // program is not killed by SIGXFSZ but tells the failed write.
-  RunResult r = RunProgram({"/bin/sh", "-c", std::string("ulimit -f 24; exec ") +
-                                                 XVLTX_BINARY + " -o out/index.html new.log"},
-                           dir.path(), {std::string("VLTXHOME=") + XVLTX_HOME_DIR, "HOME=" + dir.path()});
-  EXPECT_EQ(r.exit_code, 3) << r.out;
-  EXPECT_NE(r.out.find("xvltx: cannot write report file: out/"), std::string::npos) << r.out;
-  EXPECT_NE(r.out.find("File too large"), std::string::npos) << r.out;
-
-  // Each page is the old one or the new one whole; no temporary file is left.
-  int replaced = 0, kept = 0;
-  for (const std::string& name : FolderNames(dir.file("out"))) {
-    if (name == ".xvltx.lock") continue;
-    const std::string now = ReadFile(dir.file("out/" + name));
-    bool is_old = false;
-    for (size_t i = 0; i < before.size(); ++i)
-      if (before[i] == name && old_pages[i] == now) is_old = true;
-    const bool is_new = FileExists(dir.file("ref/" + name)) && ReadFile(dir.file("ref/" + name)) == now;
-    EXPECT_TRUE(is_old || is_new) << name;
-    kept += is_old && !is_new;
-    replaced += is_new && !is_old;
+  const auto before = FolderFiles(dir.file("out"));
+  ASSERT_GT(before.size(), 100u);
+  for (const char* limit : {"ulimit -f 24;", "ulimit -f 100;"}) {
+    for (const char* out : {"out/index.html", "fresh/deep/index.html"}) {
+      SCOPED_TRACE(std::string(limit) + " " + out);
+      RunResult r = RunProgram({"/bin/sh", "-c", std::string(limit) + " exec " + XVLTX_BINARY + " -o " + out + " new.log"},
+                               dir.path(), {std::string("VLTXHOME=") + XVLTX_HOME_DIR, "HOME=" + dir.path()});
+      EXPECT_EQ(r.exit_code, 3) << r.out;
+      EXPECT_NE(r.out.find("File too large"), std::string::npos) << r.out;
+      EXPECT_EQ(Count(r.out, "xvltx: "), 1u) << r.out;
+      EXPECT_NE(r.out.find("; no report (exit status 3"), std::string::npos) << r.out;
+    }
+    EXPECT_TRUE(FolderFiles(dir.file("out")) == before);
+    EXPECT_FALSE(FileExists(dir.file("fresh")));
   }
-  EXPECT_GT(kept, 0);
 }
 
 namespace {
@@ -404,6 +406,9 @@ TEST(StatisticsDatabase, AFileSizeLimitLeavesItAsItWas) {
   EXPECT_EQ(r.exit_code, 4) << r.out;
   EXPECT_NE(r.out.find("xvltx: cannot save statistics database: stats.vdb: File too large"), std::string::npos)
       << r.out;
+  // Said once, and the summary does not name the database as the run's result.
+  EXPECT_EQ(Count(r.out, "xvltx: "), 1u) << r.out;
+  EXPECT_NE(r.out.find("; no report (exit status 4: "), std::string::npos) << r.out;
   EXPECT_EQ(ReadFile(dir.file("stats.vdb")), before);
   for (const std::string& name : FolderNames(dir.path()))
     EXPECT_TRUE(name.find(".tmp") == std::string::npos && name.find(".lock") == std::string::npos) << name;
@@ -551,9 +556,11 @@ TEST(ReportWriting, LeftoverTemporariesOfAKilledRunAreRemoved) {
   ASSERT_EQ(RunCli({"-o", "out/index.html", "good.log"}, dir.path()).exit_code, 0);
   // What a killed run leaves (the temporaries of pages this run writes) goes;
   // anything else, however alike, stays.
-  const std::vector<std::string> leftovers = {".index.html.Ab12Cd", ".index.html.000000"};
+  const std::vector<std::string> leftovers = {".index.html.Ab12Cd", ".index.html.000000", ".index.htm.Ab12Cd",
+                                              ".Daily.gif.x1Y2z3", ".report.pdf.QQ11ww"};
   const std::vector<std::string> others = {".index.html.Ab12C", ".index.html.Ab1-Cd", ".notes.backup",
-                                           "index.html.Ab12Cd", ".index.htm.Ab12Cd", ".index.html.Ab12Cd.x"};
+                                           "index.html.Ab12Cd", ".profile.backup", ".data.csv.backup",
+                                           ".index.html.Ab12Cd.x"};
   for (const std::string& name : leftovers) ASSERT_TRUE(WriteFile(dir.file("out/" + name), "half a page"));
   for (const std::string& name : others) ASSERT_TRUE(WriteFile(dir.file("out/" + name), "mine"));
   ASSERT_EQ(symlink("index.html", dir.file("out/.index.html.Link01").c_str()), 0);
@@ -564,6 +571,12 @@ TEST(ReportWriting, LeftoverTemporariesOfAKilledRunAreRemoved) {
   struct stat st;
   EXPECT_EQ(lstat(dir.file("out/.index.html.Link01").c_str(), &st), 0);  // not a file we made
   EXPECT_NE(ReadFile(dir.file("out/index.html")).find("<html"), std::string::npos);
+  // A run of another format (one file) removes what an HTML run left.
+  for (const std::string& name : leftovers) ASSERT_TRUE(WriteFile(dir.file("out/" + name), "half a page"));
+  r = RunCli({"-o", "out/report.rtf", "good.log"}, dir.path());
+  EXPECT_EQ(r.exit_code, 0) << r.out;
+  for (const std::string& name : leftovers) EXPECT_FALSE(FileExists(dir.file("out/" + name))) << name;
+  for (const std::string& name : others) EXPECT_EQ(ReadFile(dir.file("out/" + name)), "mine") << name;
 }
 
 TEST(ExitStatus, CommandLineMistakesStopBeforeAnyWork) {
@@ -876,7 +889,8 @@ TEST(Interrupts, ASignalStopsTheRunAndLeavesNoTemporaries) {
                              {std::string("VLTXHOME=") + XVLTX_HOME_DIR, "HOME=" + dir.path()});
     SCOPED_TRACE(std::string(c.signal) + " after " + c.marker);
     EXPECT_EQ(r.exit_code, c.status) << r.out.substr(r.out.size() > 2000 ? r.out.size() - 2000 : 0);
-    EXPECT_NE(r.out.find(std::string("xvltx: interrupted (SIG") + c.signal + ")"), std::string::npos);
+    EXPECT_EQ(Count(r.out, std::string("xvltx: interrupted (SIG") + c.signal + ")"), 1u);
+    EXPECT_EQ(r.out.find("\n\nxvltx: interrupted"), std::string::npos);  // no empty line before it
     EXPECT_EQ(r.out.find("Report Completed."), std::string::npos);
     // The database is the one before or the whole new one, never a part.
     const long hits = StoredHits(dir.file("stats.vdb"));
@@ -974,5 +988,37 @@ TEST(OutOfMemory, AnAllocationFailingOnAThreadStopsTheRunWithStatus6) {
     EXPECT_TRUE(ReadFile(dir.file("stats.vdb")) == before);
     EXPECT_FALSE(FileExists(dir.file("stats.vdb.tmp")));
     EXPECT_FALSE(FileExists(dir.file("stats.vdb.lock")));
+    EXPECT_NE(r.out.find("; the statistics database stats.vdb stays as it was\n"), std::string::npos)
+        << r.out.substr(0, 2000);
   }
+}
+
+// Memory that runs out once the database is saved (on the report's threads)
+// is told once, saying so; the earlier report stays as it was.
+TEST(OutOfMemory, WhatIsSaidOfTheDatabaseIsTrue) {
+  TempDir dir;
+  ASSERT_TRUE(WriteFile(dir.file("a.log"), Lines(30)));
+  ASSERT_TRUE(WriteFile(dir.file("b.log"), Lines(20000, 3)));
+  const std::vector<std::string> database = {"-database_active", "-database_file", "stats", "-o", "out/index.html"};
+  std::vector<std::string> args = database;
+  args.push_back("a.log");
+  ASSERT_EQ(RunCli(args, dir.path()).exit_code, 0);
+  const std::string before = ReadFile(dir.file("stats.vdb"));
+  const auto report = FolderFiles(dir.file("out"));
+  args = {XVLTX_BINARY};
+  args.insert(args.end(), database.begin(), database.end());
+  args.push_back("b.log");
+  RunResult r = RunProgram(args, dir.path(),
+                           {std::string("VLTXHOME=") + XVLTX_HOME_DIR, "HOME=" + dir.path(), "XVLTX_THREADS=4",
+                            std::string("LD_PRELOAD=") + FAILING_NEW_LIBRARY, "FAILING_NEW_AFTER=1000",
+                            "ASAN_OPTIONS=verify_asan_link_order=0:detect_leaks=0"});
+  EXPECT_EQ(r.exit_code, 6) << r.out.substr(r.out.size() > 2000 ? r.out.size() - 2000 : 0);
+  EXPECT_EQ(Count(r.out, "xvltx: out of memory"), 1u) << r.out;
+  EXPECT_EQ(r.out.find("\n\nxvltx: out of memory"), std::string::npos);
+  EXPECT_EQ(StoredHits(dir.file("stats.vdb")), 30 + 20000) << r.out;
+  EXPECT_NE(r.out.find("; the statistics database stats.vdb was saved whole before memory ran out\n"),
+            std::string::npos)
+      << r.out.substr(0, 2000);
+  EXPECT_TRUE(FolderFiles(dir.file("out")) == report);
+  EXPECT_NE(ReadFile(dir.file("stats.vdb")), before);
 }

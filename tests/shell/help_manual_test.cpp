@@ -103,7 +103,7 @@ TEST(Help, ListsEveryOptionOnceAndOnlyOptionsTheProgramTakes) {
 
 TEST(Help, NamesTheSettingsFileHeaderTheProgramWrites) {
   TempDir dir;
-  ASSERT_EQ(RunXvltx({"-saveprefs", "s.vxs", "-q"}, dir.path()).exit_code, 2);  // no log: no run
+  ASSERT_EQ(RunXvltx({"-saveprefs", "s.vxs", "-q"}, dir.path()).exit_code, 0);  // only saves: no run
   std::string saved = ReadFile(dir.file("s.vxs"));
   const std::string header = saved.substr(0, saved.find('\n'));
   EXPECT_EQ(header.rfind("#Veltrax Riruzero 5.0.1 settings file", 0), 0u) << header;

@@ -289,6 +289,8 @@ TEST(PostProcessRun, AFailedStepIsToldAndTheLogsStay) {
   ASSERT_TRUE(WriteFile(dir.file("big.log"), log));
   ASSERT_TRUE(WriteFile(dir.file("small.log"), log.substr(0, 2000)));
   ASSERT_EQ(mkdir(dir.file("small.log.gz").c_str(), 0755), 0);  // the target cannot be made
+  ASSERT_EQ(mkdir(dir.file("r4").c_str(), 0755), 0);
+  ASSERT_TRUE(WriteFile(dir.file("r4/index"), "an earlier front page\n"));
   struct Case {
     std::vector<std::string> args;
     std::string limit;  // shell prefix
@@ -305,6 +307,7 @@ TEST(PostProcessRun, AFailedStepIsToldAndTheLogsStay) {
        "small.log"},
       {{"small.log", "-post_emailon", "-post_email", "a@example.com", "-o", "r5/index.html"}, "",
        "xvltx: cannot send the notification mail to: a@example.com: no mail server set\n", "small.log"},
+      // An existing file without an extension is the front page, not a folder.
       {{"small.log", "-post_zipreport", "-o", "r4/index"}, "",
        "xvltx: cannot name the zip file of: r4/index: the report name has no extension to replace by .zip\n",
        "small.log"},

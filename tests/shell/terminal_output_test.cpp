@@ -190,9 +190,11 @@ TEST_F(TerminalOutput, QuietKeepsWarningsToo) {
   args.insert(args.end(), database.begin(), database.end());
   Output loud = RunOn(args, dir.path());
   EXPECT_EQ(loud.status, 0) << loud.err;
-  EXPECT_NE(loud.out.find("s.vxs:2: unknown option (bogus_option)\n"), std::string::npos) << loud.out;
-  EXPECT_NE(loud.out.find("s.vxs:3: value out of range, line ignored (weekstartday 9)\n"), std::string::npos)
-      << loud.out;
+  // Warnings go to standard error with the program's prefix, the file and line.
+  EXPECT_EQ(loud.err,
+            "xvltx: warning: s.vxs:2: unknown option: bogus_option\n"
+            "xvltx: warning: s.vxs:3: value out of range, line ignored: weekstartday 9\n");
+  EXPECT_EQ(loud.out.find("s.vxs"), std::string::npos) << loud.out;
   args.push_back("-q");
   for (int day = 0; day < 2; ++day) {  // the second day reads the same log again
     Output quiet = RunOn(args, dir.path());
