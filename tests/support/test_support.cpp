@@ -164,6 +164,15 @@ bool IsValidUtf8(const char* text, size_t len) {
   return true;
 }
 
+size_t Utf8CharCount(const char* text, size_t len) {
+  size_t count = 0;
+  for (size_t i = 0; i < len; ++count) {
+    size_t n = Utf8CharLength(text + i, len - i);
+    i += n ? n : 1;
+  }
+  return count;
+}
+
 int32_t ParseDateToSeconds(const char* text) {
   std::tm tm{};
   if (!ParseDateText(text, &tm, GetDateOrder())) return 0;

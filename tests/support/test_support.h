@@ -57,6 +57,8 @@ std::string ReadPdfDecoded(const std::string& path);
 
 // True when every byte of text is part of a well-formed UTF-8 character.
 bool IsValidUtf8(const char* text, size_t len);
+// Characters (well-formed sequences, or single stray bytes) in text.
+size_t Utf8CharCount(const char* text, size_t len);
 
 // A date text in the date order as the time value of 00:00 of that day; 0
 // when the text is unusable.
