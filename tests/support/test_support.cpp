@@ -53,6 +53,13 @@ std::string ReadFile(const std::string& path) {
   return ss.str();
 }
 
+int ThreadsNamed(const std::string& name) {
+  int count = 0;
+  for (const std::string& task : FilesIn("/proc/self/task"))
+    if (ReadFile("/proc/self/task/" + task + "/comm") == name + "\n") ++count;
+  return count;
+}
+
 bool FileExists(const std::string& path) {
   struct stat st;
   return stat(path.c_str(), &st) == 0;

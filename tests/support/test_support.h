@@ -67,6 +67,9 @@ int32_t ParseDateToSeconds(const char* text);
 // The entries of the schedule list.
 int CountSchedules();
 
+// Threads of this process running under the name (as top and ps show it).
+int ThreadsNamed(const std::string& name);
+
 // Keeps the hooks a layer has registered and registers them again when it
 // goes away, so that a test can register its own record through the layer's
 // one entry point: LayerHooksScope<RegisterCommonLayerHooks,
