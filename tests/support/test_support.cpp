@@ -14,6 +14,7 @@
 #include <sstream>
 
 #include "common/dates.h"
+#include "common/sort.h"
 #include "common/utf8.h"
 #include "shell/scheduler.h"
 
@@ -178,6 +179,15 @@ size_t Utf8CharCount(const char* text, size_t len) {
     i += n ? n : 1;
   }
   return count;
+}
+
+void* QuickSortMedian3(char* dest, char* a, char* b, char* c, const QuickSortRecord* record) {
+  struct Ops {
+    const QuickSortRecord* record;
+    void* compare(const char* x, const char* y, int* result) const { return record->compare(x, y, result); }
+    void swap(char* x, char* y) const { SwapBlocks(x, y, record->elementSize); }
+  };
+  return QuickSortMedian3With(dest, a, b, c, Ops{record});
 }
 
 int32_t ParseDateToSeconds(const char* text) {

@@ -7,6 +7,8 @@
 #include <type_traits>
 #include <vector>
 
+struct QuickSortRecord;
+
 namespace testsupport {
 
 // The per-process scratch folder: HOME points here and it is the current
@@ -59,6 +61,10 @@ std::string ReadPdfDecoded(const std::string& path);
 bool IsValidUtf8(const char* text, size_t len);
 // Characters (well-formed sequences, or single stray bytes) in text.
 size_t Utf8CharCount(const char* text, size_t len);
+
+// QuickSort's pivot step through the record's callback: moves the median of
+// the three elements to `dest`; NULL or the abort pointer.
+void* QuickSortMedian3(char* dest, char* a, char* b, char* c, const QuickSortRecord* record);
 
 // A date text in the date order as the time value of 00:00 of that day; 0
 // when the text is unusable.
