@@ -51,10 +51,6 @@ struct RecordOps {
 
 }  // namespace
 
-void* QuickSortMedian3(char* dest, char* a, char* b, char* c, const QuickSortRecord* record) {
-  return QuickSortMedian3With(dest, a, b, c, RecordOps<0>(record));
-}
-
 void* QuickSortRange(char* lo, char* hi, const QuickSortRecord* record, int ascending) {
   switch (record->elementSize) {
     case 0: return nullptr;

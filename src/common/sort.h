@@ -25,10 +25,6 @@ void* QuickSort(void* base, size_t count, size_t size, QuickSortCompare compare,
 // The same on the range [first, end).
 void* QuickSortRange(char* first, char* end, const QuickSortRecord* record, int ascending);
 
-// Moves the median of the three elements to `dest`; NULL or the abort
-// pointer.
-void* QuickSortMedian3(char* dest, char* a, char* b, char* c, const QuickSortRecord* record);
-
 // Exchanges two equal-sized blocks (nothing when they are the same).
 void SwapBlocks(void* a, void* b, size_t size);
 

@@ -102,15 +102,6 @@ size_t Utf8CutPoint(const char* text, size_t len, size_t limit) {
   return i;
 }
 
-size_t Utf8CharCount(const char* text, size_t len) {
-  size_t count = 0;
-  for (size_t i = 0; i < len; ++count) {
-    size_t n = Utf8CharLength(text + i, len - i);
-    i += n ? n : 1;
-  }
-  return count;
-}
-
 size_t Utf8Advance(const char* text, size_t len, size_t chars) {
   size_t i = 0;
   for (size_t c = 0; c < chars && i < len; ++c) {

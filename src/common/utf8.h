@@ -24,9 +24,6 @@ void Utf8Append(std::string& out, uint32_t cp);
 // a character of its own.
 size_t Utf8CutPoint(const char* text, size_t len, size_t limit);
 
-// Characters (well-formed sequences, or single stray bytes) in text.
-size_t Utf8CharCount(const char* text, size_t len);
-
 // Byte offset of the character number `chars` (or len when there are fewer).
 size_t Utf8Advance(const char* text, size_t len, size_t chars);
 

@@ -31,11 +31,6 @@ inline void PutBE64(uint8_t* p, int64_t value) {
   PutBE32(p, static_cast<int32_t>(static_cast<uint32_t>(v >> 32)));
   PutBE32(p + 4, static_cast<int32_t>(static_cast<uint32_t>(v)));
 }
-inline void PutBEDouble(uint8_t* p, double value) {
-  int64_t bits;
-  memcpy(&bits, &value, sizeof bits);
-  PutBE64(p, bits);
-}
 inline uint16_t GetBE16(const uint8_t* p) {
   return static_cast<uint16_t>((p[0] << 8) | p[1]);
 }

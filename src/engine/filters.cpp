@@ -284,33 +284,6 @@ void CompileGroupPatterns(CompiledGroupPatterns* out, PatternItems items, int co
   }
 }
 
-const char* NextCompiledGroupMatch(char* url, const CompiledGroupPatterns* patterns, int* position) {
-  if (!url || !patterns || !patterns->items || !position) return nullptr;
-  const int ignoreCase = patterns->ignoreCase;
-  const size_t urlLength = strlen(url);
-  char foldedUrl[kFoldedTextSize];
-  const bool urlFolded = FoldInto(url, urlLength, ignoreCase, foldedUrl, sizeof foldedUrl);
-  while (*position < patterns->count) {
-    const CompiledGroupPattern& p = patterns->pattern[(*position)++];
-    if (!p.name) continue;
-    if (urlFolded && p.starOnly) {
-      const char* firstStar = p.firstStar < 0 ? nullptr : p.folded + p.firstStar;
-      const char* lastStar = p.lastStar < 0 ? nullptr : p.folded + p.lastStar;
-      if (StarOnlyMatchAt(foldedUrl, urlLength, p.folded, p.length, firstStar, lastStar)) return p.name;
-      continue;
-    }
-    Piece pattern(p.item, static_cast<size_t>(p.name - 1 - p.item));
-    if (p.name[0] == '?') {
-      bool tried = false;
-      const char* value = QueryGroupValue(url, pattern.text, &tried);
-      if (!tried) continue;
-      return value;
-    }
-    if (WildcardMatch(url, pattern.text, ignoreCase)) return p.name;
-  }
-  return nullptr;
-}
-
 namespace {
 
 // A star-only pattern against folded text with the text's ByteMask; the

@@ -47,10 +47,8 @@ struct CompiledGroupPatterns {
 };
 // Items must stay unchanged while the compiled list is used.
 void CompileGroupPatterns(CompiledGroupPatterns* out, PatternItems items, int count, int ignoreCase);
-// NextGroupMatch over a compiled list: the same answers, position and cuts.
-const char* NextCompiledGroupMatch(char* url, const CompiledGroupPatterns* patterns, int* position);
 // Every group of a compiled list matching the text, in list order: what
-// NextCompiledGroupMatch answers when each call gets a fresh copy of the
+// NextGroupMatch answers when each call gets a fresh copy of the
 // text, up to the first null answer (a "?name" group whose parameter has no
 // value ends the walk). found(context, name, HashitName of name) per match.
 using GroupMatchFound = void (*)(void* context, const char* name, uint32_t hash);

@@ -874,8 +874,6 @@ void AddWalkTally(DomainStats* d, WalkTally* w) {
   delete w;
 }
 
-void DropWalkTally(WalkTally* w) { delete w; }
-
 void SetSessionProgressShown(bool shown) { Pass.sessionProgress = shown; }
 
 void SetSessionsClosedBefore(bool closed) { SessionsClosedBefore = closed; }

@@ -69,7 +69,6 @@ WalkTally* MakeWalkTally(DomainStats* domain);
 int32_t WalkClientSessionsInto(DomainStats* domain, StatEntry* client, int32_t clientIndex, WalkTally* tally);
 // Adds the tally to the lists and frees it.
 void AddWalkTally(DomainStats* domain, WalkTally* tally);
-void DropWalkTally(WalkTally* tally);
 // Whether walks show "Processing session" on the status line (on after
 // PrepareDerivedLists; off while they run on a thread of their own).
 void SetSessionProgressShown(bool shown);

@@ -359,11 +359,6 @@ void AcceptLoop(int) {
 
 }  // namespace
 
-int HttpConnectionThreads() {
-  std::lock_guard<std::mutex> lock(gQueueLock);
-  return gWorkers;
-}
-
 void HttpConnectionThread(int) {
   pthread_setname_np(pthread_self(), "xvltx-http");  // seen as such in top and ps
   std::unique_lock<std::mutex> lock(gQueueLock);

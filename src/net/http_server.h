@@ -35,8 +35,6 @@ inline constexpr const char* kHttpVersionText = "5.0.1";
 extern std::atomic<int> HttpListener;
 // Starts the server's threads (StartThread; tests put a failing one in).
 extern int (*HttpThreadStarter)(ThreadFunc, int, pthread_t*);
-// Connection threads running now.
-int HttpConnectionThreads();
 
 // The one lock of the server: every request that reads or changes the
 // settings, the input logs or the analysis state holds it for its whole

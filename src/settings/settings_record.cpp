@@ -231,7 +231,7 @@ void SetDefaultSettings(SettingsRecord* r, int language_flag) {
 void CopySettings(SettingsRecord* dest, const SettingsRecord* source) {
   if (!dest || !source || dest == source) return;
   FreeSettingsLists(dest);
-  std::memcpy(static_cast<void*>(dest), static_cast<const void*>(source), sizeof *dest);
+  *dest = *source;
   dest->webcast = source->webcast ? new std::vector<WebcastEntry>(*source->webcast) : nullptr;
   dest->vhostpath.first = nullptr;
   CopyVhostPathList(&dest->vhostpath, &source->vhostpath);

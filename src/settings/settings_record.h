@@ -94,6 +94,8 @@ struct WebcastEntry {
 // The report flag words, the analysis mode (option "stat_style") and the
 // cluster switch live in the base, where the report catalogue reads them.
 struct SettingsRecord : ReportFlagSettings {
+  SettingsRecord() = default;
+
   // Identity and output.
   char record_tag[4];
   int16_t settings_version;
@@ -300,10 +302,18 @@ struct SettingsRecord : ReportFlagSettings {
   int32_t multiwebcasts;
   std::vector<WebcastEntry>* webcast;  // owned; nullptr when empty
   char webcast_summary_template[256];
+
+ private:
+  // A plain copy would share the owned lists (and free them twice); only
+  // CopySettings copies, and it copies the lists too.
+  SettingsRecord(const SettingsRecord&) = default;
+  SettingsRecord& operator=(const SettingsRecord&) = default;
+  friend void CopySettings(SettingsRecord* dest, const SettingsRecord* source);
 };
 
 // Zeroing and byte copies are how the record is reset and copied.
 static_assert(std::is_trivially_copyable_v<SettingsRecord>);
+static_assert(!std::is_copy_constructible_v<SettingsRecord> && !std::is_copy_assignable_v<SettingsRecord>);
 
 extern SettingsRecord gSettings;
 extern SettingsRecord gSettingsBackup;

@@ -1,4 +1,5 @@
 #include "common/sort.h"
+#include "support/test_support.h"
 
 #include <gtest/gtest.h>
 
@@ -116,16 +117,16 @@ TEST(QuickSort, MedianOfThree) {
   int orders[6][3] = {{1, 2, 3}, {1, 3, 2}, {2, 1, 3}, {2, 3, 1}, {3, 1, 2}, {3, 2, 1}};
   for (auto& o : orders) {
     Row r[3] = {{o[0], 0}, {o[1], 1}, {o[2], 2}};
-    EXPECT_EQ(QuickSortMedian3(reinterpret_cast<char*>(&r[0]), reinterpret_cast<char*>(&r[0]),
-                               reinterpret_cast<char*>(&r[1]), reinterpret_cast<char*>(&r[2]),
-                               &record),
+    EXPECT_EQ(testsupport::QuickSortMedian3(reinterpret_cast<char*>(&r[0]), reinterpret_cast<char*>(&r[0]),
+                                            reinterpret_cast<char*>(&r[1]), reinterpret_cast<char*>(&r[2]),
+                                            &record),
               nullptr);
     EXPECT_EQ(r[0].key, 2);
   }
   Row ties[3] = {{1, 0}, {1, 1}, {5, 2}};
-  QuickSortMedian3(reinterpret_cast<char*>(&ties[0]), reinterpret_cast<char*>(&ties[0]),
-                   reinterpret_cast<char*>(&ties[1]), reinterpret_cast<char*>(&ties[2]),
-                   &record);
+  testsupport::QuickSortMedian3(reinterpret_cast<char*>(&ties[0]), reinterpret_cast<char*>(&ties[0]),
+                                reinterpret_cast<char*>(&ties[1]), reinterpret_cast<char*>(&ties[2]),
+                                &record);
   EXPECT_EQ(ties[0].key, 1);
 }
 

@@ -20,7 +20,7 @@ TEST(Utf8, CutPointsNeverSplitACharacter) {
   };
   for (const Case& c : cases)
     EXPECT_EQ(Utf8CutPoint(c.text, std::strlen(c.text), c.limit), c.cut) << c.text << " " << c.limit;
-  EXPECT_EQ(Utf8CharCount(term, 8), 4u);
+  EXPECT_EQ(testsupport::Utf8CharCount(term, 8), 4u);
   EXPECT_EQ(Utf8Advance(term, 8, 3), 6u);
   EXPECT_TRUE(testsupport::IsValidUtf8(term, 8));
   EXPECT_FALSE(testsupport::IsValidUtf8(term, 7));

@@ -35,6 +35,32 @@ int Rejects(const Items& rules, const char* url, const char* agent, const char* 
   return MatchFilterRules(nullptr, &e, "", rules.get(), rules.count(), 1);
 }
 
+// Every group of the plain list matching the text: NextGroupMatch, each call
+// on a fresh copy of the text, up to the first null answer.
+std::vector<std::string> PlainGroupMatches(const char* text, const Items& items, int ignoreCase) {
+  std::vector<std::string> found;
+  int position = 0;
+  for (;;) {
+    std::string copy = text;
+    const char* g = NextGroupMatch(copy.data(), items.get(), &position, items.count(), ignoreCase);
+    if (!g) return found;
+    found.push_back(g);
+  }
+}
+
+// Every group of the compiled list matching the text, each name's hash checked.
+std::vector<std::string> CompiledGroupMatches(const char* text, const CompiledGroupPatterns* compiled) {
+  std::vector<std::string> found;
+  ForEachCompiledGroupMatch(
+      text, compiled,
+      [](void* context, const char* name, uint32_t hash) {
+        static_cast<std::vector<std::string>*>(context)->push_back(name);
+        EXPECT_EQ(hash, HashitName(name, nullptr)) << name;
+      },
+      &found);
+  return found;
+}
+
 TEST(FiltersTest, RunsOfRules) {
   Items robots{"2!*bot*", "2!*crawler*"};
   EXPECT_EQ(Rejects(robots, "/a.html", "Googlebot/2.1"), 1);
@@ -71,20 +97,11 @@ TEST(FiltersTest, PatternLookups) {
   while (const char* g = NextGroupMatch(url.data(), groups.get(), &position, groups.count(), 1)) found.push_back(g);
   EXPECT_EQ(found, (std::vector<std::string>{"Images", "Docs", "All"}));
 
-  // A compiled list walks the same items with the same positions and cuts.
+  // A compiled list finds the same groups in the same order.
   static CompiledGroupPatterns compiled;
   CompileGroupPatterns(&compiled, groups.get(), groups.count(), 1);
-  for (const char* text : {"/docs/a.gif", "/DOCS/x", "/other"}) {
-    std::string plain = text, viaCompiled = text;
-    int p1 = 0, p2 = 0;
-    for (;;) {
-      const char* a = NextGroupMatch(plain.data(), groups.get(), &p1, groups.count(), 1);
-      const char* b = NextCompiledGroupMatch(viaCompiled.data(), &compiled, &p2);
-      ASSERT_EQ(a, b) << text;
-      ASSERT_EQ(p1, p2);
-      if (!a) break;
-    }
-  }
+  for (const char* text : {"/docs/a.gif", "/DOCS/x", "/other"})
+    EXPECT_EQ(CompiledGroupMatches(text, &compiled), PlainGroupMatches(text, groups, 1)) << text;
 
   Items query{"cat==?"};
   std::string q = "/shop?cat=shoes&x=1";
@@ -94,15 +111,9 @@ TEST(FiltersTest, PatternLookups) {
   EXPECT_STREQ(value, "shoes");
   Items queries{"dog==?", "cat==?", "x==?"};
   CompileGroupPatterns(&compiled, queries.get(), queries.count(), 1);
-  for (const char* text : {"/shop?cat=shoes&x=1", "/shop?cat&x=1", "/shop?y=2"}) {
-    std::string plain = text, viaCompiled = text;
-    int p1 = 0, p2 = 0;
-    const char* a = NextGroupMatch(plain.data(), queries.get(), &p1, queries.count(), 1);
-    const char* b = NextCompiledGroupMatch(viaCompiled.data(), &compiled, &p2);
-    EXPECT_EQ(a ? std::string(a) : "<none>", b ? std::string(b) : "<none>") << text;
-    EXPECT_EQ(p1, p2) << text;
-    EXPECT_EQ(plain, viaCompiled) << text;
-  }
+  for (const char* text : {"/shop?cat=shoes&x=1", "/shop?cat&x=1", "/shop?y=2"})
+    EXPECT_EQ(CompiledGroupMatches(text, &compiled), PlainGroupMatches(text, queries, 1)) << text;
+  EXPECT_EQ(CompiledGroupMatches("/shop?cat=shoes&x=1", &compiled), (std::vector<std::string>{"shoes", "1"}));
 
   // Every match at once: what the loop over fresh copies of the text finds,
   // up to a "?name" group whose parameter has no value.
@@ -112,22 +123,8 @@ TEST(FiltersTest, PatternLookups) {
     CompileGroupPatterns(&compiled, orgs.get(), orgs.count(), ignoreCase);
     for (const char* text : {"www.example.org", "proxy.example.org.uk", "host1.proxy.com", "WWW.X.COM", "exact.net",
                              "a?cat=shoes", "a?cat&x", "", "10.0.0.1"}) {
-      std::vector<std::string> loop, each;
-      int position = 0;
-      for (;;) {
-        std::string copy = text;
-        const char* g = NextCompiledGroupMatch(copy.data(), &compiled, &position);
-        if (!g) break;
-        loop.push_back(g);
-      }
-      ForEachCompiledGroupMatch(
-          text, &compiled,
-          [](void* context, const char* name, uint32_t hash) {
-            static_cast<std::vector<std::string>*>(context)->push_back(name);
-            EXPECT_EQ(hash, HashitName(name, nullptr)) << name;
-          },
-          &each);
-      EXPECT_EQ(loop, each) << text << " ignoreCase " << ignoreCase;
+      const std::vector<std::string> each = CompiledGroupMatches(text, &compiled);
+      EXPECT_EQ(each, PlainGroupMatches(text, orgs, ignoreCase)) << text << " ignoreCase " << ignoreCase;
       if (std::string(text) == "a?cat&x") EXPECT_TRUE(each.empty());
       if (std::string(text) == "a?cat=shoes") EXPECT_EQ(each, (std::vector<std::string>{"shoes", "All"}));
     }
@@ -231,8 +228,7 @@ TEST(FiltersTest, GroupPatternsAgreeWithWildcardMatch) {
       Items items{(pattern + "=G").c_str()};
       static CompiledGroupPatterns compiled;
       CompileGroupPatterns(&compiled, items.get(), 1, ignoreCase);
-      int position = 0;
-      ASSERT_EQ(NextCompiledGroupMatch(text.data(), &compiled, &position) != nullptr, grouped)
+      ASSERT_EQ(!CompiledGroupMatches(text.c_str(), &compiled).empty(), grouped)
           << "compiled text \"" << text << "\" pattern \"" << pattern << "\" ignoreCase " << ignoreCase;
     }
   }

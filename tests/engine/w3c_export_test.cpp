@@ -162,6 +162,7 @@ TEST(W3CExport, FieldTextsNeverBreakTheLineStructure) {
 TEST(W3CExport, UnwritablePathFails) {
   EXPECT_EQ(WriteW3CLog("/nonexistent-folder/x/y.log", nullptr), 0);
   EXPECT_EQ(IsW3CExportOpen(), 0);
+  ClearOutputFailure();  // the failed open would refuse every later output
 }
 
 // A run with the export on writes every hit of a combined log, counts

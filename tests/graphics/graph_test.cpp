@@ -452,7 +452,7 @@ TEST_F(GraphTest, TextGraphCutsByCharactersAndFillsTheMaximum) {
     const std::string& row = lines[3];
     EXPECT_EQ(row.substr(0, c.label.size()), c.label) << c.name;
     const size_t bar = row.find(" |");
-    EXPECT_EQ(Utf8CharCount(row.data(), bar), 22u) << row;
+    EXPECT_EQ(testsupport::Utf8CharCount(row.data(), bar), 22u) << row;
     EXPECT_TRUE(testsupport::IsValidUtf8(row.data(), row.size())) << row;
     EXPECT_EQ(row.size() - bar - 2, 55u) << c.hits;
   }

@@ -116,7 +116,7 @@ TEST_F(HttpServerTest, MalformedRequestsGetNoAnswerAndOtherMethods405) {
 // A request no connection thread can take is answered 503 at once, never
 // dropped without a word; once threads start again, requests are served.
 TEST_F(HttpServerTest, NoConnectionThreadMeans503) {
-  if (HttpConnectionThreads() > 0) GTEST_SKIP() << "connection threads already run in this process";
+  if (testsupport::ThreadsNamed("xvltx-http") > 0) GTEST_SKIP() << "connection threads already run in this process";
   const auto kept = HttpThreadStarter;
   HttpThreadStarter = [](ThreadFunc, int, pthread_t*) { return 0; };
   const auto start = std::chrono::steady_clock::now();
@@ -125,7 +125,7 @@ TEST_F(HttpServerTest, NoConnectionThreadMeans503) {
   EXPECT_EQ(answer.rfind("HTTP/1.0 503 Service Unavailable\r\n", 0), 0u) << answer;
   EXPECT_NE(answer.find("Content-Type: text/html\r\n\r\n<!DOCTYPE HTML PUBLIC"), std::string::npos) << answer;
   EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(5));
-  EXPECT_EQ(HttpConnectionThreads(), 0);
+  EXPECT_EQ(testsupport::ThreadsNamed("xvltx-http"), 0);
   EXPECT_NE(Get("/ver").find("Version information"), std::string::npos);
 }
 

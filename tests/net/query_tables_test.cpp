@@ -36,6 +36,7 @@ class QueryTablesTest : public ::testing::Test {
  protected:
   void SetUp() override {
     ClearQueryTables();
+    ClearSessionPaths();  // a query run earlier in the process may have left some
     ASSERT_EQ(EnsureQueryTable(0), 1);
     gSettings.ignoreself = 0;
   }

@@ -14,6 +14,7 @@
 #include <sstream>
 
 #include "common/dates.h"
+#include "common/sort.h"
 #include "common/utf8.h"
 #include "shell/scheduler.h"
 
@@ -51,6 +52,13 @@ std::string ReadFile(const std::string& path) {
   std::ostringstream ss;
   ss << f.rdbuf();
   return ss.str();
+}
+
+int ThreadsNamed(const std::string& name) {
+  int count = 0;
+  for (const std::string& task : FilesIn("/proc/self/task"))
+    if (ReadFile("/proc/self/task/" + task + "/comm") == name + "\n") ++count;
+  return count;
 }
 
 bool FileExists(const std::string& path) {
@@ -162,6 +170,24 @@ bool IsValidUtf8(const char* text, size_t len) {
     i += n;
   }
   return true;
+}
+
+size_t Utf8CharCount(const char* text, size_t len) {
+  size_t count = 0;
+  for (size_t i = 0; i < len; ++count) {
+    size_t n = Utf8CharLength(text + i, len - i);
+    i += n ? n : 1;
+  }
+  return count;
+}
+
+void* QuickSortMedian3(char* dest, char* a, char* b, char* c, const QuickSortRecord* record) {
+  struct Ops {
+    const QuickSortRecord* record;
+    void* compare(const char* x, const char* y, int* result) const { return record->compare(x, y, result); }
+    void swap(char* x, char* y) const { SwapBlocks(x, y, record->elementSize); }
+  };
+  return QuickSortMedian3With(dest, a, b, c, Ops{record});
 }
 
 int32_t ParseDateToSeconds(const char* text) {

@@ -7,6 +7,8 @@
 #include <type_traits>
 #include <vector>
 
+struct QuickSortRecord;
+
 namespace testsupport {
 
 // The per-process scratch folder: HOME points here and it is the current
@@ -57,6 +59,12 @@ std::string ReadPdfDecoded(const std::string& path);
 
 // True when every byte of text is part of a well-formed UTF-8 character.
 bool IsValidUtf8(const char* text, size_t len);
+// Characters (well-formed sequences, or single stray bytes) in text.
+size_t Utf8CharCount(const char* text, size_t len);
+
+// QuickSort's pivot step through the record's callback: moves the median of
+// the three elements to `dest`; NULL or the abort pointer.
+void* QuickSortMedian3(char* dest, char* a, char* b, char* c, const QuickSortRecord* record);
 
 // A date text in the date order as the time value of 00:00 of that day; 0
 // when the text is unusable.
@@ -64,6 +72,9 @@ int32_t ParseDateToSeconds(const char* text);
 
 // The entries of the schedule list.
 int CountSchedules();
+
+// Threads of this process running under the name (as top and ps show it).
+int ThreadsNamed(const std::string& name);
 
 // Keeps the hooks a layer has registered and registers them again when it
 // goes away, so that a test can register its own record through the layer's
