@@ -152,8 +152,9 @@ void FixWebStartFolders(const SettingsRecord& settings) {
   if (settings.database_file[0]) AddRoot(write_roots, FolderOf(settings.database_file));
   // The DNS cache's own default lives in the user's home folder, which is
   // no place for reports: only a cache named by the user adds its folder.
+  // Without HOME there is no default cache.
   const char* home = std::getenv("HOME");
-  const std::string default_cache = std::string(home ? home : "") + "/.vtx45.dnr.cache";
+  const std::string default_cache = home && home[0] ? std::string(home) + "/.vtx45.dnr.cache" : std::string();
   if (settings.dnrfile[0] && default_cache != settings.dnrfile) AddRoot(write_roots, FolderOf(settings.dnrfile));
   // A folder that holds only logs is read, never written.
   std::vector<std::string> read_roots = write_roots;
