@@ -128,8 +128,12 @@ TEST(FiltersTest, PatternLookups) {
           },
           &each);
       EXPECT_EQ(loop, each) << text << " ignoreCase " << ignoreCase;
-      if (std::string(text) == "a?cat&x") EXPECT_TRUE(each.empty());
-      if (std::string(text) == "a?cat=shoes") EXPECT_EQ(each, (std::vector<std::string>{"shoes", "All"}));
+      if (std::string(text) == "a?cat&x") {
+        EXPECT_TRUE(each.empty());
+      }
+      if (std::string(text) == "a?cat=shoes") {
+        EXPECT_EQ(each, (std::vector<std::string>{"shoes", "All"}));
+      }
     }
   }
 

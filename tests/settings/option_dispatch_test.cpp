@@ -481,9 +481,10 @@ TEST_F(Dispatch, IntegerFieldsKeepWhatTheUserSet) {
     const std::string err = testing::internal::GetCapturedStderr();
     EXPECT_EQ(r->sessiontime, c.minutes) << c.value;
     EXPECT_EQ(RunExitStatus(), c.status) << c.value;
-    if (c.status)
+    if (c.status) {
       EXPECT_EQ(err, std::string("xvltx: bad value for option -sessiontime: ") + c.value +
                          ": expected a whole number from 1 to 127 (see xvltx -h)\n");
+    }
   }
   ClearRunFailures();
   Line("sessiontime 0");

@@ -150,12 +150,16 @@ TEST(ExitStatus, EachFailureHasItsStatusAndOneMessage) {
 // A folder the user may not write is told as such, not as the missing
 // folder below it. Run as an unprivileged account (root may write anywhere).
 TEST(ExitStatus, AnUnwritableFolderIsToldAsPermissionDenied) {
-  const bool root = geteuid() == 0;
-  if (root && !FileExists("/usr/bin/setpriv")) GTEST_SKIP() << "needs setpriv to drop root";
   char made[] = "/tmp/xvltx-perm-XXXXXX";
   ASSERT_NE(mkdtemp(made), nullptr);
   const std::string top = made;
   ASSERT_EQ(chmod(top.c_str(), 0777), 0);
+  testsupport::UnprivilegedRun as_user;
+  std::string why;
+  if (!testsupport::PrepareUnprivilegedRun(top, &as_user, &why)) {
+    RemoveTree(top);
+    GTEST_SKIP() << why;
+  }
   ASSERT_EQ(mkdir((top + "/locked").c_str(), 0555), 0);
   ASSERT_TRUE(WriteFile(top + "/good.log", Lines(20)));
   ASSERT_EQ(chmod((top + "/good.log").c_str(), 0644), 0);
@@ -170,12 +174,10 @@ TEST(ExitStatus, AnUnwritableFolderIsToldAsPermissionDenied) {
        "xvltx: cannot make the database folder: locked/db: Permission denied\n"},
   };
   for (const Case& c : cases) {
-    std::vector<std::string> argv;
-    if (root) argv = {"/usr/bin/setpriv", "--reuid=65534", "--regid=65534", "--clear-groups"};
-    argv.push_back(XVLTX_BINARY);
+    std::vector<std::string> argv = as_user.argv;
     argv.push_back("-q");
     argv.insert(argv.end(), c.args.begin(), c.args.end());
-    RunResult r = RunProgram(argv, top, {std::string("VLTXHOME=") + XVLTX_HOME_DIR, "HOME=" + top});
+    RunResult r = RunProgram(argv, top, {"VLTXHOME=" + as_user.home, "HOME=" + top});
     EXPECT_EQ(r.exit_code, c.status) << r.out;
     EXPECT_EQ(r.out, c.told);
   }
