@@ -12,6 +12,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "common/state.h"
 
@@ -196,9 +197,9 @@ std::string CronLineFor(const std::string& program) {
     }
     quoted += "'";
   }
-  char line[8192];
-  snprintf(line, sizeof line, kCronLineFormat, quoted.c_str());
-  return line;
+  std::vector<char> line(quoted.size() + std::strlen(kCronLineFormat) + 1);
+  snprintf(line.data(), line.size(), kCronLineFormat, quoted.c_str());
+  return line.data();
 }
 
 int InstallCronEntry(int enable) {
@@ -219,7 +220,14 @@ int InstallCronEntry(int enable) {
     CrontabFailure = ChildReason(current.exit_code, current.err);
     return 0;
   }
-  const std::string line = CronLineFor(RunningProgramPath());
+  const std::string program = RunningProgramPath();
+  for (unsigned char c : program)
+    if (std::iscntrl(c)) {
+      // A line end in the path would split the crontab line.
+      CrontabFailure = "the program's path holds a control character: " + program;
+      return 0;
+    }
+  const std::string line = CronLineFor(program);
   char bare[256];
   snprintf(bare, sizeof bare, kCronLineFormat, kCronProgramName);
   size_t end = 0;
