@@ -165,3 +165,18 @@ TEST_F(FakeCrontab, CommandLineSwitchUsesTheSetting) {
     EXPECT_EQ(bad.out.find("Done."), std::string::npos) << bad.out;
   }
 }
+
+// A line end in the program's path would split the crontab line: refused,
+// and the table stays as it was.
+TEST_F(FakeCrontab, AProgramPathWithALineEndIsRefused) {
+  const std::string folder = dir_.file("a\nb");
+  ASSERT_EQ(mkdir(folder.c_str(), 0700), 0);
+  ASSERT_EQ(testsupport::RunProgram({"/bin/cp", XVLTX_BINARY, folder + "/xvltx"}).exit_code, 0);
+  ASSERT_TRUE(WriteFile(dir_.file("table"), "keep me\n"));
+  auto r = testsupport::RunProgram({folder + "/xvltx", "-crontab_program", program_, "-enablecron"}, dir_.path(),
+                                   {std::string("VLTXHOME=") + XVLTX_HOME_DIR});
+  EXPECT_EQ(r.exit_code, 5) << r.out;
+  EXPECT_NE(r.out.find("the program's path holds a control character"), std::string::npos) << r.out;
+  EXPECT_EQ(Table(), "keep me\n");
+  EXPECT_FALSE(FileExists(dir_.file("installed_from")));
+}
