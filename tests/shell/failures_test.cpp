@@ -847,10 +847,19 @@ TEST(StatisticsDatabase, HitsAtOrBeforeItsLastTimeAreCountedAndWarnedOf) {
   EXPECT_EQ(StoredHits(dir.file("stats.vdb")), 35);
 }
 
+// The runs the Interrupts tests stop must still be going when the signal
+// comes: a build without the sanitizers runs several times faster, so it
+// reads a bigger log.
+#if defined(__SANITIZE_ADDRESS__)
+constexpr int kBigLogLines = 150000;
+#else
+constexpr int kBigLogLines = 900000;
+#endif
+
 TEST(Interrupts, ASignalStopsTheRunAndLeavesNoTemporaries) {
   TempDir dir;
   ASSERT_TRUE(WriteFile(dir.file("small.log"), Lines(100)));
-  ASSERT_TRUE(WriteFile(dir.file("big.log"), Lines(150000, 3)));
+  ASSERT_TRUE(WriteFile(dir.file("big.log"), Lines(kBigLogLines, 3)));
   const std::string run = std::string(XVLTX_BINARY) +
                           " -database_active -database_file stats -o out/index.html big.log > run.txt 2>&1 & ";
   struct Case {
@@ -879,7 +888,7 @@ TEST(Interrupts, ASignalStopsTheRunAndLeavesNoTemporaries) {
     EXPECT_EQ(r.out.find("Report Completed."), std::string::npos);
     // The database is the one before or the whole new one, never a part.
     const long hits = StoredHits(dir.file("stats.vdb"));
-    EXPECT_TRUE(ReadFile(dir.file("stats.vdb")) == before || hits == 100 + 150000) << hits;
+    EXPECT_TRUE(ReadFile(dir.file("stats.vdb")) == before || hits == 100 + kBigLogLines) << hits;
     for (const std::string& name : FolderNames(dir.path()))
       EXPECT_TRUE(name.find(".tmp") == std::string::npos && name.find(".lock") == std::string::npos) << name;
     for (const std::string& name : FolderNames(dir.file("out")))
@@ -910,7 +919,7 @@ RunResult StopWhen(const std::string& args, const std::string& cwd, const char* 
 // wrote; a folder that was there before is not removed.
 TEST(Interrupts, AStoppedRunRemovesTheReportFolderItMade) {
   TempDir dir;
-  ASSERT_TRUE(WriteFile(dir.file("big.log"), Lines(150000, 3)));
+  ASSERT_TRUE(WriteFile(dir.file("big.log"), Lines(kBigLogLines, 3)));
   ASSERT_EQ(mkdir(dir.file("kept").c_str(), 0755), 0);
   ASSERT_TRUE(WriteFile(dir.file("kept/notes.txt"), "mine"));
   for (const char* out : {"fresh/deep/index.html", "kept/index.html"}) {
@@ -927,7 +936,7 @@ TEST(Interrupts, AStoppedRunRemovesTheReportFolderItMade) {
 TEST(Interrupts, AStoppedRunLeavesTheEarlierReportAsItWas) {
   TempDir dir;
   ASSERT_TRUE(WriteFile(dir.file("small.log"), Lines(100)));
-  ASSERT_TRUE(WriteFile(dir.file("big.log"), Lines(150000, 3)));
+  ASSERT_TRUE(WriteFile(dir.file("big.log"), Lines(kBigLogLines, 3)));
   ASSERT_EQ(RunCli({"-o", "out/index.html", "small.log"}, dir.path()).exit_code, 0);
   const std::vector<std::string> names = FolderNames(dir.file("out"));
   ASSERT_GT(names.size(), 100u);
