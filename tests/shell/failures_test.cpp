@@ -852,9 +852,22 @@ TEST(StatisticsDatabase, HitsAtOrBeforeItsLastTimeAreCountedAndWarnedOf) {
 // reads a bigger log.
 #if defined(__SANITIZE_ADDRESS__)
 constexpr int kBigLogLines = 150000;
+constexpr char kPagesDelay[] = "0.3";    // after the pages begin
+constexpr char kReadingDelay[] = "1";    // after the log begins
+constexpr bool kOneThread = false;
 #else
 constexpr int kBigLogLines = 900000;
+constexpr char kPagesDelay[] = "0";
+constexpr char kReadingDelay[] = "0.3";
+constexpr bool kOneThread = true;  // and on one thread
 #endif
+
+// The environment of a run to stop, in `home`.
+std::vector<std::string> StoppedRunEnv(const std::string& home) {
+  std::vector<std::string> env = {std::string("VLTXHOME=") + XVLTX_HOME_DIR, "HOME=" + home};
+  if (kOneThread) env.push_back("XVLTX_THREADS=1");
+  return env;
+}
 
 TEST(Interrupts, ASignalStopsTheRunAndLeavesNoTemporaries) {
   TempDir dir;
@@ -867,9 +880,9 @@ TEST(Interrupts, ASignalStopsTheRunAndLeavesNoTemporaries) {
     const char* marker;  // the run has got this far
     const char* delay;
     int status;
-  } cases[] = {{"TERM", "Writing Domain", "0.3", 143},  // pages half written
-               {"INT", "Processing Log 1.", "1", 130},  // logs half read
-               {"TERM", "Processing Log 1.", "1", 143}};
+  } cases[] = {{"TERM", "Writing Domain", kPagesDelay, 143},  // pages half written
+               {"INT", "Processing Log 1.", kReadingDelay, 130},  // logs half read
+               {"TERM", "Processing Log 1.", kReadingDelay, 143}};
   for (const Case& c : cases) {
     ASSERT_EQ(RunCli({"-database_active", "-database_file", "stats", "-o", "out/index.html", "small.log"},
                      dir.path())
@@ -880,8 +893,7 @@ TEST(Interrupts, ASignalStopsTheRunAndLeavesNoTemporaries) {
                                "pid=$!; i=0; while [ $i -lt 1200 ] && ! grep -qa '" + c.marker +
                                "' run.txt; do sleep 0.05; i=$((i+1)); done; sleep " + c.delay +
                                "; kill -" + c.signal + " $pid; wait $pid; s=$?; cat run.txt; exit $s";
-    RunResult r = RunProgram({"/bin/sh", "-c", script}, dir.path(),
-                             {std::string("VLTXHOME=") + XVLTX_HOME_DIR, "HOME=" + dir.path()});
+    RunResult r = RunProgram({"/bin/sh", "-c", script}, dir.path(), StoppedRunEnv(dir.path()));
     SCOPED_TRACE(std::string(c.signal) + " after " + c.marker);
     EXPECT_EQ(r.exit_code, c.status) << r.out.substr(r.out.size() > 2000 ? r.out.size() - 2000 : 0);
     EXPECT_NE(r.out.find(std::string("xvltx: interrupted (SIG") + c.signal + ")"), std::string::npos);
@@ -910,7 +922,7 @@ RunResult StopWhen(const std::string& args, const std::string& cwd, const char* 
                              " > run.txt 2>&1 & pid=$!; i=0; while [ $i -lt 1200 ] && ! " + ready +
                              "; do sleep 0.05; i=$((i+1)); done; sleep " + delay + "; kill -" + signal +
                              " $pid; wait $pid; s=$?; cat run.txt; exit $s";
-  return RunProgram({"/bin/sh", "-c", script}, cwd, {std::string("VLTXHOME=") + XVLTX_HOME_DIR, "HOME=" + cwd});
+  return RunProgram({"/bin/sh", "-c", script}, cwd, StoppedRunEnv(cwd));
 }
 
 }  // namespace
@@ -923,7 +935,7 @@ TEST(Interrupts, AStoppedRunRemovesTheReportFolderItMade) {
   ASSERT_EQ(mkdir(dir.file("kept").c_str(), 0755), 0);
   ASSERT_TRUE(WriteFile(dir.file("kept/notes.txt"), "mine"));
   for (const char* out : {"fresh/deep/index.html", "kept/index.html"}) {
-    RunResult r = StopWhen(std::string("-o ") + out + " big.log", dir.path(), kWritingPages, "0.3", "TERM");
+    RunResult r = StopWhen(std::string("-o ") + out + " big.log", dir.path(), kWritingPages, kPagesDelay, "TERM");
     EXPECT_EQ(r.exit_code, 143) << out << r.out.substr(r.out.size() > 2000 ? r.out.size() - 2000 : 0);
   }
   EXPECT_FALSE(FileExists(dir.file("fresh")));
@@ -947,7 +959,7 @@ TEST(Interrupts, AStoppedRunLeavesTheEarlierReportAsItWas) {
     const char* delay;
     const char* signal;
     int status;
-  } cases[] = {{kWritingPages, "0.3", "TERM", 143},
+  } cases[] = {{kWritingPages, kPagesDelay, "TERM", 143},
                {"[ $(ls -A out | grep -c '^[.]') -ge 60 ]", "0", "INT", 130}};  // 60 pages waiting
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string(c.signal) + " after " + c.ready);
