@@ -19,9 +19,11 @@
 #include <thread>
 #include <vector>
 
+#include "common/checked_output.h"
 #include "common/dates.h"
 #include "common/run_failures.h"
 #include "common/state.h"
+#include "engine/diagnostics.h"
 #include "net/console.h"
 #include "settings/input_logs.h"
 #include "settings/option_dispatch.h"
@@ -69,6 +71,10 @@ class Console : public ::testing::Test {
     gConsole.peer_failures.clear();
     OutputLevel = 0;
     exit_calls = 0;
+    // A failed or stopped run of an earlier test must not fail this one's.
+    SetProcessStatus(0);
+    ClearOutputFailure();
+    ClearRunFailures();
     OptionServices services = RegisteredOptionServices();
     services.exit_process = QuitServing;
     RegisterOptionServices(services);
