@@ -110,7 +110,10 @@ void Dispatch(Connection& c) {
   }
   gQueue.push_back(std::move(c));
   c.socket = -1;
-  bool start = gIdleWorkers == 0 && gWorkers < kHttpMaxWorkers;
+  // An idle thread that was woken but has not taken its request yet still
+  // counts as idle: a thread is missing whenever more requests wait than
+  // threads are idle.
+  bool start = static_cast<int>(gQueue.size()) > gIdleWorkers && gWorkers < kHttpMaxWorkers;
   if (start) ++gWorkers;
   lock.unlock();
   gQueueReady.notify_one();
