@@ -1,28 +1,40 @@
 # What a person types. See README.md.
 SHELL := /bin/bash
-JOBS ?= $(shell nproc)
+# Half the cores, 2 at least and 8 at most: a build on a shared server
+# leaves room for everybody else. JOBS=n sets it.
+JOBS ?= $(shell n=$$(nproc 2>/dev/null || echo 2); n=$$(( (n + 1) / 2 )); echo $$(( n < 2 ? 2 : n > 8 ? 8 : n )))
 
+# What building and running the program need (the fallback font of the
+# graphs is read at run time). `make build` and `make demo` install these.
 DEB_PACKAGES := zlib1g-dev libminizip-dev libbz2-dev libc-ares-dev libpng-dev \
-                libjpeg62-turbo-dev libgtest-dev cmake ninja-build pkg-config g++ \
-                bzip2 gzip libbenchmark-dev time python3-html5lib dnsmasq python3-xlrd unrtf giflib-tools pngcheck python3-pyftpdlib python3-aiosmtpd curl qpdf poppler-utils \
-                chromium python3-websocket universal-ctags fonts-urw-base35 xfonts-unifont
+                libjpeg62-turbo-dev cmake ninja-build pkg-config g++ xfonts-unifont
+
+# What only the tests use: GoogleTest, the real peers they talk to on
+# loopback (DNS without the daemon package's service, FTP, SMTP, a browser)
+# and the checkers of the files written. `make test` adds these.
+TEST_PACKAGES := libgtest-dev bzip2 gzip curl python3-html5lib dnsmasq-base python3-xlrd unrtf \
+                 giflib-tools pngcheck python3-pyftpdlib python3-aiosmtpd qpdf poppler-utils \
+                 chromium python3-websocket universal-ctags fonts-urw-base35
 
 # Only `make fuzz` builds with them.
 FUZZ_PACKAGES := clang-14 libclang-rt-14-dev
 
-# Only the benchmark compares against it.
-BENCH_PACKAGES := analog
+# Only the benchmarks: their library, the timer and the peer they compare against.
+BENCH_PACKAGES := libbenchmark-dev time analog
 
-.PHONY: deps build test tsan fuzz demo bench clean install uninstall
+.PHONY: deps test-deps build test tsan fuzz demo bench clean install uninstall
 
 deps:
-	@./scripts/install-deps.sh $(DEB_PACKAGES)
+	@./scripts/install-deps.sh "to build and run xvltx" $(DEB_PACKAGES)
+
+test-deps: deps
+	@./scripts/install-deps.sh "for the tests" $(TEST_PACKAGES)
 
 build: deps
 	@cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=Release -DXVLTX_TESTS=OFF >/dev/null
 	@cmake --build build -j $(JOBS)
 
-test: deps
+test: test-deps
 	@cmake -S . -B build-test -G Ninja -DCMAKE_BUILD_TYPE=Debug -DXVLTX_SANITIZE=ON >/dev/null
 	@cmake --build build-test -j $(JOBS)
 	@# A plain program too, for the test that runs it under an address-space
@@ -40,7 +52,7 @@ test: deps
 # queries, and the remote console.
 TSAN_TESTS := ThreadedRun.*:BlockReading.*:ReadAhead.*:RunOverFiles.RealTimePassesReadWhatIsAppended:PostCalcTest.*:NameIdCounting.*:DnsCacheTest.*:DnsHostNames.*:DnsLookupLimit.*:ReverseDnsTest.*
 TSAN_NET_TESTS := ^(HttpServerTest|HttpAccessTest|HttpServerStart|HttpProgram|HttpRoutes|HttpToken|QueryTest|Console[A-Za-z]*)\.
-tsan: deps
+tsan: test-deps
 	@cmake -S . -B build-tsan -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DXVLTX_TSAN=ON >/dev/null
 	@cmake --build build-tsan -j $(JOBS) --target xvltx test_engine test_net
 	@cd build-tsan && TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1" \
@@ -55,7 +67,7 @@ tsan: deps
 # their corpus; what they find lands in build-fuzz/findings/.
 FUZZ_SECONDS ?= 180
 fuzz: deps
-	@./scripts/install-deps.sh $(FUZZ_PACKAGES)
+	@./scripts/install-deps.sh "for the fuzzer (clang and libFuzzer)" $(FUZZ_PACKAGES)
 	@cmake -S . -B build-fuzz -G Ninja -DCMAKE_C_COMPILER=clang-14 -DCMAKE_CXX_COMPILER=clang++-14 \
 	  -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_C_FLAGS_RELWITHDEBINFO="-O1 -g" \
 	  -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O1 -g" -DXVLTX_TESTS=OFF -DXVLTX_FUZZ=ON >/dev/null
@@ -79,7 +91,7 @@ demo: build
 	@./scripts/demo.sh
 
 bench: deps
-	@./scripts/install-deps.sh $(BENCH_PACKAGES)
+	@./scripts/install-deps.sh "for the benchmarks" $(BENCH_PACKAGES)
 	@cmake -S . -B build-bench -G Ninja -DCMAKE_BUILD_TYPE=Release -DXVLTX_TESTS=OFF -DXVLTX_BENCH=ON >/dev/null
 	@cmake --build build-bench -j $(JOBS)
 	@./bench/run.sh

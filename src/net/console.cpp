@@ -29,6 +29,7 @@
 #include "settings/settings_record.h"
 #include "settings/usage_text.h"
 #include "engine/run_progress.h"
+#include "net/http_server.h"
 #include "net/run_hook.h"
 
 ConsoleState gConsole;
@@ -347,10 +348,7 @@ std::string ConsoleListenAddress() {
 int OpenConsoleListener(int port) {
   if (gConsole.listener >= 0) return -1;
   int fd = socket(AF_INET, SOCK_STREAM, 0);
-  if (fd < 0) {
-    perror("cant init socket\r\n");
-    return fd;
-  }
+  if (fd < 0) return fd;
   int one = 1;
   setsockopt(fd, SOL_SOCKET, SO_REUSEADDR, &one, sizeof one);
   sockaddr_in address{};
@@ -363,16 +361,13 @@ int OpenConsoleListener(int port) {
     return -1;
   }
   address.sin_port = htons(static_cast<uint16_t>(port));
+  // The caller tells a failure, once, with errno.
   int result = bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address);
+  if (result == 0) result = listen(fd, 5);
   if (result != 0) {
-    perror("bind failed\r\n");
+    const int error = errno;
     close(fd);
-    return result;
-  }
-  result = listen(fd, 5);
-  if (result != 0) {
-    perror("listen failed\r\n");
-    close(fd);
+    errno = error;
     return result;
   }
   gConsole.listener = fd;
@@ -597,13 +592,19 @@ int RunConsoleServer(int port) {
                   kConsolePasswordHint);
     return -1;
   }
+  errno = 0;
   int result = OpenConsoleListener(port);
   if (result != 0) {
     const int error = errno;
     char address[96];
     snprintf(address, sizeof address, "%s:%d", ConsoleListenAddress().c_str(), port);
-    ReportFailure(kExitOutput, "cannot listen on", address, error ? strerror(error) : "listener already open");
+    ReportFailure(kExitOutput, "cannot listen on", address,
+                  ListenFailureReason(error, port, "-remotelogin_port 9110").c_str());
     return result;
+  }
+  if (OutputLevel > 0) {
+    printf("The remote console listens on %s:%d\n", ConsoleListenAddress().c_str(), port);
+    fflush(stdout);
   }
   ServeConsoleSessions();
   return -1;

@@ -28,6 +28,7 @@
 #include "common/status.h"
 #include "net/http_access.h"
 #include "net/http_server.h"
+#include "settings/input_logs.h"
 #include "net/query.h"
 #include "net/web_paths.h"
 #include "common/run_failures.h"
@@ -109,7 +110,10 @@ void Dispatch(Connection& c) {
   }
   gQueue.push_back(std::move(c));
   c.socket = -1;
-  bool start = gIdleWorkers == 0 && gWorkers < kHttpMaxWorkers;
+  // An idle thread that was woken but has not taken its request yet still
+  // counts as idle: a thread is missing whenever more requests wait than
+  // threads are idle.
+  bool start = static_cast<int>(gQueue.size()) > gIdleWorkers && gWorkers < kHttpMaxWorkers;
   if (start) ++gWorkers;
   lock.unlock();
   gQueueReady.notify_one();
@@ -422,7 +426,7 @@ int RunHttpServer(uint16_t port) {
   address.sin_port = htons(port);
   address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
   if (bind(listener, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 || listen(listener, kHttpListenBacklog) != 0) {
-    ReportFailure(kExitOutput, "cannot listen on", address_text, std::strerror(errno));
+    ReportFailure(kExitOutput, "cannot listen on", address_text, ListenFailureReason(errno, port, "-http 8080").c_str());
     close(listener);
     return 0;
   }
@@ -438,6 +442,7 @@ int RunHttpServer(uint16_t port) {
   }
   // The one place the token is shown: the address to open.
   std::printf("Open http://127.0.0.1:%u/?token=%s\n", static_cast<unsigned>(port), HttpAccessToken().c_str());
+  if (gInputLogs.count <= 0 && GivenInputLogs().empty()) std::printf("%s\n", NoLogsHint().c_str());
   std::fflush(stdout);
   return 1;
 }

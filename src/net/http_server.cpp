@@ -320,6 +320,19 @@ int SendExpandedTemplate(int socket, const char* text, size_t length) {
 
 namespace {
 
+// A run from the web expands the log names given at start anew, so that
+// logs that appeared since are read; logs the settings page or a request
+// named instead are kept as named (the list is then no longer theirs).
+void ExpandGivenLogsAgain() {
+  if (!GivenInputLogs().empty()) ExpandGivenInputLogs();
+}
+
+std::string JoinedFolders() {
+  std::string text;
+  for (const std::string& folder : WebReadFolders()) text += (text.empty() ? "" : ", ") + folder;
+  return text.empty() ? "(none)" : text;
+}
+
 // The address of the report the run wrote, below the report folder fixed
 // at start; empty when it lies elsewhere.
 std::string ReportLink() {
@@ -345,6 +358,7 @@ std::string ReportLink() {
 void WebRunThread(int) {
   std::unique_lock<std::recursive_mutex> run_lock(HttpRunLock);
   ClearRunFailures();
+  ExpandGivenLogsAgain();
   // Resolved again now: a folder replaced by a link since the paths were
   // saved must not carry the run's files elsewhere.
   std::string refused;
@@ -378,7 +392,7 @@ void WebRunThread(int) {
     Beep();
     PrintCatalogMessage(690);
     message = made ? "The run failed; the server's output tells why."
-                   : gInputLogs.count <= 0 ? "There are no logs to analyse: name them on the settings page."
+                   : gInputLogs.count <= 0 ? HtmlText(NoLogsHint().c_str())
                                           : "The run could not start (the output folder cannot be written).";
   }
   run_lock.unlock();
@@ -390,6 +404,21 @@ void WebRunThread(int) {
 }
 
 }  // namespace
+
+std::string WebLogsLabel() { return "Logs to analyse (one a line, below " + JoinedFolders() + "):"; }
+
+std::string NoLogsHint() {
+  return "There are no logs to analyse: name logs below " + JoinedFolders() +
+         " on the settings page, or start the server with the logs or a quoted pattern after -http PORT "
+         "(xvltx -http 8080 \"logs/*.log\").";
+}
+
+std::string ListenFailureReason(int error, int port, const char* how) {
+  std::string reason = error ? std::strerror(error) : "listener already open";
+  if ((error == EACCES || error == EPERM) && port > 0 && port < 1024)
+    reason += std::string(" (ports below 1024 are for root: choose a port from 1024 up, for example ") + how + ")";
+  return reason;
+}
 
 int SendProgressPage(int socket, const char* /*path*/, char* /*scratch*/) {
   SendHeader(socket, "", 0);

@@ -57,6 +57,14 @@ inline constexpr int kHttpListenBacklog = 512;
 // starts the connection threads. 1 when serving; 0 when the port cannot be
 // bound or no token can be made (reported).
 int RunHttpServer(uint16_t port);
+// The settings page's label of the logs field, naming the folders logs may
+// be named below; and what a run without logs says.
+std::string WebLogsLabel();
+std::string NoLogsHint();
+// Why a listen on `port` failed: the system's text, and for a port below
+// 1024 that an ordinary account may not take, which ports it may (`how`
+// names the option that sets the port).
+std::string ListenFailureReason(int error, int port, const char* how);
 // Whether a log named from the web may be read (below the folders the
 // server started with); noted as web-named when it may. The option
 // dispatcher's web_log_allowed service.

@@ -10,6 +10,7 @@
 #include <cstring>
 
 #include "common/strings.h"
+#include "net/http_server.h"
 #include "reports/html_escape.h"
 #include "settings/input_logs.h"
 #include "settings/settings_table.h"
@@ -205,10 +206,17 @@ int ExpandPlaceholders(const char* chunk_text, std::string& out) {
     result = ExpandPlaceholder(chunk, at, row, produced);
     if (result > 0) out = produced;
   });
+  // The logs field's label names the folders its logs may lie below.
+  if (chunk.find("[LOGS_LABEL]") != std::string::npos) {
+    applied = true;
+    result = ReplaceAllText(chunk, "[LOGS_LABEL]", HtmlText(WebLogsLabel().c_str()), produced);
+    if (result > 0) out = produced;
+  }
   // The logs field is no setting: the input log list.
   if (chunk.find("[LOGS]") != std::string::npos) {
     applied = true;
-    result = ReplaceAllText(chunk, "[LOGS]", HtmlAttribute(SettingText(InputLogsText().c_str()).c_str()), produced);
+    const std::string from = result > 0 && out.find("[LOGS]") != std::string::npos ? out : chunk;
+    result = ReplaceAllText(from, "[LOGS]", HtmlAttribute(SettingText(InputLogsText().c_str()).c_str()), produced);
     if (result > 0) out = produced;
   }
   return applied ? result : 0;

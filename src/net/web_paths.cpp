@@ -162,6 +162,8 @@ void FixWebStartFolders(const SettingsRecord& settings) {
     const char* name = gInputLogs.names[i];
     if (name && *name && !IsUrl(name)) AddRoot(read_roots, FolderOf(name));
   }
+  // The folder of a pattern, also one that matched nothing yet.
+  for (const std::string& folder : GivenInputLogFolders()) AddRoot(read_roots, folder);
   gWriteRoots = write_roots;
   gReadRoots = read_roots;
   gTemplatesRoot = ResolveWebPath((std::string(GetHomeFolder()) + "Templates").c_str());
@@ -173,6 +175,7 @@ void FixWebStartFolders(const SettingsRecord& settings) {
 }
 
 const std::string& WebReportFolder() { return gReportFolder; }
+const std::vector<std::string>& WebReadFolders() { return gReadRoots; }
 const std::string& WebReportFileName() { return gReportFile; }
 
 namespace {

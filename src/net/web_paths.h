@@ -22,6 +22,8 @@ void FixWebStartFolders(const SettingsRecord& settings);
 // name in it ("/report/" serves only that folder).
 const std::string& WebReportFolder();
 const std::string& WebReportFileName();
+// The folders fixed at start that logs named from the web may lie below.
+const std::vector<std::string>& WebReadFolders();
 
 // The absolute path a run would use for `path` (relative to the current
 // folder): links and ".." resolved as far as the path exists, the rest

@@ -24,6 +24,26 @@ namespace {
 
 char* input_log_pool = nullptr;
 
+// What AddInputLogPattern was given (see GivenInputLogs), each name with
+// the entries it added to the list.
+struct GivenLog {
+  std::string name;
+  std::vector<std::string> made;
+};
+std::vector<GivenLog> given_input_logs;
+
+// Whether the list is still what the given names made (no one has set or
+// emptied it since).
+bool ListIsGivenExpansion() {
+  int at = 0;
+  for (const GivenLog& given : given_input_logs)
+    for (const std::string& made : given.made) {
+      if (at >= gInputLogs.count || !gInputLogs.names[at] || made != gInputLogs.names[at]) return false;
+      ++at;
+    }
+  return at == gInputLogs.count;
+}
+
 bool IsUrlName(const char* name) {
   if (strncasecmp(name, "ftp:", 4) == 0 || strncasecmp(name, "http:", 5) == 0) return true;
   const char* dot = std::strrchr(name, '.');
@@ -93,8 +113,9 @@ int ExpandInputLogWildcard(const char* pattern, int index, bool* folderFailed) {
   return index;
 }
 
-int AddInputLogPattern(const char* name) {
-  if (!name) return gInputLogs.count;
+namespace {
+
+int AddPatternToList(const char* name) {
   if (!IsUrlName(name) && std::strchr(name, '*')) {
     const int before = gInputLogs.count;
     bool folderFailed = false;
@@ -104,4 +125,51 @@ int AddInputLogPattern(const char* name) {
     return gInputLogs.count;
   }
   return AddInputLog(name, gInputLogs.count);
+}
+
+// Adds the name's entries and notes them as its own.
+int AddGivenLog(GivenLog& given) {
+  const int before = gInputLogs.count;
+  AddPatternToList(given.name.c_str());
+  given.made.clear();
+  for (int i = before; i < gInputLogs.count; ++i) given.made.emplace_back(gInputLogs.names[i] ? gInputLogs.names[i] : "");
+  return gInputLogs.count;
+}
+
+}  // namespace
+
+int AddInputLogPattern(const char* name) {
+  if (!name) return gInputLogs.count;
+  // A list set or emptied by other means starts the record anew.
+  if (!ListIsGivenExpansion()) given_input_logs.clear();
+  given_input_logs.push_back({name, {}});
+  return AddGivenLog(given_input_logs.back());
+}
+
+std::vector<std::string> GivenInputLogs() {
+  std::vector<std::string> names;
+  if (!ListIsGivenExpansion()) return names;
+  for (const GivenLog& given : given_input_logs) names.push_back(given.name);
+  return names;
+}
+
+int ExpandGivenInputLogs() {
+  if (!ListIsGivenExpansion()) return gInputLogs.count;
+  gInputLogs.count = 0;
+  for (GivenLog& given : given_input_logs) AddGivenLog(given);
+  return gInputLogs.count;
+}
+
+std::vector<std::string> GivenInputLogFolders() {
+  std::vector<std::string> folders;
+  for (const std::string& name : GivenInputLogs()) {
+    if (IsUrlName(name.c_str())) continue;
+    char expanded[kPathTokenBufferSize];
+    std::snprintf(expanded, sizeof expanded, "%s", name.c_str());
+    ExpandPathTokens(expanded, nullptr, sizeof expanded);
+    char folder[kPathTokenBufferSize];
+    PathDirPart(expanded, folder);
+    folders.emplace_back(folder[0] ? folder : "./");
+  }
+  return folders;
 }

@@ -4,6 +4,8 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <string>
+#include <vector>
 
 inline constexpr int kMaxInputLogs = 4000;
 inline constexpr size_t kInputLogPoolSize = 1040000;
@@ -27,4 +29,15 @@ int AddInputLogAt(const char* name, int index);
 int ExpandInputLogWildcard(const char* pattern, int index, bool* folderFailed = nullptr);
 // Adds a log, URL or wildcard at the end of the list.
 int AddInputLogPattern(const char* name);
+
+// The names AddInputLogPattern was given, wildcards as they were, in order,
+// while the list is still what they made (empty once the list was set or
+// emptied by other means): a server that runs again and again expands them
+// anew at each run.
+std::vector<std::string> GivenInputLogs();
+// Rebuilds the list from GivenInputLogs (a pattern that matches nothing is
+// reported as at start); returns the count. A list set by other means stays.
+int ExpandGivenInputLogs();
+// The folders the given names lie in (path tokens of today expanded).
+std::vector<std::string> GivenInputLogFolders();
 char* GetInputLogPool(size_t size);

@@ -176,6 +176,7 @@ struct UsageRow {
   const char* text;
 };
 
+// An empty option continues the row above it.
 constexpr UsageRow kMoreOptions[] = {
     {nullptr, "Version and Output Options"},
     {"-V or --version", "Show the version and exit (same as -ver)"},
@@ -196,10 +197,28 @@ constexpr UsageRow kMoreOptions[] = {
     {"-proxy_password X", "Password at the proxy (better in a settings file: arguments are seen by every account)"},
     {nullptr, "Log Layout and Conversion Options"},
     {"-usecustomformat", "Read the logs in the user-defined layout of the custom_ options"},
-    {"-custom_seperator N", "Field separator of the user-defined layout (character code)"},
-    {"-custom_dateformat N", "Date order of the user-defined layout"},
-    {"-custom_timeformat N", "Time form of the user-defined layout"},
-    {"-custom_dataIndex I F", "Field F of the user-defined layout holds item I"},
+    {"-custom_seperator N", "Field separator of the user-defined layout, as a character"},
+    {"", "code: 9 tab, 32 blank, 44 comma, 59 semicolon, 124 |"},
+    {"-custom_dataIndex I C", "Column C (from 1; 0 none) of the user-defined layout holds"},
+    {"", "item I: 0 date, 1 time, 2 status, 3 client, 4 destination,"},
+    {"", "5 request line (method, URL, protocol), 6 user agent,"},
+    {"", "7 bytes sent, 8 bytes received, 9 duration, 10 referrer,"},
+    {"", "11 user, 12 virtual host, 13 method, 14 protocol, 15 port,"},
+    {"", "16 cookie (one option per item)"},
+    {"-custom_dateformat N", "How the date column is written: 0 no date; 1, 2 or 3 any"},
+    {"", "date with a month name or number (Fri 07 Mar 1997,"},
+    {"", "07/Mar/1997, 03/07/97: month first); 4 DD/MM/YY;"},
+    {"", "5 YYYY-MM-DD; 6 Thu Aug  1 10:32:18 1996; 7 Unix time"},
+    {"", "(seconds); 8 [06/Aug/2000:14:59:29 -0400], date and time"},
+    {"-custom_timeformat N", "How the time column is written: 0 no time (or the time of"},
+    {"", "date format 8); 1 HH:MM:SS; 2 1:40 PM; 3 the time of the"},
+    {"", "Unix time of date format 7"},
+    {"", "example: lines such as"},
+    {"", "2024-03-07,10:32:18,10.0.0.1,\"GET / HTTP/1.0\",200"},
+    {"", "read with -usecustomformat -custom_seperator 44"},
+    {"", "-custom_dataIndex 0 1 -custom_dataIndex 1 2"},
+    {"", "-custom_dataIndex 3 3 -custom_dataIndex 5 4"},
+    {"", "-custom_dataIndex 2 5 -custom_dateformat 5 -custom_timeformat 1"},
     {"-convert2gzip", "Compress the logs named before it with gzip, delete them and exit"},
     {"-convert2bzip", "Compress the logs named before it with bzip2, delete them and exit"},
     {"-convert_to_w3c [FILE]", "Also write the hits read as a W3C extended log"},
@@ -284,6 +303,52 @@ constexpr EnvironmentEntry kEnvironment[] = {
     {"TMPDIR", "Folder of temporary files (/tmp when unset)."},
 };
 
+// The README's table of exit statuses, for the manual page.
+constexpr ExitStatusEntry kExitStatuses[] = {
+    {"0", "Every log was read and every report file and the database were written."},
+    {"1", "An unknown option (also one that only begins like a real one), a stray one-character word, an "
+          "option without its value or with a value it cannot take or out of its range, a settings file could "
+          "not be read, no home folder; an output path that would replace a log; the access token is too weak "
+          "or given on the command line; the console's password is the built-in one."},
+    {"2", "A log is missing, unreadable, a folder or FIFO, damaged or has no line recognised; a log cut short "
+          "while it was read; a pattern matches no log; no log given or left; or the run analysed no hit (no "
+          "line recognised, every hit outside the date range or filtered out): no report is written and an "
+          "earlier one stays as it was. A damaged log keeps the statistics database from being saved."},
+    {"3", "The output folder or a report file could not be written (full disk, I/O error, a file-size limit), "
+          "a report format wrote nothing, or the front pages hold no report; -http or -server cannot listen on "
+          "its address; a step after the run failed: the report could not be zipped, uploaded or mailed, or "
+          "the logs compressed, deleted or uploaded."},
+    {"4", "The statistics database could not be loaded (damaged, or holding impossible values; it is then "
+          "left untouched), saved (it stays as it was) or locked."},
+    {"5", "-enablecron: the crontab program failed or is missing."},
+    {"6", "The run stopped for another reason: out of memory on any of its threads (the database stays as "
+          "it was)."},
+    {"130, 143", "Interrupted by SIGINT or SIGTERM: the run removes its temporary pages, the database's .tmp, "
+                 "its lock files and a report folder it made; an earlier report stays as it was."},
+};
+
+struct ManualExample {
+  const char* text;
+  const char* command;
+};
+
+constexpr ManualExample kManualExamples[] = {
+    {"Analyse a log into a report folder, then open report/index.html:",
+     "xvltx access.log -o report/index.html"},
+    {"One PDF document of every log a pattern names (quoted, so that the program expands it):",
+     "xvltx \"logs/*.log\" -reportformat pdf -o report.pdf"},
+    {"Save the settings of a run, and start later runs from them:",
+     "xvltx access.log -o report/index.html -saveprefs site.vxs\nxvltx -r site.vxs access.log"},
+    {"Add each day's hits to a statistics database and write the report of everything it holds:",
+     "xvltx access.log -database_active -database_file stats/site.vdb -o report/index.html"},
+    {"Serve the settings page, the reports and the query interface on 127.0.0.1, reading the logs the "
+     "pattern names at each run; the server prints the address to open:",
+     "xvltx -http 8080 \"/var/log/nginx/access.log*\" -o report/index.html"},
+    {"Run saved schedules (~/.schedule.txt) from cron: the line installed names the program by its "
+     "absolute path and is printed:",
+     "xvltx -enablecron"},
+};
+
 struct UsageTable {
   std::vector<std::string> lines;
   std::vector<const char*> pointers;
@@ -312,6 +377,11 @@ std::string Roff(const std::string& text) {
 
 }  // namespace
 
+const std::vector<ExitStatusEntry>& ExitStatusTable() {
+  static const std::vector<ExitStatusEntry> entries(std::begin(kExitStatuses), std::end(kExitStatuses));
+  return entries;
+}
+
 const std::vector<EnvironmentEntry>& EnvironmentVariables() {
   static const std::vector<EnvironmentEntry> entries(std::begin(kEnvironment), std::end(kEnvironment));
   return entries;
@@ -324,6 +394,7 @@ const char* const* GetUsageLines(int* count) {
 }
 
 void PrintUsageText() {
+  std::fputs(kUsageSynopsis, stdout);
   for (const std::string& entry : Usage().lines) std::fputs(entry.c_str(), stdout);
 }
 
@@ -398,5 +469,14 @@ std::string FormatManualPage() {
   for (const EnvironmentEntry& entry : EnvironmentVariables())
     page += std::string(".TP\n.B ") + entry.name + "\n" + Roff(entry.text) + "\n";
   page += ".SH FILES\n.TP\n.I debug_log.txt\nWritten in the current folder with \\-debug.\n";
+  page += ".SH EXIT STATUS\n"
+          "Every failure is told once on standard error; the first one decides the status.\n";
+  for (const ExitStatusEntry& entry : ExitStatusTable())
+    page += std::string(".TP\n.B ") + entry.status + "\n" + Roff(entry.text) + "\n";
+  page += ".SH EXAMPLES\n";
+  for (const ManualExample& example : kManualExamples)
+    page += ".PP\n" + Roff(example.text) + "\n.PP\n.RS\n.nf\n" + Roff(example.command) + "\n.fi\n.RE\n";
+  page += ".SH SEE ALSO\n.BR crontab (1),\n.BR cron (8),\n.BR gzip (1),\n.BR bzip2 (1);\n"
+          "the README in share/doc/xvltx/ of the installation.\n";
   return page;
 }

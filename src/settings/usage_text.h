@@ -15,7 +15,9 @@ extern const char* const UsageText[kUsageEntries];
 // layout and conversion, post-processing, PDF), then the closing notes. The
 // console sends it line by line.
 const char* const* GetUsageLines(int* count);
-// Writes every entry to standard output, in order.
+// The line -h starts with, before the overview.
+inline constexpr const char* kUsageSynopsis = "Usage: xvltx [options] log...   (options below; quote wildcards)\n";
+// Writes the usage line, then every entry, to standard output.
 void PrintUsageText();
 
 // Cuts an option line of the overview into the option as typed and its
@@ -29,6 +31,13 @@ struct EnvironmentEntry {
   const char* text;
 };
 const std::vector<EnvironmentEntry>& EnvironmentVariables();
+
+// The exit statuses and what each means (the manual page's EXIT STATUS).
+struct ExitStatusEntry {
+  const char* status;
+  const char* text;
+};
+const std::vector<ExitStatusEntry>& ExitStatusTable();
 
 // The manual page (roff, man macros) of the same lines.
 std::string FormatManualPage();

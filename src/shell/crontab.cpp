@@ -6,11 +6,15 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cctype>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <vector>
+
+#include "common/state.h"
 
 char CrontabProgram[kCrontabProgramSize] = "/usr/bin/crontab";
 
@@ -141,9 +145,62 @@ bool InstallTable(const std::string& table) {
   return ok;
 }
 
+// The scheduler's line among the table's lines, or npos; `line_end` is set
+// past its line feed.
+size_t FindScheduleLine(const std::string& table, size_t* line_end) {
+  size_t start = 0;
+  while (start < table.size()) {
+    size_t end = table.find('\n', start);
+    end = end == std::string::npos ? table.size() : end + 1;
+    if (table.substr(start, end - start).find("-checkschedule") != std::string::npos) {
+      *line_end = end;
+      return start;
+    }
+    start = end;
+  }
+  return std::string::npos;
+}
+
+void TellCronLine(const char* what, const std::string& line) {
+  if (OutputLevel < 1) return;
+  std::string shown = line;
+  while (!shown.empty() && (shown.back() == '\n' || shown.back() == '\r')) shown.pop_back();
+  std::printf("%s: %s\n", what, shown.c_str());
+  std::fflush(stdout);
+}
+
 }  // namespace
 
 const char* LastCrontabFailure() { return CrontabFailure.c_str(); }
+
+std::string RunningProgramPath() {
+  char path[4096];
+  const ssize_t n = readlink("/proc/self/exe", path, sizeof path - 1);
+  if (n <= 0 || static_cast<size_t>(n) >= sizeof path - 1) return kCronProgramName;
+  return std::string(path, static_cast<size_t>(n));
+}
+
+std::string CronLineFor(const std::string& program) {
+  bool plain = !program.empty();
+  for (unsigned char c : program)
+    if (!std::isalnum(c) && !std::strchr("/._+-", c)) plain = false;
+  std::string quoted;
+  if (plain) {
+    quoted = program;
+  } else {
+    // Single quotes for the shell; cron turns a bare '%' into a line end.
+    quoted = "'";
+    for (char c : program) {
+      if (c == '\'') quoted += "'\\''";
+      else if (c == '%') quoted += "\\%";
+      else quoted += c;
+    }
+    quoted += "'";
+  }
+  std::vector<char> line(quoted.size() + std::strlen(kCronLineFormat) + 1);
+  snprintf(line.data(), line.size(), kCronLineFormat, quoted.c_str());
+  return line.data();
+}
 
 int InstallCronEntry(int enable) {
   if (!enable) return 0;
@@ -163,10 +220,30 @@ int InstallCronEntry(int enable) {
     CrontabFailure = ChildReason(current.exit_code, current.err);
     return 0;
   }
-  if (table.find("-checkschedule") != std::string::npos) return 1;
-  if (!table.empty() && table.back() != '\n') table += '\n';
-  char line[256];
-  snprintf(line, sizeof line, kCronLineFormat, kCronProgramName);
-  table += line;
-  return InstallTable(table) ? 1 : 0;
+  const std::string program = RunningProgramPath();
+  for (unsigned char c : program)
+    if (std::iscntrl(c)) {
+      // A line end in the path would split the crontab line.
+      CrontabFailure = "the program's path holds a control character: " + program;
+      return 0;
+    }
+  const std::string line = CronLineFor(program);
+  char bare[256];
+  snprintf(bare, sizeof bare, kCronLineFormat, kCronProgramName);
+  size_t end = 0;
+  const size_t at = FindScheduleLine(table, &end);
+  if (at != std::string::npos) {
+    const std::string found = table.substr(at, end - at);
+    if (found != bare && found + "\n" != bare) {
+      TellCronLine("The crontab already holds the scheduler line", found);
+      return 1;
+    }
+    table.replace(at, end - at, line);
+  } else {
+    if (!table.empty() && table.back() != '\n') table += '\n';
+    table += line;
+  }
+  if (!InstallTable(table)) return 0;
+  TellCronLine("Installed the crontab line", line);
+  return 1;
 }

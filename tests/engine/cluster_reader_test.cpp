@@ -5,7 +5,10 @@
 #include <string>
 #include <vector>
 
+#include "common/checked_output.h"
+#include "common/run_failures.h"
 #include "engine/cluster_reader.h"
+#include "engine/diagnostics.h"
 #include "engine/logsource.h"
 #include "engine/process.h"
 #include "settings/settings_record.h"
@@ -44,7 +47,13 @@ std::vector<std::string> ExportedUrls(const std::string& path) {
 
 class ClusterRun : public ::testing::Test {
  protected:
-  void SetUp() override { SetDefaultSettings(&gSettings, 0); }
+  void SetUp() override {
+    SetDefaultSettings(&gSettings, 0);
+    // What an earlier test's stopped or failed run left must not stop this one.
+    SetProcessStatus(0);
+    ClearOutputFailure();
+    ClearRunFailures();
+  }
   void TearDown() override { SetDefaultSettings(&gSettings, 0); }
   // Runs the logs with clustering on and returns the merged stream's URLs.
   std::vector<std::string> Run(const std::vector<std::string>& logs, int clusters) {

@@ -125,8 +125,12 @@ TEST(FiltersTest, PatternLookups) {
                              "a?cat=shoes", "a?cat&x", "", "10.0.0.1"}) {
       const std::vector<std::string> each = CompiledGroupMatches(text, &compiled);
       EXPECT_EQ(each, PlainGroupMatches(text, orgs, ignoreCase)) << text << " ignoreCase " << ignoreCase;
-      if (std::string(text) == "a?cat&x") EXPECT_TRUE(each.empty());
-      if (std::string(text) == "a?cat=shoes") EXPECT_EQ(each, (std::vector<std::string>{"shoes", "All"}));
+      if (std::string(text) == "a?cat&x") {
+        EXPECT_TRUE(each.empty());
+      }
+      if (std::string(text) == "a?cat=shoes") {
+        EXPECT_EQ(each, (std::vector<std::string>{"shoes", "All"}));
+      }
     }
   }
 

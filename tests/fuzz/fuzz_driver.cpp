@@ -6,7 +6,6 @@
 //
 //   fuzz_<target> [--runs N] [--seed S] [--seconds T] folder-or-file...
 #include <fcntl.h>
-#include <sanitizer/common_interface_defs.h>
 #include <signal.h>
 #include <unistd.h>
 
@@ -29,6 +28,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size);
 // as for any other crash (the environment's options still apply).
 extern "C" const char* __ubsan_default_options() { return "halt_on_error=1:abort_on_error=1:print_stacktrace=1"; }
 extern "C" __attribute__((weak)) int LLVMFuzzerInitialize(int* argc, char*** argv);
+// Defined by the sanitizer runtime only: a build without sanitizers has no
+// such hook and catches the fatal signals itself.
+extern "C" __attribute__((weak)) void __sanitizer_set_death_callback(void (*callback)(void));
 
 namespace {
 
@@ -192,11 +194,16 @@ int main(int argc, char** argv) {
   }
   std::snprintf(gCrashName, sizeof gCrashName, "%s.crash",
                 std::filesystem::path(argv[0]).filename().string().c_str());
-  __sanitizer_set_death_callback(OnDeath);
   signal(SIGALRM, OnAlarm);
   // The address sanitizer reports faults itself (and calls OnDeath); an
-  // abort (an assertion, an undefined-behaviour report) comes here.
+  // abort (an assertion, an undefined-behaviour report) comes here, and so
+  // does every fault when no sanitizer is linked in.
   signal(SIGABRT, OnAbort);
+  if (__sanitizer_set_death_callback) {
+    __sanitizer_set_death_callback(OnDeath);
+  } else {
+    for (int sig : {SIGSEGV, SIGBUS, SIGFPE, SIGILL}) signal(sig, OnAbort);
+  }
 
   std::vector<std::filesystem::path> files;
   for (const auto& path : paths) {

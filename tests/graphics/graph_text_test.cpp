@@ -161,8 +161,9 @@ TEST_F(GraphTextTest, PcfReaderRefusesBrokenFiles) {
     SCOPED_TRACE(cut);
     const std::vector<unsigned char> part(face.begin(), face.begin() + static_cast<long>(cut));
     FallbackGlyph out;
-    if (ReadPcfGlyph(part, 0x6587, &out))
+    if (ReadPcfGlyph(part, 0x6587, &out)) {
       EXPECT_EQ(out.ink.size(), static_cast<size_t>(out.width) * out.height);
+    }
   }
   // The offset of each table the reader needs (metrics, bitmaps,
   // encodings) pointing far past the end.

@@ -14,12 +14,16 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cstdlib>
 #include <string>
 #include <thread>
+#include <vector>
 
+#include "common/checked_output.h"
 #include "common/dates.h"
 #include "common/run_failures.h"
 #include "common/state.h"
+#include "engine/diagnostics.h"
 #include "net/console.h"
 #include "settings/input_logs.h"
 #include "settings/option_dispatch.h"
@@ -67,6 +71,10 @@ class Console : public ::testing::Test {
     gConsole.peer_failures.clear();
     OutputLevel = 0;
     exit_calls = 0;
+    // A failed or stopped run of an earlier test must not fail this one's.
+    SetProcessStatus(0);
+    ClearOutputFailure();
+    ClearRunFailures();
     OptionServices services = RegisteredOptionServices();
     services.exit_process = QuitServing;
     RegisterOptionServices(services);
@@ -347,6 +355,46 @@ TEST(ConsoleProgram, APortInUseFailsNamingTheAddress) {
   close(taken);
 }
 
+// A port below 1024 refused to an ordinary account: the failure says which
+// ports it may take, for the console and for the HTTP server alike.
+TEST(ConsoleProgram, APrivilegedPortRefusedSaysToChooseOneFrom1024Up) {
+  const int port = 1;
+  const std::string start = ReadFile("/proc/sys/net/ipv4/ip_unprivileged_port_start");
+  if (!start.empty() && std::atoi(start.c_str()) <= port) GTEST_SKIP() << "every account may take low ports here";
+  char made[] = "/tmp/xvltx-port-XXXXXX";
+  ASSERT_NE(mkdtemp(made), nullptr);
+  const std::string top = made;
+  ASSERT_EQ(chmod(top.c_str(), 0777), 0);
+  testsupport::UnprivilegedRun as_user;
+  std::string why;
+  if (!testsupport::PrepareUnprivilegedRun(top, &as_user, &why)) {
+    testsupport::RemoveTree(top);
+    GTEST_SKIP() << why;
+  }
+  const std::vector<std::string> env = {"VLTXHOME=" + as_user.home, "HOME=" + top,
+                                        "XVLTX_CONSOLE_PASSWORD=pw-of-mine"};
+  struct Case {
+    std::vector<std::string> args;
+    std::string told;
+  } cases[] = {
+      {{"-server", "-remotelogin_port", "1"},
+       "xvltx: cannot listen on: 127.0.0.1:1: Permission denied (ports below 1024 are for root: choose a port "
+       "from 1024 up, for example -remotelogin_port 9110)\n"},
+      {{"-http", "1"},
+       "xvltx: cannot listen on: 127.0.0.1:1: Permission denied (ports below 1024 are for root: choose a port "
+       "from 1024 up, for example -http 8080)\n"},
+  };
+  for (const Case& c : cases) {
+    std::vector<std::string> argv = {"/usr/bin/timeout", "20"};
+    argv.insert(argv.end(), as_user.argv.begin(), as_user.argv.end());
+    argv.insert(argv.end(), c.args.begin(), c.args.end());
+    auto run = testsupport::RunProgram(argv, top, env);
+    EXPECT_EQ(run.exit_code, 3) << run.out;
+    EXPECT_NE(run.out.find(c.told), std::string::npos) << run.out;
+  }
+  testsupport::RemoveTree(top);
+}
+
 // The wait after a wrong password belongs to the address: a new
 // connection's first password waits too, however many are open.
 TEST_F(Console, TheWaitHoldsAcrossConnections) {
@@ -409,17 +457,27 @@ TEST(ConsoleProgram, ServesOnTheConfiguredPortUntilQuitapp) {
   std::string port = std::to_string(ntohs(a.sin_port));
 
   TempDir dir;
+  int out[2];
+  ASSERT_EQ(pipe(out), 0);
   pid_t child = fork();
   ASSERT_GE(child, 0);
   if (child == 0) {
     if (chdir(dir.path().c_str()) != 0) _exit(3);
-    int null_fd = open("/dev/null", O_WRONLY);
-    dup2(null_fd, 1);
+    dup2(out[1], 1);
+    close(out[0]);
+    close(out[1]);
     setenv("VLTXHOME", XVLTX_HOME_DIR, 1);
     setenv("XVLTX_CONSOLE_PASSWORD", "not-the-built-in", 1);
     execl(XVLTX_BINARY, XVLTX_BINARY, "-server", "-remotelogin_port", port.c_str(), static_cast<char*>(nullptr));
     _exit(4);
   }
+  close(out[1]);
+  // Once it listens it says so, in one line.
+  std::string said;
+  char c;
+  pollfd wait_line{out[0], POLLIN, 0};
+  while (said.find('\n') == std::string::npos && poll(&wait_line, 1, 20000) > 0 && read(out[0], &c, 1) == 1) said += c;
+  EXPECT_EQ(said, "The remote console listens on 127.0.0.1:" + port + "\n");
   int fd = -1;
   for (int i = 0; i < 100 && fd < 0; ++i) {
     fd = socket(AF_INET, SOCK_STREAM, 0);
@@ -447,6 +505,7 @@ TEST(ConsoleProgram, ServesOnTheConfiguredPortUntilQuitapp) {
   if (got.size() < 5 || got.compare(got.size() - 5, 5, "Quit.") != 0) kill(child, SIGKILL);
   int status = -1;
   waitpid(child, &status, 0);
+  close(out[0]);
   EXPECT_EQ(got,
             "Welcome 127.0.0.1\r\nLogin: Granted!\r\nVeltraxOskel Ver 5.0 (Unix)\r\n\r\nQuit.");
   EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;

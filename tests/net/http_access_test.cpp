@@ -22,6 +22,7 @@
 #include "reports/html_escape.h"
 #include "settings/input_logs.h"
 #include "settings/settings_record.h"
+#include "engine/process.h"
 #include "support/test_support.h"
 
 using httptest::Body;
@@ -456,6 +457,8 @@ TEST_F(HttpAccessTest, AWebRunNeverWritesThroughALinkItMeetsWhileItRuns) {
   mkdir(reports.c_str(), 0700);
   ASSERT_TRUE(testsupport::WriteFile(log, kLogLine));
   SetDefaultSettings(&gSettings, 1);
+  // No earlier run's days: {YYYY_BEG} is known only once this run reads its log.
+  gRunTotals.first_day = gRunTotals.last_day = 0;
   httptest::StartFolders(reports + "/index.html", {log});
   std::snprintf(gSettings.out, sizeof gSettings.out, "%s/index.html", reports.c_str());
   gInputLogs.count = 0;

@@ -63,7 +63,9 @@ class ServerProcess {
       if (n <= 0) break;
       first_line_.append(c, static_cast<size_t>(n));
     }
-    first_line_ = first_line_.substr(0, first_line_.find('\n'));
+    const size_t end = first_line_.find('\n');
+    if (end != std::string::npos) rest_ = first_line_.substr(end + 1);
+    first_line_ = first_line_.substr(0, end);
   }
   ~ServerProcess() {
     if (pid_ > 0) {
@@ -79,6 +81,7 @@ class ServerProcess {
   // quiet for half a second.
   std::string LaterOutput() {
     std::string text;
+    text.swap(rest_);
     for (;;) {
       pollfd p{out_, POLLIN, 0};
       if (poll(&p, 1, 500) <= 0) return text;
@@ -134,6 +137,7 @@ class ServerProcess {
   pid_t pid_ = -1;
   int out_ = -1;
   std::string first_line_;
+  std::string rest_;  // read with the first line
 };
 
 TEST(HttpProgram, PrintsTheAddressWithARandomTokenThatOpensThePages) {
@@ -296,3 +300,74 @@ TEST(HttpProgram, DebugPrintFromTheWebNeverWritesThroughAPlantedLink) {
 }
 
 }  // namespace
+
+namespace {
+
+// A run from the web through `server`, waited for; the progress page's
+// body at the end.
+std::string RunFromTheWeb(ServerProcess& server, const std::string& cookie) {
+  server.Request("GET /process.cgi HTTP/1.0\r\n" + cookie + "\r\n");
+  for (int i = 0; i < 1200; ++i) {
+    const std::string page = server.Request("GET /showprogress.cgi HTTP/1.0\r\n" + cookie + "\r\n");
+    if (page.find("Refresh") == std::string::npos && page.find("ID=result><P") != std::string::npos) return page;
+    usleep(50000);
+  }
+  return "<the run did not end>";
+}
+
+std::string CombinedLines(const std::string& page, int count) {
+  std::string text;
+  for (int i = 0; i < count; ++i)
+    text += "10.0.0." + std::to_string(i + 1) + " - - [07/Mar/2024:10:0" + std::to_string(i % 10) +
+            ":00 +0000] \"GET /" + page + " HTTP/1.1\" 200 512 \"-\" \"Mozilla/5.0\"\n";
+  return text;
+}
+
+}  // namespace
+
+// A quoted pattern is kept and looked at again at each run from the web:
+// a log that appeared after the start is read too, also when the pattern
+// matched nothing at start.
+TEST(HttpProgram, EachRunReadsTheLogsThePatternNamesThen) {
+  testsupport::TempDir work;
+  const std::string logs = work.file("logs");
+  ASSERT_EQ(mkdir(logs.c_str(), 0700), 0);
+  const char* token = "0123456789abcdef0123456789abcdef";
+  ServerProcess server({logs + "/*.log", "-o", work.file("out/index.html")}, token);
+  ASSERT_EQ(server.first_line().rfind("Open http://", 0), 0u) << server.first_line();
+  const std::string cookie = server.CookieFor(token);
+  ASSERT_FALSE(cookie.empty());
+  // Its folder is one the settings page may name logs below.
+  const std::string settings = server.Request("GET / HTTP/1.0\r\n" + cookie + "\r\n");
+  EXPECT_NE(settings.find("Logs to analyse (one a line, below "), std::string::npos) << settings;
+  EXPECT_NE(settings.find(logs), std::string::npos) << settings;
+
+  ASSERT_TRUE(testsupport::WriteFile(logs + "/a.log", CombinedLines("a.html", 3)));
+  std::string first = RunFromTheWeb(server, cookie);
+  EXPECT_NE(first.find("Finished"), std::string::npos) << first;
+  std::string known = server.Request("GET /logs HTTP/1.0\r\n" + cookie + "\r\n");
+  EXPECT_NE(known.find(logs + "/a.log"), std::string::npos) << known;
+  EXPECT_EQ(known.find(logs + "/b.log"), std::string::npos) << known;
+
+  ASSERT_TRUE(testsupport::WriteFile(logs + "/b.log", CombinedLines("b.html", 2)));
+  std::string second = RunFromTheWeb(server, cookie);
+  EXPECT_NE(second.find("Finished"), std::string::npos) << second;
+  known = server.Request("GET /logs HTTP/1.0\r\n" + cookie + "\r\n");
+  EXPECT_NE(known.find(logs + "/b.log"), std::string::npos) << known;
+}
+
+// Started without logs, the server says how to give them and which folders
+// its settings page takes logs from; a run says the same.
+TEST(HttpProgram, WithoutLogsItSaysHowToGiveThem) {
+  testsupport::TempDir work;
+  const char* token = "0123456789abcdef0123456789abcdef";
+  ServerProcess server({"-o", work.file("out/index.html")}, token);
+  ASSERT_EQ(server.first_line().rfind("Open http://", 0), 0u) << server.first_line();
+  const std::string told = server.LaterOutput();
+  EXPECT_NE(told.find("There are no logs to analyse: name logs below "), std::string::npos) << told;
+  EXPECT_NE(told.find("start the server with the logs or a quoted pattern after -http PORT"), std::string::npos)
+      << told;
+  const std::string cookie = server.CookieFor(token);
+  const std::string page = RunFromTheWeb(server, cookie);
+  EXPECT_NE(page.find("There are no logs to analyse: name logs below "), std::string::npos) << page;
+}

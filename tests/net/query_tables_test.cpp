@@ -35,8 +35,9 @@ class Clients {
 class QueryTablesTest : public ::testing::Test {
  protected:
   void SetUp() override {
+    // A query run by an earlier test leaves its tables and paths.
     ClearQueryTables();
-    ClearSessionPaths();  // a query run earlier in the process may have left some
+    ClearSessionPaths();
     ASSERT_EQ(EnsureQueryTable(0), 1);
     gSettings.ignoreself = 0;
   }

@@ -4,6 +4,9 @@
 
 #include <map>
 
+#include "common/checked_output.h"
+#include "common/run_failures.h"
+#include "engine/diagnostics.h"
 #include "support/test_support.h"
 
 namespace {
@@ -117,4 +120,9 @@ TEST(HtmlImages, MalformedPicturesAndUnknownNamesGiveNothing) {
   EXPECT_EQ(WriteReportPicture("Top.gif", dir.file("Top.gif").c_str()), 1);
   EXPECT_EQ(testsupport::ReadFile(dir.file("Top.gif")).substr(0, 6), "GIF89a");
   EXPECT_EQ(WriteReportPicture("Top.gif", dir.file("missing/Top.gif").c_str()), 0);
+  // The failed write is recorded for the run and stops its later writes;
+  // the next test starts clean.
+  ClearOutputFailure();
+  ClearRunFailures();
+  SetProcessStatus(0);
 }

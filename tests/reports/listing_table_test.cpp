@@ -7,6 +7,9 @@
 #include <string>
 #include <vector>
 
+#include "common/checked_output.h"
+#include "common/run_failures.h"
+#include "engine/diagnostics.h"
 #include "engine/statentry.h"
 #include "engine/statlist.h"
 #include "engine/timerec.h"
@@ -31,6 +34,11 @@ class ListingTableTest : public ::testing::Test {
     page_ = FindOrAddStat(urls_, "/index.html")->hash;
   }
   void TearDown() override {
+    // A listing that could not be opened is a failed write of the run,
+    // which stops its later writes: the next test starts clean.
+    ClearOutputFailure();
+    ClearRunFailures();
+    SetProcessStatus(0);
     for (StatList* list : withEvents_)
       for (int32_t i = 0; i < list->used; ++i) {
         StatEntry* e = GetStatEntry(list, i);

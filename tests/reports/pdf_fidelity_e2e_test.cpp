@@ -231,8 +231,12 @@ void ExpectPdfLinksLead(const std::string& folder, const std::string& name, bool
     std::getline(in, target);
     if (!target.empty() && target[0] == ' ') target.erase(0, 1);
     EXPECT_NE(kind, "NONE");
-    if (kind == "Dest" || kind == "GoTo") EXPECT_NE(target, "0") << kind;
-    if (kind == "URI") EXPECT_TRUE(uri) << target;
+    if (kind == "Dest" || kind == "GoTo") {
+      EXPECT_NE(target, "0") << kind;
+    }
+    if (kind == "URI") {
+      EXPECT_TRUE(uri) << target;
+    }
     if (kind == "GoToR") {
       const size_t slash = name.rfind('/');
       const std::string base = slash == std::string::npos ? "" : name.substr(0, slash + 1);

@@ -9,6 +9,7 @@
 #include "reports/live_output.h"
 #include "reports/report_driver.h"
 #include "reports/report_state.h"
+#include "common/run_failures.h"
 #include "support/test_support.h"
 
 using namespace testsupport;
@@ -39,6 +40,9 @@ class ReportDriverTest : public ::testing::Test {
     for (auto& slot : DomainTable) slot = nullptr;
     HighestDomainIndex = 0;
     SetProcessStatus(0);
+    // Nor does this test's unwritable page stop the next test's pages.
+    ClearOutputFailure();
+    ClearRunFailures();
   }
   ReportSettingsScope settings;
   testsupport::LayerHooksScope<RegisterReportLayerHooks, RegisteredReportLayerHooks> hooks_;

@@ -221,10 +221,14 @@ TEST_F(Dispatch, UsedValuesAreNotReadAgainAsLogs) {
 
 TEST_F(Dispatch, UsageTextPrintsAndLaterOptionsStillApply) {
   std::string out = Capture({"-h", "-log", "after.txt"});
-  EXPECT_EQ(out.rfind("--------------------- Veltrax Analzyer AMBREL EDITION ------------------------\n", 0), 0u);
+  // A usage line, then the overview.
+  EXPECT_EQ(out.rfind(std::string(kUsageSynopsis) +
+                          "--------------------- Veltrax Analzyer AMBREL EDITION ------------------------\n",
+                      0),
+            0u);
   int count = 0;
   const char* const* lines = GetUsageLines(&count);
-  std::string all;
+  std::string all = kUsageSynopsis;
   for (int i = 0; i < count; ++i) all += lines[i];
   EXPECT_EQ(out, all);
   EXPECT_EQ(gInputLogs.count, 1);

@@ -150,12 +150,16 @@ TEST(ExitStatus, EachFailureHasItsStatusAndOneMessage) {
 // A folder the user may not write is told as such, not as the missing
 // folder below it. Run as an unprivileged account (root may write anywhere).
 TEST(ExitStatus, AnUnwritableFolderIsToldAsPermissionDenied) {
-  const bool root = geteuid() == 0;
-  if (root && !FileExists("/usr/bin/setpriv")) GTEST_SKIP() << "needs setpriv to drop root";
   char made[] = "/tmp/xvltx-perm-XXXXXX";
   ASSERT_NE(mkdtemp(made), nullptr);
   const std::string top = made;
   ASSERT_EQ(chmod(top.c_str(), 0777), 0);
+  testsupport::UnprivilegedRun as_user;
+  std::string why;
+  if (!testsupport::PrepareUnprivilegedRun(top, &as_user, &why)) {
+    RemoveTree(top);
+    GTEST_SKIP() << why;
+  }
   ASSERT_EQ(mkdir((top + "/locked").c_str(), 0555), 0);
   ASSERT_TRUE(WriteFile(top + "/good.log", Lines(20)));
   ASSERT_EQ(chmod((top + "/good.log").c_str(), 0644), 0);
@@ -170,12 +174,10 @@ TEST(ExitStatus, AnUnwritableFolderIsToldAsPermissionDenied) {
        "xvltx: cannot make the database folder: locked/db: Permission denied\n"},
   };
   for (const Case& c : cases) {
-    std::vector<std::string> argv;
-    if (root) argv = {"/usr/bin/setpriv", "--reuid=65534", "--regid=65534", "--clear-groups"};
-    argv.push_back(XVLTX_BINARY);
+    std::vector<std::string> argv = as_user.argv;
     argv.push_back("-q");
     argv.insert(argv.end(), c.args.begin(), c.args.end());
-    RunResult r = RunProgram(argv, top, {std::string("VLTXHOME=") + XVLTX_HOME_DIR, "HOME=" + top});
+    RunResult r = RunProgram(argv, top, {"VLTXHOME=" + as_user.home, "HOME=" + top});
     EXPECT_EQ(r.exit_code, c.status) << r.out;
     EXPECT_EQ(r.out, c.told);
   }
@@ -861,10 +863,32 @@ TEST(StatisticsDatabase, HitsAtOrBeforeItsLastTimeAreCountedAndWarnedOf) {
   EXPECT_EQ(StoredHits(dir.file("stats.vdb")), 35);
 }
 
+// The runs the Interrupts tests stop must still be going when the signal
+// comes: a build without the sanitizers runs several times faster, so it
+// reads a bigger log.
+#if defined(__SANITIZE_ADDRESS__)
+constexpr int kBigLogLines = 150000;
+constexpr char kPagesDelay[] = "0.3";    // after the pages begin
+constexpr char kReadingDelay[] = "1";    // after the log begins
+constexpr bool kOneThread = false;
+#else
+constexpr int kBigLogLines = 900000;
+constexpr char kPagesDelay[] = "0";
+constexpr char kReadingDelay[] = "0.3";
+constexpr bool kOneThread = true;  // and on one thread
+#endif
+
+// The environment of a run to stop, in `home`.
+std::vector<std::string> StoppedRunEnv(const std::string& home) {
+  std::vector<std::string> env = {std::string("VLTXHOME=") + XVLTX_HOME_DIR, "HOME=" + home};
+  if (kOneThread) env.push_back("XVLTX_THREADS=1");
+  return env;
+}
+
 TEST(Interrupts, ASignalStopsTheRunAndLeavesNoTemporaries) {
   TempDir dir;
   ASSERT_TRUE(WriteFile(dir.file("small.log"), Lines(100)));
-  ASSERT_TRUE(WriteFile(dir.file("big.log"), Lines(150000, 3)));
+  ASSERT_TRUE(WriteFile(dir.file("big.log"), Lines(kBigLogLines, 3)));
   const std::string run = std::string(XVLTX_BINARY) +
                           " -database_active -database_file stats -o out/index.html big.log > run.txt 2>&1 & ";
   struct Case {
@@ -872,9 +896,9 @@ TEST(Interrupts, ASignalStopsTheRunAndLeavesNoTemporaries) {
     const char* marker;  // the run has got this far
     const char* delay;
     int status;
-  } cases[] = {{"TERM", "Writing Domain", "0.3", 143},  // pages half written
-               {"INT", "Processing Log 1.", "1", 130},  // logs half read
-               {"TERM", "Processing Log 1.", "1", 143}};
+  } cases[] = {{"TERM", "Writing Domain", kPagesDelay, 143},  // pages half written
+               {"INT", "Processing Log 1.", kReadingDelay, 130},  // logs half read
+               {"TERM", "Processing Log 1.", kReadingDelay, 143}};
   for (const Case& c : cases) {
     ASSERT_EQ(RunCli({"-database_active", "-database_file", "stats", "-o", "out/index.html", "small.log"},
                      dir.path())
@@ -885,8 +909,7 @@ TEST(Interrupts, ASignalStopsTheRunAndLeavesNoTemporaries) {
                                "pid=$!; i=0; while [ $i -lt 1200 ] && ! grep -qa '" + c.marker +
                                "' run.txt; do sleep 0.05; i=$((i+1)); done; sleep " + c.delay +
                                "; kill -" + c.signal + " $pid; wait $pid; s=$?; cat run.txt; exit $s";
-    RunResult r = RunProgram({"/bin/sh", "-c", script}, dir.path(),
-                             {std::string("VLTXHOME=") + XVLTX_HOME_DIR, "HOME=" + dir.path()});
+    RunResult r = RunProgram({"/bin/sh", "-c", script}, dir.path(), StoppedRunEnv(dir.path()));
     SCOPED_TRACE(std::string(c.signal) + " after " + c.marker);
     EXPECT_EQ(r.exit_code, c.status) << r.out.substr(r.out.size() > 2000 ? r.out.size() - 2000 : 0);
     EXPECT_EQ(Count(r.out, std::string("xvltx: interrupted (SIG") + c.signal + ")"), 1u);
@@ -894,7 +917,7 @@ TEST(Interrupts, ASignalStopsTheRunAndLeavesNoTemporaries) {
     EXPECT_EQ(r.out.find("Report Completed."), std::string::npos);
     // The database is the one before or the whole new one, never a part.
     const long hits = StoredHits(dir.file("stats.vdb"));
-    EXPECT_TRUE(ReadFile(dir.file("stats.vdb")) == before || hits == 100 + 150000) << hits;
+    EXPECT_TRUE(ReadFile(dir.file("stats.vdb")) == before || hits == 100 + kBigLogLines) << hits;
     for (const std::string& name : FolderNames(dir.path()))
       EXPECT_TRUE(name.find(".tmp") == std::string::npos && name.find(".lock") == std::string::npos) << name;
     for (const std::string& name : FolderNames(dir.file("out")))
@@ -916,7 +939,7 @@ RunResult StopWhen(const std::string& args, const std::string& cwd, const char* 
                              " > run.txt 2>&1 & pid=$!; i=0; while [ $i -lt 1200 ] && ! " + ready +
                              "; do sleep 0.05; i=$((i+1)); done; sleep " + delay + "; kill -" + signal +
                              " $pid; wait $pid; s=$?; cat run.txt; exit $s";
-  return RunProgram({"/bin/sh", "-c", script}, cwd, {std::string("VLTXHOME=") + XVLTX_HOME_DIR, "HOME=" + cwd});
+  return RunProgram({"/bin/sh", "-c", script}, cwd, StoppedRunEnv(cwd));
 }
 
 }  // namespace
@@ -925,11 +948,11 @@ RunResult StopWhen(const std::string& args, const std::string& cwd, const char* 
 // wrote; a folder that was there before is not removed.
 TEST(Interrupts, AStoppedRunRemovesTheReportFolderItMade) {
   TempDir dir;
-  ASSERT_TRUE(WriteFile(dir.file("big.log"), Lines(150000, 3)));
+  ASSERT_TRUE(WriteFile(dir.file("big.log"), Lines(kBigLogLines, 3)));
   ASSERT_EQ(mkdir(dir.file("kept").c_str(), 0755), 0);
   ASSERT_TRUE(WriteFile(dir.file("kept/notes.txt"), "mine"));
   for (const char* out : {"fresh/deep/index.html", "kept/index.html"}) {
-    RunResult r = StopWhen(std::string("-o ") + out + " big.log", dir.path(), kWritingPages, "0.3", "TERM");
+    RunResult r = StopWhen(std::string("-o ") + out + " big.log", dir.path(), kWritingPages, kPagesDelay, "TERM");
     EXPECT_EQ(r.exit_code, 143) << out << r.out.substr(r.out.size() > 2000 ? r.out.size() - 2000 : 0);
   }
   EXPECT_FALSE(FileExists(dir.file("fresh")));
@@ -942,7 +965,7 @@ TEST(Interrupts, AStoppedRunRemovesTheReportFolderItMade) {
 TEST(Interrupts, AStoppedRunLeavesTheEarlierReportAsItWas) {
   TempDir dir;
   ASSERT_TRUE(WriteFile(dir.file("small.log"), Lines(100)));
-  ASSERT_TRUE(WriteFile(dir.file("big.log"), Lines(150000, 3)));
+  ASSERT_TRUE(WriteFile(dir.file("big.log"), Lines(kBigLogLines, 3)));
   ASSERT_EQ(RunCli({"-o", "out/index.html", "small.log"}, dir.path()).exit_code, 0);
   const std::vector<std::string> names = FolderNames(dir.file("out"));
   ASSERT_GT(names.size(), 100u);
@@ -953,7 +976,7 @@ TEST(Interrupts, AStoppedRunLeavesTheEarlierReportAsItWas) {
     const char* delay;
     const char* signal;
     int status;
-  } cases[] = {{kWritingPages, "0.3", "TERM", 143},
+  } cases[] = {{kWritingPages, kPagesDelay, "TERM", 143},
                {"[ $(ls -A out | grep -c '^[.]') -ge 60 ]", "0", "INT", 130}};  // 60 pages waiting
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string(c.signal) + " after " + c.ready);

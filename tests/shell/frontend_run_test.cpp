@@ -100,12 +100,13 @@ TEST(ProgramStart, ServerModesEndWhenTheyCannotServe) {
   std::string port = std::to_string(ntohs(a.sin_port));
   const std::vector<std::string> password = {"XVLTX_CONSOLE_PASSWORD=pw-of-mine"};
   auto console = RunXvltx({"-server", "-remotelogin_port", port}, dir.path(), password);
-  EXPECT_TRUE(Contains(console.out, "bind failed")) << console.out;
+  // Told once, naming the address and the reason.
+  EXPECT_EQ(console.out, "xvltx: cannot listen on: 127.0.0.1:" + port + ": Address already in use\n");
   EXPECT_EQ(console.exit_code, 3) << console.out;
   EXPECT_FALSE(Contains(console.out, "Done.")) << console.out;
   // Only the first argument selects the console.
   auto batch = RunXvltx({"-q2", "-server", "-remotelogin_port", port}, dir.path(), password);
-  EXPECT_FALSE(Contains(batch.out, "bind failed")) << batch.out;
+  EXPECT_FALSE(Contains(batch.out, "cannot listen on")) << batch.out;
   close(taken);
 }
 

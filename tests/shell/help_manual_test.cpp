@@ -69,7 +69,44 @@ TEST(Help, PrintsTheOverviewOfTheOptionTables) {
   TempDir dir;
   auto r = RunXvltx({"-h"}, dir.path());
   EXPECT_EQ(r.exit_code, 0);
-  EXPECT_EQ(r.out, Overview());  // nothing else: no status, no summary
+  // A usage line first, then the overview and nothing else: no status, no summary.
+  EXPECT_EQ(r.out, std::string(kUsageSynopsis) + Overview());
+  EXPECT_EQ(r.out.rfind("Usage: xvltx [options] log...", 0), 0u) << r.out.substr(0, 80);
+}
+
+// -usecustomformat sends users to the custom_ options: the overview and the
+// manual page say what their numbers mean.
+TEST(Help, ExplainsTheItemsAndCodesOfTheUserLayout) {
+  const std::string page = ReadFile(XVLTX_MANPAGE);
+  for (const std::string& text : {Overview(), page}) {
+    for (const char* item : {"0 date", "1 time", "2 status", "3 client", "5 request line", "6 user agent",
+                             "7 bytes sent", "10 referrer", "12 virtual host", "16 cookie"})
+      EXPECT_NE(text.find(item), std::string::npos) << item;
+    for (const char* code : {"4 DD/MM/YY", "5 YYYY", "7 Unix time", "1 HH:MM:SS", "2 1:40 PM"})
+      EXPECT_NE(text.find(code), std::string::npos) << code;
+  }
+}
+
+// The example the overview gives reads its line as told.
+TEST(Help, TheUserLayoutExampleReadsItsLine) {
+  TempDir dir;
+  ASSERT_TRUE(testsupport::WriteFile(dir.file("custom.log"),
+                                     "2024-03-07,10:32:18,10.0.0.1,\"GET /index.html HTTP/1.0\",200\n"
+                                     "2024-03-07,10:33:02,10.0.0.2,\"GET /about.html HTTP/1.0\",200\n"));
+  const std::string all = Overview();
+  const size_t from = all.find("read with -usecustomformat");
+  ASSERT_NE(from, std::string::npos);
+  std::vector<std::string> args = {"custom.log", "-o", "r/index.html", "-reportformat", "comma", "-q1"};
+  std::string words = all.substr(from + 10, all.find("\n-", from) - from - 10);
+  for (size_t start = 0; start < words.size();) {
+    size_t end = words.find_first_of(" \n", start);
+    if (end == std::string::npos) end = words.size();
+    if (end > start) args.push_back(words.substr(start, end - start));
+    start = end + 1;
+  }
+  auto r = RunXvltx(args, dir.path());
+  EXPECT_EQ(r.exit_code, 0) << r.out;
+  EXPECT_NE(r.out.find("2 hits counted, 0 lines rejected"), std::string::npos) << r.out;
 }
 
 TEST(Help, ListsEveryOptionOnceAndOnlyOptionsTheProgramTakes) {
@@ -141,6 +178,32 @@ TEST(Help, ManualPageHoldsTheSameOptionsInTheSameOrder) {
   EXPECT_EQ(shown.out, "");
 }
 
+// The sections a manual page is expected to have, the exit statuses the
+// same as the README's table.
+TEST(Help, ManualPageHasExamplesExitStatusAndSeeAlso) {
+  const std::string page = ReadFile(XVLTX_MANPAGE);
+  for (const char* section : {".SH EXAMPLES\n", ".SH EXIT STATUS\n", ".SH SEE ALSO\n"})
+    EXPECT_NE(page.find(section), std::string::npos) << section;
+  const std::string readme = ReadFile(std::string(XVLTX_SOURCE_DIR) + "/README.md");
+  const size_t table = readme.find("| Status | Meaning |");
+  ASSERT_NE(table, std::string::npos);
+  std::set<std::string> in_readme;
+  for (size_t at = readme.find('\n', table) + 1; readme.compare(at, 2, "| ") == 0 || readme.compare(at, 2, "|-") == 0;
+       at = readme.find('\n', at) + 1) {
+    if (readme.compare(at, 2, "| ") == 0) in_readme.insert(readme.substr(at + 2, readme.find(" |", at) - at - 2));
+  }
+  std::set<std::string> in_page;
+  for (const ExitStatusEntry& entry : ExitStatusTable()) {
+    in_page.insert(entry.status);
+    EXPECT_NE(page.find(std::string(".TP\n.B ") + entry.status + "\n"), std::string::npos) << entry.status;
+  }
+  EXPECT_EQ(in_page, in_readme);
+  // Each example is a command line of the program.
+  const std::string examples = page.substr(page.find(".SH EXAMPLES\n"));
+  EXPECT_NE(examples.find(".nf\nxvltx \\-http 8080"), std::string::npos) << examples;
+  EXPECT_NE(examples.find(".nf\nxvltx \\-enablecron"), std::string::npos) << examples;
+}
+
 TEST(Install, UninstallRemovesWhatInstallPut) {
   TempDir dest;
   const std::string build = XVLTX_BUILD_DIR;
@@ -154,4 +217,35 @@ TEST(Install, UninstallRemovesWhatInstallPut) {
   EXPECT_EQ(removed.exit_code, 0) << removed.out;
   auto left = RunProgram({"/usr/bin/find", dest.path(), "-mindepth", "1"});
   EXPECT_EQ(left.out, "");
+
+  // Under a prefix that did not exist, every folder the install made goes;
+  // a folder that was there before stays, and so does one that holds
+  // something else. (One test: the cases share the build folder's manifest.)
+  TempDir dir;
+  ASSERT_EQ(RunProgram({"/bin/mkdir", "-p", dir.file("kept/bin"), dir.file("busy")}).exit_code, 0);
+  struct Case {
+    std::string prefix;
+    std::string left;  // what find lists afterwards below the temp folder
+  };
+  const std::vector<Case> cases = {
+      {dir.file("fresh/opt"), dir.file("busy") + "\n" + dir.file("kept") + "\n" + dir.file("kept/bin") + "\n"},
+      {dir.file("kept"), dir.file("busy") + "\n" + dir.file("kept") + "\n" + dir.file("kept/bin") + "\n"},
+      {dir.file("busy/x"), dir.file("busy") + "\n" + dir.file("busy/x") + "\n" + dir.file("busy/x/share") + "\n" +
+                               dir.file("busy/x/share/mine") + "\n" + dir.file("kept") + "\n" + dir.file("kept/bin") +
+                               "\n"},
+  };
+  for (const Case& c : cases) {
+    auto installed = RunProgram({"/bin/sh", "-c", "cmake --install '" + build + "' --prefix '" + c.prefix + "' >/dev/null"});
+    ASSERT_EQ(installed.exit_code, 0) << installed.out;
+    EXPECT_TRUE(testsupport::FileExists(c.prefix + "/bin/xvltx")) << c.prefix;
+    // Something of another program's in a folder the install made.
+    if (c.prefix == dir.file("busy/x")) {
+      ASSERT_EQ(RunProgram({"/bin/mkdir", "-p", c.prefix + "/share/mine"}).exit_code, 0);
+    }
+    auto removed = RunProgram({"make", "-s", "-C", XVLTX_SOURCE_DIR, "uninstall", "BUILD_DIR=" + build});
+    EXPECT_EQ(removed.exit_code, 0) << removed.out;
+    auto left = RunProgram({"/bin/sh", "-c", "find '" + dir.path() + "' -mindepth 1 | sort"});
+    EXPECT_EQ(left.out, c.left) << c.prefix;
+    RunProgram({"/bin/rm", "-rf", dir.file("busy/x"), dir.file("fresh")});
+  }
 }

@@ -83,6 +83,31 @@ void RemoveTree(const std::string& path) {
   }
 }
 
+bool PrepareUnprivilegedRun(const std::string& folder, UnprivilegedRun* run, std::string* why) {
+  if (geteuid() != 0) {
+    run->argv = {XVLTX_BINARY};
+    run->home = XVLTX_HOME_DIR;
+    return true;
+  }
+  if (!FileExists("/usr/bin/setpriv")) {
+    *why = "needs setpriv (util-linux) to drop root";
+    return false;
+  }
+  const std::string program = folder + "/xvltx";
+  const std::string home = folder + "/home/";
+  RunResult copied = RunProgram({"/bin/sh", "-c",
+                                 "cp '" + std::string(XVLTX_BINARY) + "' '" + program + "' && cp -R '" +
+                                     XVLTX_HOME_DIR + "' '" + home + "' && chmod -R a+rX '" + program + "' '" +
+                                     home + "' && chmod a+x '" + folder + "'"});
+  if (copied.exit_code != 0) {
+    *why = "cannot copy the program for another account: " + copied.out;
+    return false;
+  }
+  run->argv = {"/usr/bin/setpriv", "--reuid=65534", "--regid=65534", "--clear-groups", program};
+  run->home = home;
+  return true;
+}
+
 std::vector<std::string> FilesIn(const std::string& folder, const std::string& suffix) {
   std::vector<std::string> names;
   if (DIR* d = opendir(folder.c_str())) {

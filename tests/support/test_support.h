@@ -53,6 +53,19 @@ RunResult RunXvltx(const std::vector<std::string>& args, const std::string& cwd 
 RunResult RunProgram(const std::vector<std::string>& argv, const std::string& cwd = "",
                      const std::vector<std::string>& env = {}, const std::string& input = "");
 
+// For a test that runs the program as an unprivileged account. As root:
+// through setpriv as nobody (65534), with the program and the home folder
+// copied into `folder` (a folder every account may enter), since the build
+// may lie in a private folder that account cannot reach. Otherwise the
+// program and the home folder as they are. `argv` receives the start of the
+// command line, `home` the folder to give as VLTXHOME. False, with `why`,
+// when the account cannot be switched or the copy failed.
+struct UnprivilegedRun {
+  std::vector<std::string> argv;
+  std::string home;
+};
+bool PrepareUnprivilegedRun(const std::string& folder, UnprivilegedRun* run, std::string* why);
+
 // The bytes of a PDF with its streams decoded (qpdf), for tests that look
 // for operators; empty when qpdf fails.
 std::string ReadPdfDecoded(const std::string& path);
