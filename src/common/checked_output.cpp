@@ -297,8 +297,12 @@ FILE* OpenCheckedOutput(const char* path, const char* mode) {
     const std::string stem = dir + "." + name + ".";
     for (int attempt = 0; attempt < 100; ++attempt) {
       std::string temp = stem + RandomTempSuffix();
+      BeginRunTempMaking();
       const int slot = RegisterRunTemp(temp.c_str());
       f->fd = OpenOutputFd(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+      const int open_error = errno;
+      EndRunTempMaking();
+      errno = open_error;
       if (f->fd >= 0) {
         f->temp_path = std::move(temp);
         f->temp_slot = slot;

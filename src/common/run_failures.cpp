@@ -3,6 +3,7 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <signal.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -153,8 +154,21 @@ void EmptyFolderAt(int folder, int depth) {
   }
 }
 
-// Async-signal-safe: unlink and write only.
+// A stop has begun (set once, the process ends after it), and how many
+// threads are between registering a temporary and creating it.
+std::atomic<int> TempsStopping{0};
+std::atomic<int> TempsBeingMade{0};
+
+// Async-signal-safe: unlink, write and nanosleep only.
 void RemoveRunTemps() {
+  // A file being made now would be created after its name was unlinked:
+  // wait for those in hand (briefly: the stop may have come on such a
+  // thread); the makers after this one see the stop and make nothing.
+  TempsStopping.store(1);
+  for (int waits = 0; waits < 500 && TempsBeingMade.load() > 0; ++waits) {
+    struct timespec pause_for{0, 1000000};
+    ::nanosleep(&pause_for, nullptr);
+  }
   for (int chunk = 0; chunk < kTempChunks; ++chunk) {
     TempChunk* slots = TempChunkAt(chunk);
     if (!slots) break;
@@ -243,6 +257,16 @@ int RegisterRunTemp(const char* path) {
   }
   return -1;
 }
+
+void BeginRunTempMaking() {
+  TempsBeingMade.fetch_add(1);
+  if (TempsStopping.load() == 0) return;
+  // The process is ending with the stop's clean-up: make nothing more.
+  TempsBeingMade.fetch_sub(1);
+  for (;;) ::pause();
+}
+
+void EndRunTempMaking() { TempsBeingMade.fetch_sub(1); }
 
 void ForgetRunTemp(int slot) {
   if (slot < 0 || slot >= kTempChunks * kSlotsPerChunk) return;

@@ -43,6 +43,12 @@ void ClearRunFailures();
 // frees it once the file is renamed or removed.
 int RegisterRunTemp(const char* path);
 void ForgetRunTemp(int slot);
+// Pages are made on several threads while a stop may come on another: a
+// maker brackets registering and creating its file with these, so that the
+// stop either removes the file or sees it was never made. Once a stop has
+// begun, Begin does not return (the process is ending).
+void BeginRunTempMaking();
+void EndRunTempMaking();
 
 // The report folder a run made: a stop removes it with everything in it (an
 // earlier report set lives in a folder the run did not make and is never

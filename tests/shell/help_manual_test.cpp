@@ -96,7 +96,7 @@ TEST(Help, TheUserLayoutExampleReadsItsLine) {
   const std::string all = Overview();
   const size_t from = all.find("read with -usecustomformat");
   ASSERT_NE(from, std::string::npos);
-  std::vector<std::string> args = {"custom.log", "-o", "r/index.html", "-reportformat", "comma", "-q1"};
+  std::vector<std::string> args = {"custom.log", "-o", "r/report.csv", "-reportformat", "comma", "-q1"};
   std::string words = all.substr(from + 10, all.find("\n-", from) - from - 10);
   for (size_t start = 0; start < words.size();) {
     size_t end = words.find_first_of(" \n", start);
