@@ -483,7 +483,11 @@ bool baseFile::WriteTableNameCell(TableRowsRun& run, uint32_t code, StatEntry* e
       WriteLinkCell(file, 1, -1, target, shown ? shown : decoded);
       break;
     }
-    case kColumnEngine:
+    case kColumnEngine: {
+      const std::string anchor = "#" + SearchEngineAnchor(e);
+      WriteAnchorLinkCell(file, 1, -1, anchor.c_str(), name);
+      break;
+    }
     case kColumnBrokenLinkReferrer:
     case kColumnServerError: {
       if (code == kColumnServerError && GetClientCounterValue(d, e) == 0) {

@@ -8,6 +8,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
+#include <string>
 
 // A table holds at most 16 codes, 'indx' first, ended by 0.
 constexpr int kMaxTableCodes = 16;
@@ -52,3 +53,8 @@ struct DomainStats;
 void WriteTableSummaryRow(baseFile* writer, DomainStats* domain, FILE* file, SummaryRow kind,
                           int32_t colour, int cellCount, const uint32_t* codes,
                           const TableSummary& sums);
+
+struct StatEntry;
+// The anchor of a search engine's phrase table: named by the engine's entry,
+// so the link in the engines table finds it whatever the tables' order.
+std::string SearchEngineAnchor(const StatEntry* engine);
