@@ -43,6 +43,10 @@ struct TableSummary {
   int64_t rows = 0;    // n: the row count asked for
   uint32_t keyCode = 0;  // the column that carries the row's label
   int64_t averageOver = 0;  // what the average row divides by; 0: C
+  // Distinct sessions and visitors of what the table covers, where that is
+  // less than the period (one weekday's hours); -1: the period's.
+  int64_t ownSessions = -1;
+  int64_t ownVisitors = -1;
 };
 
 enum class SummaryRow { kSubtotals, kOthers, kAverage, kTotals };

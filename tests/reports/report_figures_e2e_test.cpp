@@ -1,0 +1,165 @@
+// Figures of the written reports that must match what their tables cover,
+// read back from the files the real binary writes: the weekday tables'
+// totals, the mean of the Mean Path rows.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <map>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "support/test_support.h"
+
+namespace {
+
+const std::string kScripts = std::string(XVLTX_SOURCE_DIR) + "/tests/reports/";
+
+// Saturday 7 to Tuesday 10 March 2026: no Wednesday, Thursday or Friday.
+// Each day a different number of visitors, each with two sessions.
+std::string FourDayLog() {
+  std::string log;
+  char line[256];
+  for (int day = 0; day < 4; ++day)
+    for (int v = 0; v < 3 + 2 * day; ++v)
+      for (int s = 0; s < 2; ++s)
+        for (int h = 0; h < 2; ++h) {
+          std::snprintf(line, sizeof line,
+                        "10.5.%d.%d - - [%02d/Mar/2026:%02d:%02d:%02d +0000] \"GET /p%d.html HTTP/1.1\" "
+                        "200 %d \"-\" \"Mozilla/5.0\"\n",
+                        day, v, 7 + day, 8 + 5 * s, v, 10 * h, h, 100 * (v + 1));
+          log += line;
+        }
+  return log;
+}
+
+// The rows of the CSV table titled `title`, as fields.
+std::vector<std::vector<std::string>> CsvTable(const std::string& csv, const std::string& title) {
+  std::vector<std::vector<std::string>> rows;
+  std::istringstream in(csv);
+  std::string line;
+  bool inside = false;
+  while (std::getline(in, line)) {
+    if (!inside) {
+      inside = line == title;
+      continue;
+    }
+    if (line.empty()) {
+      if (!rows.empty()) break;
+      continue;
+    }
+    std::vector<std::string> fields;
+    std::istringstream cells(line);
+    std::string cell;
+    while (std::getline(cells, cell, ',')) fields.push_back(cell);
+    rows.push_back(fields);
+  }
+  return rows;
+}
+
+struct Outputs {
+  std::string csv, xls, rtf, html;
+};
+
+Outputs RunFormats(const testsupport::TempDir& dir, const std::string& log,
+                   const std::vector<std::string>& extra = {}) {
+  Outputs o{dir.file("report.csv"), dir.file("report.xls"), dir.file("report.rtf"),
+            dir.file("html/index.html")};
+  const std::pair<const char*, std::string> runs[] = {
+      {"comma", o.csv}, {"excel", o.xls}, {"rtf", o.rtf}, {"html", o.html}};
+  for (const auto& [format, out] : runs) {
+    std::vector<std::string> args = {log};
+    args.insert(args.end(), extra.begin(), extra.end());
+    args.insert(args.end(), {"-reportformat", format, "-o", out});
+    testsupport::RunResult run = testsupport::RunXvltx(args, dir.path());
+    EXPECT_EQ(run.exit_code, 0) << format << "\n" << run.out;
+  }
+  return o;
+}
+
+}  // namespace
+
+// A weekday's table totals that weekday's own sessions and visitors, as the
+// Weekly table counts them; a weekday without hits totals none. Every format
+// writes the same rows.
+TEST(ReportFigures, WeekdayTablesTotalTheirOwnDay) {
+  testsupport::TempDir dir;
+  ASSERT_TRUE(testsupport::WriteFile(dir.file("four.log"), FourDayLog()));
+  const Outputs o = RunFormats(dir, dir.file("four.log"));
+  const std::string csv = testsupport::ReadFile(o.csv);
+
+  // " ,Day,Hits,%,Bytes,%,Sessions,Visitors,Pages,Errors"
+  std::map<std::string, std::pair<std::string, std::string>> weekly;
+  for (const auto& row : CsvTable(csv, "Weekly"))
+    if (row.size() >= 8 && row[0] != " " && row[1] != "Totals") weekly[row[1]] = {row[6], row[7]};
+  ASSERT_EQ(weekly.size(), 7u) << csv;
+  EXPECT_EQ(weekly["Sunday"], std::make_pair(std::string("10"), std::string("5")));
+  EXPECT_EQ(weekly["Thursday"], std::make_pair(std::string("0"), std::string("0")));
+
+  for (const auto& [day, own] : weekly) {
+    SCOPED_TRACE(day);
+    const auto rows = CsvTable(csv, day + " Transmission");
+    ASSERT_FALSE(rows.empty()) << csv;
+    const auto& totals = rows.back();
+    ASSERT_GE(totals.size(), 8u);
+    EXPECT_EQ(totals[1], "Totals");
+    EXPECT_EQ(totals[6], own.first);
+    EXPECT_EQ(totals[7], own.second);
+  }
+
+  for (const char* title : {"Sunday Transmission", "Thursday Transmission"}) {
+    SCOPED_TRACE(title);
+    const std::string day = std::string(title).substr(0, std::string(title).find(' '));
+    testsupport::RunResult compared = testsupport::RunProgram(
+        {"/usr/bin/python3", kScripts + "summary_rows.py", title, o.csv, o.xls, o.rtf,
+         dir.file("html/" + day + ".html")});
+    EXPECT_EQ(compared.exit_code, 0) << "needs python3-xlrd, python3-html5lib and unrtf\n"
+                                     << compared.out;
+  }
+}
+
+// The Mean Path table's Average is the mean of the paths it lists, not of
+// every path found: ten rows of 18 and 1 sessions, of 41 paths.
+TEST(ReportFigures, MeanPathAverageIsTheMeanOfItsRows) {
+  testsupport::TempDir dir;
+  std::string log;
+  char line[256];
+  auto hit = [&](const std::string& ip, int t, const std::string& page) {
+    std::snprintf(line, sizeof line,
+                  "%s - - [07/Mar/2026:%02d:%02d:%02d +0000] \"GET %s HTTP/1.1\" 200 100 \"-\" \"Mozilla/5.0\"\n",
+                  ip.c_str(), t / 3600, t / 60 % 60, t % 60, page.c_str());
+    log += line;
+  };
+  for (int v = 0; v < 40; ++v) {
+    hit("10.3.0." + std::to_string(v), 3600 + v * 60, "/start.html");
+    hit("10.3.0." + std::to_string(v), 3600 + v * 60 + 10, "/p" + std::to_string(v) + ".html");
+  }
+  for (int s = 0; s < 3; ++s)
+    for (int v = 0; v < 6; ++v) {
+      hit("10.4.0." + std::to_string(v), 7200 + s * 7200 + v * 60, "/start.html");
+      hit("10.4.0." + std::to_string(v), 7200 + s * 7200 + v * 60 + 10, "/common.html");
+    }
+  ASSERT_TRUE(testsupport::WriteFile(dir.file("paths.log"), log));
+  ASSERT_TRUE(testsupport::WriteFile(dir.file("ten.txt"),
+                                     "#Veltrax Riruzero 5.0.1 settings file, written by xvltx\n\n"
+                                     "SettingsVersion: 4.5\n+stat meanpath tableon graphon 2 1 helpon\n"));
+  const Outputs o = RunFormats(dir, dir.file("paths.log"), {"-settingsfile", dir.file("ten.txt")});
+
+  // (18 + 9) / 10 = 2, 7.41% of the 27 sessions listed.
+  const auto rows = CsvTable(testsupport::ReadFile(o.csv), "Mean Path");
+  ASSERT_EQ(rows.size(), 13u);
+  EXPECT_EQ(rows[11], (std::vector<std::string>{" ", "Average", "2", "7.41%"}));
+  const std::string html = testsupport::ReadFile(dir.file("html/MeanPath.html"));
+  const size_t cell = html.find("\nAverage</th>");
+  ASSERT_NE(cell, std::string::npos) << html;
+  EXPECT_NE(html.find("\n2</TD>", cell), std::string::npos);
+  EXPECT_EQ(html.find("\n2</TD>", cell), html.find("</TD>", cell) - 2);
+  testsupport::RunResult sheet =
+      testsupport::RunProgram({"/usr/bin/python3", kScripts + "read_xls.py", o.xls});
+  const size_t table = sheet.out.find(" 1 Mean Path\n");
+  ASSERT_NE(table, std::string::npos) << sheet.out;
+  const size_t average = sheet.out.find(" 1 Average\n", table);
+  ASSERT_NE(average, std::string::npos) << sheet.out;
+  const std::string row = sheet.out.substr(average, sheet.out.find(" 1 Total Sessions", average) - average);
+  EXPECT_NE(row.find(" 2 2\n"), std::string::npos) << row;
+}
