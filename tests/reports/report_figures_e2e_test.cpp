@@ -163,3 +163,33 @@ TEST(ReportFigures, MeanPathAverageIsTheMeanOfItsRows) {
   const std::string row = sheet.out.substr(average, sheet.out.find(" 1 Total Sessions", average) - average);
   EXPECT_NE(row.find(" 2 2\n"), std::string::npos) << row;
 }
+
+// The CSV summary block, read by a CSV reader: label and value are two
+// fields, the value a plain number as in the tables.
+TEST(ReportFigures, CsvSummaryRowsAreLabelAndPlainValue) {
+  testsupport::TempDir dir;
+  std::string log;
+  char line[256];
+  for (int i = 0; i < 1234; ++i) {
+    std::snprintf(line, sizeof line,
+                  "10.6.%d.%d - - [07/Mar/2026:%02d:%02d:%02d +0000] \"GET /p.html HTTP/1.1\" 200 1000 \"-\" "
+                  "\"Mozilla/5.0\"\n",
+                  i / 250, i % 250, i / 3600, i / 60 % 60, i % 60);
+    log += line;
+  }
+  ASSERT_TRUE(testsupport::WriteFile(dir.file("many.log"), log));
+  ASSERT_EQ(testsupport::RunXvltx({dir.file("many.log"), "-reportformat", "comma", "-o", dir.file("r.csv")},
+                                  dir.path()).exit_code, 0);
+  const char* reader =
+      "import csv, sys\n"
+      "for row in csv.reader(open(sys.argv[1], newline='', encoding='utf-8')):\n"
+      "    if row and row[0] == 'Hourly': break\n"
+      "    if len(row) > 1: print('|'.join(row))\n";
+  testsupport::RunResult rows =
+      testsupport::RunProgram({"/usr/bin/python3", "-c", reader, dir.file("r.csv")});
+  ASSERT_EQ(rows.exit_code, 0) << rows.out;
+  for (const char* row : {"\nTotal Hits|1234\n", "\nTotal Sessions|1234\n", "\nAverage Hits/Hour|3602\n",
+                          "\nTotal Kilobytes|1205.08\n", "\nAverage Daily Megabytes|1.18\n", "\n|(1 Day)\n"})
+    EXPECT_NE(("\n" + rows.out).find(row), std::string::npos) << row << "\n" << rows.out;
+  EXPECT_EQ(rows.out.find('\t'), std::string::npos) << rows.out;
+}
