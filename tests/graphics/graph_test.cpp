@@ -417,7 +417,7 @@ TEST_F(GraphTest, TextGraphBars) {
   GetStatEntry(list, 2)->hits = 50;
   const std::vector<std::string> lines = Lines(TextGraph(list, 10));
   ASSERT_EQ(lines.size(), 9u);
-  EXPECT_EQ(lines[0], "<NOSCRIPT><PRE>");
+  EXPECT_EQ(lines[0], "<NOSCRIPT><PRE style=\"display:inline-block; text-align:left\">");
   EXPECT_EQ(lines[8], "</PRE></NOSCRIPT>");
   // The name is cut to 22 characters and escaped; the full bar is 55 long.
   EXPECT_EQ(lines[3].substr(0, 30), "&lt;b&gt;a-very-long-name-of |");

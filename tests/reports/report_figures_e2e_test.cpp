@@ -193,3 +193,29 @@ TEST(ReportFigures, CsvSummaryRowsAreLabelAndPlainValue) {
     EXPECT_NE(("\n" + rows.out).find(row), std::string::npos) << row << "\n" << rows.out;
   EXPECT_EQ(rows.out.find('\t'), std::string::npos) << rows.out;
 }
+
+// A split run's list pages lead to the front page under its real name, in
+// every format, and the walk from it meets no dead link.
+TEST(ReportFigures, SplitRunsHaveNoDeadLinkWhateverTheFrontPageIsNamed) {
+  testsupport::TempDir dir;
+  const std::string log = std::string(XVLTX_FIXTURES_DIR) + "/multi_vhosts.log";
+  const std::pair<const char*, const char*> runs[] = {
+      {"pdf", "report.pdf"}, {"html", "report.html"}, {"htmlframed", "report.html"},
+      {"rtf", "report.rtf"}, {"excel", "report.xls"}, {"comma", "report.csv"}};
+  for (const auto& [format, name] : runs) {
+    SCOPED_TRACE(format);
+    const std::string folder = dir.file(format);
+    testsupport::RunResult run = testsupport::RunXvltx(
+        {log, "-multivhosts", "-reportformat", format, "-o", folder + "/" + name}, dir.path());
+    ASSERT_EQ(run.exit_code, 0) << run.out;
+    const std::string list = testsupport::ReadFile(folder + "/VirtualHost.html");
+    if (!list.empty()) {
+      EXPECT_NE(list.find("HREF=\"report.html\""), std::string::npos);
+      EXPECT_EQ(list.find("\"index.html\""), std::string::npos);
+    }
+    testsupport::RunResult walk = testsupport::RunProgram(
+        {"/usr/bin/python3", kScripts + "walk_links.py", folder, folder + "/report.html"});
+    EXPECT_EQ(walk.out.find("dead "), std::string::npos) << walk.out;
+    EXPECT_NE(walk.out.find("pages walked"), std::string::npos) << walk.out;
+  }
+}
