@@ -27,13 +27,12 @@
 
 namespace {
 
-constexpr size_t kLabelSize = 2001;
-
+// The whole name: a label is cut to its room where it is drawn, with the
+// ellipsis inside the width; a cut before that could drop what tells two
+// long names apart.
 std::string EntryName(StatList* list, int index) {
   const char* name = GetStatNameByIndex(list, index);
-  std::string s = name ? name : "";
-  if (s.size() > kLabelSize - 1) s.resize(kLabelSize - 1);
-  return s;
+  return name ? name : "";
 }
 
 // Line drawer state, reset by the item with index 0.

@@ -310,7 +310,8 @@ TEST_F(GraphTest, PlotWithoutImageDrawsNothing) {
 TEST_F(GraphTest, TextHelpers) {
   StandardPlot plot;
   EXPECT_EQ(plot.ConvertText(nullptr), "");
-  EXPECT_EQ(plot.ConvertText("caf&eacute;"), "caf\xC3\xA9");
+  // Labels are log text: entity-like text is shown as logged.
+  EXPECT_EQ(plot.ConvertText("caf&eacute; &gt;"), "caf&eacute; &gt;");
   // Log bytes of no UTF-8 character and control bytes are shown, not drawn.
   EXPECT_EQ(plot.ConvertText("a\xE9\x1b"), "a\\xe9\\x1b");
 

@@ -5,6 +5,7 @@
 
 #include <cstdio>
 #include <map>
+#include <regex>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -217,5 +218,38 @@ TEST(ReportFigures, SplitRunsHaveNoDeadLinkWhateverTheFrontPageIsNamed) {
         {"/usr/bin/python3", kScripts + "walk_links.py", folder, folder + "/report.html"});
     EXPECT_EQ(walk.out.find("dead "), std::string::npos) << walk.out;
     EXPECT_NE(walk.out.find("pages walked"), std::string::npos) << walk.out;
+  }
+}
+
+// Log text as logged: an entity-like URL shows its '&' in the HTML table,
+// and the PDF graph labels neither read it as markup nor lose the end of a
+// name past 2,000 bytes, so two long names keep different labels.
+TEST(ReportFigures, LogTextIsShownAsLoggedInTablesAndGraphLabels) {
+  testsupport::TempDir dir;
+  const std::string one = "/" + std::string(2990, 'a') + "/one.html";
+  const std::string two = "/" + std::string(2990, 'a') + "/two.html";
+  std::string log;
+  int n = 0;
+  for (const auto& [url, hits] : std::vector<std::pair<std::string, int>>{
+           {one, 5}, {two, 4}, {"/x&gt;y&trade;.html", 3}, {"/plain.html", 2}})
+    for (int i = 0; i < hits; ++i, ++n)
+      log += "10.7.0." + std::to_string(n) + " - - [07/Mar/2026:10:" + (n < 10 ? "0" : "") +
+             std::to_string(n) + ":00 +0000] \"GET " + url + " HTTP/1.1\" 200 100 \"-\" \"Mozilla/5.0\"\n";
+  ASSERT_TRUE(testsupport::WriteFile(dir.file("labels.log"), log));
+
+  ASSERT_EQ(testsupport::RunXvltx({dir.file("labels.log"), "-o", dir.file("html/index.html")}, dir.path())
+                .exit_code, 0);
+  const std::string page = testsupport::ReadFile(dir.file("html/URLs.html"));
+  EXPECT_NE(page.find(">/x&amp;gt;y&amp;trade;.html<"), std::string::npos) << page;
+  EXPECT_EQ(page.find(">/x&gt;y"), std::string::npos);
+
+  const std::string pdf = dir.file("r.pdf");
+  ASSERT_EQ(testsupport::RunXvltx({dir.file("labels.log"), "-reportformat", "pdf", "-o", pdf}, dir.path())
+                .exit_code, 0);
+  const std::string text = testsupport::RunProgram({"pdftotext", "-layout", pdf, "-"}).out;
+  // The graph labels end their lines; the table rows end with numbers.
+  for (const char* label : {"\\.\\.\\.a+/one\\.html", "\\.\\.\\.a+/two\\.html", "/x&gt;y&trade;\\.html"}) {
+    SCOPED_TRACE(label);
+    EXPECT_TRUE(std::regex_search(text, std::regex(std::string("[ \n]") + label + " *\n"))) << text;
   }
 }
