@@ -263,7 +263,7 @@ TEST_F(GraphDatesTest, DateAxisLabelsNeverOverprint) {
         // The first and the last day: their numbers stand leftmost and
         // rightmost (a month name may end at the first day).
         const int32_t lastDay = start + (days - 1) * kDay;
-        const int32_t firstDay = g.id == 6 ? lastDay - 31 * kDay : start;
+        const int32_t firstDay = g.id == 6 ? lastDay - 30 * kDay : start;
         double left = 1e9, right = -1e9;
         for (const Label& l : axis) {
           if (std::isalpha(static_cast<unsigned char>(l.text[0]))) continue;
@@ -368,6 +368,40 @@ TEST_F(GraphDatesTest, LongDailyLinesKeepTheirPointsApart) {
     if (days == 40) {
       EXPECT_EQ(plot.series.size(), 2u * (days - 1));  // traffic and average
     }
+  }
+}
+
+// Recent Days (a log of more than 30 days): the lines begin at the window's
+// first day, on the axis; no segment starts left of it (a day before the
+// window, or the image's edge) or climbs through the scale.
+TEST_F(GraphDatesTest, RecentDaysLinesBeginAtTheWindowsFirstDay) {
+  LoadLanguage("English", 1);
+  for (int days : {31, 32, 40, 400}) {
+    SCOPED_TRACE(days);
+    StatList* list = AddDays(kListDate, kFirst, days);
+    RecordingPlot plot;
+    ASSERT_EQ(DrawReportGraph(&plot, domain, list, 6, 0, "Recent", "Recent", "Day", 2, 0, 0), 1);
+    // The axis's first day: the leftmost day number.
+    double axisLeft = 1e9;
+    for (const Label& l : plot.centred)
+      if (l.size == 3 && std::isdigit(static_cast<unsigned char>(l.text[0])) && l.text.size() <= 2)
+        axisLeft = std::min(axisLeft, l.x);
+    ASSERT_LT(axisLeft, 1e9);
+    ASSERT_FALSE(plot.series.empty());
+    double first = 1e9;
+    for (const auto& s : plot.series) {
+      EXPECT_GE(s.first.x, axisLeft) << s.first.x << " to " << s.second.x;
+      first = std::min(first, s.first.x);
+    }
+    // Traffic and average from the first day of the window on.
+    EXPECT_EQ(first, axisLeft);
+    EXPECT_EQ(plot.series.size(), 2u * 30);
+    for (const auto& poly : plot.filled)
+      for (const PlotPoint& p : poly) {
+        if (p.y > 40 && p.y < plot.imageHeight - 60) {
+          EXPECT_GE(p.x, axisLeft - 1);
+        }
+      }
   }
 }
 
