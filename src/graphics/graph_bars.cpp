@@ -263,6 +263,17 @@ static void FlushLineBucket(StandardPlot* plot, GraphLayout* layout) {
   for (double& v : gLine.bucketSum) v = 0;
 }
 
+int LineMeanDays(const GraphLayout* layout) {
+  if (!layout || !IsDateLineGraph(layout) || layout->xDivisions <= 0) return 1;
+  const double xStep = static_cast<double>(GraphPlotWidth(layout)) / layout->xDivisions;
+  if (xStep >= 3) return 1;
+  // Days closer than three pixels would draw a solid band: a week, a month
+  // (or more) of days make one point then.
+  for (int b : {7, 30, 91})
+    if (b * xStep >= 4) return b;
+  return 365;
+}
+
 void DrawLineItem(double xStep, StandardPlot* plot, DomainStats*, GraphLayout* layout,
                   int position, int index, int64_t pct, int64_t pctIn, int64_t pctErr,
                   int64_t) {
@@ -291,13 +302,7 @@ void DrawLineItem(double xStep, StandardPlot* plot, DomainStats*, GraphLayout* l
     gLine = LineState();
     gLine.started = true;
     gLine.prevX = L;
-    // Days closer than three pixels would draw a solid band: a week, a
-    // month (or more) of days make one point then.
-    if (dates && layout->xDivisions > 0 && xStep < 3)
-      for (int b : {7, 30, 91, 365}) {
-        gLine.bucketDays = b;
-        if (b * xStep >= 4) break;
-      }
+    if (dates) gLine.bucketDays = LineMeanDays(layout);
   }
   // The running mean of the points placed so far.
   gLine.pctSum += pct;

@@ -83,6 +83,9 @@ void DrawHorizontalBarItem(double yStep, StandardPlot* plot, GraphLayout* layout
 void DrawLineItem(double xStep, StandardPlot* plot, DomainStats* domain, GraphLayout* layout,
                   int position, int index, int64_t pct, int64_t pctIn, int64_t pctErr,
                   int64_t pctSum);
+// Days per point of a date line graph: 1, or 7, 30, 91 or 365 where days
+// would stand closer than three pixels; such a point is the mean of its days.
+int LineMeanDays(const GraphLayout* layout);
 // Ends a line graph: its last gathered point, and a marker on a lone point.
 void FinishLineGraph(StandardPlot* plot, GraphLayout* layout);
 void DrawHistoryFloor(StandardPlot* plot, GraphLayout* layout, int threeD, int plotWidth,

@@ -371,6 +371,31 @@ TEST_F(GraphDatesTest, LongDailyLinesKeepTheirPointsApart) {
   }
 }
 
+// A Daily line of weekly (or longer) means says so in its value caption and
+// is scaled to the means it draws: a week holding one busy day stands near
+// the top, not at the height of its mean on the busy day's scale.
+TEST_F(GraphDatesTest, DailyMeansAreNamedAndScaledToWhatIsDrawn) {
+  LoadLanguage("English", 1);
+  for (int days : {40, 400, 3650}) {
+    SCOPED_TRACE(days);
+    StatList* list = AddDays(kListDate, kFirst, days);
+    StatEntry* busy = GetStatEntry(list, days / 2);
+    list->hits += 3500 - busy->hits;
+    busy->hits = 3500;
+    RecordingPlot plot;
+    ASSERT_EQ(DrawReportGraph(&plot, domain, list, 5, 0, "Daily", "Daily", "Day", 2, 0, 0), 1);
+    const std::string suffix = days == 40 ? "" : days == 400 ? " (7 Days Average)" : " (30 Days Average)";
+    EXPECT_NE(std::find(plot.upright.begin(), plot.upright.end(), "Hits" + suffix), plot.upright.end())
+        << (plot.upright.empty() ? "" : plot.upright.front());
+    // The highest point of the traffic line, against the plot's height.
+    double highest = 1e9;
+    for (const auto& s : plot.series) highest = std::min({highest, s.first.y, s.second.y});
+    const double top = 40, bottom = plot.imageHeight - 40;  // the default margins
+    EXPECT_LT(highest, top + (bottom - top) * 0.25) << highest;
+    EXPECT_GE(highest, top - 1);
+  }
+}
+
 // Recent Days (a log of more than 30 days): the lines begin at the window's
 // first day, on the axis; no segment starts left of it (a day before the
 // window, or the image's edge) or climbs through the scale.
