@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <ctime>
 #include <map>
 #include <regex>
 #include <sstream>
@@ -251,5 +252,38 @@ TEST(ReportFigures, LogTextIsShownAsLoggedInTablesAndGraphLabels) {
   for (const char* label : {"\\.\\.\\.a+/one\\.html", "\\.\\.\\.a+/two\\.html", "/x&gt;y&trade;\\.html"}) {
     SCOPED_TRACE(label);
     EXPECT_TRUE(std::regex_search(text, std::regex(std::string("[ \n]") + label + " *\n"))) << text;
+  }
+}
+
+// The Daily table lists every day of the period, past the row limit of the
+// ranked tables: no "Others" row hides the later days.
+TEST(ReportFigures, DailyTableListsEveryDay) {
+  testsupport::TempDir dir;
+  for (int days : {45, 400}) {
+    SCOPED_TRACE(days);
+    std::string log;
+    char line[256];
+    for (int d = 0; d < days; ++d) {
+      const time_t t = 1735725600 + static_cast<time_t>(d) * 86400;  // 1 Jan 2025, 10:00
+      std::tm tm{};
+      gmtime_r(&t, &tm);
+      char when[64];
+      std::strftime(when, sizeof when, "%d/%b/%Y:%H:%M:%S", &tm);
+      std::snprintf(line, sizeof line,
+                    "10.8.0.%d - - [%s +0000] \"GET /p.html HTTP/1.1\" 200 100 \"-\" \"Mozilla/5.0\"\n",
+                    d % 200, when);
+      log += line;
+    }
+    const std::string name = "days" + std::to_string(days);
+    ASSERT_TRUE(testsupport::WriteFile(dir.file(name + ".log"), log));
+    ASSERT_EQ(testsupport::RunXvltx({dir.file(name + ".log"), "-reportformat", "comma", "-o",
+                                     dir.file(name + ".csv")},
+                                    dir.path()).exit_code, 0);
+    const auto rows = CsvTable(testsupport::ReadFile(dir.file(name + ".csv")), "Daily");
+    ASSERT_EQ(rows.size(), static_cast<size_t>(days) + 3) << "header, days, Average, Totals";
+    EXPECT_EQ(rows[1][1], "Wed 01/01/2025");
+    EXPECT_EQ(rows[days][0], std::to_string(days));
+    EXPECT_EQ(rows[days + 1][1], "Average");
+    EXPECT_EQ(rows[days + 2][1], "Totals");
   }
 }
