@@ -63,8 +63,9 @@ struct AxisDay {
 // Draws the labels of a date axis whose days stand `pitch` pixels apart
 // across (and, with `ticks`, a short tick above each day named or, when
 // there is room, every day). Returns the x of the days it marked.
+// With `endYears` the first and the last day carry their years.
 std::vector<double> DrawDateAxis(StandardPlot* plot, const std::vector<AxisDay>& days,
-                                 double pitch, bool ticks, int colour);
+                                 double pitch, bool ticks, int colour, bool endYears = false);
 
 void DrawGraphAxes(StandardPlot* plot, DomainStats* domain, GraphLayout* layout, int64_t axisMax,
                    int64_t sessionMax, int steps);

@@ -396,6 +396,46 @@ TEST_F(GraphDatesTest, DailyMeansAreNamedAndScaledToWhatIsDrawn) {
   }
 }
 
+// A 3D history floor keeps a readable grid at every span: a line per day
+// while days stand apart, else lines at the steps the axis names (weeks,
+// months, years), never one per day 1 px apart. The first and last days
+// carry their years.
+TEST_F(GraphDatesTest, HistoryFloorsKeepAReadableGridAndYearsAtTheEnds) {
+  LoadLanguage("English", 1);
+  for (int days : {9, 40, 400, 3650}) {
+    SCOPED_TRACE(days);
+    StatList* list = AddHistory({"/a.html", "/b.html"}, days);
+    RecordingPlot plot;
+    ASSERT_EQ(DrawReportGraph(&plot, domain, list, 4, 0, "History", "History", "Day", 2, 0, 0), 1);
+    // Grid lines on the floor and up the wall, two per day marked, and the
+    // value grid on the walls: some dozens for a year or ten, not thousands.
+    if (days <= 40) {
+      EXPECT_GE(plot.lines, 2 * (days - 1));
+    } else {
+      EXPECT_LT(plot.lines, 80);
+      EXPECT_GT(plot.lines, 30);
+    }
+    // The years under the first and the last day.
+    std::vector<Label> axis;
+    for (const Label& l : plot.centred)
+      if (l.size == 3) axis.push_back(l);
+    ASSERT_FALSE(axis.empty());
+    double first = 1e9, last = -1e9;
+    for (const Label& l : axis) {
+      if (!std::isdigit(static_cast<unsigned char>(l.text[0])) || l.text.size() > 2) continue;
+      first = std::min(first, l.x);
+      last = std::max(last, l.x);
+    }
+    auto yearAt = [&](double x) {
+      for (const Label& l : axis)
+        if (l.text.size() == 4 && l.text.compare(0, 2, "20") == 0 && l.x == x) return true;
+      return false;
+    };
+    EXPECT_TRUE(yearAt(first));
+    EXPECT_TRUE(yearAt(last));
+  }
+}
+
 // Recent Days (a log of more than 30 days): the lines begin at the window's
 // first day, on the axis; no segment starts left of it (a day before the
 // window, or the image's edge) or climbs through the scale.
