@@ -196,8 +196,6 @@ void PDFPlot::WriteShadeImages(DomainStats*) {}
 
 // ---- Text ----
 
-// Entities become UTF-8 like every other graph text; the font's encoding is
-// applied where the text is measured or written.
 // Labels are log text: shown as logged, never read as markup ("&gt;" stays
 // "&gt;"). The font's encoding is applied where the text is drawn.
 std::string PDFPlot::ConvertText(const char* text) { return text ? text : ""; }
