@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include "common/checked_output.h"
+#include "engine/diagnostics.h"
+
 #include <map>
 
 #include "support/test_support.h"
@@ -117,4 +120,7 @@ TEST(HtmlImages, MalformedPicturesAndUnknownNamesGiveNothing) {
   EXPECT_EQ(WriteReportPicture("Top.gif", dir.file("Top.gif").c_str()), 1);
   EXPECT_EQ(testsupport::ReadFile(dir.file("Top.gif")).substr(0, 6), "GIF89a");
   EXPECT_EQ(WriteReportPicture("Top.gif", dir.file("missing/Top.gif").c_str()), 0);
+  // The failed write stops every later page of the run: not of the next test.
+  ClearOutputFailure();
+  SetProcessStatus(0);
 }

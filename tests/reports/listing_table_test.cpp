@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "common/checked_output.h"
+#include "engine/diagnostics.h"
 
 
 #include <string>
@@ -135,6 +136,7 @@ TEST_F(ListingTableTest, AListingThatCannotBeOpenedLeavesAPlainCell) {
   EXPECT_TRUE(w.With("link:").empty());
   // The failed open stops every later page of the run: not of the next test.
   ClearOutputFailure();
+  SetProcessStatus(0);
 }
 
 TEST_F(ListingTableTest, WorksheetAndCommaFormatsWriteNoListings) {

@@ -39,6 +39,7 @@ class ReportDriverTest : public ::testing::Test {
     for (auto& slot : DomainTable) slot = nullptr;
     HighestDomainIndex = 0;
     SetProcessStatus(0);
+    ClearOutputFailure();  // nor does this test's unwritable page stop the next test's
   }
   ReportSettingsScope settings;
   testsupport::LayerHooksScope<RegisterReportLayerHooks, RegisteredReportLayerHooks> hooks_;
