@@ -231,7 +231,7 @@ void DrawGraphAxes(StandardPlot* plot, DomainStats* domain, GraphLayout* layout,
       }
       const double pitch = shown > 1 ? HistoryDayOffset(layout, 1) - HistoryDayOffset(layout, 0)
                                      : plotWidth / 2.0;
-      DrawDateAxis(plot, days, pitch, true, label);
+      DrawDateAxis(plot, days, pitch, true, label, true);
     } else if (style == kGraphSessions) {
       StatList* visitors = GetDomainList(domain, kListClient);
       const int64_t sessions = GetTotalSessions(visitors);

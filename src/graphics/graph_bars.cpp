@@ -27,17 +27,19 @@
 
 namespace {
 
-constexpr size_t kLabelSize = 2001;
-
+// The whole name: a label is cut to its room where it is drawn, with the
+// ellipsis inside the width; a cut before that could drop what tells two
+// long names apart.
 std::string EntryName(StatList* list, int index) {
   const char* name = GetStatNameByIndex(list, index);
-  std::string s = name ? name : "";
-  if (s.size() > kLabelSize - 1) s.resize(kLabelSize - 1);
-  return s;
+  return name ? name : "";
 }
 
 // Line drawer state, reset by the item with index 0.
 struct LineState {
+  bool started = false;  // a point has been placed
+  int64_t pctSum = 0;    // of the points placed, for the running mean
+  int64_t placed = 0;
   double prevX = 0;
   double prevH[4] = {};
   int labelEnd = -100000;
@@ -261,40 +263,52 @@ static void FlushLineBucket(StandardPlot* plot, GraphLayout* layout) {
   for (double& v : gLine.bucketSum) v = 0;
 }
 
+int LineMeanDays(const GraphLayout* layout) {
+  if (!layout || !IsDateLineGraph(layout) || layout->xDivisions <= 0) return 1;
+  const double xStep = static_cast<double>(GraphPlotWidth(layout)) / layout->xDivisions;
+  if (xStep >= 3) return 1;
+  // Days closer than three pixels would draw a solid band: a week, a month
+  // (or more) of days make one point then.
+  for (int b : {7, 30, 91})
+    if (b * xStep >= 4) return b;
+  return 365;
+}
+
 void DrawLineItem(double xStep, StandardPlot* plot, DomainStats*, GraphLayout* layout,
                   int position, int index, int64_t pct, int64_t pctIn, int64_t pctErr,
-                  int64_t pctSum) {
+                  int64_t) {
   if (!plot || !layout) return;
   const int id = layout->reportId;
   const int L = layout->leftMargin;
   const int bottom = layout->height - layout->topMargin;
   const int plotHeight = GraphPlotHeight(layout);
   const bool dates = IsDateLineGraph(layout);
-  bool firstPoint = index == 0;
+  if (index == 0) gLine = LineState();
   double x;
   int64_t day = 0;
   if (dates) {
     const int32_t t = GetStatLastDay(layout->statList, index);
     if (t <= 315360000) return;  // no date: nothing to place
     day = t / 86400 - layout->baseTime / 86400;
+    // A day outside the window has no place on the axis: the lines begin
+    // at the window's first day, never left of the scale.
+    if (day < 0 || (layout->xDivisions > 0 && day > layout->xDivisions)) return;
     x = DateLineX(layout, static_cast<int>(day));
-    if (x - L < 1) firstPoint = true;
   } else {
     x = L + static_cast<int>(position * xStep);
   }
+  const bool firstPoint = !gLine.started;
   if (firstPoint) {
     gLine = LineState();
+    gLine.started = true;
     gLine.prevX = L;
-    // Days closer than three pixels would draw a solid band: a week, a
-    // month (or more) of days make one point then.
-    if (dates && layout->xDivisions > 0 && xStep < 3)
-      for (int b : {7, 30, 91, 365}) {
-        gLine.bucketDays = b;
-        if (b * xStep >= 4) break;
-      }
+    if (dates) gLine.bucketDays = LineMeanDays(layout);
   }
+  // The running mean of the points placed so far.
+  gLine.pctSum += pct;
+  ++gLine.placed;
   const double h[4] = {static_cast<double>(pctIn * plotHeight / 100),
-                       static_cast<double>(pctSum / (position + 1) * plotHeight / 100),
+                       static_cast<double>(gLine.pctSum / gLine.placed * plotHeight / 100),
                        static_cast<double>(pctErr * plotHeight / 100),
                        static_cast<double>(pct * plotHeight / 100)};
   if (gLine.bucketDays > 1) {

@@ -78,7 +78,7 @@ struct Day {
 }  // namespace
 
 std::vector<double> DrawDateAxis(StandardPlot* plot, const std::vector<AxisDay>& days,
-                                 double pitch, bool ticks, int colour) {
+                                 double pitch, bool ticks, int colour, bool endYears) {
   std::vector<double> marked;  // x of every day a label or tick names
   if (!plot || days.empty()) return marked;
   std::vector<Day> d;
@@ -140,13 +140,21 @@ std::vector<double> DrawDateAxis(StandardPlot* plot, const std::vector<AxisDay>&
   // The last month keeps its name under the last day when its first day
   // shown has no room for it (or the months are too narrow to name).
   if (!lastMonthNamed) monthName(last);
+  // The ends first where they must carry their years: the other years give
+  // way to them.
+  int firstYearShown = -1, lastYearShown = -1;
+  if (endYears) {
+    if (year(0)) firstYearShown = d[0].tm.tm_year;
+    if (n > 1 && year(last)) lastYearShown = d[last].tm.tm_year;
+  }
   // Each year under its first day shown, or under the first month start of
   // that year with room for it (on a slanted floor the first day's year can
   // meet the next month's name), or under the last day.
   for (size_t i = 0; i < n;) {
     size_t next = i + 1;
     while (next < n && d[next].tm.tm_year == d[i].tm.tm_year) ++next;
-    for (size_t k = i; k < next; ++k)
+    const bool shown = d[i].tm.tm_year == firstYearShown || d[i].tm.tm_year == lastYearShown;
+    for (size_t k = i; k < next && !shown; ++k)
       if ((k == i || newMonth(k) || k == last) && year(k)) break;
     i = next;
   }

@@ -1,8 +1,13 @@
 // The 3D day history (a ribbon per item over the days, in an isometric box)
 // and the session scatter graph.
 #include <algorithm>
+#include <cmath>
+#include <ctime>
 #include <cstdio>
 
+#include "common/dates.h"
+#include "common/settings_access.h"
+#include "settings/lang_strings.h"
 #include "engine/domains.h"
 #include "engine/statlist.h"
 #include "graphics/graph_renderer.h"
@@ -28,6 +33,37 @@ void FillQuad(StandardPlot* plot, double ax, double ay, double bx, double by, do
 
 }  // namespace
 
+namespace {
+
+// Which days of a floor get a grid line: each day while days stand four
+// pixels apart, else the steps the date axis names (week starts, month
+// starts or years), so a long floor keeps a readable grid.
+enum class GridDays { kEach, kWeeks, kMonths, kYears };
+
+GridDays FloorGridDays(StandardPlot* plot, double pitch) {
+  if (pitch >= 4) return GridDays::kEach;
+  const double dayWidth = plot->GetTextWidth("28", 3) + 3;
+  double monthWidth = 0;
+  for (int m = 0; m < 12; ++m) monthWidth = std::max(monthWidth, plot->GetStringWidth(GetMonthName(m), 3));
+  const double room = pitch > 0 ? pitch : 1;
+  if (std::ceil(dayWidth / room) > 3 && 7 * room >= dayWidth) return GridDays::kWeeks;
+  if (28 * room >= monthWidth + 3) return GridDays::kMonths;
+  return GridDays::kYears;
+}
+
+bool OnFloorGrid(GridDays every, int64_t t, int index) {
+  if (every == GridDays::kEach || index == 0) return true;
+  std::tm tm{};
+  SecondsToTm(static_cast<int32_t>(t), &tm, 0);
+  switch (every) {
+    case GridDays::kWeeks: return tm.tm_wday == SettingWeekStartDay();
+    case GridDays::kMonths: return tm.tm_mday == 1;
+    default: return tm.tm_mday == 1 && tm.tm_mon == 0;
+  }
+}
+
+}  // namespace
+
 void DrawHistoryFloor(StandardPlot* plot, GraphLayout* layout, int, int, int, int floorColour,
                       int gridColour) {
   if (!plot || !layout) return;
@@ -46,8 +82,10 @@ void DrawHistoryFloor(StandardPlot* plot, GraphLayout* layout, int, int, int, in
 
   if (layout->xTicks && layout->xDivisions > 0) {
     const double step = W / layout->xDivisions;
-    if (step > 1) {
+    const GridDays every = FloorGridDays(plot, step / 2);
+    if (step > 1 || every != GridDays::kEach) {
       for (int i = 0; i < layout->xDivisions; ++i) {
+        if (!OnFloorGrid(every, layout->baseTime + static_cast<int64_t>(i) * 86400, i)) continue;
         const double a = i * step / 2;
         const double x1 = L + a, y1 = T + W / 4 + a / 2, x2 = L + a + W / 2, y2 = T + a / 2;
         if (step > 14) {

@@ -237,9 +237,10 @@ int DrawReportGraph(StandardPlot* plot, DomainStats* domain, StatList* statList,
     if (reportId == kReportDaily) {
       layout.xDivisions = days - 1;
     } else if (reportId == kReportRecentDaily) {
+      // The last 31 days: the axis starts at the first of them.
       layout.lastItems = 31;
-      layout.xDivisions = 31;
-      layout.baseTime = (domain ? domain->lastDay : 0) - 31 * kSecondsPerDay;
+      layout.xDivisions = 30;
+      layout.baseTime = (domain ? domain->lastDay : 0) - 30 * kSecondsPerDay;
     } else if (reportId == kReportTimeSlot) {
       layout.xDivisions = count;
     }

@@ -264,6 +264,11 @@ void MakeAxisCaptions(StandardPlot* plot, GraphLayout* layout, int64_t axisMax,
       valueCaption += ")";
     }
   }
+  // A line of means says so: "Hits (7 Days Average)".
+  if (const int b = LineMeanDays(layout); b > 1 && layout->style == kGraphLine) {
+    valueCaption += " (" + std::to_string(b) + " " + plot->GetGraphText(409) + " " +
+                    plot->GetGraphText(212) + ")";
+  }
   if (layout->style == kGraphHorzBars) std::swap(xCaption, valueCaption);
 }
 
@@ -333,6 +338,27 @@ void FindGraphMaximum(GraphPass& g) {
       StatList* dl = GetDomainList(d, kListDate);
       for (int j = 0; j < GetStatCount(dl); ++j)
         maximum = std::max(maximum, GetStatColumnValue(dl, j, layout->valueKind));
+    }
+  } else if (list && style == kGraphLine && LineMeanDays(layout) > 1) {
+    // Points that are means of days: the scale is that of the means drawn.
+    const int b = LineMeanDays(layout);
+    std::vector<double> sums(static_cast<size_t>(layout->xDivisions / b + 1), 0.0);
+    for (int i = first; i < count; ++i) {
+      if (!ItemPasses(list, i)) continue;
+      if (StopsAt(layout, i)) break;
+      const int32_t t = GetStatLastDay(list, i);
+      const int64_t day = t / kSecondsPerDay - layout->baseTime / kSecondsPerDay;
+      if (t <= 315360000 || day < 0 || day > layout->xDivisions) continue;
+      const StatEntry* e = GetStatEntry(list, i);
+      int64_t v = std::max<int64_t>(GetStatColumnValue(list, i, layout->valueKind), 0);
+      if (e && layout->valueKind == kValueBytes) v = std::max<int64_t>(v, GetEntryBytesIn(e));
+      sums[static_cast<size_t>(day / b)] += static_cast<double>(v);
+    }
+    for (size_t k = 0; k < sums.size(); ++k) {
+      const int64_t from = static_cast<int64_t>(k) * b;
+      const int64_t to = std::min<int64_t>(from + b, layout->xDivisions + 1);
+      const double mean = sums[k] / static_cast<double>(std::max<int64_t>(to - from, 1));
+      maximum = std::max(maximum, static_cast<int64_t>(std::ceil(mean)));
     }
   } else if (list) {
     for (int i = first; i < count; ++i) {

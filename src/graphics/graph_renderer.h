@@ -63,8 +63,9 @@ struct AxisDay {
 // Draws the labels of a date axis whose days stand `pitch` pixels apart
 // across (and, with `ticks`, a short tick above each day named or, when
 // there is room, every day). Returns the x of the days it marked.
+// With `endYears` the first and the last day carry their years.
 std::vector<double> DrawDateAxis(StandardPlot* plot, const std::vector<AxisDay>& days,
-                                 double pitch, bool ticks, int colour);
+                                 double pitch, bool ticks, int colour, bool endYears = false);
 
 void DrawGraphAxes(StandardPlot* plot, DomainStats* domain, GraphLayout* layout, int64_t axisMax,
                    int64_t sessionMax, int steps);
@@ -83,6 +84,9 @@ void DrawHorizontalBarItem(double yStep, StandardPlot* plot, GraphLayout* layout
 void DrawLineItem(double xStep, StandardPlot* plot, DomainStats* domain, GraphLayout* layout,
                   int position, int index, int64_t pct, int64_t pctIn, int64_t pctErr,
                   int64_t pctSum);
+// Days per point of a date line graph: 1, or 7, 30, 91 or 365 where days
+// would stand closer than three pixels; such a point is the mean of its days.
+int LineMeanDays(const GraphLayout* layout);
 // Ends a line graph: its last gathered point, and a marker on a lone point.
 void FinishLineGraph(StandardPlot* plot, GraphLayout* layout);
 void DrawHistoryFloor(StandardPlot* plot, GraphLayout* layout, int threeD, int plotWidth,

@@ -196,15 +196,9 @@ void PDFPlot::WriteShadeImages(DomainStats*) {}
 
 // ---- Text ----
 
-// Entities become UTF-8 like every other graph text; the font's encoding is
-// applied where the text is measured or written.
-std::string PDFPlot::ConvertText(const char* text) {
-  std::string converted = text ? text : "";
-  DecodeBasicEntities(converted);
-  InitEntityMaps();
-  DecodeEntitiesInString(converted);
-  return converted;
-}
+// Labels are log text: shown as logged, never read as markup ("&gt;" stays
+// "&gt;"). The font's encoding is applied where the text is drawn.
+std::string PDFPlot::ConvertText(const char* text) { return text ? text : ""; }
 
 void PDFPlot::DrawText(int size, double x, double y, const char* text, int colour, double angle,
                        int bold, int convert) {

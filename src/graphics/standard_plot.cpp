@@ -41,13 +41,11 @@ std::string StandardPlot::GetGraphText(int n) {
 }
 
 std::string StandardPlot::ConvertText(const char* text) {
-  std::string decoded = text ? text : "";
-  InitEntityMaps();
-  DecodeEntitiesInString(decoded);
-  // Labels are log data: control bytes and bytes of no UTF-8 character are
-  // shown as "\xhh", as on the pages.
+  // Labels are log data, shown as logged (an entity-like "&gt;" too):
+  // control bytes and bytes of no UTF-8 character are shown as "\xhh", as on
+  // the pages.
   std::string converted;
-  AppendVisibleUtf8(converted, decoded.c_str());
+  AppendVisibleUtf8(converted, text ? text : "");
   return converted;
 }
 

@@ -118,11 +118,11 @@ void commaFile::WriteFooter(DomainStats*, FILE*) {
 }
 
 void commaFile::WriteLabelValue(FILE* file, const char* label, const char* value, int32_t, int) {
-  // Label and value share one field, so a comma in either cannot split it.
-  std::string line = VisibleText(label);
-  if (value) line.append("\t").append(VisibleText(value));
+  // Label and value in fields of their own, as the tables' cells.
+  std::string line = CsvField(label);
+  if (value) line.append(",").append(CsvField(value));
   WriteText(file, "\n");
-  WriteText(file, CsvField(line.c_str(), true).c_str());
+  WriteText(file, line.c_str());
 }
 
 void commaFile::BeginLayoutTable(FILE* file, int, int) { WriteText(file, "\n"); }

@@ -207,6 +207,7 @@ void baseFile::WriteMeanPathsTable(DomainStats* d, FILE* file, int rowLimit) {
   header();
 
   int64_t sum = 0;
+  int64_t written = 0;
   for (int32_t i = 0; i < rows; ++i) {
     uint32_t client = 0;
     int32_t start = 0, times = 0, depth = 0;
@@ -215,10 +216,12 @@ void baseFile::WriteMeanPathsTable(DomainStats* d, FILE* file, int rowLimit) {
     WriteClickStreamRow(d, file, client, start, depth, times, i + 1);
     EndRow(file);
     sum += times;
+    ++written;
   }
 
   if (gSettings.footer_label && !gSettings.footer_label_trailing) header();
-  labelled(gSettings.rgb[5], Lang(212), sum / count, sum);
+  // The mean of the rows above, not of every path found.
+  labelled(gSettings.rgb[5], Lang(212), written > 0 ? sum / written : 0, sum);
   const int32_t sessions = GetTotalSessions(GetDomainList(d, kListClient));
   labelled(gSettings.rgb[6], Lang(261), sessions, sessions);
   if (gSettings.footer_label && gSettings.footer_label_trailing) header();

@@ -4,6 +4,7 @@
 
 #include <cmath>
 #include <cstdlib>
+#include <algorithm>
 #include <cstring>
 
 #include "common/numbers.h"
@@ -55,6 +56,36 @@ double CappedPercent(double percent) {
 bool SameName(const char* a, const char* b) { return strcasecmp(a, b) == 0; }
 
 bool SameValue(double a, double b) { return std::fabs(a - b) <= 1e-9 * std::fmax(1.0, std::fabs(b)); }
+
+// `text` (UTF-8) in the label's code page: a character the page lacks is
+// written as "\uXXXX" (its code point, "\U" and six digits past the BMP),
+// so different names stay different. `cut` gets the bytes that fit in a
+// label without splitting a character or its fallback.
+std::string ToLabelCodePage(const std::string& text, const char* charset, size_t* cut) {
+  std::string out;
+  *cut = 0;
+  for (size_t i = 0; i < text.size();) {
+    size_t n = Utf8CharLength(text.data() + i, text.size() - i);
+    if (n <= 1) {
+      out += n == 1 ? text[i] : '?';
+      i += 1;
+    } else {
+      const std::string one = text.substr(i, n);
+      std::string converted = FromUtf8ToCharset(one.c_str(), charset);
+      if (converted.empty() || converted == "?") {
+        const uint32_t cp = Utf8Decode(one.data(), n);
+        char fallback[16];
+        snprintf(fallback, sizeof fallback, cp > 0xFFFF ? "\\U%06X" : "\\u%04X",
+                 static_cast<unsigned>(cp));
+        converted = fallback;
+      }
+      out += converted;
+      i += n;
+    }
+    if (out.size() <= kXlsMaxLabel) *cut = out.size();
+  }
+  return out;
+}
 
 }  // namespace
 
@@ -190,11 +221,12 @@ void excelFile::WriteLabel(FILE* file, const char* text) {
   std::string decoded = text ? text : "";
   DecodeEntitiesInString(decoded);
   if (HasControlChars(decoded.c_str())) decoded = VisibleText(decoded.c_str());
-  // Labels keep the code page of the language's declared set; a character
-  // the page lacks is written as '?'.
-  decoded = FromUtf8ToCharset(decoded.c_str(), codePage == 1252 ? "windows-1252" : GetDeclaredCharset());
-  size_t n = decoded.size() < kXlsMaxLabel ? decoded.size() : kXlsMaxLabel;
-  if (codePage == 65001) n = Utf8CutPoint(decoded.data(), decoded.size(), n);
+  size_t n = 0;
+  if (codePage == 65001) {
+    n = Utf8CutPoint(decoded.data(), decoded.size(), std::min(decoded.size(), kXlsMaxLabel));
+  } else {
+    decoded = ToLabelCodePage(decoded, codePage == 1252 ? "windows-1252" : GetDeclaredCharset(), &n);
+  }
   memcpy(copy, decoded.data(), n);
   uint8_t body[8 + kXlsMaxLabel];
   Put16(body, static_cast<uint16_t>(row));

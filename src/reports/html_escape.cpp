@@ -7,28 +7,6 @@
 
 namespace {
 
-// Length of the entity that starts at `p` ('&'), 0 when it is none: a name of
-// letters and digits, "#digits" or "#x" hex digits, then ';'.
-size_t EntityLength(const char* p) {
-  size_t i = 1;
-  if (p[i] == '#') {
-    ++i;
-    bool hex = p[i] == 'x' || p[i] == 'X';
-    if (hex) ++i;
-    size_t start = i;
-    while (hex ? std::isxdigit(static_cast<unsigned char>(p[i]))
-               : std::isdigit(static_cast<unsigned char>(p[i])))
-      ++i;
-    if (i == start || i - start > 8) return 0;
-  } else {
-    size_t start = i;
-    while (std::isalnum(static_cast<unsigned char>(p[i]))) ++i;
-    if (i == start || i - start > 32 || !std::isalpha(static_cast<unsigned char>(p[start])))
-      return 0;
-  }
-  return p[i] == ';' ? i + 1 : 0;
-}
-
 bool IsControl(char c) {
   const unsigned char u = static_cast<unsigned char>(c);
   return u < 32 || u == 127;
@@ -62,7 +40,10 @@ struct PlainBytes {
 };
 constexpr PlainBytes kPlain;
 
-void AppendEscaped(std::string& out, const char* text, bool keepEntities) {
+// Texts show control bytes as "\xhh", attributes %-code them. Every '&' is
+// escaped: a text that reads like an entity ("&lt;" in a logged URL) shows
+// as it was logged.
+void AppendEscaped(std::string& out, const char* text, bool asText) {
   if (!text) return;
   const char* p = text;
   for (;;) {
@@ -79,21 +60,12 @@ void AppendEscaped(std::string& out, const char* text, bool keepEntities) {
     if (IsShownAsHex(p)) {
       // Shown, never passed on: as the \xhh a log writer would use in text,
       // %-coded in attributes, where the text may be a link.
-      AppendHex(out, keepEntities ? "\\x" : "%", *p);
+      AppendHex(out, asText ? "\\x" : "%", *p);
       ++p;
       continue;
     }
     switch (*p) {
-      case '&': {
-        size_t n = keepEntities ? EntityLength(p) : 0;
-        if (n) {
-          out.append(p, n);
-          p += n - 1;
-        } else {
-          out += "&amp;";
-        }
-        break;
-      }
+      case '&': out += "&amp;"; break;
       case '<': out += "&lt;"; break;
       case '>': out += "&gt;"; break;
       case '"': out += "&quot;"; break;

@@ -9,9 +9,8 @@
 // "\x1b", attribute values (often links) %-code them. Well-formed UTF-8
 // passes as it stands (pages are written in UTF-8).
 //
-// Appends `text` with & < > " escaped. An '&' that already opens a character
-// entity ("&lt;", "&#39;", "&#x41;") stays, so texts that carry entities of
-// our own show as intended.
+// Appends `text` with & < > " escaped, every '&' included: text that reads
+// like an entity ("&lt;" in a logged URL) shows as it was logged.
 void AppendHtmlText(std::string& out, const char* text);
 std::string HtmlText(const char* text);
 

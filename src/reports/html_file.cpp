@@ -1,16 +1,19 @@
 #include "reports/html_file.h"
 
+#include "graphics/graph_files.h"
 #include "graphics/graph_layout.h"
 #include "graphics/standard_plot.h"
 
 #include <cstdarg>
 #include <cstring>
+#include <strings.h>
 #include <unistd.h>
 #include <string>
 
 #include "common/checked_output.h"
 #include "common/debuglog.h"
 #include "common/paths.h"
+#include "common/pathtokens.h"
 #include "common/strings.h"
 #include "engine/logprobe.h"
 #include "settings/vhost_map.h"
@@ -112,6 +115,24 @@ void htmlFile::WriteComment(FILE* file, const char* text) {
   Write(file, out);
 }
 
+std::string PageHeadWithFrontPage(const char* head) {
+  std::string text = head ? head : "";
+  char out[sizeof gSettings.out];
+  char path[sizeof gSettings.out + 512];
+  snprintf(out, sizeof out, "%s", gSettings.out);
+  if (!ExpandPathTokens(out, path, sizeof path)) snprintf(path, sizeof path, "%s", out);
+  char* name = const_cast<char*>(PathFileName(path));
+  if (!name || !*name) return text;
+  const char* dot = strrchr(name, '.');
+  if (dot && strcasecmp(dot, ".html") != 0 && strcasecmp(dot, ".htm") != 0) ReplaceExtension(path, ".html");
+  const std::string front = name;
+  if (front == "index.html") return text;
+  const std::string from = "\"index.html\"", to = "\"" + HtmlAttribute(front.c_str()) + "\"";
+  for (size_t at = text.find(from); at != std::string::npos; at = text.find(from, at + to.size()))
+    text.replace(at, from.size(), to);
+  return text;
+}
+
 void htmlFile::WritePageHead(DomainStats*, FILE* file, const char* title) {
   WriteText(file, kHtmlDoctype);
   WriteText(file, "<html>\n");
@@ -123,7 +144,7 @@ void htmlFile::WritePageHead(DomainStats*, FILE* file, const char* title) {
   WriteText(file, "</head>\n\n");
   WriteCenterTag(file);
   if (title)
-    WriteText(file, gSettings.htmlhead);
+    Write(file, PageHeadWithFrontPage(gSettings.htmlhead));
   else
     WriteBodyTag(file);
   OpenQuickLinkColumn(file);
@@ -278,8 +299,10 @@ void htmlFile::EndGraphFrameFull(FILE* file) {
 void htmlFile::WriteGraphImage(DomainStats*, FILE* file, const char* fileName,
                                const char* keyLabel, int graphFlag, int sorting) {
   if (!graphFlag || !fileName || !*fileName || !keyLabel || !*keyLabel) return;
-  // The list pages of a run in another format get GIF graphs.
-  const char* ext = vdPagesAsHtml ? ".gif" : GraphImageExtension();
+  // The list pages of a run in another format show the graph in the type
+  // that format draws it in (PNG beside RTF, GIF beside the others).
+  const int listType = GraphFileType(gSettings.imageformat, -1);
+  const char* ext = !vdPagesAsHtml ? GraphImageExtension() : listType < 0 ? ".gif" : ImageTypeExtension(listType);
   const char* prefix = sorting == -2 ? "Sessions" : "";
   if (gSettings.shadow) BeginGraphFrame(file);
   std::string src = HtmlAttribute((std::string(prefix) + fileName + ext).c_str());

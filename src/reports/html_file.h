@@ -133,3 +133,8 @@ class htmlFile : public baseFile {
   // What `extension` points at: the output's own extension.
   std::string outputExtension;
 };
+
+// The page head of the settings with its link to the front page ("index.html")
+// under the name the front page really has: the report's file name, as the
+// HTML page a run writes (a split PDF run's list page included).
+std::string PageHeadWithFrontPage(const char* head);

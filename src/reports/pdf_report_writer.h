@@ -90,6 +90,7 @@ class PDFReportWriter : public baseFile, private PDFDocument {
   void WriteInternalLinkCell(FILE* file, int span, int32_t colour, const char* link,
                              const char* text) override;
   void WriteAnchorNumber(FILE* file, int number) override;
+  void WriteAnchorName(FILE* file, const char* text) override;
   int WriteDomainIndex() override;
   void WriteAnchorLinkCell(FILE* file, int span, int32_t colour, const char* link,
                            const char* text) override;

@@ -272,6 +272,11 @@ void PDFReportWriter::WriteAnchorNumber(FILE*, int number) {
   tableTargetNames.push_back(target);
 }
 
+// A named anchor ("#name") marks the next table the same way.
+void PDFReportWriter::WriteAnchorName(FILE*, const char* text) {
+  if (text && *text) tableTargetNames.push_back(std::string("#") + text);
+}
+
 void PDFReportWriter::WriteRightTextCell(FILE*, int, int32_t, const char* text) {
   AddPdfTableCell(text ? text : "", kCellRight);
 }

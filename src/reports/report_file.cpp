@@ -153,7 +153,11 @@ void baseFile::WriteReportBody(DomainStats* d, StatList* list, FILE* file, const
     case kLayoutWeek:
     case kLayoutLoyalty: break;
     case kLayoutDays:
-    case kLayoutMonths: SortStatList(list, 14, -1, 1); break;
+    case kLayoutMonths:
+      // Every day (month) of the period: the row limit is for ranked lists.
+      n = count;
+      SortStatList(list, 14, -1, 1);
+      break;
     case kLayoutRecentDays:
       if (count > 31) {
         start = count - 31;

@@ -17,6 +17,7 @@
 #include "common/utf8.h"
 #include "common/wildcard.h"
 #include "engine/client_key.h"
+#include "engine/domains.h"
 #include "engine/logformat.h"
 #include "engine/statentry.h"
 #include "engine/statlist.h"
@@ -328,6 +329,24 @@ TableSummary SumTableList(StatList* list, int n) {
   return sums;
 }
 
+// True when `list` holds one weekday's hours; `day` is then that weekday's
+// Weekly entry, or null when it has none.
+bool IsWeekdayHours(DomainStats* d, StatList* list, const StatEntry** day) {
+  *day = nullptr;
+  for (int k = 0; k < 7 && list; ++k) {
+    if (GetDomainList(d, static_cast<ReportList>(kListWeekdayHours0 + k)) != list) continue;
+    StatList* days = GetDomainList(d, kListWeekday);
+    const char* name = WeekdayNames[(k + gSettings.weekstartday % 7) % 7];
+    for (int32_t i = 0; i < GetStatCount(days); ++i) {
+      const StatEntry* e = GetStatEntry(days, i);
+      const char* entryName = e ? GetName(e) : nullptr;
+      if (entryName && strcmp(entryName, name) == 0) *day = e;
+    }
+    return true;
+  }
+  return false;
+}
+
 }  // namespace
 
 // What the row steps of one table share.
@@ -366,6 +385,13 @@ void baseFile::WriteTableRows(DomainStats* d, StatList* list, FILE* file, const 
   // The Daily average is per calendar day, days without hits included, as
   // every other per-day figure.
   if (tag == kLayoutDays && d && d->days > sums.count) sums.averageOver = d->days;
+  // A weekday's hours count that weekday's sessions and visitors, not the
+  // period's; a weekday without hits has none.
+  const StatEntry* day = nullptr;
+  if (d && IsWeekdayHours(d, list, &day)) {
+    sums.ownSessions = day ? day->sessions : 0;
+    sums.ownVisitors = day ? day->visitors : 0;
+  }
 
   tableRowCount = 0;
   BeginTableData(tag == kLayoutBrowsersVsOs && GetStatCount(list) > 0 ? 3 : 0, 0);
@@ -483,7 +509,11 @@ bool baseFile::WriteTableNameCell(TableRowsRun& run, uint32_t code, StatEntry* e
       WriteLinkCell(file, 1, -1, target, shown ? shown : decoded);
       break;
     }
-    case kColumnEngine:
+    case kColumnEngine: {
+      const std::string anchor = "#" + SearchEngineAnchor(e);
+      WriteAnchorLinkCell(file, 1, -1, anchor.c_str(), name);
+      break;
+    }
     case kColumnBrokenLinkReferrer:
     case kColumnServerError: {
       if (code == kColumnServerError && GetClientCounterValue(d, e) == 0) {

@@ -8,6 +8,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
+#include <string>
 
 // A table holds at most 16 codes, 'indx' first, ended by 0.
 constexpr int kMaxTableCodes = 16;
@@ -42,6 +43,10 @@ struct TableSummary {
   int64_t rows = 0;    // n: the row count asked for
   uint32_t keyCode = 0;  // the column that carries the row's label
   int64_t averageOver = 0;  // what the average row divides by; 0: C
+  // Distinct sessions and visitors of what the table covers, where that is
+  // less than the period (one weekday's hours); -1: the period's.
+  int64_t ownSessions = -1;
+  int64_t ownVisitors = -1;
 };
 
 enum class SummaryRow { kSubtotals, kOthers, kAverage, kTotals };
@@ -52,3 +57,8 @@ struct DomainStats;
 void WriteTableSummaryRow(baseFile* writer, DomainStats* domain, FILE* file, SummaryRow kind,
                           int32_t colour, int cellCount, const uint32_t* codes,
                           const TableSummary& sums);
+
+struct StatEntry;
+// The anchor of a search engine's phrase table: named by the engine's entry,
+// so the link in the engines table finds it whatever the tables' order.
+std::string SearchEngineAnchor(const StatEntry* engine);

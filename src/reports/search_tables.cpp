@@ -15,6 +15,7 @@
 #include "reports/domain_record.h"
 #include "engine/report_domain.h"
 #include "reports/detail_tables.h"
+#include "reports/report_tables.h"
 #include "reports/value_cells.h"
 #include "settings/definitions.h"
 #include "settings/lang_strings.h"
@@ -83,6 +84,10 @@ int TermOrder(int sortKey) {
 
 }  // namespace
 
+std::string SearchEngineAnchor(const StatEntry* engine) {
+  return "engine" + std::to_string(engine ? static_cast<long>(engine->index) : -1L);
+}
+
 const char* FindSearchEngineQueryUrl(const char* engine) {
   if (!engine) return "";
   for (const EngineQuery& q : kEngineQueries)
@@ -101,7 +106,7 @@ void baseFile::WriteSearchEnginesTables(DomainStats* d, FILE* file, StatList* en
                                         int engineCount, int rowLimit, int sortKey) {
   WriteLineBreaks(file, 2);
   for (int i = 0; i < engineCount && i < GetStatCount(engines); ++i) {
-    WriteAnchorNumber(file, i);
+    WriteAnchorName(file, SearchEngineAnchor(GetStatEntry(engines, i)).c_str());
     WriteSearchTermsTable(d, file, engines, i, rowLimit, TermOrder(sortKey));
     WriteLineBreaks(file, 2);
     EndTableBlock();

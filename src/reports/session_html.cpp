@@ -5,6 +5,7 @@
 #include "common/dates.h"
 #include "reports/basefile.h"
 #include "reports/html_escape.h"
+#include "reports/html_file.h"
 #include "settings/lang_strings.h"
 #include "settings/settings_record.h"
 
@@ -93,7 +94,7 @@ void CKHTMLSessionWriter::WriteListingPageHead(DomainStats*, FILE* file, const c
   if (title) WriteRaw(file, "<title>" + HtmlText(title) + "</title>\n");
   WriteRaw(file, "</head>\n\n");
   WriteRaw(file, "<CENTER>");
-  if (title) WriteRaw(file, gSettings.htmlhead);
+  if (title) WriteRaw(file, PageHeadWithFrontPage(gSettings.htmlhead));
 }
 
 void CKHTMLSessionWriter::WriteListingPageEnd(DomainStats*, FILE* file) {

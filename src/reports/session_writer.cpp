@@ -200,6 +200,9 @@ void CKSessionWriter::WriteListing(DomainStats* d, const StatEntry* e, FILE* fil
 
   int sessionNumber = 0, pageNumber = 0, days = 0, hiddenSessions = 0;
   int32_t lastStart = 0, lastEventTime = 0, hidden = 0, previousCode = 1;
+  // The record keeps the visitor's bytes as a running total at each
+  // session's end: a session's own bytes are the step from the one before.
+  uint32_t bytesBefore = 0;
   const bool debug = GetDebugLevel() != 0;
 
   for (int32_t i = 0; i < count; ++i) {
@@ -229,7 +232,13 @@ void CKSessionWriter::WriteListing(DomainStats* d, const StatEntry* e, FILE* fil
       case kEventBytes:
         if (hiddenSessions == 0) {
           if (hidden != 0) WriteOmittedPages(file, hidden);
-          int32_t length = lastEventTime ? AddClamped32(lastEventTime, int64_t{30} - lastStart) : 30;
+          // The session's end holds its last hit, page or not; a record
+          // without one ends at its last page.
+          int32_t last = lastEventTime;
+          if (i + 1 < count && SessionRecCode(rec, i + 1) == kEventSessionEnd &&
+              SessionRecValue(rec, i + 1) >= lastStart)
+            last = SessionRecValue(rec, i + 1);
+          int32_t length = last ? AddClamped32(last, int64_t{30} - lastStart) : 30;
           if (previousCode == kEventSessionStart && length < 0) {
             WriteNoteText(file, Lang(454));
           } else if (length < 1) {
@@ -240,7 +249,7 @@ void CKSessionWriter::WriteListing(DomainStats* d, const StatEntry* e, FILE* fil
           } else {
             WriteSessionLength(file, Clock(length).c_str());
           }
-          WriteSummarySize(file, Lang(441), static_cast<uint32_t>(value));
+          WriteSummarySize(file, Lang(441), static_cast<uint32_t>(value) - bytesBefore);
           if (sessionDownloads) {
             std::string text = std::to_string(sessionDownloads) + " (" +
                                Bytes(sessionDownloadBytes) + ")";
@@ -249,6 +258,7 @@ void CKSessionWriter::WriteListing(DomainStats* d, const StatEntry* e, FILE* fil
             sessionDownloadBytes = 0;
           }
         }
+        bytesBefore = static_cast<uint32_t>(value);
         pageNumber = 0;
         break;
       case kEventNextSessionTime:

@@ -29,14 +29,21 @@ class RowWriter {
                              row_ % 2 == 0 ? kSummaryRowColour1 : kSummaryRowColour2, fontSize_);
     ++row_;
   }
+  // Numbers are grouped for reading, plain in CSV as in its tables.
   void Int(int label, int64_t value) {
     char text[kNumberTextSize];
-    FormatInt64Grouped(value, text);
+    if (writer_->outputType == kFormatComma)
+      snprintf(text, sizeof text, "%" PRId64, value);
+    else
+      FormatInt64Grouped(value, text);
     Row(Lang(label), text);
   }
   void Real(int label, double value) {
     char text[kNumberTextSize];
-    FormatRealGrouped(value, text);
+    if (writer_->outputType == kFormatComma)
+      snprintf(text, sizeof text, "%.2f", value);
+    else
+      FormatRealGrouped(value, text);
     Row(Lang(label), text);
   }
 

@@ -107,14 +107,18 @@ class SummaryCells {
         if (sub || oth)
           blank(code);
         else
-          number(avg ? Div(T.sessions, A) : GetTotalSessions(GetDomainList(d, kListClient)));
+          number(avg ? Div(T.sessions, A)
+                     : sums.ownSessions >= 0 ? sums.ownSessions
+                                             : GetTotalSessions(GetDomainList(d, kListClient)));
         break;
       case kColumnVisitors: number(part(S.visitors, T.visitors)); break;
       case kColumnUniqueVisitors:
         if (sub || oth)
           blank(code);
         else
-          number(avg ? Div(T.visitors, A) : GetStatCount(GetDomainList(d, kListClient)));
+          number(avg ? Div(T.visitors, A)
+                     : sums.ownVisitors >= 0 ? sums.ownVisitors
+                                             : GetStatCount(GetDomainList(d, kListClient)));
         break;
       case kColumnCacheHits: {
         // Cached hits against the row's own hits, as in the entry rows.

@@ -11,6 +11,7 @@
 #include "common/dates.h"
 #include "common/numbers.h"
 #include "common/paths.h"
+#include "reports/html_file.h"
 #include "common/status.h"
 #include "common/wildcard.h"
 #include "engine/client_key.h"
@@ -367,7 +368,7 @@ int ReportTokens(DomainStats* d, const std::string& name, const std::string& key
     if (!IsSafeTemplateName(key.c_str()) || !LoadTemplateFile(key.c_str(), text)) return -1;
     return put(text);
   }
-  if (Prefix(name, "htmlheader")) return put(gSettings.htmlhead);
+  if (Prefix(name, "htmlheader")) return put(PageHeadWithFrontPage(gSettings.htmlhead));
   if (Prefix(name, "htmlfooter")) return put(gSettings.htmlfoot);
   if (Prefix(name, "extension")) return put(kExtension);
   return kNextFamily;

@@ -103,7 +103,9 @@ void WriteTextGraph(DomainStats*, FILE* file, StatList* list, uint32_t kind, int
   for (int i = 0; i < count; ++i) max = std::max(max, GetStatColumnValue(list, i, 2));
   const uint32_t keyCode = KeyColumnOf(kind);
 
-  std::string out = "<NOSCRIPT><PRE>\n                       |\n";
+  // The page is centred: the block keeps its place, its lines start at its
+  // left edge so the bars line up.
+  std::string out = "<NOSCRIPT><PRE style=\"display:inline-block; text-align:left\">\n                       |\n";
   WriteScale(out);
   for (int i = 0; i < count; ++i) {
     const int64_t hits = GetStatColumnValue(list, i, 2);

@@ -20,7 +20,8 @@ namespace {
 // A NaN or infinite share reads as 0 so that no "nan" reaches a report.
 double Finite(double x) { return (x == x && x - x == 0.0) ? x : 0.0; }
 
-const char* LessThanOne(int outputType) { return outputType == kFormatHtml ? "&lt;1%" : "<1%"; }
+// The same text in every format: the HTML writer escapes it like any other.
+const char* LessThanOne(int) { return "<1%"; }
 
 }  // namespace
 

@@ -22,7 +22,7 @@ void FormatCountText(int64_t count, int outputType, char* out, size_t size);
 void FormatByteSizeText(int64_t bytes, int outputType, char* out, size_t size);
 
 // Percent text of the count and byte cells: "100%" from 100 on, "0%" for
-// 0, one decimal from 10, two from 1, else "<1%" ("&lt;1%" in HTML).
+// 0, one decimal from 10, two from 1, else "<1%".
 void FormatSharePercentText(double percent, int outputType, char* out, size_t size);
 // Percent text of the plain percentage cell: as above without the "100%"
 // step.

@@ -263,7 +263,7 @@ TEST_F(GraphDatesTest, DateAxisLabelsNeverOverprint) {
         // The first and the last day: their numbers stand leftmost and
         // rightmost (a month name may end at the first day).
         const int32_t lastDay = start + (days - 1) * kDay;
-        const int32_t firstDay = g.id == 6 ? lastDay - 31 * kDay : start;
+        const int32_t firstDay = g.id == 6 ? lastDay - 30 * kDay : start;
         double left = 1e9, right = -1e9;
         for (const Label& l : axis) {
           if (std::isalpha(static_cast<unsigned char>(l.text[0]))) continue;
@@ -368,6 +368,105 @@ TEST_F(GraphDatesTest, LongDailyLinesKeepTheirPointsApart) {
     if (days == 40) {
       EXPECT_EQ(plot.series.size(), 2u * (days - 1));  // traffic and average
     }
+  }
+}
+
+// A Daily line of weekly (or longer) means says so in its value caption and
+// is scaled to the means it draws: a week holding one busy day stands near
+// the top, not at the height of its mean on the busy day's scale.
+TEST_F(GraphDatesTest, DailyMeansAreNamedAndScaledToWhatIsDrawn) {
+  LoadLanguage("English", 1);
+  for (int days : {40, 400, 3650}) {
+    SCOPED_TRACE(days);
+    StatList* list = AddDays(kListDate, kFirst, days);
+    StatEntry* busy = GetStatEntry(list, days / 2);
+    list->hits += 3500 - busy->hits;
+    busy->hits = 3500;
+    RecordingPlot plot;
+    ASSERT_EQ(DrawReportGraph(&plot, domain, list, 5, 0, "Daily", "Daily", "Day", 2, 0, 0), 1);
+    const std::string suffix = days == 40 ? "" : days == 400 ? " (7 Days Average)" : " (30 Days Average)";
+    EXPECT_NE(std::find(plot.upright.begin(), plot.upright.end(), "Hits" + suffix), plot.upright.end())
+        << (plot.upright.empty() ? "" : plot.upright.front());
+    // The highest point of the traffic line, against the plot's height.
+    double highest = 1e9;
+    for (const auto& s : plot.series) highest = std::min({highest, s.first.y, s.second.y});
+    const double top = 40, bottom = plot.imageHeight - 40;  // the default margins
+    EXPECT_LT(highest, top + (bottom - top) * 0.25) << highest;
+    EXPECT_GE(highest, top - 1);
+  }
+}
+
+// A 3D history floor keeps a readable grid at every span: a line per day
+// while days stand apart, else lines at the steps the axis names (weeks,
+// months, years), never one per day 1 px apart. The first and last days
+// carry their years.
+TEST_F(GraphDatesTest, HistoryFloorsKeepAReadableGridAndYearsAtTheEnds) {
+  LoadLanguage("English", 1);
+  for (int days : {9, 40, 400, 3650}) {
+    SCOPED_TRACE(days);
+    StatList* list = AddHistory({"/a.html", "/b.html"}, days);
+    RecordingPlot plot;
+    ASSERT_EQ(DrawReportGraph(&plot, domain, list, 4, 0, "History", "History", "Day", 2, 0, 0), 1);
+    // Grid lines on the floor and up the wall, two per day marked, and the
+    // value grid on the walls: some dozens for a year or ten, not thousands.
+    if (days <= 40) {
+      EXPECT_GE(plot.lines, 2 * (days - 1));
+    } else {
+      EXPECT_LT(plot.lines, 80);
+      EXPECT_GT(plot.lines, 30);
+    }
+    // The years under the first and the last day.
+    std::vector<Label> axis;
+    for (const Label& l : plot.centred)
+      if (l.size == 3) axis.push_back(l);
+    ASSERT_FALSE(axis.empty());
+    double first = 1e9, last = -1e9;
+    for (const Label& l : axis) {
+      if (!std::isdigit(static_cast<unsigned char>(l.text[0])) || l.text.size() > 2) continue;
+      first = std::min(first, l.x);
+      last = std::max(last, l.x);
+    }
+    auto yearAt = [&](double x) {
+      for (const Label& l : axis)
+        if (l.text.size() == 4 && l.text.compare(0, 2, "20") == 0 && l.x == x) return true;
+      return false;
+    };
+    EXPECT_TRUE(yearAt(first));
+    EXPECT_TRUE(yearAt(last));
+  }
+}
+
+// Recent Days (a log of more than 30 days): the lines begin at the window's
+// first day, on the axis; no segment starts left of it (a day before the
+// window, or the image's edge) or climbs through the scale.
+TEST_F(GraphDatesTest, RecentDaysLinesBeginAtTheWindowsFirstDay) {
+  LoadLanguage("English", 1);
+  for (int days : {31, 32, 40, 400}) {
+    SCOPED_TRACE(days);
+    StatList* list = AddDays(kListDate, kFirst, days);
+    RecordingPlot plot;
+    ASSERT_EQ(DrawReportGraph(&plot, domain, list, 6, 0, "Recent", "Recent", "Day", 2, 0, 0), 1);
+    // The axis's first day: the leftmost day number.
+    double axisLeft = 1e9;
+    for (const Label& l : plot.centred)
+      if (l.size == 3 && std::isdigit(static_cast<unsigned char>(l.text[0])) && l.text.size() <= 2)
+        axisLeft = std::min(axisLeft, l.x);
+    ASSERT_LT(axisLeft, 1e9);
+    ASSERT_FALSE(plot.series.empty());
+    double first = 1e9;
+    for (const auto& s : plot.series) {
+      EXPECT_GE(s.first.x, axisLeft) << s.first.x << " to " << s.second.x;
+      first = std::min(first, s.first.x);
+    }
+    // Traffic and average from the first day of the window on.
+    EXPECT_EQ(first, axisLeft);
+    EXPECT_EQ(plot.series.size(), 2u * 30);
+    for (const auto& poly : plot.filled)
+      for (const PlotPoint& p : poly) {
+        if (p.y > 40 && p.y < plot.imageHeight - 60) {
+          EXPECT_GE(p.x, axisLeft - 1);
+        }
+      }
   }
 }
 

@@ -310,7 +310,8 @@ TEST_F(GraphTest, PlotWithoutImageDrawsNothing) {
 TEST_F(GraphTest, TextHelpers) {
   StandardPlot plot;
   EXPECT_EQ(plot.ConvertText(nullptr), "");
-  EXPECT_EQ(plot.ConvertText("caf&eacute;"), "caf\xC3\xA9");
+  // Labels are log text: entity-like text is shown as logged.
+  EXPECT_EQ(plot.ConvertText("caf&eacute; &gt;"), "caf&eacute; &gt;");
   // Log bytes of no UTF-8 character and control bytes are shown, not drawn.
   EXPECT_EQ(plot.ConvertText("a\xE9\x1b"), "a\\xe9\\x1b");
 
@@ -417,7 +418,7 @@ TEST_F(GraphTest, TextGraphBars) {
   GetStatEntry(list, 2)->hits = 50;
   const std::vector<std::string> lines = Lines(TextGraph(list, 10));
   ASSERT_EQ(lines.size(), 9u);
-  EXPECT_EQ(lines[0], "<NOSCRIPT><PRE>");
+  EXPECT_EQ(lines[0], "<NOSCRIPT><PRE style=\"display:inline-block; text-align:left\">");
   EXPECT_EQ(lines[8], "</PRE></NOSCRIPT>");
   // The name is cut to 22 characters and escaped; the full bar is 55 long.
   EXPECT_EQ(lines[3].substr(0, 30), "&lt;b&gt;a-very-long-name-of |");

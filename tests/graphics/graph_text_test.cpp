@@ -72,6 +72,9 @@ class GraphTextTest : public ::testing::Test {
 // name's last part decoded once, bad bytes and control bytes as "\xhh", cut
 // between whole characters or escapes, and right-aligned on the width it
 // is drawn with, so it ends four pixels left of the bars.
+const std::string kLongOne = "/" + std::string(2990, 'a') + "/one.html";
+const std::string kLongTwo = "/" + std::string(2990, 'a') + "/two.html";
+
 TEST_F(GraphTextTest, BarLabelsAreMeasuredAsDrawn) {
   struct Case {
     const char* name;
@@ -83,6 +86,11 @@ TEST_F(GraphTextTest, BarLabelsAreMeasuredAsDrawn) {
       {"/100%2541.html", "100%41.html"},
       {"/ctl%01x.html", "ctl\\x01x.html"},
       {"/%FF%FE%FD%FC%FB%FA%F9%F8%F7%F6%F5%F4%F3%F2%F1%F0%EF%EE%ED%EC%EB%EA%E9%E8%E7%E6", nullptr},
+      // Entity-like text as logged; names past 2,000 bytes keep what tells
+      // them apart.
+      {"/x&gt;y&trade;.html", "x&gt;y&trade;.html"},
+      {kLongOne.c_str(), "one.html"},
+      {kLongTwo.c_str(), "two.html"},
   };
   DomainStats domain{};
   std::snprintf(domain.name, sizeof domain.name, "%s", "example.com");
@@ -92,7 +100,7 @@ TEST_F(GraphTextTest, BarLabelsAreMeasuredAsDrawn) {
     StatList* l;
     ~Free() { DestroyStatList(l); }
   } freeList{&list};
-  uint32_t hits = 900;
+  uint32_t hits = 1200;
   for (const Case& c : cases) {
     StatEntry* e = FindOrAddStat(&list, c.name);
     e->hits = hits -= 100;

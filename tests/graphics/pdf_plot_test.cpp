@@ -112,12 +112,13 @@ TEST(PDFPlot, TextOperators) {
   EXPECT_DOUBLE_EQ(w, right.font.TextWidth("ab", 6, StyleCurrent) * 2);
   EXPECT_NE(r.find(expected), std::string::npos) << r;
 
-  // Converted text has its entities decoded before it is escaped.
+  // Converted text is log text: entity-like text is shown as logged, in
+  // the font's encoding.
   PlotFixture conv;
-  conv.plot->DrawString(1, 0, 0, "R&amp;D &copy;", conv.black, 0, 1, 1);
+  conv.plot->DrawString(1, 0, 0, "R&amp;D &copy; \xC2\xA9", conv.black, 0, 1, 1);
   const std::string c = conv.Drawn();
   EXPECT_NE(c.find("/HelveticaBld 6 Tf"), std::string::npos) << c;
-  EXPECT_NE(c.find("(R&D \\251)Tj"), std::string::npos) << c;
+  EXPECT_NE(c.find("(R&amp;D &copy; \\251)Tj"), std::string::npos) << c;
 }
 
 // Log text is UTF-8; the graph font is one-byte WinAnsi: é is its byte, a

@@ -54,6 +54,7 @@ class RecordingPlot : public StandardPlot {
     StandardPlot::DrawText(size, x, y, text, colour, angle, bold, convert);
   }
   void DrawTextUp(int size, double x, double y, const char* text, int colour) override {
+    upright.push_back(text);
     shapes.push_back({x, y - GetTextWidth(text, size), x + GetFont(size)->h, y});
     StandardPlot::DrawTextUp(size, x, y, text, colour);
   }
@@ -129,7 +130,7 @@ class RecordingPlot : public StandardPlot {
     StandardPlot::DrawLine(x1, y1, colour, x2, y2);
   }
   std::vector<Label> centred, strings;
-  std::vector<std::string> right;
+  std::vector<std::string> right, upright;
   std::vector<DrawnText> texts;
   std::vector<Box> shapes;
   std::vector<std::vector<PlotPoint>> filled;

@@ -243,8 +243,27 @@ TEST(ExcelRecords, LabelsShowControlCharactersAndSuitTheirCodePage) {
   });
   ASSERT_EQ(r.size(), 3u);
   EXPECT_EQ(r[0].body.substr(8), "a\\x09b\\x1b[31m\\x7f");
-  // UTF-8 in code page 1252: what the page lacks is '?', a stray byte is shown.
-  EXPECT_EQ(r[1].body.substr(8), "caf\xE9 \xC1 \x80 ?? \\xd1!");
+  // UTF-8 in code page 1252: what the page lacks is its code point, a stray
+  // byte is shown.
+  EXPECT_EQ(r[1].body.substr(8), "caf\xE9 \xC1 \x80 \\u043B\\u0438 \\xd1!");
+}
+
+// CJK names stay different in code page 1252, and a label cut at 255 bytes
+// never splits a fallback.
+TEST(ExcelRecords, CharactersOutsideTheCodePageKeepTheirCodePoints) {
+  const std::string cut = std::string(250, 'a') + "\xE4\xB8\xAD";  // 250 + 6 bytes shown
+  std::vector<Record> r = WriteSheet([&](excelFile& w, FILE* f) {
+    w.WriteTextCell(f, 1, -1, "/\xE4\xB8\xAD\xE6\x96\x87.html");  // 中文
+    w.WriteTextCell(f, 1, -1, "/\xE6\x96\x87\xE7\xAB\xA0.html");  // 文章
+    w.WriteTextCell(f, 1, -1, "\xF0\x9F\x98\x80");
+    w.WriteTextCell(f, 1, -1, cut.c_str());
+  });
+  ASSERT_EQ(r.size(), 5u);
+  EXPECT_EQ(r[0].body.substr(8), "/\\u4E2D\\u6587.html");
+  EXPECT_EQ(r[1].body.substr(8), "/\\u6587\\u7AE0.html");
+  EXPECT_EQ(r[2].body.substr(8), "\\U01F600");
+  EXPECT_EQ(r[3].body.substr(8), std::string(250, 'a'));
+  EXPECT_EQ(static_cast<unsigned char>(r[3].body[7]), 250);
 }
 
 TEST(ExcelRecords, CellsPastTheSheetAreDroppedNotWrapped) {

@@ -8,17 +8,18 @@
 
 #include "common/utf8.h"
 
-TEST(HtmlEscape, TextKeepsOwnEntitiesAndEscapesMarkup) {
+TEST(HtmlEscape, TextShowsEntityLikeTextAsLoggedAndEscapesMarkup) {
   struct Case {
     const char* in;
     const char* out;
   } cases[] = {
       {"<script>alert(1)</script>", "&lt;script&gt;alert(1)&lt;/script&gt;"},
       {"\"><img src=x onerror=alert(1)>", "&quot;&gt;&lt;img src=x onerror=alert(1)&gt;"},
-      {"&lt;1%", "&lt;1%"},
-      {"Tom &amp; Jerry &#39; &#x41;", "Tom &amp; Jerry &#39; &#x41;"},
+      {"<1%", "&lt;1%"},
+      // A logged URL that reads like entities shows them as logged.
+      {"/a&lt;b&gt;.html", "/a&amp;lt;b&amp;gt;.html"},
+      {"Tom &amp; Jerry &#39; &#x41; &trade;", "Tom &amp;amp; Jerry &amp;#39; &amp;#x41; &amp;trade;"},
       {"a & b", "a &amp; b"},
-      {"&;&#;&#xZ;&nosemicolon", "&amp;;&amp;#;&amp;#xZ;&amp;nosemicolon"},
       {"", ""},
   };
   for (const Case& c : cases) EXPECT_EQ(HtmlText(c.in), c.out) << c.in;
@@ -90,28 +91,12 @@ namespace {
 
 // The byte-at-a-time escaping the run-copying one replaced; both must write
 // the same bytes for any text.
-std::string EscapedByteByByte(const char* text, bool keepEntities) {
+std::string EscapedByteByByte(const char* text, bool asText) {
   std::string out;
   auto hex = [&out](const char* lead, unsigned char u) {
     out += lead;
     out += "0123456789abcdef"[u >> 4];
     out += "0123456789abcdef"[u & 15];
-  };
-  auto entity = [](const char* p) -> size_t {
-    size_t i = 1;
-    if (p[i] == '#') {
-      ++i;
-      const bool isHex = p[i] == 'x' || p[i] == 'X';
-      if (isHex) ++i;
-      const size_t start = i;
-      while (isHex ? isxdigit(static_cast<unsigned char>(p[i])) : isdigit(static_cast<unsigned char>(p[i]))) ++i;
-      if (i == start || i - start > 8) return 0;
-    } else {
-      const size_t start = i;
-      while (isalnum(static_cast<unsigned char>(p[i]))) ++i;
-      if (i == start || i - start > 32 || !isalpha(static_cast<unsigned char>(p[start]))) return 0;
-    }
-    return p[i] == ';' ? i + 1 : 0;
   };
   for (const char* p = text; *p; ++p) {
     const unsigned char u = static_cast<unsigned char>(*p);
@@ -120,15 +105,9 @@ std::string EscapedByteByByte(const char* text, bool keepEntities) {
       out.append(p, multi);
       p += multi - 1;
     } else if (u < 32 || u == 127 || u >= 0x80) {
-      hex(keepEntities ? "\\x" : "%", u);
+      hex(asText ? "\\x" : "%", u);
     } else if (*p == '&') {
-      const size_t n = keepEntities ? entity(p) : 0;
-      if (n) {
-        out.append(p, n);
-        p += n - 1;
-      } else {
-        out += "&amp;";
-      }
+      out += "&amp;";
     } else if (*p == '<') {
       out += "&lt;";
     } else if (*p == '>') {

@@ -51,7 +51,7 @@ TEST_F(HtmlWriterTest, CellsWriteTheirExactMarkup) {
   EXPECT_EQ(Take(), "\t<td align=\"left\" >" + font + "plain</td>\n");
   w.WriteTextCell(file_, 3, 0x102030, "x");
   EXPECT_EQ(Take(), "\t<td align=\"left\" bgcolor=\"#102030\" colspan=\"3\" >" + font + "x</td>\n");
-  w.WriteRightTextCell(file_, 1, -1, "&lt;1%");
+  w.WriteRightTextCell(file_, 1, -1, "<1%");
   EXPECT_EQ(Take(), "\t<td align=\"right\" >" + font + "&lt;1%</td>\n");
   w.WriteLinkCell(file_, 1, 0xABCDEF, "/a%20b.html", "/a%20b.html");
   EXPECT_EQ(Take(), "\t<td align=\"left\" bgcolor=\"abcdef\">" + font +

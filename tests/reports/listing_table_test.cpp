@@ -3,6 +3,9 @@
 // out of the listing page or the report folder.
 #include <gtest/gtest.h>
 
+#include "common/checked_output.h"
+#include "engine/diagnostics.h"
+
 
 #include <string>
 #include <vector>
@@ -139,6 +142,9 @@ TEST_F(ListingTableTest, AListingThatCannotBeOpenedLeavesAPlainCell) {
     Table(w, clients, Code("clie"), "Visitors", 10);
   EXPECT_TRUE(w.Has("text:10.0.0.1"));
   EXPECT_TRUE(w.With("link:").empty());
+  // The failed open stops every later page of the run: not of the next test.
+  ClearOutputFailure();
+  SetProcessStatus(0);
 }
 
 TEST_F(ListingTableTest, WorksheetAndCommaFormatsWriteNoListings) {

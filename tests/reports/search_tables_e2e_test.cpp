@@ -2,7 +2,9 @@
 // the phrases its referrers carried, with their counts, in HTML and PDF.
 #include <gtest/gtest.h>
 
+#include <map>
 #include <regex>
+#include <sstream>
 #include <string>
 
 #include "support/test_support.h"
@@ -73,3 +75,74 @@ TEST_F(SearchTables, EachEngineHoldsItsPhrasesInPdf) {
 }
 
 }  // namespace
+
+namespace {
+
+// Five engines met in one order and ranked in the other (the first one met
+// has the fewest hits), 30 phrases each, so that the tables fill pages.
+std::string EnginesLog() {
+  const char* const referrers[] = {
+      "http://www.altavista.com/web/results?q=", "http://search.yahoo.com/search?p=",
+      "http://www.bing.com/search?q=", "http://www.google.com/search?q=",
+      "http://www.lycos.com/search?query="};
+  std::string log;
+  int n = 0;
+  for (int k = 0; k < 5; ++k)
+    for (int t = 0; t < 30; ++t)
+      for (int w = 0; w < (t == 0 ? k + 1 : 1); ++w) {
+        ++n;
+        char line[512];
+        std::snprintf(line, sizeof line,
+                      "10.1.%d.%d - - [10/Mar/2026:%02d:%02d:%02d +0000] \"GET /p.html HTTP/1.1\" 200 100 "
+                      "\"%sterm%d+e%d\" \"Mozilla/5.0\"\n",
+                      k, t + 1, 10 + n / 3600, n / 60 % 60, n % 60, referrers[k], t, k);
+        log += line;
+      }
+  return log;
+}
+
+const char* const kEngineNames[] = {"AltaVista (altavista.com)", "Yahoo! (search.yahoo.com)",
+                                    "Bing (bing.com)", "Google (google.com)", "Lycos (lycos.com)"};
+
+}  // namespace
+
+// Every engine's name opens its own phrase table: the HTML anchor and the PDF
+// destination follow the engine, not its place in the ranking.
+TEST(SearchEngineLinks, EachNameOpensItsOwnPhraseTable) {
+  testsupport::TempDir dir;
+  ASSERT_TRUE(testsupport::WriteFile(dir.file("engines.log"), EnginesLog()));
+  const std::string script = std::string(XVLTX_SOURCE_DIR) + "/tests/reports/follow_links.py";
+
+  ASSERT_EQ(testsupport::RunXvltx({dir.file("engines.log"), "-o", dir.file("html/index.html")}, dir.path())
+                .exit_code, 0);
+  testsupport::RunResult html = testsupport::RunProgram(
+      {"/usr/bin/python3", script, "html", dir.file("html/SearchEngines.html")});
+  ASSERT_EQ(html.exit_code, 0) << "needs python3-html5lib\n" << html.out;
+  for (const char* engine : kEngineNames) {
+    // The link, and the caption of the table it leads to.
+    const std::string link = std::string("LINK ") + engine + "\t" + engine + " Search Term ";
+    EXPECT_NE(html.out.find(link), std::string::npos) << engine << "\n" << html.out;
+  }
+  EXPECT_EQ(html.out.find("DEAD"), std::string::npos) << html.out;
+
+  const std::string pdf = dir.file("r.pdf");
+  ASSERT_EQ(testsupport::RunXvltx({dir.file("engines.log"), "-reportformat", "pdf", "-PDFLinks", "Yes",
+                                   "-o", pdf},
+                                  dir.path()).exit_code, 0);
+  testsupport::RunResult links =
+      testsupport::RunProgram({"/usr/bin/python3", script, "pdf", pdf});
+  ASSERT_EQ(links.exit_code, 0) << "needs qpdf and poppler-utils\n" << links.out;
+  // Each engine's row of both engine reports leads to a page where the
+  // engine's caption heads its phrase table.
+  std::istringstream lines(links.out);
+  std::string line;
+  std::map<std::string, int> followed;
+  while (std::getline(lines, line)) {
+    for (const char* engine : kEngineNames) {
+      if (line.rfind(std::string("LINK ") + engine + "\t", 0) != 0) continue;
+      ++followed[engine];
+      EXPECT_NE(line.find("\tSearch Term Hits"), std::string::npos) << line;
+    }
+  }
+  for (const char* engine : kEngineNames) EXPECT_EQ(followed[engine], 2) << engine << "\n" << links.out;
+}

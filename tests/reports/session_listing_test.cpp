@@ -97,12 +97,16 @@ TEST_F(SessionListingTest, HtmlListingOfTwoDaysHasItsExactLines) {
   Event(4, static_cast<int32_t>(ref));
   Event(index, kStart);
   Event(zip, kStart + 10);
+  // As the engine closes sessions: the visitor's running byte total, the
+  // last hit, the next session's time.
   Event(2, 3048);
-  Event(3, 0);
+  Event(6, kStart + 10);
+  Event(3, kStart + kDay);
   Event(1, kStart + kDay);
   Event(odd, kStart + kDay + 5);
-  Event(2, 500);
-  Event(3, 0);
+  Event(2, 3548);
+  Event(6, kStart + kDay + 5);
+  Event(3, kStart + kDay + 5);
 
   htmlFile writer;
   ASSERT_NE(writer.sessionWriter, nullptr);
@@ -143,6 +147,34 @@ TEST_F(SessionListingTest, HtmlListingOfTwoDaysHasItsExactLines) {
       "<!-- Virtual Host tail --></table></center><br>\n</body>";
   EXPECT_EQ(Listing(writer, "10.0.0.1"), expected);
   EXPECT_STREQ(nameBuffer_, "Visitors-0.html");
+}
+
+// A visitor whose hits are no pages: each session runs from its first hit
+// to its last and holds its own bytes; the rows add up to the totals.
+TEST_F(SessionListingTest, SessionsWithoutPagesShowTheirOwnLengthAndBytes) {
+  client_->sessions = 3;
+  client_->duration = (600 + 30) + 30 + (2700 + 30);
+  client_->bytes = 6000 + 4000 + 11000;
+  const int32_t second = kStart + 4 * 3600, third = kStart + kDay;
+  const std::pair<int32_t, int32_t> sessions[] = {{kStart, kStart + 600}, {second, second}, {third, third + 2700}};
+  const int32_t totals[] = {6000, 10000, 21000};
+  for (int k = 0; k < 3; ++k) {
+    Event(1, sessions[k].first);
+    Event(2, totals[k]);
+    Event(6, sessions[k].second);
+    Event(3, k < 2 ? sessions[k + 1].first : sessions[k].second);
+  }
+  htmlFile writer;
+  const std::string text = Listing(writer, "10.0.0.1");
+  size_t at = 0;
+  for (const auto& [length, bytes] : {std::pair<int32_t, const char*>{630, "5.9kB"}, {30, "3.9kB"}, {2730, "10.7kB"}}) {
+    const std::string row = "<b>Estimated Session length " + Clock(length) + "</b><br>\n<b>Data bytes used " + bytes;
+    at = text.find(row, at);
+    EXPECT_NE(at, std::string::npos) << row << "\n" << text;
+  }
+  EXPECT_NE(text.find("Average session length " + Clock(1130)), std::string::npos);
+  EXPECT_NE(text.find("<b>Total Data bytes used 20.5kB</b>"), std::string::npos);
+  EXPECT_NE(text.find("<b>Total Time Online " + Clock(3390) + "</b>"), std::string::npos);
 }
 
 TEST_F(SessionListingTest, TheSessionLimitHidesPagesAndLaterSessions) {

@@ -121,8 +121,8 @@ TEST(SummaryRowsEndToEnd, PerDayFiguresAreOverCalendarDaysEverywhere) {
   const Outputs o = RunFormats(dir, kFixtures + "/per_day_gap.log");
   // 12 hits and 3,600,000 bytes over 3 days.
   const std::string csv = testsupport::ReadFile(o.csv);
-  EXPECT_NE(csv.find("Average Daily Hits\t4\n"), std::string::npos);
-  EXPECT_NE(csv.find("Average Daily Megabytes\t1.14\n"), std::string::npos);
+  EXPECT_NE(csv.find("Average Daily Hits,4\n"), std::string::npos);
+  EXPECT_NE(csv.find("Average Daily Megabytes,1.14\n"), std::string::npos);
   EXPECT_NE(csv.find(" ,Average,4,33.3%,1200000,33.3%,"), std::string::npos);
   const std::string front = testsupport::ReadFile(o.html);
   EXPECT_NE(front.find("<td>Average hits per day</td><td align=\"right\">4</td>"),

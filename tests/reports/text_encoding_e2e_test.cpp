@@ -82,13 +82,16 @@ TEST(TextEncodingEndToEnd, CsvRtfAndExcelCarryTheCharacters) {
       testsupport::RunProgram({"/usr/bin/unrtf", "--text", dir.file("report.rtf")});
   EXPECT_EQ(text.exit_code, 0) << text.out;
 
-  // Code page 1252 keeps é; the Cyrillic letters it lacks are '?'.
+  // Code page 1252 keeps é; the Cyrillic letters it lacks are written by
+  // their code points, never '?'.
   RunFormat(dir, "excel", dir.file("report.xls"));
   testsupport::RunResult read =
       testsupport::RunProgram({"/usr/bin/python3", kReader, dir.file("report.xls")});
   ASSERT_EQ(read.exit_code, 0) << read.out;
   EXPECT_NE(read.out.find(std::string(" ") + kCafe + "\n"), std::string::npos) << read.out;
-  EXPECT_NE(read.out.find(" /\?\?\?\?-\?\?\?\?-\?\?\?\?-\?\?\?\?-\?\?\?\?.html\n"), std::string::npos);
+  const std::string face = "\\u043B\\u0438\\u0446\\u043E";
+  EXPECT_NE(read.out.find(" /" + face + "-" + face + "-" + face), std::string::npos) << read.out;
+  EXPECT_EQ(read.out.find("??"), std::string::npos) << read.out;
   EXPECT_EQ(read.out.find("\xD0"), std::string::npos);
 }
 

@@ -15,7 +15,7 @@ TEST(ValueCells, PercentTextsPerFormat) {
     const char* plain;
   } cases[] = {
       {99.96, kFormatRtf, "100.0%", "100.0%"}, {100.0, kFormatRtf, "100%", "100.0%"},
-      {0.0, kFormatRtf, "0%", "0%"},           {0.5, kFormatHtml, "&lt;1%", "&lt;1%"},
+      {0.0, kFormatRtf, "0%", "0%"},           {0.5, kFormatHtml, "<1%", "<1%"},
       {0.5, kFormatComma, "<1%", "<1%"},       {5.0, kFormatPdf, "5.00%", "5.00%"},
       {12.34, kFormatRtf, "12.3%", "12.3%"},
   };

@@ -835,7 +835,7 @@ TEST(DamagedInput, LongFieldsHugeCountsAndFarDatesStayInBounds) {
   const std::string far_csv = csv_of("far.log");
   EXPECT_EQ(CsvRow(far_csv, "Total Hits"), 3);
   EXPECT_EQ(CsvRow(far_csv, "Invalid Log Entries"), 2);
-  EXPECT_NE(far_csv.find("Total Megabytes\t8,796,093,022,208.00"), std::string::npos);  // 2^63-1 bytes
+  EXPECT_NE(far_csv.find("Total Megabytes,8796093022208.00"), std::string::npos);  // 2^63-1 bytes
   const std::string w3c_csv = csv_of("w3c.log");
   EXPECT_EQ(CsvRow(w3c_csv, "Total Hits"), 2);
   EXPECT_EQ(CsvRow(w3c_csv, "Invalid Log Entries"), 5);
