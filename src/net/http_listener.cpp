@@ -435,6 +435,9 @@ int RunHttpServer(uint16_t port) {
   SetHttpOwnPort(port);
   // What the web may name: below the folders given at start.
   FixWebStartFolders(gSettings);
+  // Read before the first request can start a web run, which owns the list.
+  const std::string no_logs_hint =
+      gInputLogs.count <= 0 && GivenInputLogs().empty() ? NoLogsHint() : std::string();
   if (!HttpThreadStarter(AcceptLoop, 0, nullptr)) {
     ReportFailure(kExitStopped, "cannot start the HTTP server's thread", address_text, nullptr);
     StopHttpServer();
@@ -442,7 +445,7 @@ int RunHttpServer(uint16_t port) {
   }
   // The one place the token is shown: the address to open.
   std::printf("Open http://127.0.0.1:%u/?token=%s\n", static_cast<unsigned>(port), HttpAccessToken().c_str());
-  if (gInputLogs.count <= 0 && GivenInputLogs().empty()) std::printf("%s\n", NoLogsHint().c_str());
+  if (!no_logs_hint.empty()) std::printf("%s\n", no_logs_hint.c_str());
   std::fflush(stdout);
   return 1;
 }
