@@ -21,11 +21,12 @@ namespace {
 
 // Written by whichever thread meets a failure; read when the process ends.
 std::atomic<int> FirstFailure{kExitOk};
-// Whether "out of memory" was told, and what it says of the database: state
-// 2 while the note is set.
+// Whether "out of memory" was told, and what it says of the database: the
+// note is written into the buffer not shown and then shown whole (-1: none),
+// since another thread may run out while the run changes it.
 std::atomic<int> OutOfMemoryTold{0};
-std::atomic<int> StopDatabaseNoteState{0};
-char StopDatabaseNote[4200];
+std::atomic<int> StopDatabaseNoteShown{-1};
+char StopDatabaseNotes[2][4200];
 
 }  // namespace
 
@@ -316,29 +317,43 @@ void TellOutOfMemory(const char* reason, bool run_stops_now) {
   NoteFailure(kExitStopped);
   // Once, whichever thread runs out first and however many do; a stop of a
   // new run is told again.
-  if (OutOfMemoryTold.exchange(1) != 0 && !run_stops_now) return;
+  if (OutOfMemoryTold.exchange(1) != 0 && !run_stops_now) {
+    // Another thread is telling it: the process must not end under it.
+    for (int waits = 0; waits < 500 && OutOfMemoryTold.load() != 2; ++waits) {
+      struct timespec pause_for{0, 1000000};
+      ::nanosleep(&pause_for, nullptr);
+    }
+    return;
+  }
   ClearStatusLineNow();
   WriteStderr("xvltx: out of memory: ");
   WriteStderr(reason);
-  if (StopDatabaseNoteState.load() == 2) {
+  const int note = StopDatabaseNoteShown.load();
+  if (note >= 0) {
     WriteStderr("; ");
-    WriteStderr(StopDatabaseNote);
+    WriteStderr(StopDatabaseNotes[note]);
   }
   WriteStderr("\n");
   DebugLog("out of memory");
+  OutOfMemoryTold.store(2);
 }
 
 void SetStopDatabaseNote(const char* note) {
-  StopDatabaseNoteState.store(0);
-  if (!note || !*note) return;
-  std::snprintf(StopDatabaseNote, sizeof StopDatabaseNote, "%s", note);
-  StopDatabaseNoteState.store(2);
+  if (!note || !*note) {
+    StopDatabaseNoteShown.store(-1);
+    return;
+  }
+  const int next = StopDatabaseNoteShown.load() == 0 ? 1 : 0;
+  std::snprintf(StopDatabaseNotes[next], sizeof StopDatabaseNotes[next], "%s", note);
+  StopDatabaseNoteShown.store(next);
 }
 
 void NoteDatabaseSavedForStop(const char* file) {
-  if (StopDatabaseNoteState.load() != 2 || !file) return;
-  const std::string note = std::string("the statistics database ") + file + " was saved whole before memory ran out";
-  SetStopDatabaseNote(note.c_str());
+  if (StopDatabaseNoteShown.load() < 0 || !file) return;
+  // No allocation: memory may be running out on another thread just now.
+  char note[sizeof StopDatabaseNotes[0]];
+  std::snprintf(note, sizeof note, "the statistics database %s was saved whole before memory ran out", file);
+  SetStopDatabaseNote(note);
 }
 
 void StopOutOfMemory() {

@@ -198,7 +198,11 @@ FILE* OpenExport(const char* path) {
   W3CExportState& x = gExport;
   snprintf(x.finalName, sizeof x.finalName, "%s", path);
   ExpandPathTokens(x.finalName, nullptr, sizeof x.finalName);
-  snprintf(x.tempName, sizeof x.tempName, "%s.tmp", x.finalName);
+  const int length = snprintf(x.tempName, sizeof x.tempName, "%s.tmp", x.finalName);
+  if (length < 0 || static_cast<size_t>(length) >= sizeof x.tempName) {
+    ReportFailure(kExitOutput, "cannot write W3C export", x.finalName, strerror(ENAMETOOLONG));
+    return nullptr;
+  }
   ForgetRunTemp(x.tempSlot);
   x.tempSlot = RegisterRunTemp(x.tempName);
   const int fd = OpenOutputFd(x.tempName, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);

@@ -127,7 +127,10 @@ std::string PageHeadWithFrontPage(const char* head) {
   if (dot && strcasecmp(dot, ".html") != 0 && strcasecmp(dot, ".htm") != 0) ReplaceExtension(path, ".html");
   const std::string front = name;
   if (front == "index.html") return text;
-  const std::string from = "\"index.html\"", to = "\"" + HtmlAttribute(front.c_str()) + "\"";
+  const std::string from = "\"index.html\"";
+  std::string to = "\"";
+  to += HtmlAttribute(front.c_str());
+  to += '"';
   for (size_t at = text.find(from); at != std::string::npos; at = text.find(from, at + to.size()))
     text.replace(at, from.size(), to);
   return text;

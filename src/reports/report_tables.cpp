@@ -510,7 +510,8 @@ bool baseFile::WriteTableNameCell(TableRowsRun& run, uint32_t code, StatEntry* e
       break;
     }
     case kColumnEngine: {
-      const std::string anchor = "#" + SearchEngineAnchor(e);
+      std::string anchor = "#";
+      anchor += SearchEngineAnchor(e);
       WriteAnchorLinkCell(file, 1, -1, anchor.c_str(), name);
       break;
     }

@@ -283,8 +283,15 @@ TEST(HttpProgram, DebugPrintFromTheWebNeverWritesThroughAPlantedLink) {
     ASSERT_NE(server.Request(ver).find("Version"), std::string::npos);
     // Debugging from the start writes the server's own file there.
     EXPECT_EQ(testsupport::FileExists(planted), debug_at_start);
-    unlink(planted.c_str());
-    ASSERT_EQ(symlink(victim.c_str(), planted.c_str()), 0);
+    // A server debugging from the start may write its line of that request
+    // just after answering: plant the link once its own file is there.
+    bool linked = false;
+    for (int tries = 0; tries < 50 && !linked; ++tries) {
+      unlink(planted.c_str());
+      linked = symlink(victim.c_str(), planted.c_str()) == 0;
+      if (!linked) usleep(20000);
+    }
+    ASSERT_TRUE(linked) << std::strerror(errno);
     const std::string answer =
         server.Request("GET /savesettings.cgi?debugprint=1&debug&debugarg HTTP/1.0\r\n" + cookie + "\r\n");
     for (const char* option : {"debugprint", "debug", "debugarg"})
