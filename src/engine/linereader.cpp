@@ -161,10 +161,14 @@ int ReadLogLine(LogReader& r, char* line, LogSource* source, const char* name, s
   bool nul = false;  // the line holds a NUL byte
   // A line dropped whole: counted as read and rejected, once (format
   // detection reads it again later).
-  auto countDropped = [&r] {
-    if (r.look_ahead) return;
-    ++gRunCounters.lines_read;
-    ++gRunCounters.unrecognised_lines;
+  auto dropLine = [&] {
+    if (!r.look_ahead) {
+      ++gRunCounters.lines_read;
+      ++gRunCounters.unrecognised_lines;
+    }
+    nul = false;
+    stored = 0;
+    consumed = false;
   };
   for (;;) {
     if (r.offset >= r.valid && Refill(r, source, name) <= 0) break;
@@ -183,10 +187,7 @@ int ReadLogLine(LogReader& r, char* line, LogSource* source, const char* name, s
       consumed = true;
       SkipLineEnds(r, source, name);
       if (!nul) break;
-      countDropped();
-      nul = false;
-      stored = 0;
-      consumed = false;
+      dropLine();
       continue;
     }
     if (stored == kMaxLineChars) {
@@ -195,27 +196,17 @@ int ReadLogLine(LogReader& r, char* line, LogSource* source, const char* name, s
       if (IsLineEnd(r.data[r.offset])) {
         SkipLineEnds(r, source, name);
         if (!nul) break;
-        countDropped();
-        nul = false;
-        stored = 0;
-        consumed = false;
+        dropLine();
         continue;
       }
       // A longer line is dropped whole, up to its line end: a tail read as
       // a line of its own would be a hit its sender chose.
       const bool more = DropRestOfLine(r, source, name);
-      countDropped();
-      nul = false;
-      stored = 0;
-      consumed = false;
+      dropLine();
       if (!more) break;
     }
   }
-  if (nul) {  // the log's last line, without a line end
-    countDropped();
-    stored = 0;
-    consumed = false;
-  }
+  if (nul) dropLine();  // the log's last line, without a line end
   line[stored] = '\0';
   if (length) *length = stored;
   return consumed ? 1 : 0;

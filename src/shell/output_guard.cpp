@@ -5,7 +5,6 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <cctype>
 #include <cstdio>
 #include <cstring>
 #include <initializer_list>
@@ -147,34 +146,6 @@ bool IsFolder(const std::string& path) {
   return ::stat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
 }
 
-// The pages link their title to "index.html": a front page of another name
-// takes that link.
-void LinkTitleToFrontPage(SettingsRecord* settings) {
-  const std::string out = settings->out;
-  const std::string front = out.substr(out.rfind('/') == std::string::npos ? 0 : out.rfind('/') + 1);
-  if (front.empty() || strcasecmp(front.c_str(), "index.html") == 0) return;
-  std::string link;
-  for (unsigned char c : front) {
-    if (std::isalnum(c) || std::strchr("-._~{}", c)) {
-      link += static_cast<char>(c);
-    } else {
-      char escaped[4];
-      std::snprintf(escaped, sizeof escaped, "%%%02X", c);
-      link += escaped;
-    }
-  }
-  std::string head = settings->htmlhead;
-  const std::string old_link = "HREF=\"index.html\"";
-  bool changed = false;
-  for (size_t at = 0; (at = head.find(old_link, at)) != std::string::npos;) {
-    head.replace(at, old_link.size(), "HREF=\"" + link + "\"");
-    at += link.size();
-    changed = true;
-  }
-  if (changed && head.size() < sizeof settings->htmlhead)
-    std::snprintf(settings->htmlhead, sizeof settings->htmlhead, "%s", head.c_str());
-}
-
 }  // namespace
 
 int SettleReportOutput(SettingsRecord* settings) {
@@ -209,7 +180,6 @@ int SettleReportOutput(SettingsRecord* settings) {
     return 0;
   }
   std::snprintf(settings->out, sizeof settings->out, "%s", out.c_str());
-  if (IsHtmlFormat(settings->reportformat)) LinkTitleToFrontPage(settings);
   return 1;
 }
 
