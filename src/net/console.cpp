@@ -285,7 +285,7 @@ void ApplySettingsLine(const char* line) {
     while (*p && *p != ' ') ++p;
     if (*p) *p++ = 0;
   }
-  if (count > 0) ParseSettingOption(count, words, line, 0, &gSettings, kCallerConsole);
+  if (count > 0) ParseSettingOption(gConsole.option_reader, count, words, line, 0, &gSettings, kCallerConsole);
 }
 
 int HandlePassword(int socket, const char* line) {

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "common/owner_thread.h"
+#include "settings/option_dispatch.h"
 
 inline constexpr int kConsoleReceiveSize = 2000;
 inline constexpr int kConsoleLineSize = 287;
@@ -65,6 +66,8 @@ struct ConsoleState {
   // Clients served side by side by ServeConsoleSessions.
   std::vector<ConsoleSession> sessions;
   std::map<uint32_t, ConsolePeerFailures> peer_failures;
+  // The blocks of the option lines the clients send.
+  OptionReader option_reader;
 };
 extern ConsoleState gConsole;
 

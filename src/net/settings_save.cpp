@@ -66,16 +66,15 @@ void ApplyPair(const char* name, const char* value, SaveOutcome& outcome) {
   const int argc = value ? 2 : 1;
   WebPathSettings before = TakeWebPathSettings(gSettings);
   const int logs_before = gInputLogs.count;
-  LastOptionRefused = 0;
-  ParseSettingOption(argc, argv, nullptr, 0, &gSettings, kCallerWeb);
+  OptionReader reader;  // a pair is one line: no block goes on to the next
+  const OptionOutcome applied = ParseSettingOption(reader, argc, argv, nullptr, 0, &gSettings, kCallerWeb);
   std::string why;
-  if (LastOptionRefused) {
+  if (applied.status == OptionStatus::kRefused) {
     outcome.Refuse(name, "not allowed from the web");
-  } else if (LastOptionValueBad) {
+  } else if (applied.status == OptionStatus::kBadValue) {
     // The command line's own checks: what it would refuse is refused here.
-    const std::string& reason = LastOptionValueRefusal();
-    outcome.Refuse(name, reason.empty() ? "value out of range" : reason);
-  } else if (LastOptionUnknown && !IsLogOption(name)) {
+    outcome.Refuse(name, applied.reason.empty() ? "value out of range" : applied.reason);
+  } else if (applied.status == OptionStatus::kUnknown && !IsLogOption(name)) {
     // A bare name of an existing log is taken as the log it names.
     if (gInputLogs.count > logs_before)
       outcome.saved.push_back(std::string("log ") + name);

@@ -107,7 +107,7 @@ static int SetLooseDate(OptionContext& ctx, TimeValue* field) {
   int ok = ParseLooseDate(value, &t);
   DateTables.dayFirstFlag = saved;
   if (!ok) {
-    RefuseOptionValue(ctx.option, value, "a date such as 12/31/2026 (month, day, year)");
+    RefuseValue(ctx, value, "a date such as 12/31/2026 (month, day, year)");
     return 2;
   }
   *field = t;
@@ -125,7 +125,7 @@ static int SetStoredDate(OptionContext& ctx, TimeValue* field) {
   if (ParseStoredDateTime(value, field))
     ctx.record->date = 0;
   else
-    RefuseOptionValue(ctx.option, value, "a date as YYYY/MM/DD");
+    RefuseValue(ctx, value, "a date as YYYY/MM/DD");
   return 2;
 }
 
@@ -235,7 +235,7 @@ int OptSort(OptionContext& ctx) {
     // A word that is no sort order is a mistake, not the next argument,
     // unless it is an option or names a log.
     if (!known && value[0] != '-' && value[0] != '+' && !std::strchr(value, '.')) {
-      RefuseOptionValue(ctx.option, value, "name, byte, hits or page");
+      RefuseValue(ctx, value, "name, byte, hits or page");
       ctx.UseValue();
     }
   }
@@ -329,7 +329,7 @@ static int AddFilter(OptionContext& ctx, bool exclude) {
   if (!digit || empty_key || quotes % 2 != 0) {
     std::string line = std::string(ctx.option) + " " + whole;
     if (!ctx.raw_line) line += " " + key;
-    RefuseOptionValue(ctx.option, line.c_str(),
+    RefuseValue(ctx, line.c_str(),
                       !digit ? "a filter type (url, visitor, agent, referral, ...)"
                              : "a filter key, with its quotes paired");
     return 2;
@@ -417,7 +417,7 @@ int OptStyle(OptionContext& ctx) {
     else if (Is(value, "3d"))
       ctx.record->style = 1;
     else
-      RefuseOptionValue(ctx.option, value, "2d, 3d, 0 or 1");
+      RefuseValue(ctx, value, "2d, 3d, 0 or 1");
     return 2;
   }
   long style = 0;
@@ -546,7 +546,7 @@ int OptReportFormat(OptionContext& ctx) {
           if (w.format == kFormatHtmlFramed) r->html_frames = 1;
         }
     }
-    if (!known) RefuseOptionValue(ctx.option, value, "html, htmlframed, pdf, rtf, comma, excel or 0-5");
+    if (!known) RefuseValue(ctx, value, "html, htmlframed, pdf, rtf, comma, excel or 0-5");
   }
   if (FromCommandLine(ctx) && value) {
     // Settled with -o once the whole command line is read, whatever the
@@ -578,7 +578,7 @@ int OptImageFormat(OptionContext& ctx) {
   else if (Is(value, "none"))
     SetAllReportGraphs(*r, 0);
   else
-    RefuseOptionValue(ctx.option, value, "gif, jpeg, png, bmp, none or 0-3");
+    RefuseValue(ctx, value, "gif, jpeg, png, bmp, none or 0-3");
   return 1;
 }
 

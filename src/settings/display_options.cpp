@@ -89,7 +89,7 @@ int OptVdSortBy(OptionContext& ctx) {
       ctx.record->vdsortby = static_cast<uint8_t>(w.code);
       return 2;
     }
-  RefuseOptionValue(ctx.option, value, "name, byte, hits, page, visits, errors, date or 0-5");
+  RefuseValue(ctx, value, "name, byte, hits, page, visits, errors, date or 0-5");
   return 2;
 }
 

@@ -1,9 +1,10 @@
 // The one entry point of every option: command-line arguments, settings-file
 // lines, console lines and /savesettings.cgi pairs share one syntax.
-// Process-wide state: the header, footer and path blocks (not reentrant).
 #pragma once
 
+#include <cstdint>
 #include <string>
+#include <utility>
 
 #include "common/state.h"
 #include "settings/settings_record.h"
@@ -16,15 +17,55 @@ enum OptionCaller {
   kCallerWeb = 2,
 };
 
-// Applies the option at argv[index] to the record and returns the number of
-// arguments it used, at least 1. raw_line is the whole line for settings-file
-// and console lines, nullptr otherwise.
-int ParseSettingOption(int argc, const char* const* argv, const char* raw_line, int index,
-                       SettingsRecord* record, OptionCaller caller);
+// What one source of options (a settings file, the command line, the
+// console) carries from one line to the next: the header, footer or path
+// block that a line opened takes the raw lines after it. Whoever reads the
+// source owns one and hands it to every ParseSettingOption of it; a new
+// one has every block closed.
+struct OptionReader {
+  int head_on = 0;
+  int foot_on = 0;
+  int path_on = 0;
+  int counter = 0;  // header and footer: empty lines met; path: lines taken
+  char staged_pattern[128] = {};  // a path block's first line
+
+  bool BlockOpen() const { return head_on || foot_on || path_on; }
+};
+
+// What became of one option.
+enum class OptionStatus : uint8_t {
+  kApplied,    // known and taken
+  kMoreLines,  // it opened a block, or went into one that is still open
+  kUnknown,    // no row answers the name (a bare word may have been taken as a log)
+  kBadValue,   // its value was refused and the setting kept; the caller tells `reason`
+  kDefaulted,  // a settings-file value the key cannot take: the key's default was used
+  kRefused,    // the caller may not use it (already told as a warning)
+  kFailed,     // refused and already told as a failure: the exit status says so
+};
+
+struct OptionOutcome {
+  OptionStatus status = OptionStatus::kApplied;
+  int used = 1;  // arguments it took, at least 1: the command line skips them
+  // kBadValue: why ("-5 is not a number from 0 to 10000"); kDefaulted: what
+  // the settings-file reader tells with the file and line.
+  std::string reason;
+
+  // The first thing to tell stays: a later refusal of the same option
+  // does not replace it.
+  void Set(OptionStatus what, std::string why = {}) {
+    if (status != OptionStatus::kApplied) return;
+    status = what;
+    reason = std::move(why);
+  }
+};
+
+// Applies the option at argv[index] to the record. raw_line is the whole
+// line for settings-file and console lines, nullptr otherwise.
+OptionOutcome ParseSettingOption(OptionReader& reader, int argc, const char* const* argv, const char* raw_line,
+                                 int index, SettingsRecord* record, OptionCaller caller);
 
 // Set by -h and -checkschedule, which ask for that and not for a report run
-// (the program runs none without logs); LastOptionUnknown when the last
-// ParseSettingOption met an option it does not know.
+// (the program runs none without logs).
 extern int ActionOptionGiven;
 // Whether a word names an option ("-q" after "-o": a forgotten value, not a
 // report named "-q"); a negative number or "-" alone is none.
@@ -39,27 +80,11 @@ extern SettingsRecord* PendingSettingsRecord;  // the record it saves
 // Saves it: "settings saved to FILE" on standard output, or the failure
 // told with status 1. A command line that only saves settings is no run.
 void SavePendingSettings();
-extern int LastOptionUnknown;
-// Set (never cleared here: the caller clears it) when an option was refused
-// to its caller, the console or the web.
-extern int LastOptionRefused;
-// Set when the last ParseSettingOption of a line met a number value out of
-// its option's range (the line was not applied).
-extern int LastOptionValueBad;
-// What the last ParseSettingOption of a settings-file line has to tell
-// about a value it replaced by the key's default ("" when nothing); the
-// reader tells it with the file and line.
-extern std::string LastOptionWarning;
 
 // Tells that an option was given a value it cannot take ("expected" says
 // what it takes) and makes the exit status 1; the option keeps its value.
-// A pair from the web is refused the same way, but told on its page: the
-// reason goes to LastOptionValueRefusal and LastOptionValueBad is set.
+// (Option handlers refuse through RefuseValue, which also serves the web.)
 void RefuseOptionValue(const char* option, const char* value, const char* expected);
-
-// Why the last ParseSettingOption of this thread refused a web pair's value
-// ("-5 is not a number from 0 to 10000"); empty when it refused none.
-const std::string& LastOptionValueRefusal();
 
 // Reads the number value of an option whose values run from `low` to
 // `high`. With `whole` the text must be a whole number and nothing else
@@ -67,10 +92,6 @@ const std::string& LastOptionValueRefusal();
 // none (settings-file lines). False, told as RefuseOptionValue does, when it is no number or
 // lies outside the range; *out is then left as it was.
 bool ReadOptionNumber(const char* option, const char* value, long low, long high, bool whole, long* out);
-
-// Closes the header, footer and path blocks; every reader calls it when it
-// starts and when it ends.
-void ResetOptionBlocks();
 
 // Services of the layers above that some options call, handed in once at
 // start-up: main registers the whole record (RegisterOptionServices) before

@@ -1,12 +1,40 @@
 // The options with behaviour of their own, and the settings-file lines
 // written by a function of their own; the rows of settings_table.cpp
-// name them. Readers are in analysis_options.cpp, display_options.cpp and
-// option_dispatch.cpp (the blocks), writers in settings_writer.cpp.
+// name them. Readers are in action_options.cpp, analysis_options.cpp,
+// display_options.cpp and option_dispatch.cpp (the blocks), writers in
+// settings_writer.cpp.
 #pragma once
 
 #include <cstdio>
 
 #include "settings/option_table.h"
+
+// Options that act: usage, schedules, settings files, logs, conversions,
+// the version, output levels, the front end's marked switches, PDF keys.
+int OptUsage(OptionContext& ctx);
+int OptDebugArg(OptionContext& ctx);
+int OptCheckSchedule(OptionContext& ctx);
+int OptRunSchedule(OptionContext& ctx);
+int OptSettingsVersion(OptionContext& ctx);
+int OptSavePrefs(OptionContext& ctx);
+int OptPrefsFile(OptionContext& ctx);
+int OptSettingsFile(OptionContext& ctx);
+int OptIncludeSettings(OptionContext& ctx);
+int OptConvertToW3C(OptionContext& ctx);
+int OptLog(OptionContext& ctx);
+int OptFrontEndValue(OptionContext& ctx);
+int OptFrontEndPort(OptionContext& ctx);
+int OptPDF(OptionContext& ctx);
+int OptConvertToStreaming(OptionContext& ctx);
+int OptVersion(OptionContext& ctx);
+int OptOutputOff(OptionContext& ctx);
+int OptOutputBrief(OptionContext& ctx);
+int OptOutputFull(OptionContext& ctx);
+int OptDebug(OptionContext& ctx);
+int OptDebugPrint(OptionContext& ctx);
+int OptNoGui(OptionContext& ctx);
+// The blocks: the header, the footer and a virtual host's path.
+int OptPath(OptionContext& ctx);
 
 // Billing, webcasts and dates.
 int OptBillingCharges(OptionContext& ctx);

@@ -1,5 +1,6 @@
-// How the option chains are built: each option is one row (a name and a
-// small handler); a group captures every name beginning with its prefix.
+// What an option's handler is handed: the arguments, where they come
+// from, and the outcome it fills. The options themselves are rows of the
+// one option table (settings_table.h).
 #pragma once
 
 #include <cstddef>
@@ -17,12 +18,13 @@ struct OptionContext {
   int index;
   SettingsRecord* record;
   OptionCaller caller;
+  OptionReader* reader;  // the source's blocks
   const char* option;  // the whole argument, prefix included
   const char* name;    // without its '-' or '+'
   char prefix;         // '-', '+' or 0
   int used_values = 0;       // values taken, see UseValue
-  bool stop_chains = false;  // set by options that end the dispatch at once
   bool value_optional = false;  // set by options whose value may be left out
+  OptionOutcome outcome;     // what the caller is told; handlers set its status
 
   // The k-th argument after the option, nullptr past the list.
   const char* Value(int k = 1) const {
@@ -43,23 +45,6 @@ struct OptionContext {
 // Returns the number of arguments the option's table row gives.
 using OptionHandler = int (*)(OptionContext& ctx);
 
-struct OptionEntry {
-  const char* name;               // whole name of a row, or a group's prefix
-  OptionHandler handler;          // a row's handler, or a group's own handler
-  const OptionEntry* members;     // a group's rows, ended by a null name
-  size_t prefix_length;           // 0 for a row
-  bool case_sensitive;            // only the "PDF" group
-  bool local_only = false;        // refused from the console and the web
-  bool web_refused = false;       // refused from the web (a group: all its rows)
-};
-
-#define ROW(n, h) {n, h, nullptr, 0, false, false}
-// Rows that read or write files or end the process.
-#define LOCAL_ROW(n, h) {n, h, nullptr, 0, false, true}
-// Rows the web may not use.
-#define NOT_WEB_ROW(n, h) {n, h, nullptr, 0, false, false, true}
-#define END_ROWS {nullptr, nullptr, nullptr, 0, false, false}
-
 // Copies a text into a fixed field, cut to the field.
 template <size_t N>
 void SetOptionText(char (&field)[N], const char* text) {
@@ -79,21 +64,23 @@ inline bool FromCommandLine(const OptionContext& ctx) { return !ctx.raw_line && 
 // command line's checks, and a refusal is told on the page.
 inline bool FromWebForm(const OptionContext& ctx) { return !ctx.raw_line && ctx.caller == kCallerWeb; }
 
+// Refuses the option's value ("expected" says what it takes): the command
+// line and a settings file tell it as a failure (RefuseOptionValue), the
+// web's pair is refused on its page (outcome kBadValue with the reason).
+void RefuseValue(OptionContext& ctx, const char* value, const char* expected);
+
 // The option's number value within low..high. The command line and the
-// web form refuse anything else (ReadOptionNumber); a settings-file or
-// console line leaves the setting as it was and sets LastOptionValueBad
-// (the settings-file reader tells it with the file and line).
-bool OptionNumberInRange(const OptionContext& ctx, const char* value, long low, long high, long* out);
+// web form refuse anything else (as RefuseValue does); a settings-file or
+// console line leaves the setting as it was, outcome kBadValue (the
+// settings-file reader tells it with the file and line).
+bool OptionNumberInRange(OptionContext& ctx, const char* value, long low, long high, long* out);
+
+// Adds a log named by an option or a bare word; one from the web must be
+// an existing local file the server allows, never a pattern or URL.
+void AddOptionLog(const char* name, OptionCaller caller);
 
 // Whether a value may be the option's own rather than the next option.
 inline bool IsOptionWord(const char* text) { return text && (*text == '-' || *text == '+'); }
 
 // Names are compared whole and without case.
 bool OptionNameIs(const char* name, const char* row_name);
-
-// The dispatcher's two chains of rows and groups, each ended by a null name;
-// the settings table comes after them.
-extern const OptionEntry kFirstChain[];
-extern const OptionEntry kSecondChain[];
-// Whether a group's prefix captures the name (case-sensitive for "PDF").
-bool PrefixMatches(const char* name, const OptionEntry& group);

@@ -42,9 +42,9 @@ void ShowCatalogLine(int id, const char* path) {
 }
 
 // Reads every line of an open settings file into the record; 0 when the
-// first line is not a settings file's.
+// first line is not a settings file's. The file's blocks are its own.
 int ReadOpenSettingsFile(FILE* file, const char* path, SettingsRecord* record) {
-  ResetOptionBlocks();
+  OptionReader reader;
   std::vector<char> line(kSettingsLineLength + 1);
   std::vector<char> raw(kSettingsLineLength + 1);
   char* tokens[kMaxOptionTokens + 1];
@@ -55,30 +55,26 @@ int ReadOpenSettingsFile(FILE* file, const char* path, SettingsRecord* record) {
     RemoveTrailingBlanks(line.data());
     if (!line[0]) continue;
     // Not a settings file: the caller tells it, with the line it needs.
-    if (count == 0 && std::strncmp(line.data(), "#Vel", 4) != 0) {
-      ResetOptionBlocks();
-      return 0;
-    }
+    if (count == 0 && std::strncmp(line.data(), "#Vel", 4) != 0) return 0;
     std::memcpy(raw.data(), line.data(), line.size());
     int n = SplitOptionLine(line.data(), tokens, kMaxOptionTokens);
     tokens[n] = nullptr;
-    ParseSettingOption(n, tokens, raw.data(), 0, record, kCallerLocal);
-    if ((LastOptionUnknown && n > 0 && tokens[0][0] != '#') || (LastOptionValueBad && n > 1) ||
-        !LastOptionWarning.empty()) {
+    const OptionOutcome outcome = ParseSettingOption(reader, n, tokens, raw.data(), 0, record, kCallerLocal);
+    const bool unknown = outcome.status == OptionStatus::kUnknown && n > 0 && tokens[0][0] != '#';
+    const bool bad_value = outcome.status == OptionStatus::kBadValue && n > 1;
+    if (unknown || bad_value || outcome.status == OptionStatus::kDefaulted) {
       char where[kSettingsLineLength + 32];
       std::snprintf(where, sizeof where, "%s:%d", path ? path : "", line_number);
-      if (LastOptionUnknown || LastOptionValueBad) {
-        std::string shown = tokens[0];
-        if (LastOptionValueBad && !LastOptionUnknown) shown = shown + " " + tokens[1];
-        ReportWarning(where, LastOptionUnknown ? "unknown option" : "value out of range, line ignored",
-                      shown.c_str());
+      if (outcome.status == OptionStatus::kDefaulted) {
+        ReportWarning(where, outcome.reason.c_str(), nullptr);
       } else {
-        ReportWarning(where, LastOptionWarning.c_str(), nullptr);
+        std::string shown = tokens[0];
+        if (bad_value) shown = shown + " " + tokens[1];
+        ReportWarning(where, unknown ? "unknown option" : "value out of range, line ignored", shown.c_str());
       }
     }
     ++count;
   }
-  ResetOptionBlocks();
   return count;
 }
 

@@ -67,6 +67,48 @@ constexpr SettingRow Pdf(const char* path, uint16_t at, int32_t def, int32_t low
 // The rows in the order of the settings file; options without a line of
 // their own stand next to the setting they change.
 constinit const SettingRow kSettingRows[] = {
+    // Options that only act: no line of the file.
+    Act("h", OptUsage),
+    Act("-help", OptUsage),
+    Act("help", OptUsage),
+    Act("?", OptUsage),
+    Act("debugarg", OptDebugArg).Flags(kNotWeb),
+    Act("checkschedule", OptCheckSchedule).Flags(kSettingLocalOnly),
+    Act("runschedule", OptRunSchedule).Flags(kSettingLocalOnly),
+    Act("SettingsVersion:", OptSettingsVersion),
+    Act("saveprefs", OptSavePrefs).Flags(kSettingLocalOnly),
+    Act("prefsfile", OptPrefsFile).Flags(kSettingLocalOnly),
+    Act("p", OptPrefsFile).Flags(kSettingLocalOnly),
+    Act("settingsfile", OptSettingsFile).Flags(kSettingLocalOnly),
+    Act("r", OptSettingsFile).Flags(kSettingLocalOnly),
+    Act("includesettings", OptIncludeSettings).Flags(kSettingLocalOnly),
+    Act("convert_to_w3c", OptConvertToW3C),
+    Act("log", OptLog),
+    Act("l", OptLog),
+    Act("input", OptLog),
+    Act("PDF", OptPDF).Flags(kSettingPrefix),  // every "PDF..." key, by its own table below
+    // Switches the front end has applied and marked with '#'.
+    Act("#dns_server", OptFrontEndValue),
+    Act("#dns_timeout", OptFrontEndValue),
+    Act("#dns_retries", OptFrontEndValue),
+    Act("#http", OptFrontEndPort),
+    Act("#crontab_program", OptFrontEndValue),
+    Act("#proxy_server", OptFrontEndValue),
+    Act("#proxy_username", OptFrontEndValue),
+    Act("#proxy_password", OptFrontEndValue),
+    Act("convert_to_streaming", OptConvertToStreaming).Flags(kSettingLocalOnly),
+    Act("PATH", OptPath),
+    Act("ver", OptVersion).Flags(kSettingLocalOnly),
+    Act("-version", OptVersion).Flags(kSettingLocalOnly),
+    Act("V", OptVersion).Flags(kSettingLocalOnly),
+    Act("q", OptOutputOff),
+    Act("quiet", OptOutputOff),
+    Act("q1", OptOutputBrief),
+    Act("q2", OptOutputFull),
+    Act("debug", OptDebug).Flags(kNotWeb),
+    Act("debugprint", OptDebugPrint).Flags(kNotWeb),
+    Act("nogui", OptNoGui),
+
     Line("#Veltrax Riruzero 5.0.1 settings file, written by xvltx\n\nSettingsVersion: 4.5\n"),
     Row("stat_style", T::kNumber, F(AnalysisMode)).By(OptStatStyle).Save(S::kAlways).Xml(X::kInt, 1),
 
@@ -512,12 +554,22 @@ std::vector<const SettingRow*> SettingXmlRows() {
   return rows;
 }
 
+namespace {
+
+// Whether a row answers the name. Rows of the file or the XML alone, and
+// the "PDF..." keys (read by the PDF row's handler), answer none.
+bool RowAnswers(const SettingRow& row, const char* name) {
+  if (!row.name || ((row.type == SettingType::kNone || row.type == SettingType::kPdf) && !row.handler)) return false;
+  if (row.flags & kSettingPrefix) return std::strncmp(name, row.name, std::strlen(row.name)) == 0;
+  return OptionNameIs(name, row.name);
+}
+
+}  // namespace
+
 const SettingRow* FindSettingRow(const char* name) {
   if (!name) return nullptr;
   for (const SettingRow* row = kSettingRows; row->name || row->text || row->writer; ++row)
-    if (row->name && ((row->type != SettingType::kNone && row->type != SettingType::kPdf) || row->handler) &&
-        OptionNameIs(name, row->name))
-      return row;
+    if (RowAnswers(*row, name)) return row;
   return nullptr;
 }
 
@@ -554,7 +606,7 @@ int ReadNumber(const SettingRow& row, OptionContext& ctx) {
     char* end = nullptr;
     std::strtol(value, &end, 10);
     if (end == value || *end) {
-      RefuseOptionValue(ctx.option, value, "a whole number");
+      RefuseValue(ctx, value, "a whole number");
       return row.uses;
     }
   }

@@ -1,10 +1,12 @@
-// The one description of every setting: its option name, the field it
-// sets, how its value is read, what limits hold, where and how the
-// settings file writes it, whether the web may set it, and where and how
-// the settings XML and the web settings page show it. The option
-// dispatcher, the settings-file writer (and so the readers, which are the
-// dispatcher fed by lines), the "PDF..." keys, the settings XML and the
-// settings page all walk it.
+// The one option table, and the one description of every setting: each
+// name the command line, a settings file, the console or the web may give
+// has its row (options that only act have a row with their handler), and
+// each setting its option name, the field it sets, how its value is read,
+// what limits hold, where and how the settings file writes it, whether the
+// web may set it, and where and how the settings XML and the web settings
+// page show it. The option dispatcher (FindSettingRow), the settings-file
+// writer (and so the readers, which are the dispatcher fed by lines), the
+// "PDF..." keys, the settings XML and the settings page all walk it.
 //
 // To add a setting: add its field to SettingsRecord with its default in
 // SetDefaultSettings, then one row to kSettingRows in settings_table.cpp at
@@ -149,6 +151,7 @@ inline constexpr uint8_t kSettingWebRefused = 1;  // delete, compress, upload or
 inline constexpr uint8_t kSettingLocalOnly = 2;   // reads files: the console and the web may not use it
 inline constexpr uint8_t kSettingWholeLine = 4;   // kLocation: the rest of the line, not one token
 inline constexpr uint8_t kSettingFileOnly = 8;    // a secret: refused on the command line (not in -h)
+inline constexpr uint8_t kSettingPrefix = 16;     // answers every name that begins with it (case counts)
 
 // The names a "PDF..." key takes for its values (beside numbers).
 enum class PdfNames : uint8_t {
@@ -224,8 +227,10 @@ struct SettingRow {
 // without name, text or writer.
 extern const SettingRow kSettingRows[];
 
-// The row of an option name (compared whole, without case); nullptr when
-// no row has it.
+// The row that answers an option name (without its '-' or '+'): the row
+// of that name (compared whole, without case), else a kSettingPrefix row
+// the name begins with; nullptr when no row answers it. No two rows answer
+// one name, so the table's order never decides.
 const SettingRow* FindSettingRow(const char* name);
 
 // Applies a row to ctx.record; the number of arguments it used, as an

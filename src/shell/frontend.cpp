@@ -203,6 +203,7 @@ bool ScanWildcardFolder(const char* pattern, Opened opened, Visit visit) {
 
 int ParseFrontEndOptions(int argc, char** argv) {
   ApplyOutputLevelFirst(argc, argv);
+  OptionReader reader;
   int result = 0;
   int i = 1;
   while (i < argc) {
@@ -227,7 +228,7 @@ int ParseFrontEndOptions(int argc, char** argv) {
         if (takes && next[0]) argv[i + 1][0] = '#';
       }
     }
-    result = ParseSettingOption(argc, argv, nullptr, i, &gSettings, kCallerLocal);
+    result = ParseSettingOption(reader, argc, argv, nullptr, i, &gSettings, kCallerLocal).used;
     i += result > 0 ? result : 1;
     // A mistyped option stops everything before any work is done.
     if (RunExitStatus() == kExitSettings) return result;

@@ -588,7 +588,8 @@ TEST(ConsoleAddress, LoopbackUnlessASettingNamesAnotherAndThePasswordIsNotBuiltI
   EXPECT_EQ(bound(), "<none>");
   // The setting is an ordinary option line.
   const char* args[] = {"-remotelogin_address", "127.0.0.2"};
-  EXPECT_EQ(ParseSettingOption(2, args, nullptr, 0, &gSettings, kCallerLocal), 2);
+  OptionReader reader;
+  EXPECT_EQ(ParseSettingOption(reader, 2, args, nullptr, 0, &gSettings, kCallerLocal).used, 2);
   EXPECT_STREQ(gSettings.remotelogin_address, "127.0.0.2");
   OutputLevel = 2;
   SetDefaultSettings(&gSettings, 0);

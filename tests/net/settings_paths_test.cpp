@@ -70,11 +70,7 @@ void ExpectKept(const std::string& name, const std::string& text) {
 
 class SettingsPaths : public ::testing::TestWithParam<const char*> {
  protected:
-  void SetUp() override {
-    ResetOptionBlocks();
-    gInputLogs.count = 0;
-  }
-  void TearDown() override { ResetOptionBlocks(); }
+  void SetUp() override { gInputLogs.count = 0; }
   testsupport::TempDir dir;
 };
 
@@ -189,7 +185,10 @@ TEST(SettingsTable, XmlPlacesAndPdfKeysHold) {
     }
     if (row.type != SettingType::kPdf) return;
     ++pdf_keys;
-    EXPECT_EQ(FindSettingRow(row.name), nullptr) << row.name;  // read through the PDF options only
+    // Read through the PDF options only: the "PDF" row answers its name.
+    const SettingRow* found = FindSettingRow(row.name);
+    ASSERT_NE(found, nullptr) << row.name;
+    EXPECT_TRUE(found->flags & kSettingPrefix) << row.name;
     if (row.pdf.names == PdfNames::kPath) {
       EXPECT_LE(row.pdf.at + sizeof(PDFPageSetup::PDFBannerFile), sizeof(PDFSettings)) << row.name;
       return;

@@ -92,9 +92,11 @@ TEST_F(WebSaveSettings, TheCommandLineRefusesTheSameValues) {
   for (const char* value : {"-5", "abc", "10001"}) {
     ClearRunFailures();
     const char* argv[] = {"-dnsAmount", value};
-    ParseSettingOption(2, argv, nullptr, 0, &gSettings, kCallerLocal);
+    OptionReader reader;
+    const OptionOutcome outcome = ParseSettingOption(reader, 2, argv, nullptr, 0, &gSettings, kCallerLocal);
     EXPECT_EQ(RunExitStatus(), 1) << value;
-    EXPECT_EQ(LastOptionValueRefusal(), "") << value;  // told on standard error instead
+    EXPECT_EQ(outcome.status, OptionStatus::kFailed) << value;  // told on standard error instead
+    EXPECT_EQ(outcome.reason, "") << value;
   }
 }
 

@@ -27,7 +27,6 @@ std::vector<std::string> Tokens(const std::string& line) {
 class Dispatch : public ::testing::Test {
  protected:
   void SetUp() override {
-    ResetOptionBlocks();
     OutputLevel = 2;
     DebugLevel = 0;
     ArgEchoFlag = 0;
@@ -35,7 +34,6 @@ class Dispatch : public ::testing::Test {
     RegisterOptionServices(OptionServices{});
   }
   void TearDown() override {
-    ResetOptionBlocks();
     RegisterOptionServices(OptionServices{});
     OutputLevel = 2;
     DebugLevel = 0;
@@ -50,21 +48,23 @@ class Dispatch : public ::testing::Test {
     for (auto& a : args) argv.push_back(a.c_str());
     std::vector<int> counts;
     for (int i = 1; i < static_cast<int>(argv.size());) {
-      int n = ParseSettingOption(static_cast<int>(argv.size()), argv.data(), nullptr, i, r.get(), kCallerLocal);
+      int n = ParseSettingOption(reader, static_cast<int>(argv.size()), argv.data(), nullptr, i, r.get(), kCallerLocal).used;
       counts.push_back(n);
       i += n;
     }
     return counts;
   }
 
-  // Applies one settings-file line with its raw text.
-  int Line(const std::string& line, OptionCaller caller = kCallerLocal) {
+  // Applies one settings-file line with its raw text; what became of it.
+  OptionOutcome Apply(const std::string& line, OptionCaller caller = kCallerLocal) {
     std::vector<std::string> tokens = Tokens(line);
     std::vector<const char*> argv;
     for (auto& t : tokens) argv.push_back(t.c_str());
     argv.push_back(nullptr);
-    return ParseSettingOption(static_cast<int>(tokens.size()), argv.data(), line.c_str(), 0, r.get(), caller);
+    return ParseSettingOption(reader, static_cast<int>(tokens.size()), argv.data(), line.c_str(), 0, r.get(), caller);
   }
+  // The same, giving the arguments it used.
+  int Line(const std::string& line, OptionCaller caller = kCallerLocal) { return Apply(line, caller).used; }
 
   std::string Capture(const std::vector<std::string>& args) {
     testing::internal::CaptureStdout();
@@ -73,6 +73,7 @@ class Dispatch : public ::testing::Test {
   }
 
   RecordHolder r;
+  OptionReader reader;  // the blocks of the lines and arguments one test hands in
 };
 
 }  // namespace
@@ -150,7 +151,7 @@ TEST_F(Dispatch, UnknownOptionsOfTheWebPrintTwoLinesUnlessQuiet) {
   ClearRunFailures();
   testing::internal::CaptureStdout();
   const char* argv[] = {"-foo", nullptr};
-  ParseSettingOption(1, argv, nullptr, 0, r.get(), kCallerWeb);
+  ParseSettingOption(reader, 1, argv, nullptr, 0, r.get(), kCallerWeb);
   EXPECT_EQ(testing::internal::GetCapturedStdout(),
             "please try '-foo -h' for a command syntax overview\nunknown option (-foo)\n");
   EXPECT_EQ(RunExitStatus(), 0);
@@ -160,12 +161,10 @@ TEST_F(Dispatch, UnknownOptionsOfTheWebPrintTwoLinesUnlessQuiet) {
 // from: a settings file tells it with its file and line (not fatal).
 TEST_F(Dispatch, NamesThatOnlyBeginLikeAnOptionAreUnknown) {
   for (const char* name : {"dnsfoo", "billingsetup_foo", "preproc_foo", "postproc_foo", "post_foo", "DNRbar"}) {
-    Line(std::string(name) + " 1");
-    EXPECT_EQ(LastOptionUnknown, 1) << name;
+    EXPECT_EQ(Apply(std::string(name) + " 1").status, OptionStatus::kUnknown) << name;
   }
   EXPECT_EQ(RunExitStatus(), 0);
-  Line("dnsAmount 5");
-  EXPECT_EQ(LastOptionUnknown, 0);
+  EXPECT_EQ(Apply("dnsAmount 5").status, OptionStatus::kApplied);
   EXPECT_EQ(r->dnsAmount, 5);
 }
 
@@ -348,13 +347,13 @@ TEST_F(Dispatch, PathBlockTakesBothLinesOnly) {
   EXPECT_EQ(gInputLogs.count, 1);
 }
 
-TEST_F(Dispatch, ResetClosesEveryBlock) {
+TEST_F(Dispatch, ANewReaderHasEveryBlockClosed) {
   Line("PATH");
-  ResetOptionBlocks();
+  reader = OptionReader{};
   Line("log a.txt");
   EXPECT_EQ(gInputLogs.count, 1);
   Line("htmlhead");
-  ResetOptionBlocks();
+  reader = OptionReader{};
   Line("log b.txt");
   EXPECT_EQ(gInputLogs.count, 2);
 }
@@ -505,8 +504,7 @@ TEST_F(Dispatch, IntegerFieldsKeepWhatTheUserSet) {
   EXPECT_EQ(RunExitStatus(), 1);
   // A settings-file line out of range is left out and flagged for the reader.
   ClearRunFailures();
-  Line("remotelogin_port 70000");
-  EXPECT_EQ(LastOptionValueBad, 1);
+  EXPECT_EQ(Apply("remotelogin_port 70000").status, OptionStatus::kBadValue);
   EXPECT_EQ(r->remotelogin_port, 40000);
   EXPECT_EQ(RunExitStatus(), 0);
   // The value is used up: it never turns into an input log.

@@ -31,7 +31,8 @@ int ApplyLine(SettingsRecord* r, const std::string& line, OptionCaller caller = 
   char* tokens[256];
   int n = SplitOptionLine(buffer.data(), tokens, 255);
   tokens[n] = nullptr;
-  return ParseSettingOption(n, tokens, line.c_str(), 0, r, caller);
+  OptionReader reader;
+  return ParseSettingOption(reader, n, tokens, line.c_str(), 0, r, caller).used;
 }
 
 std::vector<int> ApplyArgs(SettingsRecord* r, std::vector<std::string> args) {
@@ -39,8 +40,9 @@ std::vector<int> ApplyArgs(SettingsRecord* r, std::vector<std::string> args) {
   std::vector<const char*> argv;
   for (auto& a : args) argv.push_back(a.c_str());
   std::vector<int> counts;
+  OptionReader reader;
   for (int i = 1; i < static_cast<int>(argv.size());) {
-    int n = ParseSettingOption(static_cast<int>(argv.size()), argv.data(), nullptr, i, r, kCallerLocal);
+    int n = ParseSettingOption(reader, static_cast<int>(argv.size()), argv.data(), nullptr, i, r, kCallerLocal).used;
     counts.push_back(n);
     i += n;
   }
@@ -64,12 +66,10 @@ struct Case {
 class OptionFields : public ::testing::Test {
  protected:
   void SetUp() override {
-    ResetOptionBlocks();
     gInputLogs.count = 0;
     OutputLevel = 2;
   }
   void TearDown() override {
-    ResetOptionBlocks();
     gInputLogs.count = 0;
   }
 };
@@ -339,7 +339,6 @@ TEST_F(OptionFields, EveryOptionSetsItsField) {
   };
   for (const Case& c : cases) {
     RecordHolder r;
-    ResetOptionBlocks();
     ApplyLine(r.get(), c.line);
     EXPECT_TRUE(c.holds(*r.get())) << c.line;
   }

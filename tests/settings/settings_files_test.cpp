@@ -35,21 +35,24 @@ bool HasLine(const std::vector<std::string>& lines, const std::string& line) {
   return false;
 }
 
-int ApplyLine(SettingsRecord* r, const std::string& line) {
+// A line on its own, or one of the lines a reader hands in turn.
+int ApplyLine(SettingsRecord* r, const std::string& line, OptionReader* reader = nullptr) {
   std::vector<char> buffer(line.begin(), line.end());
   buffer.push_back('\0');
   char* tokens[256];
   int n = SplitOptionLine(buffer.data(), tokens, 255);
   tokens[n] = nullptr;
-  return ParseSettingOption(n, tokens, line.c_str(), 0, r, kCallerLocal);
+  OptionReader alone;
+  return ParseSettingOption(reader ? *reader : alone, n, tokens, line.c_str(), 0, r, kCallerLocal).used;
 }
 
 int ApplyArgs(SettingsRecord* r, std::vector<std::string> args) {
   args.insert(args.begin(), "xvltx");
   std::vector<const char*> argv;
   for (auto& a : args) argv.push_back(a.c_str());
+  OptionReader reader;
   for (int i = 1; i < static_cast<int>(argv.size());)
-    i += ParseSettingOption(static_cast<int>(argv.size()), argv.data(), nullptr, i, r, kCallerLocal);
+    i += ParseSettingOption(reader, static_cast<int>(argv.size()), argv.data(), nullptr, i, r, kCallerLocal).used;
   SavePendingSettings();  // as the front end does once the command line is read
   return 0;
 }
@@ -63,13 +66,11 @@ int FileMode(const std::string& path) {
 class SettingsFiles : public ::testing::Test {
  protected:
   void SetUp() override {
-    ResetOptionBlocks();
     gInputLogs.count = 0;
     OutputLevel = 2;
     SettingsFileFailures = 0;
   }
   void TearDown() override {
-    ResetOptionBlocks();
     gInputLogs.count = 0;
   }
   testsupport::TempDir dir;
@@ -296,7 +297,8 @@ TEST_F(SettingsFiles, DefaultRecordWritesTheKnownLines) {
 
 TEST_F(SettingsFiles, SavedFileLoadsBackToTheSameRecord) {
   RecordHolder a;
-  for (const char* line : kAwayFromDefaults) ApplyLine(a.get(), line);
+  OptionReader reader;
+  for (const char* line : kAwayFromDefaults) ApplyLine(a.get(), line, &reader);
   // The page colours follow the header, as after every read.
   ReadBodyColours(a.get());
   a->dollar = 1235;

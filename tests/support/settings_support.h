@@ -1,12 +1,11 @@
-// Helpers of the settings tests: they look into the option tables without
+// Helpers of the settings tests: they look into the option table without
 // applying anything.
 #pragma once
 
 namespace testsupport {
 
-// Whether the dispatcher has a row or group row for the option (with its '-'
-// or '+'), or the settings table a row; a name a group's prefix merely
-// captures does not count.
+// Whether a row of the option table answers the option (with its '-' or
+// '+').
 bool IsKnownOption(const char* option);
 
 }  // namespace testsupport
