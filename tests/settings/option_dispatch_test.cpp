@@ -10,6 +10,7 @@
 #include "settings/input_logs.h"
 #include "common/run_failures.h"
 #include "settings/option_dispatch.h"
+#include "settings/settings_table.h"
 #include "settings/usage_text.h"
 #include "settings_fixture.h"
 #include "support/test_support.h"
@@ -511,4 +512,84 @@ TEST_F(Dispatch, IntegerFieldsKeepWhatTheUserSet) {
   CommandLine({"-sessiontime", "5"});
   EXPECT_EQ(gInputLogs.count, 0);
   EXPECT_EQ(r->sessiontime, 5);
+}
+
+// What one option's outcome tells its caller: a settings-file line goes
+// through its reader's blocks, a web pair or argument has no raw line.
+TEST_F(Dispatch, OutcomeSaysWhatBecameOfTheOption) {
+  using S = OptionStatus;
+  struct Case {
+    std::vector<std::string> words;  // one word: a line; more: arguments
+    OptionCaller caller;
+    S status;
+    const char* reason;
+    int used;
+  } cases[] = {
+      {{"sessiontime 20"}, kCallerLocal, S::kApplied, "", 2},
+      {{"sesiontime 20"}, kCallerLocal, S::kUnknown, "", 1},
+      {{"remotelogin_port 70000"}, kCallerLocal, S::kBadValue, "70000 is not a number from 0 to 65535", 2},
+      {{"PDFTitleSize 99"}, kCallerLocal, S::kDefaulted,
+       "bad value, default used (PDFTitleSize 99): expected a number in 10 - 18", 2},
+      {{"htmlhead"}, kCallerLocal, S::kMoreLines, "", 1},
+      {{"<H1>Top</H1>"}, kCallerLocal, S::kMoreLines, "", 1},
+      {{"<HTMLEND>"}, kCallerLocal, S::kApplied, "", 1},
+      {{"PATH"}, kCallerLocal, S::kMoreLines, "", 1},
+      {{"shop*"}, kCallerLocal, S::kMoreLines, "", 1},
+      {{"/sites/shop"}, kCallerLocal, S::kApplied, "", 1},
+      {{"saveprefs x.vxs"}, kCallerConsole, S::kRefused, "", 1},
+      {{"-sessiontime", "500"}, kCallerWeb, S::kBadValue, "500 is not a number from 1 to 127", 2},
+      {{"-reportformat", "xyz"}, kCallerWeb, S::kBadValue,
+       "xyz: expected html, htmlframed, pdf, rtf, comma, excel or 0-5", 2},
+      {{"-report_title"}, kCallerWeb, S::kBadValue, "needs a value", 2},
+      {{"-post_delreport"}, kCallerWeb, S::kRefused, "", 1},
+      {{"-sessiontime", "abc"}, kCallerLocal, S::kFailed, "", 2},
+      {{"-nosuch"}, kCallerLocal, S::kUnknown, "", 1},
+  };
+  testing::internal::CaptureStderr();
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.words[0]);
+    OptionOutcome outcome;
+    if (c.words.size() == 1 && c.caller != kCallerWeb && c.words[0][0] != '-') {
+      outcome = Apply(c.words[0], c.caller);
+    } else {
+      std::vector<const char*> argv;
+      for (const std::string& w : c.words) argv.push_back(w.c_str());
+      outcome = ParseSettingOption(reader, static_cast<int>(argv.size()), argv.data(), nullptr, 0, r.get(), c.caller);
+    }
+    EXPECT_EQ(outcome.status, c.status);
+    EXPECT_EQ(outcome.reason, c.reason);
+    EXPECT_EQ(outcome.used, c.used);
+  }
+  testing::internal::GetCapturedStderr();
+  ClearRunFailures();
+  EXPECT_STREQ(r->htmlhead, "<H1>Top</H1>\r\n");
+  ASSERT_EQ(VhostPathCount(r->vhostpath.first), 1);
+  EXPECT_EQ(r->sessiontime, 20);
+}
+
+// One lookup answers every name, so no two rows may answer the same one:
+// the table's order must never decide which option a name is.
+TEST(OptionTable, EveryNameHasOneRow) {
+  std::vector<const SettingRow*> prefixes;
+  int options = 0;
+  ForEachSettingRow([&](const SettingRow& row) {
+    const bool option = row.name && (row.handler || (row.type != SettingType::kNone && row.type != SettingType::kPdf));
+    if (!option) return;
+    ++options;
+    EXPECT_EQ(FindSettingRow(row.name), &row) << row.name;
+    if (row.flags & kSettingPrefix) prefixes.push_back(&row);
+  });
+  ForEachSettingRow([&](const SettingRow& row) {
+    if (!row.name || row.type == SettingType::kPdf) return;
+    for (const SettingRow* prefix : prefixes)
+      if (&row != prefix) {
+        EXPECT_NE(std::strncmp(row.name, prefix->name, std::strlen(prefix->name)), 0) << row.name;
+      }
+  });
+  EXPECT_EQ(prefixes.size(), 1u);
+  EXPECT_GT(options, 250);
+  // The names the command line knows beside the settings.
+  for (const char* name : {"h", "?", "saveprefs", "r", "log", "#http", "PATH", "V", "q2", "nogui", "PDFFoo"})
+    EXPECT_NE(FindSettingRow(name), nullptr) << name;
+  EXPECT_EQ(FindSettingRow("pdfTitleSize"), nullptr);  // the PDF keys keep their case
 }
