@@ -3,9 +3,8 @@
 // bodies, tables, value cells, summary blocks) and reaches every output
 // primitive through the virtual operations below, which the formats override.
 //
-// Output handles: every "file" argument is either an open FILE or
-// kLiveReportHandle, which stands for the live-report connection. Only
-// WriteOutput (report_driver.h) and the close/flush helpers look at it.
+// Output: every "file" argument is a ReportOutput (report_output.h), an open
+// report file or the live report's sink.
 #pragma once
 
 #include <cstdarg>
@@ -16,6 +15,7 @@
 #include <vector>
 
 #include "engine/statentry.h"  // StatFilter
+#include "reports/report_output.h"
 #include "settings/analysis_options.h"  // ReportFormat
 
 struct DomainStats;
@@ -31,9 +31,6 @@ inline constexpr char kHtmlDoctype[] =
     "<!DOCTYPE HTML PUBLIC \"-//W3C//DTD HTML 4.01 Transitional//EN\">\n";
 inline constexpr char kHtmlFramesetDoctype[] =
     "<!DOCTYPE HTML PUBLIC \"-//W3C//DTD HTML 4.01 Frameset//EN\">\n";
-
-// The pseudo handle of the live-report connection ("output handle 3").
-inline FILE* const kLiveReportHandle = reinterpret_cast<FILE*>(static_cast<uintptr_t>(3));
 
 using StyledRuns = std::vector<StyledTextRun>;
 
@@ -65,7 +62,7 @@ class baseFile {
 
   // ---- Document and report walk ----
   virtual int WriteDomains(int16_t value, int logCount);
-  virtual int BeginDocument(const std::string& title, FILE* file);
+  virtual int BeginDocument(const std::string& title, ReportOutput file);
   virtual void AddOutlineText(const std::string& text, int level, int flag);
   virtual std::string ConvertText(const char* text);
   virtual int IsReportEnabled(int id);
@@ -75,80 +72,80 @@ class baseFile {
   virtual void ResetTableCounters();
 
   // ---- Raw text ----
-  virtual int WriteText(FILE* file, const char* text);
-  virtual int Printf(FILE* file, const char* format, ...) __attribute__((format(printf, 3, 4)));
-  virtual int BufferPrintf(FILE* file, const char* format, ...)
+  virtual int WriteText(ReportOutput file, const char* text);
+  virtual int Printf(ReportOutput file, const char* format, ...) __attribute__((format(printf, 3, 4)));
+  virtual int BufferPrintf(ReportOutput file, const char* format, ...)
       __attribute__((format(printf, 3, 4)));
 
   // ---- Pages, headings, tables ----
-  virtual void WriteFrontPage(DomainStats* domain, FILE* file, const char* path, int logCount);
-  virtual void CloseReportFile(DomainStats* domain, FILE* file, const char* path, int logCount);
-  virtual void WriteSectionHeading(FILE* file, const char* title);
-  virtual void WriteComment(FILE* file, const char* text);
-  virtual void BeginRow(FILE* file, int32_t colour, int cells);
-  virtual void EndRow(FILE* file);
-  virtual void BeginTable(FILE* file, int width);
-  virtual void BeginTableSpacing(FILE* file, int width, int spacing);
-  virtual void EndTable(FILE* file);
-  virtual void WriteIconCell(FILE* file, const char* text, const char* icon, const char* altText);
-  virtual void WriteHelpImageLink(FILE* file, const char* image, const char* page,
+  virtual void WriteFrontPage(DomainStats* domain, ReportOutput file, const char* path, int logCount);
+  virtual void CloseReportFile(DomainStats* domain, ReportOutput file, const char* path, int logCount);
+  virtual void WriteSectionHeading(ReportOutput file, const char* title);
+  virtual void WriteComment(ReportOutput file, const char* text);
+  virtual void BeginRow(ReportOutput file, int32_t colour, int cells);
+  virtual void EndRow(ReportOutput file);
+  virtual void BeginTable(ReportOutput file, int width);
+  virtual void BeginTableSpacing(ReportOutput file, int width, int spacing);
+  virtual void EndTable(ReportOutput file);
+  virtual void WriteIconCell(ReportOutput file, const char* text, const char* icon, const char* altText);
+  virtual void WriteHelpImageLink(ReportOutput file, const char* image, const char* page,
                                   const char* anchor, const char* title, int left);
   virtual int HasHelpCards();
   virtual void StyledRunsToMarkup(const StyledRuns& runs, std::string& result);
   virtual void WriteIconFiles(DomainStats* domain);
   virtual void RemoveIconFiles(DomainStats* domain);
-  virtual void BeginCentered(FILE* file);
-  virtual void EndCentered(FILE* file);
-  virtual void WriteHelpCardBlock(FILE* file, CKHelpCard* card, int tableWanted, int graphWanted);
-  virtual void WriteCaption(FILE* file, int columns, int number, const char* text);
-  virtual void WriteHeadTextCell(FILE* file, const char* text, int columns);
-  virtual void WriteHeaderCell(FILE* file, const char* text, int columns) = 0;
-  virtual void WriteHeaderCellPair(FILE* file, const char* text1, const char* text2);
+  virtual void BeginCentered(ReportOutput file);
+  virtual void EndCentered(ReportOutput file);
+  virtual void WriteHelpCardBlock(ReportOutput file, CKHelpCard* card, int tableWanted, int graphWanted);
+  virtual void WriteCaption(ReportOutput file, int columns, int number, const char* text);
+  virtual void WriteHeadTextCell(ReportOutput file, const char* text, int columns);
+  virtual void WriteHeaderCell(ReportOutput file, const char* text, int columns) = 0;
+  virtual void WriteHeaderCellPair(ReportOutput file, const char* text1, const char* text2);
 
   // ---- Value cells ----
-  virtual void WriteCostCell(FILE* file, int64_t bytes);
-  virtual void WriteAverageTimeCell(FILE* file, int64_t total, int64_t count);
-  virtual void WritePercentCell(FILE* file, double percent);
-  virtual void WriteCountPercentCell(FILE* file, int64_t count, double percent);
-  virtual void WriteByteSizeCell(FILE* file, int64_t bytes);
-  virtual void WriteBytesPercentCell(FILE* file, int64_t bytes, double percent);
-  virtual void WriteCountBytesCells(FILE* file, int64_t count, double countPercent, int64_t bytes,
+  virtual void WriteCostCell(ReportOutput file, int64_t bytes);
+  virtual void WriteAverageTimeCell(ReportOutput file, int64_t total, int64_t count);
+  virtual void WritePercentCell(ReportOutput file, double percent);
+  virtual void WriteCountPercentCell(ReportOutput file, int64_t count, double percent);
+  virtual void WriteByteSizeCell(ReportOutput file, int64_t bytes);
+  virtual void WriteBytesPercentCell(ReportOutput file, int64_t bytes, double percent);
+  virtual void WriteCountBytesCells(ReportOutput file, int64_t count, double countPercent, int64_t bytes,
                                     double bytesPercent);
-  virtual void WriteCountBytesShareCells(FILE* file, int64_t count, int64_t countTotal,
+  virtual void WriteCountBytesShareCells(ReportOutput file, int64_t count, int64_t countTotal,
                                          int64_t bytes, int64_t bytesTotal);
-  virtual void WriteCountShareCell(FILE* file, int64_t count, int64_t total);
-  virtual void WriteBytesShareCell(FILE* file, int64_t bytes, int64_t total);
-  virtual void WriteHitsHeaderPair(FILE* file);
-  virtual void WriteBytesHeaderPair(FILE* file);
-  virtual void WritePercentOfCell(FILE* file, double a, double b);
+  virtual void WriteCountShareCell(ReportOutput file, int64_t count, int64_t total);
+  virtual void WriteBytesShareCell(ReportOutput file, int64_t bytes, int64_t total);
+  virtual void WriteHitsHeaderPair(ReportOutput file);
+  virtual void WriteBytesHeaderPair(ReportOutput file);
+  virtual void WritePercentOfCell(ReportOutput file, double a, double b);
 
   // ---- Special tables ----
-  virtual void WriteClickStreamRow(DomainStats* domain, FILE* file, uint32_t clientHash,
+  virtual void WriteClickStreamRow(DomainStats* domain, ReportOutput file, uint32_t clientHash,
                                    int startIndex, int pageCount, int timesTaken, int rowNumber);
-  virtual void WriteMeanPathsTable(DomainStats* domain, FILE* file, int rowLimit);
-  virtual void WriteSearchTermsTable(DomainStats* domain, FILE* file, StatList* engines,
+  virtual void WriteMeanPathsTable(DomainStats* domain, ReportOutput file, int rowLimit);
+  virtual void WriteSearchTermsTable(DomainStats* domain, ReportOutput file, StatList* engines,
                                      int engineIndex, int rowLimit, int sortOrder);
-  virtual void WriteMeanTimeTable(DomainStats* domain, FILE* file, StatList* visitors,
+  virtual void WriteMeanTimeTable(DomainStats* domain, ReportOutput file, StatList* visitors,
                                   int visitorIndex, int rowLimit, int rowNumber);
-  virtual void WriteSearchEnginesTables(DomainStats* domain, FILE* file, StatList* engines,
+  virtual void WriteSearchEnginesTables(DomainStats* domain, ReportOutput file, StatList* engines,
                                         int engineCount, int rowLimit, int sortKey);
-  virtual void WriteKeyVisitorTables(DomainStats* domain, FILE* file, StatList* visitors,
+  virtual void WriteKeyVisitorTables(DomainStats* domain, ReportOutput file, StatList* visitors,
                                      int limit, int sortKey);
-  virtual void WriteErrorTraversalTables(DomainStats* domain, FILE* file, const char* fileName,
+  virtual void WriteErrorTraversalTables(DomainStats* domain, ReportOutput file, const char* fileName,
                                          StatList* entries, int firstIndex, int count,
                                          StatList* names, const char* keyLabel,
                                          const char* captionBefore, const char* captionAfter,
                                          int rowLimit);
-  virtual void WriteVirtualDomainTable(DomainStats* domain, FILE* file, const char* title,
+  virtual void WriteVirtualDomainTable(DomainStats* domain, ReportOutput file, const char* title,
                                        const char* keyLabel);
 
   // ---- Generic tables ----
-  virtual int WriteColumnHeaderCell(FILE* file, uint32_t code, uint32_t tag, int flag,
+  virtual int WriteColumnHeaderCell(ReportOutput file, uint32_t code, uint32_t tag, int flag,
                                     const char* keyLabel);
-  virtual void WriteReportTable(DomainStats* domain, StatList* list, FILE* file,
+  virtual void WriteReportTable(DomainStats* domain, StatList* list, ReportOutput file,
                                 const char* fileName, const char* title, const char* keyLabel,
                                 int16_t id, uint32_t kind, int startIndex, int n, int graphFlag);
-  virtual void WriteTableRows(DomainStats* domain, StatList* list, FILE* file,
+  virtual void WriteTableRows(DomainStats* domain, StatList* list, ReportOutput file,
                               const char* fileName, const char* title, const char* keyLabel,
                               uint32_t tag, int startIndex, int n, int graphFlag, int id,
                               int columnCount, int cellCount, const uint32_t* codes,
@@ -156,63 +153,63 @@ class baseFile {
   // `codes` holds at least 16 entries.
   virtual void ParseColumnLayout(DomainStats* domain, uint32_t* codes, int* cellCount,
                                  int* columnCount, uint32_t* keyCode, uint32_t tag);
-  virtual void WriteTableHeader(int width, FILE* file, int cellCount, int16_t value,
+  virtual void WriteTableHeader(int width, ReportOutput file, int cellCount, int16_t value,
                                 const char* title, const char* keyLabel, int columnCount,
                                 const uint32_t* codes, uint32_t tag, int sessionHistory);
 
   // ---- Page parts and graphs ----
-  virtual void WritePageHead(DomainStats* domain, FILE* file, const char* title);
-  virtual void BeginGraphFrame(FILE* file);
-  virtual void EndGraphFrameFull(FILE* file);
-  virtual void EndGraphFrame(FILE* file, int width, int height);
-  virtual void WriteGraphImage(DomainStats* domain, FILE* file, const char* fileName,
+  virtual void WritePageHead(DomainStats* domain, ReportOutput file, const char* title);
+  virtual void BeginGraphFrame(ReportOutput file);
+  virtual void EndGraphFrameFull(ReportOutput file);
+  virtual void EndGraphFrame(ReportOutput file, int width, int height);
+  virtual void WriteGraphImage(DomainStats* domain, ReportOutput file, const char* fileName,
                                const char* keyLabel, int graphFlag, int sorting);
-  virtual void WriteRunTimeLine(DomainStats* domain, FILE* file);
-  virtual void WriteFooter(DomainStats* domain, FILE* file);
-  virtual void WriteReportEnd(DomainStats* domain, FILE* file);
-  virtual void WriteTotalsComment(FILE* file, DomainStats* domain);
+  virtual void WriteRunTimeLine(DomainStats* domain, ReportOutput file);
+  virtual void WriteFooter(DomainStats* domain, ReportOutput file);
+  virtual void WriteReportEnd(DomainStats* domain, ReportOutput file);
+  virtual void WriteTotalsComment(ReportOutput file, DomainStats* domain);
 
   // ---- Summary blocks and layout ----
-  virtual void BeginBox(FILE* file, int width, const char* title, int style);
-  virtual void EndBox(FILE* file);
-  virtual void WriteLabelLink(FILE* file, const char* text, const char* link, int fontSize);
-  virtual void WriteLabelValue(FILE* file, const char* label, const char* value, int32_t colour,
+  virtual void BeginBox(ReportOutput file, int width, const char* title, int style);
+  virtual void EndBox(ReportOutput file);
+  virtual void WriteLabelLink(ReportOutput file, const char* text, const char* link, int fontSize);
+  virtual void WriteLabelValue(ReportOutput file, const char* label, const char* value, int32_t colour,
                                int fontSize);
-  virtual void WriteQuickLinkMenu(FILE* file, const char* text, const char* link, int mode);
-  virtual void BeginLayoutTable(FILE* file, int width, int lead);
-  virtual void EndLayoutTable(FILE* file);
-  virtual void WriteLayoutTitle(FILE* file, const char* title, int32_t colour);
-  virtual void WriteLayoutSubtitle(FILE* file, const char* text);
-  virtual void BeginLayoutColumn(FILE* file, int widthPercent);
-  virtual void EndLayoutRow(FILE* file);
-  virtual void BeginDataColumn(FILE* file, int widthPercent);
-  virtual void EndDataColumn(FILE* file);
-  virtual void BeginSpacedTable(FILE* file, int width, int height);
+  virtual void WriteQuickLinkMenu(ReportOutput file, const char* text, const char* link, int mode);
+  virtual void BeginLayoutTable(ReportOutput file, int width, int lead);
+  virtual void EndLayoutTable(ReportOutput file);
+  virtual void WriteLayoutTitle(ReportOutput file, const char* title, int32_t colour);
+  virtual void WriteLayoutSubtitle(ReportOutput file, const char* text);
+  virtual void BeginLayoutColumn(ReportOutput file, int widthPercent);
+  virtual void EndLayoutRow(ReportOutput file);
+  virtual void BeginDataColumn(ReportOutput file, int widthPercent);
+  virtual void EndDataColumn(ReportOutput file);
+  virtual void BeginSpacedTable(ReportOutput file, int width, int height);
   // Per day over `days` calendar days; bits per second over `seconds`
   // elapsed (days × 86400 when 0).
-  virtual void WriteBandwidthBlock(FILE* file, const char* title, int64_t bytes, int fontSize,
+  virtual void WriteBandwidthBlock(ReportOutput file, const char* title, int64_t bytes, int fontSize,
                                    double days, double seconds = 0.0);
-  virtual void WriteQuickLinkPlaceholder(DomainStats* domain, FILE* file, const char* path);
-  virtual void EndQuickLinkLayout(FILE* file);
-  virtual void WriteFrameset(FILE* file, const char* listPage, const char* startPage);
-  virtual void WritePeriodBlock(DomainStats* domain, FILE* file, int days, int width,
+  virtual void WriteQuickLinkPlaceholder(DomainStats* domain, ReportOutput file, const char* path);
+  virtual void EndQuickLinkLayout(ReportOutput file);
+  virtual void WriteFrameset(ReportOutput file, const char* listPage, const char* startPage);
+  virtual void WritePeriodBlock(DomainStats* domain, ReportOutput file, int days, int width,
                                 int fontSize);
-  virtual void WriteSessionsBlock(DomainStats* domain, FILE* file, int days, int width,
+  virtual void WriteSessionsBlock(DomainStats* domain, ReportOutput file, int days, int width,
                                   int fontSize);
   virtual void WritePageImages(DomainStats* domain);
 
   // ---- Report pages and report files ----
-  virtual void WriteReportPageBody(DomainStats* domain, FILE* file, const char* path,
+  virtual void WriteReportPageBody(DomainStats* domain, ReportOutput file, const char* path,
                                    int logCount);
-  virtual void WriteReportPage(DomainStats* domain, FILE* file, const char* path, int logCount);
-  virtual void WriteLogFilesLine(FILE* file, int logCount, const char* name);
-  virtual void WriteRefreshMeta(FILE* file);
-  virtual void WriteReportBody(DomainStats* domain, StatList* list, FILE* file,
+  virtual void WriteReportPage(DomainStats* domain, ReportOutput file, const char* path, int logCount);
+  virtual void WriteLogFilesLine(ReportOutput file, int logCount, const char* name);
+  virtual void WriteRefreshMeta(ReportOutput file);
+  virtual void WriteReportBody(DomainStats* domain, StatList* list, ReportOutput file,
                                const char* fileName, int id, uint32_t kind, const char* title,
                                const char* keyLabel, const char* fileName2, int16_t rowLimit,
                                int16_t sortKey, int16_t graphFlag, int16_t tableFlag);
   // The table part of a report body, by the report's kind code.
-  void WriteReportTablePart(DomainStats* domain, StatList* list, FILE* file, const char* fileName,
+  void WriteReportTablePart(DomainStats* domain, StatList* list, ReportOutput file, const char* fileName,
                             const char* title, const char* keyLabel, int id, uint32_t kind,
                             int start, int n, int graphFlag, int tableFlag, int rowLimit, int key);
   // Returns 1 when a graph was drawn.
@@ -227,37 +224,37 @@ class baseFile {
   // nothing but for formats that need one. Returns 0 on failure.
   virtual int WriteDomainIndex() { return 1; }
   virtual int WriteAllReports(DomainStats* domain);
-  virtual void IncludePartFiles(FILE* file, const char* reportPath);
-  virtual void WriteBoxedText(FILE* file, const char* text);
-  virtual void WriteValueCell(FILE* file, double value);
+  virtual void IncludePartFiles(ReportOutput file, const char* reportPath);
+  virtual void WriteBoxedText(ReportOutput file, const char* text);
+  virtual void WriteValueCell(ReportOutput file, double value);
   virtual void ClickStreamHook();
 
   // ---- Cells ----
-  virtual void BeginLeftCell(FILE* file);
-  virtual void BeginRightCell(FILE* file);
-  virtual void EndCell(FILE* file);
+  virtual void BeginLeftCell(ReportOutput file);
+  virtual void BeginRightCell(ReportOutput file);
+  virtual void EndCell(ReportOutput file);
   virtual void BeginTableData(int count, int flag);
   virtual void BeginRowCells();
-  virtual void WriteReportIndexList(DomainStats* domain, FILE* file);
-  virtual void WriteTextCell(FILE* file, int span, int32_t colour, const char* text);
-  virtual void WriteLineBreaks(FILE* file, int count);
-  virtual void WriteAnchorNumber(FILE* file, int number);
-  virtual void WriteAnchorName(FILE* file, const char* text);
-  virtual void WriteBoldLine(FILE* file, const char* text) = 0;
-  virtual void WriteHeaderText(FILE* file, const char* text);
-  virtual void WriteNumberCell(FILE* file, int64_t number);
-  virtual void WriteRealCell(FILE* file, double value);
-  virtual void WriteNumberedLink(FILE* file, int number, const char* link, const char* text);
-  virtual void WriteNumberedLinkAlt(FILE* file, int number, const char* link, const char* text);
-  virtual void WriteLinkCell(FILE* file, int span, int32_t colour, const char* link,
+  virtual void WriteReportIndexList(DomainStats* domain, ReportOutput file);
+  virtual void WriteTextCell(ReportOutput file, int span, int32_t colour, const char* text);
+  virtual void WriteLineBreaks(ReportOutput file, int count);
+  virtual void WriteAnchorNumber(ReportOutput file, int number);
+  virtual void WriteAnchorName(ReportOutput file, const char* text);
+  virtual void WriteBoldLine(ReportOutput file, const char* text) = 0;
+  virtual void WriteHeaderText(ReportOutput file, const char* text);
+  virtual void WriteNumberCell(ReportOutput file, int64_t number);
+  virtual void WriteRealCell(ReportOutput file, double value);
+  virtual void WriteNumberedLink(ReportOutput file, int number, const char* link, const char* text);
+  virtual void WriteNumberedLinkAlt(ReportOutput file, int number, const char* link, const char* text);
+  virtual void WriteLinkCell(ReportOutput file, int span, int32_t colour, const char* link,
                              const char* text);
-  virtual void WriteInternalLinkCell(FILE* file, int span, int32_t colour, const char* link,
+  virtual void WriteInternalLinkCell(ReportOutput file, int span, int32_t colour, const char* link,
                                      const char* text);
-  virtual void WriteAnchorLinkCell(FILE* file, int span, int32_t colour, const char* link,
+  virtual void WriteAnchorLinkCell(ReportOutput file, int span, int32_t colour, const char* link,
                                    const char* text);
-  virtual void WriteRightTextCell(FILE* file, int span, int32_t colour, const char* text);
-  virtual void WriteRightValueText(FILE* file, int span, int32_t colour, const char* text);
-  virtual void WriteSplitCell(FILE* file, const char* text1, const char* text2);
+  virtual void WriteRightTextCell(ReportOutput file, int span, int32_t colour, const char* text);
+  virtual void WriteRightValueText(ReportOutput file, int span, int32_t colour, const char* text);
+  virtual void WriteSplitCell(ReportOutput file, const char* text1, const char* text2);
 
   // ---- Format queries and PDF hooks ----
   virtual int WritesSingleFile();
@@ -273,16 +270,16 @@ class baseFile {
   virtual void SetTableOutlineOff(int value);
 
   // ---- Virtual-domain index pages (HTML in the base) ----
-  virtual void WriteVDListFrameset(FILE* file);
-  virtual void WriteVDListHead(FILE* file);
-  virtual void WriteVDListEntry(FILE* file, int number, const char* folder, const char* fileName,
+  virtual void WriteVDListFrameset(ReportOutput file);
+  virtual void WriteVDListHead(ReportOutput file);
+  virtual void WriteVDListEntry(ReportOutput file, int number, const char* folder, const char* fileName,
                                 DomainStats* domain, int16_t flag);
-  virtual void WriteVDListEnd(FILE* file);
-  virtual void WriteBodyTag(FILE* file);
+  virtual void WriteVDListEnd(ReportOutput file);
+  virtual void WriteBodyTag(ReportOutput file);
   // The start of every HTML page: the doctype, "<html>", "<head>" and the
   // character set. A frameset page gets the frameset doctype.
-  void WriteHtmlStart(FILE* file, bool frameset = false);
-  virtual void WriteHtmlEnd(FILE* file);
+  void WriteHtmlStart(ReportOutput file, bool frameset = false);
+  virtual void WriteHtmlEnd(ReportOutput file);
   virtual int16_t VDEntryFlagPlain();
   virtual int16_t VDEntryFlagFolder();
   virtual void FlushSessionListings();

@@ -47,7 +47,7 @@ StatEntry* FindPage(StatList* first, StatList* second, uint32_t hash) {
   return e;
 }
 
-void HelpLink(baseFile* w, FILE* file, int id) {
+void HelpLink(baseFile* w, ReportOutput file, int id) {
   const char* page = GetReportFileName(id);
   w->WriteHelpImageLink(file, "Help.gif", page ? page : "", "HELPCARD", "Go the Help Card.", 1);
 }
@@ -94,7 +94,7 @@ std::string CaptionText(const baseFile* writer, const char* text) {
 
 // ---- Click streams and mean paths ----
 
-void baseFile::WriteClickStreamRow(DomainStats* d, FILE* file, uint32_t clientHash,
+void baseFile::WriteClickStreamRow(DomainStats* d, ReportOutput file, uint32_t clientHash,
                                    int startIndex, int pageCount, int timesTaken, int rowNumber) {
   ClickStreamHook();
   char base[1024];
@@ -171,7 +171,7 @@ void baseFile::WriteClickStreamRow(DomainStats* d, FILE* file, uint32_t clientHa
   if (gSettings.headingonleft) WriteCountShareCell(file, timesTaken, sessions);
 }
 
-void baseFile::WriteMeanPathsTable(DomainStats* d, FILE* file, int rowLimit) {
+void baseFile::WriteMeanPathsTable(DomainStats* d, ReportOutput file, int rowLimit) {
   if (!d) return;
   const int32_t count = GetPathRecordCount(&d->clickPaths);
   if (count < 1) return;
@@ -237,7 +237,7 @@ void baseFile::WriteMeanPathsTable(DomainStats* d, FILE* file, int rowLimit) {
 
 // ---- Time per page of one visitor ----
 
-void baseFile::WriteMeanTimeTable(DomainStats* d, FILE* file, StatList* visitors,
+void baseFile::WriteMeanTimeTable(DomainStats* d, ReportOutput file, StatList* visitors,
                                   int visitorIndex, int rowLimit, int rowNumber) {
   StatEntry* visitor = GetStatEntry(visitors, visitorIndex);
   if (!visitor || !visitor->session) return;
@@ -362,7 +362,7 @@ void baseFile::WriteMeanTimeTable(DomainStats* d, FILE* file, StatList* visitors
   WriteLineBreaks(file, 1);
 }
 
-void baseFile::WriteKeyVisitorTables(DomainStats* d, FILE* file, StatList* visitors, int limit,
+void baseFile::WriteKeyVisitorTables(DomainStats* d, ReportOutput file, StatList* visitors, int limit,
                                      int) {
   WriteLineBreaks(file, 1);
   int written = 0;
@@ -376,7 +376,7 @@ void baseFile::WriteKeyVisitorTables(DomainStats* d, FILE* file, StatList* visit
 
 // ---- Error traversals ----
 
-void baseFile::WriteErrorTraversalTables(DomainStats* d, FILE* file, const char* fileName,
+void baseFile::WriteErrorTraversalTables(DomainStats* d, ReportOutput file, const char* fileName,
                                          StatList* entries, int firstIndex, int count,
                                          StatList* names, const char* keyLabel,
                                          const char* captionBefore, const char* captionAfter,

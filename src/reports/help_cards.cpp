@@ -117,7 +117,7 @@ int CKHelpCard::Read(const char* path) {
   return 1;
 }
 
-void CKHelpCard::Write(DomainStats*, FILE* file, baseFile* writer, int id) {
+void CKHelpCard::Write(DomainStats*, ReportOutput file, baseFile* writer, int id) {
   if (!writer || !writer->HasHelpCards()) return;
   const ReportDefinition* def = FindReportDef(id);
   const ReportFlagWord* flags = GetReportFlags(id);

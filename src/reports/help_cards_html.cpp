@@ -18,7 +18,7 @@ void htmlFile::StyledRunsToMarkup(const StyledRuns& runs, std::string& result) {
   }
 }
 
-void htmlFile::WriteHelpCardBlock(FILE* file, CKHelpCard* card, int tableWanted,
+void htmlFile::WriteHelpCardBlock(ReportOutput file, CKHelpCard* card, int tableWanted,
                                   int graphWanted) {
   if (!card) return;
   StyledRuns caption;

@@ -116,7 +116,7 @@ void baseFile::WriteReportFile(DomainStats* d, StatList* list, int id) {
   if (!single) CloseReportOutput(file);
 }
 
-void baseFile::WriteReportBody(DomainStats* d, StatList* list, FILE* file, const char* fileName,
+void baseFile::WriteReportBody(DomainStats* d, StatList* list, ReportOutput file, const char* fileName,
                                int id, uint32_t kind, const char* title, const char* keyLabel,
                                const char* fileName2, int16_t rowLimit, int16_t sortKey,
                                int16_t graphFlag, int16_t tableFlag) {
@@ -227,7 +227,7 @@ void baseFile::WriteReportBody(DomainStats* d, StatList* list, FILE* file, const
   CKHelpCard::Write(d, file, this, id);
 }
 
-void baseFile::WriteReportTablePart(DomainStats* d, StatList* list, FILE* file,
+void baseFile::WriteReportTablePart(DomainStats* d, StatList* list, ReportOutput file,
                                     const char* fileName, const char* title,
                                     const char* keyLabel, int id, uint32_t kind, int start, int n,
                                     int graphFlag, int tableFlag, int rowLimit, int key) {
@@ -260,13 +260,13 @@ void baseFile::WriteReportTablePart(DomainStats* d, StatList* list, FILE* file,
   }
 }
 
-void baseFile::WriteReportPage(DomainStats* d, FILE* file, const char* path, int logCount) {
+void baseFile::WriteReportPage(DomainStats* d, ReportOutput file, const char* path, int logCount) {
   WriteReportPageBody(d, file, path, logCount);
   WriteFooter(d, file);
   FlushReportOutput(file);
 }
 
-void baseFile::WriteReportPageBody(DomainStats* d, FILE* file, const char*, int logCount) {
+void baseFile::WriteReportPageBody(DomainStats* d, ReportOutput file, const char*, int logCount) {
   WriteLogFilesLine(file, logCount, d ? d->name : "");
   WritePageHead(d, file, gSettings.report_title[0] ? gSettings.report_title : Lang(37));
   WriteReportEnd(d, file);
@@ -298,7 +298,7 @@ void baseFile::WriteReportPageBody(DomainStats* d, FILE* file, const char*, int 
   }
 }
 
-void baseFile::WriteRunTimeLine(DomainStats* d, FILE* file) {
+void baseFile::WriteRunTimeLine(DomainStats* d, ReportOutput file) {
   if (!d || !file) return;
   BeginSpacedTable(file, 0, 0);
   BeginLayoutColumn(file, 40);
@@ -329,7 +329,7 @@ void baseFile::WriteRunTimeLine(DomainStats* d, FILE* file) {
   WriteTotalsComment(file, d);
 }
 
-void baseFile::WriteLogFilesLine(FILE*, int count, const char* name) {
+void baseFile::WriteLogFilesLine(ReportOutput, int count, const char* name) {
   char text[kPathSize];
   const char* heading = Lang(2);
   if (!name) name = "";

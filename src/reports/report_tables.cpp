@@ -178,7 +178,7 @@ void baseFile::ParseColumnLayout(DomainStats* d, uint32_t* codes, int* cellCount
   if (cellCount) *cellCount = n + extra;
 }
 
-void baseFile::WriteTableHeader(int width, FILE* file, int cellCount, int16_t value,
+void baseFile::WriteTableHeader(int width, ReportOutput file, int cellCount, int16_t value,
                                 const char* title, const char* keyLabel, int columnCount,
                                 const uint32_t* codes, uint32_t tag, int sessionHistory) {
   BeginTable(file, width);
@@ -191,7 +191,7 @@ void baseFile::WriteTableHeader(int width, FILE* file, int cellCount, int16_t va
   EndRow(file);
 }
 
-int baseFile::WriteColumnHeaderCell(FILE* file, uint32_t code, uint32_t tag, int,
+int baseFile::WriteColumnHeaderCell(ReportOutput file, uint32_t code, uint32_t tag, int,
                                     const char* keyLabel) {
   auto one = [&](const char* text) {
     WriteHeaderCell(file, text, 1);
@@ -261,7 +261,7 @@ int baseFile::WriteColumnHeaderCell(FILE* file, uint32_t code, uint32_t tag, int
   return one(keyLabel ? keyLabel : "");
 }
 
-void baseFile::WriteReportTable(DomainStats* d, StatList* list, FILE* file, const char* fileName,
+void baseFile::WriteReportTable(DomainStats* d, StatList* list, ReportOutput file, const char* fileName,
                                 const char* title, const char* keyLabel, int16_t id,
                                 uint32_t kind, int startIndex, int n, int graphFlag) {
   tableRowCount = 0;
@@ -353,7 +353,7 @@ bool IsWeekdayHours(DomainStats* d, StatList* list, const StatEntry** day) {
 struct baseFile::TableRowsRun {
   DomainStats* d;
   StatList* list;
-  FILE* file;
+  ReportOutput file;
   const char* fileName;
   const char* title;
   const char* keyLabel;
@@ -368,7 +368,7 @@ struct baseFile::TableRowsRun {
   TableSummary sums;
 };
 
-void baseFile::WriteTableRows(DomainStats* d, StatList* list, FILE* file, const char* fileName,
+void baseFile::WriteTableRows(DomainStats* d, StatList* list, ReportOutput file, const char* fileName,
                               const char* title, const char* keyLabel, uint32_t tag,
                               int startIndex, int n, int, int id, int columnCount, int cellCount,
                               const uint32_t* codes, const char* siteBase) {
@@ -431,7 +431,7 @@ void baseFile::WriteTableRows(DomainStats* d, StatList* list, FILE* file, const 
 // One data row: a cell per column code.
 void baseFile::WriteTableDataRow(TableRowsRun& run, StatEntry* e, const char* name, int index,
                                  int32_t indexColour) {
-  FILE* file = run.file;
+  ReportOutput file = run.file;
   const int cellCount = run.cellCount;
   const int counter = tableRowCount;
   BeginRow(file,
@@ -457,7 +457,7 @@ bool baseFile::WriteTableNameCell(TableRowsRun& run, uint32_t code, StatEntry* e
                                   int index) {
   DomainStats* d = run.d;
   StatList* list = run.list;
-  FILE* file = run.file;
+  ReportOutput file = run.file;
   const char* fileName = run.fileName;
   const char* title = run.title;
   const char* siteBase = run.siteBase;
@@ -594,7 +594,7 @@ bool baseFile::WriteTableNameCell(TableRowsRun& run, uint32_t code, StatEntry* e
 // The cells of the entry's counts and values.
 void baseFile::WriteTableValueCell(TableRowsRun& run, uint32_t code, StatEntry* e,
                                    int32_t indexColour) {
-  FILE* file = run.file;
+  ReportOutput file = run.file;
   const TableSums& T = run.sums.total;
   const int counter = tableRowCount;
   char buffer[kNameSize];
@@ -672,7 +672,7 @@ void baseFile::WriteTableValueCell(TableRowsRun& run, uint32_t code, StatEntry* 
 // The rows under the data: header again, subtotals, others, average, totals.
 void baseFile::WriteTableSummaryRows(TableRowsRun& run, int n) {
   DomainStats* d = run.d;
-  FILE* file = run.file;
+  ReportOutput file = run.file;
   const char* title = run.title;
   const char* fileName = run.fileName;
   const char* keyLabel = run.keyLabel;

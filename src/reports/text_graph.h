@@ -6,10 +6,12 @@
 #include <cstdio>
 #include <string>
 
+#include "reports/report_output.h"
+
 struct DomainStats;
 struct StatList;
 
-void WriteTextGraph(DomainStats* domain, FILE* file, StatList* statList, uint32_t kindCode,
+void WriteTextGraph(DomainStats* domain, ReportOutput file, StatList* statList, uint32_t kindCode,
                     int maxItems);
 
 // Columns a character takes in a fixed-width text: 2 for East Asian wide

@@ -142,7 +142,7 @@ void BuildKeyPageRoutes(DomainStats* domain, int direction, RouteMap& routes) {
   }
 }
 
-void WriteRouteTree(DomainStats* domain, FILE* file, baseFile* w, const RouteMap& routes,
+void WriteRouteTree(DomainStats* domain, ReportOutput file, baseFile* w, const RouteMap& routes,
                     int sortKey, int direction) {
   if (!w) return;
   const KeyPageSettings s = SettingsOf(direction);
@@ -276,13 +276,13 @@ void WriteRouteTree(DomainStats* domain, FILE* file, baseFile* w, const RouteMap
   }
 }
 
-void WriteKeyPagePathsKpag(DomainStats* domain, FILE* file, baseFile* writer, int sortKey) {
+void WriteKeyPagePathsKpag(DomainStats* domain, ReportOutput file, baseFile* writer, int sortKey) {
   RouteMap routes;
   BuildKeyPageRoutes(domain, 0, routes);
   WriteRouteTree(domain, file, writer, routes, sortKey, 0);
 }
 
-void WriteKeyPagePathsKpaf(DomainStats* domain, FILE* file, baseFile* writer, int sortKey) {
+void WriteKeyPagePathsKpaf(DomainStats* domain, ReportOutput file, baseFile* writer, int sortKey) {
   RouteMap routes;
   BuildKeyPageRoutes(domain, 1, routes);
   WriteRouteTree(domain, file, writer, routes, sortKey, 1);

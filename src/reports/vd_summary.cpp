@@ -31,7 +31,7 @@ int32_t VirtualDomainNameColour(int position, int row) {
   return kBarColours[row % 10];
 }
 
-void baseFile::WriteVirtualDomainTable(DomainStats* d, FILE* file, const char* title,
+void baseFile::WriteVirtualDomainTable(DomainStats* d, ReportOutput file, const char* title,
                                        const char* keyLabel) {
   if (!title) title = keyLabel ? keyLabel : "";
   if (!keyLabel) keyLabel = title;

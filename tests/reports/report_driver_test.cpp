@@ -128,14 +128,13 @@ TEST_F(ReportDriverTest, RunBuildsTheWriterOfTheFormat) {
   EXPECT_EQ(BuiltTypes, (std::vector<int>{0, 1, 3, 5, 9}));
 }
 
-TEST_F(ReportDriverTest, LiveReportGoesToTheConnectionAndIsClearedAfter) {
+TEST_F(ReportDriverTest, LiveReportGoesToTheConnection) {
   int fds[2];
   ASSERT_EQ(pipe(fds), 0);
   FixtureDomain busy("busy.com", 0);
   DomainTable[0] = busy.get();
   gSettings.reportformat = 4;
   EXPECT_EQ(RunLiveReportWriter(nullptr, fds[1]), 0);
-  EXPECT_EQ(LiveReportConnection, -1);
   char buffer[64] = {};
   ssize_t n = read(fds[0], buffer, sizeof buffer - 1);
   EXPECT_EQ(std::string(buffer, n > 0 ? n : 0), "page text");
@@ -145,17 +144,29 @@ TEST_F(ReportDriverTest, LiveReportGoesToTheConnectionAndIsClearedAfter) {
   gSettings.reportformat = 2;
   EXPECT_EQ(RunLiveReportWriter(nullptr, fds[1]), 0);
   EXPECT_TRUE(BuiltTypes.empty());
-  EXPECT_EQ(LiveReportConnection, -1);
   close(fds[0]);
   close(fds[1]);
 }
 
-TEST(ReportOutputTest, LiveHandleWithoutConnectionWritesNothingAnywhere) {
-  LiveReportConnection = -1;
-  EXPECT_EQ(WriteOutput("lost", kLiveReportHandle), 1);
+// A sink gets every chunk as it was written (binary records included); the
+// close and flush of a report file leave it alone.
+TEST(ReportOutputTest, SinkGetsEachChunkAndIsNeverClosed) {
+  struct Chunks : ReportSink {
+    std::vector<std::string> got;
+    void Write(const char* data, size_t length) override { got.emplace_back(data, length); }
+  } sink;
+  ReportOutput out(&sink);
+  EXPECT_EQ(WriteOutput("one", out), 1);
+  out.Write("a\0b", 3);
+  CloseReportOutput(out);
+  FlushReportOutput(out);
+  EXPECT_EQ(WriteOutput("two", out), 1);
+  EXPECT_EQ(sink.got, (std::vector<std::string>{"one", std::string("a\0b", 3), "two"}));
+  EXPECT_EQ(out.file(), nullptr);
+
+  LiveReportSink closed(-1);
+  EXPECT_EQ(closed.Send("lost", 4), 0);
   EXPECT_EQ(WriteOutputChecked(nullptr, "x"), 0);
-  CloseReportOutput(kLiveReportHandle);  // never closed as a FILE
-  FlushReportOutput(kLiveReportHandle);
 }
 
 }  // namespace
