@@ -66,9 +66,9 @@ int baseFile::FormatBounded(char* buffer, size_t size, const char* format, va_li
 
 // ---- Document and report walk ----
 
-int baseFile::BeginDocument(const std::string&, ReportOutput) { return 1; }
-void baseFile::AddOutlineText(const std::string&, int, int) {}
-std::string baseFile::ConvertText(const char* text) { return text ? text : ""; }
+int ReportPageFrame::BeginDocument(const std::string&, ReportOutput) { return 1; }
+void ReportTypesetting::AddOutlineText(const std::string&, int, int) {}
+std::string ReportTypesetting::ConvertText(const char* text) { return text ? text : ""; }
 
 const char* baseFile::GetColumnLayout(uint32_t tag) { return FindColumnLayout(tag); }
 
@@ -107,121 +107,128 @@ int baseFile::BufferPrintf(ReportOutput file, const char* format, ...) {
 
 // ---- Pages, headings, tables ----
 
-void baseFile::WriteFrontPage(DomainStats* d, ReportOutput file, const char* path, int logCount) {
+void ReportPageFrame::WriteFrontPage(DomainStats* d, ReportOutput file, const char* path,
+                                     int logCount) {
   WriteReportPage(d, file, path, logCount);
 }
 
-void baseFile::CloseReportFile(DomainStats*, ReportOutput file, const char*, int) {
+void ReportPageFrame::CloseReportFile(DomainStats*, ReportOutput file, const char*, int) {
   CloseReportOutput(file);
 }
 
-void baseFile::WriteSectionHeading(ReportOutput, const char*) {}
-void baseFile::WriteComment(ReportOutput, const char*) {}
-void baseFile::BeginRow(ReportOutput, int32_t, int) {}
-void baseFile::EndRow(ReportOutput) {}
-void baseFile::BeginTable(ReportOutput, int) {}
-void baseFile::BeginTableSpacing(ReportOutput, int, int) {}
-void baseFile::EndTable(ReportOutput) {}
-void baseFile::WriteIconCell(ReportOutput, const char*, const char*, const char*) {}
-void baseFile::WriteHelpImageLink(ReportOutput, const char*, const char*, const char*, const char*, int) {}
-int baseFile::HasHelpCards() { return 0; }
-void baseFile::StyledRunsToMarkup(const StyledRuns&, std::string&) {}
-void baseFile::WriteIconFiles(DomainStats*) {}
-void baseFile::RemoveIconFiles(DomainStats*) {}
-void baseFile::BeginCentered(ReportOutput) {}
-void baseFile::EndCentered(ReportOutput) {}
-void baseFile::WriteHelpCardBlock(ReportOutput, CKHelpCard*, int, int) {}
-void baseFile::WriteCaption(ReportOutput, int, int, const char*) {}
-void baseFile::WriteHeadTextCell(ReportOutput file, const char* text, int columns) {
+void ReportPageFrame::WriteSectionHeading(ReportOutput, const char*) {}
+void ReportPageFrame::WriteComment(ReportOutput, const char*) {}
+void ReportTables::BeginRow(ReportOutput, int32_t, int) {}
+void ReportTables::EndRow(ReportOutput) {}
+void ReportTables::BeginTable(ReportOutput, int) {}
+void ReportTables::BeginTableSpacing(ReportOutput, int, int) {}
+void ReportTables::EndTable(ReportOutput) {}
+void ReportTables::WriteIconCell(ReportOutput, const char*, const char*, const char*) {}
+void ReportHelpCards::WriteHelpImageLink(ReportOutput, const char*, const char*, const char*,
+                                         const char*, int) {}
+int ReportHelpCards::HasHelpCards() { return 0; }
+void ReportHelpCards::StyledRunsToMarkup(const StyledRuns&, std::string&) {}
+void ReportPageFrame::WriteIconFiles(DomainStats*) {}
+void ReportPageFrame::RemoveIconFiles(DomainStats*) {}
+void ReportPageFrame::BeginCentered(ReportOutput) {}
+void ReportPageFrame::EndCentered(ReportOutput) {}
+void ReportHelpCards::WriteHelpCardBlock(ReportOutput, CKHelpCard*, int, int) {}
+void ReportTables::WriteCaption(ReportOutput, int, int, const char*) {}
+void ReportTables::WriteHeadTextCell(ReportOutput file, const char* text, int columns) {
   WriteHeaderCell(file, text, columns);
 }
-void baseFile::WriteHeaderCellPair(ReportOutput file, const char* text1, const char* text2) {
+void ReportTables::WriteHeaderCellPair(ReportOutput file, const char* text1, const char* text2) {
   WriteHeaderCell(file, text1, 1);
   WriteHeaderCell(file, text2, 1);
 }
 
 // ---- Page parts ----
 
-void baseFile::WritePageHead(DomainStats*, ReportOutput, const char*) {}
-void baseFile::BeginGraphFrame(ReportOutput) {}
-void baseFile::EndGraphFrameFull(ReportOutput) {}
-void baseFile::EndGraphFrame(ReportOutput, int, int) {}
-void baseFile::WriteGraphImage(DomainStats*, ReportOutput, const char*, const char*, int, int) {}
-void baseFile::WriteFooter(DomainStats*, ReportOutput) {}
-void baseFile::WriteReportEnd(DomainStats*, ReportOutput) {}
-void baseFile::WriteTotalsComment(ReportOutput, DomainStats*) {}
+void ReportPageFrame::WritePageHead(DomainStats*, ReportOutput, const char*) {}
+void ReportGraphs::BeginGraphFrame(ReportOutput) {}
+void ReportGraphs::EndGraphFrameFull(ReportOutput) {}
+void ReportGraphs::EndGraphFrame(ReportOutput, int, int) {}
+void ReportGraphs::WriteGraphImage(DomainStats*, ReportOutput, const char*, const char*, int,
+                                   int) {}
+void ReportPageFrame::WriteFooter(DomainStats*, ReportOutput) {}
+void ReportPageFrame::WriteReportEnd(DomainStats*, ReportOutput) {}
+void ReportPageFrame::WriteTotalsComment(ReportOutput, DomainStats*) {}
 
 // ---- Layout ----
 
-void baseFile::WriteLabelLink(ReportOutput, const char*, const char*, int) {}
-void baseFile::WriteLabelValue(ReportOutput, const char*, const char*, int32_t, int) {}
-void baseFile::WriteQuickLinkMenu(ReportOutput, const char*, const char*, int) {}
-void baseFile::BeginLayoutTable(ReportOutput, int, int) {}
-void baseFile::EndLayoutTable(ReportOutput) {}
-void baseFile::WriteLayoutTitle(ReportOutput, const char*, int32_t) {}
-void baseFile::WriteLayoutSubtitle(ReportOutput, const char*) {}
-void baseFile::BeginLayoutColumn(ReportOutput, int) {}
-void baseFile::EndLayoutRow(ReportOutput) {}
-void baseFile::BeginDataColumn(ReportOutput, int) {}
-void baseFile::EndDataColumn(ReportOutput) {}
-void baseFile::BeginSpacedTable(ReportOutput, int, int) {}
-void baseFile::WriteQuickLinkPlaceholder(DomainStats*, ReportOutput, const char*) {}
-void baseFile::EndQuickLinkLayout(ReportOutput) {}
-void baseFile::WriteFrameset(ReportOutput, const char*, const char*) {}
-void baseFile::WritePageImages(DomainStats*) {}
-void baseFile::WriteRefreshMeta(ReportOutput) {}
-void baseFile::SetTableFlag(int) {}
-void baseFile::IncludePartFiles(ReportOutput, const char*) {}
-void baseFile::WriteBoxedText(ReportOutput, const char*) {}
-void baseFile::WriteValueCell(ReportOutput, double) {}
+void ReportSummaryLayout::WriteLabelLink(ReportOutput, const char*, const char*, int) {}
+void ReportSummaryLayout::WriteLabelValue(ReportOutput, const char*, const char*, int32_t, int) {}
+void ReportSummaryLayout::WriteQuickLinkMenu(ReportOutput, const char*, const char*, int) {}
+void ReportSummaryLayout::BeginLayoutTable(ReportOutput, int, int) {}
+void ReportSummaryLayout::EndLayoutTable(ReportOutput) {}
+void ReportSummaryLayout::WriteLayoutTitle(ReportOutput, const char*, int32_t) {}
+void ReportSummaryLayout::WriteLayoutSubtitle(ReportOutput, const char*) {}
+void ReportSummaryLayout::BeginLayoutColumn(ReportOutput, int) {}
+void ReportSummaryLayout::EndLayoutRow(ReportOutput) {}
+void ReportSummaryLayout::BeginDataColumn(ReportOutput, int) {}
+void ReportSummaryLayout::EndDataColumn(ReportOutput) {}
+void ReportSummaryLayout::BeginSpacedTable(ReportOutput, int, int) {}
+void ReportSummaryLayout::WriteQuickLinkPlaceholder(DomainStats*, ReportOutput, const char*) {}
+void ReportSummaryLayout::EndQuickLinkLayout(ReportOutput) {}
+void ReportPageFrame::WriteFrameset(ReportOutput, const char*, const char*) {}
+void ReportPageFrame::WritePageImages(DomainStats*) {}
+void ReportPageFrame::WriteRefreshMeta(ReportOutput) {}
+void ReportTypesetting::SetTableFlag(int) {}
+void ReportPageFrame::IncludePartFiles(ReportOutput, const char*) {}
+void ReportTables::WriteBoxedText(ReportOutput, const char*) {}
+void ReportTables::WriteValueCell(ReportOutput, double) {}
 void baseFile::ClickStreamHook() {}
 
 // ---- Cells ----
 
-void baseFile::BeginLeftCell(ReportOutput) {}
-void baseFile::BeginRightCell(ReportOutput) {}
-void baseFile::EndCell(ReportOutput) {}
-void baseFile::BeginTableData(int, int) {}
-void baseFile::BeginRowCells() {}
-void baseFile::WriteReportIndexList(DomainStats*, ReportOutput) {}
-void baseFile::WriteTextCell(ReportOutput, int, int32_t, const char*) {}
-void baseFile::WriteLineBreaks(ReportOutput, int) {}
-void baseFile::WriteAnchorNumber(ReportOutput, int) {}
-void baseFile::WriteAnchorName(ReportOutput, const char*) {}
-void baseFile::WriteHeaderText(ReportOutput, const char*) {}
-void baseFile::WriteNumberCell(ReportOutput, int64_t) {}
-void baseFile::WriteRealCell(ReportOutput, double) {}
-void baseFile::WriteNumberedLink(ReportOutput, int, const char*, const char*) {}
-void baseFile::WriteNumberedLinkAlt(ReportOutput file, int number, const char* link, const char* text) {
+void ReportTables::BeginLeftCell(ReportOutput) {}
+void ReportTables::BeginRightCell(ReportOutput) {}
+void ReportTables::EndCell(ReportOutput) {}
+void ReportTables::BeginTableData(int, int) {}
+void ReportTables::BeginRowCells() {}
+void ReportPageFrame::WriteReportIndexList(DomainStats*, ReportOutput) {}
+void ReportTables::WriteTextCell(ReportOutput, int, int32_t, const char*) {}
+void ReportPageFrame::WriteLineBreaks(ReportOutput, int) {}
+void ReportPageFrame::WriteAnchorNumber(ReportOutput, int) {}
+void ReportPageFrame::WriteAnchorName(ReportOutput, const char*) {}
+void ReportPageFrame::WriteHeaderText(ReportOutput, const char*) {}
+void ReportTables::WriteNumberCell(ReportOutput, int64_t) {}
+void ReportTables::WriteRealCell(ReportOutput, double) {}
+void ReportTables::WriteNumberedLink(ReportOutput, int, const char*, const char*) {}
+void ReportTables::WriteNumberedLinkAlt(ReportOutput file, int number, const char* link,
+                                        const char* text) {
   WriteNumberedLink(file, number, link, text);
 }
-void baseFile::WriteLinkCell(ReportOutput, int, int32_t, const char*, const char*) {}
-void baseFile::WriteInternalLinkCell(ReportOutput file, int span, int32_t colour, const char* link,
-                                     const char* text) {
+void ReportTables::WriteLinkCell(ReportOutput, int, int32_t, const char*, const char*) {}
+void ReportTables::WriteInternalLinkCell(ReportOutput file, int span, int32_t colour,
+                                         const char* link, const char* text) {
   WriteLinkCell(file, span, colour, link, text);
 }
-void baseFile::WriteAnchorLinkCell(ReportOutput file, int span, int32_t colour, const char* link,
-                                   const char* text) {
+void ReportTables::WriteAnchorLinkCell(ReportOutput file, int span, int32_t colour,
+                                       const char* link, const char* text) {
   WriteLinkCell(file, span, colour, link, text);
 }
-void baseFile::WriteRightTextCell(ReportOutput, int, int32_t, const char*) {}
-void baseFile::WriteRightValueText(ReportOutput file, int span, int32_t colour, const char* text) {
+void ReportTables::WriteRightTextCell(ReportOutput, int, int32_t, const char*) {}
+void ReportTables::WriteRightValueText(ReportOutput file, int span, int32_t colour,
+                                       const char* text) {
   WriteRightTextCell(file, span, colour, text);
 }
-void baseFile::WriteSplitCell(ReportOutput file, const char* text1, const char* text2) {
+void ReportTables::WriteSplitCell(ReportOutput file, const char* text1, const char* text2) {
   WriteRightValueText(file, 1, -1, text1);
   WriteRightValueText(file, 1, -1, text2);
 }
 
 // ---- Format queries and PDF hooks ----
 
-int baseFile::WritesSingleFile() { return 0; }
-double baseFile::GetTextWidth(const std::string& text) { return static_cast<double>(text.size()); }
-void baseFile::AddCellRuns(const StyledRuns&, int) {}
-void baseFile::EndTableBlock() {}
-const char* baseFile::GetSearchEngineLogo(const char*, char*, size_t) { return nullptr; }
-void baseFile::SetReportStarted(int) {}
-void baseFile::SetTableOutlineOff(int) {}
+int ReportPageFrame::WritesSingleFile() { return 0; }
+double ReportTypesetting::GetTextWidth(const std::string& text) {
+  return static_cast<double>(text.size());
+}
+void ReportTypesetting::AddCellRuns(const StyledRuns&, int) {}
+void ReportTypesetting::EndTableBlock() {}
+const char* ReportTables::GetSearchEngineLogo(const char*, char*, size_t) { return nullptr; }
+void ReportTypesetting::SetReportStarted(int) {}
+void ReportTypesetting::SetTableOutlineOff(int) {}
 
 // ---- Virtual-domain index pages ----
 
@@ -272,6 +279,21 @@ void baseFile::WriteBodyTag(ReportOutput file) {
 
 void baseFile::WriteHtmlEnd(ReportOutput file) { WriteText(file, "</body>\n</html>"); }
 
+ReportGraphs& NoReportGraphs() {
+  static ReportGraphs none;
+  return none;
+}
+
+ReportHelpCards& NoReportHelpCards() {
+  static ReportHelpCards none;
+  return none;
+}
+
+ReportTypesetting& NoReportTypesetting() {
+  static ReportTypesetting none;
+  return none;
+}
+
 int16_t baseFile::VDEntryFlagPlain() { return 0; }
 int16_t baseFile::VDEntryFlagFolder() { return 1; }
-void baseFile::FlushSessionListings() {}
+void ReportTypesetting::FlushSessionListings() {}

@@ -104,7 +104,9 @@ void commaFile::EndTable(ReportOutput file) {
   rowCell = 0;
 }
 
-void commaFile::WriteCaption(ReportOutput file, int, int, const char* text) { WriteCsvLine(file, text); }
+void commaFile::WriteCaption(ReportOutput file, int, int, const char* text) {
+  WriteCsvLine(file, text);
+}
 
 void commaFile::WriteHeaderCell(ReportOutput file, const char* text, int) {
   if (headerCells != 0) WriteText(file, ",");
@@ -117,7 +119,8 @@ void commaFile::WriteFooter(DomainStats*, ReportOutput) {
   inLogFilesBlock = 0;
 }
 
-void commaFile::WriteLabelValue(ReportOutput file, const char* label, const char* value, int32_t, int) {
+void commaFile::WriteLabelValue(ReportOutput file, const char* label, const char* value, int32_t,
+                                int) {
   // Label and value in fields of their own, as the tables' cells.
   std::string line = CsvField(label);
   if (value) line.append(",").append(CsvField(value));
@@ -164,7 +167,9 @@ void commaFile::WriteCsvLine(ReportOutput file, const char* text) {
   WriteText(file, "\n");
 }
 
-void commaFile::WriteHeadTextCell(ReportOutput file, const char* text, int) { WriteCsvCell(file, text); }
+void commaFile::WriteHeadTextCell(ReportOutput file, const char* text, int) {
+  WriteCsvCell(file, text);
+}
 void commaFile::WriteTextCell(ReportOutput file, int, int32_t, const char* text) {
   WriteCsvCell(file, text);
 }
@@ -190,7 +195,8 @@ void commaFile::WriteRightTextCell(ReportOutput file, int, int32_t, const char* 
   WriteCsvCell(file, text);
 }
 
-void commaFile::WriteNumberedLink(ReportOutput file, int number, const char* link, const char* text) {
+void commaFile::WriteNumberedLink(ReportOutput file, int number, const char* link,
+                                  const char* text) {
   (void)link;
   char entry[64];
   if (number == 1 || !numberedOpen) {

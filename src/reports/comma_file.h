@@ -44,7 +44,8 @@ class commaFile : public baseFile {
 
   // Closes an open numbered-link cell before anything else is written.
   int WriteText(ReportOutput file, const char* text) override;
-  void CloseReportFile(DomainStats* domain, ReportOutput file, const char* path, int logCount) override;
+  void CloseReportFile(DomainStats* domain, ReportOutput file, const char* path,
+                       int logCount) override;
   void EndRow(ReportOutput file) override;
   void EndTable(ReportOutput file) override;
   void WriteCaption(ReportOutput file, int columns, int number, const char* text) override;
@@ -63,7 +64,8 @@ class commaFile : public baseFile {
   void WriteHeaderText(ReportOutput file, const char* text) override;
   void WriteNumberCell(ReportOutput file, int64_t number) override;
   void WriteRealCell(ReportOutput file, double value) override;
-  void WriteNumberedLink(ReportOutput file, int number, const char* link, const char* text) override;
+  void WriteNumberedLink(ReportOutput file, int number, const char* link,
+                         const char* text) override;
   void WriteLinkCell(ReportOutput file, int span, int32_t colour, const char* link,
                      const char* text) override;
   void WriteRightTextCell(ReportOutput file, int span, int32_t colour, const char* text) override;

@@ -2,9 +2,9 @@
 
 #include <strings.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
-#include <algorithm>
 #include <cstring>
 
 #include "common/numbers.h"
@@ -186,7 +186,8 @@ excelFile::~excelFile() = default;
 
 // ---- Records ----
 
-void excelFile::WriteRecord(ReportOutput file, uint16_t number, const uint8_t* body, size_t length) {
+void excelFile::WriteRecord(ReportOutput file, uint16_t number, const uint8_t* body,
+                            size_t length) {
   if (!file) return;
   uint8_t record[4 + 8 + 255 + 32];
   if (length > sizeof record - 4) return;
@@ -379,7 +380,8 @@ void excelFile::WriteLabelLink(ReportOutput file, const char* text, const char*,
   WriteLabel(file, text);
 }
 
-void excelFile::WriteLabelValue(ReportOutput file, const char* label, const char* value, int32_t, int) {
+void excelFile::WriteLabelValue(ReportOutput file, const char* label, const char* value, int32_t,
+                                int) {
   column = 0;
   RowStep();
   memcpy(cellAttributes, kPlain, 3);

@@ -70,7 +70,8 @@ class excelFile : public baseFile {
 
   int BeginDocument(const std::string& title, ReportOutput file) override;
   int IsReportEnabled(int id) override;
-  void CloseReportFile(DomainStats* domain, ReportOutput file, const char* path, int logCount) override;
+  void CloseReportFile(DomainStats* domain, ReportOutput file, const char* path,
+                       int logCount) override;
   void BeginRow(ReportOutput file, int32_t colour, int cells) override;
   void EndRow(ReportOutput file) override;
   void EndTable(ReportOutput file) override;

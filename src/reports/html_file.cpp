@@ -70,6 +70,8 @@ htmlFile::htmlFile() {
   outputExtension = GetOutputExtension(&gSettings);
   extension = outputExtension.c_str();
   sessionWriter = new CKHTMLSessionWriter(extension, this);
+  graphs = this;
+  helpCards = this;
 }
 
 htmlFile::~htmlFile() = default;
@@ -208,7 +210,8 @@ void htmlFile::WriteFrontPage(DomainStats* domain, ReportOutput file, const char
   TemplatePreScan(domain);
 }
 
-void htmlFile::CloseReportFile(DomainStats* domain, ReportOutput file, const char* path, int logCount) {
+void htmlFile::CloseReportFile(DomainStats* domain, ReportOutput file, const char* path,
+                               int logCount) {
   // The front page replaces the waiting page: empty the file first so that
   // no tail of the waiting page is left behind.
   if (FILE* f = file.file()) {
@@ -220,7 +223,8 @@ void htmlFile::CloseReportFile(DomainStats* domain, ReportOutput file, const cha
   CloseReportOutput(file);
 }
 
-void htmlFile::WriteReportPage(DomainStats* domain, ReportOutput file, const char* path, int logCount) {
+void htmlFile::WriteReportPage(DomainStats* domain, ReportOutput file, const char* path,
+                               int logCount) {
   WritePageImages(domain);
   if (gSettings.html_frames) {
     WriteFramePages(domain, file, path, logCount);

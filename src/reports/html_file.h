@@ -17,15 +17,18 @@
 // Side of the shadow images around framed graphs and tables.
 constexpr int kHtmlShadeSize = 24;
 
-class htmlFile : public baseFile {
+class htmlFile : public baseFile, public ReportGraphs, public ReportHelpCards {
  public:
   htmlFile();
   ~htmlFile() override;
 
   // ---- Page skeleton (html_file.cpp) ----
-  int Printf(ReportOutput file, const char* format, ...) override __attribute__((format(printf, 3, 4)));
-  void WriteFrontPage(DomainStats* domain, ReportOutput file, const char* path, int logCount) override;
-  void CloseReportFile(DomainStats* domain, ReportOutput file, const char* path, int logCount) override;
+  int Printf(ReportOutput file, const char* format, ...) override
+      __attribute__((format(printf, 3, 4)));
+  void WriteFrontPage(DomainStats* domain, ReportOutput file, const char* path,
+                      int logCount) override;
+  void CloseReportFile(DomainStats* domain, ReportOutput file, const char* path,
+                       int logCount) override;
   void WriteComment(ReportOutput file, const char* text) override;
   void WritePageHead(DomainStats* domain, ReportOutput file, const char* title) override;
   void WriteFooter(DomainStats* domain, ReportOutput file) override;
@@ -34,7 +37,8 @@ class htmlFile : public baseFile {
   void WriteRefreshMeta(ReportOutput file) override;
   void WritePageImages(DomainStats* domain) override;
   void WriteIconFiles(DomainStats* domain) override;
-  void WriteReportPage(DomainStats* domain, ReportOutput file, const char* path, int logCount) override;
+  void WriteReportPage(DomainStats* domain, ReportOutput file, const char* path,
+                       int logCount) override;
   void BeginGraphFrame(ReportOutput file) override;
   void EndGraphFrameFull(ReportOutput file) override;
   void EndGraphFrame(ReportOutput file, int width, int height) override;
@@ -44,7 +48,8 @@ class htmlFile : public baseFile {
   const char* GetSearchEngineLogo(const char* engine, char* out, size_t outSize) override;
 
   // ---- Help cards (help_cards_html.cpp) ----
-  void WriteHelpCardBlock(ReportOutput file, CKHelpCard* card, int tableWanted, int graphWanted) override;
+  void WriteHelpCardBlock(ReportOutput file, CKHelpCard* card, int tableWanted,
+                          int graphWanted) override;
   void StyledRunsToMarkup(const StyledRuns& runs, std::string& result) override;
 
   // ---- Tables, rows and cells (html_tables.cpp) ----
@@ -54,9 +59,10 @@ class htmlFile : public baseFile {
   void BeginTable(ReportOutput file, int width) override;
   void BeginTableSpacing(ReportOutput file, int width, int spacing) override;
   void EndTable(ReportOutput file) override;
-  void WriteIconCell(ReportOutput file, const char* text, const char* icon, const char* altText) override;
-  void WriteHelpImageLink(ReportOutput file, const char* image, const char* page, const char* anchor,
-                          const char* title, int left) override;
+  void WriteIconCell(ReportOutput file, const char* text, const char* icon,
+                     const char* altText) override;
+  void WriteHelpImageLink(ReportOutput file, const char* image, const char* page,
+                          const char* anchor, const char* title, int left) override;
   void BeginCentered(ReportOutput file) override;
   void EndCentered(ReportOutput file) override;
   void WriteCaption(ReportOutput file, int columns, int number, const char* text) override;
@@ -84,7 +90,8 @@ class htmlFile : public baseFile {
   void WriteHeaderText(ReportOutput file, const char* text) override;
   void WriteNumberCell(ReportOutput file, int64_t number) override;
   void WriteRealCell(ReportOutput file, double value) override;
-  void WriteNumberedLink(ReportOutput file, int number, const char* link, const char* text) override;
+  void WriteNumberedLink(ReportOutput file, int number, const char* link,
+                         const char* text) override;
   void WriteLinkCell(ReportOutput file, int span, int32_t colour, const char* link,
                      const char* text) override;
   void WriteRightTextCell(ReportOutput file, int span, int32_t colour, const char* text) override;
@@ -105,7 +112,8 @@ class htmlFile : public baseFile {
   // Operations of the HTML writer only.
   virtual void WriteFramePages(DomainStats* domain, ReportOutput frontFile, const char* path,
                                int logCount);
-  virtual void WriteContentsList(DomainStats* domain, ReportOutput file, int days, int width, int mode);
+  virtual void WriteContentsList(DomainStats* domain, ReportOutput file, int days, int width,
+                                 int mode);
   virtual void WriteCenterTag(ReportOutput file);
   // Puts the report list into every page of this run that holds the
   // quick-link marker, and makes the list page point at the front page.

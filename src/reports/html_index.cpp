@@ -5,20 +5,20 @@
 
 #include "common/checked_output.h"
 #include "common/paths.h"
-#include "graphics/graph_layout.h"
 #include "common/strings.h"
+#include "common/written_files.h"
+#include "engine/report_domain.h"
+#include "graphics/graph_layout.h"
 #include "reports/domain_record.h"
 #include "reports/html_escape.h"
 #include "reports/html_file.h"
 #include "reports/report_driver.h"
-#include "engine/report_domain.h"
 #include "reports/report_walker.h"
 #include "reports/templates.h"
 #include "settings/lang_strings.h"
 #include "settings/report_catalogue.h"
 #include "settings/report_definitions.h"
 #include "settings/settings_record.h"
-#include "common/written_files.h"
 
 namespace {
 

@@ -277,7 +277,8 @@ void htmlFile::WriteLinkCell(ReportOutput file, int span, int32_t colour, const 
   Write(file, out + "</td>\n");
 }
 
-void htmlFile::WriteNumberedLink(ReportOutput file, int number, const char* link, const char* text) {
+void htmlFile::WriteNumberedLink(ReportOutput file, int number, const char* link,
+                                 const char* text) {
   Printf(file, "%d.  ", number);
   std::string open = LinkOpen(link, "");
   if (open.empty()) open = "<a>";
@@ -300,7 +301,8 @@ void htmlFile::WriteBoldLine(ReportOutput file, const char* text) {
   Write(file, "<b>" + HtmlText(text) + "</b><br>\n");
 }
 
-void htmlFile::WriteIconCell(ReportOutput file, const char* text, const char* icon, const char* altText) {
+void htmlFile::WriteIconCell(ReportOutput file, const char* text, const char* icon,
+                             const char* altText) {
   WriteText(file, "\t<TD colspan=1>\n");
   WriteText(file, "\t<table width=100% cellspacing=0 cellpadding=0><tr>\n");
   Printf(file,

@@ -65,6 +65,9 @@ PDFReportWriter::PDFReportWriter(PDFSettings s)
   extension = "pdf";
   ResetPdfTable();
   sessionWriter = new CKPDFSessionWriter(extension, this, PDFTableStyle::FromSettings(s));
+  graphs = this;
+  helpCards = this;
+  typesetting = this;
 }
 
 // PDFDocument's destructor closes a document left open; baseFile's deletes the
@@ -119,7 +122,8 @@ void PDFReportWriter::WritePageHead(DomainStats*, ReportOutput, const char*) {}
 void PDFReportWriter::BeginGraphFrame(ReportOutput) {}
 void PDFReportWriter::EndGraphFrameFull(ReportOutput) {}
 void PDFReportWriter::EndGraphFrame(ReportOutput, int, int) {}
-void PDFReportWriter::WriteGraphImage(DomainStats*, ReportOutput, const char*, const char*, int, int) {}
+void PDFReportWriter::WriteGraphImage(DomainStats*, ReportOutput, const char*, const char*, int,
+                                      int) {}
 void PDFReportWriter::WriteFooter(DomainStats*, ReportOutput) {}
 void PDFReportWriter::WriteQuickLinkMenu(ReportOutput, const char*, const char*, int) {}
 void PDFReportWriter::BeginSpacedTable(ReportOutput, int, int) {}
@@ -148,7 +152,8 @@ void PDFReportWriter::WriteHelpCardBlock(ReportOutput, CKHelpCard* card, int tab
   PDFDocument::WriteTextSection(text, tableWanted, graphWanted);
 }
 
-void PDFReportWriter::WriteLabelValue(ReportOutput, const char* label, const char* value, int32_t, int) {
+void PDFReportWriter::WriteLabelValue(ReportOutput, const char* label, const char* value, int32_t,
+                                      int) {
   const std::string text = ConvertText(label);
   const std::string shown = value ? value : "";
   PDFDocument::AddLabelValueLine(text, value ? &shown : nullptr);
@@ -171,7 +176,9 @@ void PDFReportWriter::WriteLineBreaks(ReportOutput, int count) {
 
 // Text variants are table cells in the PDF.
 void PDFReportWriter::WriteBoldLine(ReportOutput file, const char* text) { WriteText(file, text); }
-void PDFReportWriter::WriteHeaderText(ReportOutput file, const char* text) { WriteText(file, text); }
+void PDFReportWriter::WriteHeaderText(ReportOutput file, const char* text) {
+  WriteText(file, text);
+}
 
 int PDFReportWriter::WritesSingleFile() { return 1; }
 
@@ -278,7 +285,8 @@ void PDFReportWriter::WriteLogFilesLine(ReportOutput file, int logCount, const c
   documentTitle = joined;
 }
 
-void PDFReportWriter::WriteReportPage(DomainStats* d, ReportOutput file, const char* path, int logCount) {
+void PDFReportWriter::WriteReportPage(DomainStats* d, ReportOutput file, const char* path,
+                                      int logCount) {
   if (!IsReportOn(kReportSummary)) return;
   baseFile::WriteReportPage(d, file, path, logCount);
   PDFDocument::AddPageTitleLines(gSettings.report_title);

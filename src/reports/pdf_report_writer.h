@@ -22,7 +22,11 @@
 
 class CKPDFSessionWriter;
 
-class PDFReportWriter : public baseFile, private PDFDocument {
+class PDFReportWriter : public baseFile,
+                        public ReportGraphs,
+                        public ReportHelpCards,
+                        public ReportTypesetting,
+                        private PDFDocument {
  public:
   explicit PDFReportWriter(PDFSettings settings);
   ~PDFReportWriter() override;
@@ -31,13 +35,15 @@ class PDFReportWriter : public baseFile, private PDFDocument {
   int BeginDocument(const std::string& title, ReportOutput file) override;
   void AddOutlineText(const std::string& text, int level, int flag) override;
   std::string ConvertText(const char* text) override;
-  void CloseReportFile(DomainStats* domain, ReportOutput file, const char* path, int logCount) override;
+  void CloseReportFile(DomainStats* domain, ReportOutput file, const char* path,
+                       int logCount) override;
   int HasHelpCards() override;
   void StyledRunsToMarkup(const StyledRuns& runs, std::string& result) override;
   void WriteIconFiles(DomainStats* domain) override;
   void BeginCentered(ReportOutput file) override;
   void EndCentered(ReportOutput file) override;
-  void WriteHelpCardBlock(ReportOutput file, CKHelpCard* card, int tableWanted, int graphWanted) override;
+  void WriteHelpCardBlock(ReportOutput file, CKHelpCard* card, int tableWanted,
+                          int graphWanted) override;
   void WriteCaption(ReportOutput file, int columns, int number, const char* text) override;
   void WritePageHead(DomainStats* domain, ReportOutput file, const char* title) override;
   void BeginGraphFrame(ReportOutput file) override;
@@ -53,7 +59,8 @@ class PDFReportWriter : public baseFile, private PDFDocument {
                        int fontSize) override;
   void WriteLayoutTitle(ReportOutput file, const char* title, int32_t colour) override;
   void WriteLayoutSubtitle(ReportOutput file, const char* text) override;
-  void WriteReportPage(DomainStats* domain, ReportOutput file, const char* path, int logCount) override;
+  void WriteReportPage(DomainStats* domain, ReportOutput file, const char* path,
+                       int logCount) override;
   void WriteLogFilesLine(ReportOutput file, int logCount, const char* name) override;
   int DrawReportGraphHook(DomainStats* domain, StatList* list, int id, uint32_t kind,
                           const char* fileName, const char* keyLabel, const char* title,
@@ -73,18 +80,20 @@ class PDFReportWriter : public baseFile, private PDFDocument {
   void BeginRow(ReportOutput file, int32_t colour, int cells) override;
   void EndRow(ReportOutput file) override;
   void BeginTable(ReportOutput file, int width) override;
-  void WriteIconCell(ReportOutput file, const char* text, const char* icon, const char* altText) override;
+  void WriteIconCell(ReportOutput file, const char* text, const char* icon,
+                     const char* altText) override;
   void WriteHeadTextCell(ReportOutput file, const char* text, int columns) override;
   void WriteHeaderCell(ReportOutput file, const char* text, int columns) override;
   void WriteHeaderCellPair(ReportOutput file, const char* text1, const char* text2) override;
   void WriteMeanPathsTable(DomainStats* domain, ReportOutput file, int rowLimit) override;
-  void WriteReportTable(DomainStats* domain, StatList* list, ReportOutput file, const char* fileName,
-                        const char* title, const char* keyLabel, int16_t id, uint32_t kind,
-                        int startIndex, int n, int graphFlag) override;
+  void WriteReportTable(DomainStats* domain, StatList* list, ReportOutput file,
+                        const char* fileName, const char* title, const char* keyLabel, int16_t id,
+                        uint32_t kind, int startIndex, int n, int graphFlag) override;
   void WriteTextCell(ReportOutput file, int span, int32_t colour, const char* text) override;
   void WriteNumberCell(ReportOutput file, int64_t number) override;
   void WriteRealCell(ReportOutput file, double value) override;
-  void WriteNumberedLink(ReportOutput file, int number, const char* link, const char* text) override;
+  void WriteNumberedLink(ReportOutput file, int number, const char* link,
+                         const char* text) override;
   void WriteLinkCell(ReportOutput file, int span, int32_t colour, const char* link,
                      const char* text) override;
   void WriteInternalLinkCell(ReportOutput file, int span, int32_t colour, const char* link,

@@ -239,7 +239,8 @@ void PDFReportWriter::WriteNumberedLink(ReportOutput, int, const char* link, con
   }
 }
 
-void PDFReportWriter::WriteLinkCell(ReportOutput, int, int32_t, const char* link, const char* text) {
+void PDFReportWriter::WriteLinkCell(ReportOutput, int, int32_t, const char* link,
+                                    const char* text) {
   const std::string t = ShownLogText(text);
   if (LinksOn() && IsAbsoluteLink(link)) {
     PDFDocument::AddURILink(t, link);
@@ -261,8 +262,8 @@ void PDFReportWriter::WriteInternalLinkCell(ReportOutput, int, int32_t, const ch
 }
 
 // The anchor ("#n") names the table that WriteAnchorNumber marks.
-void PDFReportWriter::WriteAnchorLinkCell(ReportOutput file, int span, int32_t colour, const char* link,
-                                          const char* text) {
+void PDFReportWriter::WriteAnchorLinkCell(ReportOutput file, int span, int32_t colour,
+                                          const char* link, const char* text) {
   WriteInternalLinkCell(file, span, colour, link && *link ? link : text, text);
 }
 
@@ -281,7 +282,8 @@ void PDFReportWriter::WriteRightTextCell(ReportOutput, int, int32_t, const char*
   AddPdfTableCell(text ? text : "", kCellRight);
 }
 
-void PDFReportWriter::WriteRightValueText(ReportOutput file, int span, int32_t colour, const char* text) {
+void PDFReportWriter::WriteRightValueText(ReportOutput file, int span, int32_t colour,
+                                          const char* text) {
   WriteRightTextCell(file, span, colour, text);
 }
 

@@ -113,6 +113,37 @@ std::string DomainReportPath(DomainStats* d, std::string* folderOut) {
   return std::string(folder) + (overridden ? "/" : "") + name;
 }
 
+namespace {
+
+// The report file of a domain, its folder made; false (the failure told)
+// for a path too long to hold.
+bool MakeReportFilePath(DomainStats* d, char* path, size_t size) {
+  if (IsMultiDomainRun()) {
+    std::string folder;
+    const std::string joined = DomainReportPath(d, &folder);
+    MakeDirs(folder.c_str());
+    if (joined.size() >= size) {
+      // Never cut a path: the page would land somewhere else.
+      const char* reason = strerror(ENAMETOOLONG);
+      ReportFailure(kExitOutput, "cannot write report file", joined.c_str(), reason);
+      return false;
+    }
+    snprintf(path, size, "%s", joined.c_str());
+  } else if (strchr(gSettings.out, '{')) {
+    char folder[kReportPathSize];
+    char expanded[kReportPathSize];
+    PathDirPart(gSettings.out, folder);
+    ExpandPathTokens(folder, expanded, sizeof expanded);
+    MakeDirs(expanded);
+    snprintf(path, size, "%s%s", expanded, PathFileName(gSettings.out));
+  } else {
+    snprintf(path, size, "%s", gSettings.out);
+  }
+  return true;
+}
+
+}  // namespace
+
 int baseFile::WriteDomains(int16_t value, int logCount) {
   ResetTableCounters();
   ResetDayMonthNames();
@@ -161,27 +192,7 @@ int baseFile::WriteDomains(int16_t value, int logCount) {
     }
 
     char path[kReportPathSize];
-    if (IsMultiDomainRun()) {
-      std::string folder;
-      const std::string joined = DomainReportPath(d, &folder);
-      MakeDirs(folder.c_str());
-      if (joined.size() >= sizeof path) {
-        // Never cut a path: the page would land somewhere else.
-        const char* reason = strerror(ENAMETOOLONG);
-        ReportFailure(kExitOutput, "cannot write report file", joined.c_str(), reason);
-        continue;
-      }
-      snprintf(path, sizeof path, "%s", joined.c_str());
-    } else if (strchr(gSettings.out, '{')) {
-      char folder[kReportPathSize];
-      char expanded[kReportPathSize];
-      PathDirPart(gSettings.out, folder);
-      ExpandPathTokens(folder, expanded, sizeof expanded);
-      MakeDirs(expanded);
-      snprintf(path, sizeof path, "%s%s", expanded, PathFileName(gSettings.out));
-    } else {
-      snprintf(path, sizeof path, "%s", gSettings.out);
-    }
+    if (!MakeReportFilePath(d, path, sizeof path)) continue;
 
     FILE* file = OpenOutputFile(path, outputType == kFormatExcel ? "wb" : "w");
     CurrentReportFile = file;

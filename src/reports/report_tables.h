@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <string>
+
 #include "reports/report_output.h"
 
 // A table holds at most 16 codes, 'indx' first, ended by 0.

@@ -214,6 +214,7 @@ rtfFile::rtfFile() {
   extension = ".rtf";
   linkCount = 0;
   sessionWriter = new CKRTFSessionWriter(extension, this);
+  graphs = this;
 }
 
 rtfFile::~rtfFile() = default;
@@ -280,8 +281,8 @@ void rtfFile::WriteLabelLink(ReportOutput file, const char* text, const char*, i
   Write(file, "{\\fs17\\b " + RtfText(text) + " \\par }\n");
 }
 
-void rtfFile::WriteLabelValue(ReportOutput file, const char* label, const char* value, int32_t colour,
-                              int) {
+void rtfFile::WriteLabelValue(ReportOutput file, const char* label, const char* value,
+                              int32_t colour, int) {
   BeginRow(file, colour, 0);
   const std::string index = Num(ClosestRtfColor(colour));
   char edge[32];
@@ -321,7 +322,9 @@ void rtfFile::WriteRawCell(ReportOutput file, const std::string& rtf) {
   EndCell(file);
 }
 
-void rtfFile::WriteCellText(ReportOutput file, const char* text) { WriteRawCell(file, RtfText(text)); }
+void rtfFile::WriteCellText(ReportOutput file, const char* text) {
+  WriteRawCell(file, RtfText(text));
+}
 
 void rtfFile::WriteTextCell(ReportOutput file, int, int32_t, const char* text) {
   WriteCellText(file, text);
@@ -367,7 +370,8 @@ void rtfFile::WriteNumberedLink(ReportOutput file, int number, const char*, cons
   Write(file, std::string("{") + Num(number) + ". \\uldb " + RtfText(text) + " }");
 }
 
-void rtfFile::WriteNumberedLinkAlt(ReportOutput file, int number, const char* link, const char* text) {
+void rtfFile::WriteNumberedLinkAlt(ReportOutput file, int number, const char* link,
+                                   const char* text) {
   Write(file, linkCount ? " \\par " : "{");
   const std::string target = FieldTarget(link);
   if (target.empty())

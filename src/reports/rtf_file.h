@@ -26,12 +26,13 @@ int32_t RtfColorEntry(int index);
 // comment that the joining looks for.
 const std::string& RtfDocumentHead();
 
-class rtfFile : public baseFile {
+class rtfFile : public baseFile, public ReportGraphs {
  public:
   rtfFile();
   ~rtfFile() override;
 
-  void CloseReportFile(DomainStats* domain, ReportOutput file, const char* path, int logCount) override;
+  void CloseReportFile(DomainStats* domain, ReportOutput file, const char* path,
+                       int logCount) override;
   void WriteComment(ReportOutput file, const char* text) override;
   void BeginRow(ReportOutput file, int32_t colour, int cells) override;
   void EndRow(ReportOutput file) override;
@@ -63,8 +64,10 @@ class rtfFile : public baseFile {
                              const char* text) override;
   void WriteAnchorLinkCell(ReportOutput file, int span, int32_t colour, const char* link,
                            const char* text) override;
-  void WriteNumberedLink(ReportOutput file, int number, const char* link, const char* text) override;
-  void WriteNumberedLinkAlt(ReportOutput file, int number, const char* link, const char* text) override;
+  void WriteNumberedLink(ReportOutput file, int number, const char* link,
+                         const char* text) override;
+  void WriteNumberedLinkAlt(ReportOutput file, int number, const char* link,
+                            const char* text) override;
   void WriteLinkCell(ReportOutput file, int span, int32_t colour, const char* link,
                      const char* text) override;
 

@@ -109,7 +109,7 @@ void baseFile::WriteSearchEnginesTables(DomainStats* d, ReportOutput file, StatL
     WriteAnchorName(file, SearchEngineAnchor(GetStatEntry(engines, i)).c_str());
     WriteSearchTermsTable(d, file, engines, i, rowLimit, TermOrder(sortKey));
     WriteLineBreaks(file, 2);
-    EndTableBlock();
+    typesetting->EndTableBlock();
   }
 }
 

@@ -3,8 +3,8 @@
 // the settings are our own markup and go out as they are.
 #pragma once
 
-#include "reports/session_writer.h"
 #include "reports/report_output.h"
+#include "reports/session_writer.h"
 
 class CKHTMLSessionWriter : public CKSessionWriter {
  public:
@@ -25,5 +25,4 @@ class CKHTMLSessionWriter : public CKSessionWriter {
   void WriteComment(ReportOutput file, const char* text) override;
   void WriteListingPageHead(DomainStats* domain, ReportOutput file, const char* title) override;
   void WriteListingPageEnd(DomainStats* domain, ReportOutput file) override;
-
 };

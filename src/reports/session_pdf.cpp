@@ -122,8 +122,9 @@ void CKPDFSessionWriter::WriteSessionLine(ReportOutput, int number, const char* 
   AddSessionLine(line, DataSize(), kCodeSessionLine, kStyleRegular);
 }
 
-void CKPDFSessionWriter::WriteListingHead(ReportOutput, const char* visitor, const char* averageLength,
-                                          const char* browser, const char* os) {
+void CKPDFSessionWriter::WriteListingHead(ReportOutput, const char* visitor,
+                                          const char* averageLength, const char* browser,
+                                          const char* os) {
   const std::string who = Shown(visitor);
   StartSessionBlock(who);
   AddSessionHeading(L(430) + " " + who + ", " + L(431) + " " + Shown(averageLength));

@@ -8,10 +8,10 @@
 #include <set>
 #include <string>
 
-#include "settings/pdf_records.h"
 #include "pdf/pdf_text_block.h"
-#include "reports/session_writer.h"
 #include "reports/report_output.h"
+#include "reports/session_writer.h"
+#include "settings/pdf_records.h"
 
 class CKPDFSessionWriter : public CKSessionWriter {
  public:

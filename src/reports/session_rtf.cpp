@@ -61,7 +61,8 @@ void CKRTFSessionWriter::WriteSessionLength(ReportOutput file, const char* text)
   WriteRaw(file, "\n{\\fs16\\b Estimated Session length " + RtfText(text) + " } \\par \n");
 }
 
-void CKRTFSessionWriter::WriteSessionHead(ReportOutput file, int32_t, int number, const char* date) {
+void CKRTFSessionWriter::WriteSessionHead(ReportOutput file, int32_t, int number,
+                                          const char* date) {
   WriteRaw(file, " \\par {\\fs16\\b Session #" + std::to_string(number) + " " + RtfText(date) +
                      " } \\par \n");
 }

@@ -2,8 +2,8 @@
 // the reports' own, so the writer's close joins it into the report.
 #pragma once
 
-#include "reports/session_writer.h"
 #include "reports/report_output.h"
+#include "reports/session_writer.h"
 
 class CKRTFSessionWriter : public CKSessionWriter {
  public:

@@ -230,34 +230,10 @@ void CKSessionWriter::WriteListing(DomainStats* d, const StatEntry* e, ReportOut
         lastStart = lastEventTime = value;
         break;
       case kEventBytes:
-        if (hiddenSessions == 0) {
-          if (hidden != 0) WriteOmittedPages(file, hidden);
-          // The session's end holds its last hit, page or not; a record
-          // without one ends at its last page.
-          int32_t last = lastEventTime;
-          if (i + 1 < count && SessionRecCode(rec, i + 1) == kEventSessionEnd &&
-              SessionRecValue(rec, i + 1) >= lastStart)
-            last = SessionRecValue(rec, i + 1);
-          int32_t length = last ? AddClamped32(last, int64_t{30} - lastStart) : 30;
-          if (previousCode == kEventSessionStart && length < 0) {
-            WriteNoteText(file, Lang(454));
-          } else if (length < 1) {
-            char note[96];
-            snprintf(note, sizeof note, "Duration < 0 = %ld, (%08lx)", static_cast<long>(length),
-                     static_cast<unsigned long>(static_cast<uint32_t>(length)));
-            WriteComment(file, note);
-          } else {
-            WriteSessionLength(file, Clock(length).c_str());
-          }
-          WriteSummarySize(file, Lang(441), static_cast<uint32_t>(value) - bytesBefore);
-          if (sessionDownloads) {
-            std::string text = std::to_string(sessionDownloads) + " (" +
-                               Bytes(sessionDownloadBytes) + ")";
-            WriteDetailText(file, Lang(443), text.c_str());
-            sessionDownloads = 0;
-            sessionDownloadBytes = 0;
-          }
-        }
+        if (hiddenSessions == 0)
+          WriteSessionSummary(file, rec, i, lastStart, lastEventTime, hidden,
+                              previousCode == kEventSessionStart,
+                              static_cast<uint32_t>(value) - bytesBefore);
         bytesBefore = static_cast<uint32_t>(value);
         pageNumber = 0;
         break;
@@ -295,6 +271,45 @@ void CKSessionWriter::WriteListing(DomainStats* d, const StatEntry* e, ReportOut
     previousCode = code;
   }
 
+  WriteListingTotals(file, e, days, hiddenSessions);
+  WriteListingPageEnd(d, file);
+  if (!KeepsFileOpen()) CloseOutputFile(file.file());
+}
+
+// The end of a listed session: the pages left out, its length, its bytes
+// and downloads. The session's end holds its last hit, page or not; a record
+// without one ends at its last page.
+void CKSessionWriter::WriteSessionSummary(ReportOutput file, const SessionRec* rec, int32_t at,
+                                          int32_t lastStart, int32_t lastEventTime, int32_t hidden,
+                                          bool rightAfterStart, uint32_t sessionBytes) {
+  if (hidden != 0) WriteOmittedPages(file, hidden);
+  int32_t last = lastEventTime;
+  if (at + 1 < SessionRecCount(rec) && SessionRecCode(rec, at + 1) == kEventSessionEnd &&
+      SessionRecValue(rec, at + 1) >= lastStart)
+    last = SessionRecValue(rec, at + 1);
+  int32_t length = last ? AddClamped32(last, int64_t{30} - lastStart) : 30;
+  if (rightAfterStart && length < 0) {
+    WriteNoteText(file, Lang(454));
+  } else if (length < 1) {
+    char note[96];
+    snprintf(note, sizeof note, "Duration < 0 = %ld, (%08lx)", static_cast<long>(length),
+             static_cast<unsigned long>(static_cast<uint32_t>(length)));
+    WriteComment(file, note);
+  } else {
+    WriteSessionLength(file, Clock(length).c_str());
+  }
+  WriteSummarySize(file, Lang(441), sessionBytes);
+  if (sessionDownloads) {
+    std::string text = std::to_string(sessionDownloads) + " (" + Bytes(sessionDownloadBytes) + ")";
+    WriteDetailText(file, Lang(443), text.c_str());
+    sessionDownloads = 0;
+    sessionDownloadBytes = 0;
+  }
+}
+
+// The visitor's totals under the sessions.
+void CKSessionWriter::WriteListingTotals(ReportOutput file, const StatEntry* e, int days,
+                                         int hiddenSessions) {
   if (hiddenSessions) WriteOmittedSessions(file, hiddenSessions);
   if (days) {
     WriteVisitorTotals(file, e->bytes, e->bytesIn, days, hiddenSessions);
@@ -311,8 +326,6 @@ void CKSessionWriter::WriteListing(DomainStats* d, const StatEntry* e, ReportOut
         std::to_string(listingDownloads) + " (" + Bytes(listingDownloadBytes) + ")";
     WriteDetailText(file, Lang(444), text.c_str());
   }
-  WriteListingPageEnd(d, file);
-  if (!KeepsFileOpen()) CloseOutputFile(file.file());
 }
 
 const char* CKSessionWriter::NameByHash(StatList* list, uint32_t hash, const StatEntry** entry,
@@ -331,8 +344,8 @@ const char* CKSessionWriter::NameByHash(StatList* list, uint32_t hash, const Sta
 
 CKSessionWriter* CKSessionWriter::NewListingWriter() const { return nullptr; }
 
-void CKSessionWriter::WriteStreamEvent(ReportOutput file, DomainStats* d, int32_t code, int pageNumber,
-                                       int32_t time, const char* baseUrl) {
+void CKSessionWriter::WriteStreamEvent(ReportOutput file, DomainStats* d, int32_t code,
+                                       int pageNumber, int32_t time, const char* baseUrl) {
   if (code == 0) return;
   const StatEntry* entry = nullptr;
   uint32_t bytes = 0;

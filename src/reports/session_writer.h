@@ -11,12 +11,14 @@
 #include <cstdint>
 #include <cstdio>
 #include <string>
+
 #include "reports/report_output.h"
 
 class baseFile;
 struct DomainStats;
 struct StatEntry;
 struct StatList;
+struct SessionRec;
 
 constexpr size_t kSessionLinkSize = 10240;
 constexpr size_t kSessionPrintfSize = 16384;
@@ -36,11 +38,12 @@ class CKSessionWriter {
   // first) and opens the listing beside the report; 1 when opened.
   virtual int OpenSessionFile(DomainStats* domain, FILE** file, char* name, size_t nameSize,
                               int32_t index);
-  virtual void WriteSessionLine(ReportOutput file, int number, const char* text, const char* baseUrl,
-                                const char* name, int index);
-  virtual void WriteStreamEvent(ReportOutput file, DomainStats* domain, int32_t code, int pageNumber,
-                                int32_t time, const char* baseUrl);
-  virtual void WritePlayerControlEvent(ReportOutput file, int pageNumber, int32_t time, int nameIndex);
+  virtual void WriteSessionLine(ReportOutput file, int number, const char* text,
+                                const char* baseUrl, const char* name, int index);
+  virtual void WriteStreamEvent(ReportOutput file, DomainStats* domain, int32_t code,
+                                int pageNumber, int32_t time, const char* baseUrl);
+  virtual void WritePlayerControlEvent(ReportOutput file, int pageNumber, int32_t time,
+                                       int nameIndex);
   // The listing of entry `index` of `list`. Returns `name` (now the listing
   // file's name) when the listing was written, nullptr when the entry has
   // no events or its file cannot be opened.
@@ -76,7 +79,8 @@ class CKSessionWriter {
   virtual int KeepsFileOpen();
   virtual void WriteListingPageHead(DomainStats* domain, ReportOutput file, const char* title);
   virtual void WriteListingPageEnd(DomainStats* domain, ReportOutput file);
-  virtual int Printf(ReportOutput file, const char* format, ...) __attribute__((format(printf, 3, 4)));
+  virtual int Printf(ReportOutput file, const char* format, ...)
+      __attribute__((format(printf, 3, 4)));
 
   int32_t currentCode = 0;
   int32_t linesWritten = 0;
@@ -96,6 +100,11 @@ class CKSessionWriter {
   // The listing of entry `e` into its opened file, which it closes.
   void WriteListing(DomainStats* domain, const StatEntry* e, ReportOutput file, const char* title,
                     const char* siteBase, const char* visitor, const char* browser, const char* os);
+  // Steps of WriteListing: a session's closing lines, the visitor's totals.
+  void WriteSessionSummary(ReportOutput file, const SessionRec* rec, int32_t at, int32_t lastStart,
+                           int32_t lastEventTime, int32_t hidden, bool rightAfterStart,
+                           uint32_t sessionBytes);
+  void WriteListingTotals(ReportOutput file, const StatEntry* e, int days, int hiddenSessions);
   // The name, entry and low 32 bits of the bytes of the hash's entry; the
   // writer of a pool thread leaves the list's current entry alone.
   const char* NameByHash(StatList* list, uint32_t hash, const StatEntry** entry, uint32_t* bytes);

@@ -105,8 +105,8 @@ void baseFile::EndBox(ReportOutput file) {
   EndLayoutTable(file);
 }
 
-void baseFile::WriteBandwidthBlock(ReportOutput file, const char* title, int64_t bytes, int fontSize,
-                                   double days, double seconds) {
+void baseFile::WriteBandwidthBlock(ReportOutput file, const char* title, int64_t bytes,
+                                   int fontSize, double days, double seconds) {
   RowWriter rows(this, file, fontSize);
   WriteLayoutSubtitle(file, title);
   const double b64 = static_cast<double>(bytes);

@@ -811,7 +811,8 @@ size_t ExpandTemplateText(DomainStats* d, ReportOutput file, const char* outputP
   return length;
 }
 
-size_t ExpandSummaryTemplate(DomainStats* d, ReportOutput file, const char* outputPath, int logCount) {
+size_t ExpandSummaryTemplate(DomainStats* d, ReportOutput file, const char* outputPath,
+                             int logCount) {
   std::string text;
   if (!LoadSummaryTemplate(d, text) || text.empty()) return 0;
   return ExpandTemplateText(d, file, outputPath, logCount, text);

@@ -4,9 +4,9 @@
 // characters and stray bytes shown.
 #include "reports/text_graph.h"
 
+#include <algorithm>
 #include <cctype>
 #include <cinttypes>
-#include <algorithm>
 #include <cstring>
 #include <string>
 #include <vector>

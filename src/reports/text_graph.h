@@ -1,8 +1,8 @@
 // The plain-text bar chart that HTML reports place in a NOSCRIPT block.
 #pragma once
 
-#include <cstdint>
 #include <cstddef>
+#include <cstdint>
 #include <cstdio>
 #include <string>
 

@@ -126,8 +126,8 @@ void baseFile::WriteBytesPercentCell(ReportOutput file, int64_t bytes, double pe
   WriteSplitCell(file, size, share);
 }
 
-void baseFile::WriteCountBytesCells(ReportOutput file, int64_t count, double countPercent, int64_t bytes,
-                                    double bytesPercent) {
+void baseFile::WriteCountBytesCells(ReportOutput file, int64_t count, double countPercent,
+                                    int64_t bytes, double bytesPercent) {
   WriteCountPercentCell(file, count, countPercent);
   WriteBytesPercentCell(file, bytes, bytesPercent);
 }
@@ -147,7 +147,9 @@ void baseFile::WriteBytesShareCell(ReportOutput file, int64_t bytes, int64_t tot
   WriteBytesPercentCell(file, bytes, ReportShare(bytes, total));
 }
 
-void baseFile::WriteHitsHeaderPair(ReportOutput file) { WriteHeaderCellPair(file, Lang(207), Lang(292)); }
+void baseFile::WriteHitsHeaderPair(ReportOutput file) {
+  WriteHeaderCellPair(file, Lang(207), Lang(292));
+}
 
 void baseFile::WriteBytesHeaderPair(ReportOutput file) {
   WriteHeaderCellPair(file, Lang(230), Lang(292));
@@ -170,4 +172,3 @@ void baseFile::WritePercentOfCell(ReportOutput file, double a, double b) {
   }
   WriteRightTextCell(file, 1, -1, text);
 }
-

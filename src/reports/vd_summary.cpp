@@ -48,7 +48,7 @@ void baseFile::WriteVirtualDomainTable(DomainStats* d, ReportOutput file, const 
     runBytes += r->bytes;
   }
 
-  if (gSettings.shadow) BeginGraphFrame(file);
+  if (gSettings.shadow) graphs->BeginGraphFrame(file);
   BeginTable(file, GetGraphWidth());
   BeginRow(file, Colour(1), 1);
   WriteCaption(file, columns, ReportDomainCount, title);
@@ -116,5 +116,5 @@ void baseFile::WriteVirtualDomainTable(DomainStats* d, ReportOutput file, const 
   EndRow(file);
 
   EndTable(file);
-  if (gSettings.shadow) EndGraphFrameFull(file);
+  if (gSettings.shadow) graphs->EndGraphFrameFull(file);
 }

@@ -2,6 +2,7 @@
 #include <unistd.h>
 
 #include <cstring>
+#include <memory>
 
 #include "common/checked_output.h"
 #include "engine/diagnostics.h"
@@ -170,3 +171,27 @@ TEST(ReportOutputTest, SinkGetsEachChunkAndIsNeverClosed) {
 }
 
 }  // namespace
+
+// A format does the optional jobs it writes and reaches the shared defaults,
+// which write nothing, for the others.
+TEST(ReportJobsTest, EachFormatDoesTheJobsItWrites) {
+  struct Case {
+    int format;
+    bool graphs, helpCards, typesetting;
+  };
+  const Case cases[] = {{kFormatHtml, true, true, false},   {kFormatHtmlFramed, true, true, false},
+                        {kFormatPdf, true, true, true},     {kFormatRtf, true, false, false},
+                        {kFormatExcel, false, false, false}, {kFormatComma, false, false, false}};
+  for (const Case& c : cases) {
+    std::unique_ptr<baseFile> w(NewReportWriter(c.format));
+    ASSERT_NE(w, nullptr) << c.format;
+    EXPECT_EQ(w->graphs, c.graphs ? dynamic_cast<ReportGraphs*>(w.get()) : &NoReportGraphs())
+        << c.format;
+    EXPECT_EQ(w->helpCards,
+              c.helpCards ? dynamic_cast<ReportHelpCards*>(w.get()) : &NoReportHelpCards())
+        << c.format;
+    EXPECT_EQ(w->typesetting,
+              c.typesetting ? dynamic_cast<ReportTypesetting*>(w.get()) : &NoReportTypesetting())
+        << c.format;
+  }
+}

@@ -27,7 +27,9 @@ class CellRecorder : public baseFile {
     Add("row:" + std::to_string(colour) + ":" + std::to_string(cells));
   }
   void EndRow(ReportOutput) override { Add("end"); }
-  void WriteCaption(ReportOutput, int, int, const char* text) override { Add("caption:" + S(text)); }
+  void WriteCaption(ReportOutput, int, int, const char* text) override {
+    Add("caption:" + S(text));
+  }
   void WriteRightTextCell(ReportOutput, int, int32_t colour, const char* text) override {
     Add("right:" + S(text) + (colour != -1 ? "@" + std::to_string(colour) : ""));
   }
@@ -36,7 +38,9 @@ class CellRecorder : public baseFile {
   }
   void WriteNumberCell(ReportOutput, int64_t n) override { Add("num:" + std::to_string(n)); }
   void WriteRealCell(ReportOutput, double v) override { Add("real:" + std::to_string(v)); }
-  void WriteTextCell(ReportOutput, int, int32_t, const char* text) override { Add("text:" + S(text)); }
+  void WriteTextCell(ReportOutput, int, int32_t, const char* text) override {
+    Add("text:" + S(text));
+  }
   void WriteLinkCell(ReportOutput, int, int32_t, const char* link, const char* text) override {
     Add("link:" + S(link) + ">" + S(text));
   }

@@ -18,8 +18,10 @@
 #include "settings/settings_record.h"
 #include "support/test_support.h"
 
-class RecordingWriter : public baseFile {
+class RecordingWriter : public baseFile, public ReportTypesetting {
  public:
+  RecordingWriter() { typesetting = this; }
+
   std::vector<std::string> calls;
   std::vector<int> reports;
   std::vector<std::string> headings;
@@ -61,8 +63,7 @@ class RecordingWriter : public baseFile {
     baseFile::CloseReportFile(d, file, path, logCount);
   }
   void WriteReportPage(DomainStats*, ReportOutput file, const char*, int logCount) override {
-    calls.push_back("page:" + std::to_string(logCount) +
-                    (file.file() ? ":file" : ":live"));
+    calls.push_back("page:" + std::to_string(logCount) + (file.file() ? ":file" : ":live"));
     WriteText(file, "page text");
   }
   int WriteReportVDList(int) override {
