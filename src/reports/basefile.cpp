@@ -177,7 +177,6 @@ void ReportTypesetting::SetTableFlag(int) {}
 void ReportPageFrame::IncludePartFiles(ReportOutput, const char*) {}
 void ReportTables::WriteBoxedText(ReportOutput, const char*) {}
 void ReportTables::WriteValueCell(ReportOutput, double) {}
-void baseFile::ClickStreamHook() {}
 
 // ---- Cells ----
 

@@ -154,9 +154,7 @@ class baseFile : public ReportPageFrame, public ReportTables, public ReportSumma
   virtual void WriteReportFile(DomainStats* domain, StatList* list, int id);
   // Returns the number of domains listed.
   virtual int WriteReportVDList(int value);
-  // A split run's index in the run's own format, after the HTML list pages;
   virtual int WriteAllReports(DomainStats* domain);
-  void ClickStreamHook();
   // The engine's search address up to its query parameter into `out`; null
   // and an empty text when no keyword matches.
   const char* GetSearchEngineQueryUrl(const char* engine, char* out, size_t outSize);

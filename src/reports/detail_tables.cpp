@@ -97,7 +97,6 @@ std::string CaptionText(const baseFile* writer, const char* text) {
 
 void baseFile::WriteClickStreamRow(DomainStats* d, ReportOutput file, uint32_t clientHash,
                                    int startIndex, int pageCount, int timesTaken, int rowNumber) {
-  ClickStreamHook();
   char base[1024];
   MakeHostLink(d, base, sizeof base);
   StatList* clients = GetDomainList(d, kListClient);

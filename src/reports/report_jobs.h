@@ -29,38 +29,44 @@ class ReportPageFrame {
  public:
   virtual ~ReportPageFrame() = default;
 
+  // The document and its files.
   virtual int BeginDocument(const std::string& title, ReportOutput file);
   virtual void WriteFrontPage(DomainStats* domain, ReportOutput file, const char* path,
                               int logCount);
-  virtual void CloseReportFile(DomainStats* domain, ReportOutput file, const char* path,
-                               int logCount);
-  virtual void WriteSectionHeading(ReportOutput file, const char* title);
-  virtual void WriteComment(ReportOutput file, const char* text);
-  virtual void WriteIconFiles(DomainStats* domain);
-  virtual void RemoveIconFiles(DomainStats* domain);
-  virtual void BeginCentered(ReportOutput file);
-  virtual void EndCentered(ReportOutput file);
-  virtual void WritePageHead(DomainStats* domain, ReportOutput file, const char* title);
-  virtual void WriteRunTimeLine(DomainStats* domain, ReportOutput file) = 0;
-  virtual void WriteFooter(DomainStats* domain, ReportOutput file);
-  virtual void WriteReportEnd(DomainStats* domain, ReportOutput file);
-  virtual void WriteTotalsComment(ReportOutput file, DomainStats* domain);
-  virtual void WriteFrameset(ReportOutput file, const char* listPage, const char* startPage);
-  virtual void WritePageImages(DomainStats* domain);
   virtual void WriteReportPage(DomainStats* domain, ReportOutput file, const char* path,
                                int logCount) = 0;
-  virtual void WriteLogFilesLine(ReportOutput file, int logCount, const char* name) = 0;
-  virtual void WriteRefreshMeta(ReportOutput file);
+  virtual void CloseReportFile(DomainStats* domain, ReportOutput file, const char* path,
+                               int logCount);
+  virtual void IncludePartFiles(ReportOutput file, const char* reportPath);
+  virtual void WriteFrameset(ReportOutput file, const char* listPage, const char* startPage);
+  virtual void WritePageImages(DomainStats* domain);
+  virtual void WriteIconFiles(DomainStats* domain);
+  virtual void RemoveIconFiles(DomainStats* domain);
+  // A split run's index in the run's own format, after the HTML list pages;
   // nothing but for formats that need one. Returns 0 on failure.
   virtual int WriteDomainIndex() { return 1; }
-  virtual void IncludePartFiles(ReportOutput file, const char* reportPath);
+  virtual int WritesSingleFile();
+
+  // The parts of a page.
+  virtual void WritePageHead(DomainStats* domain, ReportOutput file, const char* title);
+  virtual void WriteRefreshMeta(ReportOutput file);
+  virtual void WriteTotalsComment(ReportOutput file, DomainStats* domain);
+  virtual void WriteReportEnd(DomainStats* domain, ReportOutput file);
   virtual void WriteReportIndexList(DomainStats* domain, ReportOutput file);
+  virtual void WriteRunTimeLine(DomainStats* domain, ReportOutput file) = 0;
+  virtual void WriteLogFilesLine(ReportOutput file, int logCount, const char* name) = 0;
+  virtual void WriteFooter(DomainStats* domain, ReportOutput file);
+
+  // Lines and marks between the tables.
+  virtual void WriteSectionHeading(ReportOutput file, const char* title);
+  virtual void WriteComment(ReportOutput file, const char* text);
+  virtual void WriteBoldLine(ReportOutput file, const char* text) = 0;
+  virtual void WriteHeaderText(ReportOutput file, const char* text);
   virtual void WriteLineBreaks(ReportOutput file, int count);
   virtual void WriteAnchorNumber(ReportOutput file, int number);
   virtual void WriteAnchorName(ReportOutput file, const char* text);
-  virtual void WriteBoldLine(ReportOutput file, const char* text) = 0;
-  virtual void WriteHeaderText(ReportOutput file, const char* text);
-  virtual int WritesSingleFile();
+  virtual void BeginCentered(ReportOutput file);
+  virtual void EndCentered(ReportOutput file);
 };
 
 // Tables: their frame, rows, header cells and data cells.
@@ -68,39 +74,44 @@ class ReportTables {
  public:
   virtual ~ReportTables() = default;
 
-  virtual void BeginRow(ReportOutput file, int32_t colour, int cells);
-  virtual void EndRow(ReportOutput file);
+  // The table and its rows.
   virtual void BeginTable(ReportOutput file, int width);
   virtual void BeginTableSpacing(ReportOutput file, int width, int spacing);
+  virtual void BeginTableData(int count, int flag);
   virtual void EndTable(ReportOutput file);
-  virtual void WriteIconCell(ReportOutput file, const char* text, const char* icon,
-                             const char* altText);
+  virtual void BeginRow(ReportOutput file, int32_t colour, int cells);
+  virtual void BeginRowCells();
+  virtual void EndRow(ReportOutput file);
+
+  // The caption and the header cells.
   virtual void WriteCaption(ReportOutput file, int columns, int number, const char* text);
-  virtual void WriteHeadTextCell(ReportOutput file, const char* text, int columns);
   virtual void WriteHeaderCell(ReportOutput file, const char* text, int columns) = 0;
+  virtual void WriteHeadTextCell(ReportOutput file, const char* text, int columns);
   virtual void WriteHeaderCellPair(ReportOutput file, const char* text1, const char* text2);
-  virtual void WriteBoxedText(ReportOutput file, const char* text);
-  virtual void WriteValueCell(ReportOutput file, double value);
+
+  // The data cells.
   virtual void BeginLeftCell(ReportOutput file);
   virtual void BeginRightCell(ReportOutput file);
   virtual void EndCell(ReportOutput file);
-  virtual void BeginTableData(int count, int flag);
-  virtual void BeginRowCells();
   virtual void WriteTextCell(ReportOutput file, int span, int32_t colour, const char* text);
+  virtual void WriteRightTextCell(ReportOutput file, int span, int32_t colour, const char* text);
+  virtual void WriteRightValueText(ReportOutput file, int span, int32_t colour, const char* text);
+  virtual void WriteSplitCell(ReportOutput file, const char* text1, const char* text2);
   virtual void WriteNumberCell(ReportOutput file, int64_t number);
   virtual void WriteRealCell(ReportOutput file, double value);
-  virtual void WriteNumberedLink(ReportOutput file, int number, const char* link, const char* text);
-  virtual void WriteNumberedLinkAlt(ReportOutput file, int number, const char* link,
-                                    const char* text);
+  virtual void WriteValueCell(ReportOutput file, double value);
+  virtual void WriteBoxedText(ReportOutput file, const char* text);
   virtual void WriteLinkCell(ReportOutput file, int span, int32_t colour, const char* link,
                              const char* text);
   virtual void WriteInternalLinkCell(ReportOutput file, int span, int32_t colour, const char* link,
                                      const char* text);
   virtual void WriteAnchorLinkCell(ReportOutput file, int span, int32_t colour, const char* link,
                                    const char* text);
-  virtual void WriteRightTextCell(ReportOutput file, int span, int32_t colour, const char* text);
-  virtual void WriteRightValueText(ReportOutput file, int span, int32_t colour, const char* text);
-  virtual void WriteSplitCell(ReportOutput file, const char* text1, const char* text2);
+  virtual void WriteNumberedLink(ReportOutput file, int number, const char* link, const char* text);
+  virtual void WriteNumberedLinkAlt(ReportOutput file, int number, const char* link,
+                                    const char* text);
+  virtual void WriteIconCell(ReportOutput file, const char* text, const char* icon,
+                             const char* altText);
   // Logo markup of a search engine into `out` (bounded); null when unknown.
   virtual const char* GetSearchEngineLogo(const char* engine, char* out, size_t outSize);
 };
