@@ -129,6 +129,40 @@ TEST_F(ReportDriverTest, RunBuildsTheWriterOfTheFormat) {
   EXPECT_EQ(BuiltTypes, (std::vector<int>{0, 1, 3, 5, 9}));
 }
 
+// A live page is the page a report file gets: every format the live report
+// serves writes it whole to the sink, nothing rewound, flushed or closed.
+TEST_F(ReportDriverTest, LivePageIsThePageAFileGets) {
+  struct Text : ReportSink {
+    std::string text;
+    void Write(const char* data, size_t length) override { text.append(data, length); }
+  };
+  FixtureDomain busy("busy.com", 0);
+  busy->hits = 10;
+  busy->firstDay = 86400 * 3;
+  busy->lastDay = 86400 * 5 + 100;
+  DomainTable[0] = busy.get();
+  for (int format : {kFormatHtml, kFormatRtf, kFormatComma, kFormatExcel}) {
+    gSettings.reportformat = static_cast<uint8_t>(format);
+    std::string filed;
+    Text live;
+    // The page shows the clock: the two must be written within one second.
+    for (int attempt = 0; attempt < 3 && (filed.empty() || live.text != filed); ++attempt) {
+      FILE* file = tmpfile();
+      ASSERT_NE(file, nullptr);
+      std::unique_ptr<baseFile>(NewReportWriter(format))->WriteReportPage(busy.get(), file, nullptr, 1);
+      fflush(file);
+      filed.assign(static_cast<size_t>(ftell(file)), '\0');
+      rewind(file);
+      ASSERT_EQ(fread(filed.data(), 1, filed.size(), file), filed.size());
+      fclose(file);
+      live.text.clear();
+      std::unique_ptr<baseFile>(NewReportWriter(format))->WriteReportPage(busy.get(), &live, nullptr, 1);
+    }
+    EXPECT_FALSE(filed.empty()) << format;
+    EXPECT_EQ(live.text, filed) << format;
+  }
+}
+
 TEST_F(ReportDriverTest, LiveReportGoesToTheConnection) {
   int fds[2];
   ASSERT_EQ(pipe(fds), 0);
