@@ -66,9 +66,9 @@ int baseFile::FormatBounded(char* buffer, size_t size, const char* format, va_li
 
 // ---- Document and report walk ----
 
-int baseFile::BeginDocument(const std::string&, FILE*) { return 1; }
-void baseFile::AddOutlineText(const std::string&, int, int) {}
-std::string baseFile::ConvertText(const char* text) { return text ? text : ""; }
+int ReportPageFrame::BeginDocument(const std::string&, ReportOutput) { return 1; }
+void ReportTypesetting::AddOutlineText(const std::string&, int, int) {}
+std::string ReportTypesetting::ConvertText(const char* text) { return text ? text : ""; }
 
 const char* baseFile::GetColumnLayout(uint32_t tag) { return FindColumnLayout(tag); }
 
@@ -82,13 +82,13 @@ void baseFile::ResetTableCounters() {
 
 // ---- Raw text ----
 
-int baseFile::WriteText(FILE* file, const char* text) {
+int baseFile::WriteText(ReportOutput file, const char* text) {
   if (!file) return 0;
   WriteOutput(text ? text : "", file);
   return 1;
 }
 
-int baseFile::Printf(FILE* file, const char* format, ...) {
+int baseFile::Printf(ReportOutput file, const char* format, ...) {
   va_list args;
   va_start(args, format);
   FormatBounded(printfBuffer, sizeof printfBuffer, format, args);
@@ -97,7 +97,7 @@ int baseFile::Printf(FILE* file, const char* format, ...) {
   return WriteText(file, printfBuffer);
 }
 
-int baseFile::BufferPrintf(FILE* file, const char* format, ...) {
+int baseFile::BufferPrintf(ReportOutput file, const char* format, ...) {
   va_list args;
   va_start(args, format);
   FormatBounded(textBuffer, sizeof textBuffer, format, args);
@@ -107,134 +107,140 @@ int baseFile::BufferPrintf(FILE* file, const char* format, ...) {
 
 // ---- Pages, headings, tables ----
 
-void baseFile::WriteFrontPage(DomainStats* d, FILE* file, const char* path, int logCount) {
+void ReportPageFrame::WriteFrontPage(DomainStats* d, ReportOutput file, const char* path,
+                                     int logCount) {
   WriteReportPage(d, file, path, logCount);
 }
 
-void baseFile::CloseReportFile(DomainStats*, FILE* file, const char*, int) {
+void ReportPageFrame::CloseReportFile(DomainStats*, ReportOutput file, const char*, int) {
   CloseReportOutput(file);
 }
 
-void baseFile::WriteSectionHeading(FILE*, const char*) {}
-void baseFile::WriteComment(FILE*, const char*) {}
-void baseFile::BeginRow(FILE*, int32_t, int) {}
-void baseFile::EndRow(FILE*) {}
-void baseFile::BeginTable(FILE*, int) {}
-void baseFile::BeginTableSpacing(FILE*, int, int) {}
-void baseFile::EndTable(FILE*) {}
-void baseFile::WriteIconCell(FILE*, const char*, const char*, const char*) {}
-void baseFile::WriteHelpImageLink(FILE*, const char*, const char*, const char*, const char*, int) {}
-int baseFile::HasHelpCards() { return 0; }
-void baseFile::StyledRunsToMarkup(const StyledRuns&, std::string&) {}
-void baseFile::WriteIconFiles(DomainStats*) {}
-void baseFile::RemoveIconFiles(DomainStats*) {}
-void baseFile::BeginCentered(FILE*) {}
-void baseFile::EndCentered(FILE*) {}
-void baseFile::WriteHelpCardBlock(FILE*, CKHelpCard*, int, int) {}
-void baseFile::WriteCaption(FILE*, int, int, const char*) {}
-void baseFile::WriteHeadTextCell(FILE* file, const char* text, int columns) {
+void ReportPageFrame::WriteSectionHeading(ReportOutput, const char*) {}
+void ReportPageFrame::WriteComment(ReportOutput, const char*) {}
+void ReportTables::BeginRow(ReportOutput, int32_t, int) {}
+void ReportTables::EndRow(ReportOutput) {}
+void ReportTables::BeginTable(ReportOutput, int) {}
+void ReportTables::BeginTableSpacing(ReportOutput, int, int) {}
+void ReportTables::EndTable(ReportOutput) {}
+void ReportTables::WriteIconCell(ReportOutput, const char*, const char*, const char*) {}
+void ReportHelpCards::WriteHelpImageLink(ReportOutput, const char*, const char*, const char*,
+                                         const char*, int) {}
+int ReportHelpCards::HasHelpCards() { return 0; }
+void ReportHelpCards::StyledRunsToMarkup(const StyledRuns&, std::string&) {}
+void ReportPageFrame::WriteIconFiles(DomainStats*) {}
+void ReportPageFrame::RemoveIconFiles(DomainStats*) {}
+void ReportPageFrame::BeginCentered(ReportOutput) {}
+void ReportPageFrame::EndCentered(ReportOutput) {}
+void ReportHelpCards::WriteHelpCardBlock(ReportOutput, CKHelpCard*, int, int) {}
+void ReportTables::WriteCaption(ReportOutput, int, int, const char*) {}
+void ReportTables::WriteHeadTextCell(ReportOutput file, const char* text, int columns) {
   WriteHeaderCell(file, text, columns);
 }
-void baseFile::WriteHeaderCellPair(FILE* file, const char* text1, const char* text2) {
+void ReportTables::WriteHeaderCellPair(ReportOutput file, const char* text1, const char* text2) {
   WriteHeaderCell(file, text1, 1);
   WriteHeaderCell(file, text2, 1);
 }
 
 // ---- Page parts ----
 
-void baseFile::WritePageHead(DomainStats*, FILE*, const char*) {}
-void baseFile::BeginGraphFrame(FILE*) {}
-void baseFile::EndGraphFrameFull(FILE*) {}
-void baseFile::EndGraphFrame(FILE*, int, int) {}
-void baseFile::WriteGraphImage(DomainStats*, FILE*, const char*, const char*, int, int) {}
-void baseFile::WriteFooter(DomainStats*, FILE*) {}
-void baseFile::WriteReportEnd(DomainStats*, FILE*) {}
-void baseFile::WriteTotalsComment(FILE*, DomainStats*) {}
+void ReportPageFrame::WritePageHead(DomainStats*, ReportOutput, const char*) {}
+void ReportGraphs::BeginGraphFrame(ReportOutput) {}
+void ReportGraphs::EndGraphFrameFull(ReportOutput) {}
+void ReportGraphs::EndGraphFrame(ReportOutput, int, int) {}
+void ReportGraphs::WriteGraphImage(DomainStats*, ReportOutput, const char*, const char*, int,
+                                   int) {}
+void ReportPageFrame::WriteFooter(DomainStats*, ReportOutput) {}
+void ReportPageFrame::WriteReportEnd(DomainStats*, ReportOutput) {}
+void ReportPageFrame::WriteTotalsComment(ReportOutput, DomainStats*) {}
 
 // ---- Layout ----
 
-void baseFile::WriteLabelLink(FILE*, const char*, const char*, int) {}
-void baseFile::WriteLabelValue(FILE*, const char*, const char*, int32_t, int) {}
-void baseFile::WriteQuickLinkMenu(FILE*, const char*, const char*, int) {}
-void baseFile::BeginLayoutTable(FILE*, int, int) {}
-void baseFile::EndLayoutTable(FILE*) {}
-void baseFile::WriteLayoutTitle(FILE*, const char*, int32_t) {}
-void baseFile::WriteLayoutSubtitle(FILE*, const char*) {}
-void baseFile::BeginLayoutColumn(FILE*, int) {}
-void baseFile::EndLayoutRow(FILE*) {}
-void baseFile::BeginDataColumn(FILE*, int) {}
-void baseFile::EndDataColumn(FILE*) {}
-void baseFile::BeginSpacedTable(FILE*, int, int) {}
-void baseFile::WriteQuickLinkPlaceholder(DomainStats*, FILE*, const char*) {}
-void baseFile::EndQuickLinkLayout(FILE*) {}
-void baseFile::WriteFrameset(FILE*, const char*, const char*) {}
-void baseFile::WritePageImages(DomainStats*) {}
-void baseFile::WriteRefreshMeta(FILE*) {}
-void baseFile::SetTableFlag(int) {}
-void baseFile::IncludePartFiles(FILE*, const char*) {}
-void baseFile::WriteBoxedText(FILE*, const char*) {}
-void baseFile::WriteValueCell(FILE*, double) {}
-void baseFile::ClickStreamHook() {}
+void ReportSummaryLayout::WriteLabelLink(ReportOutput, const char*, const char*, int) {}
+void ReportSummaryLayout::WriteLabelValue(ReportOutput, const char*, const char*, int32_t, int) {}
+void ReportSummaryLayout::WriteQuickLinkMenu(ReportOutput, const char*, const char*, int) {}
+void ReportSummaryLayout::BeginLayoutTable(ReportOutput, int, int) {}
+void ReportSummaryLayout::EndLayoutTable(ReportOutput) {}
+void ReportSummaryLayout::WriteLayoutTitle(ReportOutput, const char*, int32_t) {}
+void ReportSummaryLayout::WriteLayoutSubtitle(ReportOutput, const char*) {}
+void ReportSummaryLayout::BeginLayoutColumn(ReportOutput, int) {}
+void ReportSummaryLayout::EndLayoutRow(ReportOutput) {}
+void ReportSummaryLayout::BeginDataColumn(ReportOutput, int) {}
+void ReportSummaryLayout::EndDataColumn(ReportOutput) {}
+void ReportSummaryLayout::BeginSpacedTable(ReportOutput, int, int) {}
+void ReportSummaryLayout::WriteQuickLinkPlaceholder(DomainStats*, ReportOutput, const char*) {}
+void ReportSummaryLayout::EndQuickLinkLayout(ReportOutput) {}
+void ReportPageFrame::WriteFrameset(ReportOutput, const char*, const char*) {}
+void ReportPageFrame::WritePageImages(DomainStats*) {}
+void ReportPageFrame::WriteRefreshMeta(ReportOutput) {}
+void ReportTypesetting::SetTableFlag(int) {}
+void ReportPageFrame::IncludePartFiles(ReportOutput, const char*) {}
+void ReportTables::WriteBoxedText(ReportOutput, const char*) {}
+void ReportTables::WriteValueCell(ReportOutput, double) {}
 
 // ---- Cells ----
 
-void baseFile::BeginLeftCell(FILE*) {}
-void baseFile::BeginRightCell(FILE*) {}
-void baseFile::EndCell(FILE*) {}
-void baseFile::BeginTableData(int, int) {}
-void baseFile::BeginRowCells() {}
-void baseFile::WriteReportIndexList(DomainStats*, FILE*) {}
-void baseFile::WriteTextCell(FILE*, int, int32_t, const char*) {}
-void baseFile::WriteLineBreaks(FILE*, int) {}
-void baseFile::WriteAnchorNumber(FILE*, int) {}
-void baseFile::WriteAnchorName(FILE*, const char*) {}
-void baseFile::WriteHeaderText(FILE*, const char*) {}
-void baseFile::WriteNumberCell(FILE*, int64_t) {}
-void baseFile::WriteRealCell(FILE*, double) {}
-void baseFile::WriteNumberedLink(FILE*, int, const char*, const char*) {}
-void baseFile::WriteNumberedLinkAlt(FILE* file, int number, const char* link, const char* text) {
+void ReportTables::BeginLeftCell(ReportOutput) {}
+void ReportTables::BeginRightCell(ReportOutput) {}
+void ReportTables::EndCell(ReportOutput) {}
+void ReportTables::BeginTableData(int, int) {}
+void ReportTables::BeginRowCells() {}
+void ReportPageFrame::WriteReportIndexList(DomainStats*, ReportOutput) {}
+void ReportTables::WriteTextCell(ReportOutput, int, int32_t, const char*) {}
+void ReportPageFrame::WriteLineBreaks(ReportOutput, int) {}
+void ReportPageFrame::WriteAnchorNumber(ReportOutput, int) {}
+void ReportPageFrame::WriteAnchorName(ReportOutput, const char*) {}
+void ReportPageFrame::WriteHeaderText(ReportOutput, const char*) {}
+void ReportTables::WriteNumberCell(ReportOutput, int64_t) {}
+void ReportTables::WriteRealCell(ReportOutput, double) {}
+void ReportTables::WriteNumberedLink(ReportOutput, int, const char*, const char*) {}
+void ReportTables::WriteNumberedLinkAlt(ReportOutput file, int number, const char* link,
+                                        const char* text) {
   WriteNumberedLink(file, number, link, text);
 }
-void baseFile::WriteLinkCell(FILE*, int, int32_t, const char*, const char*) {}
-void baseFile::WriteInternalLinkCell(FILE* file, int span, int32_t colour, const char* link,
-                                     const char* text) {
+void ReportTables::WriteLinkCell(ReportOutput, int, int32_t, const char*, const char*) {}
+void ReportTables::WriteInternalLinkCell(ReportOutput file, int span, int32_t colour,
+                                         const char* link, const char* text) {
   WriteLinkCell(file, span, colour, link, text);
 }
-void baseFile::WriteAnchorLinkCell(FILE* file, int span, int32_t colour, const char* link,
-                                   const char* text) {
+void ReportTables::WriteAnchorLinkCell(ReportOutput file, int span, int32_t colour,
+                                       const char* link, const char* text) {
   WriteLinkCell(file, span, colour, link, text);
 }
-void baseFile::WriteRightTextCell(FILE*, int, int32_t, const char*) {}
-void baseFile::WriteRightValueText(FILE* file, int span, int32_t colour, const char* text) {
+void ReportTables::WriteRightTextCell(ReportOutput, int, int32_t, const char*) {}
+void ReportTables::WriteRightValueText(ReportOutput file, int span, int32_t colour,
+                                       const char* text) {
   WriteRightTextCell(file, span, colour, text);
 }
-void baseFile::WriteSplitCell(FILE* file, const char* text1, const char* text2) {
+void ReportTables::WriteSplitCell(ReportOutput file, const char* text1, const char* text2) {
   WriteRightValueText(file, 1, -1, text1);
   WriteRightValueText(file, 1, -1, text2);
 }
 
 // ---- Format queries and PDF hooks ----
 
-int baseFile::WritesSingleFile() { return 0; }
-double baseFile::GetTextWidth(const std::string& text) { return static_cast<double>(text.size()); }
-void baseFile::AddCellRuns(const StyledRuns&, int) {}
-void baseFile::EndTableBlock() {}
-const char* baseFile::GetSearchEngineLogo(const char*, char*, size_t) { return nullptr; }
-void baseFile::SetReportStarted(int) {}
-void baseFile::SetTableOutlineOff(int) {}
+int ReportPageFrame::WritesSingleFile() { return 0; }
+double ReportTypesetting::GetTextWidth(const std::string& text) {
+  return static_cast<double>(text.size());
+}
+void ReportTypesetting::AddCellRuns(const StyledRuns&, int) {}
+void ReportTypesetting::EndTableBlock() {}
+const char* ReportTables::GetSearchEngineLogo(const char*, char*, size_t) { return nullptr; }
+void ReportTypesetting::SetReportStarted(int) {}
+void ReportTypesetting::SetTableOutlineOff(int) {}
 
 // ---- Virtual-domain index pages ----
 
-void baseFile::WriteVDListFrameset(FILE*) {}
+void baseFile::WriteVDListFrameset(ReportOutput) {}
 
-void baseFile::WriteHtmlStart(FILE* file, bool frameset) {
+void baseFile::WriteHtmlStart(ReportOutput file, bool frameset) {
   WriteText(file, frameset ? kHtmlFramesetDoctype : kHtmlDoctype);
   WriteText(file, "<html>\n<head>\n");
   WriteText(file, contentTypeLine);
   WriteText(file, "\n");
 }
 
-void baseFile::WriteVDListHead(FILE* file) {
+void baseFile::WriteVDListHead(ReportOutput file) {
   WriteHtmlStart(file);
   WriteText(file, "<title>");
   WriteText(file, "Domains");
@@ -248,7 +254,7 @@ void baseFile::WriteVDListHead(FILE* file) {
   BufferPrintf(file, "<font face=\"%s\"><ol>\n", gSettings.html_font);
 }
 
-void baseFile::WriteVDListEntry(FILE* file, int, const char* folder, const char* fileName,
+void baseFile::WriteVDListEntry(ReportOutput file, int, const char* folder, const char* fileName,
                                 DomainStats* d, int16_t flag) {
   const char* name = d ? ReportDomainName(d) : "";
   if (flag == 1)
@@ -259,19 +265,34 @@ void baseFile::WriteVDListEntry(FILE* file, int, const char* folder, const char*
                  folder ? folder : "", fileName ? fileName : "", name);
 }
 
-void baseFile::WriteVDListEnd(FILE* file) {
+void baseFile::WriteVDListEnd(ReportOutput file) {
   WriteText(file, "</ol>\n");
   WriteHtmlEnd(file);
 }
 
-void baseFile::WriteBodyTag(FILE* file) {
+void baseFile::WriteBodyTag(ReportOutput file) {
   BufferPrintf(file,
                "<body bgcolor=\"#%s\" text=\"#%s\" link=\"#%s\" vlink=\"#%s\" alink=\"#%s\">\n\n",
                backgroundColour, textColour, linkColour, visitedColour, activeColour);
 }
 
-void baseFile::WriteHtmlEnd(FILE* file) { WriteText(file, "</body>\n</html>"); }
+void baseFile::WriteHtmlEnd(ReportOutput file) { WriteText(file, "</body>\n</html>"); }
+
+ReportGraphs& NoReportGraphs() {
+  static ReportGraphs none;
+  return none;
+}
+
+ReportHelpCards& NoReportHelpCards() {
+  static ReportHelpCards none;
+  return none;
+}
+
+ReportTypesetting& NoReportTypesetting() {
+  static ReportTypesetting none;
+  return none;
+}
 
 int16_t baseFile::VDEntryFlagPlain() { return 0; }
 int16_t baseFile::VDEntryFlagFolder() { return 1; }
-void baseFile::FlushSessionListings() {}
+void ReportTypesetting::FlushSessionListings() {}

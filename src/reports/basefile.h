@@ -1,11 +1,12 @@
 // The abstract report writer. It holds the report logic that is the same in
 // every output format (the domain loop, the report order, report files and
 // bodies, tables, value cells, summary blocks) and reaches every output
-// primitive through the virtual operations below, which the formats override.
+// primitive through the jobs of report_jobs.h, which the formats implement;
+// the few virtual operations below are the steps of the walk that a format
+// (or a test) replaces whole.
 //
-// Output handles: every "file" argument is either an open FILE or
-// kLiveReportHandle, which stands for the live-report connection. Only
-// WriteOutput (report_driver.h) and the close/flush helpers look at it.
+// Output: every "file" argument is a ReportOutput (report_output.h), an open
+// report file or the live report's sink.
 #pragma once
 
 #include <cstdarg>
@@ -16,6 +17,8 @@
 #include <vector>
 
 #include "engine/statentry.h"  // StatFilter
+#include "reports/report_jobs.h"
+#include "reports/report_output.h"
 #include "settings/analysis_options.h"  // ReportFormat
 
 struct DomainStats;
@@ -31,11 +34,6 @@ inline constexpr char kHtmlDoctype[] =
     "<!DOCTYPE HTML PUBLIC \"-//W3C//DTD HTML 4.01 Transitional//EN\">\n";
 inline constexpr char kHtmlFramesetDoctype[] =
     "<!DOCTYPE HTML PUBLIC \"-//W3C//DTD HTML 4.01 Frameset//EN\">\n";
-
-// The pseudo handle of the live-report connection ("output handle 3").
-inline FILE* const kLiveReportHandle = reinterpret_cast<FILE*>(static_cast<uintptr_t>(3));
-
-using StyledRuns = std::vector<StyledTextRun>;
 
 // Totals mode of the table writers (read by the Excel writer): the totals
 // row is a SUM (1), the average row an AVERAGE (2) of the data rows.
@@ -56,7 +54,7 @@ constexpr size_t kReportPrintfBufferSize = 10240;
 // The empty text passed as the default title (BeginDocument).
 extern const std::string EmptyReportText;
 
-class baseFile {
+class baseFile : public ReportPageFrame, public ReportTables, public ReportSummaryLayout {
  public:
   baseFile();
   baseFile(const baseFile&) = delete;
@@ -64,228 +62,127 @@ class baseFile {
   virtual ~baseFile();
 
   // ---- Document and report walk ----
-  virtual int WriteDomains(int16_t value, int logCount);
-  virtual int BeginDocument(const std::string& title, FILE* file);
-  virtual void AddOutlineText(const std::string& text, int level, int flag);
-  virtual std::string ConvertText(const char* text);
+  int WriteDomains(int16_t value, int logCount);
   virtual int IsReportEnabled(int id);
-  virtual int WriteReport(StatList* list, int id);
-  virtual int WriteReportFiltered(StatList* list, int id, StatFilter filter);
-  virtual const char* GetColumnLayout(uint32_t tag);
-  virtual void ResetTableCounters();
+  int WriteReport(StatList* list, int id);
+  int WriteReportFiltered(StatList* list, int id, StatFilter filter);
+  const char* GetColumnLayout(uint32_t tag);
+  void ResetTableCounters();
 
   // ---- Raw text ----
-  virtual int WriteText(FILE* file, const char* text);
-  virtual int Printf(FILE* file, const char* format, ...) __attribute__((format(printf, 3, 4)));
-  virtual int BufferPrintf(FILE* file, const char* format, ...)
+  virtual int WriteText(ReportOutput file, const char* text);
+  virtual int Printf(ReportOutput file, const char* format, ...)
+      __attribute__((format(printf, 3, 4)));
+  int BufferPrintf(ReportOutput file, const char* format, ...)
       __attribute__((format(printf, 3, 4)));
 
-  // ---- Pages, headings, tables ----
-  virtual void WriteFrontPage(DomainStats* domain, FILE* file, const char* path, int logCount);
-  virtual void CloseReportFile(DomainStats* domain, FILE* file, const char* path, int logCount);
-  virtual void WriteSectionHeading(FILE* file, const char* title);
-  virtual void WriteComment(FILE* file, const char* text);
-  virtual void BeginRow(FILE* file, int32_t colour, int cells);
-  virtual void EndRow(FILE* file);
-  virtual void BeginTable(FILE* file, int width);
-  virtual void BeginTableSpacing(FILE* file, int width, int spacing);
-  virtual void EndTable(FILE* file);
-  virtual void WriteIconCell(FILE* file, const char* text, const char* icon, const char* altText);
-  virtual void WriteHelpImageLink(FILE* file, const char* image, const char* page,
-                                  const char* anchor, const char* title, int left);
-  virtual int HasHelpCards();
-  virtual void StyledRunsToMarkup(const StyledRuns& runs, std::string& result);
-  virtual void WriteIconFiles(DomainStats* domain);
-  virtual void RemoveIconFiles(DomainStats* domain);
-  virtual void BeginCentered(FILE* file);
-  virtual void EndCentered(FILE* file);
-  virtual void WriteHelpCardBlock(FILE* file, CKHelpCard* card, int tableWanted, int graphWanted);
-  virtual void WriteCaption(FILE* file, int columns, int number, const char* text);
-  virtual void WriteHeadTextCell(FILE* file, const char* text, int columns);
-  virtual void WriteHeaderCell(FILE* file, const char* text, int columns) = 0;
-  virtual void WriteHeaderCellPair(FILE* file, const char* text1, const char* text2);
-
   // ---- Value cells ----
-  virtual void WriteCostCell(FILE* file, int64_t bytes);
-  virtual void WriteAverageTimeCell(FILE* file, int64_t total, int64_t count);
-  virtual void WritePercentCell(FILE* file, double percent);
-  virtual void WriteCountPercentCell(FILE* file, int64_t count, double percent);
-  virtual void WriteByteSizeCell(FILE* file, int64_t bytes);
-  virtual void WriteBytesPercentCell(FILE* file, int64_t bytes, double percent);
-  virtual void WriteCountBytesCells(FILE* file, int64_t count, double countPercent, int64_t bytes,
-                                    double bytesPercent);
-  virtual void WriteCountBytesShareCells(FILE* file, int64_t count, int64_t countTotal,
-                                         int64_t bytes, int64_t bytesTotal);
-  virtual void WriteCountShareCell(FILE* file, int64_t count, int64_t total);
-  virtual void WriteBytesShareCell(FILE* file, int64_t bytes, int64_t total);
-  virtual void WriteHitsHeaderPair(FILE* file);
-  virtual void WriteBytesHeaderPair(FILE* file);
-  virtual void WritePercentOfCell(FILE* file, double a, double b);
+  void WriteCostCell(ReportOutput file, int64_t bytes);
+  void WriteAverageTimeCell(ReportOutput file, int64_t total, int64_t count);
+  void WritePercentCell(ReportOutput file, double percent);
+  virtual void WriteCountPercentCell(ReportOutput file, int64_t count, double percent);
+  void WriteByteSizeCell(ReportOutput file, int64_t bytes);
+  virtual void WriteBytesPercentCell(ReportOutput file, int64_t bytes, double percent);
+  void WriteCountBytesCells(ReportOutput file, int64_t count, double countPercent, int64_t bytes,
+                            double bytesPercent);
+  void WriteCountBytesShareCells(ReportOutput file, int64_t count, int64_t countTotal,
+                                 int64_t bytes, int64_t bytesTotal);
+  void WriteCountShareCell(ReportOutput file, int64_t count, int64_t total);
+  virtual void WriteBytesShareCell(ReportOutput file, int64_t bytes, int64_t total);
+  void WriteHitsHeaderPair(ReportOutput file);
+  void WriteBytesHeaderPair(ReportOutput file);
+  void WritePercentOfCell(ReportOutput file, double a, double b);
 
   // ---- Special tables ----
-  virtual void WriteClickStreamRow(DomainStats* domain, FILE* file, uint32_t clientHash,
-                                   int startIndex, int pageCount, int timesTaken, int rowNumber);
-  virtual void WriteMeanPathsTable(DomainStats* domain, FILE* file, int rowLimit);
-  virtual void WriteSearchTermsTable(DomainStats* domain, FILE* file, StatList* engines,
-                                     int engineIndex, int rowLimit, int sortOrder);
-  virtual void WriteMeanTimeTable(DomainStats* domain, FILE* file, StatList* visitors,
-                                  int visitorIndex, int rowLimit, int rowNumber);
-  virtual void WriteSearchEnginesTables(DomainStats* domain, FILE* file, StatList* engines,
-                                        int engineCount, int rowLimit, int sortKey);
-  virtual void WriteKeyVisitorTables(DomainStats* domain, FILE* file, StatList* visitors,
-                                     int limit, int sortKey);
-  virtual void WriteErrorTraversalTables(DomainStats* domain, FILE* file, const char* fileName,
-                                         StatList* entries, int firstIndex, int count,
-                                         StatList* names, const char* keyLabel,
-                                         const char* captionBefore, const char* captionAfter,
-                                         int rowLimit);
-  virtual void WriteVirtualDomainTable(DomainStats* domain, FILE* file, const char* title,
-                                       const char* keyLabel);
+  void WriteClickStreamRow(DomainStats* domain, ReportOutput file, uint32_t clientHash,
+                           int startIndex, int pageCount, int timesTaken, int rowNumber);
+  virtual void WriteMeanPathsTable(DomainStats* domain, ReportOutput file, int rowLimit);
+  void WriteSearchTermsTable(DomainStats* domain, ReportOutput file, StatList* engines,
+                             int engineIndex, int rowLimit, int sortOrder);
+  void WriteMeanTimeTable(DomainStats* domain, ReportOutput file, StatList* visitors,
+                          int visitorIndex, int rowLimit, int rowNumber);
+  void WriteSearchEnginesTables(DomainStats* domain, ReportOutput file, StatList* engines,
+                                int engineCount, int rowLimit, int sortKey);
+  void WriteKeyVisitorTables(DomainStats* domain, ReportOutput file, StatList* visitors, int limit,
+                             int sortKey);
+  void WriteErrorTraversalTables(DomainStats* domain, ReportOutput file, const char* fileName,
+                                 StatList* entries, int firstIndex, int count, StatList* names,
+                                 const char* keyLabel, const char* captionBefore,
+                                 const char* captionAfter, int rowLimit);
+  void WriteVirtualDomainTable(DomainStats* domain, ReportOutput file, const char* title,
+                               const char* keyLabel);
 
   // ---- Generic tables ----
-  virtual int WriteColumnHeaderCell(FILE* file, uint32_t code, uint32_t tag, int flag,
-                                    const char* keyLabel);
-  virtual void WriteReportTable(DomainStats* domain, StatList* list, FILE* file,
+  int WriteColumnHeaderCell(ReportOutput file, uint32_t code, uint32_t tag, int flag,
+                            const char* keyLabel);
+  virtual void WriteReportTable(DomainStats* domain, StatList* list, ReportOutput file,
                                 const char* fileName, const char* title, const char* keyLabel,
                                 int16_t id, uint32_t kind, int startIndex, int n, int graphFlag);
-  virtual void WriteTableRows(DomainStats* domain, StatList* list, FILE* file,
-                              const char* fileName, const char* title, const char* keyLabel,
-                              uint32_t tag, int startIndex, int n, int graphFlag, int id,
-                              int columnCount, int cellCount, const uint32_t* codes,
-                              const char* siteBase);
+  void WriteTableRows(DomainStats* domain, StatList* list, ReportOutput file, const char* fileName,
+                      const char* title, const char* keyLabel, uint32_t tag, int startIndex, int n,
+                      int graphFlag, int id, int columnCount, int cellCount, const uint32_t* codes,
+                      const char* siteBase);
   // `codes` holds at least 16 entries.
-  virtual void ParseColumnLayout(DomainStats* domain, uint32_t* codes, int* cellCount,
-                                 int* columnCount, uint32_t* keyCode, uint32_t tag);
-  virtual void WriteTableHeader(int width, FILE* file, int cellCount, int16_t value,
-                                const char* title, const char* keyLabel, int columnCount,
-                                const uint32_t* codes, uint32_t tag, int sessionHistory);
-
-  // ---- Page parts and graphs ----
-  virtual void WritePageHead(DomainStats* domain, FILE* file, const char* title);
-  virtual void BeginGraphFrame(FILE* file);
-  virtual void EndGraphFrameFull(FILE* file);
-  virtual void EndGraphFrame(FILE* file, int width, int height);
-  virtual void WriteGraphImage(DomainStats* domain, FILE* file, const char* fileName,
-                               const char* keyLabel, int graphFlag, int sorting);
-  virtual void WriteRunTimeLine(DomainStats* domain, FILE* file);
-  virtual void WriteFooter(DomainStats* domain, FILE* file);
-  virtual void WriteReportEnd(DomainStats* domain, FILE* file);
-  virtual void WriteTotalsComment(FILE* file, DomainStats* domain);
+  void ParseColumnLayout(DomainStats* domain, uint32_t* codes, int* cellCount, int* columnCount,
+                         uint32_t* keyCode, uint32_t tag);
+  void WriteTableHeader(int width, ReportOutput file, int cellCount, int16_t value,
+                        const char* title, const char* keyLabel, int columnCount,
+                        const uint32_t* codes, uint32_t tag, int sessionHistory);
 
   // ---- Summary blocks and layout ----
-  virtual void BeginBox(FILE* file, int width, const char* title, int style);
-  virtual void EndBox(FILE* file);
-  virtual void WriteLabelLink(FILE* file, const char* text, const char* link, int fontSize);
-  virtual void WriteLabelValue(FILE* file, const char* label, const char* value, int32_t colour,
-                               int fontSize);
-  virtual void WriteQuickLinkMenu(FILE* file, const char* text, const char* link, int mode);
-  virtual void BeginLayoutTable(FILE* file, int width, int lead);
-  virtual void EndLayoutTable(FILE* file);
-  virtual void WriteLayoutTitle(FILE* file, const char* title, int32_t colour);
-  virtual void WriteLayoutSubtitle(FILE* file, const char* text);
-  virtual void BeginLayoutColumn(FILE* file, int widthPercent);
-  virtual void EndLayoutRow(FILE* file);
-  virtual void BeginDataColumn(FILE* file, int widthPercent);
-  virtual void EndDataColumn(FILE* file);
-  virtual void BeginSpacedTable(FILE* file, int width, int height);
+  void BeginBox(ReportOutput file, int width, const char* title, int style);
+  void EndBox(ReportOutput file);
   // Per day over `days` calendar days; bits per second over `seconds`
   // elapsed (days × 86400 when 0).
-  virtual void WriteBandwidthBlock(FILE* file, const char* title, int64_t bytes, int fontSize,
-                                   double days, double seconds = 0.0);
-  virtual void WriteQuickLinkPlaceholder(DomainStats* domain, FILE* file, const char* path);
-  virtual void EndQuickLinkLayout(FILE* file);
-  virtual void WriteFrameset(FILE* file, const char* listPage, const char* startPage);
-  virtual void WritePeriodBlock(DomainStats* domain, FILE* file, int days, int width,
-                                int fontSize);
-  virtual void WriteSessionsBlock(DomainStats* domain, FILE* file, int days, int width,
-                                  int fontSize);
-  virtual void WritePageImages(DomainStats* domain);
+  void WriteBandwidthBlock(ReportOutput file, const char* title, int64_t bytes, int fontSize,
+                           double days, double seconds = 0.0);
+  void WritePeriodBlock(DomainStats* domain, ReportOutput file, int days, int width, int fontSize);
+  void WriteSessionsBlock(DomainStats* domain, ReportOutput file, int days, int width,
+                          int fontSize);
 
   // ---- Report pages and report files ----
-  virtual void WriteReportPageBody(DomainStats* domain, FILE* file, const char* path,
-                                   int logCount);
-  virtual void WriteReportPage(DomainStats* domain, FILE* file, const char* path, int logCount);
-  virtual void WriteLogFilesLine(FILE* file, int logCount, const char* name);
-  virtual void WriteRefreshMeta(FILE* file);
-  virtual void WriteReportBody(DomainStats* domain, StatList* list, FILE* file,
-                               const char* fileName, int id, uint32_t kind, const char* title,
-                               const char* keyLabel, const char* fileName2, int16_t rowLimit,
-                               int16_t sortKey, int16_t graphFlag, int16_t tableFlag);
+  void WriteReportPageBody(DomainStats* domain, ReportOutput file, const char* path, int logCount);
+  void WriteReportBody(DomainStats* domain, StatList* list, ReportOutput file, const char* fileName,
+                       int id, uint32_t kind, const char* title, const char* keyLabel,
+                       const char* fileName2, int16_t rowLimit, int16_t sortKey, int16_t graphFlag,
+                       int16_t tableFlag);
   // The table part of a report body, by the report's kind code.
-  void WriteReportTablePart(DomainStats* domain, StatList* list, FILE* file, const char* fileName,
-                            const char* title, const char* keyLabel, int id, uint32_t kind,
-                            int start, int n, int graphFlag, int tableFlag, int rowLimit, int key);
-  // Returns 1 when a graph was drawn.
-  virtual int DrawReportGraphHook(DomainStats* domain, StatList* list, int id, uint32_t kind,
-                                  const char* fileName, const char* keyLabel, const char* title,
-                                  int sortKey, int rowLimit, int graphTitleId);
+  void WriteReportTablePart(DomainStats* domain, StatList* list, ReportOutput file,
+                            const char* fileName, const char* title, const char* keyLabel, int id,
+                            uint32_t kind, int start, int n, int graphFlag, int tableFlag,
+                            int rowLimit, int key);
   virtual void WriteReportFile(DomainStats* domain, StatList* list, int id);
-  virtual void SetTableFlag(int value);
   // Returns the number of domains listed.
   virtual int WriteReportVDList(int value);
-  // A split run's index in the run's own format, after the HTML list pages;
-  // nothing but for formats that need one. Returns 0 on failure.
-  virtual int WriteDomainIndex() { return 1; }
   virtual int WriteAllReports(DomainStats* domain);
-  virtual void IncludePartFiles(FILE* file, const char* reportPath);
-  virtual void WriteBoxedText(FILE* file, const char* text);
-  virtual void WriteValueCell(FILE* file, double value);
-  virtual void ClickStreamHook();
-
-  // ---- Cells ----
-  virtual void BeginLeftCell(FILE* file);
-  virtual void BeginRightCell(FILE* file);
-  virtual void EndCell(FILE* file);
-  virtual void BeginTableData(int count, int flag);
-  virtual void BeginRowCells();
-  virtual void WriteReportIndexList(DomainStats* domain, FILE* file);
-  virtual void WriteTextCell(FILE* file, int span, int32_t colour, const char* text);
-  virtual void WriteLineBreaks(FILE* file, int count);
-  virtual void WriteAnchorNumber(FILE* file, int number);
-  virtual void WriteAnchorName(FILE* file, const char* text);
-  virtual void WriteBoldLine(FILE* file, const char* text) = 0;
-  virtual void WriteHeaderText(FILE* file, const char* text);
-  virtual void WriteNumberCell(FILE* file, int64_t number);
-  virtual void WriteRealCell(FILE* file, double value);
-  virtual void WriteNumberedLink(FILE* file, int number, const char* link, const char* text);
-  virtual void WriteNumberedLinkAlt(FILE* file, int number, const char* link, const char* text);
-  virtual void WriteLinkCell(FILE* file, int span, int32_t colour, const char* link,
-                             const char* text);
-  virtual void WriteInternalLinkCell(FILE* file, int span, int32_t colour, const char* link,
-                                     const char* text);
-  virtual void WriteAnchorLinkCell(FILE* file, int span, int32_t colour, const char* link,
-                                   const char* text);
-  virtual void WriteRightTextCell(FILE* file, int span, int32_t colour, const char* text);
-  virtual void WriteRightValueText(FILE* file, int span, int32_t colour, const char* text);
-  virtual void WriteSplitCell(FILE* file, const char* text1, const char* text2);
-
-  // ---- Format queries and PDF hooks ----
-  virtual int WritesSingleFile();
-  virtual double GetTextWidth(const std::string& text);
-  virtual void AddCellRuns(const StyledRuns& runs, int flags);
-  virtual void EndTableBlock();
-  // Logo markup of a search engine into `out` (bounded); null when unknown.
-  virtual const char* GetSearchEngineLogo(const char* engine, char* out, size_t outSize);
   // The engine's search address up to its query parameter into `out`; null
   // and an empty text when no keyword matches.
-  virtual const char* GetSearchEngineQueryUrl(const char* engine, char* out, size_t outSize);
-  virtual void SetReportStarted(int value);
-  virtual void SetTableOutlineOff(int value);
+  const char* GetSearchEngineQueryUrl(const char* engine, char* out, size_t outSize);
 
   // ---- Virtual-domain index pages (HTML in the base) ----
-  virtual void WriteVDListFrameset(FILE* file);
-  virtual void WriteVDListHead(FILE* file);
-  virtual void WriteVDListEntry(FILE* file, int number, const char* folder, const char* fileName,
-                                DomainStats* domain, int16_t flag);
-  virtual void WriteVDListEnd(FILE* file);
-  virtual void WriteBodyTag(FILE* file);
+  virtual void WriteVDListFrameset(ReportOutput file);
+  virtual void WriteVDListHead(ReportOutput file);
+  virtual void WriteVDListEntry(ReportOutput file, int number, const char* folder,
+                                const char* fileName, DomainStats* domain, int16_t flag);
+  virtual void WriteVDListEnd(ReportOutput file);
+  void WriteBodyTag(ReportOutput file);
   // The start of every HTML page: the doctype, "<html>", "<head>" and the
   // character set. A frameset page gets the frameset doctype.
-  void WriteHtmlStart(FILE* file, bool frameset = false);
-  virtual void WriteHtmlEnd(FILE* file);
-  virtual int16_t VDEntryFlagPlain();
-  virtual int16_t VDEntryFlagFolder();
-  virtual void FlushSessionListings();
+  void WriteHtmlStart(ReportOutput file, bool frameset = false);
+  void WriteHtmlEnd(ReportOutput file);
+  int16_t VDEntryFlagPlain();
+  int16_t VDEntryFlagFolder();
+
+  // ---- Page frame operations whose default is report logic ----
+  void WriteReportPage(DomainStats* domain, ReportOutput file, const char* path,
+                       int logCount) override;
+  void WriteRunTimeLine(DomainStats* domain, ReportOutput file) override;
+  void WriteLogFilesLine(ReportOutput file, int logCount, const char* name) override;
+
+  // ---- The jobs some formats do (report_jobs.h) ----
+  ReportGraphs* graphs = &NoReportGraphs();
+  ReportHelpCards* helpCards = &NoReportHelpCards();
+  ReportTypesetting* typesetting = &NoReportTypesetting();
 
   // ---- Fields ----
   char generatorLine[kMetaLineSize];
@@ -324,6 +221,9 @@ class baseFile {
                          int32_t indexColour);
   bool WriteTableNameCell(TableRowsRun& run, uint32_t code, StatEntry* e, const char* name,
                           int index);
+  void WriteVisitorCell(TableRowsRun& run, const char* visitor, int index);
+  bool WriteTableTimeCell(uint32_t code, DomainStats* d, ReportOutput file, const StatEntry* e,
+                          const char* name);
   void WriteTableValueCell(TableRowsRun& run, uint32_t code, StatEntry* e, int32_t indexColour);
   void WriteTableSummaryRows(TableRowsRun& run, int n);
 

@@ -94,7 +94,7 @@ int BillingColumnShown(uint32_t code) {
   return 0;
 }
 
-void WriteBillingCell(baseFile* w, FILE* file, const StatEntry* e, uint32_t code) {
+void WriteBillingCell(baseFile* w, ReportOutput file, const StatEntry* e, uint32_t code) {
   if (!w || !e || !BillingColumnShown(code)) return;
   char text[256];
   if (code == kColumnBillingCustomer || code == kColumnBillingId) {

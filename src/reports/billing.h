@@ -6,6 +6,8 @@
 #include <cstdint>
 #include <cstdio>
 
+#include "reports/report_output.h"
+
 class baseFile;
 struct StatEntry;
 struct StatList;
@@ -46,4 +48,4 @@ int BillingColumnShown(uint32_t code);
 // most connections, the bytes and the allowance, the excess and the total
 // charge in the currency of the set-up. Works on the figures that
 // ComputeBillingCharges left in the entry.
-void WriteBillingCell(baseFile* writer, FILE* file, const StatEntry* entry, uint32_t code);
+void WriteBillingCell(baseFile* writer, ReportOutput file, const StatEntry* entry, uint32_t code);

@@ -72,22 +72,22 @@ void commaFile::FlushNumberedCell() {
   numberedFile = nullptr;
 }
 
-int commaFile::WriteText(FILE* file, const char* text) {
+int commaFile::WriteText(ReportOutput file, const char* text) {
   FlushNumberedCell();
   return baseFile::WriteText(file, text);
 }
 
-void commaFile::WriteField(FILE* file, const char* text) {
+void commaFile::WriteField(ReportOutput file, const char* text) {
   WriteText(file, CsvField(text).c_str());
 }
 
-void commaFile::BeginDataCell(FILE* file) {
+void commaFile::BeginDataCell(ReportOutput file) {
   if (rowCell == headerCells) rowCell = 0;
   if (rowCell != 0) WriteText(file, ",");
   ++rowCell;
 }
 
-void commaFile::CloseReportFile(DomainStats* d, FILE* file, const char* path, int logCount) {
+void commaFile::CloseReportFile(DomainStats* d, ReportOutput file, const char* path, int logCount) {
   FlushNumberedCell();
   baseFile::CloseReportFile(d, file, path, logCount);
 }
@@ -96,28 +96,31 @@ int commaFile::WritesSingleFile() { return 1; }
 
 // ---- Lines ----
 
-void commaFile::EndRow(FILE* file) { WriteText(file, "\n"); }
+void commaFile::EndRow(ReportOutput file) { WriteText(file, "\n"); }
 
-void commaFile::EndTable(FILE* file) {
+void commaFile::EndTable(ReportOutput file) {
   WriteText(file, "\n");
   headerCells = 0;
   rowCell = 0;
 }
 
-void commaFile::WriteCaption(FILE* file, int, int, const char* text) { WriteCsvLine(file, text); }
+void commaFile::WriteCaption(ReportOutput file, int, int, const char* text) {
+  WriteCsvLine(file, text);
+}
 
-void commaFile::WriteHeaderCell(FILE* file, const char* text, int) {
+void commaFile::WriteHeaderCell(ReportOutput file, const char* text, int) {
   if (headerCells != 0) WriteText(file, ",");
   WriteField(file, text);
   ++headerCells;
 }
 
-void commaFile::WriteFooter(DomainStats*, FILE*) {
+void commaFile::WriteFooter(DomainStats*, ReportOutput) {
   FlushNumberedCell();
   inLogFilesBlock = 0;
 }
 
-void commaFile::WriteLabelValue(FILE* file, const char* label, const char* value, int32_t, int) {
+void commaFile::WriteLabelValue(ReportOutput file, const char* label, const char* value, int32_t,
+                                int) {
   // Label and value in fields of their own, as the tables' cells.
   std::string line = CsvField(label);
   if (value) line.append(",").append(CsvField(value));
@@ -125,72 +128,75 @@ void commaFile::WriteLabelValue(FILE* file, const char* label, const char* value
   WriteText(file, line.c_str());
 }
 
-void commaFile::BeginLayoutTable(FILE* file, int, int) { WriteText(file, "\n"); }
-void commaFile::EndLayoutTable(FILE* file) { WriteText(file, "\n"); }
+void commaFile::BeginLayoutTable(ReportOutput file, int, int) { WriteText(file, "\n"); }
+void commaFile::EndLayoutTable(ReportOutput file) { WriteText(file, "\n"); }
 
-void commaFile::WriteLayoutTitle(FILE* file, const char* title, int32_t) {
+void commaFile::WriteLayoutTitle(ReportOutput file, const char* title, int32_t) {
   WriteText(file, "\n");
   WriteCsvLine(file, title);
 }
 
-void commaFile::WriteLayoutSubtitle(FILE* file, const char* text) {
+void commaFile::WriteLayoutSubtitle(ReportOutput file, const char* text) {
   WriteText(file, "\n\n");
   WriteCsvLine(file, text);
 }
 
-void commaFile::WriteLogFilesLine(FILE* file, int logCount, const char* name) {
+void commaFile::WriteLogFilesLine(ReportOutput file, int logCount, const char* name) {
   baseFile::WriteLogFilesLine(file, logCount, name);
   inLogFilesBlock = 1;
 }
 
-void commaFile::WriteBoldLine(FILE* file, const char* text) {
+void commaFile::WriteBoldLine(ReportOutput file, const char* text) {
   if (inLogFilesBlock)
     WriteCsvLine(file, text);
   else
     WriteCsvCell(file, text);
 }
 
-void commaFile::WriteHeaderText(FILE* file, const char* text) { WriteCsvLine(file, text); }
+void commaFile::WriteHeaderText(ReportOutput file, const char* text) { WriteCsvLine(file, text); }
 
 // ---- Cells ----
 
-void commaFile::WriteCsvCell(FILE* file, const char* text) {
+void commaFile::WriteCsvCell(ReportOutput file, const char* text) {
   BeginDataCell(file);
   WriteField(file, text);
 }
 
-void commaFile::WriteCsvLine(FILE* file, const char* text) {
+void commaFile::WriteCsvLine(ReportOutput file, const char* text) {
   WriteField(file, text);
   WriteText(file, "\n");
 }
 
-void commaFile::WriteHeadTextCell(FILE* file, const char* text, int) { WriteCsvCell(file, text); }
-void commaFile::WriteTextCell(FILE* file, int, int32_t, const char* text) {
+void commaFile::WriteHeadTextCell(ReportOutput file, const char* text, int) {
+  WriteCsvCell(file, text);
+}
+void commaFile::WriteTextCell(ReportOutput file, int, int32_t, const char* text) {
   WriteCsvCell(file, text);
 }
 
-void commaFile::WriteNumberCell(FILE* file, int64_t number) {
+void commaFile::WriteNumberCell(ReportOutput file, int64_t number) {
   BeginDataCell(file);
   char text[32];
   snprintf(text, sizeof text, "%" PRId64, number);
   WriteText(file, text);
 }
 
-void commaFile::WriteRealCell(FILE* file, double value) {
+void commaFile::WriteRealCell(ReportOutput file, double value) {
   BeginDataCell(file);
   char text[64];
   snprintf(text, sizeof text, "%.2f", value);
   WriteText(file, text);
 }
 
-void commaFile::WriteLinkCell(FILE* file, int, int32_t, const char*, const char* text) {
+void commaFile::WriteLinkCell(ReportOutput file, int, int32_t, const char*, const char* text) {
   WriteCsvCell(file, text);
 }
-void commaFile::WriteRightTextCell(FILE* file, int, int32_t, const char* text) {
+void commaFile::WriteRightTextCell(ReportOutput file, int, int32_t, const char* text) {
   WriteCsvCell(file, text);
 }
 
-void commaFile::WriteNumberedLink(FILE* file, int number, const char* link, const char* text) {
+void commaFile::WriteNumberedLink(ReportOutput file, int number, const char* link,
+                                  const char* text) {
   (void)link;
   char entry[64];
   if (number == 1 || !numberedOpen) {

@@ -43,35 +43,37 @@ class commaFile : public baseFile {
   ~commaFile() override;
 
   // Closes an open numbered-link cell before anything else is written.
-  int WriteText(FILE* file, const char* text) override;
-  void CloseReportFile(DomainStats* domain, FILE* file, const char* path, int logCount) override;
-  void EndRow(FILE* file) override;
-  void EndTable(FILE* file) override;
-  void WriteCaption(FILE* file, int columns, int number, const char* text) override;
-  void WriteHeadTextCell(FILE* file, const char* text, int columns) override;
-  void WriteHeaderCell(FILE* file, const char* text, int columns) override;
-  void WriteFooter(DomainStats* domain, FILE* file) override;
-  void WriteLabelValue(FILE* file, const char* label, const char* value, int32_t colour,
+  int WriteText(ReportOutput file, const char* text) override;
+  void CloseReportFile(DomainStats* domain, ReportOutput file, const char* path,
+                       int logCount) override;
+  void EndRow(ReportOutput file) override;
+  void EndTable(ReportOutput file) override;
+  void WriteCaption(ReportOutput file, int columns, int number, const char* text) override;
+  void WriteHeadTextCell(ReportOutput file, const char* text, int columns) override;
+  void WriteHeaderCell(ReportOutput file, const char* text, int columns) override;
+  void WriteFooter(DomainStats* domain, ReportOutput file) override;
+  void WriteLabelValue(ReportOutput file, const char* label, const char* value, int32_t colour,
                        int fontSize) override;
-  void BeginLayoutTable(FILE* file, int width, int lead) override;
-  void EndLayoutTable(FILE* file) override;
-  void WriteLayoutTitle(FILE* file, const char* title, int32_t colour) override;
-  void WriteLayoutSubtitle(FILE* file, const char* text) override;
-  void WriteLogFilesLine(FILE* file, int logCount, const char* name) override;
-  void WriteTextCell(FILE* file, int span, int32_t colour, const char* text) override;
-  void WriteBoldLine(FILE* file, const char* text) override;
-  void WriteHeaderText(FILE* file, const char* text) override;
-  void WriteNumberCell(FILE* file, int64_t number) override;
-  void WriteRealCell(FILE* file, double value) override;
-  void WriteNumberedLink(FILE* file, int number, const char* link, const char* text) override;
-  void WriteLinkCell(FILE* file, int span, int32_t colour, const char* link,
+  void BeginLayoutTable(ReportOutput file, int width, int lead) override;
+  void EndLayoutTable(ReportOutput file) override;
+  void WriteLayoutTitle(ReportOutput file, const char* title, int32_t colour) override;
+  void WriteLayoutSubtitle(ReportOutput file, const char* text) override;
+  void WriteLogFilesLine(ReportOutput file, int logCount, const char* name) override;
+  void WriteTextCell(ReportOutput file, int span, int32_t colour, const char* text) override;
+  void WriteBoldLine(ReportOutput file, const char* text) override;
+  void WriteHeaderText(ReportOutput file, const char* text) override;
+  void WriteNumberCell(ReportOutput file, int64_t number) override;
+  void WriteRealCell(ReportOutput file, double value) override;
+  void WriteNumberedLink(ReportOutput file, int number, const char* link,
+                         const char* text) override;
+  void WriteLinkCell(ReportOutput file, int span, int32_t colour, const char* link,
                      const char* text) override;
-  void WriteRightTextCell(FILE* file, int span, int32_t colour, const char* text) override;
+  void WriteRightTextCell(ReportOutput file, int span, int32_t colour, const char* text) override;
   int WritesSingleFile() override;
 
   // The comma writer's own operations.
-  virtual void WriteCsvCell(FILE* file, const char* text);
-  virtual void WriteCsvLine(FILE* file, const char* text);
+  virtual void WriteCsvCell(ReportOutput file, const char* text);
+  virtual void WriteCsvLine(ReportOutput file, const char* text);
 
   int headerCells = 0;
   int rowCell = 0;
@@ -79,12 +81,12 @@ class commaFile : public baseFile {
 
  protected:
   // The separator of the next data cell: none at the start of a row.
-  void BeginDataCell(FILE* file);
-  void WriteField(FILE* file, const char* text);
+  void BeginDataCell(ReportOutput file);
+  void WriteField(ReportOutput file, const char* text);
   void FlushNumberedCell();
 
   // A numbered-link list grows one cell until something else is written.
   std::string numberedCell;
-  FILE* numberedFile = nullptr;
+  ReportOutput numberedFile;
   bool numberedOpen = false;
 };

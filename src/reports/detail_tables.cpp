@@ -47,9 +47,10 @@ StatEntry* FindPage(StatList* first, StatList* second, uint32_t hash) {
   return e;
 }
 
-void HelpLink(baseFile* w, FILE* file, int id) {
+void HelpLink(baseFile* w, ReportOutput file, int id) {
   const char* page = GetReportFileName(id);
-  w->WriteHelpImageLink(file, "Help.gif", page ? page : "", "HELPCARD", "Go the Help Card.", 1);
+  w->helpCards->WriteHelpImageLink(file, "Help.gif", page ? page : "", "HELPCARD",
+                                   "Go the Help Card.", 1);
 }
 
 }  // namespace
@@ -94,9 +95,8 @@ std::string CaptionText(const baseFile* writer, const char* text) {
 
 // ---- Click streams and mean paths ----
 
-void baseFile::WriteClickStreamRow(DomainStats* d, FILE* file, uint32_t clientHash,
+void baseFile::WriteClickStreamRow(DomainStats* d, ReportOutput file, uint32_t clientHash,
                                    int startIndex, int pageCount, int timesTaken, int rowNumber) {
-  ClickStreamHook();
   char base[1024];
   MakeHostLink(d, base, sizeof base);
   StatList* clients = GetDomainList(d, kListClient);
@@ -165,13 +165,13 @@ void baseFile::WriteClickStreamRow(DomainStats* d, FILE* file, uint32_t clientHa
       snprintf(text, sizeof text, "Date of Page : %s", when);
       WriteComment(file, text);
     }
-    if (outputType == kFormatPdf) AddCellRuns(runs, 1);
+    if (outputType == kFormatPdf) typesetting->AddCellRuns(runs, 1);
   }
   EndCell(file);
   if (gSettings.headingonleft) WriteCountShareCell(file, timesTaken, sessions);
 }
 
-void baseFile::WriteMeanPathsTable(DomainStats* d, FILE* file, int rowLimit) {
+void baseFile::WriteMeanPathsTable(DomainStats* d, ReportOutput file, int rowLimit) {
   if (!d) return;
   const int32_t count = GetPathRecordCount(&d->clickPaths);
   if (count < 1) return;
@@ -199,7 +199,7 @@ void baseFile::WriteMeanPathsTable(DomainStats* d, FILE* file, int rowLimit) {
     EndRow(file);
   };
 
-  if (gSettings.shadow) BeginGraphFrame(file);
+  if (gSettings.shadow) graphs->BeginGraphFrame(file);
   BeginTable(file, GetGraphWidth());
   BeginRow(file, gSettings.rgb[1], 1);
   WriteCaption(file, columns, rows, Lang(253));
@@ -226,9 +226,9 @@ void baseFile::WriteMeanPathsTable(DomainStats* d, FILE* file, int rowLimit) {
   labelled(gSettings.rgb[6], Lang(261), sessions, sessions);
   if (gSettings.footer_label && gSettings.footer_label_trailing) header();
   EndTable(file);
-  if (gSettings.shadow) EndGraphFrameFull(file);
+  if (gSettings.shadow) graphs->EndGraphFrameFull(file);
 
-  if (HasHelpCards() && IsReportHelpOn(kReportMeanPath))
+  if (helpCards->HasHelpCards() && IsReportHelpOn(kReportMeanPath))
     HelpLink(this, file, kReportMeanPath);
   else
     WriteLineBreaks(file, 2);
@@ -237,19 +237,17 @@ void baseFile::WriteMeanPathsTable(DomainStats* d, FILE* file, int rowLimit) {
 
 // ---- Time per page of one visitor ----
 
-void baseFile::WriteMeanTimeTable(DomainStats* d, FILE* file, StatList* visitors,
-                                  int visitorIndex, int rowLimit, int rowNumber) {
-  StatEntry* visitor = GetStatEntry(visitors, visitorIndex);
-  if (!visitor || !visitor->session) return;
-  const SessionRec* events = visitor->session;
-  char packed[16];
-  char name[512];
-  ReadableClientName(GetNameInto(visitor, packed), name, sizeof name);
+namespace {
 
+// The pages of one visitor's sessions with the time spent on each, in the
+// order first seen; returns the page views counted. A page's time runs to
+// the next page; one followed by a new session counts the session timeout,
+// the last one runs to the visitor's last event.
+int64_t CollectPageTimes(DomainStats* d, const SessionRec* events,
+                         std::vector<PageTimeRecord>& records) {
   StatList* pages = GetDomainList(d, kListPage);
   StatList* downloads = GetDomainList(d, kListDownload);
   std::unordered_map<uint32_t, size_t> byHash;
-  std::vector<PageTimeRecord> records;
   int64_t views = 0;
   int32_t session = 1;
   const int32_t total = SessionRecCount(events);
@@ -291,6 +289,21 @@ void baseFile::WriteMeanTimeTable(DomainStats* d, FILE* file, StatList* visitors
     session += between;
     at = next;
   }
+  return views;
+}
+
+}  // namespace
+
+void baseFile::WriteMeanTimeTable(DomainStats* d, ReportOutput file, StatList* visitors,
+                                  int visitorIndex, int rowLimit, int rowNumber) {
+  StatEntry* visitor = GetStatEntry(visitors, visitorIndex);
+  if (!visitor || !visitor->session) return;
+  char packed[16];
+  char name[512];
+  ReadableClientName(GetNameInto(visitor, packed), name, sizeof name);
+
+  std::vector<PageTimeRecord> records;
+  const int64_t views = CollectPageTimes(d, visitor->session, records);
   if (records.empty() || rowLimit <= 0) return;
 
   WriteAnchorNumber(file, rowNumber);
@@ -358,12 +371,13 @@ void baseFile::WriteMeanTimeTable(DomainStats* d, FILE* file, StatList* visitors
   if (gSettings.footer_label && gSettings.footer_label_trailing) header();
   EndTable(file);
 
-  if (HasHelpCards() && IsReportHelpOn(kReportKeyVisitors)) HelpLink(this, file, kReportKeyVisitors);
+  if (helpCards->HasHelpCards() && IsReportHelpOn(kReportKeyVisitors))
+    HelpLink(this, file, kReportKeyVisitors);
   WriteLineBreaks(file, 1);
 }
 
-void baseFile::WriteKeyVisitorTables(DomainStats* d, FILE* file, StatList* visitors, int limit,
-                                     int) {
+void baseFile::WriteKeyVisitorTables(DomainStats* d, ReportOutput file, StatList* visitors,
+                                     int limit, int) {
   WriteLineBreaks(file, 1);
   int written = 0;
   const int32_t count = GetStatCount(visitors);
@@ -376,7 +390,7 @@ void baseFile::WriteKeyVisitorTables(DomainStats* d, FILE* file, StatList* visit
 
 // ---- Error traversals ----
 
-void baseFile::WriteErrorTraversalTables(DomainStats* d, FILE* file, const char* fileName,
+void baseFile::WriteErrorTraversalTables(DomainStats* d, ReportOutput file, const char* fileName,
                                          StatList* entries, int firstIndex, int count,
                                          StatList* names, const char* keyLabel,
                                          const char* captionBefore, const char* captionAfter,

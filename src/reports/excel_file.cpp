@@ -2,15 +2,14 @@
 
 #include <strings.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
-#include <algorithm>
 #include <cstring>
 
 #include "common/numbers.h"
 #include "common/utf8.h"
 #include "reports/html_escape.h"
-#include "reports/live_output.h"
 #include "reports/report_driver.h"
 #include "settings/entities.h"
 #include "settings/lang_strings.h"
@@ -187,7 +186,8 @@ excelFile::~excelFile() = default;
 
 // ---- Records ----
 
-void excelFile::WriteRecord(FILE* file, uint16_t number, const uint8_t* body, size_t length) {
+void excelFile::WriteRecord(ReportOutput file, uint16_t number, const uint8_t* body,
+                            size_t length) {
   if (!file) return;
   uint8_t record[4 + 8 + 255 + 32];
   if (length > sizeof record - 4) return;
@@ -195,11 +195,7 @@ void excelFile::WriteRecord(FILE* file, uint16_t number, const uint8_t* body, si
   Put16(record + 2, static_cast<uint16_t>(length));
   if (length) memcpy(record + 4, body, length);
   const size_t total = 4 + length;
-  if (file == kLiveReportHandle) {
-    if (LiveReportConnection >= 0) SendLiveReportText(reinterpret_cast<const char*>(record), total);
-    return;
-  }
-  fwrite(record, 1, total, file);
+  file.Write(reinterpret_cast<const char*>(record), total);
 }
 
 // The counters stop at the sheet's edge instead of wrapping.
@@ -215,7 +211,7 @@ bool excelFile::CellInSheet() const {
   return row >= 0 && row < kXlsMaxRows && column >= 0 && column < kXlsMaxColumns;
 }
 
-void excelFile::WriteLabel(FILE* file, const char* text) {
+void excelFile::WriteLabel(ReportOutput file, const char* text) {
   if (!CellInSheet()) return;
   char copy[kXlsMaxLabel + 1];
   std::string decoded = text ? text : "";
@@ -241,7 +237,7 @@ void excelFile::EncodeNumber(double value) {
   EncodeIeeeDouble(value, digits, bitPattern, encodedNumber);
 }
 
-void excelFile::WriteNumberRecord(FILE* file, double value) {
+void excelFile::WriteNumberRecord(ReportOutput file, double value) {
   if (!CellInSheet()) return;
   if (totalsMode == kTotalsModeNormal) dataNumbers.push_back({row, column, value});
   EncodeNumber(value);
@@ -267,7 +263,7 @@ bool excelFile::FormulaValue(int mode, double* value) const {
   return true;
 }
 
-void excelFile::WriteFormulaRecord(FILE* file, double value, int mode) {
+void excelFile::WriteFormulaRecord(ReportOutput file, double value, int mode) {
   if (!CellInSheet()) return;
   EncodeNumber(value);
   int last = firstDataRow + tableRowCount - 1;
@@ -299,7 +295,7 @@ void excelFile::WriteFormulaRecord(FILE* file, double value, int mode) {
 
 // ---- Document ----
 
-int excelFile::BeginDocument(const std::string&, FILE* file) {
+int excelFile::BeginDocument(const std::string&, ReportOutput file) {
   if (!file) return 0;
   const uint8_t bof[4] = {0x02, 0x00, 0x10, 0x00};
   WriteRecord(file, kXlsBof, bof, sizeof bof);
@@ -340,7 +336,7 @@ int excelFile::IsReportEnabled(int id) {
   return baseFile::IsReportEnabled(id);
 }
 
-void excelFile::CloseReportFile(DomainStats*, FILE* file, const char*, int) {
+void excelFile::CloseReportFile(DomainStats*, ReportOutput file, const char*, int) {
   FlushAverages(file, -1, false);
   WriteRecord(file, kXlsEof, nullptr, 0);
   CloseReportOutput(file);
@@ -350,7 +346,7 @@ int excelFile::WritesSingleFile() { return 1; }
 
 // ---- Lines and headings ----
 
-void excelFile::WriteCaption(FILE* file, int, int, const char* text) {
+void excelFile::WriteCaption(ReportOutput file, int, int, const char* text) {
   column = 1;
   RowStep();
   RowStep();
@@ -360,31 +356,32 @@ void excelFile::WriteCaption(FILE* file, int, int, const char* text) {
   RowStep();
 }
 
-void excelFile::WriteHeaderCell(FILE* file, const char* text, int) {
+void excelFile::WriteHeaderCell(ReportOutput file, const char* text, int) {
   memcpy(cellAttributes, kColumnHeading, 3);
   WriteLabel(file, text);
   ColumnStep();
 }
 
-void excelFile::WritePageHead(DomainStats*, FILE*, const char*) {}
-void excelFile::WriteReportEnd(DomainStats*, FILE*) {}
-void excelFile::WriteLayoutTitle(FILE*, const char*, int32_t) {}
+void excelFile::WritePageHead(DomainStats*, ReportOutput, const char*) {}
+void excelFile::WriteReportEnd(DomainStats*, ReportOutput) {}
+void excelFile::WriteLayoutTitle(ReportOutput, const char*, int32_t) {}
 
-void excelFile::WriteFooter(DomainStats*, FILE* file) {
+void excelFile::WriteFooter(DomainStats*, ReportOutput file) {
   RowStep();
   memcpy(cellAttributes, kBottomRule, 3);
   for (column = 0; column <= 11; ++column) WriteLabel(file, "");
   RowStep();
 }
 
-void excelFile::WriteLabelLink(FILE* file, const char* text, const char*, int) {
+void excelFile::WriteLabelLink(ReportOutput file, const char* text, const char*, int) {
   column = 0;
   RowStep();
   memcpy(cellAttributes, kPlain, 3);
   WriteLabel(file, text);
 }
 
-void excelFile::WriteLabelValue(FILE* file, const char* label, const char* value, int32_t, int) {
+void excelFile::WriteLabelValue(ReportOutput file, const char* label, const char* value, int32_t,
+                                int) {
   column = 0;
   RowStep();
   memcpy(cellAttributes, kPlain, 3);
@@ -396,7 +393,7 @@ void excelFile::WriteLabelValue(FILE* file, const char* label, const char* value
   }
 }
 
-void excelFile::WriteLayoutSubtitle(FILE* file, const char* text) {
+void excelFile::WriteLayoutSubtitle(ReportOutput file, const char* text) {
   RowStep();
   RowStep();
   RowStep();
@@ -406,14 +403,14 @@ void excelFile::WriteLayoutSubtitle(FILE* file, const char* text) {
   RowStep();
 }
 
-void excelFile::WriteBoldLine(FILE* file, const char* text) {
+void excelFile::WriteBoldLine(ReportOutput file, const char* text) {
   column = 0;
   RowStep();
   memcpy(cellAttributes, kPlain, 3);
   WriteLabel(file, text);
 }
 
-void excelFile::WriteHeaderText(FILE* file, const char* text) {
+void excelFile::WriteHeaderText(ReportOutput file, const char* text) {
   if (text && strcmp(text, " ") == 0) {
     column = 1;
     WriteBoxedText(file, " ");
@@ -429,14 +426,14 @@ void excelFile::WriteHeaderText(FILE* file, const char* text) {
 
 // ---- Rows and tables ----
 
-void excelFile::BeginRow(FILE*, int32_t, int) {
+void excelFile::BeginRow(ReportOutput, int32_t, int) {
   rememberedColumn = column;
   column = 1;
 }
 
-void excelFile::EndRow(FILE*) { RowStep(); }
+void excelFile::EndRow(ReportOutput) { RowStep(); }
 
-void excelFile::EndTable(FILE* file) {
+void excelFile::EndTable(ReportOutput file) {
   FlushAverages(file, -1, false);
   memcpy(cellAttributes, kTopRule, 3);
   for (column = 1; column < rememberedColumn; ++column) WriteLabel(file, "");
@@ -452,13 +449,13 @@ void excelFile::BeginRowCells() { column = 1; }
 
 // ---- Cells ----
 
-void excelFile::WriteBoxedText(FILE* file, const char* text) {
+void excelFile::WriteBoxedText(ReportOutput file, const char* text) {
   memcpy(cellAttributes, kBoxedRight, 3);
   WriteLabel(file, text);
   ColumnStep();
 }
 
-void excelFile::WriteValueCell(FILE* file, double value) {
+void excelFile::WriteValueCell(ReportOutput file, double value) {
   memcpy(cellAttributes, kBoxedRight, 3);
   // A total is a live SUM only where it is the sum of the rows shown;
   // visitors, sessions of a week day and rows cut by the row limit are not,
@@ -482,7 +479,7 @@ void excelFile::WriteValueCell(FILE* file, double value) {
   ColumnStep();
 }
 
-void excelFile::FlushAverages(FILE* file, int which, bool asFormula) {
+void excelFile::FlushAverages(ReportOutput file, int which, bool asFormula) {
   const int16_t savedRow = row, savedColumn = column;
   uint8_t savedAttributes[3];
   memcpy(savedAttributes, cellAttributes, 3);
@@ -512,42 +509,42 @@ void excelFile::FlushAverages(FILE* file, int which, bool asFormula) {
   totalsMode = savedMode;
 }
 
-void excelFile::WriteCountPercentCell(FILE* file, int64_t count, double percent) {
+void excelFile::WriteCountPercentCell(ReportOutput file, int64_t count, double percent) {
   WriteValueCell(file, static_cast<double>(count));
   WriteValueCell(file, CappedPercent(percent));
 }
 
-void excelFile::WriteBytesPercentCell(FILE* file, int64_t bytes, double percent) {
+void excelFile::WriteBytesPercentCell(ReportOutput file, int64_t bytes, double percent) {
   WriteValueCell(file, static_cast<double>(bytes));
   WriteValueCell(file, CappedPercent(percent));
 }
 
-void excelFile::WriteBytesShareCell(FILE* file, int64_t bytes, int64_t total) {
+void excelFile::WriteBytesShareCell(ReportOutput file, int64_t bytes, int64_t total) {
   WriteValueCell(file, static_cast<double>(bytes));
   const double share =
       total != 0 ? static_cast<double>(bytes) / (static_cast<double>(total) * 0.01) : 0.0;
   WriteValueCell(file, CappedPercent(share));
 }
 
-void excelFile::WriteTextCell(FILE* file, int, int32_t, const char* text) {
+void excelFile::WriteTextCell(ReportOutput file, int, int32_t, const char* text) {
   memcpy(cellAttributes, kBoxedLeft, 3);
   WriteLabel(file, text);
   ColumnStep();
 }
 
-void excelFile::WriteNumberCell(FILE* file, int64_t number) {
+void excelFile::WriteNumberCell(ReportOutput file, int64_t number) {
   WriteValueCell(file, static_cast<double>(number));
 }
 
-void excelFile::WriteRealCell(FILE* file, double value) {
+void excelFile::WriteRealCell(ReportOutput file, double value) {
   WriteNumberRecord(file, value);
   ColumnStep();
 }
 
-void excelFile::WriteLinkCell(FILE* file, int, int32_t, const char*, const char* text) {
+void excelFile::WriteLinkCell(ReportOutput file, int, int32_t, const char*, const char* text) {
   WriteBoxedText(file, text);
 }
 
-void excelFile::WriteRightTextCell(FILE* file, int, int32_t, const char* text) {
+void excelFile::WriteRightTextCell(ReportOutput file, int, int32_t, const char* text) {
   WriteBoxedText(file, text);
 }

@@ -68,37 +68,38 @@ class excelFile : public baseFile {
   excelFile();
   ~excelFile() override;
 
-  int BeginDocument(const std::string& title, FILE* file) override;
+  int BeginDocument(const std::string& title, ReportOutput file) override;
   int IsReportEnabled(int id) override;
-  void CloseReportFile(DomainStats* domain, FILE* file, const char* path, int logCount) override;
-  void BeginRow(FILE* file, int32_t colour, int cells) override;
-  void EndRow(FILE* file) override;
-  void EndTable(FILE* file) override;
-  void WriteCaption(FILE* file, int columns, int number, const char* text) override;
-  void WriteHeaderCell(FILE* file, const char* text, int columns) override;
-  void WriteCountPercentCell(FILE* file, int64_t count, double percent) override;
-  void WriteBytesPercentCell(FILE* file, int64_t bytes, double percent) override;
-  void WriteBytesShareCell(FILE* file, int64_t bytes, int64_t total) override;
-  void WritePageHead(DomainStats* domain, FILE* file, const char* title) override;
-  void WriteFooter(DomainStats* domain, FILE* file) override;
-  void WriteReportEnd(DomainStats* domain, FILE* file) override;
-  void WriteLabelLink(FILE* file, const char* text, const char* link, int fontSize) override;
-  void WriteLabelValue(FILE* file, const char* label, const char* value, int32_t colour,
+  void CloseReportFile(DomainStats* domain, ReportOutput file, const char* path,
+                       int logCount) override;
+  void BeginRow(ReportOutput file, int32_t colour, int cells) override;
+  void EndRow(ReportOutput file) override;
+  void EndTable(ReportOutput file) override;
+  void WriteCaption(ReportOutput file, int columns, int number, const char* text) override;
+  void WriteHeaderCell(ReportOutput file, const char* text, int columns) override;
+  void WriteCountPercentCell(ReportOutput file, int64_t count, double percent) override;
+  void WriteBytesPercentCell(ReportOutput file, int64_t bytes, double percent) override;
+  void WriteBytesShareCell(ReportOutput file, int64_t bytes, int64_t total) override;
+  void WritePageHead(DomainStats* domain, ReportOutput file, const char* title) override;
+  void WriteFooter(DomainStats* domain, ReportOutput file) override;
+  void WriteReportEnd(DomainStats* domain, ReportOutput file) override;
+  void WriteLabelLink(ReportOutput file, const char* text, const char* link, int fontSize) override;
+  void WriteLabelValue(ReportOutput file, const char* label, const char* value, int32_t colour,
                        int fontSize) override;
-  void WriteLayoutTitle(FILE* file, const char* title, int32_t colour) override;
-  void WriteLayoutSubtitle(FILE* file, const char* text) override;
-  void WriteBoxedText(FILE* file, const char* text) override;
-  void WriteValueCell(FILE* file, double value) override;
+  void WriteLayoutTitle(ReportOutput file, const char* title, int32_t colour) override;
+  void WriteLayoutSubtitle(ReportOutput file, const char* text) override;
+  void WriteBoxedText(ReportOutput file, const char* text) override;
+  void WriteValueCell(ReportOutput file, double value) override;
   void BeginTableData(int count, int flag) override;
   void BeginRowCells() override;
-  void WriteTextCell(FILE* file, int span, int32_t colour, const char* text) override;
-  void WriteBoldLine(FILE* file, const char* text) override;
-  void WriteHeaderText(FILE* file, const char* text) override;
-  void WriteNumberCell(FILE* file, int64_t number) override;
-  void WriteRealCell(FILE* file, double value) override;
-  void WriteLinkCell(FILE* file, int span, int32_t colour, const char* link,
+  void WriteTextCell(ReportOutput file, int span, int32_t colour, const char* text) override;
+  void WriteBoldLine(ReportOutput file, const char* text) override;
+  void WriteHeaderText(ReportOutput file, const char* text) override;
+  void WriteNumberCell(ReportOutput file, int64_t number) override;
+  void WriteRealCell(ReportOutput file, double value) override;
+  void WriteLinkCell(ReportOutput file, int span, int32_t colour, const char* link,
                      const char* text) override;
-  void WriteRightTextCell(FILE* file, int span, int32_t colour, const char* text) override;
+  void WriteRightTextCell(ReportOutput file, int span, int32_t colour, const char* text) override;
   int WritesSingleFile() override;
 
   // Position of the next cell, counted from 0.
@@ -118,11 +119,11 @@ class excelFile : public baseFile {
   void ColumnStep();
   // One LABEL at the current cell with the current attributes (entities
   // decoded, cut to 255 bytes; null writes an empty label).
-  void WriteLabel(FILE* file, const char* text);
-  void WriteNumberRecord(FILE* file, double value);
-  void WriteFormulaRecord(FILE* file, double value, int mode);
+  void WriteLabel(ReportOutput file, const char* text);
+  void WriteNumberRecord(ReportOutput file, double value);
+  void WriteFormulaRecord(ReportOutput file, double value, int mode);
   // Appends the record head and body and sends it to the file.
-  void WriteRecord(FILE* file, uint16_t number, const uint8_t* body, size_t length);
+  void WriteRecord(ReportOutput file, uint16_t number, const uint8_t* body, size_t length);
   bool CellInSheet() const;
   void EncodeNumber(double value);
   // What a SUM (totals) or AVERAGE formula over the data rows of the
@@ -148,6 +149,6 @@ class excelFile : public baseFile {
   std::vector<PendingAverage> pendingAverages;
   // Writes the column's waiting average (every one when column < 0) as a
   // formula when `asFormula`, else as its number.
-  void FlushAverages(FILE* file, int column, bool asFormula);
+  void FlushAverages(ReportOutput file, int column, bool asFormula);
   int codePage = 1252;
 };

@@ -117,8 +117,8 @@ int CKHelpCard::Read(const char* path) {
   return 1;
 }
 
-void CKHelpCard::Write(DomainStats*, FILE* file, baseFile* writer, int id) {
-  if (!writer || !writer->HasHelpCards()) return;
+void CKHelpCard::Write(DomainStats*, ReportOutput file, baseFile* writer, int id) {
+  if (!writer || !writer->helpCards->HasHelpCards()) return;
   const ReportDefinition* def = FindReportDef(id);
   const ReportFlagWord* flags = GetReportFlags(id);
   const char* title = nullptr;
@@ -147,7 +147,7 @@ void CKHelpCard::Write(DomainStats*, FILE* file, baseFile* writer, int id) {
   writer->WriteLineBreaks(file, 0);
   writer->WriteComment(file, "Start-HelpCard");
   writer->WriteAnchorName(file, "HELPCARD");
-  writer->WriteHelpCardBlock(file, &card, tableWanted, graphWanted);
+  writer->helpCards->WriteHelpCardBlock(file, &card, tableWanted, graphWanted);
   writer->WriteComment(file, "End-HelpCard");
   writer->WriteLineBreaks(file, 1);
 }

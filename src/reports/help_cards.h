@@ -32,7 +32,7 @@ class CKHelpCard {
 
   // Writes the help card of report `id` through the writer. `context` is the
   // report's domain and unused here.
-  static void Write(DomainStats* context, FILE* file, baseFile* writer, int id);
+  static void Write(DomainStats* context, ReportOutput file, baseFile* writer, int id);
 
   // Reads a card file into the three sections; 0 when it cannot be opened.
   int Read(const char* path);

@@ -18,7 +18,7 @@ void htmlFile::StyledRunsToMarkup(const StyledRuns& runs, std::string& result) {
   }
 }
 
-void htmlFile::WriteHelpCardBlock(FILE* file, CKHelpCard* card, int tableWanted,
+void htmlFile::WriteHelpCardBlock(ReportOutput file, CKHelpCard* card, int tableWanted,
                                   int graphWanted) {
   if (!card) return;
   StyledRuns caption;
@@ -26,7 +26,7 @@ void htmlFile::WriteHelpCardBlock(FILE* file, CKHelpCard* card, int tableWanted,
   if (caption.empty() || (card->overview.empty() && card->graph.empty() && card->table.empty()))
     return;
   std::string markup;
-  StyledRunsToMarkup(caption, markup);
+  helpCards->StyledRunsToMarkup(caption, markup);
   BeginCentered(file);
   BeginTable(file, GetGraphWidth());
   BeginRow(file, gSettings.rgb[1], 1);
@@ -44,12 +44,13 @@ void htmlFile::WriteHelpCardBlock(FILE* file, CKHelpCard* card, int tableWanted,
   };
   for (const Section& s : sections) {
     if (!s.wanted || s.runs->empty()) continue;
-    StyledRunsToMarkup(*s.runs, markup);
+    helpCards->StyledRunsToMarkup(*s.runs, markup);
     BeginRow(file, gSettings.rgb[3], 1);
     WriteIconCell(file, markup.c_str(), s.icon, s.alt);
     EndRow(file);
   }
   EndTable(file);
-  WriteHelpImageLink(file, "Top.gif", currentFileName.c_str(), nullptr, "Go back to the top.", 0);
+  helpCards->WriteHelpImageLink(file, "Top.gif", currentFileName.c_str(), nullptr,
+                                "Go back to the top.", 0);
   EndCentered(file);
 }

@@ -70,6 +70,8 @@ htmlFile::htmlFile() {
   outputExtension = GetOutputExtension(&gSettings);
   extension = outputExtension.c_str();
   sessionWriter = new CKHTMLSessionWriter(extension, this);
+  graphs = this;
+  helpCards = this;
 }
 
 htmlFile::~htmlFile() = default;
@@ -98,7 +100,7 @@ std::string htmlFile::SiblingPath(const char* path, const char* name) const {
 
 // ---- Raw text ----
 
-int htmlFile::Printf(FILE* file, const char* format, ...) {
+int htmlFile::Printf(ReportOutput file, const char* format, ...) {
   va_list args;
   va_start(args, format);
   FormatBounded(printfBuffer, sizeof printfBuffer, format, args);
@@ -108,7 +110,7 @@ int htmlFile::Printf(FILE* file, const char* format, ...) {
 
 // ---- Page skeleton ----
 
-void htmlFile::WriteComment(FILE* file, const char* text) {
+void htmlFile::WriteComment(ReportOutput file, const char* text) {
   std::string out = "\n<!-- ";
   AppendCommentText(out, text);
   out += " -->\n\n";
@@ -136,7 +138,7 @@ std::string PageHeadWithFrontPage(const char* head) {
   return text;
 }
 
-void htmlFile::WritePageHead(DomainStats*, FILE* file, const char* title) {
+void htmlFile::WritePageHead(DomainStats*, ReportOutput file, const char* title) {
   WriteText(file, kHtmlDoctype);
   WriteText(file, "<html>\n");
   WriteText(file, "<head>\n");
@@ -153,11 +155,11 @@ void htmlFile::WritePageHead(DomainStats*, FILE* file, const char* title) {
   OpenQuickLinkColumn(file);
 }
 
-void htmlFile::WriteFooter(DomainStats*, FILE* file) { WriteText(file, gSettings.htmlfoot); }
+void htmlFile::WriteFooter(DomainStats*, ReportOutput file) { WriteText(file, gSettings.htmlfoot); }
 
-void htmlFile::WriteReportEnd(DomainStats*, FILE*) {}
+void htmlFile::WriteReportEnd(DomainStats*, ReportOutput) {}
 
-void htmlFile::WriteTotalsComment(FILE* file, DomainStats* d) {
+void htmlFile::WriteTotalsComment(ReportOutput file, DomainStats* d) {
   if (!d) return;
   char format[128];
   GetLogFormatName(d->formatCode, format, sizeof format);
@@ -175,7 +177,7 @@ void htmlFile::WriteTotalsComment(FILE* file, DomainStats* d) {
   Write(file, rest);
 }
 
-void htmlFile::WriteRefreshMeta(FILE* file) {
+void htmlFile::WriteRefreshMeta(ReportOutput file) {
   if (gSettings.realtimeinterval < 1) return;
   std::string name = HtmlAttribute(PathFileName(gSettings.out));
   Printf(file, "<head><meta http-equiv=\"refresh\" content=\"%ld; url=%s\"></head>",
@@ -184,7 +186,7 @@ void htmlFile::WriteRefreshMeta(FILE* file) {
 
 int htmlFile::HasHelpCards() { return 1; }
 
-void htmlFile::WriteFrontPage(DomainStats* domain, FILE* file, const char*, int) {
+void htmlFile::WriteFrontPage(DomainStats* domain, ReportOutput file, const char*, int) {
   if (!gSettings.corporate_look) {
     StandardPlot plot;
     plot.WriteShadeImages(domain);
@@ -200,27 +202,29 @@ void htmlFile::WriteFrontPage(DomainStats* domain, FILE* file, const char*, int)
     WriteText(file,
               "<center><i><h2>Generating Reports<br><br>Please wait....</h2></i></center></html>");
   WriteText(file, "<br><br></html>");
-  if (file && file != kLiveReportHandle) {
-    fflush(file);
-    fseek(file, 0, SEEK_SET);
+  if (FILE* f = file.file()) {
+    fflush(f);
+    fseek(f, 0, SEEK_SET);
   }
   // The graphs the summary template shows as thumbnails are saved with them.
   TemplatePreScan(domain);
 }
 
-void htmlFile::CloseReportFile(DomainStats* domain, FILE* file, const char* path, int logCount) {
+void htmlFile::CloseReportFile(DomainStats* domain, ReportOutput file, const char* path,
+                               int logCount) {
   // The front page replaces the waiting page: empty the file first so that
   // no tail of the waiting page is left behind.
-  if (file && file != kLiveReportHandle) {
-    fflush(file);
-    if (fseek(file, 0, SEEK_SET) == 0 && TruncateOutputFile(file) != 0)
+  if (FILE* f = file.file()) {
+    fflush(f);
+    if (fseek(f, 0, SEEK_SET) == 0 && TruncateOutputFile(f) != 0)
       DebugPrintf("Front page: cannot empty %s", path ? path : "");
   }
   WriteReportPage(domain, file, path, logCount);
   CloseReportOutput(file);
 }
 
-void htmlFile::WriteReportPage(DomainStats* domain, FILE* file, const char* path, int logCount) {
+void htmlFile::WriteReportPage(DomainStats* domain, ReportOutput file, const char* path,
+                               int logCount) {
   WritePageImages(domain);
   if (gSettings.html_frames) {
     WriteFramePages(domain, file, path, logCount);
@@ -233,7 +237,7 @@ void htmlFile::WriteReportPage(DomainStats* domain, FILE* file, const char* path
   WriteReportPageBody(domain, file, path, logCount);
   WriteContentsList(domain, file, domain ? domain->days : 0, 620, 1);
   WriteFooter(domain, file);
-  if (file && file != kLiveReportHandle) fflush(file);
+  FlushReportOutput(file);
   if (gSettings.html_quickindex) SpliceQuickLinks(domain, path, extension);
 }
 
@@ -266,13 +270,13 @@ void htmlFile::WriteIconFiles(DomainStats* domain) {
 
 // ---- Graph frames ----
 
-void htmlFile::BeginGraphFrame(FILE* file) {
+void htmlFile::BeginGraphFrame(ReportOutput file) {
   if (gSettings.corporate_look) return;
   ++openTables;
   WriteText(file, "<table border=\"0\" cellspacing=\"0\" cellpadding=\"0\">\n<tr>\n\t<td>\n");
 }
 
-void htmlFile::EndGraphFrame(FILE* file, int width, int height) {
+void htmlFile::EndGraphFrame(ReportOutput file, int width, int height) {
   if (gSettings.corporate_look) return;
   const char* ext = GraphImageExtension();
   const int s = kHtmlShadeSize;
@@ -285,7 +289,7 @@ void htmlFile::EndGraphFrame(FILE* file, int width, int height) {
   --openTables;
 }
 
-void htmlFile::EndGraphFrameFull(FILE* file) {
+void htmlFile::EndGraphFrameFull(ReportOutput file) {
   if (gSettings.corporate_look) return;
   const char* ext = GraphImageExtension();
   const int s = kHtmlShadeSize;
@@ -299,7 +303,7 @@ void htmlFile::EndGraphFrameFull(FILE* file) {
   --openTables;
 }
 
-void htmlFile::WriteGraphImage(DomainStats*, FILE* file, const char* fileName,
+void htmlFile::WriteGraphImage(DomainStats*, ReportOutput file, const char* fileName,
                                const char* keyLabel, int graphFlag, int sorting) {
   if (!graphFlag || !fileName || !*fileName || !keyLabel || !*keyLabel) return;
   // The list pages of a run in another format show the graph in the type

@@ -5,19 +5,20 @@
 
 #include "common/checked_output.h"
 #include "common/paths.h"
-#include "graphics/graph_layout.h"
 #include "common/strings.h"
+#include "common/written_files.h"
+#include "engine/report_domain.h"
+#include "graphics/graph_layout.h"
 #include "reports/domain_record.h"
 #include "reports/html_escape.h"
 #include "reports/html_file.h"
-#include "engine/report_domain.h"
+#include "reports/report_driver.h"
 #include "reports/report_walker.h"
 #include "reports/templates.h"
 #include "settings/lang_strings.h"
 #include "settings/report_catalogue.h"
 #include "settings/report_definitions.h"
 #include "settings/settings_record.h"
-#include "common/written_files.h"
 
 namespace {
 
@@ -75,9 +76,9 @@ std::string BodyContent(const std::string& page) {
 
 }  // namespace
 
-void htmlFile::WriteCenterTag(FILE* file) { WriteText(file, "<CENTER>"); }
+void htmlFile::WriteCenterTag(ReportOutput file) { WriteText(file, "<CENTER>"); }
 
-void htmlFile::WriteReportIndexList(DomainStats* domain, FILE* file) {
+void htmlFile::WriteReportIndexList(DomainStats* domain, ReportOutput file) {
   WriteLabelValue(file, LangOr(3, "Detailed Reports"), nullptr, -1, 2);
   static const struct {
     int lang;
@@ -91,7 +92,7 @@ void htmlFile::WriteReportIndexList(DomainStats* domain, FILE* file) {
     if (g.has(domain, gSettings)) WriteLabelLink(file, LangOr(g.lang, ""), nullptr, 2);
 }
 
-void htmlFile::WriteQuickLinkMenu(FILE* file, const char* text, const char* link, int mode) {
+void htmlFile::WriteQuickLinkMenu(ReportOutput file, const char* text, const char* link, int mode) {
   const std::string font = HtmlAttribute(gSettings.html_font);
   const std::string target = HtmlAttribute((std::string(link ? link : "") + extension).c_str());
   const std::string label = HtmlText(text);
@@ -131,11 +132,11 @@ void htmlFile::WriteQuickLinkMenu(FILE* file, const char* text, const char* link
 
 // The quick-link column opens inside the body, so the page head writes it
 // (OpenQuickLinkColumn) once it has opened the body.
-void htmlFile::WriteQuickLinkPlaceholder(DomainStats*, FILE* file, const char*) {
+void htmlFile::WriteQuickLinkPlaceholder(DomainStats*, ReportOutput file, const char*) {
   if (file) quickLinkState = 1;
 }
 
-void htmlFile::OpenQuickLinkColumn(FILE* file) {
+void htmlFile::OpenQuickLinkColumn(ReportOutput file) {
   if (!file || quickLinkState != 1) return;
   quickLinkState = 2;
   BeginSpacedTable(file, 0, 0);
@@ -145,7 +146,7 @@ void htmlFile::OpenQuickLinkColumn(FILE* file) {
   BeginDataColumn(file, 80);
 }
 
-void htmlFile::EndQuickLinkLayout(FILE* file) {
+void htmlFile::EndQuickLinkLayout(ReportOutput file) {
   const bool open = quickLinkState == 2;
   quickLinkState = 0;
   if (!file || !open) return;
@@ -153,7 +154,7 @@ void htmlFile::EndQuickLinkLayout(FILE* file) {
   EndLayoutTable(file);
 }
 
-void htmlFile::WriteFrameset(FILE* file, const char* listPage, const char* startPage) {
+void htmlFile::WriteFrameset(ReportOutput file, const char* listPage, const char* startPage) {
   WriteHtmlStart(file, true);
   WriteText(file, "<title>");
   WriteText(file, "Veltrax Riruzero Report");
@@ -199,12 +200,12 @@ int htmlFile::WriteListPage(DomainStats* domain, const char* path) {
   return 1;
 }
 
-void htmlFile::WriteFramePages(DomainStats* domain, FILE* frontFile, const char* path,
+void htmlFile::WriteFramePages(DomainStats* domain, ReportOutput frontFile, const char* path,
                                int logCount) {
   const bool summaryOn = IsReportOn(kReportSummary) != 0;
   if (frontFile) {
     WriteFrameset(frontFile, "findex", summaryOn ? "fstart" : "daily");
-    if (frontFile != kLiveReportHandle) fflush(frontFile);
+    FlushReportOutput(frontFile);
   }
   WriteListPage(domain, path);
   if (summaryOn) {
@@ -219,7 +220,7 @@ void htmlFile::WriteFramePages(DomainStats* domain, FILE* frontFile, const char*
   }
 }
 
-void htmlFile::WriteContentsList(DomainStats*, FILE* file, int, int width, int mode) {
+void htmlFile::WriteContentsList(DomainStats*, ReportOutput file, int, int width, int mode) {
   const int analysisMode = gSettings.AnalysisMode;
   for (int row = 0; row < kReportTableRows; ++row) {
     const ReportTableRow& heading = ReportTable[row];
@@ -289,7 +290,7 @@ void htmlFile::SpliceQuickLinks(DomainStats* domain, const char* path, const cha
 
 // ---- Virtual-domain list pages ----
 
-void htmlFile::WriteVDListFrameset(FILE* file) {
+void htmlFile::WriteVDListFrameset(ReportOutput file) {
   WriteHtmlStart(file, true);
   WriteText(file, "<title>");
   Write(file, HtmlText(LangOr(153, "Veltrax Riruzero Virtual Domain Report")));
@@ -307,7 +308,7 @@ void htmlFile::WriteVDListFrameset(FILE* file) {
   WriteText(file, "</frameset>\n</html>\n");
 }
 
-void htmlFile::WriteVDListHead(FILE* file) {
+void htmlFile::WriteVDListHead(ReportOutput file) {
   WriteHtmlStart(file);
   WriteText(file, "<title>");
   WriteText(file, "Domains");
@@ -321,7 +322,7 @@ void htmlFile::WriteVDListHead(FILE* file) {
   WriteText(file, "<ol>\n");
 }
 
-void htmlFile::WriteVDListEntry(FILE* file, int, const char* folder, const char* fileName,
+void htmlFile::WriteVDListEntry(ReportOutput file, int, const char* folder, const char* fileName,
                                 DomainStats* d, int16_t flag) {
   if (!d) return;
   const bool webcastStandard = d->index == 1 && d->webcast;
@@ -351,7 +352,7 @@ void htmlFile::WriteVDListEntry(FILE* file, int, const char* folder, const char*
            LangOr(361, "Webcast Reports"));
 }
 
-void htmlFile::WriteVDListEnd(FILE* file) {
+void htmlFile::WriteVDListEnd(ReportOutput file) {
   WriteText(file, "</ol>\n");
   WriteHtmlEnd(file);
 }

@@ -41,7 +41,7 @@ std::string LinkOpen(const char* link, const char* extra) {
 
 // ---- Tables and rows ----
 
-void htmlFile::BeginTable(FILE* file, int width) {
+void htmlFile::BeginTable(ReportOutput file, int width) {
   if (gSettings.table_style == 1) {
     Printf(file,
            "<table border=\"0\" width=\"%d\" cellspacing=\"0\" cellpadding=\"0\">\n<tr>\n\t<td "
@@ -62,7 +62,7 @@ void htmlFile::BeginTable(FILE* file, int width) {
   openTables += 3;
 }
 
-void htmlFile::BeginTableSpacing(FILE* file, int width, int spacing) {
+void htmlFile::BeginTableSpacing(ReportOutput file, int width, int spacing) {
   Printf(file,
          "<table border=\"0\" width=\"%d\" cellspacing=\"0\" cellpadding=\"0\">\n<tr>\n\t<td "
          "bgcolor=\"#000000\">\n",
@@ -72,32 +72,32 @@ void htmlFile::BeginTableSpacing(FILE* file, int width, int spacing) {
   openTables += 2;
 }
 
-void htmlFile::EndTable(FILE* file) {
+void htmlFile::EndTable(ReportOutput file) {
   int n = gSettings.table_style == 1 ? 2 : 3;
   for (int i = 0; i < n; ++i) WriteText(file, "</table>\n");
   openTables -= n;
 }
 
-void htmlFile::BeginRow(FILE* file, int32_t colour, int) {
+void htmlFile::BeginRow(ReportOutput file, int32_t colour, int) {
   if (colour == -1)
     WriteText(file, "<tr>\n");
   else
     Printf(file, "<tr bgcolor=\"#%06x\">\n", static_cast<unsigned>(colour) & 0xFFFFFFu);
 }
 
-void htmlFile::EndRow(FILE* file) {
+void htmlFile::EndRow(ReportOutput file) {
   WriteText(file, "</tr>\n");
   WriteText(file, "\n");
 }
 
-void htmlFile::WriteCaption(FILE* file, int columns, int, const char* text) {
+void htmlFile::WriteCaption(ReportOutput file, int columns, int, const char* text) {
   std::string out = "<th";
   if (columns > 1) out += " colspan=\"" + Span(columns) + "\"";
   out += " align=left>" + FontTag() + "<font size=\"3\">" + (text ? text : "") + "</font></th>\n";
   Write(file, out);
 }
 
-void htmlFile::WriteHeaderCell(FILE* file, const char* text, int columns) {
+void htmlFile::WriteHeaderCell(ReportOutput file, const char* text, int columns) {
   std::string out = "<th";
   if (columns > 1) out += " colspan=\"" + Span(columns) + "\"";
   out += ">";
@@ -109,14 +109,14 @@ void htmlFile::WriteHeaderCell(FILE* file, const char* text, int columns) {
   Write(file, out);
 }
 
-void htmlFile::WriteHeaderText(FILE* file, const char* text) {
+void htmlFile::WriteHeaderText(ReportOutput file, const char* text) {
   if (text && std::strcmp(text, " ") == 0)
     WriteText(file, "<th>&nbsp;</th>");
   else
     Write(file, HtmlText(text) + "<br>\n");
 }
 
-void htmlFile::WriteSectionHeading(FILE* file, const char* title) {
+void htmlFile::WriteSectionHeading(ReportOutput file, const char* title) {
   if (outputType != kFormatHtml) return;
   Printf(file,
          "<tr>\n\t<td colspan=\"3\"><br><b><i><font face=\"%s\" color=\"#000050\" size=\"3\">\n",
@@ -125,12 +125,12 @@ void htmlFile::WriteSectionHeading(FILE* file, const char* title) {
                   "</a></font></i></b></td>\n</tr>\n");
 }
 
-void htmlFile::BeginCentered(FILE* file) { WriteText(file, "<center>\n"); }
-void htmlFile::EndCentered(FILE* file) { WriteText(file, "</center>\n"); }
+void htmlFile::BeginCentered(ReportOutput file) { WriteText(file, "<center>\n"); }
+void htmlFile::EndCentered(ReportOutput file) { WriteText(file, "</center>\n"); }
 
 // ---- Layout table of a report page ----
 
-void htmlFile::BeginLayoutTable(FILE* file, int width, int lead) {
+void htmlFile::BeginLayoutTable(ReportOutput file, int width, int lead) {
   if (lead) WriteText(file, "\n\n");
   if (width)
     Printf(file, "<table width=\"%d\" border=\"0\" cellspacing=\"0\" cellpadding=\"0\">\n", width);
@@ -139,12 +139,12 @@ void htmlFile::BeginLayoutTable(FILE* file, int width, int lead) {
   ++openTables;
 }
 
-void htmlFile::EndLayoutTable(FILE* file) {
+void htmlFile::EndLayoutTable(ReportOutput file) {
   WriteText(file, "</table>\n");
   --openTables;
 }
 
-void htmlFile::WriteLayoutTitle(FILE* file, const char* title, int32_t colour) {
+void htmlFile::WriteLayoutTitle(ReportOutput file, const char* title, int32_t colour) {
   std::string anchor = HtmlAttribute(title), text = HtmlText(title);
   std::string font = HtmlAttribute(gSettings.html_font);
   if (colour == -1) {
@@ -159,13 +159,13 @@ void htmlFile::WriteLayoutTitle(FILE* file, const char* title, int32_t colour) {
   Write(file, std::string("<tr>\n\t<td colspan=\"3\">") + WideRule() + "</td>\n</tr>\n");
 }
 
-void htmlFile::WriteLayoutSubtitle(FILE* file, const char* text) {
+void htmlFile::WriteLayoutSubtitle(ReportOutput file, const char* text) {
   WriteText(file, "<tr>\n\t<td height=\"17\" colspan=\"2\"><p align=\"left\"><br><b>");
   Write(file, "<font face=\"" + HtmlAttribute(gSettings.html_font) + "\" color=\"#000000\">" +
                   HtmlText(text) + "</font></b><hr></td>\n</tr>\n");
 }
 
-void htmlFile::BeginLayoutColumn(FILE* file, int widthPercent) {
+void htmlFile::BeginLayoutColumn(ReportOutput file, int widthPercent) {
   if (widthPercent)
     Printf(file, "<tr>\n\t<td width=\"%d%%\" valign=\"top\">\n", widthPercent);
   else
@@ -173,9 +173,9 @@ void htmlFile::BeginLayoutColumn(FILE* file, int widthPercent) {
   Write(file, FontTag());
 }
 
-void htmlFile::EndLayoutRow(FILE* file) { WriteText(file, "</tr>\n<!-- ROW END -->\n"); }
+void htmlFile::EndLayoutRow(ReportOutput file) { WriteText(file, "</tr>\n<!-- ROW END -->\n"); }
 
-void htmlFile::BeginDataColumn(FILE* file, int widthPercent) {
+void htmlFile::BeginDataColumn(ReportOutput file, int widthPercent) {
   if (widthPercent)
     Printf(file, "\t<td width=\"%d%%\" valign=\"top\">\n<!-- DATA START -->\n", widthPercent);
   else
@@ -183,15 +183,15 @@ void htmlFile::BeginDataColumn(FILE* file, int widthPercent) {
   Write(file, FontTag());
 }
 
-void htmlFile::EndDataColumn(FILE* file) { WriteText(file, "</td>\n<!-- DATA END -->\n\n"); }
+void htmlFile::EndDataColumn(ReportOutput file) { WriteText(file, "</td>\n<!-- DATA END -->\n\n"); }
 
-void htmlFile::BeginSpacedTable(FILE* file, int width, int) {
+void htmlFile::BeginSpacedTable(ReportOutput file, int width, int) {
   WriteText(file, "\n\n");
   Printf(file, "<table width=\"%d\" border=\"0\" cellspacing=\"8\" cellpadding=\"0\">\n", width);
   ++openTables;
 }
 
-void htmlFile::WriteLabelLink(FILE* file, const char* text, const char* link, int fontSize) {
+void htmlFile::WriteLabelLink(ReportOutput file, const char* text, const char* link, int fontSize) {
   Printf(file, "<tr>\n\t<td width=\"50%%\"><font face=\"%s\" size=\"%d\">\n", gSettings.html_font,
          fontSize ? fontSize : -2);
   if (link && *link && IsSafeLinkTarget(link))
@@ -201,7 +201,7 @@ void htmlFile::WriteLabelLink(FILE* file, const char* text, const char* link, in
   WriteText(file, "</font><br></td>\n</tr>\n");
 }
 
-void htmlFile::WriteLabelValue(FILE* file, const char* label, const char* value, int32_t,
+void htmlFile::WriteLabelValue(ReportOutput file, const char* label, const char* value, int32_t,
                                int fontSize) {
   int size = fontSize ? fontSize : -2;
   Printf(file,
@@ -216,16 +216,16 @@ void htmlFile::WriteLabelValue(FILE* file, const char* label, const char* value,
 
 // ---- Cells ----
 
-void htmlFile::BeginLeftCell(FILE* file) {
+void htmlFile::BeginLeftCell(ReportOutput file) {
   WriteText(file, "\t<td align=\"left\">");
   Write(file, FontTag());
 }
 
-void htmlFile::BeginRightCell(FILE* file) { WriteText(file, "\t<td align=\"right\">"); }
+void htmlFile::BeginRightCell(ReportOutput file) { WriteText(file, "\t<td align=\"right\">"); }
 
-void htmlFile::EndCell(FILE* file) { WriteText(file, "</td>\n"); }
+void htmlFile::EndCell(ReportOutput file) { WriteText(file, "</td>\n"); }
 
-void htmlFile::WriteTextCell(FILE* file, int span, int32_t colour, const char* text) {
+void htmlFile::WriteTextCell(ReportOutput file, int span, int32_t colour, const char* text) {
   std::string out = "\t<td align=\"left\" ";
   if (colour != -1) out += "bgcolor=\"" + Colour(colour, true) + "\" ";
   if (span > 1) out += "colspan=\"" + Span(span) + "\" ";
@@ -233,7 +233,7 @@ void htmlFile::WriteTextCell(FILE* file, int span, int32_t colour, const char* t
   Write(file, out);
 }
 
-void htmlFile::WriteRightTextCell(FILE* file, int span, int32_t colour, const char* text) {
+void htmlFile::WriteRightTextCell(ReportOutput file, int span, int32_t colour, const char* text) {
   std::string out = "\t<td align=\"right\" ";
   if (colour != -1) out += "bgcolor=\"" + Colour(colour, true) + "\" ";
   if (span > 1) out += "colspan=\"" + Span(span) + "\" ";
@@ -241,21 +241,21 @@ void htmlFile::WriteRightTextCell(FILE* file, int span, int32_t colour, const ch
   Write(file, out);
 }
 
-void htmlFile::WriteNumberCell(FILE* file, int64_t number) {
+void htmlFile::WriteNumberCell(ReportOutput file, int64_t number) {
   char text[kNumberTextSize];
   FormatInt64Grouped(number, text);
   BeginRightCell(file);
   Write(file, FontTag() + text + "</td>\n");
 }
 
-void htmlFile::WriteRealCell(FILE* file, double value) {
+void htmlFile::WriteRealCell(ReportOutput file, double value) {
   char text[kNumberTextSize];
   FormatRealGrouped(value, text);
   BeginRightCell(file);
   Write(file, FontTag() + text + "</td>\n");
 }
 
-void htmlFile::WriteSplitCell(FILE* file, const char* text1, const char* text2) {
+void htmlFile::WriteSplitCell(ReportOutput file, const char* text1, const char* text2) {
   std::string font = FontTag();
   Printf(file, "\t<td align=\"right\" colspan=\"%d\">", 2);
   Write(file, font +
@@ -265,7 +265,7 @@ void htmlFile::WriteSplitCell(FILE* file, const char* text1, const char* text2) 
                   "</font></TD></TR></TABLE>" + "</td>\n");
 }
 
-void htmlFile::WriteLinkCell(FILE* file, int span, int32_t colour, const char* link,
+void htmlFile::WriteLinkCell(ReportOutput file, int span, int32_t colour, const char* link,
                              const char* text) {
   std::string out = "\t<td align=\"left\"";
   if (colour != -1) out += " bgcolor=\"" + Colour(colour, false) + "\"";
@@ -277,30 +277,32 @@ void htmlFile::WriteLinkCell(FILE* file, int span, int32_t colour, const char* l
   Write(file, out + "</td>\n");
 }
 
-void htmlFile::WriteNumberedLink(FILE* file, int number, const char* link, const char* text) {
+void htmlFile::WriteNumberedLink(ReportOutput file, int number, const char* link,
+                                 const char* text) {
   Printf(file, "%d.  ", number);
   std::string open = LinkOpen(link, "");
   if (open.empty()) open = "<a>";
   Write(file, open + Readable(text) + "</a><br>");
 }
 
-void htmlFile::WriteLineBreaks(FILE* file, int count) {
+void htmlFile::WriteLineBreaks(ReportOutput file, int count) {
   for (int i = 0; i < count; ++i) WriteText(file, "<br>\n");
 }
 
-void htmlFile::WriteAnchorNumber(FILE* file, int number) {
+void htmlFile::WriteAnchorNumber(ReportOutput file, int number) {
   Printf(file, "<a name=\"%d\"></a>\n", number);
 }
 
-void htmlFile::WriteAnchorName(FILE* file, const char* text) {
+void htmlFile::WriteAnchorName(ReportOutput file, const char* text) {
   Write(file, "<a name=\"" + HtmlAttribute(text) + "\"></a>\n");
 }
 
-void htmlFile::WriteBoldLine(FILE* file, const char* text) {
+void htmlFile::WriteBoldLine(ReportOutput file, const char* text) {
   Write(file, "<b>" + HtmlText(text) + "</b><br>\n");
 }
 
-void htmlFile::WriteIconCell(FILE* file, const char* text, const char* icon, const char* altText) {
+void htmlFile::WriteIconCell(ReportOutput file, const char* text, const char* icon,
+                             const char* altText) {
   WriteText(file, "\t<TD colspan=1>\n");
   WriteText(file, "\t<table width=100% cellspacing=0 cellpadding=0><tr>\n");
   Printf(file,
@@ -314,7 +316,7 @@ void htmlFile::WriteIconCell(FILE* file, const char* text, const char* icon, con
   WriteText(file, "\t</TD>\n");
 }
 
-void htmlFile::WriteHelpImageLink(FILE* file, const char* image, const char* page,
+void htmlFile::WriteHelpImageLink(ReportOutput file, const char* image, const char* page,
                                   const char* anchor, const char* title, int left) {
   Printf(file, "<table border=\"0\" cellspacing=\"0\" cellpadding=\"2\" width=%d>\n",
          GetGraphWidth());

@@ -5,8 +5,6 @@
 
 #include "reports/report_driver.h"
 
-int LiveReportConnection = -1;
-
 namespace {
 
 int SendPlain(int connection, const char* text, size_t length) {
@@ -24,8 +22,8 @@ int SendPlain(int connection, const char* text, size_t length) {
 
 }  // namespace
 
-int SendLiveReportText(const char* text, size_t length) {
-  if (LiveReportConnection < 0 || !text) return 0;
+int LiveReportSink::Send(const char* text, size_t length) {
+  if (connection_ < 0 || !text) return 0;
   const LiveReportSender sender = RegisteredReportLayerHooks().live_report_sender;
-  return (sender ? sender : SendPlain)(LiveReportConnection, text, length);
+  return (sender ? sender : SendPlain)(connection_, text, length);
 }

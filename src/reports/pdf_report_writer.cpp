@@ -65,6 +65,9 @@ PDFReportWriter::PDFReportWriter(PDFSettings s)
   extension = "pdf";
   ResetPdfTable();
   sessionWriter = new CKPDFSessionWriter(extension, this, PDFTableStyle::FromSettings(s));
+  graphs = this;
+  helpCards = this;
+  typesetting = this;
 }
 
 // PDFDocument's destructor closes a document left open; baseFile's deletes the
@@ -84,7 +87,7 @@ std::string PDFReportWriter::ConvertText(const char* text) {
   return converted;
 }
 
-int PDFReportWriter::BeginDocument(const std::string&, FILE* file) {
+int PDFReportWriter::BeginDocument(const std::string&, ReportOutput file) {
   if (CKPDFSessionWriter* writer = SessionWriter()) {
     writer->listedVisitors.clear();
     writer->skippingListing = false;
@@ -92,10 +95,10 @@ int PDFReportWriter::BeginDocument(const std::string&, FILE* file) {
   documentLanguage = PDFLanguageTag(InUseLanguageName());
   // Each document has its own title (the index's never carries over).
   documentTitle.clear();
-  return PDFDocument::Open(gSettings.out, file);
+  return PDFDocument::Open(gSettings.out, file.file());
 }
 
-void PDFReportWriter::CloseReportFile(DomainStats*, FILE* file, const char* path, int) {
+void PDFReportWriter::CloseReportFile(DomainStats*, ReportOutput file, const char* path, int) {
   const int closed = PDFDocument::Close();
   if (file == CurrentReportFile) CurrentReportFile = nullptr;
   if (!closed) {
@@ -113,18 +116,19 @@ void PDFReportWriter::StyledRunsToMarkup(const StyledRuns& runs, std::string& re
   }
 }
 
-void PDFReportWriter::BeginCentered(FILE*) {}
-void PDFReportWriter::EndCentered(FILE*) {}
-void PDFReportWriter::WritePageHead(DomainStats*, FILE*, const char*) {}
-void PDFReportWriter::BeginGraphFrame(FILE*) {}
-void PDFReportWriter::EndGraphFrameFull(FILE*) {}
-void PDFReportWriter::EndGraphFrame(FILE*, int, int) {}
-void PDFReportWriter::WriteGraphImage(DomainStats*, FILE*, const char*, const char*, int, int) {}
-void PDFReportWriter::WriteFooter(DomainStats*, FILE*) {}
-void PDFReportWriter::WriteQuickLinkMenu(FILE*, const char*, const char*, int) {}
-void PDFReportWriter::BeginSpacedTable(FILE*, int, int) {}
+void PDFReportWriter::BeginCentered(ReportOutput) {}
+void PDFReportWriter::EndCentered(ReportOutput) {}
+void PDFReportWriter::WritePageHead(DomainStats*, ReportOutput, const char*) {}
+void PDFReportWriter::BeginGraphFrame(ReportOutput) {}
+void PDFReportWriter::EndGraphFrameFull(ReportOutput) {}
+void PDFReportWriter::EndGraphFrame(ReportOutput, int, int) {}
+void PDFReportWriter::WriteGraphImage(DomainStats*, ReportOutput, const char*, const char*, int,
+                                      int) {}
+void PDFReportWriter::WriteFooter(DomainStats*, ReportOutput) {}
+void PDFReportWriter::WriteQuickLinkMenu(ReportOutput, const char*, const char*, int) {}
+void PDFReportWriter::BeginSpacedTable(ReportOutput, int, int) {}
 
-void PDFReportWriter::WriteHelpCardBlock(FILE*, CKHelpCard* card, int tableWanted,
+void PDFReportWriter::WriteHelpCardBlock(ReportOutput, CKHelpCard* card, int tableWanted,
                                          int graphWanted) {
   if (!card) return;
   if (listingsEndY > 0 && currentY >= static_cast<float>(pageSetup.PDFPageHeight))
@@ -148,21 +152,22 @@ void PDFReportWriter::WriteHelpCardBlock(FILE*, CKHelpCard* card, int tableWante
   PDFDocument::WriteTextSection(text, tableWanted, graphWanted);
 }
 
-void PDFReportWriter::WriteLabelValue(FILE*, const char* label, const char* value, int32_t, int) {
+void PDFReportWriter::WriteLabelValue(ReportOutput, const char* label, const char* value, int32_t,
+                                      int) {
   const std::string text = ConvertText(label);
   const std::string shown = value ? value : "";
   PDFDocument::AddLabelValueLine(text, value ? &shown : nullptr);
 }
 
-void PDFReportWriter::WriteLayoutTitle(FILE*, const char* title, int32_t) {
+void PDFReportWriter::WriteLayoutTitle(ReportOutput, const char* title, int32_t) {
   PDFDocument::AddHeadingLine(ConvertText(title));
 }
 
-void PDFReportWriter::WriteLayoutSubtitle(FILE*, const char* text) {
+void PDFReportWriter::WriteLayoutSubtitle(ReportOutput, const char* text) {
   PDFDocument::AddSubHeadingLine(ConvertText(text));
 }
 
-void PDFReportWriter::WriteLineBreaks(FILE*, int count) {
+void PDFReportWriter::WriteLineBreaks(ReportOutput, int count) {
   // Graphs and new pages leave the font without a size (-1): the breaks
   // then use the default size rather than moving by one point.
   const int size = font->currentSize > 0 ? font->currentSize : font->defaultSize;
@@ -170,8 +175,10 @@ void PDFReportWriter::WriteLineBreaks(FILE*, int count) {
 }
 
 // Text variants are table cells in the PDF.
-void PDFReportWriter::WriteBoldLine(FILE* file, const char* text) { WriteText(file, text); }
-void PDFReportWriter::WriteHeaderText(FILE* file, const char* text) { WriteText(file, text); }
+void PDFReportWriter::WriteBoldLine(ReportOutput file, const char* text) { WriteText(file, text); }
+void PDFReportWriter::WriteHeaderText(ReportOutput file, const char* text) {
+  WriteText(file, text);
+}
 
 int PDFReportWriter::WritesSingleFile() { return 1; }
 
@@ -187,7 +194,7 @@ void PDFReportWriter::LogElapsedTime(DomainStats* d, const char* label, int64_t 
               value);
 }
 
-void PDFReportWriter::WriteRunTimeLine(DomainStats* d, FILE*) {
+void PDFReportWriter::WriteRunTimeLine(DomainStats* d, ReportOutput) {
   if (!d) return;
   const double x = NowFloatSeconds() - d->startTime;
   if (x <= 0) return;
@@ -252,7 +259,7 @@ void PDFReportWriter::BreakForNewReport() {
 
 // ---- Report page ----
 
-void PDFReportWriter::WriteLogFilesLine(FILE* file, int logCount, const char* name) {
+void PDFReportWriter::WriteLogFilesLine(ReportOutput file, int logCount, const char* name) {
   char heading[512];
   snprintf(heading, sizeof heading, "%s:", Lang(2));
   WriteLayoutTitle(file, heading, -1);
@@ -278,7 +285,8 @@ void PDFReportWriter::WriteLogFilesLine(FILE* file, int logCount, const char* na
   documentTitle = joined;
 }
 
-void PDFReportWriter::WriteReportPage(DomainStats* d, FILE* file, const char* path, int logCount) {
+void PDFReportWriter::WriteReportPage(DomainStats* d, ReportOutput file, const char* path,
+                                      int logCount) {
   if (!IsReportOn(kReportSummary)) return;
   baseFile::WriteReportPage(d, file, path, logCount);
   PDFDocument::AddPageTitleLines(gSettings.report_title);

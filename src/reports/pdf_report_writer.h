@@ -22,46 +22,53 @@
 
 class CKPDFSessionWriter;
 
-class PDFReportWriter : public baseFile, private PDFDocument {
+class PDFReportWriter : public baseFile,
+                        public ReportGraphs,
+                        public ReportHelpCards,
+                        public ReportTypesetting,
+                        private PDFDocument {
  public:
   explicit PDFReportWriter(PDFSettings settings);
   ~PDFReportWriter() override;
 
   // ---- Document and text (pdf_report_writer.cpp) ----
-  int BeginDocument(const std::string& title, FILE* file) override;
+  int BeginDocument(const std::string& title, ReportOutput file) override;
   void AddOutlineText(const std::string& text, int level, int flag) override;
   std::string ConvertText(const char* text) override;
-  void CloseReportFile(DomainStats* domain, FILE* file, const char* path, int logCount) override;
+  void CloseReportFile(DomainStats* domain, ReportOutput file, const char* path,
+                       int logCount) override;
   int HasHelpCards() override;
   void StyledRunsToMarkup(const StyledRuns& runs, std::string& result) override;
   void WriteIconFiles(DomainStats* domain) override;
-  void BeginCentered(FILE* file) override;
-  void EndCentered(FILE* file) override;
-  void WriteHelpCardBlock(FILE* file, CKHelpCard* card, int tableWanted, int graphWanted) override;
-  void WriteCaption(FILE* file, int columns, int number, const char* text) override;
-  void WritePageHead(DomainStats* domain, FILE* file, const char* title) override;
-  void BeginGraphFrame(FILE* file) override;
-  void EndGraphFrameFull(FILE* file) override;
-  void EndGraphFrame(FILE* file, int width, int height) override;
-  void WriteGraphImage(DomainStats* domain, FILE* file, const char* fileName,
+  void BeginCentered(ReportOutput file) override;
+  void EndCentered(ReportOutput file) override;
+  void WriteHelpCardBlock(ReportOutput file, CKHelpCard* card, int tableWanted,
+                          int graphWanted) override;
+  void WriteCaption(ReportOutput file, int columns, int number, const char* text) override;
+  void WritePageHead(DomainStats* domain, ReportOutput file, const char* title) override;
+  void BeginGraphFrame(ReportOutput file) override;
+  void EndGraphFrameFull(ReportOutput file) override;
+  void EndGraphFrame(ReportOutput file, int width, int height) override;
+  void WriteGraphImage(DomainStats* domain, ReportOutput file, const char* fileName,
                        const char* keyLabel, int graphFlag, int sorting) override;
-  void WriteFooter(DomainStats* domain, FILE* file) override;
-  void WriteQuickLinkMenu(FILE* file, const char* text, const char* link, int mode) override;
-  void BeginSpacedTable(FILE* file, int width, int height) override;
-  void WriteRunTimeLine(DomainStats* domain, FILE* file) override;
-  void WriteLabelValue(FILE* file, const char* label, const char* value, int32_t colour,
+  void WriteFooter(DomainStats* domain, ReportOutput file) override;
+  void WriteQuickLinkMenu(ReportOutput file, const char* text, const char* link, int mode) override;
+  void BeginSpacedTable(ReportOutput file, int width, int height) override;
+  void WriteRunTimeLine(DomainStats* domain, ReportOutput file) override;
+  void WriteLabelValue(ReportOutput file, const char* label, const char* value, int32_t colour,
                        int fontSize) override;
-  void WriteLayoutTitle(FILE* file, const char* title, int32_t colour) override;
-  void WriteLayoutSubtitle(FILE* file, const char* text) override;
-  void WriteReportPage(DomainStats* domain, FILE* file, const char* path, int logCount) override;
-  void WriteLogFilesLine(FILE* file, int logCount, const char* name) override;
+  void WriteLayoutTitle(ReportOutput file, const char* title, int32_t colour) override;
+  void WriteLayoutSubtitle(ReportOutput file, const char* text) override;
+  void WriteReportPage(DomainStats* domain, ReportOutput file, const char* path,
+                       int logCount) override;
+  void WriteLogFilesLine(ReportOutput file, int logCount, const char* name) override;
   int DrawReportGraphHook(DomainStats* domain, StatList* list, int id, uint32_t kind,
                           const char* fileName, const char* keyLabel, const char* title,
                           int sortKey, int rowLimit, int graphTitleId) override;
   void SetTableFlag(int value) override;
-  void WriteLineBreaks(FILE* file, int count) override;
-  void WriteBoldLine(FILE* file, const char* text) override;
-  void WriteHeaderText(FILE* file, const char* text) override;
+  void WriteLineBreaks(ReportOutput file, int count) override;
+  void WriteBoldLine(ReportOutput file, const char* text) override;
+  void WriteHeaderText(ReportOutput file, const char* text) override;
   int WritesSingleFile() override;
   double GetTextWidth(const std::string& text) override;
   void SetReportStarted(int value) override;
@@ -69,34 +76,36 @@ class PDFReportWriter : public baseFile, private PDFDocument {
   void FlushSessionListings() override;
 
   // ---- Tables (pdf_tables.cpp) ----
-  int WriteText(FILE* file, const char* text) override;
-  void BeginRow(FILE* file, int32_t colour, int cells) override;
-  void EndRow(FILE* file) override;
-  void BeginTable(FILE* file, int width) override;
-  void WriteIconCell(FILE* file, const char* text, const char* icon, const char* altText) override;
-  void WriteHeadTextCell(FILE* file, const char* text, int columns) override;
-  void WriteHeaderCell(FILE* file, const char* text, int columns) override;
-  void WriteHeaderCellPair(FILE* file, const char* text1, const char* text2) override;
-  void WriteMeanPathsTable(DomainStats* domain, FILE* file, int rowLimit) override;
-  void WriteReportTable(DomainStats* domain, StatList* list, FILE* file, const char* fileName,
-                        const char* title, const char* keyLabel, int16_t id, uint32_t kind,
-                        int startIndex, int n, int graphFlag) override;
-  void WriteTextCell(FILE* file, int span, int32_t colour, const char* text) override;
-  void WriteNumberCell(FILE* file, int64_t number) override;
-  void WriteRealCell(FILE* file, double value) override;
-  void WriteNumberedLink(FILE* file, int number, const char* link, const char* text) override;
-  void WriteLinkCell(FILE* file, int span, int32_t colour, const char* link,
+  int WriteText(ReportOutput file, const char* text) override;
+  void BeginRow(ReportOutput file, int32_t colour, int cells) override;
+  void EndRow(ReportOutput file) override;
+  void BeginTable(ReportOutput file, int width) override;
+  void WriteIconCell(ReportOutput file, const char* text, const char* icon,
+                     const char* altText) override;
+  void WriteHeadTextCell(ReportOutput file, const char* text, int columns) override;
+  void WriteHeaderCell(ReportOutput file, const char* text, int columns) override;
+  void WriteHeaderCellPair(ReportOutput file, const char* text1, const char* text2) override;
+  void WriteMeanPathsTable(DomainStats* domain, ReportOutput file, int rowLimit) override;
+  void WriteReportTable(DomainStats* domain, StatList* list, ReportOutput file,
+                        const char* fileName, const char* title, const char* keyLabel, int16_t id,
+                        uint32_t kind, int startIndex, int n, int graphFlag) override;
+  void WriteTextCell(ReportOutput file, int span, int32_t colour, const char* text) override;
+  void WriteNumberCell(ReportOutput file, int64_t number) override;
+  void WriteRealCell(ReportOutput file, double value) override;
+  void WriteNumberedLink(ReportOutput file, int number, const char* link,
+                         const char* text) override;
+  void WriteLinkCell(ReportOutput file, int span, int32_t colour, const char* link,
                      const char* text) override;
-  void WriteInternalLinkCell(FILE* file, int span, int32_t colour, const char* link,
+  void WriteInternalLinkCell(ReportOutput file, int span, int32_t colour, const char* link,
                              const char* text) override;
-  void WriteAnchorNumber(FILE* file, int number) override;
-  void WriteAnchorName(FILE* file, const char* text) override;
+  void WriteAnchorNumber(ReportOutput file, int number) override;
+  void WriteAnchorName(ReportOutput file, const char* text) override;
   int WriteDomainIndex() override;
-  void WriteAnchorLinkCell(FILE* file, int span, int32_t colour, const char* link,
+  void WriteAnchorLinkCell(ReportOutput file, int span, int32_t colour, const char* link,
                            const char* text) override;
-  void WriteRightTextCell(FILE* file, int span, int32_t colour, const char* text) override;
-  void WriteRightValueText(FILE* file, int span, int32_t colour, const char* text) override;
-  void WriteSplitCell(FILE* file, const char* text1, const char* text2) override;
+  void WriteRightTextCell(ReportOutput file, int span, int32_t colour, const char* text) override;
+  void WriteRightValueText(ReportOutput file, int span, int32_t colour, const char* text) override;
+  void WriteSplitCell(ReportOutput file, const char* text1, const char* text2) override;
   void AddCellRuns(const StyledRuns& runs, int flags) override;
   void EndTableBlock() override;
 

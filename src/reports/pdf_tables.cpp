@@ -155,26 +155,26 @@ void PDFReportWriter::FlushPdfTable(int level) {
 
 // ---- Rows and cells ----
 
-int PDFReportWriter::WriteText(FILE*, const char* text) {
+int PDFReportWriter::WriteText(ReportOutput, const char* text) {
   AddPdfTableCell(text ? text : "", kCellLeft);
   return 1;
 }
 
-void PDFReportWriter::BeginRow(FILE*, int32_t kind, int) {
+void PDFReportWriter::BeginRow(ReportOutput, int32_t kind, int) {
   rowKinds.push_back(kind);
   ++rowsBegun;
 }
 
-void PDFReportWriter::EndRow(FILE*) {}
+void PDFReportWriter::EndRow(ReportOutput) {}
 
-void PDFReportWriter::BeginTable(FILE*, int) { rowsBegun = 0; }
+void PDFReportWriter::BeginTable(ReportOutput, int) { rowsBegun = 0; }
 
-void PDFReportWriter::WriteCaption(FILE*, int, int, const char* text) {
+void PDFReportWriter::WriteCaption(ReportOutput, int, int, const char* text) {
   // Nothing is shown: the table's title in the PDF is this text.
   tableCaption = text ? text : "";
 }
 
-void PDFReportWriter::WriteIconCell(FILE*, const char* text, const char*, const char*) {
+void PDFReportWriter::WriteIconCell(ReportOutput, const char* text, const char*, const char*) {
   const std::string t = text ? text : "";
   const PDFTableFont& data = tableLayout->dataFont;
   std::vector<PDFCellLine> lines;
@@ -189,7 +189,7 @@ void PDFReportWriter::WriteIconCell(FILE*, const char* text, const char*, const 
   AddCellRuns(runs, kCellLeft);
 }
 
-void PDFReportWriter::WriteHeadTextCell(FILE*, const char* text, int) {
+void PDFReportWriter::WriteHeadTextCell(ReportOutput, const char* text, int) {
   AddPdfTableCell(ConvertText(text), 10);
   // The label of a summary row: the row keeps a row above it on its page.
   for (const int label : {235, 233, 212, 234}) {
@@ -200,7 +200,7 @@ void PDFReportWriter::WriteHeadTextCell(FILE*, const char* text, int) {
   }
 }
 
-void PDFReportWriter::WriteHeaderCell(FILE*, const char* text, int) {
+void PDFReportWriter::WriteHeaderCell(ReportOutput, const char* text, int) {
   const std::string t = ConvertText(text);
   const PDFTableFont& heading = tableLayout->headingFont;
   const double width = font->StringWidth(t, heading.size, heading.style);
@@ -208,20 +208,20 @@ void PDFReportWriter::WriteHeaderCell(FILE*, const char* text, int) {
   ++headerColumns;
 }
 
-void PDFReportWriter::WriteHeaderCellPair(FILE* file, const char* text1, const char* text2) {
+void PDFReportWriter::WriteHeaderCellPair(ReportOutput file, const char* text1, const char* text2) {
   WriteHeaderCell(file, text1, 1);
   WriteHeaderCell(file, text2, 1);
 }
 
-void PDFReportWriter::WriteTextCell(FILE* file, int, int32_t, const char* text) {
+void PDFReportWriter::WriteTextCell(ReportOutput file, int, int32_t, const char* text) {
   WriteText(file, ShownLogText(text).c_str());
 }
 
-void PDFReportWriter::WriteNumberCell(FILE*, int64_t number) {
+void PDFReportWriter::WriteNumberCell(ReportOutput, int64_t number) {
   AddPdfTableCell(ConvertText(Grouped(number).c_str()), kCellRight);
 }
 
-void PDFReportWriter::WriteRealCell(FILE*, double value) {
+void PDFReportWriter::WriteRealCell(ReportOutput, double value) {
   char text[kNumberTextSize];
   FormatRealGrouped(value, text);
   AddPdfTableCell(text, kCellRight);
@@ -229,7 +229,7 @@ void PDFReportWriter::WriteRealCell(FILE*, double value) {
 
 bool PDFReportWriter::LinksOn() const { return pageSetup.PDFLinks != 0; }
 
-void PDFReportWriter::WriteNumberedLink(FILE*, int, const char* link, const char* text) {
+void PDFReportWriter::WriteNumberedLink(ReportOutput, int, const char* link, const char* text) {
   const std::string t = text ? text : "";
   if (LinksOn() && IsAbsoluteLink(link)) {
     PDFDocument::AddURILink(t, link);
@@ -239,7 +239,8 @@ void PDFReportWriter::WriteNumberedLink(FILE*, int, const char* link, const char
   }
 }
 
-void PDFReportWriter::WriteLinkCell(FILE*, int, int32_t, const char* link, const char* text) {
+void PDFReportWriter::WriteLinkCell(ReportOutput, int, int32_t, const char* link,
+                                    const char* text) {
   const std::string t = ShownLogText(text);
   if (LinksOn() && IsAbsoluteLink(link)) {
     PDFDocument::AddURILink(t, link);
@@ -249,7 +250,7 @@ void PDFReportWriter::WriteLinkCell(FILE*, int, int32_t, const char* link, const
   }
 }
 
-void PDFReportWriter::WriteInternalLinkCell(FILE*, int, int32_t, const char* link,
+void PDFReportWriter::WriteInternalLinkCell(ReportOutput, int, int32_t, const char* link,
                                             const char* text) {
   const std::string t = ShownLogText(text);
   if (LinksOn()) {
@@ -261,31 +262,32 @@ void PDFReportWriter::WriteInternalLinkCell(FILE*, int, int32_t, const char* lin
 }
 
 // The anchor ("#n") names the table that WriteAnchorNumber marks.
-void PDFReportWriter::WriteAnchorLinkCell(FILE* file, int span, int32_t colour, const char* link,
-                                          const char* text) {
+void PDFReportWriter::WriteAnchorLinkCell(ReportOutput file, int span, int32_t colour,
+                                          const char* link, const char* text) {
   WriteInternalLinkCell(file, span, colour, link && *link ? link : text, text);
 }
 
-void PDFReportWriter::WriteAnchorNumber(FILE*, int number) {
+void PDFReportWriter::WriteAnchorNumber(ReportOutput, int number) {
   char target[16];
   snprintf(target, sizeof target, "#%d", number);
   tableTargetNames.push_back(target);
 }
 
 // A named anchor ("#name") marks the next table the same way.
-void PDFReportWriter::WriteAnchorName(FILE*, const char* text) {
+void PDFReportWriter::WriteAnchorName(ReportOutput, const char* text) {
   if (text && *text) tableTargetNames.push_back(std::string("#") + text);
 }
 
-void PDFReportWriter::WriteRightTextCell(FILE*, int, int32_t, const char* text) {
+void PDFReportWriter::WriteRightTextCell(ReportOutput, int, int32_t, const char* text) {
   AddPdfTableCell(text ? text : "", kCellRight);
 }
 
-void PDFReportWriter::WriteRightValueText(FILE* file, int span, int32_t colour, const char* text) {
+void PDFReportWriter::WriteRightValueText(ReportOutput file, int span, int32_t colour,
+                                          const char* text) {
   WriteRightTextCell(file, span, colour, text);
 }
 
-void PDFReportWriter::WriteSplitCell(FILE*, const char* text1, const char* text2) {
+void PDFReportWriter::WriteSplitCell(ReportOutput, const char* text1, const char* text2) {
   AddPdfTableCell(text1 ? text1 : "", kCellRight);
   AddPdfTableCell(text2 ? text2 : "", kCellRight);
 }
@@ -294,7 +296,7 @@ void PDFReportWriter::EndTableBlock() { FlushPdfTable(2); }
 
 // ---- Whole tables ----
 
-void PDFReportWriter::WriteReportTable(DomainStats* d, StatList* list, FILE* file,
+void PDFReportWriter::WriteReportTable(DomainStats* d, StatList* list, ReportOutput file,
                                        const char* fileName, const char* title,
                                        const char* keyLabel, int16_t id, uint32_t kind,
                                        int startIndex, int n, int graphFlag) {
@@ -311,7 +313,7 @@ void PDFReportWriter::WriteReportTable(DomainStats* d, StatList* list, FILE* fil
   tableReportId = -1;
 }
 
-void PDFReportWriter::WriteMeanPathsTable(DomainStats* d, FILE* file, int rowLimit) {
+void PDFReportWriter::WriteMeanPathsTable(DomainStats* d, ReportOutput file, int rowLimit) {
   baseFile::WriteMeanPathsTable(d, file, rowLimit);
   LogElapsedTime(d, "PDF Table Info - Number of Data Columns:",
                  tableLayout->RowCount() ? static_cast<int64_t>(

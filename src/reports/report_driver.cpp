@@ -50,35 +50,31 @@ const ReportLayerHooks& RegisteredReportLayerHooks() { return gReportLayerHooks;
 
 bool IsMultiDomainRun() { return IsMultiDomainSplit(); }
 
-int WriteOutput(const char* text, FILE* file) {
+int WriteOutput(const char* text, ReportOutput file) {
   if (!text || !file) return 1;
-  size_t length = strlen(text);
-  if (file == kLiveReportHandle) {
-    if (LiveReportConnection >= 0) SendLiveReportText(text, length);
-    return 1;
-  }
-  if (length) fwrite(text, 1, length, file);
+  file.Write(text, strlen(text));
   return 1;
 }
 
-int WriteOutputChecked(FILE* file, const char* text) {
+int WriteOutputChecked(ReportOutput file, const char* text) {
   if (!file) return 0;
   return WriteOutput(text, file);
 }
 
 void CloseOutputFile(FILE* file) {
-  if (file && file != kLiveReportHandle) fclose(file);
+  if (file) fclose(file);
 }
 
-void FlushReportOutput(FILE* file) {
-  if (file && file != kLiveReportHandle) fflush(file);
+void FlushReportOutput(ReportOutput file) {
+  if (FILE* f = file.file()) fflush(f);
 }
 
-void CloseReportOutput(FILE* file) {
-  if (!file || file == kLiveReportHandle) return;
-  fflush(file);
-  fclose(file);
-  if (file == CurrentReportFile) CurrentReportFile = nullptr;
+void CloseReportOutput(ReportOutput file) {
+  FILE* f = file.file();
+  if (!f) return;
+  fflush(f);
+  fclose(f);
+  if (f == CurrentReportFile) CurrentReportFile = nullptr;
 }
 
 int RunReportWriter(int16_t server_kind, int log_count) {
@@ -94,16 +90,14 @@ int RunReportWriter(int16_t server_kind, int log_count) {
 }
 
 int RunLiveReportWriter(void*, int socket) {
-  LiveReportConnection = socket;
   if (gSettings.reportformat != kFormatPdf) {
     baseFile* writer = BuildWriter(gSettings.reportformat);
     if (writer) {
-      writer->WriteReportPage(GetRunDomain(0), kLiveReportHandle, nullptr, 1);
+      LiveReportSink sink(socket);
+      writer->WriteReportPage(GetRunDomain(0), &sink, nullptr, 1);
       delete writer;
     }
   }
-  // A later run must not send to a connection that is gone.
-  LiveReportConnection = -1;
   return 0;
 }
 
@@ -118,6 +112,37 @@ std::string DomainReportPath(DomainStats* d, std::string* folderOut) {
   if (folderOut) *folderOut = folder;
   return std::string(folder) + (overridden ? "/" : "") + name;
 }
+
+namespace {
+
+// The report file of a domain, its folder made; false (the failure told)
+// for a path too long to hold.
+bool MakeReportFilePath(DomainStats* d, char* path, size_t size) {
+  if (IsMultiDomainRun()) {
+    std::string folder;
+    const std::string joined = DomainReportPath(d, &folder);
+    MakeDirs(folder.c_str());
+    if (joined.size() >= size) {
+      // Never cut a path: the page would land somewhere else.
+      const char* reason = strerror(ENAMETOOLONG);
+      ReportFailure(kExitOutput, "cannot write report file", joined.c_str(), reason);
+      return false;
+    }
+    snprintf(path, size, "%s", joined.c_str());
+  } else if (strchr(gSettings.out, '{')) {
+    char folder[kReportPathSize];
+    char expanded[kReportPathSize];
+    PathDirPart(gSettings.out, folder);
+    ExpandPathTokens(folder, expanded, sizeof expanded);
+    MakeDirs(expanded);
+    snprintf(path, size, "%s%s", expanded, PathFileName(gSettings.out));
+  } else {
+    snprintf(path, size, "%s", gSettings.out);
+  }
+  return true;
+}
+
+}  // namespace
 
 int baseFile::WriteDomains(int16_t value, int logCount) {
   ResetTableCounters();
@@ -167,27 +192,7 @@ int baseFile::WriteDomains(int16_t value, int logCount) {
     }
 
     char path[kReportPathSize];
-    if (IsMultiDomainRun()) {
-      std::string folder;
-      const std::string joined = DomainReportPath(d, &folder);
-      MakeDirs(folder.c_str());
-      if (joined.size() >= sizeof path) {
-        // Never cut a path: the page would land somewhere else.
-        const char* reason = strerror(ENAMETOOLONG);
-        ReportFailure(kExitOutput, "cannot write report file", joined.c_str(), reason);
-        continue;
-      }
-      snprintf(path, sizeof path, "%s", joined.c_str());
-    } else if (strchr(gSettings.out, '{')) {
-      char folder[kReportPathSize];
-      char expanded[kReportPathSize];
-      PathDirPart(gSettings.out, folder);
-      ExpandPathTokens(folder, expanded, sizeof expanded);
-      MakeDirs(expanded);
-      snprintf(path, sizeof path, "%s%s", expanded, PathFileName(gSettings.out));
-    } else {
-      snprintf(path, sizeof path, "%s", gSettings.out);
-    }
+    if (!MakeReportFilePath(d, path, sizeof path)) continue;
 
     FILE* file = OpenOutputFile(path, outputType == kFormatExcel ? "wb" : "w");
     CurrentReportFile = file;

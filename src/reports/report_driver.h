@@ -15,8 +15,8 @@ struct DomainStats;
 // Writes the reports of every domain of the run; the result is not used.
 int RunReportWriter(int16_t server_kind, int log_count);
 
-// Writes the report page of domain 0 to a live connection; the connection is
-// cleared again before returning. Nothing for PDF output. Returns 0.
+// Writes the report page of domain 0 to a live connection through a sink that
+// lives for this call only. Nothing for PDF output. Returns 0.
 int RunLiveReportWriter(void* unused, int socket);
 
 // A new writer of an output type (anything but 2 to 5 is HTML); nullptr when
@@ -36,17 +36,17 @@ struct ReportLayerHooks {
 void RegisterReportLayerHooks(const ReportLayerHooks& hooks);
 const ReportLayerHooks& RegisteredReportLayerHooks();
 
-// Writes the text (without its NUL) to the file, or to the live connection
-// for kLiveReportHandle. Returns 1.
-int WriteOutput(const char* text, FILE* file);
+// Writes the text (without its NUL) to the output. Returns 1.
+int WriteOutput(const char* text, ReportOutput file);
 // The same, 0 for a null file.
-int WriteOutputChecked(FILE* file, const char* text);
+int WriteOutputChecked(ReportOutput file, const char* text);
 // fclose.
 void CloseOutputFile(FILE* file);
-// Flush and close a report output; nothing for null and the live handle.
-void CloseReportOutput(FILE* file);
-// Flush a report output; nothing for null and the live handle.
-void FlushReportOutput(FILE* file);
+// Flush and close a report output; nothing for no file (a sink is not closed
+// by its writer).
+void CloseReportOutput(ReportOutput file);
+// Flush a report output; nothing for no file.
+void FlushReportOutput(ReportOutput file);
 
 // The report file of a domain in a split run (its folder in `folder` when
 // given).

@@ -116,10 +116,33 @@ void baseFile::WriteReportFile(DomainStats* d, StatList* list, int id) {
   if (!single) CloseReportOutput(file);
 }
 
-void baseFile::WriteReportBody(DomainStats* d, StatList* list, FILE* file, const char* fileName,
-                               int id, uint32_t kind, const char* title, const char* keyLabel,
-                               const char* fileName2, int16_t rowLimit, int16_t sortKey,
-                               int16_t graphFlag, int16_t tableFlag) {
+namespace {
+
+// What a report's own id changes of its sorting and its graph's title.
+void ReportSortChoice(int id, int* key, int* direction, int* graphTitleId) {
+  switch (id) {
+    case kReportTimeSlot: *key = 14; break;
+    case kReportPagesLeast: *key = 2; *direction = 0; break;
+    case kReportEntryPages: *graphTitleId = 264; break;
+    case kReportExitPages: *graphTitleId = 265; break;
+    case kReportPagesVisitedUnlisted: *graphTitleId = 232; break;
+    case kReportPlayersVsOs:
+    case kReportBrowsersVsOs: *key = 2; break;
+    case kReportCpuTypes:
+    case kReportLanguages:
+    case kReportCirculation:
+    case kReportLoyalty:
+    case kReportTimeOnline: *key = 6; break;
+    default: break;
+  }
+}
+
+}  // namespace
+
+void baseFile::WriteReportBody(DomainStats* d, StatList* list, ReportOutput file,
+                               const char* fileName, int id, uint32_t kind, const char* title,
+                               const char* keyLabel, const char* fileName2, int16_t rowLimit,
+                               int16_t sortKey, int16_t graphFlag, int16_t tableFlag) {
   const int count = GetStatCount(list);
   auto limited = [rowLimit](int v) { return (v > rowLimit && rowLimit > 1) ? rowLimit : v; };
   int n = limited(count);
@@ -129,21 +152,7 @@ void baseFile::WriteReportBody(DomainStats* d, StatList* list, FILE* file, const
   int key = sortKey;
 
   if (!IsColumnKindInLayout(key, id)) key = 2;
-  switch (id) {
-    case kReportTimeSlot: key = 14; break;
-    case kReportPagesLeast: key = 2; direction = 0; break;
-    case kReportEntryPages: graphTitleId = 264; break;
-    case kReportExitPages: graphTitleId = 265; break;
-    case kReportPagesVisitedUnlisted: graphTitleId = 232; break;
-    case kReportPlayersVsOs:
-    case kReportBrowsersVsOs: key = 2; break;
-    case kReportCpuTypes:
-    case kReportLanguages:
-    case kReportCirculation:
-    case kReportLoyalty:
-    case kReportTimeOnline: key = 6; break;
-    default: break;
-  }
+  ReportSortChoice(id, &key, &direction, &graphTitleId);
 
   switch (kind) {
     case kLayoutMeanPath: graphFlag = 0; break;
@@ -204,15 +213,16 @@ void baseFile::WriteReportBody(DomainStats* d, StatList* list, FILE* file, const
   WritePageHead(d, file, heading);
   WriteTotalsComment(file, d);
   WriteReportEnd(d, file);
-  SetTableOutlineOff(graphFlag ? 1 : 0);
+  typesetting->SetTableOutlineOff(graphFlag ? 1 : 0);
 
-  const bool help = HasHelpCards() && IsReportHelpOn(id);
+  const bool help = helpCards->HasHelpCards() && IsReportHelpOn(id);
   if (graphFlag) {
-    DrawReportGraphHook(d, list, id, kind, fileName, keyLabel, title, key, rowLimit, graphTitleId);
-    WriteGraphImage(d, file, fileName2, keyLabel, graphFlag, key);
+    graphs->DrawReportGraphHook(d, list, id, kind, fileName, keyLabel, title, key, rowLimit,
+                                graphTitleId);
+    graphs->WriteGraphImage(d, file, fileName2, keyLabel, graphFlag, key);
     if (help) {
-      WriteHelpImageLink(file, "Help.gif", fileName, "HELPCARD", "Go the Help Card.", 0);
-      EndTableBlock();
+      helpCards->WriteHelpImageLink(file, "Help.gif", fileName, "HELPCARD", "Go the Help Card.", 0);
+      typesetting->EndTableBlock();
     } else {
       WriteLineBreaks(file, 2);
     }
@@ -227,10 +237,10 @@ void baseFile::WriteReportBody(DomainStats* d, StatList* list, FILE* file, const
   CKHelpCard::Write(d, file, this, id);
 }
 
-void baseFile::WriteReportTablePart(DomainStats* d, StatList* list, FILE* file,
-                                    const char* fileName, const char* title,
-                                    const char* keyLabel, int id, uint32_t kind, int start, int n,
-                                    int graphFlag, int tableFlag, int rowLimit, int key) {
+void baseFile::WriteReportTablePart(DomainStats* d, StatList* list, ReportOutput file,
+                                    const char* fileName, const char* title, const char* keyLabel,
+                                    int id, uint32_t kind, int start, int n, int graphFlag,
+                                    int tableFlag, int rowLimit, int key) {
   if (kind == kLayoutNone) return;
   if (kind == kLayoutMeanPath) {
     WriteMeanPathsTable(d, file, rowLimit);
@@ -260,13 +270,13 @@ void baseFile::WriteReportTablePart(DomainStats* d, StatList* list, FILE* file,
   }
 }
 
-void baseFile::WriteReportPage(DomainStats* d, FILE* file, const char* path, int logCount) {
+void baseFile::WriteReportPage(DomainStats* d, ReportOutput file, const char* path, int logCount) {
   WriteReportPageBody(d, file, path, logCount);
   WriteFooter(d, file);
   FlushReportOutput(file);
 }
 
-void baseFile::WriteReportPageBody(DomainStats* d, FILE* file, const char*, int logCount) {
+void baseFile::WriteReportPageBody(DomainStats* d, ReportOutput file, const char*, int logCount) {
   WriteLogFilesLine(file, logCount, d ? d->name : "");
   WritePageHead(d, file, gSettings.report_title[0] ? gSettings.report_title : Lang(37));
   WriteReportEnd(d, file);
@@ -298,7 +308,7 @@ void baseFile::WriteReportPageBody(DomainStats* d, FILE* file, const char*, int 
   }
 }
 
-void baseFile::WriteRunTimeLine(DomainStats* d, FILE* file) {
+void baseFile::WriteRunTimeLine(DomainStats* d, ReportOutput file) {
   if (!d || !file) return;
   BeginSpacedTable(file, 0, 0);
   BeginLayoutColumn(file, 40);
@@ -329,7 +339,7 @@ void baseFile::WriteRunTimeLine(DomainStats* d, FILE* file) {
   WriteTotalsComment(file, d);
 }
 
-void baseFile::WriteLogFilesLine(FILE*, int count, const char* name) {
+void baseFile::WriteLogFilesLine(ReportOutput, int count, const char* name) {
   char text[kPathSize];
   const char* heading = Lang(2);
   if (!name) name = "";
@@ -349,6 +359,33 @@ void baseFile::WriteLogFilesLine(FILE*, int count, const char* name) {
   else
     logFilesText = text;
 }
+
+namespace {
+
+// The domains of the run in the list's order (VDListOrder), linked in that
+// order; returns how many.
+int OrderVDList(bool webcast) {
+  const int highest = GetHighestDomainIndex();
+  VDListOrder.clear();
+  for (int i = 0; i <= highest; ++i)
+    if (DomainStats* d = GetRunDomain(i)) VDListOrder.push_back(d);
+  const int count = static_cast<int>(VDListOrder.size());
+  if (webcast) {
+    if (highest > 1 && count > 2) SortDomains(VDListOrder.data() + 2, count - 2, 0);
+  } else if (count > 1) {
+    const int by = gSettings.vdsortby;
+    // Months and weeks by name would put 01-2016 before 10-2015.
+    const int byName = gSettings.multi_period != 0 ? 11 : 0;
+    SortDomains(VDListOrder.data() + 1, count - 1, by == 1 || by == 2 || by == 3 || by == 11 ? by : byName);
+  }
+  for (int i = 0; i < count; ++i) {
+    VDListOrder[i]->next = i + 1 < count ? VDListOrder[i + 1] : nullptr;
+    SetDomainCount(VDListOrder[i], highest);
+  }
+  return count;
+}
+
+}  // namespace
 
 int baseFile::WriteReportVDList(int) {
   const bool webcast = gSettings.multidomains == 0 && gSettings.multiwebcasts != 0;
@@ -390,23 +427,7 @@ int baseFile::WriteReportVDList(int) {
   }
   WriteVDListHead(file);
 
-  const int highest = GetHighestDomainIndex();
-  VDListOrder.clear();
-  for (int i = 0; i <= highest; ++i)
-    if (DomainStats* d = GetRunDomain(i)) VDListOrder.push_back(d);
-  const int count = static_cast<int>(VDListOrder.size());
-  if (webcast) {
-    if (highest > 1 && count > 2) SortDomains(VDListOrder.data() + 2, count - 2, 0);
-  } else if (count > 1) {
-    const int by = gSettings.vdsortby;
-    // Months and weeks by name would put 01-2016 before 10-2015.
-    const int byName = gSettings.multi_period != 0 ? 11 : 0;
-    SortDomains(VDListOrder.data() + 1, count - 1, by == 1 || by == 2 || by == 3 || by == 11 ? by : byName);
-  }
-  for (int i = 0; i < count; ++i) {
-    VDListOrder[i]->next = i + 1 < count ? VDListOrder[i + 1] : nullptr;
-    SetDomainCount(VDListOrder[i], highest);
-  }
+  const int count = OrderVDList(webcast);
 
   if (!gSettings.corporate_look) {
     StandardPlot plot;

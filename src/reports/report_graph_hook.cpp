@@ -4,9 +4,9 @@
 #include "graphics/standard_plot.h"
 #include "reports/basefile.h"
 
-int baseFile::DrawReportGraphHook(DomainStats* domain, StatList* list, int id, uint32_t kind,
-                                  const char* fileName, const char* keyLabel, const char* title,
-                                  int sortKey, int rowLimit, int graphTitleId) {
+int ReportGraphs::DrawReportGraphHook(DomainStats* domain, StatList* list, int id, uint32_t kind,
+                                      const char* fileName, const char* keyLabel, const char* title,
+                                      int sortKey, int rowLimit, int graphTitleId) {
   StandardPlot plot;
   const int drawn = DrawReportGraph(&plot, domain, list, id, kind, fileName, title, keyLabel,
                                     sortKey, rowLimit, graphTitleId);

@@ -178,7 +178,7 @@ void baseFile::ParseColumnLayout(DomainStats* d, uint32_t* codes, int* cellCount
   if (cellCount) *cellCount = n + extra;
 }
 
-void baseFile::WriteTableHeader(int width, FILE* file, int cellCount, int16_t value,
+void baseFile::WriteTableHeader(int width, ReportOutput file, int cellCount, int16_t value,
                                 const char* title, const char* keyLabel, int columnCount,
                                 const uint32_t* codes, uint32_t tag, int sessionHistory) {
   BeginTable(file, width);
@@ -191,7 +191,7 @@ void baseFile::WriteTableHeader(int width, FILE* file, int cellCount, int16_t va
   EndRow(file);
 }
 
-int baseFile::WriteColumnHeaderCell(FILE* file, uint32_t code, uint32_t tag, int,
+int baseFile::WriteColumnHeaderCell(ReportOutput file, uint32_t code, uint32_t tag, int,
                                     const char* keyLabel) {
   auto one = [&](const char* text) {
     WriteHeaderCell(file, text, 1);
@@ -261,9 +261,9 @@ int baseFile::WriteColumnHeaderCell(FILE* file, uint32_t code, uint32_t tag, int
   return one(keyLabel ? keyLabel : "");
 }
 
-void baseFile::WriteReportTable(DomainStats* d, StatList* list, FILE* file, const char* fileName,
-                                const char* title, const char* keyLabel, int16_t id,
-                                uint32_t kind, int startIndex, int n, int graphFlag) {
+void baseFile::WriteReportTable(DomainStats* d, StatList* list, ReportOutput file,
+                                const char* fileName, const char* title, const char* keyLabel,
+                                int16_t id, uint32_t kind, int startIndex, int n, int graphFlag) {
   tableRowCount = 0;
   if (!list) return;
   const int width = GetGraphWidth();
@@ -277,7 +277,7 @@ void baseFile::WriteReportTable(DomainStats* d, StatList* list, FILE* file, cons
            count * static_cast<long>(sizeof(StatEntry)), capacity,
            capacity * static_cast<long>(sizeof(StatEntry)));
   WriteComment(file, comment);
-  if (gSettings.shadow) BeginGraphFrame(file);
+  if (gSettings.shadow) graphs->BeginGraphFrame(file);
 
   uint32_t codes[kMaxTableCodes + 1] = {};
   int cellCount = 10;
@@ -353,7 +353,7 @@ bool IsWeekdayHours(DomainStats* d, StatList* list, const StatEntry** day) {
 struct baseFile::TableRowsRun {
   DomainStats* d;
   StatList* list;
-  FILE* file;
+  ReportOutput file;
   const char* fileName;
   const char* title;
   const char* keyLabel;
@@ -368,10 +368,10 @@ struct baseFile::TableRowsRun {
   TableSummary sums;
 };
 
-void baseFile::WriteTableRows(DomainStats* d, StatList* list, FILE* file, const char* fileName,
-                              const char* title, const char* keyLabel, uint32_t tag,
-                              int startIndex, int n, int, int id, int columnCount, int cellCount,
-                              const uint32_t* codes, const char* siteBase) {
+void baseFile::WriteTableRows(DomainStats* d, StatList* list, ReportOutput file,
+                              const char* fileName, const char* title, const char* keyLabel,
+                              uint32_t tag, int startIndex, int n, int, int id, int columnCount,
+                              int cellCount, const uint32_t* codes, const char* siteBase) {
   if (!list || !codes) return;
   TableRowsRun run{d,         list,      file,  fileName, title, keyLabel, tag,
                    id,        columnCount, cellCount, codes, siteBase, false, 0,
@@ -431,7 +431,7 @@ void baseFile::WriteTableRows(DomainStats* d, StatList* list, FILE* file, const 
 // One data row: a cell per column code.
 void baseFile::WriteTableDataRow(TableRowsRun& run, StatEntry* e, const char* name, int index,
                                  int32_t indexColour) {
-  FILE* file = run.file;
+  ReportOutput file = run.file;
   const int cellCount = run.cellCount;
   const int counter = tableRowCount;
   BeginRow(file,
@@ -452,42 +452,38 @@ void baseFile::WriteTableDataRow(TableRowsRun& run, StatEntry* e, const char* na
   EndRow(file);
 }
 
+// A visitor's cell links to the visitor's session listing when it has one.
+void baseFile::WriteVisitorCell(TableRowsRun& run, const char* visitor, int index) {
+  // The target is the listing's name, written into this buffer.
+  char listingName[kListingNameSize];
+  const char* target = nullptr;
+  if (run.listings) {
+    snprintf(listingName, sizeof listingName, "%s", run.fileName);
+    target = sessionWriter->WriteVisitorSessions(run.d, run.list, listingName, sizeof listingName,
+                                                 run.title, run.siteBase, visitor, index);
+  }
+  if (target) {
+    ++run.listingsWritten;
+    WriteLinkCell(run.file, 1, -1, target, visitor);
+  } else {
+    WriteTextCell(run.file, 1, -1, visitor);
+  }
+}
+
 // The cells that show the entry's name: false for a value column.
 bool baseFile::WriteTableNameCell(TableRowsRun& run, uint32_t code, StatEntry* e, const char* name,
                                   int index) {
   DomainStats* d = run.d;
-  StatList* list = run.list;
-  FILE* file = run.file;
-  const char* fileName = run.fileName;
-  const char* title = run.title;
+  ReportOutput file = run.file;
   const char* siteBase = run.siteBase;
-  const bool listings = run.listings;
-  int& listingsWritten = run.listingsWritten;
   const int counter = tableRowCount;
-  char listingName[kListingNameSize];
   char decoded[kNameSize];
   char buffer[kNameSize];
-  // A visitor's cell links to the visitor's session listing when it has one.
-  auto visitorCell = [&](const char* visitor) {
-    const char* target = nullptr;
-    if (listings) {
-      snprintf(listingName, sizeof listingName, "%s", fileName);
-      target = sessionWriter->WriteVisitorSessions(d, list, listingName, sizeof listingName, title,
-                                                   siteBase, visitor, index);
-    }
-    if (target) {
-      ++listingsWritten;
-      WriteLinkCell(file, 1, -1, target, visitor);
-    } else {
-      WriteTextCell(file, 1, -1, visitor);
-    }
-  };
-
   switch (code) {
     case kColumnName:
     case kColumnUser:  // visitor names: as plain names
       UrlDecode(name, decoded, sizeof decoded);
-      visitorCell(decoded);
+      WriteVisitorCell(run, decoded, index);
       break;
     case kColumnLink:
       // Only an address leads anywhere; other values stay text.
@@ -536,7 +532,7 @@ bool baseFile::WriteTableNameCell(TableRowsRun& run, uint32_t code, StatEntry* e
     case kColumnDomain:
     case kColumnClient:  // visitor hosts: as domain names
       ReadableHostName(name, decoded, sizeof decoded);
-      visitorCell(decoded);
+      WriteVisitorCell(run, decoded, index);
       break;
     case kColumnCountry:
       if (GetCountryFactSheetLink(name, buffer, sizeof buffer))
@@ -544,6 +540,16 @@ bool baseFile::WriteTableNameCell(TableRowsRun& run, uint32_t code, StatEntry* e
       else
         WriteTextCell(file, 1, -1, name);
       break;
+    default: return WriteTableTimeCell(code, run.d, run.file, e, name);
+  }
+  return true;
+}
+
+// The cells of the day and time columns: false for any other column.
+bool baseFile::WriteTableTimeCell(uint32_t code, DomainStats* d, ReportOutput file,
+                                  const StatEntry* e, const char* name) {
+  char buffer[kNameSize];
+  switch (code) {
     case kColumnWeekday: {
       const int day = ((e->index + gSettings.weekstartday) % 7 + 7) % 7;
       const char* dayName = GetDayName(day);
@@ -594,7 +600,7 @@ bool baseFile::WriteTableNameCell(TableRowsRun& run, uint32_t code, StatEntry* e
 // The cells of the entry's counts and values.
 void baseFile::WriteTableValueCell(TableRowsRun& run, uint32_t code, StatEntry* e,
                                    int32_t indexColour) {
-  FILE* file = run.file;
+  ReportOutput file = run.file;
   const TableSums& T = run.sums.total;
   const int counter = tableRowCount;
   char buffer[kNameSize];
@@ -672,7 +678,7 @@ void baseFile::WriteTableValueCell(TableRowsRun& run, uint32_t code, StatEntry* 
 // The rows under the data: header again, subtotals, others, average, totals.
 void baseFile::WriteTableSummaryRows(TableRowsRun& run, int n) {
   DomainStats* d = run.d;
-  FILE* file = run.file;
+  ReportOutput file = run.file;
   const char* title = run.title;
   const char* fileName = run.fileName;
   const char* keyLabel = run.keyLabel;
@@ -738,13 +744,13 @@ void baseFile::WriteTableSummaryRows(TableRowsRun& run, int n) {
   if (gSettings.footer_label && gSettings.footer_label_trailing) headerRow();
 
   EndTable(file);
-  EndTableBlock();
-  if (gSettings.shadow) EndGraphFrameFull(file);
-  if (HasHelpCards() && IsReportHelpOn(id)) {
-    WriteHelpImageLink(file, "Help.gif", fileName, "HELPCARD", "Go the Help Card.", 0);
-    EndTableBlock();
+  typesetting->EndTableBlock();
+  if (gSettings.shadow) graphs->EndGraphFrameFull(file);
+  if (helpCards->HasHelpCards() && IsReportHelpOn(id)) {
+    helpCards->WriteHelpImageLink(file, "Help.gif", fileName, "HELPCARD", "Go the Help Card.", 0);
+    typesetting->EndTableBlock();
   }
   WriteLineBreaks(file, 1);
   // Formats that gather the listings of a report write them after it.
-  if (listingsWritten) FlushSessionListings();
+  if (listingsWritten) typesetting->FlushSessionListings();
 }

@@ -10,6 +10,8 @@
 #include <cstdio>
 #include <string>
 
+#include "reports/report_output.h"
+
 // A table holds at most 16 codes, 'indx' first, ended by 0.
 constexpr int kMaxTableCodes = 16;
 
@@ -54,7 +56,7 @@ enum class SummaryRow { kSubtotals, kOthers, kAverage, kTotals };
 class baseFile;
 struct DomainStats;
 // One summary row of the given kind, colour and width.
-void WriteTableSummaryRow(baseFile* writer, DomainStats* domain, FILE* file, SummaryRow kind,
+void WriteTableSummaryRow(baseFile* writer, DomainStats* domain, ReportOutput file, SummaryRow kind,
                           int32_t colour, int cellCount, const uint32_t* codes,
                           const TableSummary& sums);
 

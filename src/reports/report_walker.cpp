@@ -52,7 +52,7 @@ void SkipReport(int id) {
 
 void OutlineHeading(baseFile* w, int langId) {
   const char* text = GetLangString(langId);
-  w->AddOutlineText(std::string(text ? text : ""), 0, 0);
+  w->typesetting->AddOutlineText(std::string(text ? text : ""), 0, 0);
 }
 
 }  // namespace
@@ -404,11 +404,11 @@ int baseFile::WriteReport(StatList* list, int id) {
 
   if (AnyStatMatches(list, list->filter)) {
     ShowProgress(ReportProgressPermille(), 0, text, 0.0);
-    SetReportStarted(1);
+    typesetting->SetReportStarted(1);
     WriteReportFile(owner, list, id);
     // The next report may sort the lists the listings read.
     WaitForListings();
-    SetTableFlag(0);
+    typesetting->SetTableFlag(0);
     ++ReportsDone;
     const char* done = GetCatalogString(1028);
     // The title is decoded into one shared text; look it up again.
@@ -463,7 +463,7 @@ int baseFile::WriteAllReports(DomainStats* d) {
   }
   if (groupOn && group->finish) group->finish(d);
 
-  AddOutlineText(EmptyReportText, 0, 0);
+  typesetting->AddOutlineText(EmptyReportText, 0, 0);
   StatusPrintf("%d Reports Done", ReportsDone);
   RemoveIconFiles(d);
   return 1;

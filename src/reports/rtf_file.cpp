@@ -214,47 +214,48 @@ rtfFile::rtfFile() {
   extension = ".rtf";
   linkCount = 0;
   sessionWriter = new CKRTFSessionWriter(extension, this);
+  graphs = this;
 }
 
 rtfFile::~rtfFile() = default;
 
-void rtfFile::CloseReportFile(DomainStats*, FILE* file, const char* path, int) {
+void rtfFile::CloseReportFile(DomainStats*, ReportOutput file, const char* path, int) {
   ShowStatus("Building RTF report...");
   IncludePartFiles(file, path);
   if (path) AddWrittenFile(path);
   CloseReportOutput(file);
 }
 
-void rtfFile::WriteComment(FILE* file, const char* text) {
+void rtfFile::WriteComment(ReportOutput file, const char* text) {
   Write(file, "\n{\\comment !!!! " + RtfText(text) + " }\n");
 }
 
-void rtfFile::BeginRow(FILE* file, int32_t colour, int cells) {
+void rtfFile::BeginRow(ReportOutput file, int32_t colour, int cells) {
   Write(file, "{ ");
   if (cells != 0) WriteRowDefinition(file, colour, cells);
 }
 
-void rtfFile::EndRow(FILE* file) { Write(file, "\\row}\n\n"); }
+void rtfFile::EndRow(ReportOutput file) { Write(file, "\\row}\n\n"); }
 
-void rtfFile::BeginTable(FILE* file, int) {
+void rtfFile::BeginTable(ReportOutput file, int) {
   Write(file, " \\par { \\pard \\trowd\\trgaph0\\trleft0\n");
 }
 
-void rtfFile::BeginTableSpacing(FILE* file, int width, int) { BeginTable(file, width); }
+void rtfFile::BeginTableSpacing(ReportOutput file, int width, int) { BeginTable(file, width); }
 
-void rtfFile::EndTable(FILE* file) { Write(file, "}\n\n"); }
+void rtfFile::EndTable(ReportOutput file) { Write(file, "}\n\n"); }
 
-void rtfFile::WriteCaption(FILE* file, int, int, const char* text) {
+void rtfFile::WriteCaption(ReportOutput file, int, int, const char* text) {
   BeginLeftCell(file);
   Write(file, "{\\fs18\\qc\\b " + RtfText(text) + " \\par }");
   EndCell(file);
 }
 
-void rtfFile::WriteHeaderCell(FILE* file, const char* text, int) {
+void rtfFile::WriteHeaderCell(ReportOutput file, const char* text, int) {
   WriteRawCell(file, "\\fs18\\b " + RtfText(text));
 }
 
-void rtfFile::WritePageHead(DomainStats*, FILE* file, const char* title) {
+void rtfFile::WritePageHead(DomainStats*, ReportOutput file, const char* title) {
   Write(file, RtfDocumentHead());
   Write(file, "{\\plain\\f0\\fs20\\cf0\\n");
   Write(file, "\n \\par \\qc\\widctlpar\\adjustright \\cbpat0 \\f4\\cgrid{\\b\\cf" +
@@ -262,7 +263,7 @@ void rtfFile::WritePageHead(DomainStats*, FILE* file, const char* title) {
                   " \\par } }\\pard \n");
 }
 
-void rtfFile::WriteGraphImage(DomainStats*, FILE* file, const char* fileName,
+void rtfFile::WriteGraphImage(DomainStats*, ReportOutput file, const char* fileName,
                               const char* keyLabel, int graphFlag, int) {
   if (!graphFlag || !fileName || !keyLabel) return;
   Write(file, " \\par {\\qc\\b } \\par \\par \n");
@@ -270,18 +271,18 @@ void rtfFile::WriteGraphImage(DomainStats*, FILE* file, const char* fileName,
   Write(file, " \\par {\\qc\\b } \\par \\par \n");
 }
 
-void rtfFile::WriteFooter(DomainStats*, FILE* file) {
+void rtfFile::WriteFooter(DomainStats*, ReportOutput file) {
   Write(file, "{ \\par \\pagebb{\\b \\par }}       }}\n\n");
 }
 
-void rtfFile::WriteReportEnd(DomainStats*, FILE*) {}
+void rtfFile::WriteReportEnd(DomainStats*, ReportOutput) {}
 
-void rtfFile::WriteLabelLink(FILE* file, const char* text, const char*, int) {
+void rtfFile::WriteLabelLink(ReportOutput file, const char* text, const char*, int) {
   Write(file, "{\\fs17\\b " + RtfText(text) + " \\par }\n");
 }
 
-void rtfFile::WriteLabelValue(FILE* file, const char* label, const char* value, int32_t colour,
-                              int) {
+void rtfFile::WriteLabelValue(ReportOutput file, const char* label, const char* value,
+                              int32_t colour, int) {
   BeginRow(file, colour, 0);
   const std::string index = Num(ClosestRtfColor(colour));
   char edge[32];
@@ -295,79 +296,82 @@ void rtfFile::WriteLabelValue(FILE* file, const char* label, const char* value, 
   EndRow(file);
 }
 
-void rtfFile::WriteLayoutSubtitle(FILE* file, const char* text) {
+void rtfFile::WriteLayoutSubtitle(ReportOutput file, const char* text) {
   WriteLineBreaks(file, 2);
   WriteBoldLine(file, text);
 }
 
-void rtfFile::IncludePartFiles(FILE* file, const char* reportPath) {
+void rtfFile::IncludePartFiles(ReportOutput file, const char* reportPath) {
   AssembleRtfReport(this, file, reportPath);
 }
 
-void rtfFile::BeginLeftCell(FILE* file) {
+void rtfFile::BeginLeftCell(ReportOutput file) {
   Write(file, "\\intbl \\sb0\\sl\\sa0 \\plain\\f0\\fs16\\cf0 ");
 }
 
-void rtfFile::EndCell(FILE* file) {
+void rtfFile::EndCell(ReportOutput file) {
   if (linkCount != 0) Write(file, " } ");
   linkCount = 0;
   Write(file, " \\cell\n");
   FlushReportOutput(file);
 }
 
-void rtfFile::WriteRawCell(FILE* file, const std::string& rtf) {
+void rtfFile::WriteRawCell(ReportOutput file, const std::string& rtf) {
   BeginLeftCell(file);
   Write(file, " " + rtf);
   EndCell(file);
 }
 
-void rtfFile::WriteCellText(FILE* file, const char* text) { WriteRawCell(file, RtfText(text)); }
+void rtfFile::WriteCellText(ReportOutput file, const char* text) {
+  WriteRawCell(file, RtfText(text));
+}
 
-void rtfFile::WriteTextCell(FILE* file, int, int32_t, const char* text) {
+void rtfFile::WriteTextCell(ReportOutput file, int, int32_t, const char* text) {
   WriteCellText(file, text);
 }
 
-void rtfFile::WriteRightTextCell(FILE* file, int, int32_t, const char* text) {
+void rtfFile::WriteRightTextCell(ReportOutput file, int, int32_t, const char* text) {
   WriteCellText(file, text);
 }
 
-void rtfFile::WriteLineBreaks(FILE* file, int count) {
+void rtfFile::WriteLineBreaks(ReportOutput file, int count) {
   for (int i = 0; i < count; ++i) Write(file, " \\par \n");
 }
 
-void rtfFile::WriteBoldLine(FILE* file, const char* text) {
+void rtfFile::WriteBoldLine(ReportOutput file, const char* text) {
   Write(file, "\\b " + RtfText(text) + " \\b0 \\par \n");
 }
 
-void rtfFile::WriteHeaderText(FILE* file, const char* text) {
+void rtfFile::WriteHeaderText(ReportOutput file, const char* text) {
   Write(file, RtfText(text) + " \\par \n");
 }
 
-void rtfFile::WriteNumberCell(FILE* file, int64_t number) {
+void rtfFile::WriteNumberCell(ReportOutput file, int64_t number) {
   WriteRawCell(file, Grouped(number));
 }
 
-void rtfFile::WriteRealCell(FILE* file, double value) {
+void rtfFile::WriteRealCell(ReportOutput file, double value) {
   char text[kNumberTextSize];
   FormatRealGrouped(value, text);
   WriteRawCell(file, text);
 }
 
-void rtfFile::WriteInternalLinkCell(FILE* file, int span, int32_t colour, const char*,
+void rtfFile::WriteInternalLinkCell(ReportOutput file, int span, int32_t colour, const char*,
                                     const char* text) {
   WriteTextCell(file, span, colour, text);
 }
 
-void rtfFile::WriteAnchorLinkCell(FILE* file, int span, int32_t colour, const char*,
+void rtfFile::WriteAnchorLinkCell(ReportOutput file, int span, int32_t colour, const char*,
                                   const char* text) {
   WriteTextCell(file, span, colour, text);
 }
 
-void rtfFile::WriteNumberedLink(FILE* file, int number, const char*, const char* text) {
+void rtfFile::WriteNumberedLink(ReportOutput file, int number, const char*, const char* text) {
   Write(file, std::string("{") + Num(number) + ". \\uldb " + RtfText(text) + " }");
 }
 
-void rtfFile::WriteNumberedLinkAlt(FILE* file, int number, const char* link, const char* text) {
+void rtfFile::WriteNumberedLinkAlt(ReportOutput file, int number, const char* link,
+                                   const char* text) {
   Write(file, linkCount ? " \\par " : "{");
   const std::string target = FieldTarget(link);
   if (target.empty())
@@ -377,12 +381,12 @@ void rtfFile::WriteNumberedLinkAlt(FILE* file, int number, const char* link, con
   ++linkCount;
 }
 
-void rtfFile::WriteLinkCell(FILE* file, int, int32_t, const char* link, const char* text) {
+void rtfFile::WriteLinkCell(ReportOutput file, int, int32_t, const char* link, const char* text) {
   const std::string target = FieldTarget(link && link[0] == '#' ? text : link);
   WriteRawCell(file, target.empty() ? RtfText(text) : Field(target, text));
 }
 
-void rtfFile::WriteRowDefinition(FILE* file, int32_t colour, int cells) {
+void rtfFile::WriteRowDefinition(ReportOutput file, int32_t colour, int cells) {
   if (cells <= 0) return;
   const long step = cells >= 2 ? kRowWidth / (cells - 1) : kRowWidth;
   const std::string index = Num(ClosestRtfColor(colour));
@@ -403,8 +407,10 @@ void rtfFile::WriteRowDefinition(FILE* file, int32_t colour, int cells) {
 
 // ---- Joining ----
 
-void EmbedRtfImage(FILE* file, const char* reportPath, const char* nameText) {
-  if (!file || file == kLiveReportHandle || !nameText) return;
+void EmbedRtfImage(ReportOutput output, const char* reportPath, const char* nameText) {
+  // Images are joined into a report file only.
+  FILE* file = output.file();
+  if (!file || !nameText) return;
   std::string name(nameText);
   const size_t end = name.find_first_of(" }\n\r\t");
   if (end != std::string::npos) name.resize(end);
@@ -450,8 +456,10 @@ void EmbedRtfImage(FILE* file, const char* reportPath, const char* nameText) {
   DebugPrintf("RTF: deleting image %s", path);
 }
 
-void AssembleRtfReport(baseFile* writer, FILE* file, const char* reportPath) {
-  if (!file || file == kLiveReportHandle) return;
+void AssembleRtfReport(baseFile* writer, ReportOutput output, const char* reportPath) {
+  // The parts are joined into a report file only.
+  FILE* file = output.file();
+  if (!file) return;
   // Drop the front page footer's closing "  }}\n\n".
   fflush(file);
   if (ftell(file) >= 6) fseek(file, -6, SEEK_CUR);

@@ -26,65 +26,68 @@ int32_t RtfColorEntry(int index);
 // comment that the joining looks for.
 const std::string& RtfDocumentHead();
 
-class rtfFile : public baseFile {
+class rtfFile : public baseFile, public ReportGraphs {
  public:
   rtfFile();
   ~rtfFile() override;
 
-  void CloseReportFile(DomainStats* domain, FILE* file, const char* path, int logCount) override;
-  void WriteComment(FILE* file, const char* text) override;
-  void BeginRow(FILE* file, int32_t colour, int cells) override;
-  void EndRow(FILE* file) override;
-  void BeginTable(FILE* file, int width) override;
-  void BeginTableSpacing(FILE* file, int width, int spacing) override;
-  void EndTable(FILE* file) override;
-  void WriteCaption(FILE* file, int columns, int number, const char* text) override;
-  void WriteHeaderCell(FILE* file, const char* text, int columns) override;
-  void WritePageHead(DomainStats* domain, FILE* file, const char* title) override;
-  void WriteGraphImage(DomainStats* domain, FILE* file, const char* fileName,
+  void CloseReportFile(DomainStats* domain, ReportOutput file, const char* path,
+                       int logCount) override;
+  void WriteComment(ReportOutput file, const char* text) override;
+  void BeginRow(ReportOutput file, int32_t colour, int cells) override;
+  void EndRow(ReportOutput file) override;
+  void BeginTable(ReportOutput file, int width) override;
+  void BeginTableSpacing(ReportOutput file, int width, int spacing) override;
+  void EndTable(ReportOutput file) override;
+  void WriteCaption(ReportOutput file, int columns, int number, const char* text) override;
+  void WriteHeaderCell(ReportOutput file, const char* text, int columns) override;
+  void WritePageHead(DomainStats* domain, ReportOutput file, const char* title) override;
+  void WriteGraphImage(DomainStats* domain, ReportOutput file, const char* fileName,
                        const char* keyLabel, int graphFlag, int sorting) override;
-  void WriteFooter(DomainStats* domain, FILE* file) override;
-  void WriteReportEnd(DomainStats* domain, FILE* file) override;
-  void WriteLabelLink(FILE* file, const char* text, const char* link, int fontSize) override;
-  void WriteLabelValue(FILE* file, const char* label, const char* value, int32_t colour,
+  void WriteFooter(DomainStats* domain, ReportOutput file) override;
+  void WriteReportEnd(DomainStats* domain, ReportOutput file) override;
+  void WriteLabelLink(ReportOutput file, const char* text, const char* link, int fontSize) override;
+  void WriteLabelValue(ReportOutput file, const char* label, const char* value, int32_t colour,
                        int fontSize) override;
-  void WriteLayoutSubtitle(FILE* file, const char* text) override;
-  void IncludePartFiles(FILE* file, const char* reportPath) override;
-  void BeginLeftCell(FILE* file) override;
-  void EndCell(FILE* file) override;
-  void WriteTextCell(FILE* file, int span, int32_t colour, const char* text) override;
-  void WriteRightTextCell(FILE* file, int span, int32_t colour, const char* text) override;
-  void WriteLineBreaks(FILE* file, int count) override;
-  void WriteBoldLine(FILE* file, const char* text) override;
-  void WriteHeaderText(FILE* file, const char* text) override;
-  void WriteNumberCell(FILE* file, int64_t number) override;
-  void WriteRealCell(FILE* file, double value) override;
-  void WriteInternalLinkCell(FILE* file, int span, int32_t colour, const char* link,
+  void WriteLayoutSubtitle(ReportOutput file, const char* text) override;
+  void IncludePartFiles(ReportOutput file, const char* reportPath) override;
+  void BeginLeftCell(ReportOutput file) override;
+  void EndCell(ReportOutput file) override;
+  void WriteTextCell(ReportOutput file, int span, int32_t colour, const char* text) override;
+  void WriteRightTextCell(ReportOutput file, int span, int32_t colour, const char* text) override;
+  void WriteLineBreaks(ReportOutput file, int count) override;
+  void WriteBoldLine(ReportOutput file, const char* text) override;
+  void WriteHeaderText(ReportOutput file, const char* text) override;
+  void WriteNumberCell(ReportOutput file, int64_t number) override;
+  void WriteRealCell(ReportOutput file, double value) override;
+  void WriteInternalLinkCell(ReportOutput file, int span, int32_t colour, const char* link,
                              const char* text) override;
-  void WriteAnchorLinkCell(FILE* file, int span, int32_t colour, const char* link,
+  void WriteAnchorLinkCell(ReportOutput file, int span, int32_t colour, const char* link,
                            const char* text) override;
-  void WriteNumberedLink(FILE* file, int number, const char* link, const char* text) override;
-  void WriteNumberedLinkAlt(FILE* file, int number, const char* link, const char* text) override;
-  void WriteLinkCell(FILE* file, int span, int32_t colour, const char* link,
+  void WriteNumberedLink(ReportOutput file, int number, const char* link,
+                         const char* text) override;
+  void WriteNumberedLinkAlt(ReportOutput file, int number, const char* link,
+                            const char* text) override;
+  void WriteLinkCell(ReportOutput file, int span, int32_t colour, const char* link,
                      const char* text) override;
 
   // Operations of the RTF writer only.
-  virtual void WriteRowDefinition(FILE* file, int32_t colour, int cells);
-  virtual void WriteCellText(FILE* file, const char* text);
+  virtual void WriteRowDefinition(ReportOutput file, int32_t colour, int cells);
+  virtual void WriteCellText(ReportOutput file, const char* text);
 
   // Hyperlinks opened in the current cell.
   int16_t linkCount = 0;
 
  protected:
-  void Write(FILE* file, const std::string& text) { WriteText(file, text.c_str()); }
+  void Write(ReportOutput file, const std::string& text) { WriteText(file, text.c_str()); }
   // A cell whose content is RTF already.
-  void WriteRawCell(FILE* file, const std::string& rtf);
+  void WriteRawCell(ReportOutput file, const std::string& rtf);
 };
 
 // Joins the part documents recorded after the report file into it (see
 // rtfFile); `reportPath` names the report file, whose folder holds the
 // parts' images.
-void AssembleRtfReport(baseFile* writer, FILE* file, const char* reportPath);
+void AssembleRtfReport(baseFile* writer, ReportOutput file, const char* reportPath);
 // Embeds the PNG named by `name` (up to its first blank, a plain file name
 // in the report's folder) as picture data, then deletes it.
-void EmbedRtfImage(FILE* file, const char* reportPath, const char* name);
+void EmbedRtfImage(ReportOutput file, const char* reportPath, const char* name);

@@ -102,18 +102,18 @@ const char* baseFile::GetSearchEngineQueryUrl(const char* engine, char* out, siz
   return *address ? out : nullptr;
 }
 
-void baseFile::WriteSearchEnginesTables(DomainStats* d, FILE* file, StatList* engines,
+void baseFile::WriteSearchEnginesTables(DomainStats* d, ReportOutput file, StatList* engines,
                                         int engineCount, int rowLimit, int sortKey) {
   WriteLineBreaks(file, 2);
   for (int i = 0; i < engineCount && i < GetStatCount(engines); ++i) {
     WriteAnchorName(file, SearchEngineAnchor(GetStatEntry(engines, i)).c_str());
     WriteSearchTermsTable(d, file, engines, i, rowLimit, TermOrder(sortKey));
     WriteLineBreaks(file, 2);
-    EndTableBlock();
+    typesetting->EndTableBlock();
   }
 }
 
-void baseFile::WriteSearchTermsTable(DomainStats* d, FILE* file, StatList* engines,
+void baseFile::WriteSearchTermsTable(DomainStats* d, ReportOutput file, StatList* engines,
                                      int engineIndex, int rowLimit, int sortOrder) {
   StatEntry* engine = GetStatEntry(engines, engineIndex);
   if (!engine) return;

@@ -24,7 +24,7 @@ std::string Clock(int32_t seconds) {
 
 }  // namespace
 
-void CKHTMLSessionWriter::WriteListingHead(FILE* file, const char* visitor,
+void CKHTMLSessionWriter::WriteListingHead(ReportOutput file, const char* visitor,
                                            const char* averageLength, const char* browser,
                                            const char* os) {
   WriteRaw(file, LangText(430) + " <b>" + HtmlText(visitor ? visitor : "") + "</b>, " +
@@ -37,22 +37,22 @@ void CKHTMLSessionWriter::WriteListingHead(FILE* file, const char* visitor,
   WriteRaw(file, "<table border=\"0\" width=\"90%\">\n");
 }
 
-void CKHTMLSessionWriter::WriteNoteLine(FILE* file, const char* text) {
+void CKHTMLSessionWriter::WriteNoteLine(ReportOutput file, const char* text) {
   WriteRaw(file, "<i>" + HtmlText(text ? text : "") + "</i><br>\n");
 }
 
-void CKHTMLSessionWriter::WriteTimeOnline(FILE* file, int32_t total, int days) {
+void CKHTMLSessionWriter::WriteTimeOnline(ReportOutput file, int32_t total, int days) {
   WriteRaw(file, "\n<b>" + LangText(437) + " " + Clock(total) + "</b><br>\n");
   // Printed for a single day too; no day counts as one.
   WriteRaw(file, "\n<b>" + LangText(438) + " " + Clock(total / (days > 0 ? days : 1)) +
                      "</b><br>\n");
 }
 
-void CKHTMLSessionWriter::WriteSessionLength(FILE* file, const char* text) {
+void CKHTMLSessionWriter::WriteSessionLength(ReportOutput file, const char* text) {
   WriteRaw(file, "\n<b>" + LangText(439) + " " + HtmlText(text ? text : "") + "</b><br>\n");
 }
 
-void CKHTMLSessionWriter::WriteSessionHead(FILE* file, int32_t colour, int number,
+void CKHTMLSessionWriter::WriteSessionHead(ReportOutput file, int32_t colour, int number,
                                            const char* date) {
   WriteRaw(file, "<tr>\n\t<td><br><br></td>\n</tr>\n");
   if (colour == -1)
@@ -65,27 +65,27 @@ void CKHTMLSessionWriter::WriteSessionHead(FILE* file, int32_t colour, int numbe
                      HtmlText(date ? date : "") + "</b><br>\n");
 }
 
-void CKHTMLSessionWriter::WriteDaySeparator(FILE* file) {
+void CKHTMLSessionWriter::WriteDaySeparator(ReportOutput file) {
   WriteRaw(file, "<tr>\n\t<td colspan=\"2\"><hr><br></td>\n</tr>\n");
 }
 
-void CKHTMLSessionWriter::EndSessionRow(FILE* file) { WriteRaw(file, "</td></tr>\n"); }
+void CKHTMLSessionWriter::EndSessionRow(ReportOutput file) { WriteRaw(file, "</td></tr>\n"); }
 
-void CKHTMLSessionWriter::WriteDetailLine(FILE* file, const char* text) {
+void CKHTMLSessionWriter::WriteDetailLine(ReportOutput file, const char* text) {
   WriteRaw(file, "<b>" + HtmlText(text ? text : "") + "</b><br>\n");
 }
 
-void CKHTMLSessionWriter::WriteSummaryLine(FILE* file, const char* text) {
+void CKHTMLSessionWriter::WriteSummaryLine(ReportOutput file, const char* text) {
   WriteRaw(file, "<b>" + HtmlText(text ? text : "") + "</b><br>\n");
 }
 
-void CKHTMLSessionWriter::WriteComment(FILE* file, const char* text) {
+void CKHTMLSessionWriter::WriteComment(ReportOutput file, const char* text) {
   std::string body;
   AppendCommentText(body, text ? text : "");
   WriteRaw(file, "\n<!-- " + body + " -->\n\n");
 }
 
-void CKHTMLSessionWriter::WriteListingPageHead(DomainStats*, FILE* file, const char* title) {
+void CKHTMLSessionWriter::WriteListingPageHead(DomainStats*, ReportOutput file, const char* title) {
   WriteRaw(file, kHtmlDoctype);
   WriteRaw(file, "<html>\n");
   WriteRaw(file, "<head>\n");
@@ -97,7 +97,7 @@ void CKHTMLSessionWriter::WriteListingPageHead(DomainStats*, FILE* file, const c
   if (title) WriteRaw(file, PageHeadWithFrontPage(gSettings.htmlhead));
 }
 
-void CKHTMLSessionWriter::WriteListingPageEnd(DomainStats*, FILE* file) {
+void CKHTMLSessionWriter::WriteListingPageEnd(DomainStats*, ReportOutput file) {
   WriteRaw(file, "<!-- Virtual Host tail --></table></center><br>\n");
   WriteRaw(file, gSettings.htmlfoot);
 }

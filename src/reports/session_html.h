@@ -3,6 +3,7 @@
 // the settings are our own markup and go out as they are.
 #pragma once
 
+#include "reports/report_output.h"
 #include "reports/session_writer.h"
 
 class CKHTMLSessionWriter : public CKSessionWriter {
@@ -11,18 +12,17 @@ class CKHTMLSessionWriter : public CKSessionWriter {
 
   CKSessionWriter* NewListingWriter() const override { return new CKHTMLSessionWriter(extension, owner); }
 
-  void WriteListingHead(FILE* file, const char* visitor, const char* averageLength,
+  void WriteListingHead(ReportOutput file, const char* visitor, const char* averageLength,
                         const char* browser, const char* os) override;
-  void WriteNoteLine(FILE* file, const char* text) override;
-  void WriteTimeOnline(FILE* file, int32_t totalSeconds, int days) override;
-  void WriteSessionLength(FILE* file, const char* text) override;
-  void WriteSessionHead(FILE* file, int32_t colour, int number, const char* date) override;
-  void WriteDaySeparator(FILE* file) override;
-  void EndSessionRow(FILE* file) override;
-  void WriteDetailLine(FILE* file, const char* text) override;
-  void WriteSummaryLine(FILE* file, const char* text) override;
-  void WriteComment(FILE* file, const char* text) override;
-  void WriteListingPageHead(DomainStats* domain, FILE* file, const char* title) override;
-  void WriteListingPageEnd(DomainStats* domain, FILE* file) override;
-
+  void WriteNoteLine(ReportOutput file, const char* text) override;
+  void WriteTimeOnline(ReportOutput file, int32_t totalSeconds, int days) override;
+  void WriteSessionLength(ReportOutput file, const char* text) override;
+  void WriteSessionHead(ReportOutput file, int32_t colour, int number, const char* date) override;
+  void WriteDaySeparator(ReportOutput file) override;
+  void EndSessionRow(ReportOutput file) override;
+  void WriteDetailLine(ReportOutput file, const char* text) override;
+  void WriteSummaryLine(ReportOutput file, const char* text) override;
+  void WriteComment(ReportOutput file, const char* text) override;
+  void WriteListingPageHead(DomainStats* domain, ReportOutput file, const char* title) override;
+  void WriteListingPageEnd(DomainStats* domain, ReportOutput file) override;
 };

@@ -109,7 +109,7 @@ int CKPDFSessionWriter::OpenSessionFile(DomainStats*, FILE** file, char*, size_t
   return 1;
 }
 
-void CKPDFSessionWriter::WriteSessionLine(FILE*, int number, const char* text, const char*,
+void CKPDFSessionWriter::WriteSessionLine(ReportOutput, int number, const char* text, const char*,
                                           const char* name, int index) {
   const std::string page = Shown(name);
   if (number == 0) {
@@ -122,8 +122,9 @@ void CKPDFSessionWriter::WriteSessionLine(FILE*, int number, const char* text, c
   AddSessionLine(line, DataSize(), kCodeSessionLine, kStyleRegular);
 }
 
-void CKPDFSessionWriter::WriteListingHead(FILE*, const char* visitor, const char* averageLength,
-                                          const char* browser, const char* os) {
+void CKPDFSessionWriter::WriteListingHead(ReportOutput, const char* visitor,
+                                          const char* averageLength, const char* browser,
+                                          const char* os) {
   const std::string who = Shown(visitor);
   StartSessionBlock(who);
   AddSessionHeading(L(430) + " " + who + ", " + L(431) + " " + Shown(averageLength));
@@ -136,15 +137,15 @@ void CKPDFSessionWriter::WriteListingHead(FILE*, const char* visitor, const char
   AddSessionLine("", TitleSize(), kCodeLine, kStyleRegular, 1);
 }
 
-void CKPDFSessionWriter::WriteNoteLine(FILE*, const char* text) {
+void CKPDFSessionWriter::WriteNoteLine(ReportOutput, const char* text) {
   AddSessionLine(Shown(text), DataSize(), kCodeSessionLine, kStyleItalic);
 }
 
-void CKPDFSessionWriter::WriteOmittedSessions(FILE*, int) {}
+void CKPDFSessionWriter::WriteOmittedSessions(ReportOutput, int) {}
 
 // `bytesSent` holds two counts in streaming analysis: lost (high half) of
 // sent (low half).
-void CKPDFSessionWriter::WriteVisitorTotals(FILE* file, int64_t bytesUsed, int64_t bytesSent,
+void CKPDFSessionWriter::WriteVisitorTotals(ReportOutput file, int64_t bytesUsed, int64_t bytesSent,
                                             int days, int omitted) {
   AddSessionLine("", HeadingSize(), kCodeLine, kStyleRegular);
   if (omitted) {
@@ -169,37 +170,37 @@ void CKPDFSessionWriter::WriteVisitorTotals(FILE* file, int64_t bytesUsed, int64
   if (days > 0) WriteDetailSize(file, L(436).c_str(), bytesUsed / days);
 }
 
-void CKPDFSessionWriter::WriteTimeOnline(FILE*, int32_t totalSeconds, int days) {
+void CKPDFSessionWriter::WriteTimeOnline(ReportOutput, int32_t totalSeconds, int days) {
   AddSessionLine(L(437) + " " + Clock(totalSeconds), DataSize(), kCodeLine, kStyleBold);
   if (days > 0)
     AddSessionLine(L(438) + " " + Clock(totalSeconds / days), DataSize(), kCodeLine, kStyleBold);
 }
 
-void CKPDFSessionWriter::WriteSessionLength(FILE*, const char* text) {
+void CKPDFSessionWriter::WriteSessionLength(ReportOutput, const char* text) {
   AddSessionLine(L(439) + " " + (text ? text : ""), DataSize(), kCodeSessionLine, kStyleBold);
 }
 
-void CKPDFSessionWriter::WriteSessionHead(FILE*, int32_t, int number, const char* date) {
+void CKPDFSessionWriter::WriteSessionHead(ReportOutput, int32_t, int number, const char* date) {
   AddSessionLine(L(440) + "#" + std::to_string(number) + " - " + Shown(date), DataSize(),
                  kCodeSessionLine, kStyleBold);
 }
 
-void CKPDFSessionWriter::WriteNoteText(FILE*, const std::string& text) {
+void CKPDFSessionWriter::WriteNoteText(ReportOutput, const std::string& text) {
   AddSessionLine(text, DataSize(), kCodeLine, kStyleBold);
 }
 
-void CKPDFSessionWriter::EndSession(FILE*) {
+void CKPDFSessionWriter::EndSession(ReportOutput) {
   AddSessionLine("", DataSize(), kCodeSessionLine, kStyleRegular);
 }
 
-void CKPDFSessionWriter::WriteDetailLine(FILE*, const char* text) {
+void CKPDFSessionWriter::WriteDetailLine(ReportOutput, const char* text) {
   AddSessionLine(text ? text : "", DataSize(), kCodeLine, kStyleBold);
 }
 
-void CKPDFSessionWriter::WriteSummaryLine(FILE*, const char* text) {
+void CKPDFSessionWriter::WriteSummaryLine(ReportOutput, const char* text) {
   AddSessionLine(text ? text : "", DataSize(), kCodeSessionLine, kStyleBold);
 }
 
 int CKPDFSessionWriter::KeepsFileOpen() { return 1; }
 
-void CKPDFSessionWriter::WriteListingPageHead(DomainStats*, FILE*, const char*) {}
+void CKPDFSessionWriter::WriteListingPageHead(DomainStats*, ReportOutput, const char*) {}

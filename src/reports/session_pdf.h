@@ -8,9 +8,10 @@
 #include <set>
 #include <string>
 
-#include "settings/pdf_records.h"
 #include "pdf/pdf_text_block.h"
+#include "reports/report_output.h"
 #include "reports/session_writer.h"
+#include "settings/pdf_records.h"
 
 class CKPDFSessionWriter : public CKSessionWriter {
  public:
@@ -25,23 +26,23 @@ class CKPDFSessionWriter : public CKSessionWriter {
 
   int OpenSessionFile(DomainStats* domain, FILE** file, char* name, size_t nameSize,
                       int32_t index) override;
-  void WriteSessionLine(FILE* file, int number, const char* text, const char* baseUrl,
+  void WriteSessionLine(ReportOutput file, int number, const char* text, const char* baseUrl,
                         const char* name, int index) override;
-  void WriteListingHead(FILE* file, const char* visitor, const char* averageLength,
+  void WriteListingHead(ReportOutput file, const char* visitor, const char* averageLength,
                         const char* browser, const char* os) override;
-  void WriteNoteLine(FILE* file, const char* text) override;
-  void WriteOmittedSessions(FILE* file, int count) override;
-  void WriteVisitorTotals(FILE* file, int64_t bytesUsed, int64_t bytesSent, int days,
+  void WriteNoteLine(ReportOutput file, const char* text) override;
+  void WriteOmittedSessions(ReportOutput file, int count) override;
+  void WriteVisitorTotals(ReportOutput file, int64_t bytesUsed, int64_t bytesSent, int days,
                           int omittedSessions) override;
-  void WriteTimeOnline(FILE* file, int32_t totalSeconds, int days) override;
-  void WriteSessionLength(FILE* file, const char* text) override;
-  void WriteSessionHead(FILE* file, int32_t colour, int number, const char* date) override;
-  void WriteNoteText(FILE* file, const std::string& text) override;
-  void EndSession(FILE* file) override;
-  void WriteDetailLine(FILE* file, const char* text) override;
-  void WriteSummaryLine(FILE* file, const char* text) override;
+  void WriteTimeOnline(ReportOutput file, int32_t totalSeconds, int days) override;
+  void WriteSessionLength(ReportOutput file, const char* text) override;
+  void WriteSessionHead(ReportOutput file, int32_t colour, int number, const char* date) override;
+  void WriteNoteText(ReportOutput file, const std::string& text) override;
+  void EndSession(ReportOutput file) override;
+  void WriteDetailLine(ReportOutput file, const char* text) override;
+  void WriteSummaryLine(ReportOutput file, const char* text) override;
   int KeepsFileOpen() override;
-  void WriteListingPageHead(DomainStats* domain, FILE* file, const char* title) override;
+  void WriteListingPageHead(DomainStats* domain, ReportOutput file, const char* title) override;
 
   // Text sizes of the lines: the table style's, scaled as the engine scales
   // table text.

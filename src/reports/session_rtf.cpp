@@ -20,7 +20,7 @@ std::string Clock(int32_t seconds) {
 
 }  // namespace
 
-void CKRTFSessionWriter::WriteSessionLine(FILE* file, int number, const char* text,
+void CKRTFSessionWriter::WriteSessionLine(ReportOutput file, int number, const char* text,
                                           const char* baseUrl, const char* name, int index) {
   const char flag = index == -1 ? '*' : ' ';
   const std::string page = RtfText(name);
@@ -40,45 +40,46 @@ void CKRTFSessionWriter::WriteSessionLine(FILE* file, int number, const char* te
   }
 }
 
-void CKRTFSessionWriter::WriteListingHead(FILE* file, const char* visitor,
+void CKRTFSessionWriter::WriteListingHead(ReportOutput file, const char* visitor,
                                           const char* averageLength, const char*, const char*) {
   WriteRaw(file, "{\\qc Session listing for {\\b " + RtfText(visitor) + "}, Average length " +
                      RtfText(averageLength) + " \\par ");
   WriteRaw(file, "{\\fi1\\b\\qc\\fs16\\b\\i Sessions list \\par } \\par \\par \\fs16}\n\n");
 }
 
-void CKRTFSessionWriter::WriteTimeOnline(FILE* file, int32_t total, int days) {
+void CKRTFSessionWriter::WriteTimeOnline(ReportOutput file, int32_t total, int days) {
   WriteRaw(file, "\n{\\b Total online time " + Clock(total) + "} \\par \n");
   WriteRaw(file, "\n{\\b Average online time per day " + Clock(total / (days > 0 ? days : 1)) +
                      " } \\par \n");
 }
 
-void CKRTFSessionWriter::WriteOmittedPages(FILE* file, int count) {
+void CKRTFSessionWriter::WriteOmittedPages(ReportOutput file, int count) {
   WriteRaw(file, "\n{\\fs16\\b " + LangText(447) + " " + std::to_string(count) + " } \\par \n");
 }
 
-void CKRTFSessionWriter::WriteSessionLength(FILE* file, const char* text) {
+void CKRTFSessionWriter::WriteSessionLength(ReportOutput file, const char* text) {
   WriteRaw(file, "\n{\\fs16\\b Estimated Session length " + RtfText(text) + " } \\par \n");
 }
 
-void CKRTFSessionWriter::WriteSessionHead(FILE* file, int32_t, int number, const char* date) {
+void CKRTFSessionWriter::WriteSessionHead(ReportOutput file, int32_t, int number,
+                                          const char* date) {
   WriteRaw(file, " \\par {\\fs16\\b Session #" + std::to_string(number) + " " + RtfText(date) +
                      " } \\par \n");
 }
 
-void CKRTFSessionWriter::WriteDetailLine(FILE* file, const char* text) {
+void CKRTFSessionWriter::WriteDetailLine(ReportOutput file, const char* text) {
   WriteRaw(file, "{\\b " + RtfText(text) + " } \\par \n\n");
 }
 
-void CKRTFSessionWriter::WriteSummaryLine(FILE* file, const char* text) {
+void CKRTFSessionWriter::WriteSummaryLine(ReportOutput file, const char* text) {
   WriteRaw(file, "{\\fs16\\b " + RtfText(text) + " } \\par \\par \n\n");
 }
 
-void CKRTFSessionWriter::WriteListingPageHead(DomainStats* domain, FILE* file,
+void CKRTFSessionWriter::WriteListingPageHead(DomainStats* domain, ReportOutput file,
                                               const char* title) {
   if (owner) owner->WritePageHead(domain, file, title);
 }
 
-void CKRTFSessionWriter::WriteListingPageEnd(DomainStats* domain, FILE* file) {
+void CKRTFSessionWriter::WriteListingPageEnd(DomainStats* domain, ReportOutput file) {
   if (owner) owner->WriteFooter(domain, file);
 }

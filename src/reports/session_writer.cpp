@@ -105,11 +105,11 @@ void CKSessionWriter::ResetListingCounters() {
   failedFlag = 0;
 }
 
-int CKSessionWriter::WriteRaw(FILE* file, const std::string& text) {
+int CKSessionWriter::WriteRaw(ReportOutput file, const std::string& text) {
   return WriteOutputChecked(file, text.c_str());
 }
 
-int CKSessionWriter::Printf(FILE* file, const char* format, ...) {
+int CKSessionWriter::Printf(ReportOutput file, const char* format, ...) {
   va_list args;
   va_start(args, format);
   int n = format ? vsnprintf(printfBuffer_, sizeof printfBuffer_, format, args) : 0;
@@ -183,7 +183,7 @@ char* CKSessionWriter::WriteVisitorSessions(DomainStats* d, StatList* list, char
   return name;
 }
 
-void CKSessionWriter::WriteListing(DomainStats* d, const StatEntry* e, FILE* file,
+void CKSessionWriter::WriteListing(DomainStats* d, const StatEntry* e, ReportOutput file,
                                    const char* title, const char* siteBase, const char* visitor,
                                    const char* browser, const char* os) {
   WriteListingPageHead(d, file, title);
@@ -230,34 +230,10 @@ void CKSessionWriter::WriteListing(DomainStats* d, const StatEntry* e, FILE* fil
         lastStart = lastEventTime = value;
         break;
       case kEventBytes:
-        if (hiddenSessions == 0) {
-          if (hidden != 0) WriteOmittedPages(file, hidden);
-          // The session's end holds its last hit, page or not; a record
-          // without one ends at its last page.
-          int32_t last = lastEventTime;
-          if (i + 1 < count && SessionRecCode(rec, i + 1) == kEventSessionEnd &&
-              SessionRecValue(rec, i + 1) >= lastStart)
-            last = SessionRecValue(rec, i + 1);
-          int32_t length = last ? AddClamped32(last, int64_t{30} - lastStart) : 30;
-          if (previousCode == kEventSessionStart && length < 0) {
-            WriteNoteText(file, Lang(454));
-          } else if (length < 1) {
-            char note[96];
-            snprintf(note, sizeof note, "Duration < 0 = %ld, (%08lx)", static_cast<long>(length),
-                     static_cast<unsigned long>(static_cast<uint32_t>(length)));
-            WriteComment(file, note);
-          } else {
-            WriteSessionLength(file, Clock(length).c_str());
-          }
-          WriteSummarySize(file, Lang(441), static_cast<uint32_t>(value) - bytesBefore);
-          if (sessionDownloads) {
-            std::string text = std::to_string(sessionDownloads) + " (" +
-                               Bytes(sessionDownloadBytes) + ")";
-            WriteDetailText(file, Lang(443), text.c_str());
-            sessionDownloads = 0;
-            sessionDownloadBytes = 0;
-          }
-        }
+        if (hiddenSessions == 0)
+          WriteSessionSummary(file, rec, i, lastStart, lastEventTime, hidden,
+                              previousCode == kEventSessionStart,
+                              static_cast<uint32_t>(value) - bytesBefore);
         bytesBefore = static_cast<uint32_t>(value);
         pageNumber = 0;
         break;
@@ -295,6 +271,45 @@ void CKSessionWriter::WriteListing(DomainStats* d, const StatEntry* e, FILE* fil
     previousCode = code;
   }
 
+  WriteListingTotals(file, e, days, hiddenSessions);
+  WriteListingPageEnd(d, file);
+  if (!KeepsFileOpen()) CloseOutputFile(file.file());
+}
+
+// The end of a listed session: the pages left out, its length, its bytes
+// and downloads. The session's end holds its last hit, page or not; a record
+// without one ends at its last page.
+void CKSessionWriter::WriteSessionSummary(ReportOutput file, const SessionRec* rec, int32_t at,
+                                          int32_t lastStart, int32_t lastEventTime, int32_t hidden,
+                                          bool rightAfterStart, uint32_t sessionBytes) {
+  if (hidden != 0) WriteOmittedPages(file, hidden);
+  int32_t last = lastEventTime;
+  if (at + 1 < SessionRecCount(rec) && SessionRecCode(rec, at + 1) == kEventSessionEnd &&
+      SessionRecValue(rec, at + 1) >= lastStart)
+    last = SessionRecValue(rec, at + 1);
+  int32_t length = last ? AddClamped32(last, int64_t{30} - lastStart) : 30;
+  if (rightAfterStart && length < 0) {
+    WriteNoteText(file, Lang(454));
+  } else if (length < 1) {
+    char note[96];
+    snprintf(note, sizeof note, "Duration < 0 = %ld, (%08lx)", static_cast<long>(length),
+             static_cast<unsigned long>(static_cast<uint32_t>(length)));
+    WriteComment(file, note);
+  } else {
+    WriteSessionLength(file, Clock(length).c_str());
+  }
+  WriteSummarySize(file, Lang(441), sessionBytes);
+  if (sessionDownloads) {
+    std::string text = std::to_string(sessionDownloads) + " (" + Bytes(sessionDownloadBytes) + ")";
+    WriteDetailText(file, Lang(443), text.c_str());
+    sessionDownloads = 0;
+    sessionDownloadBytes = 0;
+  }
+}
+
+// The visitor's totals under the sessions.
+void CKSessionWriter::WriteListingTotals(ReportOutput file, const StatEntry* e, int days,
+                                         int hiddenSessions) {
   if (hiddenSessions) WriteOmittedSessions(file, hiddenSessions);
   if (days) {
     WriteVisitorTotals(file, e->bytes, e->bytesIn, days, hiddenSessions);
@@ -311,8 +326,6 @@ void CKSessionWriter::WriteListing(DomainStats* d, const StatEntry* e, FILE* fil
         std::to_string(listingDownloads) + " (" + Bytes(listingDownloadBytes) + ")";
     WriteDetailText(file, Lang(444), text.c_str());
   }
-  WriteListingPageEnd(d, file);
-  if (!KeepsFileOpen()) CloseOutputFile(file);
 }
 
 const char* CKSessionWriter::NameByHash(StatList* list, uint32_t hash, const StatEntry** entry,
@@ -331,8 +344,8 @@ const char* CKSessionWriter::NameByHash(StatList* list, uint32_t hash, const Sta
 
 CKSessionWriter* CKSessionWriter::NewListingWriter() const { return nullptr; }
 
-void CKSessionWriter::WriteStreamEvent(FILE* file, DomainStats* d, int32_t code, int pageNumber,
-                                       int32_t time, const char* baseUrl) {
+void CKSessionWriter::WriteStreamEvent(ReportOutput file, DomainStats* d, int32_t code,
+                                       int pageNumber, int32_t time, const char* baseUrl) {
   if (code == 0) return;
   const StatEntry* entry = nullptr;
   uint32_t bytes = 0;
@@ -369,7 +382,7 @@ void CKSessionWriter::WriteStreamEvent(FILE* file, DomainStats* d, int32_t code,
   failedFlag = 0;
 }
 
-void CKSessionWriter::WritePlayerControlEvent(FILE* file, int pageNumber, int32_t time,
+void CKSessionWriter::WritePlayerControlEvent(ReportOutput file, int pageNumber, int32_t time,
                                               int nameIndex) {
   if (linesWritten++ < SessionLineLimit && nameIndex >= 0 && nameIndex < 8)
     WriteSessionLine(file, pageNumber, DateTime(time).c_str(), nullptr,
@@ -380,7 +393,7 @@ void CKSessionWriter::WritePlayerControlEvent(FILE* file, int pageNumber, int32_
 
 // The page line is HTML in the base; names and links from logs are escaped
 // and a link target that is not plainly safe is shown as text only.
-void CKSessionWriter::WriteSessionLine(FILE* file, int number, const char* text,
+void CKSessionWriter::WriteSessionLine(ReportOutput file, int number, const char* text,
                                        const char* baseUrl, const char* name, int index) {
   if (!name) name = "";
   JoinUrl(linkBuffer, sizeof linkBuffer, baseUrl ? baseUrl : "", name);
@@ -436,44 +449,44 @@ void CKSessionWriter::WriteSessionLine(FILE* file, int number, const char* text,
   WriteRaw(file, line_);
 }
 
-void CKSessionWriter::WriteListingHead(FILE*, const char*, const char*, const char*,
+void CKSessionWriter::WriteListingHead(ReportOutput, const char*, const char*, const char*,
                                        const char*) {}
-void CKSessionWriter::WriteNoteLine(FILE*, const char*) {}
+void CKSessionWriter::WriteNoteLine(ReportOutput, const char*) {}
 
-void CKSessionWriter::WriteDetailPercent(FILE* file, const char* label, double value) {
+void CKSessionWriter::WriteDetailPercent(ReportOutput file, const char* label, double value) {
   if (!label) return;
   char text[512];
   snprintf(text, sizeof text, "%s %.2f%%", label, value);
   WriteDetailLine(file, text);
 }
 
-void CKSessionWriter::WriteDetailCount(FILE* file, const char* label, int count) {
+void CKSessionWriter::WriteDetailCount(ReportOutput file, const char* label, int count) {
   if (!label) return;
   char text[512];
   snprintf(text, sizeof text, "%s %d", label, count);
   WriteDetailLine(file, text);
 }
 
-void CKSessionWriter::WriteDetailSize(FILE* file, const char* label, int64_t value) {
+void CKSessionWriter::WriteDetailSize(ReportOutput file, const char* label, int64_t value) {
   if (value == 0) return;
   std::string text = std::string(label ? label : "") + " " + Bytes(value);
   WriteDetailLine(file, text.c_str());
 }
 
-void CKSessionWriter::WriteDetailText(FILE* file, const char* label, const char* text) {
+void CKSessionWriter::WriteDetailText(ReportOutput file, const char* label, const char* text) {
   std::string line = std::string(label ? label : "") + " " + (text ? text : "");
   WriteDetailLine(file, line.c_str());
 }
 
-void CKSessionWriter::WriteSummarySize(FILE* file, const char* label, int64_t value) {
+void CKSessionWriter::WriteSummarySize(ReportOutput file, const char* label, int64_t value) {
   if (value == 0) return;
   std::string text = std::string(label ? label : "") + " " + Bytes(value);
   WriteSummaryLine(file, text.c_str());
 }
 
-void CKSessionWriter::WriteOmittedSessions(FILE*, int) {}
+void CKSessionWriter::WriteOmittedSessions(ReportOutput, int) {}
 
-void CKSessionWriter::WriteVisitorTotals(FILE* file, int64_t bytesUsed, int64_t bytesSent,
+void CKSessionWriter::WriteVisitorTotals(ReportOutput file, int64_t bytesUsed, int64_t bytesSent,
                                          int days, int omitted) {
   if (omitted) {
     WriteDetailText(file, Lang(449), "");
@@ -494,30 +507,30 @@ void CKSessionWriter::WriteVisitorTotals(FILE* file, int64_t bytesUsed, int64_t 
   if (days >= 2) WriteDetailSize(file, Lang(436), bytesUsed / days);
 }
 
-void CKSessionWriter::WriteTimeOnline(FILE* file, int32_t total, int days) {
+void CKSessionWriter::WriteTimeOnline(ReportOutput file, int32_t total, int days) {
   WriteDetailText(file, Lang(437), Clock(total).c_str());
   if (days >= 2) WriteDetailText(file, Lang(438), Clock(total / days).c_str());
 }
 
-void CKSessionWriter::WriteOmittedPages(FILE* file, int count) {
+void CKSessionWriter::WriteOmittedPages(ReportOutput file, int count) {
   WriteSummarySize(file, Lang(447), count);
 }
 
-void CKSessionWriter::WriteSessionLength(FILE* file, const char* text) {
+void CKSessionWriter::WriteSessionLength(ReportOutput file, const char* text) {
   if (text) WriteDetailText(file, Lang(439), text);
 }
 
-void CKSessionWriter::WriteSessionHead(FILE*, int32_t, int, const char*) {}
-void CKSessionWriter::WriteDaySeparator(FILE*) {}
-void CKSessionWriter::EndSessionRow(FILE*) {}
-void CKSessionWriter::WriteNoteText(FILE* file, const std::string& text) {
+void CKSessionWriter::WriteSessionHead(ReportOutput, int32_t, int, const char*) {}
+void CKSessionWriter::WriteDaySeparator(ReportOutput) {}
+void CKSessionWriter::EndSessionRow(ReportOutput) {}
+void CKSessionWriter::WriteNoteText(ReportOutput file, const std::string& text) {
   WriteNoteLine(file, text.c_str());
 }
-void CKSessionWriter::EndSession(FILE*) {}
-void CKSessionWriter::WriteDetailLine(FILE*, const char*) {}
-void CKSessionWriter::WriteSummaryLine(FILE*, const char*) {}
-void CKSessionWriter::WriteComment(FILE*, const char*) {}
-void CKSessionWriter::BeginSessionBody(FILE*) {}
+void CKSessionWriter::EndSession(ReportOutput) {}
+void CKSessionWriter::WriteDetailLine(ReportOutput, const char*) {}
+void CKSessionWriter::WriteSummaryLine(ReportOutput, const char*) {}
+void CKSessionWriter::WriteComment(ReportOutput, const char*) {}
+void CKSessionWriter::BeginSessionBody(ReportOutput) {}
 int CKSessionWriter::KeepsFileOpen() { return 0; }
-void CKSessionWriter::WriteListingPageHead(DomainStats*, FILE*, const char*) {}
-void CKSessionWriter::WriteListingPageEnd(DomainStats*, FILE*) {}
+void CKSessionWriter::WriteListingPageHead(DomainStats*, ReportOutput, const char*) {}
+void CKSessionWriter::WriteListingPageEnd(DomainStats*, ReportOutput) {}

@@ -21,7 +21,7 @@ constexpr size_t kValueSize = 128;
 // Writes label and value rows in alternating colours.
 class RowWriter {
  public:
-  RowWriter(baseFile* writer, FILE* file, int fontSize)
+  RowWriter(baseFile* writer, ReportOutput file, int fontSize)
       : writer_(writer), file_(file), fontSize_(fontSize) {}
   void Restart() { row_ = 0; }
   void Row(const char* label, const char* value) {
@@ -49,7 +49,7 @@ class RowWriter {
 
  private:
   baseFile* writer_;
-  FILE* file_;
+  ReportOutput file_;
   int fontSize_;
   int row_ = 0;
 };
@@ -82,7 +82,7 @@ int64_t DomainPeriodSeconds(const DomainStats* d) {
   return seconds > 0 ? seconds : 1;
 }
 
-void baseFile::BeginBox(FILE* file, int width, const char* title, int style) {
+void baseFile::BeginBox(ReportOutput file, int width, const char* title, int style) {
   boxEntryCount = 0;
   BeginLayoutTable(file, width, style);
   int columnWidth = 10;
@@ -98,15 +98,15 @@ void baseFile::BeginBox(FILE* file, int width, const char* title, int style) {
   BeginLayoutTable(file, static_cast<int>(width * 0.8), style);
 }
 
-void baseFile::EndBox(FILE* file) {
+void baseFile::EndBox(ReportOutput file) {
   if (boxEntryCount % 2 != 0) EndLayoutRow(file);
   EndLayoutTable(file);
   EndLayoutRow(file);
   EndLayoutTable(file);
 }
 
-void baseFile::WriteBandwidthBlock(FILE* file, const char* title, int64_t bytes, int fontSize,
-                                   double days, double seconds) {
+void baseFile::WriteBandwidthBlock(ReportOutput file, const char* title, int64_t bytes,
+                                   int fontSize, double days, double seconds) {
   RowWriter rows(this, file, fontSize);
   WriteLayoutSubtitle(file, title);
   const double b64 = static_cast<double>(bytes);
@@ -155,7 +155,7 @@ void baseFile::WriteBandwidthBlock(FILE* file, const char* title, int64_t bytes,
   rows.Row(label, value);
 }
 
-void baseFile::WritePeriodBlock(DomainStats* d, FILE* file, int, int width, int fontSize) {
+void baseFile::WritePeriodBlock(DomainStats* d, ReportOutput file, int, int width, int fontSize) {
   if (!d) return;
   const int64_t period = DomainPeriodSeconds(d);
   RowWriter rows(this, file, fontSize);
@@ -211,7 +211,7 @@ void baseFile::WritePeriodBlock(DomainStats* d, FILE* file, int, int width, int 
   EndLayoutTable(file);
 }
 
-void baseFile::WriteSessionsBlock(DomainStats* d, FILE* file, int, int width, int fontSize) {
+void baseFile::WriteSessionsBlock(DomainStats* d, ReportOutput file, int, int width, int fontSize) {
   if (!d) return;
   RowWriter rows(this, file, fontSize);
   BeginLayoutTable(file, width, fontSize);

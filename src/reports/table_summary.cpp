@@ -35,12 +35,22 @@ int LabelOf(SummaryRow kind) {
 // entries, or a rate over the row's own base) or is left blank.
 class SummaryCells {
  public:
-  SummaryCells(baseFile* w, DomainStats* d, FILE* file, SummaryRow kind, const TableSummary& sums)
-      : w(w), d(d), file(file), kind(kind), sums(sums), S(sums.shown), T(sums.total),
-        C(sums.count), A(sums.averageOver > 0 ? sums.averageOver : sums.count),
-        k(C - sums.rows), excel(w->outputType == kFormatExcel),
+  SummaryCells(baseFile* w, DomainStats* d, ReportOutput file, SummaryRow kind,
+               const TableSummary& sums)
+      : w(w),
+        d(d),
+        file(file),
+        kind(kind),
+        sums(sums),
+        S(sums.shown),
+        T(sums.total),
+        C(sums.count),
+        A(sums.averageOver > 0 ? sums.averageOver : sums.count),
+        k(C - sums.rows),
+        excel(w->outputType == kFormatExcel),
         label(GetLangString(LabelOf(kind)) ? GetLangString(LabelOf(kind)) : ""),
-        sub(kind == SummaryRow::kSubtotals), oth(kind == SummaryRow::kOthers),
+        sub(kind == SummaryRow::kSubtotals),
+        oth(kind == SummaryRow::kOthers),
         avg(kind == SummaryRow::kAverage) {}
 
   void Write(uint32_t code) {
@@ -177,7 +187,7 @@ class SummaryCells {
 
   baseFile* w;
   DomainStats* d;
-  FILE* file;
+  ReportOutput file;
   SummaryRow kind;
   const TableSummary& sums;
   const TableSums& S;
@@ -192,8 +202,9 @@ class SummaryCells {
 
 }  // namespace
 
-void WriteTableSummaryRow(baseFile* w, DomainStats* d, FILE* file, SummaryRow kind, int32_t colour,
-                          int cellCount, const uint32_t* codes, const TableSummary& sums) {
+void WriteTableSummaryRow(baseFile* w, DomainStats* d, ReportOutput file, SummaryRow kind,
+                          int32_t colour, int cellCount, const uint32_t* codes,
+                          const TableSummary& sums) {
   if (!w || !codes) return;
   SummaryCells cells(w, d, file, kind, sums);
   w->BeginRow(file, colour, cellCount);

@@ -794,7 +794,7 @@ std::string ExpandTemplateTokens(DomainStats* d, const std::string& text, int lo
   return out;
 }
 
-size_t ExpandTemplateText(DomainStats* d, FILE* file, const char* outputPath, int logCount,
+size_t ExpandTemplateText(DomainStats* d, ReportOutput file, const char* outputPath, int logCount,
                           std::string& text) {
   const size_t length = ProcessTemplateDirectives(d, text, 1);
   if (outputPath) {
@@ -811,13 +811,14 @@ size_t ExpandTemplateText(DomainStats* d, FILE* file, const char* outputPath, in
   return length;
 }
 
-size_t ExpandSummaryTemplate(DomainStats* d, FILE* file, const char* outputPath, int logCount) {
+size_t ExpandSummaryTemplate(DomainStats* d, ReportOutput file, const char* outputPath,
+                             int logCount) {
   std::string text;
   if (!LoadSummaryTemplate(d, text) || text.empty()) return 0;
   return ExpandTemplateText(d, file, outputPath, logCount, text);
 }
 
-size_t ExpandNamedTemplate(DomainStats* d, FILE* file, const char* outputPath, int logCount,
+size_t ExpandNamedTemplate(DomainStats* d, ReportOutput file, const char* outputPath, int logCount,
                            const char* templateName) {
   std::string text;
   if (!LoadTemplateFile(templateName, text) || text.empty()) return 0;

@@ -213,6 +213,39 @@ int LoadSummaryTemplate(DomainStats* d, std::string& text) {
 
 // ---- Directives ----
 
+namespace {
+
+// A "#define link" or "#define thumblink" directive at `hash`: its format
+// into the slot of its digit. Returns where the directive ends, npos when it
+// is not whole.
+size_t ReadLinkDefinition(const std::string& text, size_t hash, bool thumb) {
+  const size_t eq = text.find('=', hash);
+  const size_t end = text.find("-->", hash);
+  if (eq == std::string::npos || end == std::string::npos || eq >= end) return std::string::npos;
+  const char digit = eq > 0 ? text[eq - 1] : 0;
+  const int n = isdigit(static_cast<unsigned char>(digit)) ? digit - '0' : 0;
+  const std::string format = text.substr(eq + 1, end - eq - 1);
+  if (!LinkFormats[0][0]) ResetLinkFormats();
+  char* slot = thumb ? ThumbLinkFormats[n] : LinkFormats[n];
+  snprintf(slot, kLinkFormatSize, "%s", format.c_str());
+  return end + 3;
+}
+
+// Whether the report of a "#if statReported=" key was written; the broken
+// links go by the site address: internal and external with one, one list
+// without.
+bool IsStatReported(DomainStats* d, ReportFlagSettings& rec, const std::string& key) {
+  const bool site = d && GetDomainSiteUrl(d) && *GetDomainSiteUrl(d);
+  if (strcasecmp(key.c_str(), "IntBrokenLinks") == 0 ||
+      strcasecmp(key.c_str(), "ExtBrokenLinks") == 0)
+    return site && IsReportKeywordWritten(rec, "BrokenLinks");
+  if (strcasecmp(key.c_str(), "BrokenLinks") == 0)
+    return !site && IsReportKeywordWritten(rec, "BrokenLinks");
+  return IsReportKeywordWritten(rec, key.c_str());
+}
+
+}  // namespace
+
 size_t ProcessTemplateDirectives(DomainStats* d, std::string& text, int withDefinitions) {
   ReportFlagSettings& rec = GlobalReportSettings();
   size_t at = 0;
@@ -279,33 +312,16 @@ size_t ProcessTemplateDirectives(DomainStats* d, std::string& text, int withDefi
       dropTag();
     } else if (withDefinitions && (StartsWithNoCase(word, "#define link") ||
                                    StartsWithNoCase(word, "#define thumblink"))) {
-      const bool thumb = StartsWithNoCase(word, "#define thumblink");
-      const size_t eq = text.find('=', hash);
-      const size_t end = text.find("-->", hash);
-      if (eq != std::string::npos && end != std::string::npos && eq < end) {
-        const char digit = eq > 0 ? text[eq - 1] : 0;
-        const int n = isdigit(static_cast<unsigned char>(digit)) ? digit - '0' : 0;
-        const std::string format = text.substr(eq + 1, end - eq - 1);
-        if (!LinkFormats[0][0]) ResetLinkFormats();
-        char* slot = thumb ? ThumbLinkFormats[n] : LinkFormats[n];
-        snprintf(slot, kLinkFormatSize, "%s", format.c_str());
+      const size_t end =
+          ReadLinkDefinition(text, hash, StartsWithNoCase(word, "#define thumblink"));
+      if (end != std::string::npos) {
         text[hash] = ' ';
-        at = end + 3;
+        at = end;
       } else {
         keep();
       }
     } else if (withDefinitions && StartsWithNoCase(word, "#if statReported=")) {
-      const std::string key = DirectiveValue(text, hash, gt);
-      const bool site = d && GetDomainSiteUrl(d) && *GetDomainSiteUrl(d);
-      bool drop;
-      if (strcasecmp(key.c_str(), "IntBrokenLinks") == 0 ||
-          strcasecmp(key.c_str(), "ExtBrokenLinks") == 0)
-        drop = !site || !IsReportKeywordWritten(rec, "BrokenLinks");
-      else if (strcasecmp(key.c_str(), "BrokenLinks") == 0)
-        drop = site || !IsReportKeywordWritten(rec, "BrokenLinks");
-      else
-        drop = !IsReportKeywordWritten(rec, key.c_str());
-      if (drop)
+      if (!IsStatReported(d, rec, DirectiveValue(text, hash, gt)))
         dropThrough("#endstat");
       else
         keep();

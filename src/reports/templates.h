@@ -13,6 +13,8 @@
 #include <cstdio>
 #include <string>
 
+#include "reports/report_output.h"
+
 struct DomainStats;
 struct StatList;
 
@@ -51,15 +53,15 @@ StatList* GetStatListByKeyword(DomainStats* domain, const char* keyword);
 int GetColumnCodeByKeyword(const char* keyword);
 
 // Directives, images and tokens of a loaded template, written to the file.
-size_t ExpandTemplateText(DomainStats* domain, FILE* file, const char* outputPath, int logCount,
-                          std::string& text);
+size_t ExpandTemplateText(DomainStats* domain, ReportOutput file, const char* outputPath,
+                          int logCount, std::string& text);
 
 // Writes the expanded summary template into the file; returns the length
 // of the template after its directives, 0 when there is none.
-size_t ExpandSummaryTemplate(DomainStats* domain, FILE* file, const char* outputPath,
+size_t ExpandSummaryTemplate(DomainStats* domain, ReportOutput file, const char* outputPath,
                              int logCount);
-size_t ExpandNamedTemplate(DomainStats* domain, FILE* file, const char* outputPath, int logCount,
-                           const char* templateName);
+size_t ExpandNamedTemplate(DomainStats* domain, ReportOutput file, const char* outputPath,
+                           int logCount, const char* templateName);
 // Marks the thumbnails the summary template shows; returns their count.
 int TemplatePreScan(DomainStats* domain);
 

@@ -4,9 +4,9 @@
 // characters and stray bytes shown.
 #include "reports/text_graph.h"
 
+#include <algorithm>
 #include <cctype>
 #include <cinttypes>
-#include <algorithm>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -17,7 +17,6 @@
 #include "engine/statlist.h"
 #include "reports/basefile.h"
 #include "reports/html_escape.h"
-#include "reports/live_output.h"
 #include "reports/report_tables.h"
 #include "settings/column_codes.h"
 #include "settings/report_definitions.h"
@@ -93,7 +92,7 @@ size_t CutToColumns(const std::string& text, size_t columns, size_t* used) {
   return at;
 }
 
-void WriteTextGraph(DomainStats*, FILE* file, StatList* list, uint32_t kind, int maxItems) {
+void WriteTextGraph(DomainStats*, ReportOutput file, StatList* list, uint32_t kind, int maxItems) {
   if (!file) return;
   const int barWidth = gSettings.wider ? 82 : 55;
   int count = CountStatsFiltered(list, nullptr);
@@ -127,8 +126,5 @@ void WriteTextGraph(DomainStats*, FILE* file, StatList* list, uint32_t kind, int
   }
   WriteScale(out);
   out += "                       |\n</PRE></NOSCRIPT>\n";
-  if (file == kLiveReportHandle)
-    SendLiveReportText(out.c_str(), out.size());
-  else
-    std::fwrite(out.data(), 1, out.size(), file);
+  file.Write(out.data(), out.size());
 }

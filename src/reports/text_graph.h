@@ -1,15 +1,17 @@
 // The plain-text bar chart that HTML reports place in a NOSCRIPT block.
 #pragma once
 
-#include <cstdint>
 #include <cstddef>
+#include <cstdint>
 #include <cstdio>
 #include <string>
+
+#include "reports/report_output.h"
 
 struct DomainStats;
 struct StatList;
 
-void WriteTextGraph(DomainStats* domain, FILE* file, StatList* statList, uint32_t kindCode,
+void WriteTextGraph(DomainStats* domain, ReportOutput file, StatList* statList, uint32_t kindCode,
                     int maxItems);
 
 // Columns a character takes in a fixed-width text: 2 for East Asian wide

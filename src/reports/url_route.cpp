@@ -142,7 +142,68 @@ void BuildKeyPageRoutes(DomainStats* domain, int direction, RouteMap& routes) {
   }
 }
 
-void WriteRouteTree(DomainStats* domain, FILE* file, baseFile* w, const RouteMap& routes,
+namespace {
+
+// The cell of one route: its pages up to `depth`, numbered, each linked to
+// its address (as styled runs in a PDF).
+void WriteRouteCell(DomainStats* domain, ReportOutput file, baseFile* w, const KCUrlRoute& route,
+                    int depth, const char* site) {
+  const bool pdf = w->outputType == kFormatPdf;
+  char link[4096];
+  char decoded[4096];
+  w->BeginLeftCell(file);
+  StyledRuns runs;
+  int number = 0;
+  for (uint32_t code : route.pages) {
+    if (number >= depth) break;
+    const char* name = FindPageName(domain, code);
+    ++number;
+    if (!name) name = "";
+    JoinUrl(link, sizeof link, site, name);
+    UrlDecode(name, decoded, sizeof decoded);
+    char title[512];
+    if (RemotePageTitle(link, title, sizeof title)) snprintf(decoded, sizeof decoded, "%s", title);
+    if (pdf) {
+      StyledTextRun run;
+      run.text = std::to_string(number) + ".  " + WinAnsiShownText(decoded);
+      w->typesetting->GetTextWidth(run.text);
+      runs.push_back(run);
+    } else {
+      w->WriteNumberedLinkAlt(file, number, IsSiteOrWebAddress(name) ? link : "", decoded);
+    }
+  }
+  if (pdf) w->typesetting->AddCellRuns(runs, 1);
+  w->EndCell(file);
+}
+
+// The rows under a group's routes: the routes past the row limit, the
+// average and the total.
+void WriteRouteTotals(ReportOutput file, baseFile* w, int64_t otherRoutes, int64_t otherTimes,
+                      int64_t routes, int64_t times) {
+  w->BeginRow(file, gSettings.rgb[3], 4);
+  w->WriteNumberCell(file, otherRoutes);
+  w->WriteHeadTextCell(file, Lang(304), 1);
+  w->WriteNumberCell(file, otherTimes);
+  w->WritePercentOfCell(file, static_cast<double>(otherTimes), static_cast<double>(times));
+  w->EndRow(file);
+  const int64_t average = routes > 0 ? times / routes : 0;
+  w->BeginRow(file, gSettings.rgb[4], 4);
+  w->WriteTextCell(file, 1, -1, "");
+  w->WriteHeadTextCell(file, Lang(212), 1);
+  w->WriteNumberCell(file, average);
+  w->WritePercentOfCell(file, static_cast<double>(average), static_cast<double>(times));
+  w->EndRow(file);
+  w->BeginRow(file, gSettings.rgb[5], 4);
+  w->WriteNumberCell(file, routes);
+  w->WriteHeadTextCell(file, Lang(234), 1);
+  w->WriteNumberCell(file, times);
+  w->WriteRightTextCell(file, 1, -1, "100%");
+  w->EndRow(file);
+}
+
+}  // namespace
+
+void WriteRouteTree(DomainStats* domain, ReportOutput file, baseFile* w, const RouteMap& routes,
                     int sortKey, int direction) {
   if (!w) return;
   const KeyPageSettings s = SettingsOf(direction);
@@ -178,7 +239,6 @@ void WriteRouteTree(DomainStats* domain, FILE* file, baseFile* w, const RouteMap
   const int helpId = direction == 0 ? kReportKeyPagesTo : kReportKeyPagesFrom;
   char site[1024];
   MakeHostLink(domain, site, sizeof site);
-  const bool pdf = w->outputType == kFormatPdf;
 
   for (const Group& g : groups) {
     const char* anchorName = FindPageName(domain, g.anchor);
@@ -200,8 +260,6 @@ void WriteRouteTree(DomainStats* domain, FILE* file, baseFile* w, const RouteMap
     header();
 
     int64_t otherTimes = 0;
-    char link[4096];
-    char decoded[4096];
     for (int64_t pos = 1; pos <= g.routes; ++pos) {
       const RoutePair& r = sorted[g.first + static_cast<size_t>(pos - 1)];
       if (pos > rowLimit) {
@@ -210,79 +268,39 @@ void WriteRouteTree(DomainStats* domain, FILE* file, baseFile* w, const RouteMap
       }
       w->BeginRow(file, ShadeColor(pos % 2 ? 95 : 100, gSettings.rgb[2]), 4);
       w->WriteNumberCell(file, pos);
-      w->BeginLeftCell(file);
-      StyledRuns runs;
-      int number = 0;
-      for (uint32_t code : r.first.pages) {
-        if (number >= depth) break;
-        const char* name = FindPageName(domain, code);
-        ++number;
-        if (!name) name = "";
-        JoinUrl(link, sizeof link, site, name);
-        UrlDecode(name, decoded, sizeof decoded);
-        char title[512];
-        if (RemotePageTitle(link, title, sizeof title))
-          snprintf(decoded, sizeof decoded, "%s", title);
-        if (pdf) {
-          StyledTextRun run;
-          run.text = std::to_string(number) + ".  " + WinAnsiShownText(decoded);
-          w->GetTextWidth(run.text);
-          runs.push_back(run);
-        } else {
-          w->WriteNumberedLinkAlt(file, number, IsSiteOrWebAddress(name) ? link : "", decoded);
-        }
-      }
-      if (pdf) w->AddCellRuns(runs, 1);
-      w->EndCell(file);
+      WriteRouteCell(domain, file, w, r.first, depth, site);
       w->WriteNumberCell(file, r.second);
       w->WritePercentOfCell(file, static_cast<double>(r.second), static_cast<double>(g.times));
       w->EndRow(file);
     }
 
     if (gSettings.footer_label && !gSettings.footer_label_trailing) header();
-    w->BeginRow(file, gSettings.rgb[3], 4);
-    w->WriteNumberCell(file, g.routes > rowLimit ? g.routes - rowLimit : 0);
-    w->WriteHeadTextCell(file, Lang(304), 1);
-    w->WriteNumberCell(file, otherTimes);
-    w->WritePercentOfCell(file, static_cast<double>(otherTimes), static_cast<double>(g.times));
-    w->EndRow(file);
-    const int64_t average = g.routes > 0 ? g.times / g.routes : 0;
-    w->BeginRow(file, gSettings.rgb[4], 4);
-    w->WriteTextCell(file, 1, -1, "");
-    w->WriteHeadTextCell(file, Lang(212), 1);
-    w->WriteNumberCell(file, average);
-    w->WritePercentOfCell(file, static_cast<double>(average), static_cast<double>(g.times));
-    w->EndRow(file);
-    w->BeginRow(file, gSettings.rgb[5], 4);
-    w->WriteNumberCell(file, g.routes);
-    w->WriteHeadTextCell(file, Lang(234), 1);
-    w->WriteNumberCell(file, g.times);
-    w->WriteRightTextCell(file, 1, -1, "100%");
-    w->EndRow(file);
+    WriteRouteTotals(file, w, g.routes > rowLimit ? g.routes - rowLimit : 0, otherTimes, g.routes,
+                     g.times);
     if (gSettings.footer_label && gSettings.footer_label_trailing) header();
     w->EndTable(file);
-    w->EndTableBlock();
+    w->typesetting->EndTableBlock();
 
-    if (w->HasHelpCards() && FindReportDef(helpId) && IsReportHelpOn(helpId)) {
+    if (w->helpCards->HasHelpCards() && FindReportDef(helpId) && IsReportHelpOn(helpId)) {
       w->BeginTableSpacing(file, width, 0);
       w->BeginRow(file, -1, 1);
       w->EndRow(file);
       w->EndTable(file);
       const char* page = GetReportFileName(helpId);
-      w->WriteHelpImageLink(file, "help.gif", page ? page : "", "HELPCARD", "Go the Help Card.",
-                            0);
-      w->EndTableBlock();
+      w->helpCards->WriteHelpImageLink(file, "help.gif", page ? page : "", "HELPCARD",
+                                       "Go the Help Card.", 0);
+      w->typesetting->EndTableBlock();
     }
   }
 }
 
-void WriteKeyPagePathsKpag(DomainStats* domain, FILE* file, baseFile* writer, int sortKey) {
+void WriteKeyPagePathsKpag(DomainStats* domain, ReportOutput file, baseFile* writer, int sortKey) {
   RouteMap routes;
   BuildKeyPageRoutes(domain, 0, routes);
   WriteRouteTree(domain, file, writer, routes, sortKey, 0);
 }
 
-void WriteKeyPagePathsKpaf(DomainStats* domain, FILE* file, baseFile* writer, int sortKey) {
+void WriteKeyPagePathsKpaf(DomainStats* domain, ReportOutput file, baseFile* writer, int sortKey) {
   RouteMap routes;
   BuildKeyPageRoutes(domain, 1, routes);
   WriteRouteTree(domain, file, writer, routes, sortKey, 1);

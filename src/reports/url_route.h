@@ -8,6 +8,8 @@
 #include <map>
 #include <vector>
 
+#include "reports/report_output.h"
+
 struct DomainStats;
 class baseFile;
 
@@ -54,8 +56,8 @@ const char* FindPageName(DomainStats* domain, uint32_t pageCode);
 // Corrects the depth and row-limit settings first.
 void BuildKeyPageRoutes(DomainStats* domain, int direction, RouteMap& routes);
 
-void WriteRouteTree(DomainStats* domain, FILE* file, baseFile* writer, const RouteMap& routes,
-                    int sortKey, int direction);
+void WriteRouteTree(DomainStats* domain, ReportOutput file, baseFile* writer,
+                    const RouteMap& routes, int sortKey, int direction);
 
-void WriteKeyPagePathsKpag(DomainStats* domain, FILE* file, baseFile* writer, int sortKey);
-void WriteKeyPagePathsKpaf(DomainStats* domain, FILE* file, baseFile* writer, int sortKey);
+void WriteKeyPagePathsKpag(DomainStats* domain, ReportOutput file, baseFile* writer, int sortKey);
+void WriteKeyPagePathsKpaf(DomainStats* domain, ReportOutput file, baseFile* writer, int sortKey);

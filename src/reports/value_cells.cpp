@@ -84,27 +84,27 @@ double ReportCostOf(int64_t bytes, int32_t dollar) {
 
 // ---- The value-cell operations ----
 
-void baseFile::WriteCostCell(FILE* file, int64_t bytes) {
+void baseFile::WriteCostCell(ReportOutput file, int64_t bytes) {
   if (gSettings.dollar == 0) return;
   char text[kCellTextSize];
   snprintf(text, sizeof text, "%s%.2f", Lang(215), ReportCostOf(bytes, gSettings.dollar));
   WriteRightTextCell(file, 1, -1, text);
 }
 
-void baseFile::WriteAverageTimeCell(FILE* file, int64_t total, int64_t count) {
+void baseFile::WriteAverageTimeCell(ReportOutput file, int64_t total, int64_t count) {
   char text[kCellTextSize];
   const int64_t seconds = count != 0 ? total / count : 0;
   FormatClock(static_cast<int32_t>(seconds), text, sizeof text);
   WriteRightValueText(file, 1, -1, text);
 }
 
-void baseFile::WritePercentCell(FILE* file, double percent) {
+void baseFile::WritePercentCell(ReportOutput file, double percent) {
   char text[kCellTextSize];
   FormatPercentCellText(percent, outputType, text, sizeof text);
   WriteRightValueText(file, 1, -1, text);
 }
 
-void baseFile::WriteCountPercentCell(FILE* file, int64_t count, double percent) {
+void baseFile::WriteCountPercentCell(ReportOutput file, int64_t count, double percent) {
   char number[kCellTextSize];
   char share[kCellTextSize];
   FormatCountText(count, outputType, number, sizeof number);
@@ -112,13 +112,13 @@ void baseFile::WriteCountPercentCell(FILE* file, int64_t count, double percent) 
   WriteSplitCell(file, number, share);
 }
 
-void baseFile::WriteByteSizeCell(FILE* file, int64_t bytes) {
+void baseFile::WriteByteSizeCell(ReportOutput file, int64_t bytes) {
   char text[kCellTextSize];
   FormatByteSizeText(bytes, outputType, text, sizeof text);
   WriteRightValueText(file, 1, -1, text);
 }
 
-void baseFile::WriteBytesPercentCell(FILE* file, int64_t bytes, double percent) {
+void baseFile::WriteBytesPercentCell(ReportOutput file, int64_t bytes, double percent) {
   char size[kCellTextSize];
   char share[kCellTextSize];
   FormatByteSizeText(bytes, outputType, size, sizeof size);
@@ -126,34 +126,36 @@ void baseFile::WriteBytesPercentCell(FILE* file, int64_t bytes, double percent) 
   WriteSplitCell(file, size, share);
 }
 
-void baseFile::WriteCountBytesCells(FILE* file, int64_t count, double countPercent, int64_t bytes,
-                                    double bytesPercent) {
+void baseFile::WriteCountBytesCells(ReportOutput file, int64_t count, double countPercent,
+                                    int64_t bytes, double bytesPercent) {
   WriteCountPercentCell(file, count, countPercent);
   WriteBytesPercentCell(file, bytes, bytesPercent);
 }
 
-void baseFile::WriteCountBytesShareCells(FILE* file, int64_t count, int64_t countTotal,
+void baseFile::WriteCountBytesShareCells(ReportOutput file, int64_t count, int64_t countTotal,
                                          int64_t bytes, int64_t bytesTotal) {
   WriteCountBytesCells(file, count, ReportShare(count, countTotal), bytes,
                        ReportShare(bytes, bytesTotal));
 }
 
-void baseFile::WriteCountShareCell(FILE* file, int64_t count, int64_t total) {
+void baseFile::WriteCountShareCell(ReportOutput file, int64_t count, int64_t total) {
   WriteCountPercentCell(file, count, ReportShare(count, total));
 }
 
-void baseFile::WriteBytesShareCell(FILE* file, int64_t bytes, int64_t total) {
+void baseFile::WriteBytesShareCell(ReportOutput file, int64_t bytes, int64_t total) {
   // A byte count of 0 or less has no share, like a count.
   WriteBytesPercentCell(file, bytes, ReportShare(bytes, total));
 }
 
-void baseFile::WriteHitsHeaderPair(FILE* file) { WriteHeaderCellPair(file, Lang(207), Lang(292)); }
+void baseFile::WriteHitsHeaderPair(ReportOutput file) {
+  WriteHeaderCellPair(file, Lang(207), Lang(292));
+}
 
-void baseFile::WriteBytesHeaderPair(FILE* file) {
+void baseFile::WriteBytesHeaderPair(ReportOutput file) {
   WriteHeaderCellPair(file, Lang(230), Lang(292));
 }
 
-void baseFile::WritePercentOfCell(FILE* file, double a, double b) {
+void baseFile::WritePercentOfCell(ReportOutput file, double a, double b) {
   char text[kCellTextSize];
   a = Finite(a);
   b = Finite(b);
@@ -170,4 +172,3 @@ void baseFile::WritePercentOfCell(FILE* file, double a, double b) {
   }
   WriteRightTextCell(file, 1, -1, text);
 }
-

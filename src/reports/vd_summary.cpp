@@ -31,7 +31,7 @@ int32_t VirtualDomainNameColour(int position, int row) {
   return kBarColours[row % 10];
 }
 
-void baseFile::WriteVirtualDomainTable(DomainStats* d, FILE* file, const char* title,
+void baseFile::WriteVirtualDomainTable(DomainStats* d, ReportOutput file, const char* title,
                                        const char* keyLabel) {
   if (!title) title = keyLabel ? keyLabel : "";
   if (!keyLabel) keyLabel = title;
@@ -48,7 +48,7 @@ void baseFile::WriteVirtualDomainTable(DomainStats* d, FILE* file, const char* t
     runBytes += r->bytes;
   }
 
-  if (gSettings.shadow) BeginGraphFrame(file);
+  if (gSettings.shadow) graphs->BeginGraphFrame(file);
   BeginTable(file, GetGraphWidth());
   BeginRow(file, Colour(1), 1);
   WriteCaption(file, columns, ReportDomainCount, title);
@@ -116,5 +116,5 @@ void baseFile::WriteVirtualDomainTable(DomainStats* d, FILE* file, const char* t
   EndRow(file);
 
   EndTable(file);
-  if (gSettings.shadow) EndGraphFrameFull(file);
+  if (gSettings.shadow) graphs->EndGraphFrameFull(file);
 }

@@ -361,10 +361,9 @@ TEST(HttpHelpers, LiveReportTextIsSentExpanded) {
   ASSERT_EQ(socketpair(AF_UNIX, SOCK_STREAM, 0, fds), 0);
   const int saved = gSettings.dnsAmount;
   gSettings.dnsAmount = 42;
-  LiveReportConnection = fds[1];
+  LiveReportSink sink(fds[1]);
   const std::string text = "n=[DNSNUM];\nplain\n";
-  EXPECT_EQ(SendLiveReportText(text.data(), text.size()), 1);
-  LiveReportConnection = -1;
+  EXPECT_EQ(sink.Send(text.data(), text.size()), 1);
   gSettings.dnsAmount = saved;
   close(fds[1]);
   std::string got;

@@ -16,12 +16,12 @@ namespace {
 class SpecialRecorder : public CellRecorder {
  public:
   using CellRecorder::CellRecorder;
-  void WriteNumberedLink(FILE*, int n, const char* link, const char* text) override {
+  void WriteNumberedLink(ReportOutput, int n, const char* link, const char* text) override {
     Add("nlink:" + std::to_string(n) + ":" + S(link) + ">" + S(text));
   }
-  void WriteAnchorNumber(FILE*, int n) override { Add("anchor:" + std::to_string(n)); }
-  void BeginLeftCell(FILE*) override { Add("cell"); }
-  void EndCell(FILE*) override { Add("/cell"); }
+  void WriteAnchorNumber(ReportOutput, int n) override { Add("anchor:" + std::to_string(n)); }
+  void BeginLeftCell(ReportOutput) override { Add("cell"); }
+  void EndCell(ReportOutput) override { Add("/cell"); }
 };
 
 int32_t PageCode(const char* name) { return static_cast<int32_t>(HashitName(name, nullptr)); }

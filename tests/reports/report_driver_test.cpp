@@ -2,6 +2,7 @@
 #include <unistd.h>
 
 #include <cstring>
+#include <memory>
 
 #include "common/checked_output.h"
 #include "engine/diagnostics.h"
@@ -128,14 +129,47 @@ TEST_F(ReportDriverTest, RunBuildsTheWriterOfTheFormat) {
   EXPECT_EQ(BuiltTypes, (std::vector<int>{0, 1, 3, 5, 9}));
 }
 
-TEST_F(ReportDriverTest, LiveReportGoesToTheConnectionAndIsClearedAfter) {
+// A live page is the page a report file gets: every format the live report
+// serves writes it whole to the sink, nothing rewound, flushed or closed.
+TEST_F(ReportDriverTest, LivePageIsThePageAFileGets) {
+  struct Text : ReportSink {
+    std::string text;
+    void Write(const char* data, size_t length) override { text.append(data, length); }
+  };
+  FixtureDomain busy("busy.com", 0);
+  busy->hits = 10;
+  busy->firstDay = 86400 * 3;
+  busy->lastDay = 86400 * 5 + 100;
+  DomainTable[0] = busy.get();
+  for (int format : {kFormatHtml, kFormatRtf, kFormatComma, kFormatExcel}) {
+    gSettings.reportformat = static_cast<uint8_t>(format);
+    std::string filed;
+    Text live;
+    // The page shows the clock: the two must be written within one second.
+    for (int attempt = 0; attempt < 3 && (filed.empty() || live.text != filed); ++attempt) {
+      FILE* file = tmpfile();
+      ASSERT_NE(file, nullptr);
+      std::unique_ptr<baseFile>(NewReportWriter(format))->WriteReportPage(busy.get(), file, nullptr, 1);
+      fflush(file);
+      filed.assign(static_cast<size_t>(ftell(file)), '\0');
+      rewind(file);
+      ASSERT_EQ(fread(filed.data(), 1, filed.size(), file), filed.size());
+      fclose(file);
+      live.text.clear();
+      std::unique_ptr<baseFile>(NewReportWriter(format))->WriteReportPage(busy.get(), &live, nullptr, 1);
+    }
+    EXPECT_FALSE(filed.empty()) << format;
+    EXPECT_EQ(live.text, filed) << format;
+  }
+}
+
+TEST_F(ReportDriverTest, LiveReportGoesToTheConnection) {
   int fds[2];
   ASSERT_EQ(pipe(fds), 0);
   FixtureDomain busy("busy.com", 0);
   DomainTable[0] = busy.get();
   gSettings.reportformat = 4;
   EXPECT_EQ(RunLiveReportWriter(nullptr, fds[1]), 0);
-  EXPECT_EQ(LiveReportConnection, -1);
   char buffer[64] = {};
   ssize_t n = read(fds[0], buffer, sizeof buffer - 1);
   EXPECT_EQ(std::string(buffer, n > 0 ? n : 0), "page text");
@@ -145,17 +179,53 @@ TEST_F(ReportDriverTest, LiveReportGoesToTheConnectionAndIsClearedAfter) {
   gSettings.reportformat = 2;
   EXPECT_EQ(RunLiveReportWriter(nullptr, fds[1]), 0);
   EXPECT_TRUE(BuiltTypes.empty());
-  EXPECT_EQ(LiveReportConnection, -1);
   close(fds[0]);
   close(fds[1]);
 }
 
-TEST(ReportOutputTest, LiveHandleWithoutConnectionWritesNothingAnywhere) {
-  LiveReportConnection = -1;
-  EXPECT_EQ(WriteOutput("lost", kLiveReportHandle), 1);
+// A sink gets every chunk as it was written (binary records included); the
+// close and flush of a report file leave it alone.
+TEST(ReportOutputTest, SinkGetsEachChunkAndIsNeverClosed) {
+  struct Chunks : ReportSink {
+    std::vector<std::string> got;
+    void Write(const char* data, size_t length) override { got.emplace_back(data, length); }
+  } sink;
+  ReportOutput out(&sink);
+  EXPECT_EQ(WriteOutput("one", out), 1);
+  out.Write("a\0b", 3);
+  CloseReportOutput(out);
+  FlushReportOutput(out);
+  EXPECT_EQ(WriteOutput("two", out), 1);
+  EXPECT_EQ(sink.got, (std::vector<std::string>{"one", std::string("a\0b", 3), "two"}));
+  EXPECT_EQ(out.file(), nullptr);
+
+  LiveReportSink closed(-1);
+  EXPECT_EQ(closed.Send("lost", 4), 0);
   EXPECT_EQ(WriteOutputChecked(nullptr, "x"), 0);
-  CloseReportOutput(kLiveReportHandle);  // never closed as a FILE
-  FlushReportOutput(kLiveReportHandle);
 }
 
 }  // namespace
+
+// A format does the optional jobs it writes and reaches the shared defaults,
+// which write nothing, for the others.
+TEST(ReportJobsTest, EachFormatDoesTheJobsItWrites) {
+  struct Case {
+    int format;
+    bool graphs, helpCards, typesetting;
+  };
+  const Case cases[] = {{kFormatHtml, true, true, false},   {kFormatHtmlFramed, true, true, false},
+                        {kFormatPdf, true, true, true},     {kFormatRtf, true, false, false},
+                        {kFormatExcel, false, false, false}, {kFormatComma, false, false, false}};
+  for (const Case& c : cases) {
+    std::unique_ptr<baseFile> w(NewReportWriter(c.format));
+    ASSERT_NE(w, nullptr) << c.format;
+    EXPECT_EQ(w->graphs, c.graphs ? dynamic_cast<ReportGraphs*>(w.get()) : &NoReportGraphs())
+        << c.format;
+    EXPECT_EQ(w->helpCards,
+              c.helpCards ? dynamic_cast<ReportHelpCards*>(w.get()) : &NoReportHelpCards())
+        << c.format;
+    EXPECT_EQ(w->typesetting,
+              c.typesetting ? dynamic_cast<ReportTypesetting*>(w.get()) : &NoReportTypesetting())
+        << c.format;
+  }
+}

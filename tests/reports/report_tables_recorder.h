@@ -20,43 +20,47 @@ class CellRecorder : public baseFile {
   void Add(const std::string& s) { out.push_back(s); }
   static std::string S(const char* t) { return t ? t : "(null)"; }
 
-  void WriteHeaderCell(FILE*, const char* text, int) override { Add("hdr:" + S(text)); }
-  void WriteHeadTextCell(FILE*, const char* text, int) override { Add("head:" + S(text)); }
-  void WriteBoldLine(FILE*, const char* text) override { Add("bold:" + S(text)); }
-  void BeginRow(FILE*, int32_t colour, int cells) override {
+  void WriteHeaderCell(ReportOutput, const char* text, int) override { Add("hdr:" + S(text)); }
+  void WriteHeadTextCell(ReportOutput, const char* text, int) override { Add("head:" + S(text)); }
+  void WriteBoldLine(ReportOutput, const char* text) override { Add("bold:" + S(text)); }
+  void BeginRow(ReportOutput, int32_t colour, int cells) override {
     Add("row:" + std::to_string(colour) + ":" + std::to_string(cells));
   }
-  void EndRow(FILE*) override { Add("end"); }
-  void WriteCaption(FILE*, int, int, const char* text) override { Add("caption:" + S(text)); }
-  void WriteRightTextCell(FILE*, int, int32_t colour, const char* text) override {
+  void EndRow(ReportOutput) override { Add("end"); }
+  void WriteCaption(ReportOutput, int, int, const char* text) override {
+    Add("caption:" + S(text));
+  }
+  void WriteRightTextCell(ReportOutput, int, int32_t colour, const char* text) override {
     Add("right:" + S(text) + (colour != -1 ? "@" + std::to_string(colour) : ""));
   }
-  void WriteSplitCell(FILE*, const char* a, const char* b) override {
+  void WriteSplitCell(ReportOutput, const char* a, const char* b) override {
     Add("split:" + S(a) + "|" + S(b));
   }
-  void WriteNumberCell(FILE*, int64_t n) override { Add("num:" + std::to_string(n)); }
-  void WriteRealCell(FILE*, double v) override { Add("real:" + std::to_string(v)); }
-  void WriteTextCell(FILE*, int, int32_t, const char* text) override { Add("text:" + S(text)); }
-  void WriteLinkCell(FILE*, int, int32_t, const char* link, const char* text) override {
+  void WriteNumberCell(ReportOutput, int64_t n) override { Add("num:" + std::to_string(n)); }
+  void WriteRealCell(ReportOutput, double v) override { Add("real:" + std::to_string(v)); }
+  void WriteTextCell(ReportOutput, int, int32_t, const char* text) override {
+    Add("text:" + S(text));
+  }
+  void WriteLinkCell(ReportOutput, int, int32_t, const char* link, const char* text) override {
     Add("link:" + S(link) + ">" + S(text));
   }
-  void WriteLabelValue(FILE*, const char* label, const char* value, int32_t colour,
+  void WriteLabelValue(ReportOutput, const char* label, const char* value, int32_t colour,
                        int) override {
     char c[16];
     snprintf(c, sizeof c, "%06X", static_cast<unsigned>(colour));
     Add("lv:" + S(label) + "=" + S(value) + "#" + c);
   }
-  void WriteLayoutSubtitle(FILE*, const char* text) override { Add("sub:" + S(text)); }
-  void BeginLayoutTable(FILE*, int, int) override { Add("ltable"); }
-  void EndLayoutTable(FILE*) override { Add("/ltable"); }
-  void EndLayoutRow(FILE*) override { Add("/lrow"); }
+  void WriteLayoutSubtitle(ReportOutput, const char* text) override { Add("sub:" + S(text)); }
+  void BeginLayoutTable(ReportOutput, int, int) override { Add("ltable"); }
+  void EndLayoutTable(ReportOutput) override { Add("/ltable"); }
+  void EndLayoutRow(ReportOutput) override { Add("/lrow"); }
   void BeginRowCells() override { Add("cells"); }
-  void WriteBoxedText(FILE*, const char* text) override { Add("boxed:" + S(text)); }
-  void WriteValueCell(FILE*, double v) override { Add("value:" + std::to_string(v)); }
-  void WritePageHead(DomainStats*, FILE*, const char* title) override {
+  void WriteBoxedText(ReportOutput, const char* text) override { Add("boxed:" + S(text)); }
+  void WriteValueCell(ReportOutput, double v) override { Add("value:" + std::to_string(v)); }
+  void WritePageHead(DomainStats*, ReportOutput, const char* title) override {
     Add("title:" + S(title));
   }
-  void WriteComment(FILE*, const char* text) override { Add("comment:" + S(text)); }
+  void WriteComment(ReportOutput, const char* text) override { Add("comment:" + S(text)); }
 
   // Entries that start with a prefix, in order.
   std::vector<std::string> With(const std::string& prefix) const {

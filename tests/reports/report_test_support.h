@@ -18,8 +18,10 @@
 #include "settings/settings_record.h"
 #include "support/test_support.h"
 
-class RecordingWriter : public baseFile {
+class RecordingWriter : public baseFile, public ReportTypesetting {
  public:
+  RecordingWriter() { typesetting = this; }
+
   std::vector<std::string> calls;
   std::vector<int> reports;
   std::vector<std::string> headings;
@@ -35,10 +37,10 @@ class RecordingWriter : public baseFile {
     return result;
   }
 
-  void WriteHeaderCell(FILE*, const char* text, int) override {
+  void WriteHeaderCell(ReportOutput, const char* text, int) override {
     calls.push_back(std::string("header:") + (text ? text : ""));
   }
-  void WriteBoldLine(FILE*, const char* text) override {
+  void WriteBoldLine(ReportOutput, const char* text) override {
     calls.push_back(std::string("bold:") + (text ? text : ""));
   }
   void WriteReportFile(DomainStats*, StatList* list, int id) override {
@@ -49,20 +51,19 @@ class RecordingWriter : public baseFile {
     headings.push_back(text);
     calls.push_back("outline:" + text + ":" + std::to_string(level) + std::to_string(flag));
   }
-  int BeginDocument(const std::string& title, FILE*) override {
+  int BeginDocument(const std::string& title, ReportOutput) override {
     calls.push_back("begin:" + title);
     return 1;
   }
-  void WriteFrontPage(DomainStats* d, FILE*, const char*, int logCount) override {
+  void WriteFrontPage(DomainStats* d, ReportOutput, const char*, int logCount) override {
     calls.push_back(std::string("front:") + d->name + ":" + std::to_string(logCount));
   }
-  void CloseReportFile(DomainStats* d, FILE* file, const char* path, int logCount) override {
+  void CloseReportFile(DomainStats* d, ReportOutput file, const char* path, int logCount) override {
     calls.push_back(std::string("close:") + d->name);
     baseFile::CloseReportFile(d, file, path, logCount);
   }
-  void WriteReportPage(DomainStats*, FILE* file, const char*, int logCount) override {
-    calls.push_back("page:" + std::to_string(logCount) +
-                    (file == kLiveReportHandle ? ":live" : ":file"));
+  void WriteReportPage(DomainStats*, ReportOutput file, const char*, int logCount) override {
+    calls.push_back("page:" + std::to_string(logCount) + (file.file() ? ":file" : ":live"));
     WriteText(file, "page text");
   }
   int WriteReportVDList(int) override {

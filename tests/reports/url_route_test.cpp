@@ -12,7 +12,7 @@ namespace {
 class RouteRecorder : public CellRecorder {
  public:
   using CellRecorder::CellRecorder;
-  void WriteNumberedLinkAlt(FILE*, int n, const char* link, const char* text) override {
+  void WriteNumberedLinkAlt(ReportOutput, int n, const char* link, const char* text) override {
     Add("nlink:" + std::to_string(n) + ":" + S(link) + ">" + S(text));
   }
 };
