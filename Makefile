@@ -41,6 +41,8 @@ test: test-deps
 	@# limit the sanitised one cannot start in.
 	@cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=Release -DXVLTX_TESTS=OFF >/dev/null
 	@cmake --build build -j $(JOBS) --target xvltx
+	@# The long functions, told here as ctest shows only what fails.
+	@./scripts/check-function-length.sh
 	@cd build-test && ASAN_OPTIONS=halt_on_error=1:detect_leaks=1 \
 	  UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1 \
 	  XVLTX_PLAIN_BINARY=$(CURDIR)/build/xvltx \

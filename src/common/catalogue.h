@@ -11,8 +11,6 @@ struct CatalogueRow {
 
 // Read-only rows, ended by a row with id 0.
 extern const CatalogueRow MessageCatalogue[];
-// Number of text rows (the end row not counted).
-extern const int MessageCatalogueCount;
 
 // Catalogue ids of the month abbreviations "Jan" to "Dec".
 extern const int CatalogMonthIds[12];

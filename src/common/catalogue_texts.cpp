@@ -495,5 +495,3 @@ const CatalogueRow MessageCatalogue[] = {
     {1096, "Convert selected log file(s) to W3C format"},
     {0, nullptr},
 };
-
-const int MessageCatalogueCount = 490;

@@ -30,9 +30,6 @@ const char* const RegionNames[kRegionCount] = {"Unknown",       "Africa",       
 const char* const ProtocolNames[kProtocolNameCount] = {
     "Unknown", "web", "secureweb", "mail", "ftp", "telnet", "realaudio", "dns", "pop3"};
 
-const char* const ProtocolTable[kProtocolNameCount] = {
-    "1=http", "1=80/tcp", "2=http-https", "3=smtp", "4=ftp", "5=telnet", "6=realaudio", "7=dns", "8=110/tcp"};
-
 namespace {
 
 // The fixed text that stands for the download-accelerator tool's domain.
@@ -331,14 +328,6 @@ const char* StatusCodeMessageId(int status) {
   std::string& out = kOther[status];
   if (out.empty()) out = "Status " + std::to_string(status);
   return out.c_str();
-}
-
-int GetProtocolCode(const char* protocol) {
-  if (!protocol || !*protocol) return 0;
-  for (const char* entry : ProtocolTable) {
-    if (StrFindNoCase(entry + 2, protocol)) return entry[0] - '0';
-  }
-  return 0;
 }
 
 int RefreshIntervalSeconds(int code) {

@@ -22,7 +22,6 @@ inline constexpr int kCountryRows = 261;
 extern const char* const OsNames[kOsNameCount];
 extern const char* const RegionNames[kRegionCount];
 extern const char* const ProtocolNames[kProtocolNameCount];
-extern const char* const ProtocolTable[kProtocolNameCount];
 
 // Operating-system families.
 enum : int { kOsFamilyWindows = 1, kOsFamilyMac = 2, kOsFamilyUnix = 3, kOsFamilyOther = 4 };
@@ -72,8 +71,6 @@ bool DecodeQueryValue(const char* value, char* out, size_t outSize);
 // The language-string description of a status code ("Incomplete/Undefined
 // (0)" for codes without one).
 const char* StatusCodeMessageId(int status);
-// The traffic type 1 to 8 of a protocol text, 0 when none.
-int GetProtocolCode(const char* protocol);
 // Seconds of a refresh-interval code 0 to 15; a larger value is seconds.
 int RefreshIntervalSeconds(int code);
 

@@ -33,6 +33,9 @@
 
 CKDNSCache* DNSCache = nullptr;
 int ResolverServerPort = 0;
+int32_t LookupsOutstanding = 0;
+int32_t LookupsCreated = 0;
+int32_t LookupsStarted = 0;
 
 namespace {
 
@@ -57,9 +60,6 @@ std::unordered_multimap<uint32_t, ReverseLookupRecord*> RecordsByAddress;
 std::deque<ReverseLookupRecord*> FinishedRecords;
 
 int32_t Limit = 50;
-int32_t Outstanding = 0;
-int32_t Created = 0;
-int32_t Started = 0;
 int32_t FinishedCount = 0;
 int32_t Allocated = 0;
 int32_t Freed = 0;
@@ -175,7 +175,7 @@ void FinishLookup(ReverseLookupRecord* record) {
     MarkFinished(clone);
   }
   ++FinishedCount;
-  if (Outstanding > 0) --Outstanding;
+  if (LookupsOutstanding > 0) --LookupsOutstanding;
 }
 
 bool ContainsNoCase(const char* text, const char* part) {
@@ -345,8 +345,8 @@ void PollResolverFor(int seconds) {
 // ---- Lookup manager ----
 
 int StartReverseResolver(const char* server, int timeout, int tries, int limit) {
-  Created = 0;
-  Started = 0;
+  LookupsCreated = 0;
+  LookupsStarted = 0;
   FinishedCount = 0;
   // A limit that lets no lookup fly would make every waiting client wait
   // for ever: out-of-range values take the default, as values above 10,000 do.
@@ -372,7 +372,7 @@ int QueueReverseLookup(const char* addressText, int32_t callerValue) {
     DebugLog("no address to lookup, addr = NULL");
     return 0;
   }
-  if (Outstanding >= Limit) {
+  if (LookupsOutstanding >= Limit) {
     DebugLog("no empty dnrs left");
     return 0;
   }
@@ -383,7 +383,7 @@ int QueueReverseLookup(const char* addressText, int32_t callerValue) {
   record->address = address;
   StrCopyBounded(record->addressText, addressText, sizeof record->addressText - 1);
   record->callerValue = callerValue;
-  record->serial = Created;
+  record->serial = LookupsCreated;
   int result;
   auto other = RecordsByAddress.find(address);
   if (other != RecordsByAddress.end()) {
@@ -401,13 +401,13 @@ int QueueReverseLookup(const char* addressText, int32_t callerValue) {
   } else {
     record->state = kLookupSent;
     LinkRecord(record);
-    ++Started;
-    ++Outstanding;
+    ++LookupsStarted;
+    ++LookupsOutstanding;
     // The library may answer at once (a hosts-file entry), from inside this call.
     StartAddressLookup(record, address);
     result = 1;
   }
-  ++Created;
+  ++LookupsCreated;
   record->used = 1;
   return result;
 }
@@ -416,12 +416,12 @@ int WaitForLookups(int once) {
   if (once) {
     PollResolverFor(0);
   } else {
-    while (Outstanding > 0 && Outstanding * 10 > Limit * 8) {
+    while (LookupsOutstanding > 0 && LookupsOutstanding * 10 > Limit * 8) {
       if (PollResolver()) break;  // nothing in flight after all
       PollResolverFor(0);
     }
   }
-  return Limit - Outstanding;
+  return Limit - LookupsOutstanding;
 }
 
 int StoreLookupResult(char* out, int outSize, int32_t* callerValue, int* failed, uint32_t* address) {
@@ -438,13 +438,13 @@ int StoreLookupResult(char* out, int outSize, int32_t* callerValue, int* failed,
       DNSCache->Add(parsed, nullptr, nullptr);
     if (out && outSize > 0) out[0] = 0;
     DebugPrintf("Can not resolve #%d , %s (waiting %d)", record->callerValue, record->addressText,
-                Outstanding);
+                LookupsOutstanding);
   } else {
     char key[512];
     ReverseDottedName(record->name, key, sizeof key);
     if (DNSCache && !DNSCache->Find(parsed)) DNSCache->Add(parsed, key, nullptr);
     if (out && outSize > 0) StrCopyBounded(out, key, static_cast<size_t>(outSize) - 1);
-    DebugPrintf("Resolved IP #%d , %s (waiting %d)", record->callerValue, key, Outstanding);
+    DebugPrintf("Resolved IP #%d , %s (waiting %d)", record->callerValue, key, LookupsOutstanding);
   }
   ReleaseLookupRecord(record);
   return 1;
@@ -469,9 +469,6 @@ int AdaptLookupLimit(int elapsedSeconds) {
   return rate;
 }
 
-int32_t LookupsStarted() { return Started; }
-int32_t LookupsOutstanding() { return Outstanding; }
-int32_t LookupsCreated() { return Created; }
 
 // ---- Client resolution ----
 
@@ -510,7 +507,7 @@ int ResolveClient(DomainStats* domain, StatEntry* entry, int32_t index, int wait
       PollResolver();
       int waited = 0;
       while (FinishedRecords.empty() && GetProcessStatus() == 0) {
-        if (Outstanding == 0) break;  // nothing can come back
+        if (LookupsOutstanding == 0) break;  // nothing can come back
         WaitOneStep();
         ++waited;
         StatusPrintf("Resolved %d, DNR Full %d secs", FinishedCount, waited);
@@ -518,7 +515,7 @@ int ResolveClient(DomainStats* domain, StatEntry* entry, int32_t index, int wait
       }
       CollectResolvedLookups(domain, 1);
       result = QueueReverseLookup(text, index);
-      if (result == 0 && Outstanding == 0 && FinishedRecords.empty()) break;
+      if (result == 0 && LookupsOutstanding == 0 && FinishedRecords.empty()) break;
     }
   }
   if (wait) ShowResolveProgress(index, total);
@@ -581,11 +578,11 @@ int ResolveDomainClients(DomainStats* domain, int serverKind) {
 
 int FlushIdleLookups(DomainStats* domain, int /*serverKind*/) {
   if (gSettings.dnr == 0) return 1;
-  StatusPrintf("Resolving %d idle IPs...", Outstanding);
+  StatusPrintf("Resolving %d idle IPs...", LookupsOutstanding);
   const double start = Now();
   const int ttl = gSettings.dnr_ttl;
   double lastShown = 0;
-  while ((Outstanding > 0 || !FinishedRecords.empty()) && GetProcessStatus() == 0 &&
+  while ((LookupsOutstanding > 0 || !FinishedRecords.empty()) && GetProcessStatus() == 0 &&
          Now() - start < ttl) {
     PollResolver();
     char name[512];
@@ -598,24 +595,24 @@ int FlushIdleLookups(DomainStats* domain, int /*serverKind*/) {
       if (!entry) {
         usleep(5);
       } else if (!failed && RenameClient(domain, caller, address, name)) {
-        DebugPrintf("Resolved %d, %d left, IP#%d = %s Good", FinishedCount, Outstanding, caller,
+        DebugPrintf("Resolved %d, %d left, IP#%d = %s Good", FinishedCount, LookupsOutstanding, caller,
                     GetName(entry));
       } else {
-        DebugPrintf("Resolved %d, %d left, IP#%d = %s Failed", FinishedCount, Outstanding, caller,
+        DebugPrintf("Resolved %d, %d left, IP#%d = %s Failed", FinishedCount, LookupsOutstanding, caller,
                     GetName(entry));
       }
-    } else if (Outstanding > 0) {
+    } else if (LookupsOutstanding > 0) {
       WaitOneStep();
     }
     const double now = Now();
     if (now - lastShown >= kProgressInterval) {
       lastShown = now;
-      StatusPrintf("%d IPs remaining, (timeout in 00:%d)", Outstanding,
+      StatusPrintf("%d IPs remaining, (timeout in 00:%d)", LookupsOutstanding,
                    static_cast<int>(ttl - (now - start)));
     }
   }
-  if (Outstanding > 0) {
-    StatusPrintf("%d IPs Flushed ...", Outstanding);
+  if (LookupsOutstanding > 0) {
+    StatusPrintf("%d IPs Flushed ...", LookupsOutstanding);
     usleep(5);
     ReleaseFinishedLookups();
   }

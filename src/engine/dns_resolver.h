@@ -19,6 +19,13 @@ extern CKDNSCache* DNSCache;
 // talk to a server on a loopback port of their own.
 extern int ResolverServerPort;
 
+// Since the resolver started: queries sent, records made (a repeated address
+// makes a clone that waits for the first one's query) and queries not
+// answered yet. Only the resolver writes them.
+extern int32_t LookupsStarted;
+extern int32_t LookupsCreated;
+extern int32_t LookupsOutstanding;
+
 // The state of a record.
 enum : int32_t {
   kLookupFree = 0,
@@ -77,9 +84,6 @@ void ReleaseFinishedLookups();
 // limit by one within 10..10,000.
 int AdaptLookupLimit(int elapsedSeconds);
 
-int32_t LookupsStarted();
-int32_t LookupsOutstanding();
-int32_t LookupsCreated();
 
 // ---- Client resolution ----
 // -1 DNS off, no entry or not an address; 1 named from the cache; 2 cached

@@ -36,8 +36,6 @@ struct LogEntry {
   char* player_version = nullptr;
   char* audio_codec = nullptr;
   char* video_codec = nullptr;
-  char* extra_text = nullptr;
-  int32_t extra_number = 0;
   int32_t server_cpu = 0;
   int32_t file_length = 0;
   int32_t file_size = 0;

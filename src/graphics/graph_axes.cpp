@@ -198,106 +198,129 @@ void DrawHistoryKey(StandardPlot* plot, const GraphLayout* layout) {
   }
 }
 
-}  // namespace
+// The session graph's x axis: minutes, in steps of 1, 10 or 60 as room
+// allows, up to 15 mean visits. A low mean page count lowers the value axis
+// to 20 means, through *axisMax.
+void DrawSessionMinutes(StandardPlot* plot, DomainStats* domain, GraphLayout* layout, int64_t* axisMax,
+                        int64_t sessionMax) {
+  const int L = layout->leftMargin;
+  const int plotWidth = GraphPlotWidth(layout), plotHeight = GraphPlotHeight(layout);
+  const int bottom = layout->topMargin + plotHeight;
+  const int label = GraphColours[kGraphLabel];
+  StatList* visitors = GetDomainList(domain, kListClient);
+  const int64_t sessions = GetTotalSessions(visitors);
+  // A visitor list without sessions has no means to scale by.
+  const int64_t meanDuration = sessions > 0 ? GetTotalDuration(visitors) / sessions : 0;
+  const int64_t meanPages = sessions > 0 ? GetTotalPages(visitors) / sessions : 0;
+  int64_t xMax = sessionMax;
+  if (meanDuration > 0 && meanDuration < sessionMax / 15) xMax = 15 * meanDuration;
+  if (meanPages < *axisMax / 20)
+    *axisMax = static_cast<int64_t>(NiceAxisMaximum(20.0 * static_cast<double>(meanPages)));
+  const int64_t minutes = xMax / 60;
+  if (minutes <= 0) return;
+  int64_t unit = 1;
+  double step = static_cast<double>(plotWidth) / minutes;
+  if (step < 8) {
+    unit = 10;
+    step = minutes / 10 > 0 ? static_cast<double>(plotWidth) / (minutes / 10) : plotWidth;
+  }
+  if (step < 8) {
+    unit = 60;
+    step = minutes / 60 > 0 ? static_cast<double>(plotWidth) / (minutes / 60) : plotWidth;
+  }
+  char text[64];
+  int lastX = -100000;
+  for (int64_t m = 0; m < minutes; m += unit) {
+    const int x = static_cast<int>(L + (m / unit) * step);
+    if (x <= lastX + 16) continue;
+    lastX = x;
+    plot->DrawDashedLine(x, bottom - plotHeight, GraphGridLineColour(layout), x, bottom + 3);
+    std::snprintf(text, sizeof text, "%lld", static_cast<long long>(m));
+    plot->DrawText(1, x - 6 + plot->GetTextWidth(text, 1) / 2, bottom + 5, text, label);
+  }
+}
 
-void DrawGraphAxes(StandardPlot* plot, DomainStats* domain, GraphLayout* layout, int64_t axisMax,
-                   int64_t sessionMax, int steps) {
-  if (!plot || !layout) return;
+// The x axis's labels: days under a daily line graph or along a history's
+// floor, minutes under the session graph. Returns the x of each day a daily
+// line's axis named, where its grid stands.
+std::vector<double> DrawXAxisLabels(StandardPlot* plot, DomainStats* domain, GraphLayout* layout,
+                                    int64_t* axisMax, int64_t sessionMax) {
+  const int L = layout->leftMargin, T = layout->topMargin;
+  const int plotWidth = GraphPlotWidth(layout);
+  const int bottom = T + GraphPlotHeight(layout);
+  const int label = GraphColours[kGraphLabel];
+  const int style = layout->style;
+  if (style == kGraphLine && IsDateLineGraph(layout) && layout->xDivisions >= 0) {
+    std::vector<AxisDay> days;
+    for (int i = 0; i <= layout->xDivisions; ++i)
+      days.push_back({DateLineX(layout, i), static_cast<double>(bottom + 2),
+                      static_cast<int32_t>(layout->baseTime + i * kSecondsPerDay)});
+    const double pitch = layout->xDivisions > 0 ? static_cast<double>(plotWidth) / layout->xDivisions
+                                                : plotWidth;
+    return DrawDateAxis(plot, days, pitch, true, label);
+  }
+  if ((style == kGraphHistory || style == kGraphVHostHistory) && layout->xDivisions > 0) {
+    std::vector<AxisDay> days;
+    const int shown = std::max(layout->days, 1);
+    for (int i = 0; i < shown; ++i) {
+      const double a = HistoryDayOffset(layout, i);
+      days.push_back({std::floor(L + a), std::floor(T + plotWidth / 4.0 + a / 2) + 3,
+                      static_cast<int32_t>(layout->baseTime + i * kSecondsPerDay)});
+    }
+    const double pitch = shown > 1 ? HistoryDayOffset(layout, 1) - HistoryDayOffset(layout, 0)
+                                   : plotWidth / 2.0;
+    DrawDateAxis(plot, days, pitch, true, label, true);
+  } else if (style == kGraphSessions) {
+    DrawSessionMinutes(plot, domain, layout, axisMax, sessionMax);
+  }
+  return {};
+}
+
+// The value axis's labels, steps of them from axisMax down: along the
+// bottom of horizontal bars, left of the plot otherwise. A history's stand
+// over its ribbons (DrawHistoryScale).
+void DrawYAxisLabels(StandardPlot* plot, GraphLayout* layout, int64_t axisMax, int steps) {
+  const int style = layout->style;
+  if (style == kGraphHistory || style == kGraphVHostHistory) return;
+  const int L = layout->leftMargin, T = layout->topMargin;
+  const int plotWidth = GraphPlotWidth(layout), plotHeight = GraphPlotHeight(layout);
+  const int label = GraphColours[kGraphLabel];
+  char text[64];
+  for (int i = 0; i < steps; ++i) {
+    const int64_t v = axisMax * (steps - i) / steps;
+    FormatValueWithUnits(layout->valueKind, text, sizeof text, v);
+    if (style == kGraphHorzBars) {
+      if (layout->valueKind == kValuePlayTimePerHit) {
+        char clock[32];
+        FormatClock(static_cast<int32_t>(v), clock, sizeof clock);
+        if (char* colon = std::strrchr(clock, ':')) {
+          colon[0] = 'm';
+          colon[1] = '\0';
+        }
+        std::snprintf(text, sizeof text, "%s", clock);
+      }
+      if (layout->xDivisions <= 0) continue;
+      const double w = plot->GetTextWidth(text, 1);
+      const int x = L + static_cast<int>(static_cast<double>(steps - i) * plotWidth / layout->xDivisions) -
+                    static_cast<int>(w);
+      plot->DrawText(1, x, T + plotHeight + 4, text, label);
+    } else {
+      if (layout->yDivisions <= 0) continue;
+      const double w = plot->GetTextWidth(text, 1);
+      plot->DrawText(1, L - w - 5, T + static_cast<int>(static_cast<double>(i) * plotHeight / layout->yDivisions) - 3,
+                     text, label);
+    }
+  }
+}
+
+// Ticks, grid lines and the two axis lines of a flat graph. dateMarks: the
+// days a daily line's date axis named (it drew its own ticks).
+void DrawTicksAndGrid(StandardPlot* plot, GraphLayout* layout, bool dailyLine,
+                      const std::vector<double>& dateMarks) {
   const int L = layout->leftMargin, T = layout->topMargin;
   const int plotWidth = GraphPlotWidth(layout), plotHeight = GraphPlotHeight(layout);
   const int bottom = T + plotHeight, right = L + plotWidth;
   const int label = GraphColours[kGraphLabel];
-  const int style = layout->style;
-  char text[64];
-
-  std::vector<double> dateMarks;  // days the date axis named
-  const bool dailyLine = style == kGraphLine && IsDateLineGraph(layout);
-  if (layout->xLabels) {
-    if (dailyLine && layout->xDivisions >= 0) {
-      std::vector<AxisDay> days;
-      for (int i = 0; i <= layout->xDivisions; ++i)
-        days.push_back({DateLineX(layout, i), static_cast<double>(bottom + 2),
-                        static_cast<int32_t>(layout->baseTime + i * kSecondsPerDay)});
-      const double pitch = layout->xDivisions > 0 ? static_cast<double>(plotWidth) / layout->xDivisions
-                                                  : plotWidth;
-      dateMarks = DrawDateAxis(plot, days, pitch, true, label);
-    } else if ((style == kGraphHistory || style == kGraphVHostHistory) && layout->xDivisions > 0) {
-      std::vector<AxisDay> days;
-      const int shown = std::max(layout->days, 1);
-      for (int i = 0; i < shown; ++i) {
-        const double a = HistoryDayOffset(layout, i);
-        days.push_back({std::floor(L + a), std::floor(T + plotWidth / 4.0 + a / 2) + 3,
-                        static_cast<int32_t>(layout->baseTime + i * kSecondsPerDay)});
-      }
-      const double pitch = shown > 1 ? HistoryDayOffset(layout, 1) - HistoryDayOffset(layout, 0)
-                                     : plotWidth / 2.0;
-      DrawDateAxis(plot, days, pitch, true, label, true);
-    } else if (style == kGraphSessions) {
-      StatList* visitors = GetDomainList(domain, kListClient);
-      const int64_t sessions = GetTotalSessions(visitors);
-      // A visitor list without sessions has no means to scale by.
-      const int64_t meanDuration = sessions > 0 ? GetTotalDuration(visitors) / sessions : 0;
-      const int64_t meanPages = sessions > 0 ? GetTotalPages(visitors) / sessions : 0;
-      int64_t xMax = sessionMax;
-      if (meanDuration > 0 && meanDuration < sessionMax / 15) xMax = 15 * meanDuration;
-      if (meanPages < axisMax / 20)
-        axisMax = static_cast<int64_t>(NiceAxisMaximum(20.0 * static_cast<double>(meanPages)));
-      const int64_t minutes = xMax / 60;
-      if (minutes > 0) {
-        int64_t unit = 1;
-        double step = static_cast<double>(plotWidth) / minutes;
-        if (step < 8) {
-          unit = 10;
-          step = minutes / 10 > 0 ? static_cast<double>(plotWidth) / (minutes / 10) : plotWidth;
-        }
-        if (step < 8) {
-          unit = 60;
-          step = minutes / 60 > 0 ? static_cast<double>(plotWidth) / (minutes / 60) : plotWidth;
-        }
-        int lastX = -100000;
-        for (int64_t m = 0; m < minutes; m += unit) {
-          const int x = static_cast<int>(L + (m / unit) * step);
-          if (x <= lastX + 16) continue;
-          lastX = x;
-          plot->DrawDashedLine(x, bottom - plotHeight, GraphGridLineColour(layout), x, bottom + 3);
-          std::snprintf(text, sizeof text, "%lld", static_cast<long long>(m));
-          plot->DrawText(1, x - 6 + plot->GetTextWidth(text, 1) / 2, bottom + 5, text, label);
-        }
-      }
-    }
-  }
-
-  if (layout->yLabels && steps > 0 && style != kGraphPie) {
-    for (int i = 0; i < steps; ++i) {
-      const int64_t v = axisMax * (steps - i) / steps;
-      FormatValueWithUnits(layout->valueKind, text, sizeof text, v);
-      if (style == kGraphHorzBars) {
-        if (layout->valueKind == kValuePlayTimePerHit) {
-          char clock[32];
-          FormatClock(static_cast<int32_t>(v), clock, sizeof clock);
-          if (char* colon = std::strrchr(clock, ':')) {
-            colon[0] = 'm';
-            colon[1] = '\0';
-          }
-          std::snprintf(text, sizeof text, "%s", clock);
-        }
-        if (layout->xDivisions <= 0) continue;
-        const double w = plot->GetTextWidth(text, 1);
-        const int x = L + static_cast<int>(static_cast<double>(steps - i) * plotWidth / layout->xDivisions) -
-                      static_cast<int>(w);
-        plot->DrawText(1, x, T + plotHeight + 4, text, label);
-      } else if (style == kGraphHistory || style == kGraphVHostHistory) {
-        continue;  // DrawHistoryScale, over the ribbons
-      } else {
-        if (layout->yDivisions <= 0) continue;
-        const double w = plot->GetTextWidth(text, 1);
-        plot->DrawText(1, L - w - 5, T + static_cast<int>(static_cast<double>(i) * plotHeight / layout->yDivisions) - 3,
-                       text, label);
-      }
-    }
-  }
-
-  if (style == kGraphPie || style == kGraphHistory || style == kGraphVHostHistory) return;
   const int grid = GraphGridLineColour(layout);
   if (layout->yTicks && layout->yDivisions > 0) {
     for (int i = layout->yDivisions; i >= 0; --i) {
@@ -307,7 +330,7 @@ void DrawGraphAxes(StandardPlot* plot, DomainStats* domain, GraphLayout* layout,
     }
   }
   if (dailyLine) {
-    // The date axis drew its ticks; the grid stands at the days it named.
+    // The grid stands at the days the date axis named.
     if (layout->xGrid)
       for (double x : dateMarks)
         if (x > L) plot->DrawDashedLine(x, T, grid, x, bottom);
@@ -326,6 +349,20 @@ void DrawGraphAxes(StandardPlot* plot, DomainStats* domain, GraphLayout* layout,
   // run on.
   if (layout->xTicks) plot->StrokeLine(L, T, label, L, dailyLine ? bottom : bottom + 4);
   if (layout->yTicks) plot->StrokeLine(L - 4, bottom, label, right, bottom);
+}
+
+}  // namespace
+
+void DrawGraphAxes(StandardPlot* plot, DomainStats* domain, GraphLayout* layout, int64_t axisMax,
+                   int64_t sessionMax, int steps) {
+  if (!plot || !layout) return;
+  const int style = layout->style;
+  std::vector<double> dateMarks;  // days the date axis named
+  const bool dailyLine = style == kGraphLine && IsDateLineGraph(layout);
+  if (layout->xLabels) dateMarks = DrawXAxisLabels(plot, domain, layout, &axisMax, sessionMax);
+  if (layout->yLabels && steps > 0 && style != kGraphPie) DrawYAxisLabels(plot, layout, axisMax, steps);
+  if (style == kGraphPie || style == kGraphHistory || style == kGraphVHostHistory) return;
+  DrawTicksAndGrid(plot, layout, dailyLine, dateMarks);
 }
 
 void DrawHistoryScale(StandardPlot* plot, GraphLayout* layout, int64_t axisMax, int steps) {

@@ -170,8 +170,6 @@ int32_t PDFPlot::GetColourRGB(int colour) { return Rgb(palette, colour); }
 
 int PDFPlot::ColourClosest(int r, int g, int b) { return PaletteColorClosest(&palette, r, g, b); }
 
-int PDFPlot::ColourExact(int r, int g, int b) { return PaletteColorExact(&palette, r, g, b); }
-
 // As on a raster image, except that a full palette gives -1 rather than the
 // closest entry.
 int PDFPlot::ColourResolve(int r, int g, int b) {

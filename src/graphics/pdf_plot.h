@@ -78,7 +78,6 @@ class PDFPlot : public StandardPlot {
                      int side) override;
   int32_t GetColourRGB(int colour) override;
   int ColourClosest(int r, int g, int b) override;
-  int ColourExact(int r, int g, int b) override;
   int ColourResolve(int r, int g, int b) override;
   int ColourResolveRGB(int32_t rgb) override;
   void SaveImage(DomainStats* domain, const char* name) override;

@@ -176,10 +176,6 @@ int StandardPlot::ColourClosest(int r, int g, int b) {
   return image ? ImageColorClosest(image, r, g, b) : 0;
 }
 
-int StandardPlot::ColourExact(int r, int g, int b) {
-  return image ? ImageColorExact(image, r, g, b) : -1;
-}
-
 int StandardPlot::ColourResolve(int r, int g, int b) {
   return image ? ImageColorResolve(image, r, g, b) : 0;
 }

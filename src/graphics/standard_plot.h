@@ -121,7 +121,6 @@ class StandardPlot {
   virtual int32_t GetColourRGB(int colour);
   virtual void AllocateBasicColours();
   virtual int ColourClosest(int r, int g, int b);
-  virtual int ColourExact(int r, int g, int b);
   virtual int ColourResolve(int r, int g, int b);
   virtual int ColourResolveRGB(int32_t rgb);
   virtual void AllocateGraphColours(const GraphLayout* layout);

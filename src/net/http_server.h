@@ -17,15 +17,12 @@
 #include "settings/settings_record.h"
 
 // Buffers and limits of a connection.
-inline constexpr int kHttpReceiveSize = 30000;
-inline constexpr int kHttpFirstReceive = 20000;
 // A request larger than this is refused (no answer, the connection closes).
 inline constexpr int kHttpMaxRequest = 20000;
 inline constexpr int kHttpLineSize = 10240;
 inline constexpr int kHttpAgentSize = 512;
 inline constexpr int kHttpAnswerSize = 65365;
 inline constexpr int kHttpSendBlock = 10240;
-inline constexpr int kHttpExpandRoom = 12048;
 // Seconds a connection may take to deliver its request.
 inline constexpr int kHttpRequestSeconds = 10;
 inline constexpr const char* kHttpVersionText = "5.0.1";

@@ -407,6 +407,132 @@ bool IsDownloadName(const char* name) {
   return CheckExtensionList(dot + 1, &gSettings.download_ext.slot[0][0]) == 0;
 }
 
+// What one session query sends and how, shared by the walks of its clients.
+struct SessionQuery {
+  char* buffer;
+  int socket;
+  DomainStats* d;
+  bool raw;
+  int listing;
+  int maxlength, minlength;
+  int session_number = 0;
+};
+
+// Where the walk of one client's session record has got to.
+struct SessionWalk {
+  bool open = false;
+  int32_t prev_code = 1, prev_value = 0;
+  int32_t session_start = 0, last_page = 0;
+  SessionPathStep path[kSessionPathSteps];
+  int steps = 0;
+  int downloads = 0;
+  int64_t download_bytes = 0;
+};
+
+// Counts and lists event c (value v) of a session inside the window; false
+// when the event is passed over (outside a session, or an unknown page).
+bool SendSessionEvent(SessionQuery& q, SessionWalk& w, int32_t c, int32_t v) {
+  DomainStats* d = q.d;
+  char* buffer = q.buffer;
+  const int socket = q.socket;
+  if (d->pages)
+    if (StatEntry* e = FindStatByHash(d->pages, static_cast<uint32_t>(c))) ++e->hits;
+  if (c == kEventSessionStart) {
+    ++q.session_number;
+    if (q.listing) {
+      std::string when = TimeText(v);
+      if (q.raw)
+        Send(buffer, socket, "session %d %d %s\n", q.session_number, v, when.c_str());
+      else
+        Send(buffer, socket, "<session id=\"%d\" hits=\"%d\" time=\"%s\" rawtime=\"%d\">\n", q.session_number, 1,
+             when.c_str(), v);
+    }
+    w.session_start = w.last_page = v;
+    w.open = true;
+    w.steps = 0;
+  }
+  if (!w.open) return false;
+  if (c == kEventBytes) {
+    int32_t seconds = w.prev_value == 0 ? 30 : w.prev_value - w.session_start + 30;
+    if (q.listing && !q.raw) {
+      if (w.prev_code == kEventSessionStart && seconds < 0)
+        Send(buffer, socket, "   <nopageview />");
+      else if (seconds > 0)
+        Send(buffer, socket, "<duration seconds=\"%d\" />", seconds);
+      else
+        Send(buffer, socket, "<duration seconds=\"0\" />");
+    }
+  }
+  if (c == kEventReferrer && d->refer) {
+    StatEntry* e = FindStatByHash(d->refer, static_cast<uint32_t>(v));
+    if (e && q.listing && !q.raw)
+      Send(buffer, socket, "<referral src=\"%s\"/>", EscapeQueryText(GetName(e)).c_str());
+  }
+  if (IsSessionMarker(c)) return true;
+  StatEntry* e = nullptr;
+  const char* name = SessionPageName(d, c, &e);
+  if (!name) return false;
+  if (IsDownloadName(name)) {
+    ++w.downloads;
+    w.download_bytes += e->bytes;
+  }
+  if (c != w.prev_code && w.steps < kSessionPathSteps)
+    w.path[w.steps++] = SessionPathStep{static_cast<uint32_t>(c), v - w.last_page};
+  if (q.listing) {
+    if (q.raw)
+      Send(buffer, socket, "%d %lx\n", v - w.last_page, Hex(static_cast<uint32_t>(c)));
+    else
+      Send(buffer, socket, "<file name=\"%s\" interarrivaltime=\"%d\"/>\n", EscapeQueryText(name).c_str(),
+           v - w.last_page);
+  }
+  w.last_page = v;
+  return true;
+}
+
+// Closes the session being walked: its totals in a listing, else its path
+// (cut to maxlength, when long enough) among the paths counted.
+void EndQuerySession(SessionQuery& q, SessionWalk& w) {
+  if (q.listing && !q.raw) {
+    Send(q.buffer, q.socket, "<bandwidth bytes=\"%d\" />", w.prev_value);
+    if (w.downloads)
+      Send(q.buffer, q.socket, "<downloads bytes=\"%lld\" />", static_cast<long long>(w.download_bytes));
+    Send(q.buffer, q.socket, "</session>");
+  }
+  w.downloads = 0;
+  w.download_bytes = 0;
+  if (!q.listing && w.steps > 0 && (q.minlength <= 0 || w.steps >= q.minlength)) {
+    int length = (q.maxlength > 0 && q.maxlength < w.steps) ? q.maxlength : w.steps;
+    if (length < kSessionPathSteps) w.path[length] = SessionPathStep{0, 0};
+    AddSessionPath(w.path);
+  }
+  w.open = false;
+}
+
+// Walks the first events of one client's session record within the window.
+void WalkClientSessions(SessionQuery& q, const SessionRec* rec, int32_t events, int32_t window_start,
+                        int32_t window_end) {
+  SessionWalk w;
+  for (int32_t i = 0; i < events; ++i) {
+    int32_t c = SessionRecCode(rec, i);
+    int32_t v = SessionRecValue(rec, i);
+    if (window_start && v < window_start) continue;
+    bool window_closes = false;
+    if (window_end && v > window_end) {
+      if (!w.open) continue;
+      window_closes = true;
+    }
+    if (!window_closes && !SendSessionEvent(q, w, c, v)) continue;
+    if (c == kEventNextSessionTime || window_closes) EndQuerySession(q, w);
+    w.prev_code = c;
+    w.prev_value = v;
+  }
+  if (w.open && w.prev_code != kEventNextSessionTime && q.listing && !q.raw) {
+    Send(q.buffer, q.socket, "<duration seconds=\"%d\" />", w.prev_value - w.session_start + 30);
+    if (w.downloads) Send(q.buffer, q.socket, "<downloads bytes=%lld />", static_cast<long long>(w.download_bytes));
+    Send(q.buffer, q.socket, "</session>");
+  }
+}
+
 }  // namespace
 
 void SendStatSessions(int slot, StatList* clients, char* buffer, int socket, int mode, int listing, int count,
@@ -416,7 +542,7 @@ void SendStatSessions(int slot, StatList* clients, char* buffer, int socket, int
   DomainStats* d = DomainAt(slot);
   bool raw = mode == kModeRaw;
   if (listing && raw) Send(buffer, socket, "#allsessions\n");
-  int session_number = 0;
+  SessionQuery q{buffer, socket, d, raw, listing, maxlength, minlength};
   int32_t client_count = d ? GetStatCount(clients) : 0;
   for (int32_t j = 0; j < client_count; ++j) {
     StatEntry* client = GetStatEntry(clients, j);
@@ -425,97 +551,7 @@ void SendStatSessions(int slot, StatList* clients, char* buffer, int socket, int
     int32_t events = SessionRecCount(rec);
     if (events <= 0) continue;
     if (gSettings.sessionLimit > 0 && gSettings.sessionLimit < events) events = gSettings.sessionLimit;
-    bool open = false;
-    int32_t prev_code = 1, prev_value = 0;
-    int32_t session_start = 0, last_page = 0;
-    SessionPathStep path[kSessionPathSteps];
-    int steps = 0;
-    int downloads = 0;
-    int64_t download_bytes = 0;
-    for (int32_t i = 0; i < events; ++i) {
-      int32_t c = SessionRecCode(rec, i);
-      int32_t v = SessionRecValue(rec, i);
-      if (window_start && v < window_start) continue;
-      bool window_closes = false;
-      if (window_end && v > window_end) {
-        if (!open) continue;
-        window_closes = true;
-      }
-      if (!window_closes) {
-        if (d->pages)
-          if (StatEntry* e = FindStatByHash(d->pages, static_cast<uint32_t>(c))) ++e->hits;
-        if (c == kEventSessionStart) {
-          ++session_number;
-          if (listing) {
-            std::string when = TimeText(v);
-            if (raw)
-              Send(buffer, socket, "session %d %d %s\n", session_number, v, when.c_str());
-            else
-              Send(buffer, socket, "<session id=\"%d\" hits=\"%d\" time=\"%s\" rawtime=\"%d\">\n", session_number, 1,
-                   when.c_str(), v);
-          }
-          session_start = last_page = v;
-          open = true;
-          steps = 0;
-        }
-        if (!open) continue;
-        if (c == kEventBytes) {
-          int32_t seconds = prev_value == 0 ? 30 : prev_value - session_start + 30;
-          if (listing && !raw) {
-            if (prev_code == kEventSessionStart && seconds < 0)
-              Send(buffer, socket, "   <nopageview />");
-            else if (seconds > 0)
-              Send(buffer, socket, "<duration seconds=\"%d\" />", seconds);
-            else
-              Send(buffer, socket, "<duration seconds=\"0\" />");
-          }
-        }
-        if (c == kEventReferrer && d->refer) {
-          StatEntry* e = FindStatByHash(d->refer, static_cast<uint32_t>(v));
-          if (e && listing && !raw) Send(buffer, socket, "<referral src=\"%s\"/>", EscapeQueryText(GetName(e)).c_str());
-        }
-        if (!IsSessionMarker(c)) {
-          StatEntry* e = nullptr;
-          const char* name = SessionPageName(d, c, &e);
-          if (!name) continue;
-          if (IsDownloadName(name)) {
-            ++downloads;
-            download_bytes += e->bytes;
-          }
-          if (c != prev_code && steps < kSessionPathSteps)
-            path[steps++] = SessionPathStep{static_cast<uint32_t>(c), v - last_page};
-          if (listing) {
-            if (raw)
-              Send(buffer, socket, "%d %lx\n", v - last_page, Hex(static_cast<uint32_t>(c)));
-            else
-              Send(buffer, socket, "<file name=\"%s\" interarrivaltime=\"%d\"/>\n", EscapeQueryText(name).c_str(), v - last_page);
-          }
-          last_page = v;
-        }
-      }
-      if (c == kEventNextSessionTime || window_closes) {
-        if (listing && !raw) {
-          Send(buffer, socket, "<bandwidth bytes=\"%d\" />", prev_value);
-          if (downloads) Send(buffer, socket, "<downloads bytes=\"%lld\" />", static_cast<long long>(download_bytes));
-          Send(buffer, socket, "</session>");
-        }
-        downloads = 0;
-        download_bytes = 0;
-        if (!listing && steps > 0 && (minlength <= 0 || steps >= minlength)) {
-          int length = (maxlength > 0 && maxlength < steps) ? maxlength : steps;
-          if (length < kSessionPathSteps) path[length] = SessionPathStep{0, 0};
-          AddSessionPath(path);
-        }
-        open = false;
-      }
-      prev_code = c;
-      prev_value = v;
-    }
-    if (open && prev_code != kEventNextSessionTime && listing && !raw) {
-      Send(buffer, socket, "<duration seconds=\"%d\" />", prev_value - session_start + 30);
-      if (downloads) Send(buffer, socket, "<downloads bytes=%lld />", static_cast<long long>(download_bytes));
-      Send(buffer, socket, "</session>");
-    }
+    WalkClientSessions(q, rec, events, window_start, window_end);
   }
   if (!listing) {
     SortSessionPaths();

@@ -139,30 +139,147 @@ bool SendAttachment(Session& s, FILE* zip) {
   return ok;
 }
 
+// What goes to every recipient of one notification.
+struct Mail {
+  std::string from;
+  const char* subject;
+  const char* body;
+  int attach;              // the report zip was asked for
+  FILE* zip;               // open when it goes along
+  const char* zip_path;
+  bool zip_too_large;
+};
+
+// The zip, open, when it can be read and is not too large; *too_large tells
+// why a zip that exists stays behind.
+FILE* OpenAttachment(int attach, const char* zip_path, bool* too_large) {
+  *too_large = false;
+  if (!attach || !zip_path || !*zip_path) return nullptr;
+  struct stat st {};
+  if (stat(zip_path, &st) != 0 || !S_ISREG(st.st_mode)) return nullptr;
+  if (st.st_size > kMaxMailAttachment) {
+    *too_large = true;
+    return nullptr;
+  }
+  return std::fopen(zip_path, "rb");
+}
+
+// The next address of a comma-separated list at *p, trimmed and cut at
+// kMaxRecipient; empty for an empty item. Moves *p past it.
+std::string NextRecipient(const char** p) {
+  const char* at = *p;
+  while (*at == ' ' || *at == '\t') ++at;
+  const char* comma = std::strchr(at, ',');
+  size_t length = comma ? static_cast<size_t>(comma - at) : std::strlen(at);
+  std::string recipient(at, length < kMaxRecipient ? length : kMaxRecipient);
+  *p = comma ? comma + 1 : at + length;
+  while (!recipient.empty() && (recipient.back() == ' ' || recipient.back() == '\t'))
+    recipient.pop_back();
+  return recipient;
+}
+
+// The header lines every message starts with.
+std::string MailHead(const Mail& m, const std::string& recipient) {
+  std::string head = "To: " + recipient + "\r\nFROM: <" + m.from + ">\r\n";
+  const std::string subject_line = OneLine(m.subject);
+  head += subject_line.empty() ? std::string(kDefaultMailSubjectLine)
+                               : "SUBJECT: " + subject_line + "\r\n";
+  char date[64];
+  FormatDateClock(NowSeconds(), date, sizeof date);
+  head += std::string("DATE: ") + date + "\r\n";
+  head += "MESSAGE_ID: <notify@xvltx.localhost>\r\n";
+  return head;
+}
+
+// Sends the message after DATA was accepted: the head, the body and the zip
+// as a MIME attachment when it goes along. False on a send failure.
+bool SendMessage(Session& s, const Mail& m, const std::string& recipient) {
+  std::string head = MailHead(m, recipient);
+  const bool html = m.body && std::strstr(m.body, "<HTML>");
+  std::string text = BodyForData(m.body);
+  if (m.zip) {
+    head += "MIME-Version: 1.0\r\n";
+    head += std::string("Content-Type: multipart/mixed;boundary=\"") + kMailBoundary + "\"\r\n\r\n";
+    head += std::string("--") + kMailBoundary + "\r\n";
+    head += html ? "Content-Type: text/html; charset=ISO-8859-1\r\n"
+                 : "Content-Type: text/plain; charset=ISO-8859-1\r\n";
+    head += "Content-Transfer-Encoding: 8bit\r\n\r\n";
+    head += text + "\r\n\r\n";
+    head += std::string("--") + kMailBoundary + "\r\n";
+    head += "Content-Type: application/zip; name=\"" + FileNamePart(m.zip_path) + "\"\r\n";
+    head += "Content-Transfer-Encoding: base64\r\n";
+    head += "Content-Disposition: attachment;filename=\"VeltraxReport.zip\"\r\n\r\n";
+    std::rewind(m.zip);
+    return Send(s, head) && SendAttachment(s, m.zip) &&
+           Send(s, std::string("\r\n\r\n--") + kMailBoundary + "--\r\n");
+  }
+  if (html)
+    head += "Content-Type: text/html;\r\n         charset=\"iso-8859-1\"\r\n"
+            "Content-Transfer-Encoding: 8bit\r\n";
+  head += "\r\n" + text;
+  if (m.attach)
+    head += m.zip_too_large ? "\r\n\r\n*** Report not attached, as it is too large. ***\r\n"
+                            : "\r\n\r\n*** Report not attached, as no new data was generated. ***\r\n";
+  head += "\r\n";
+  return Send(s, head);
+}
+
+// One SMTP session that mails one recipient. 0 when the server took the
+// mail, 3 when it did not, 1 when no socket could be had and 2 when the
+// server could not be reached (both end the whole sending).
+int MailOneRecipient(uint32_t address, const char* server, const Mail& m, const std::string& recipient) {
+  StatusPrintf("Sending mail to %s", recipient.c_str());
+  SleepTicks(50);
+  StatusPrintf("Connecting to SMTP %s", server);
+  SleepTicks(30);
+  Session s;
+  s.fd = ConnectIPv4(address, gSmtpPort);
+  if (s.fd == -2) {
+    PrintCatalogMessage(kMsgNoSocket);
+    return 1;
+  }
+  if (s.fd < 0) {
+    StatusPrintf("failed to connect to SMTP server %s", server);
+    ShowMessage("failed to connect to SMTP server %s", server);
+    return 2;
+  }
+  bool ok = ReadReply(s) / 100 == 2;
+  PrintCatalogMessage(kMsgSendingHeaders);
+  ok = ok && Command(s, "HELO localhost\r\n", 2);
+  ok = ok && Command(s, "MAIL FROM: <" + m.from + ">\r\n", 2);
+  ok = ok && Command(s, "RCPT TO:<" + recipient + ">\r\n", 2);
+  ok = ok && Command(s, "DATA\r\n", 3);
+  if (ok) {
+    StatusPrintf("Sending email to %s", recipient.c_str());
+    ok = SendMessage(s, m, recipient) && Command(s, ".\r\n", 2);
+  }
+  Send(s, "QUIT\r\n");
+  ReadReply(s);
+  CloseSocket(s.fd);
+  int result = 0;
+  if (ok) {
+    PrintCatalogMessage(kMsgSentOk);
+  } else {
+    StatusPrintf("The mail to %s was not accepted", recipient.c_str());
+    result = 3;
+  }
+  SleepTicks(50);
+  return result;
+}
+
 }  // namespace
 
 int SendSmtpMail(const char* recipients, const char* sender, const char* subject,
                  const char* body, const char* server, int attach, const char* zip_path) {
-  // The zip goes along only when it can be read and is not too large.
-  FILE* zip = nullptr;
-  bool zip_too_large = false;
-  if (attach && zip_path && *zip_path) {
-    struct stat st {};
-    if (stat(zip_path, &st) == 0 && S_ISREG(st.st_mode)) {
-      if (st.st_size > kMaxMailAttachment)
-        zip_too_large = true;
-      else
-        zip = std::fopen(zip_path, "rb");
-    }
-  }
+  Mail m{(sender && *sender) ? sender : default_sender, subject, body, attach, nullptr, zip_path, false};
+  m.zip = OpenAttachment(attach, zip_path, &m.zip_too_large);
   struct ZipCloser {
     FILE*& f;
     ~ZipCloser() {
       if (f) std::fclose(f);
     }
-  } closer{zip};
+  } closer{m.zip};
 
-  std::string from = (sender && *sender) ? sender : default_sender;
   const char* list = recipients ? recipients : "";
   if (strncasecmp(list, "mailto:", 7) == 0) list += 7;
 
@@ -176,7 +293,7 @@ int SendSmtpMail(const char* recipients, const char* sender, const char* subject
     StatusPrintf("%s server not found", server);
     return 1;
   }
-  if (!UsableAddress(from)) {
+  if (!UsableAddress(m.from)) {
     ShowMessage("The mail sender address is not usable");
     return 3;
   }
@@ -184,91 +301,16 @@ int SendSmtpMail(const char* recipients, const char* sender, const char* subject
   int result = 0;
   const char* p = list;
   while (*p) {
-    while (*p == ' ' || *p == '\t') ++p;
-    const char* comma = std::strchr(p, ',');
-    size_t length = comma ? static_cast<size_t>(comma - p) : std::strlen(p);
-    std::string recipient(p, length < kMaxRecipient ? length : kMaxRecipient);
-    p = comma ? comma + 1 : p + length;
-    while (!recipient.empty() && (recipient.back() == ' ' || recipient.back() == '\t'))
-      recipient.pop_back();
+    const std::string recipient = NextRecipient(&p);
     if (recipient.empty()) continue;
     if (!UsableAddress(recipient)) {
       ShowMessage("The mail recipient address is not usable");
       result = 3;
       continue;
     }
-
-    StatusPrintf("Sending mail to %s", recipient.c_str());
-    SleepTicks(50);
-    StatusPrintf("Connecting to SMTP %s", server);
-    SleepTicks(30);
-    Session s;
-    s.fd = ConnectIPv4(address, gSmtpPort);
-    if (s.fd == -2) {
-      PrintCatalogMessage(kMsgNoSocket);
-      return 1;
-    }
-    if (s.fd < 0) {
-      StatusPrintf("failed to connect to SMTP server %s", server);
-      ShowMessage("failed to connect to SMTP server %s", server);
-      return 2;
-    }
-    bool ok = ReadReply(s) / 100 == 2;
-    PrintCatalogMessage(kMsgSendingHeaders);
-    ok = ok && Command(s, "HELO localhost\r\n", 2);
-    ok = ok && Command(s, "MAIL FROM: <" + from + ">\r\n", 2);
-    ok = ok && Command(s, "RCPT TO:<" + recipient + ">\r\n", 2);
-    ok = ok && Command(s, "DATA\r\n", 3);
-    if (ok) {
-      StatusPrintf("Sending email to %s", recipient.c_str());
-      std::string head = "To: " + recipient + "\r\nFROM: <" + from + ">\r\n";
-      const std::string subject_line = OneLine(subject);
-      head += subject_line.empty() ? std::string(kDefaultMailSubjectLine)
-                                   : "SUBJECT: " + subject_line + "\r\n";
-      char date[64];
-      FormatDateClock(NowSeconds(), date, sizeof date);
-      head += std::string("DATE: ") + date + "\r\n";
-      head += "MESSAGE_ID: <notify@xvltx.localhost>\r\n";
-      const bool html = body && std::strstr(body, "<HTML>");
-      std::string text = BodyForData(body);
-      if (zip) {
-        head += "MIME-Version: 1.0\r\n";
-        head += std::string("Content-Type: multipart/mixed;boundary=\"") + kMailBoundary + "\"\r\n\r\n";
-        head += std::string("--") + kMailBoundary + "\r\n";
-        head += html ? "Content-Type: text/html; charset=ISO-8859-1\r\n"
-                     : "Content-Type: text/plain; charset=ISO-8859-1\r\n";
-        head += "Content-Transfer-Encoding: 8bit\r\n\r\n";
-        head += text + "\r\n\r\n";
-        head += std::string("--") + kMailBoundary + "\r\n";
-        head += "Content-Type: application/zip; name=\"" + FileNamePart(zip_path) + "\"\r\n";
-        head += "Content-Transfer-Encoding: base64\r\n";
-        head += "Content-Disposition: attachment;filename=\"VeltraxReport.zip\"\r\n\r\n";
-        std::rewind(zip);
-        ok = Send(s, head) && SendAttachment(s, zip) &&
-             Send(s, std::string("\r\n\r\n--") + kMailBoundary + "--\r\n");
-      } else {
-        if (html)
-          head += "Content-Type: text/html;\r\n         charset=\"iso-8859-1\"\r\n"
-                  "Content-Transfer-Encoding: 8bit\r\n";
-        head += "\r\n" + text;
-        if (attach)
-          head += zip_too_large ? "\r\n\r\n*** Report not attached, as it is too large. ***\r\n"
-                                : "\r\n\r\n*** Report not attached, as no new data was generated. ***\r\n";
-        head += "\r\n";
-        ok = Send(s, head);
-      }
-      ok = ok && Command(s, ".\r\n", 2);
-    }
-    Send(s, "QUIT\r\n");
-    ReadReply(s);
-    CloseSocket(s.fd);
-    if (ok) {
-      PrintCatalogMessage(kMsgSentOk);
-    } else {
-      StatusPrintf("The mail to %s was not accepted", recipient.c_str());
-      result = 3;
-    }
-    SleepTicks(50);
+    const int sent = MailOneRecipient(address, server, m, recipient);
+    if (sent == 1 || sent == 2) return sent;
+    if (sent != 0) result = sent;
   }
   return result;
 }

@@ -128,6 +128,49 @@ struct CardWriter {
   }
 };
 
+// The icon beside a card's parts, square.
+constexpr float kIcon = 32;
+
+// Where a part breaks over a page end, as a typesetter keeps lines: a part
+// starts only with room for its icon and its first two lines; a line goes
+// on when it does not fit, or with the last line of its part when that one
+// would stand alone. g: the gap after a part.
+struct CardBreaks {
+  float g, captionLH, textLH, bottom;
+  bool BeforePart(float room, size_t lines) const {
+    return room < std::max(kIcon + g, textLH * static_cast<float>(std::min<size_t>(lines, 2)));
+  }
+  bool BeforeLine(float room, size_t i, size_t lines) const {
+    return i > 0 && (room < textLH || (lines - i == 2 && i >= 2 && room < 2 * textLH));
+  }
+  // Whether the card goes whole below `start` (a PDF y).
+  bool FitsBelow(float start, const PDFStyledRuns& caption, const PDFStyledRuns (&sections)[3]) const {
+    float pos = start - static_cast<float>(caption.size()) * captionLH - g;
+    for (const PDFStyledRuns& runs : sections) {
+      if (runs.empty()) continue;
+      if (BeforePart(pos - bottom, runs.size())) return false;
+      float y = pos;
+      for (size_t i = 0; i < runs.size(); ++i, y -= textLH)
+        if (BeforeLine(y - bottom, i, runs.size())) return false;
+      pos = std::min(y, pos - kIcon) - g;
+    }
+    return true;
+  }
+};
+
+// Places the icon of section part (1 to 3) with its lower left corner at
+// (x, y), on the page being written.
+void PlacePartIcon(PDFDocument& doc, int part, float x, float y) {
+  PDFImageSet* icon = doc.iconSets[part - 1];
+  if (!icon || !icon->image || icon->image->width <= 0) return;
+  PDFImageSet placed = *icon;
+  placed.column = doc.currentColumn;
+  placed.placement.clear();
+  doc.WriteImagePlacement(placed.placement, x, y, kIcon, kIcon);
+  placed.draw = "/" + icon->image->resourceName + " Do\rQ\r";
+  doc.pagePlacements.push_back(placed);
+}
+
 }  // namespace
 
 void WritePDFSection(PDFTextContext& ctx, PDFDocument& doc, const PDFHelpCardText& card, int width,
@@ -141,7 +184,6 @@ void WritePDFSection(PDFTextContext& ctx, PDFDocument& doc, const PDFHelpCardTex
   w.x = static_cast<float>(PDFTableColumnLeft(ctx));
   w.pos = w.pageHeight - doc.currentY;
   const float m = static_cast<float>(layout.cellMargin);
-  constexpr float kIcon = 32;
 
   PDFStyledRuns caption = card.caption;
   PDFStyledRuns sections[3] = {card.overview, graphWanted ? card.graph : PDFStyledRuns(),
@@ -156,32 +198,11 @@ void WritePDFSection(PDFTextContext& ctx, PDFDocument& doc, const PDFHelpCardTex
                    font.GetLeadingForSize(layout.dataFont.size)) * 0.2f;
   const float captionLH = font.GetLineHeightForSize(layout.titleFont.size);
   const float textLH = font.GetLineHeightForSize(layout.dataFont.size);
-  // Where a part breaks over a page end, as a typesetter keeps lines: a
-  // part starts only with room for its icon and its first two lines; a
-  // line goes on when it does not fit, or with the last line of its part
-  // when that one would stand alone.
-  auto breakBeforePart = [&](float room, size_t lines) {
-    return room < std::max(kIcon + g, textLH * static_cast<float>(std::min<size_t>(lines, 2)));
-  };
-  auto breakBeforeLine = [&](float room, size_t i, size_t lines) {
-    return i > 0 && (room < textLH || (lines - i == 2 && i >= 2 && room < 2 * textLH));
-  };
-  // Whether the card goes whole below `start` (a PDF y).
-  auto fitsBelow = [&](float start) {
-    float pos = start - static_cast<float>(caption.size()) * captionLH - g;
-    for (const PDFStyledRuns& runs : sections) {
-      if (runs.empty()) continue;
-      if (breakBeforePart(pos - w.bottom, runs.size())) return false;
-      float y = pos;
-      for (size_t i = 0; i < runs.size(); ++i, y -= textLH)
-        if (breakBeforeLine(y - w.bottom, i, runs.size())) return false;
-      pos = std::min(y, pos - kIcon) - g;
-    }
-    return true;
-  };
+  const CardBreaks breaks{g, captionLH, textLH, w.bottom};
   // A card that fits on a page but not in the rest of the column starts
   // anew; one that fits stays where it is.
-  if (!fitsBelow(w.pos) && fitsBelow(w.pageHeight - static_cast<float>(page.PDFTopMargin))) {
+  if (!breaks.FitsBelow(w.pos, caption, sections) &&
+      breaks.FitsBelow(w.pageHeight - static_cast<float>(page.PDFTopMargin), caption, sections)) {
     doc.AppendContent(ctx.content, 0);
     ctx.content.clear();
     doc.EndPage();
@@ -204,30 +225,20 @@ void WritePDFSection(PDFTextContext& ctx, PDFDocument& doc, const PDFHelpCardTex
     if (!isCaption && runs.empty()) continue;
     const PDFTableFont& f = isCaption ? layout.titleFont : layout.dataFont;
     const float lh = isCaption ? captionLH : textLH;
-    if (!isCaption && breakBeforePart(w.pos - w.bottom, runs.size())) {
+    if (!isCaption && breaks.BeforePart(w.pos - w.bottom, runs.size())) {
       w.CloseBox();
       w.Break();
     }
     const float partTop = w.pos;
     // Measured from the box's left edge, which moves with a page break.
     const float textIndent = isCaption ? m : m + kIcon + m;
-    if (!isCaption) {
-      PDFImageSet* icon = doc.iconSets[part - 1];
-      if (icon && icon->image && icon->image->width > 0) {
-        PDFImageSet placed = *icon;
-        placed.column = doc.currentColumn;
-        placed.placement.clear();
-        doc.WriteImagePlacement(placed.placement, w.x + m, w.pageHeight - partTop + g, kIcon, kIcon);
-        placed.draw = "/" + icon->image->resourceName + " Do\rQ\r";
-        doc.pagePlacements.push_back(placed);
-      }
-    }
+    if (!isCaption) PlacePartIcon(doc, part, w.x + m, w.pageHeight - partTop + g);
     w.BeginText();
     ctx.content += font.SelectFont(f.style, f.size, f.colour);
     float y = partTop;
     for (size_t i = 0; i < runs.size(); ++i) {
       const PDFStyledRun& line = runs[i];
-      if (!isCaption && breakBeforeLine(y - w.bottom, i, runs.size())) {
+      if (!isCaption && breaks.BeforeLine(y - w.bottom, i, runs.size())) {
         ctx.content += "ET\r";
         w.pos = y;
         w.CloseBox();

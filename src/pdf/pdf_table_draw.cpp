@@ -166,6 +166,119 @@ void DrawCornerArc(std::string& out, double x1, double y1, double x2, double y2)
   out += "c\r";
 }
 
+namespace {
+
+// The first two queued row colours belong to the title and heading rows,
+// taken once per table.
+void TakeTitleColours(PDFTextContext& ctx) {
+  if (ctx.titleColour != -1) return;
+  PDFTableLayout& layout = *ctx.layout;
+  if (layout.rowColours.empty()) {
+    ctx.titleColour = kBlue;
+    return;
+  }
+  ctx.titleColour = layout.rowColours.front();
+  layout.rowColours.pop_front();
+  if (!layout.rowColours.empty()) {
+    ctx.headingColour = layout.rowColours.front();
+    layout.rowColours.pop_front();
+  }
+}
+
+// The title bar, t high, from top down: its fill and its outline, square or
+// with round corners.
+void DrawTitleBar(PDFTextContext& ctx, float x, float top, float width, float t, bool curved) {
+  PDFTableFillRect(ctx, x, top - t, ctx.titleColour, width, t);
+  if (!curved) {
+    PDFTableMoveLine(ctx, x, top - t, x, top);
+    PDFTableLineTo(ctx, x + width, top);
+    PDFTableLineTo(ctx, x + width, top - t);
+    ctx.content += "S\r";
+    return;
+  }
+  const float r = t / 2;
+  PDFTableStrokeLine(ctx, x, top - t, x, top - r);
+  PDFTableStrokeLine(ctx, x + r, top, x + width - r, top);
+  PDFTableStrokeLine(ctx, x + width, top - r, x + width, top - t);
+  DrawCornerArc(ctx.second, x, top - r, x + r, top);
+  DrawCornerArc(ctx.second, x + width - r, top, x + width, top - r);
+}
+
+// The row this pass stops before, with `remaining` points left under the
+// title. A single last row never goes on alone: the pass leaves two to the
+// next column when it would leave one. Summary rows take the row above them
+// along.
+int PassEndRow(PDFTextContext& ctx, float remaining, int columns) {
+  PDFFont& font = *ctx.font;
+  PDFTableLayout& layout = *ctx.layout;
+  const float bottomMargin = static_cast<float>(ctx.page.PDFBottomMargin);
+  int endRow = ctx.rowCount;
+  float left = remaining - PDFTableRowHeight(font, layout.headingFont.size, HeadingLineCount(layout, columns));
+  int fits = ctx.nextRow;
+  while (fits < ctx.rowCount) {
+    left -= PDFTableRowHeight(font, layout.dataFont.size, PDFTableLayout::RowLineCount(*ctx.rowList[fits]));
+    if (left < bottomMargin) break;
+    ++fits;
+  }
+  if (ctx.rowCount - fits == 1 && fits - ctx.nextRow >= 3) endRow = fits - 1;
+  if (fits < ctx.rowCount) {
+    int end = std::min(endRow, fits);
+    int carried = end;
+    while (carried > ctx.nextRow && ctx.rowList[carried]->keepWithPrevious) --carried;
+    if (carried != end && carried > ctx.nextRow) endRow = carried;
+  }
+  return endRow;
+}
+
+// The fills of one row h high whose top is at pos: the heading row's own
+// colour, or a data row's queued colour and its highlighted cell.
+void FillFrameRow(PDFTextContext& ctx, bool heading, float x, float pos, float width, float h) {
+  PDFTableLayout& layout = *ctx.layout;
+  if (heading) {
+    if (ctx.headingColour != -1 && !layout.rowColours.empty())
+      PDFTableFillRect(ctx, x, pos - h, ctx.headingColour, width, h);
+    return;
+  }
+  if (!layout.rowColours.empty()) {
+    PDFTableFillRect(ctx, x, pos - h, layout.rowColours.front(), width, h);
+    layout.rowColours.pop_front();
+  }
+  if (layout.highlightColumn >= 0 && layout.highlightColumn < layout.ColumnCount() &&
+      !layout.highlightColours.empty()) {
+    float cx = x;
+    for (int c = 0; c < layout.highlightColumn; ++c) cx += ColumnWidth(layout, c);
+    const float inset = ctx.cellInset;
+    PDFTableFillRect(ctx, cx + inset, pos - h + inset, layout.highlightColours.front(),
+                     ColumnWidth(layout, layout.highlightColumn) - 2 * inset, h - 2 * inset);
+    layout.highlightColours.pop_front();
+  }
+}
+
+// The bottom edge at pos (round corners as high as the last row) and the
+// column separators from rowsTop down.
+void DrawFrameBottom(PDFTextContext& ctx, float x, float width, float pos, float rowsTop,
+                     float lastHeight, bool curved) {
+  const PDFTableLayout& layout = *ctx.layout;
+  const int columns = layout.ColumnCount();
+  if (!curved) {
+    PDFTableStrokeLine(ctx, x, pos, x + width, pos);
+  } else {
+    const float r = lastHeight / 2;
+    PDFTableStrokeLine(ctx, x + r, pos, x + width - r, pos);
+    DrawCornerArc(ctx.second, x + r, pos, x, pos + r);
+    DrawCornerArc(ctx.second, x + width, pos + r, x + width - r, pos);
+  }
+  float cx = x;
+  for (int c = 0; c <= columns; ++c) {
+    const float end = (curved && c > 0) ? pos + static_cast<float>(layout.dataFont.size) : pos;
+    PDFTableStrokeLine(ctx, cx, rowsTop, cx, std::min(end, rowsTop));
+    if (c < columns) cx += ColumnWidth(layout, c);
+    if (c + 1 == columns) cx = x + width;
+  }
+}
+
+}  // namespace
+
 std::string DrawPDFTableFrame(PDFTextContext& ctx, float& y) {
   PDFFont& font = *ctx.font;
   PDFTableLayout& layout = *ctx.layout;
@@ -186,34 +299,9 @@ std::string DrawPDFTableFrame(PDFTextContext& ctx, float& y) {
   if (page.PDFCommentsOn) ctx.content += "% Veltrax Table\r";
   ctx.content += "0 G\r0 J 0 j 0.005 w 10 M []0 d\r";
 
-  // Title row; the first two queued colours belong to the title and heading rows.
   const float t = font.GetLineHeightForSize(layout.titleFont.size);
-  if (ctx.titleColour == -1) {
-    if (layout.rowColours.empty()) {
-      ctx.titleColour = kBlue;
-    } else {
-      ctx.titleColour = layout.rowColours.front();
-      layout.rowColours.pop_front();
-      if (!layout.rowColours.empty()) {
-        ctx.headingColour = layout.rowColours.front();
-        layout.rowColours.pop_front();
-      }
-    }
-  }
-  PDFTableFillRect(ctx, x, top - t, ctx.titleColour, width, t);
-  if (!curved) {
-    PDFTableMoveLine(ctx, x, top - t, x, top);
-    PDFTableLineTo(ctx, x + width, top);
-    PDFTableLineTo(ctx, x + width, top - t);
-    ctx.content += "S\r";
-  } else {
-    const float r = t / 2;
-    PDFTableStrokeLine(ctx, x, top - t, x, top - r);
-    PDFTableStrokeLine(ctx, x + r, top, x + width - r, top);
-    PDFTableStrokeLine(ctx, x + width, top - r, x + width, top - t);
-    DrawCornerArc(ctx.second, x, top - r, x + r, top);
-    DrawCornerArc(ctx.second, x + width - r, top, x + width, top - r);
-  }
+  TakeTitleColours(ctx);
+  DrawTitleBar(ctx, x, top, width, t, curved);
   remaining -= t;
   ctx.passHeight = t;
   ctx.passRowHeights.clear();
@@ -227,28 +315,7 @@ std::string DrawPDFTableFrame(PDFTextContext& ctx, float& y) {
   float lastHeight = t;
   int dataDrawn = 0;
   const float bottomMargin = static_cast<float>(page.PDFBottomMargin);
-  // A single last row never goes on alone: the pass leaves two to the next
-  // column when it would leave one. Summary rows take the row above them
-  // along.
-  int endRow = ctx.rowCount;
-  {
-    float left = remaining - PDFTableRowHeight(font, layout.headingFont.size,
-                                               HeadingLineCount(layout, columns));
-    int fits = ctx.nextRow;
-    while (fits < ctx.rowCount) {
-      left -= PDFTableRowHeight(font, layout.dataFont.size,
-                                PDFTableLayout::RowLineCount(*ctx.rowList[fits]));
-      if (left < bottomMargin) break;
-      ++fits;
-    }
-    if (ctx.rowCount - fits == 1 && fits - ctx.nextRow >= 3) endRow = fits - 1;
-    if (fits < ctx.rowCount) {
-      int end = std::min(endRow, fits);
-      int carried = end;
-      while (carried > ctx.nextRow && ctx.rowList[carried]->keepWithPrevious) --carried;
-      if (carried != end && carried > ctx.nextRow) endRow = carried;
-    }
-  }
+  const int endRow = PassEndRow(ctx, remaining, columns);
   for (int row = -1; row < endRow; ++row) {
     if (row >= 0 && row < ctx.nextRow) row = ctx.nextRow;
     if (row >= endRow) break;
@@ -264,24 +331,10 @@ std::string DrawPDFTableFrame(PDFTextContext& ctx, float& y) {
     remaining -= h;
     ctx.passHeight += h;
     ctx.passRowHeights.push_back(h);
+    FillFrameRow(ctx, row < 0, x, pos, width, h);
     if (row < 0) {
       ++ctx.headingRows;
-      if (ctx.headingColour != -1 && !layout.rowColours.empty())
-        PDFTableFillRect(ctx, x, pos - h, ctx.headingColour, width, h);
     } else {
-      if (!layout.rowColours.empty()) {
-        PDFTableFillRect(ctx, x, pos - h, layout.rowColours.front(), width, h);
-        layout.rowColours.pop_front();
-      }
-      if (layout.highlightColumn >= 0 && layout.highlightColumn < columns &&
-          !layout.highlightColours.empty()) {
-        float cx = x;
-        for (int c = 0; c < layout.highlightColumn; ++c) cx += ColumnWidth(layout, c);
-        const float inset = ctx.cellInset;
-        PDFTableFillRect(ctx, cx + inset, pos - h + inset, layout.highlightColours.front(),
-                         ColumnWidth(layout, layout.highlightColumn) - 2 * inset, h - 2 * inset);
-        layout.highlightColours.pop_front();
-      }
       ++dataDrawn;
       ctx.nextRow = row + 1;
     }
@@ -289,22 +342,7 @@ std::string DrawPDFTableFrame(PDFTextContext& ctx, float& y) {
     pos -= h;
   }
 
-  // Bottom edge and column separators.
-  if (!curved) {
-    PDFTableStrokeLine(ctx, x, pos, x + width, pos);
-  } else {
-    const float r = lastHeight / 2;
-    PDFTableStrokeLine(ctx, x + r, pos, x + width - r, pos);
-    DrawCornerArc(ctx.second, x + r, pos, x, pos + r);
-    DrawCornerArc(ctx.second, x + width, pos + r, x + width - r, pos);
-  }
-  float cx = x;
-  for (int c = 0; c <= columns; ++c) {
-    const float end = (curved && c > 0) ? pos + static_cast<float>(layout.dataFont.size) : pos;
-    PDFTableStrokeLine(ctx, cx, rowsTop, cx, std::min(end, rowsTop));
-    if (c < columns) cx += ColumnWidth(layout, c);
-    if (c + 1 == columns) cx = x + width;
-  }
+  DrawFrameBottom(ctx, x, width, pos, rowsTop, lastHeight, curved);
   ctx.second += "S\r";
   ctx.content += ctx.second;
   return ctx.content;
@@ -365,6 +403,119 @@ double RelativeLuminance(int colour) {
   return sum;
 }
 
+// The cell of column c in the heading row (row null) or in a data row; a
+// row without the column shows the empty default cell.
+PDFTableColumn* TableCell(PDFTextContext& ctx, PDFTableRow* row, int c) {
+  if (!row) return &ctx.layout->Heading(c);
+  auto found = row->cells.find(c);
+  return found != row->cells.end() ? &found->second : &ctx.defaultCell;
+}
+
+// Selects what a cell of a data row needs over the row's font (a shrunk
+// size, the heading style of a highlighted cell, the blue of a link) and
+// returns the size it is drawn in; *reselect when the row's font must be
+// selected again after it.
+int SelectCellFont(PDFTextContext& ctx, PDFTableColumn* cell, int c, int colWidth, bool* reselect) {
+  PDFFont& font = *ctx.font;
+  PDFTableLayout& layout = *ctx.layout;
+  int size = layout.dataFont.size;
+  if (c == layout.shrunkColumn && cell != &ctx.defaultCell) {
+    size = FitShrunkColumnCell(ctx, *cell, colWidth);
+    if (cell->flag) {
+      ctx.content += font.SelectFont(layout.dataFont.style, size, 0);
+      *reselect = true;
+    }
+  }
+  if ((cell->kind & 8) && !cell->flag) {
+    ctx.content += font.SelectFont(layout.headingFont.style, size, layout.headingFont.colour);
+    *reselect = true;
+  }
+  if (cell->kind & 0x30) {
+    ctx.content += font.SelectFont(font.currentStyle, size, kBlue);
+    *reselect = true;
+  }
+  return size;
+}
+
+// How many of the cell's lines fit a row h high: a row taller than a whole
+// column is clipped, each cell keeping the lines that fit.
+size_t FittingLineCount(PDFFont& font, const PDFTableColumn& cell, int size, float h) {
+  for (size_t n = 0; n < cell.lines.size(); ++n) {
+    const float drop = font.GetHalfLeadLineHeight(size) + static_cast<float>(n * size);
+    if ((drop > h + 0.01f && n > 0) || (drop > h + 0.01f && h < 1)) return n;
+  }
+  return cell.lines.size();
+}
+
+// Where a line starts right of its column's margin, by the cell's alignment
+// (1 left, 2 centred, 4 right).
+float LineOffset(const PDFTableColumn& cell, const PDFCellLine& line, int colWidth, float leading,
+                 float margin) {
+  const float lineWidth = static_cast<float>(line.width);
+  const float textWidth = static_cast<float>(cell.width);
+  float b;
+  if (cell.kind & 4) {
+    b = colWidth - (lineWidth - leading) - 2 * margin;
+    if ((cell.kind & 2) && colWidth > textWidth) b -= (colWidth - textWidth) / 2;
+  } else if (!(cell.kind & 1) && (cell.kind & 2)) {
+    b = (colWidth - (lineWidth - leading)) / 2 - margin;
+  } else {
+    b = ((cell.kind & 2) && colWidth > textWidth) ? (colWidth - textWidth) / 2 : 0;
+  }
+  return b;
+}
+
+// Hands a link cell's clickable area, over its first text line at ly, to
+// the links.
+void PlaceCellLink(const PDFTableLinks& links, const PDFTableColumn& cell, const std::string& text,
+                   float colLeft, int colWidth, float ly, float leading, int size) {
+  std::string rect = "[ ";
+  Num(rect, colLeft);
+  rect += ' ';
+  Num(rect, ly - leading);
+  rect += ' ';
+  Num(rect, colLeft + colWidth);
+  rect += ' ';
+  Num(rect, ly + static_cast<float>(size));
+  rect += " ]";
+  links.placeCell(text, rect, (cell.kind & 0x10) != 0);
+}
+
+// The text of one cell of a row h high whose top is at rowTop; the last
+// line kept of a clipped cell ends in an ellipsis.
+void WriteTableCell(PDFTextContext& ctx, TextPen& pen, PDFTableColumn* cell, bool heading, int c,
+                    float colLeft, float rowTop, float h, const PDFTableLinks* links) {
+  PDFFont& font = *ctx.font;
+  PDFTableLayout& layout = *ctx.layout;
+  const float margin = static_cast<float>(layout.cellMargin);
+  const int colWidth = ColumnWidth(layout, c);
+  layout.currentCell = cell;
+  bool reselect = false;
+  const int size = heading ? layout.headingFont.size : SelectCellFont(ctx, cell, c, colWidth, &reselect);
+  const bool link = !heading && (cell->kind & 0x30);
+  const float leading = font.GetLeadingForSize(size);
+  const size_t shown = FittingLineCount(font, *cell, size, h);
+  PDFCellLine cut;
+  if (shown > 0 && shown < cell->lines.size()) {
+    cut = cell->lines[shown - 1];
+    const int style = (cell->kind & 8) ? layout.headingFont.style : layout.dataFont.style;
+    cut.text = font.FitTextToWidth(cut.text + "...", colWidth - 2 * margin, size,
+                                   FitKeepHead | FitEllipsis, style);
+    cut.width = font.StringWidth(cut.text, size, style);
+  }
+  for (size_t n = 0; n < shown; ++n) {
+    const float drop = font.GetHalfLeadLineHeight(size) + static_cast<float>(n * size);
+    const PDFCellLine& line = (n + 1 == shown && !cut.text.empty()) ? cut : cell->lines[n];
+    const float lx = colLeft + margin + LineOffset(*cell, line, colWidth, leading, margin);
+    const float ly = rowTop - drop;
+    if (link && n == 0 && links && links->placeCell)
+      PlaceCellLink(*links, *cell, line.text, colLeft, colWidth, ly, leading, size);
+    pen.Show(lx, ly, line.text);
+  }
+  if (reselect)
+    ctx.content += font.SelectFont(layout.dataFont.style, layout.dataFont.size, layout.dataFont.colour);
+}
+
 }  // namespace
 
 double PDFContrastRatio(int a, int b) {
@@ -421,87 +572,8 @@ std::string WritePDFTableText(PDFTextContext& ctx, float y, const std::string& t
     PDFTableRow* row = heading ? nullptr : ctx.rowList[dataRow++];
     float colLeft = left;
     for (int c = 0; c < columns; ++c) {
-      const int colWidth = ColumnWidth(layout, c);
-      PDFTableColumn* cell = &ctx.defaultCell;
-      if (heading) {
-        cell = &layout.Heading(c);
-      } else {
-        auto found = row->cells.find(c);
-        if (found != row->cells.end()) cell = &found->second;
-      }
-      layout.currentCell = cell;
-      int size = heading ? layout.headingFont.size : layout.dataFont.size;
-      bool reselect = false;
-      if (!heading && c == layout.shrunkColumn && cell != &ctx.defaultCell) {
-        size = FitShrunkColumnCell(ctx, *cell, colWidth);
-        if (cell->flag) {
-          ctx.content += font.SelectFont(layout.dataFont.style, size, 0);
-          reselect = true;
-        }
-      }
-      const bool link = !heading && (cell->kind & 0x30);
-      if (!heading && (cell->kind & 8) && !cell->flag) {
-        ctx.content += font.SelectFont(layout.headingFont.style, size, layout.headingFont.colour);
-        reselect = true;
-      }
-      if (link) {
-        ctx.content += font.SelectFont(font.currentStyle, size, kBlue);
-        reselect = true;
-      }
-      const float leading = font.GetLeadingForSize(size);
-      // A row taller than a whole column is clipped: each cell keeps the
-      // lines that fit, the last of them ending in an ellipsis when more
-      // were cut.
-      size_t shown = cell->lines.size();
-      for (size_t n = 0; n < cell->lines.size(); ++n) {
-        const float drop = font.GetHalfLeadLineHeight(size) + static_cast<float>(n * size);
-        if ((drop > h + 0.01f && n > 0) || (drop > h + 0.01f && h < 1)) {
-          shown = n;
-          break;
-        }
-      }
-      PDFCellLine cut;
-      if (shown > 0 && shown < cell->lines.size()) {
-        cut = cell->lines[shown - 1];
-        const int style = (cell->kind & 8) ? layout.headingFont.style : layout.dataFont.style;
-        cut.text = font.FitTextToWidth(cut.text + "...", colWidth - 2 * margin, size,
-                                       FitKeepHead | FitEllipsis, style);
-        cut.width = font.StringWidth(cut.text, size, style);
-      }
-      for (size_t n = 0; n < shown; ++n) {
-        const float drop = font.GetHalfLeadLineHeight(size) + static_cast<float>(n * size);
-        const PDFCellLine& line = (n + 1 == shown && !cut.text.empty()) ? cut : cell->lines[n];
-        const float lineWidth = static_cast<float>(line.width);
-        const float textWidth = static_cast<float>(cell->width);
-        float b;
-        if (cell->kind & 4) {
-          b = colWidth - (lineWidth - leading) - 2 * margin;
-          if ((cell->kind & 2) && colWidth > textWidth) b -= (colWidth - textWidth) / 2;
-        } else if (!(cell->kind & 1) && (cell->kind & 2)) {
-          b = (colWidth - (lineWidth - leading)) / 2 - margin;
-        } else {
-          b = ((cell->kind & 2) && colWidth > textWidth) ? (colWidth - textWidth) / 2 : 0;
-        }
-        const float lx = colLeft + margin + b;
-        const float ly = rowTop - drop;
-        if (link && n == 0 && links && links->placeCell) {
-          // The clickable area covers the cell's first text line.
-          std::string rect = "[ ";
-          Num(rect, colLeft);
-          rect += ' ';
-          Num(rect, ly - leading);
-          rect += ' ';
-          Num(rect, colLeft + colWidth);
-          rect += ' ';
-          Num(rect, ly + static_cast<float>(size));
-          rect += " ]";
-          links->placeCell(line.text, rect, (cell->kind & 0x10) != 0);
-        }
-        pen.Show(lx, ly, line.text);
-      }
-      if (reselect)
-        ctx.content += font.SelectFont(layout.dataFont.style, layout.dataFont.size, layout.dataFont.colour);
-      colLeft += static_cast<float>(colWidth);
+      WriteTableCell(ctx, pen, TableCell(ctx, row, c), heading, c, colLeft, rowTop, h, links);
+      colLeft += static_cast<float>(ColumnWidth(layout, c));
     }
     if (heading)
       ctx.content += font.SelectFont(layout.dataFont.style, layout.dataFont.size, layout.dataFont.colour);

@@ -283,18 +283,20 @@ void EndColumn(PDFTextBlock& block, PDFTextLineList& lines, std::vector<PlacedLi
   TakeBack(block, lines, placed, 1, y, pending);
 }
 
-}  // namespace
+void RecordPlaced(std::vector<PlacedLine>& placed, const PDFTextBlock& block, const TextFlow& f,
+                  const PDFTextLine& line, bool whole, bool grouped) {
+  placed.push_back({line, block.content.size(), block.rules.size(), f.y, f.pending, whole, grouped});
+}
 
-std::string WritePDFTextBlock(PDFTextBlock& block, PDFTextLineList& lines, int startY,
-                              int16_t centre, int pageNumber) {
+// Sets the block up for its first line: sub-column pitch, fresh content,
+// the font's state forgotten, the start height (centred on the page when
+// asked) and the lines wrapped. Returns the colour to restore at the end.
+int BeginTextBlock(PDFTextBlock& block, PDFTextLineList& lines, int startY, int16_t centre) {
   PDFFont& font = *block.font;
   const PDFPageSetup& page = block.page;
-  const int left = ColumnLeft(page, block.textColumn);
   const int width = page.GetColumnWidth();
   const int subs = block.subColumns > 0 ? block.subColumns : 1;
   block.subColumnPitch = block.gap + (width - block.gap * (subs - 1)) / subs;
-  const float pageHeight = static_cast<float>(page.PDFPageHeight);
-  const float bottomLimit = pageHeight - page.PDFBottomMargin;
   block.placed = 0;
 
   const int savedColour = font.GetColor();
@@ -312,44 +314,96 @@ std::string WritePDFTextBlock(PDFTextBlock& block, PDFTextLineList& lines, int s
                 static_cast<float>(TextBlockHeight(block, lines) / 2);
   }
   WrapTextLines(block, lines, 1);
+  return savedColour;
+}
+
+// Places the line at the queue's front when it is a blank-line or rule
+// marker; false for a line of text.
+bool PlaceMarker(PDFTextBlock& block, PDFTextLineList& lines, TextFlow& f, std::vector<PlacedLine>& placed,
+                 int left) {
+  PDFFont& font = *block.font;
+  const PDFTextLine& line = lines.front();
+  if (line.text == kPDFBlankLineMarker) {
+    RecordPlaced(placed, block, f, line, true, false);
+    f.pending += line.advance >= 1 ? static_cast<float>(line.advance) : static_cast<float>(font.defaultSize);
+  } else if (line.text == kPDFLineMarker) {
+    RecordPlaced(placed, block, f, line, true, false);
+    const float ry = static_cast<float>(block.page.PDFPageHeight) -
+                     (f.y + f.pending + static_cast<float>(font.defaultSize));
+    DrawTextRule(block, left + line.align, ry, left + block.page.GetColumnWidth() - line.align, ry);
+  } else {
+    return false;
+  }
+  lines.pop_front();
+  ++block.placed;
+  return true;
+}
+
+enum class LineRoom { kFits, kNextSubColumn, kRanOut };
+
+// Whether a line at newY fits above the bottom: a sub-column group goes on
+// at the top of its next sub-column, a fresh column forced to take a line
+// too tall for it places it at the bottom (newY moved there).
+LineRoom RoomForLine(PDFTextBlock& block, TextFlow& f, bool inGroup, int subs, float bottomLimit,
+                     float& newY) {
+  if (newY <= bottomLimit) return LineRoom::kFits;
+  if (inGroup && f.groupLeft > 0 && f.groupSub + 1 < subs && f.groupTop >= 0 && f.groupTop <= bottomLimit &&
+      f.groupInSub > 0) {
+    ++f.groupSub;
+    f.groupInSub = 0;
+    f.resumeAtTop = true;
+    return LineRoom::kNextSubColumn;
+  }
+  if (!(block.force && block.placed == 0 && !f.forced)) return LineRoom::kRanOut;
+  // A line taller than an empty column: placed at the bottom, clipped.
+  f.forced = true;
+  newY = bottomLimit;
+  return LineRoom::kFits;
+}
+
+// Writes a piece of text at x on baseline newY and moves the flow past it.
+void WriteLinePiece(PDFTextBlock& block, TextFlow& f, const PDFTextLine& line, bool inGroup, float x,
+                    float newY, const std::string& text) {
+  PDFFont& font = *block.font;
+  f.pending = 0;
+  float after = newY;
+  if (inGroup && f.groupLeft > 0) {
+    ++f.groupInSub;
+    if (newY > f.groupLowest) f.groupLowest = newY;
+    // After the group the text goes on below its longest sub-column.
+    if (--f.groupLeft == 0) after = f.groupLowest;
+  }
+  block.content += font.SelectFont(line.style, line.size, line.colour);
+  const float pdfY = static_cast<float>(block.page.PDFPageHeight) - newY;
+  AppendTextMove(block.content, f, x, pdfY);
+  block.content += " Td\r(";
+  block.content += PDFFont::EscapeText(text);
+  block.content += ")Tj\r";
+  f.lastX = x;
+  f.y = after;
+  ++block.placed;
+}
+
+}  // namespace
+
+std::string WritePDFTextBlock(PDFTextBlock& block, PDFTextLineList& lines, int startY,
+                              int16_t centre, int pageNumber) {
+  PDFFont& font = *block.font;
+  const PDFPageSetup& page = block.page;
+  const int left = ColumnLeft(page, block.textColumn);
+  const int subs = block.subColumns > 0 ? block.subColumns : 1;
+  const float bottomLimit = static_cast<float>(page.PDFPageHeight) - page.PDFBottomMargin;
+  const int savedColour = BeginTextBlock(block, lines, startY, centre);
   TextFlow f;
   f.y = gPDFTextY;
   f.lineStart = f.lastX = static_cast<float>(left);
   GroupSubColumnLines(block, lines, f.groups);
-  float& y = f.y;
-  float& pending = f.pending;
-  float& lastX = f.lastX;
-  int& groupLeft = f.groupLeft;
-  int& groupInSub = f.groupInSub;
-  int& groupSub = f.groupSub;
-  float& groupTop = f.groupTop;
-  float& groupLowest = f.groupLowest;
-  bool& forced = f.forced;
-  bool& resumeAtTop = f.resumeAtTop;
 
   std::vector<PlacedLine> placed;
-  auto record = [&](const PDFTextLine& line, bool whole, bool grouped) {
-    placed.push_back({line, block.content.size(), block.rules.size(), y, pending, whole, grouped});
-  };
   bool ranOut = false;
   while (!lines.empty()) {
+    if (PlaceMarker(block, lines, f, placed, left)) continue;
     PDFTextLine& line = lines.front();
-    if (line.text == kPDFBlankLineMarker) {
-      record(line, true, false);
-      pending += line.advance >= 1 ? static_cast<float>(line.advance)
-                                   : static_cast<float>(font.defaultSize);
-      lines.pop_front();
-      ++block.placed;
-      continue;
-    }
-    if (line.text == kPDFLineMarker) {
-      record(line, true, false);
-      const float ry = pageHeight - (y + pending + static_cast<float>(font.defaultSize));
-      DrawTextRule(block, left + line.align, ry, left + width - line.align, ry);
-      lines.pop_front();
-      ++block.placed;
-      continue;
-    }
     // Vertical position.
     const bool inGroup = line.align == kAlignSubColumn;
     float newY = LineBaseline(line, f, subs);
@@ -367,58 +421,33 @@ std::string WritePDFTextBlock(PDFTextBlock& block, PDFTextLineList& lines, int s
     }
     const double textWidth = std::trunc(font.TextWidth(text, line.size, line.style));
     const float x = LineLeft(block, line, f, left, textWidth, newY);
-    // Room below.
-    if (!pageNumber && newY > bottomLimit) {
-      if (inGroup && groupLeft > 0 && groupSub + 1 < subs && groupTop >= 0 && groupTop <= bottomLimit &&
-          groupInSub > 0) {
-        ++groupSub;
-        groupInSub = 0;
-        resumeAtTop = true;
-        continue;  // the same line again, at the top of the next sub-column
-      }
-      if (!(block.force && block.placed == 0 && !forced)) {
+    if (!pageNumber) {
+      const LineRoom room = RoomForLine(block, f, inGroup, subs, bottomLimit, newY);
+      if (room == LineRoom::kNextSubColumn) continue;  // the same line again, at the sub-column's top
+      if (room == LineRoom::kRanOut) {
         ranOut = true;
         break;
       }
-      // A line taller than an empty column: placed at the bottom, clipped.
-      forced = true;
-      newY = bottomLimit;
     }
-    record(line, whole, inGroup);
-    pending = 0;
-    float after = newY;
-    if (inGroup && groupLeft > 0) {
-      ++groupInSub;
-      if (newY > groupLowest) groupLowest = newY;
-      // After the group the text goes on below its longest sub-column.
-      if (--groupLeft == 0) after = groupLowest;
-    }
-    block.content += font.SelectFont(line.style, line.size, line.colour);
-    const float pdfY = pageHeight - newY;
-    AppendTextMove(block.content, f, x, pdfY);
-    block.content += " Td\r(";
-    block.content += PDFFont::EscapeText(text);
-    block.content += ")Tj\r";
-    lastX = x;
-    y = after;
-    ++block.placed;
+    RecordPlaced(placed, block, f, line, whole, inGroup);
+    WriteLinePiece(block, f, line, inGroup, x, newY, text);
     if (whole) {
       lines.pop_front();
     } else {
       line.text = rest;
     }
   }
-  if (ranOut) EndColumn(block, lines, placed, y, pending);
-  if (pending > 0) {
+  if (ranOut) EndColumn(block, lines, placed, f.y, f.pending);
+  if (f.pending > 0) {
     block.content += "0 ";
-    AppendNumber3(block.content, pending);
+    AppendNumber3(block.content, f.pending);
     block.content += " Td\r()Tj\r";
-    y += pending;
+    f.y += f.pending;
   }
   block.content += "ET\r0 G\r0 J 0 j 0.005 w 10 M []0 d\r";
   block.content += block.rules;
   block.content += font.SetColor(savedColour, false);
-  gPDFTextY = y;
-  block.yReached = static_cast<int>(y);
+  gPDFTextY = f.y;
+  block.yReached = static_cast<int>(f.y);
   return block.content;
 }

@@ -22,7 +22,6 @@
 namespace {
 
 constexpr int kRtfColourCount = 256;
-constexpr int kLinkColourIndex = 169;  // (51, 51, 255)
 constexpr int kRowWidth = 7940;
 constexpr int kRowRightEdge = 10440;
 // Graph size of the RTF format in pixels; the picture goal is in twips / 10.

@@ -19,7 +19,6 @@ struct DomainStats;
 struct StatList;
 
 constexpr size_t kMaxTemplateBytes = 4 * 1024 * 1024;
-constexpr size_t kMaxHostHeaderBytes = 64000;
 constexpr size_t kLinkFormatSize = 1024;  // 1,023 characters and the end
 constexpr int kLinkFormats = 10;
 

@@ -809,5 +809,3 @@ const char kBuiltinEnglishText[] =
     "{or13},Proxy Server\r\n"
     "{or14},Search Bots\r\n"
     ;
-
-const int kBuiltinEnglishTextCount = 766;

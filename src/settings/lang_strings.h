@@ -30,7 +30,6 @@ extern const LangGroup LangGroupTable[kLangGroupCount];
 
 // The built-in English text in language-file syntax (766 texts).
 extern const char kBuiltinEnglishText[];
-extern const int kBuiltinEnglishTextCount;
 
 // Current text of slot n; nullptr outside 0..788 or for an empty slot.
 const char* GetLangString(int n);

@@ -9,7 +9,6 @@
 
 constexpr int kReportDefinitionRows = 128;
 constexpr int kColumnLayoutCount = 75;
-constexpr int kMaxLayoutColumns = 16;
 constexpr size_t kEscapeControlCharsLimit = 10000;
 
 struct ReportDefinition {

@@ -15,7 +15,7 @@ namespace {
 
 std::vector<std::string> gWipedOptions;
 
-enum SecretKind { kNoSecret, kRefused, kWholeValue, kAddressValue };
+enum SecretKind { kNoSecret, kRefused, kWholeValue };
 
 SecretKind KindOf(const char* arg) {
   if (!arg || (arg[0] != '-' && arg[0] != '+')) return kNoSecret;

@@ -22,9 +22,6 @@
 namespace {
 
 constexpr int kMsgCopying = 631;        // "Coping file %s"
-constexpr int kMsgDownloading = 655;    // "Downloading %s ..."
-constexpr int kMsgDownloadProgress = 656;
-constexpr int kMsgDownloadCancelled = 657;
 constexpr int kMsgLocalOpenFailed = 671;  // "Error, failed to open local file (%s)"
 constexpr int kMsgUploadingTo = 1015;     // "Uploading to %s..."
 constexpr int kOpenTries = 6;

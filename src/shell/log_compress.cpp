@@ -94,6 +94,99 @@ bool SyncFile(const char* path) {
 // The reason of the last failed call, or `fallback` when errno has none.
 const char* Reason(int error, const char* fallback) { return error ? strerror(error) : fallback; }
 
+// The compressed stream being written: gzip or bzip2.
+struct CompressedOut {
+  gzFile gz = nullptr;
+  BZFILE* bz = nullptr;
+  FILE* bz_file = nullptr;  // held here, so a failed write can still free bzip2's state
+  int bz_error = BZ_OK;
+};
+
+bool OpenCompressed(CompressedOut& out, int kind, const char* path) {
+  errno = 0;
+  if (kind == kCompressGzip) {
+    out.gz = gzopen(path, "wb6");
+  } else if ((out.bz_file = fopen(path, "wb")) != nullptr) {
+    out.bz = BZ2_bzWriteOpen(&out.bz_error, out.bz_file, 6, 0, 30);
+    if (!out.bz) fclose(out.bz_file);
+  }
+  return out.gz || out.bz;
+}
+
+bool WriteCompressed(CompressedOut& out, char* block, int n) {
+  errno = 0;
+  if (out.gz) return gzwrite(out.gz, block, static_cast<unsigned>(n)) == n;
+  BZ2_bzWrite(&out.bz_error, out.bz, block, n);
+  return out.bz_error == BZ_OK;
+}
+
+// Ends the stream (abandoned when `failed`); false when that fails, with
+// *error the errno of the first failure.
+bool CloseCompressed(CompressedOut& out, bool failed, int* error) {
+  errno = 0;
+  if (out.gz) {
+    if (gzclose(out.gz) == Z_OK) return true;
+    *error = errno;
+    return false;
+  }
+  // After a failed write bzip2 frees its state only when told to abandon
+  // the stream, with the file's error cleared.
+  if (failed) clearerr(out.bz_file);
+  BZ2_bzWriteClose(&out.bz_error, out.bz, failed ? 1 : 0, nullptr, nullptr);
+  bool ok = out.bz_error == BZ_OK;
+  if (!ok) *error = errno;
+  if (fclose(out.bz_file) != 0 && ok) {
+    *error = errno;
+    ok = false;
+  }
+  return ok;
+}
+
+// Copies the log (total bytes, as far as known) into the stream until its
+// end or a stop, showing progress; *read_total gets what was read. Null when
+// the copy went well, else why not (*error the errno of it).
+const char* CopyLog(LogSource* source, const char* name, char* block, int64_t total, CompressedOut& out,
+                    int64_t* read_total, int* error) {
+  while (GetProcessStatus() == 0) {
+    int permille = total > 0 ? static_cast<int>(*read_total * 1000 / total) : 0;
+    ShowProgress(permille, 0, nullptr, 0);
+    PrintCatalogMessage(624, permille / 10, static_cast<int>(*read_total / 1024));
+    errno = 0;
+    int n = ReadLogSource(source, name, block, kBlockSize);
+    if (n == 0) break;
+    if (n < 0) {
+      *error = errno;
+      return "read error";  // the log would be incomplete
+    }
+    if (!WriteCompressed(out, block, n)) {
+      *error = errno;
+      return "write error";
+    }
+    *read_total += n;
+  }
+  return nullptr;
+}
+
+// Puts the written temporary in place under target: the bzip2 size
+// trailer, on disk, renamed. Null when done, else why not (*error the errno
+// of it).
+const char* PutInPlace(const char* temp, const char* target, int kind, int64_t read_total, int* error) {
+  errno = 0;
+  if (kind == kCompressBzip2 && !AppendSizeTrailer(temp, read_total)) {
+    *error = errno;
+    return "write error";
+  }
+  if (!SyncFile(temp)) {
+    *error = errno;
+    return "write error";
+  }
+  if (rename(temp, target) != 0) {
+    *error = errno;
+    return "cannot rename the compressed file into place";
+  }
+  return nullptr;
+}
+
 // Compresses one log. Null when the target is complete, else why not (the
 // target is then removed).
 const char* CompressOne(const char* name, int kind, char* block) {
@@ -112,72 +205,20 @@ const char* CompressOne(const char* name, int kind, char* block) {
   char temp[kMaxPathText + 8];
   snprintf(temp, sizeof temp, "%s.tmp", target);
   TempSlot slot(temp);
-  gzFile gz = nullptr;
-  BZFILE* bz = nullptr;
-  FILE* bz_file = nullptr;  // held here, so a failed write can still free bzip2's state
-  int bz_error = BZ_OK;
-  errno = 0;
-  if (kind == kCompressGzip) {
-    gz = gzopen(temp, "wb6");
-  } else if ((bz_file = fopen(temp, "wb")) != nullptr) {
-    bz = BZ2_bzWriteOpen(&bz_error, bz_file, 6, 0, 30);
-    if (!bz) fclose(bz_file);
-  }
-  if (!gz && !bz) {
+  CompressedOut out;
+  if (!OpenCompressed(out, kind, temp)) {
     const int error = errno;
     CloseLogSource(source, name);
     remove(temp);
     return Reason(error, "cannot create the compressed file");
   }
   int64_t read_total = 0;
-  const char* failed = nullptr;
   int error = 0;
-  while (GetProcessStatus() == 0) {
-    int permille = total > 0 ? static_cast<int>(read_total * 1000 / total) : 0;
-    ShowProgress(permille, 0, nullptr, 0);
-    PrintCatalogMessage(624, permille / 10, static_cast<int>(read_total / 1024));
-    errno = 0;
-    int n = ReadLogSource(source, name, block, kBlockSize);
-    if (n == 0) break;
-    if (n < 0) {
-      error = errno;
-      failed = "read error";  // the log would be incomplete
-      break;
-    }
-    errno = 0;
-    int written = n;
-    if (gz) {
-      written = gzwrite(gz, block, static_cast<unsigned>(n));
-    } else {
-      BZ2_bzWrite(&bz_error, bz, block, n);
-      if (bz_error != BZ_OK) written = -1;
-    }
-    if (written != n) {
-      error = errno;
-      failed = "write error";
-      break;
-    }
-    read_total += n;
-  }
-  errno = 0;
-  if (gz) {
-    if (gzclose(gz) != Z_OK && !failed) {
-      error = errno;
-      failed = "write error";
-    }
-  } else {
-    // After a failed write bzip2 frees its state only when told to abandon
-    // the stream, with the file's error cleared.
-    if (failed) clearerr(bz_file);
-    BZ2_bzWriteClose(&bz_error, bz, failed ? 1 : 0, nullptr, nullptr);
-    if (bz_error != BZ_OK && !failed) {
-      error = errno;
-      failed = "write error";
-    }
-    if (fclose(bz_file) != 0 && !failed) {
-      error = errno;
-      failed = "write error";
-    }
+  const char* failed = CopyLog(source, name, block, total, out, &read_total, &error);
+  int close_error = 0;
+  if (!CloseCompressed(out, failed != nullptr, &close_error) && !failed) {
+    error = close_error;
+    failed = "write error";
   }
   CloseLogSource(source, name);
   if (GetProcessStatus() != 0) {
@@ -185,19 +226,7 @@ const char* CompressOne(const char* name, int kind, char* block) {
     remove(temp);
     return "stopped";
   }
-  errno = 0;
-  if (!failed && kind == kCompressBzip2 && !AppendSizeTrailer(temp, read_total)) {
-    error = errno;
-    failed = "write error";
-  }
-  if (!failed && !SyncFile(temp)) {
-    error = errno;
-    failed = "write error";
-  }
-  if (!failed && rename(temp, target) != 0) {
-    error = errno;
-    failed = "cannot rename the compressed file into place";
-  }
+  if (!failed) failed = PutInPlace(temp, target, kind, read_total, &error);
   if (failed) {
     remove(temp);  // never leave a truncated copy behind
     return Reason(error, failed);

@@ -10,7 +10,6 @@
 namespace {
 
 TEST(Catalogue, HoldsEveryTextOnce) {
-  EXPECT_EQ(MessageCatalogueCount, 490);
   std::set<int> ids;
   int rows = 0;
   // FNV-1a over "id NUL text NUL" of every row, in table order: any changed,

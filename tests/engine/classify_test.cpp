@@ -272,12 +272,7 @@ TEST_F(ShippedDefinitions, StatusTexts) {
   EXPECT_EQ(high, StatusCodeMessageId(4242));
 }
 
-TEST(Codes, ProtocolsAndRefreshIntervals) {
-  EXPECT_EQ(1, GetProtocolCode("HTTP"));
-  EXPECT_EQ(2, GetProtocolCode("https"));
-  EXPECT_EQ(8, GetProtocolCode("110/tcp"));
-  EXPECT_EQ(0, GetProtocolCode("gopher"));
-  EXPECT_EQ(0, GetProtocolCode(""));
+TEST(Codes, RefreshIntervals) {
   EXPECT_EQ(0, RefreshIntervalSeconds(0));
   EXPECT_EQ(60, RefreshIntervalSeconds(1));
   EXPECT_EQ(2592000, RefreshIntervalSeconds(15));

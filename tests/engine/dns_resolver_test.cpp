@@ -155,12 +155,12 @@ class ReverseDnsTest : public HitTest {
   }
   // Leaves nothing in flight for the next test.
   static void DrainLookups() {
-    for (int i = 0; i < 200 && LookupsOutstanding() > 0; ++i) PollResolverFor(0);
+    for (int i = 0; i < 200 && LookupsOutstanding > 0; ++i) PollResolverFor(0);
     ReleaseFinishedLookups();
   }
   // Polls until every lookup sent is answered; a clone finishes with its first.
   static void WaitForAnswers() {
-    for (int i = 0; i < 100 && LookupsOutstanding() > 0; ++i) PollResolverFor(0);
+    for (int i = 0; i < 100 && LookupsOutstanding > 0; ++i) PollResolverFor(0);
   }
   DomainStats* DomainWithClients(const std::vector<const char*>& clients) {
     Start();
@@ -189,8 +189,8 @@ TEST_F(ReverseDnsTest, ClientsTakeTheirNamesInKeyFormAndEveryAnswerIsCached) {
   EXPECT_EQ(ClientName(3), "10.9.8.13");  // a name that would read as an address
   EXPECT_EQ(ClientName(4), "net.example.www");
   EXPECT_EQ(ClientName(5), "org.example.mail");
-  EXPECT_EQ(LookupsStarted(), 5);
-  EXPECT_EQ(LookupsOutstanding(), 0);
+  EXPECT_EQ(LookupsStarted, 5);
+  EXPECT_EQ(LookupsOutstanding, 0);
 
   ASSERT_NE(DNSCache->Find(ParseIPv4("10.9.8.10")), nullptr);
   EXPECT_STREQ(DNSCache->Find(ParseIPv4("10.9.8.10")), "com.example.host-a");
@@ -212,7 +212,7 @@ TEST_F(ReverseDnsTest, CacheOnlyModeSendsNoLookupAndTheCacheComesFirst) {
   DNSCache->Add(ParseIPv4("10.9.8.12"), nullptr, nullptr);
   gSettings.dnr = 2;
   ResolveDomainClients(domain, 1);
-  EXPECT_EQ(LookupsStarted(), 0);
+  EXPECT_EQ(LookupsStarted, 0);
   EXPECT_EQ(ClientName(0), "10.9.8.10");
   EXPECT_EQ(ClientName(1), "org.cached");
   EXPECT_EQ(ClientName(2), "10.9.8.12");
@@ -221,15 +221,15 @@ TEST_F(ReverseDnsTest, CacheOnlyModeSendsNoLookupAndTheCacheComesFirst) {
   gSettings.dnr = 1;
   EXPECT_EQ(ResolveClient(domain, GetStatEntry(domain->client, 2), 2, 0), 2);
   ResolveDomainClients(domain, 1);
-  EXPECT_EQ(LookupsStarted(), 1);
+  EXPECT_EQ(LookupsStarted, 1);
   EXPECT_EQ(ClientName(0), "com.example.host-a");
 }
 
 TEST_F(ReverseDnsTest, ARepeatedAddressQueuesOneLookupAndItsCloneGetsTheSameAnswer) {
   EXPECT_EQ(QueueReverseLookup("10.9.8.10", 0), 1);
   EXPECT_EQ(QueueReverseLookup("10.9.8.10", 1), 48879);
-  EXPECT_EQ(LookupsStarted(), 1);
-  EXPECT_EQ(LookupsCreated(), 2);
+  EXPECT_EQ(LookupsStarted, 1);
+  EXPECT_EQ(LookupsCreated, 2);
   WaitForAnswers();
   // A clone made after the answer came takes the answer too.
   EXPECT_EQ(QueueReverseLookup("10.9.8.10", 2), 48879);
@@ -267,7 +267,7 @@ TEST_F(ReverseDnsTest, AFullQueueWaitsForAnswersAndTheTtlEndsTheFinalWait) {
   ResolveDomainClients(domain, 1);
   EXPECT_EQ(ClientName(0), "com.example.host-a");
   EXPECT_EQ(ClientName(1), "org.example.mail");
-  EXPECT_EQ(LookupsOutstanding(), 0);
+  EXPECT_EQ(LookupsOutstanding, 0);
 
   // With no time to wait the final flush gives up at once.
   gSettings.dnr_ttl = 0;
@@ -293,7 +293,7 @@ TEST_F(ReverseDnsTest, AServerThatDoesNotAnswerLeavesNothingInTheCache) {
   close(silent);
   EXPECT_EQ(ClientName(0), "10.9.8.10");
   EXPECT_EQ(DNSCache->Find(ParseIPv4("10.9.8.10")), nullptr);
-  EXPECT_EQ(LookupsOutstanding(), 0);
+  EXPECT_EQ(LookupsOutstanding, 0);
 }
 
 TEST_F(ReverseDnsTest, BackgroundStepsResolveOneClientPerHit) {
@@ -304,13 +304,13 @@ TEST_F(ReverseDnsTest, BackgroundStepsResolveOneClientPerHit) {
     h.client = c;
     Feed(h);
   }
-  EXPECT_EQ(LookupsStarted(), 2);
+  EXPECT_EQ(LookupsStarted, 2);
   WaitForAnswers();
   // Answers come in through the following steps and the final pass.
   ResolveDomainClients(domain, 1);
   EXPECT_EQ(ClientName(0), "com.example.host-a");
   EXPECT_EQ(ClientName(1), "org.example.mail");
-  EXPECT_EQ(LookupsStarted(), 2);
+  EXPECT_EQ(LookupsStarted, 2);
 }
 
 TEST_F(ReverseDnsTest, ARunLoadsResolvesAndSavesTheCacheFile) {

@@ -1,6 +1,5 @@
-// A compact database is outside input: header, day index and day chunks are
-// read back from a file of the fuzz input's bytes (a chunk without a gzip
-// header is read as it stands, so its frames are reached directly).
+// A compact database among the input logs is outside input: its header is
+// probed in a file of the fuzz input's bytes.
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -11,8 +10,6 @@
 #include <string>
 
 #include "engine/compact_db.h"
-#include "engine/compact_db_file.h"
-#include "engine/logentry.h"
 #include "fuzz_io.h"
 
 namespace {
@@ -48,14 +45,5 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   int64_t total = 0;
   int extended = 0;
   ProbeCompactDatabase(path.c_str(), &first_day, &total, &extended);
-  CKV5Database db;
-  if (db.Open(path.c_str(), 0) == 1) {
-    db.CountRecords();
-    LogEntry entry;
-    int32_t record_size = 0;
-    for (int i = 0; i < 100000 && db.ReadRecord(&entry, &record_size); ++i) {
-    }
-    db.Close();
-  }
   return 0;
 }

@@ -7,10 +7,10 @@
 #include <string>
 #include <vector>
 
-#include "graphics/raster/gif_reader.h"
 #include "graphics/raster/gif_writer.h"
 #include "graphics/raster/raster_image.h"
 #include "common/written_files.h"
+#include "support/gif_reader.h"
 #include "support/test_support.h"
 
 namespace {
@@ -99,7 +99,7 @@ TEST(GifWriter, HeaderBitsAndTransparency) {
   EXPECT_EQ(a[13 + 6 + 10], 2);  // initial code size never below 2
   EXPECT_EQ(a.back(), 0x3B);
 
-  ImageColorTransparent(two.get(), 5);
+  two->transparent = 5;
   const std::string b = WriteGif(two.get(), dir.file("two89.gif"), 0);
   EXPECT_EQ(b.substr(0, 6), "GIF89a");
   EXPECT_EQ(b.substr(19, 8), std::string("\x21\xF9\x04\x01\x00\x00\x05\x00", 8));
@@ -186,7 +186,7 @@ TEST(GifReader, PaletteTrimmingAndFreeEntries) {
 
 TEST(GifReader, ControlExtensionWithoutTransparencyFlag) {
   ImagePtr image(MakeImage(4, 4, 4, [](int x, int) { return x; }));
-  ImageColorTransparent(image.get(), 3);
+  image->transparent = 3;
   TempDir dir;
   std::string bytes = WriteGif(image.get(), dir.file("t.gif"), 0);
   bytes[13 + 12 + 3] = 0;  // flags byte of the control extension
@@ -245,7 +245,7 @@ TEST(GifReader, HostileDataFailsCleanly) {
 TEST(GifReader, RandomCorruptionNeverReadsOutside) {
   std::mt19937 random(11);
   ImagePtr image(MakeImage(37, 23, 64, [](int x, int y) { return (x * y + x) % 64; }));
-  ImageColorTransparent(image.get(), 2);
+  image->transparent = 2;
   TempDir dir;
   const std::string bytes = WriteGif(image.get(), dir.file("c.gif"), 0);
   for (int round = 0; round < 3000; ++round) {

@@ -21,6 +21,7 @@
 #include "settings/lang_strings.h"
 #include "settings/report_catalogue.h"
 #include "settings/settings_record.h"
+#include "support/gif_reader.h"
 #include "support/test_support.h"
 
 namespace {

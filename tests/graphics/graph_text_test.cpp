@@ -58,10 +58,8 @@ class GraphTextTest : public ::testing::Test {
     SetDefaultSettings(&gSettings, 0);
     ResetGraphColourTable();
     std::snprintf(gSettings.out, sizeof gSettings.out, "%s/index.html", dir.path().c_str());
-    SetFallbackFontFile(kFallbackFontPath);
   }
   void TearDown() override {
-    SetFallbackFontFile(kFallbackFontPath);
     SetDefaultSettings(&gSettings, 0);
     ResetGraphColourTable();
   }
@@ -127,8 +125,8 @@ TEST_F(GraphTextTest, BarLabelsAreMeasuredAsDrawn) {
 
 // Characters outside the built-in fonts come from the fallback face in every
 // size: different characters look different, none is drawn as '?', and the
-// width measured is the pen's advance. Without the face a character shows
-// its \uXXXX form, drawn and measured alike.
+// width measured is the pen's advance. A character the face lacks shows its
+// \UXXXXXXXX form, drawn and measured alike.
 TEST_F(GraphTextTest, FallbackFaceDrawsWhatTheFontsLack) {
   const char* wen = "/\xE6\x96\x87\xE7\xAB\xA0.html";   // /文章.html
   const char* zhong = "/\xE4\xB8\xAD\xE6\x96\x87.html";  // /中文.html
@@ -142,12 +140,10 @@ TEST_F(GraphTextTest, FallbackFaceDrawsWhatTheFontsLack) {
     EXPECT_EQ(ImageString(image.get(), font, 3, 10, wen, 1), 3 + ImageStringWidth(font, wen));
     EXPECT_GT(ImageStringWidth(font, "\xE6\x96\x87"), ImageStringWidth(font, "i"));
   }
-  SetFallbackFontFile("/nonexistent/unifont.pcf.gz");
   for (int size : {0, 1, 2, 3}) {
     SCOPED_TRACE(size);
     BitmapFont* font = GetBitmapFont(size);
-    EXPECT_EQ(ImageStringWidth(font, wen), ImageStringWidth(font, "/\\u6587\\u7AE0.html"));
-    EXPECT_EQ(InkOf(size, wen), InkOf(size, "/\\u6587\\u7AE0.html"));
+    EXPECT_EQ(ImageStringWidth(font, "\xF0\x9F\x98\x80"), ImageStringWidth(font, "\\U0001F600"));
     EXPECT_EQ(InkOf(size, "\xF0\x9F\x98\x80"), InkOf(size, "\\U0001F600"));
   }
 }

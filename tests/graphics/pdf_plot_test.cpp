@@ -207,7 +207,6 @@ TEST(PDFPlot, QuarterSliceEndsOnItsEllipse) {
 TEST(PDFPlot, PaletteHandlesWorkAsOnARasterPlot) {
   PlotFixture f;
   EXPECT_EQ(f.plot->GetColourRGB(f.red), 0xFF0000);
-  EXPECT_EQ(f.plot->ColourExact(255, 0, 0), f.red);
   EXPECT_EQ(f.plot->ColourResolveRGB(0xFF0000), f.red);
   for (int i = 2; i < 256; ++i) ASSERT_EQ(f.plot->ColourResolve(i, 1, 1), i);
   // A 257th colour has no handle; -1 then reads entry 0.

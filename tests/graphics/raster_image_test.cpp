@@ -28,7 +28,7 @@ TEST(RasterImage, CreationRefusesEmptyAndOversizedImages) {
 
 TEST(RasterImage, ResolveAllocatesThenFallsBackToClosestWithLowestIndexOnTies) {
   ImagePtr image(ImageCreate(4, 4, 0));
-  EXPECT_EQ(ImageColorExact(image.get(), 0, 0, 0), -1);
+  EXPECT_EQ(PaletteColorExact(image.get(), 0, 0, 0), -1);
   EXPECT_EQ(ImageColorClosest(image.get(), 9, 9, 9), 0);
   for (int i = 0; i < 256; ++i) EXPECT_EQ(ImageColorResolve(image.get(), i, 0, 0), i);
   EXPECT_EQ(image->colorsTotal, 256);
@@ -55,26 +55,16 @@ TEST(RasterImage, BuiltinPaletteNeverChanges) {
   EXPECT_EQ(ImageColorToRGB(image.get(), 300), 0xFFFFFF);
 }
 
-TEST(RasterImage, StyledColoursFollowThePattern) {
-  ImagePtr image(ImageCreate(8, 1, 0));
-  const int pattern[] = {1, kColorTransparent, 2};
-  ImageSetStyle(image.get(), pattern, 3);
-  for (int x = 0; x < 6; ++x) ImageSetPixelRaw(image.get(), x, 0, 9);
-  for (int x = 0; x < 6; ++x) ImageSetPixel(image.get(), x, 0, kColorStyled);
-  const int expected[] = {1, 9, 2, 1, 9, 2};
-  for (int x = 0; x < 6; ++x) EXPECT_EQ(ImageGetPixel(image.get(), x, 0), expected[x]) << x;
-  // Styled brushed advances without drawing; brushed and tiled draw nothing.
-  ImageSetPixel(image.get(), 6, 0, kColorStyledBrushed);
-  ImageSetPixel(image.get(), 6, 0, kColorBrushed);
-  ImageSetPixel(image.get(), 6, 0, kColorTiled);
-  EXPECT_EQ(ImageGetPixel(image.get(), 6, 0), 0);
-  ImageSetPixel(image.get(), 7, 0, kColorStyled);
-  EXPECT_EQ(ImageGetPixel(image.get(), 7, 0), 0);  // the transparent entry came next
-  // A pattern of styled entries must not recurse.
-  const int selfStyled[] = {kColorStyled};
-  ImageSetStyle(image.get(), selfStyled, 1);
-  ImageSetPixel(image.get(), 0, 0, kColorStyled);
-  EXPECT_EQ(ImageGetPixel(image.get(), 0, 0), 1);
+TEST(RasterImage, SpecialColoursDrawNothing) {
+  const int special[] = {kColorStyled, kColorBrushed, kColorStyledBrushed, kColorTiled, kColorTransparent};
+  for (int trueColour = 0; trueColour <= 1; ++trueColour) {
+    ImagePtr image(trueColour ? ImageCreateTrueColor(5, 1) : ImageCreate(5, 1, 0));
+    for (int x = 0; x < 5; ++x) {
+      ImageSetPixelRaw(image.get(), x, 0, 9);
+      ImageSetPixel(image.get(), x, 0, special[x]);
+      EXPECT_EQ(ImageGetPixel(image.get(), x, 0), 9) << special[x] << " true colour " << trueColour;
+    }
+  }
 }
 
 TEST(RasterImage, TrueColourSmallValuesReadAsPaletteEntries) {

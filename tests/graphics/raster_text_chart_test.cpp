@@ -112,18 +112,6 @@ TEST(RasterText, ProportionalWidthsAndPen) {
   EXPECT_GT(column10, 0);
 }
 
-TEST(RasterText, FitStringCountsTheGapButNotAfterTheLastGlyph) {
-  BitmapFont* small = GetBitmapFont(0);
-  char out[16];
-  // "AA": widths 5 and 5 fit exactly into 11.
-  EXPECT_EQ(ImageFitString(small, "AAA", 11, out), 12);
-  EXPECT_STREQ(out, "AA");
-  EXPECT_EQ(ImageFitString(small, "AAA", 4, out), 0);
-  EXPECT_STREQ(out, "");
-  EXPECT_EQ(ImageFitString(small, "", 40, out), 0);
-  EXPECT_STREQ(out, "");
-}
-
 TEST(RasterText, UpwardTextTurnsTheCell) {
   BitmapFont* tiny = GetBitmapFont(3);
   ImagePtr image(ImageCreate(20, 20, 0));

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "graphics/raster/raster_image.h"
+#include "support/gif_reader.h"
 #include "support/test_support.h"
 
 namespace {

@@ -47,7 +47,6 @@ TEST(BuiltinEnglish, HoldsEveryTextInItsSlot) {
     }
   }
   EXPECT_EQ(filled, 766);
-  EXPECT_EQ(kBuiltinEnglishTextCount, 766);
 
   struct Slot {
     int n;

@@ -250,45 +250,23 @@ struct FillEdge {
   }
 };
 
-}  // namespace
+// Grows the image's crossing buffer to hold count crossings; false when
+// memory runs out.
+bool ReservePolygonCrossings(RasterImage* image, int count) {
+  if (image->polyAllocated >= count) return true;
+  int wanted = image->polyAllocated ? image->polyAllocated : count;
+  while (wanted < count) wanted *= 2;
+  float* grown = static_cast<float*>(std::realloc(image->polyInts, sizeof(float) * wanted));
+  if (!grown) return false;
+  image->polyInts = grown;
+  image->polyAllocated = wanted;
+  return true;
+}
 
-// Scan-line fill: each row is filled between pairs of edge crossings, and
-// flat edges are drawn as lines. Crossings that repeat the previous edge's
-// at a shared corner are dropped, so corners do not split a row's spans.
-void ImageFilledPolygon(RasterImage* image, const RasterPoint* points, int count, int color) {
-  if (!image || !points || count <= 0) return;
-  if (image->polyAllocated < count) {
-    int wanted = image->polyAllocated ? image->polyAllocated : count;
-    while (wanted < count) wanted *= 2;
-    float* grown = static_cast<float*>(std::realloc(image->polyInts, sizeof(float) * wanted));
-    if (!grown) return;
-    image->polyInts = grown;
-    image->polyAllocated = wanted;
-  }
-  float* ints = image->polyInts;
-  int miny = static_cast<int>(points[0].y);
-  int maxy = miny;
-  for (int i = 1; i < count; ++i) {
-    if (points[i].y < miny) miny = static_cast<int>(points[i].y);
-    if (points[i].y > maxy) maxy = static_cast<int>(points[i].y);
-  }
-  miny = std::max(miny, 0);
-  maxy = std::max(maxy, 0);
-  // Rows below the image cannot change a pixel, except through flat edges,
-  // which are drawn on rows of their own.
-  const int lastRow = std::min(maxy, image->height);
-  if (miny >= lastRow) return;
-
-  // Edge k joins point k - 1 to point k; edge 0 closes the polygon from the
-  // last point. A row meets them in the order 0, 1, ..., count - 1, 0: the
-  // first visit of edge 0 only sets what the next crossing is compared with.
-  FillEdge few[8];
-  std::vector<FillEdge> many;
-  FillEdge* edges = few;
-  if (count > 8) {
-    many.resize(static_cast<size_t>(count));
-    edges = many.data();
-  }
+// Edge k joins point k - 1 to point k; edge 0 closes the polygon from the
+// last point. Flat edges are drawn as lines here and left out of the fill.
+void SetUpFillEdges(RasterImage* image, const RasterPoint* points, int count, int color,
+                    FillEdge* edges) {
   for (int k = 0; k < count; ++k) {
     const RasterPoint& a = points[k == 0 ? count - 1 : k - 1];
     const RasterPoint& b = points[k];
@@ -317,17 +295,111 @@ void ImageFilledPolygon(RasterImage* image, const RasterPoint* points, int count
     e.stepRest = size % e.dy;
     e.row = INT32_MIN;
   }
+}
 
-  const int width = image->width;
-  // Fills row y between the two crossings of a two-crossing row.
-  auto fillPair = [&](int y, int a, int b) {
-    const float fa = static_cast<float>(a), fb = static_cast<float>(b);
-    const int right = static_cast<int>(std::max(fa, fb));
-    if (right < 0 || right > 9998) return;
-    const int left = std::max(static_cast<int>(std::min(fa, fb)), 0);
+// The edges crossing row y, in the order a row meets them (count stands for
+// edge 0's second visit), into visits and *v; returns the first row below
+// y where that set changes.
+int FindFillBand(const FillEdge* edges, int count, int y, int lastRow, int* visits, int* v) {
+  int bandEnd = lastRow;
+  int n = 0;
+  for (int i = 0; i <= count; ++i) {
+    const FillEdge& e = edges[i == count ? 0 : i];
+    if (e.dir == 0 || e.y2 < y) continue;
+    if (e.y1 > y) {
+      bandEnd = std::min(bandEnd, e.y1);
+      continue;
+    }
+    if (e.y2 < bandEnd - 1) bandEnd = e.y2 + 1;
+    visits[n++] = i;
+  }
+  *v = n;
+  return bandEnd;
+}
+
+// Fills row y between the two crossings of a two-crossing row.
+void FillBetween(RasterImage* image, int width, int y, int a, int b, int color) {
+  const float fa = static_cast<float>(a), fb = static_cast<float>(b);
+  const int right = static_cast<int>(std::max(fa, fb));
+  if (right < 0 || right > 9998) return;
+  const int left = std::max(static_cast<int>(std::min(fa, fb)), 0);
+  const int last = std::min(right, width - 1);
+  if (left <= last) FillSpan(image, y, left, last, color);
+}
+
+// Fills row y between pairs of its crossings with the v edges of visits.
+// The first visit of edge 0 only sets what the next crossing is compared
+// with; a crossing that repeats the previous edge's at a shared corner is
+// dropped, so corners do not split the row's spans.
+void FillRowCrossings(RasterImage* image, int width, int y, FillEdge* edges, int count,
+                      const int* visits, int v, float* ints, int color) {
+  int n = 0;
+  bool first = true;
+  int lastX = 0;
+  int lastDir = 0;
+  int closing = 0;  // crossing of edge 0 in this row, worked out once
+  for (int k = 0; k < v; ++k) {
+    const int i = visits[k];
+    FillEdge& e = edges[i == count ? 0 : i];
+    const int x = i == count ? closing : e.CrossingAt(y);
+    if (i == 0) closing = x;
+    if (!first) {
+      if (e.fromFirstRow && e.dir == lastDir) continue;
+      if (x == lastX && e.dir == lastDir) continue;
+    }
+    if (i > 0) ints[n++] = static_cast<float>(x);
+    lastX = x;
+    lastDir = e.dir;
+    first = false;
+  }
+  // A handful of crossings: sorted in place.
+  for (int k = 1; k < n; ++k) {
+    const float f = ints[k];
+    int j = k;
+    for (; j > 0 && ints[j - 1] > f; --j) ints[j] = ints[j - 1];
+    ints[j] = f;
+  }
+  for (int k = 0; k + 1 < n; k += 2) {
+    const int right = static_cast<int>(ints[k + 1]);
+    if (right < 0 || right > 9998) continue;
+    const int left = std::max(static_cast<int>(ints[k]), 0);
     const int last = std::min(right, width - 1);
     if (left <= last) FillSpan(image, y, left, last, color);
-  };
+  }
+}
+
+}  // namespace
+
+// Scan-line fill: each row is filled between pairs of edge crossings, and
+// flat edges are drawn as lines. The rows go in bands over which the same
+// edges cross them.
+void ImageFilledPolygon(RasterImage* image, const RasterPoint* points, int count, int color) {
+  if (!image || !points || count <= 0) return;
+  if (!ReservePolygonCrossings(image, count)) return;
+  float* ints = image->polyInts;
+  int miny = static_cast<int>(points[0].y);
+  int maxy = miny;
+  for (int i = 1; i < count; ++i) {
+    if (points[i].y < miny) miny = static_cast<int>(points[i].y);
+    if (points[i].y > maxy) maxy = static_cast<int>(points[i].y);
+  }
+  miny = std::max(miny, 0);
+  maxy = std::max(maxy, 0);
+  // Rows below the image cannot change a pixel, except through flat edges,
+  // which are drawn on rows of their own.
+  const int lastRow = std::min(maxy, image->height);
+  if (miny >= lastRow) return;
+
+  FillEdge few[8];
+  std::vector<FillEdge> many;
+  FillEdge* edges = few;
+  if (count > 8) {
+    many.resize(static_cast<size_t>(count));
+    edges = many.data();
+  }
+  SetUpFillEdges(image, points, count, color, edges);
+
+  const int width = image->width;
   int fewVisits[9];
   std::vector<int> manyVisits;
   int* visits = fewVisits;
@@ -335,20 +407,9 @@ void ImageFilledPolygon(RasterImage* image, const RasterPoint* points, int count
     manyVisits.resize(static_cast<size_t>(count) + 1);
     visits = manyVisits.data();
   }
-  // The rows go in bands over which the same edges cross them.
   for (int y = miny; y < lastRow;) {
-    int bandEnd = lastRow;
-    int v = 0;  // edges crossing the band, in the order a row meets them
-    for (int i = 0; i <= count; ++i) {
-      const FillEdge& e = edges[i == count ? 0 : i];
-      if (e.dir == 0 || e.y2 < y) continue;
-      if (e.y1 > y) {
-        bandEnd = std::min(bandEnd, e.y1);
-        continue;
-      }
-      if (e.y2 < bandEnd - 1) bandEnd = e.y2 + 1;
-      visits[v++] = i;
-    }
+    int v = 0;
+    const int bandEnd = FindFillBand(edges, count, y, lastRow, visits, &v);
     // Two edges running opposite ways (the sides of most shapes) never have
     // a crossing dropped: each row is the one span between them.
     FillEdge* a = nullptr;
@@ -361,43 +422,13 @@ void ImageFilledPolygon(RasterImage* image, const RasterPoint* points, int count
       b = &edges[visits[1]];
     }
     if (a && a->dir != b->dir) {
-      for (; y < bandEnd; ++y) fillPair(y, a->CrossingAt(y), b->CrossingAt(y));
+      for (; y < bandEnd; ++y) {
+        FillBetween(image, width, y, a->CrossingAt(y), b->CrossingAt(y), color);
+      }
       continue;
     }
     for (; y < bandEnd; ++y) {
-      int n = 0;
-      bool first = true;
-      int lastX = 0;
-      int lastDir = 0;
-      int closing = 0;  // crossing of edge 0 in this row, worked out once
-      for (int k = 0; k < v; ++k) {
-        const int i = visits[k];
-        FillEdge& e = edges[i == count ? 0 : i];
-        const int x = i == count ? closing : e.CrossingAt(y);
-        if (i == 0) closing = x;
-        if (!first) {
-          if (e.fromFirstRow && e.dir == lastDir) continue;
-          if (x == lastX && e.dir == lastDir) continue;
-        }
-        if (i > 0) ints[n++] = static_cast<float>(x);
-        lastX = x;
-        lastDir = e.dir;
-        first = false;
-      }
-      // A handful of crossings: sorted in place.
-      for (int k = 1; k < n; ++k) {
-        const float f = ints[k];
-        int j = k;
-        for (; j > 0 && ints[j - 1] > f; --j) ints[j] = ints[j - 1];
-        ints[j] = f;
-      }
-      for (int k = 0; k + 1 < n; k += 2) {
-        const int right = static_cast<int>(ints[k + 1]);
-        if (right < 0 || right > 9998) continue;
-        const int left = std::max(static_cast<int>(ints[k]), 0);
-        const int last = std::min(right, width - 1);
-        if (left <= last) FillSpan(image, y, left, last, color);
-      }
+      FillRowCrossings(image, width, y, edges, count, visits, v, ints, color);
     }
   }
 }

@@ -229,12 +229,3 @@ const FallbackGlyph* GetFallbackGlyph(uint32_t cp, bool half) {
   }
   return it->second.get();
 }
-
-void SetFallbackFontFile(const std::string& path) {
-  Face& face = TheFace();
-  std::lock_guard<std::mutex> lock(face.mutex);
-  face.path = path;
-  face.read = false;
-  face.data.clear();
-  face.glyphs.clear();
-}

@@ -20,12 +20,8 @@ struct FallbackGlyph {
 
 // The glyph of a code point, halved in both directions when `half`; nullptr
 // when the face is missing or has no glyph for it. Glyphs live as long as
-// the process (or until the face is set again).
+// the process.
 const FallbackGlyph* GetFallbackGlyph(uint32_t codePoint, bool half);
-
-// Reads the face from another file from now on (tests; an empty path means
-// no face at all). Not for outside input.
-void SetFallbackFontFile(const std::string& path);
 
 // Parses a PCF font (uncompressed bytes) and returns the glyph of one code
 // point; false when the data is no PCF font or holds no such glyph.

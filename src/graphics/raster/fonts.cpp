@@ -182,12 +182,6 @@ int ShapeAdvance(const BitmapFont* font, const Shape& s) {
   return w;
 }
 
-// Inked width of the shape, without the blank column that follows it.
-int ShapeInk(const BitmapFont* font, const Shape& s) {
-  if (s.code >= 0) return InFont(font, s.code) ? font->glyphs[s.code].width : 0;
-  return ShapeAdvance(font, s) - 1;
-}
-
 // Draws the shape with its left edge at x; `up` turns it a quarter to the
 // left (the text then runs upwards from y).
 void DrawShape(RasterImage* image, BitmapFont* font, int x, int y, const Shape& s, int color,
@@ -257,25 +251,6 @@ int ImageStringWidth(BitmapFont* font, const char* text) {
   int width = 0;
   for (const char* p = text; *p;) width += ShapeAdvance(font, ShapeOf(font, NextCodePoint(p)));
   return width;
-}
-
-int ImageFitString(BitmapFont* font, const char* text, int maxWidth, char* out) {
-  if (!out) return 0;
-  out[0] = '\0';
-  if (!font || !text) return 0;
-  EnsureWidths(font);
-  int acc = 0;
-  size_t n = 0;
-  for (const char* p = text; *p;) {
-    const char* start = p;
-    const Shape s = ShapeOf(font, NextCodePoint(p));
-    const int next = acc + ShapeInk(font, s);
-    if (next > maxWidth) break;
-    while (start < p) out[n++] = *start++;  // a whole character, never part of one
-    acc = acc + ShapeAdvance(font, s);
-  }
-  out[n] = '\0';
-  return acc;
 }
 
 void ImageCharUp(RasterImage* image, BitmapFont* font, int x, int y, int code, int color) {

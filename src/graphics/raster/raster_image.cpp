@@ -103,7 +103,6 @@ void ImageDestroy(RasterImage* image) {
     std::free(image->trueRows);
   }
   std::free(image->polyInts);
-  std::free(image->style);
   delete image;
 }
 
@@ -160,10 +159,6 @@ int PaletteColorResolve(RasterPalette* palette, int r, int g, int b) {
   return index;
 }
 
-int ImageColorExact(const RasterImage* image, int r, int g, int b) {
-  return PaletteColorExact(image, r, g, b);
-}
-
 int ImageColorClosest(const RasterImage* image, int r, int g, int b) {
   return PaletteColorClosest(image, r, g, b);
 }
@@ -205,25 +200,8 @@ int ScaleColorPercent(double percent, int rgb) {
   return result;
 }
 
-void ImageColorTransparent(RasterImage* image, int index) {
-  if (image) image->transparent = index;
-}
-
 void ImageInterlace(RasterImage* image, int flag) {
   if (image) image->interlace = flag;
-}
-
-void ImageSetStyle(RasterImage* image, const int* values, int count) {
-  if (!image) return;
-  std::free(image->style);
-  image->style = nullptr;
-  image->styleLength = 0;
-  image->stylePos = 0;
-  if (!values || count <= 0) return;
-  image->style = static_cast<int*>(std::malloc(sizeof(int) * count));
-  if (!image->style) return;
-  std::memcpy(image->style, values, sizeof(int) * count);
-  image->styleLength = count;
 }
 
 bool ImageBoundsSafe(const RasterImage* image, int x, int y) {
@@ -243,18 +221,7 @@ void ImageSetPixel(RasterImage* image, int x, int y, int color) {
   if (!image) return;
   switch (color) {
     case kColorStyled:
-    case kColorStyledBrushed: {
-      if (!image->style || image->styleLength <= 0) return;
-      if (image->stylePos < 0 || image->stylePos >= image->styleLength) image->stylePos = 0;
-      const int value = image->style[image->stylePos];
-      image->stylePos = (image->stylePos + 1) % image->styleLength;
-      // A style entry that is itself styled would recurse without end.
-      if (color == kColorStyled && value != kColorTransparent && value != kColorStyled &&
-          value != kColorStyledBrushed) {
-        ImageSetPixel(image, x, y, value);
-      }
-      return;
-    }
+    case kColorStyledBrushed:
     case kColorBrushed:
     case kColorTiled:
     case kColorTransparent:

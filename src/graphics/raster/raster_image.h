@@ -14,7 +14,8 @@
 constexpr int kRasterMaxSide = 32767;
 constexpr long kRasterMaxPixels = 1L << 26;
 
-// Special colour values accepted wherever drawing goes through ImageSetPixel.
+// Special colour values accepted wherever drawing goes through ImageSetPixel;
+// they draw nothing, as no graph sets a pattern, brush or tile.
 constexpr int kColorStyled = -2;
 constexpr int kColorBrushed = -3;
 constexpr int kColorStyledBrushed = -4;
@@ -39,9 +40,6 @@ struct RasterImage : RasterPalette {
   int transparent = -1;  // GIF transparent index, -1 none
   float* polyInts = nullptr;  // scan-line crossings of the polygon filler
   int polyAllocated = 0;
-  int* style = nullptr;  // pattern of the styled colours -2 and -4
-  int styleLength = 0;
-  int stylePos = 0;
   int interlace = 0;  // GIF four passes, PNG Adam7
   int runLengthGif = 0;  // GIF data through the run-length encoder
   int trueColor = 0;
@@ -64,7 +62,6 @@ int PaletteColorExact(const RasterPalette* palette, int r, int g, int b);
 int PaletteColorClosest(const RasterPalette* palette, int r, int g, int b);
 int PaletteColorResolve(RasterPalette* palette, int r, int g, int b);
 
-int ImageColorExact(const RasterImage* image, int r, int g, int b);
 int ImageColorClosest(const RasterImage* image, int r, int g, int b);
 int ImageColorResolve(RasterImage* image, int r, int g, int b);
 int ImageColorResolveRGB(RasterImage* image, int rgb);
@@ -72,9 +69,7 @@ void ImageColorSet(RasterImage* image, int index, int r, int g, int b);
 void ImageColorSetRGB(RasterImage* image, int index, int rgb);
 int ImageColorToRGB(const RasterImage* image, int index);
 int ScaleColorPercent(double percent, int rgb);
-void ImageColorTransparent(RasterImage* image, int index);
 void ImageInterlace(RasterImage* image, int flag);
-void ImageSetStyle(RasterImage* image, const int* values, int count);
 
 bool ImageBoundsSafe(const RasterImage* image, int x, int y);
 void ImageSetPixelRaw(RasterImage* image, int x, int y, int value);
@@ -135,8 +130,6 @@ void ComputeGlyphWidths(BitmapFont* font);
 void ImageChar(RasterImage* image, BitmapFont* font, int x, int y, int code, int color);
 int ImageString(RasterImage* image, BitmapFont* font, int x, int y, const char* text, int color);
 int ImageStringWidth(BitmapFont* font, const char* text);
-// out receives the longest fitting prefix and must hold strlen(text) + 1 bytes.
-int ImageFitString(BitmapFont* font, const char* text, int maxWidth, char* out);
 void ImageCharUp(RasterImage* image, BitmapFont* font, int x, int y, int code, int color);
 void ImageStringUp(RasterImage* image, BitmapFont* font, int x, int y, const char* text,
                    int color);
@@ -170,7 +163,3 @@ void ImageCopyResampled(RasterImage* dst, const RasterImage* src, int dstX, int 
                         int dstH, int srcW, int srcH);
 // w or h 0: a third of the source size.
 RasterImage* ImageCreateThumbnail(const RasterImage* src, int w, int h);
-
-// The first image of a GIF87a/GIF89a held in memory; null when the data is
-// malformed, truncated or too large.
-RasterImage* ImageCreateFromGifData(const unsigned char* data, size_t length);

@@ -1,6 +1,7 @@
-// GIF decoding from a memory buffer. Every length, code and table index read
-// from the data is checked; malformed data ends in null, never in a read or
-// write outside a buffer.
+// GIF decoding from a memory buffer, for the tests that check the graphs the
+// program wrote. Every length, code and table index read from the data is
+// checked; malformed data ends in null, never in a read or write outside a
+// buffer.
 #pragma once
 
 #include <cstddef>
@@ -49,3 +50,7 @@ int GifLzwReadByte(GifDecoder* decoder, GifMemSource* source, int init, int mini
 // entry); 1 when the data was decoded (possibly short), 0 on a failed start.
 int GifReadImage(RasterImage* image, GifMemSource* source, const unsigned char* colourMap,
                  int interlaced);
+
+// The first image of a GIF87a/GIF89a held in memory; null when the data is
+// malformed, truncated or too large.
+RasterImage* ImageCreateFromGifData(const unsigned char* data, size_t length);

@@ -1,4 +1,4 @@
-#include "graphics/raster/gif_reader.h"
+#include "support/gif_reader.h"
 
 #include <cstring>
 #include <memory>
@@ -250,7 +250,7 @@ RasterImage* ImageCreateFromGifData(const unsigned char* data, size_t length) {
       map = localMap;
     }
     if (!GifReadImage(image, &source, map, image->interlace)) break;
-    if (transparent >= 0) ImageColorTransparent(image, transparent);
+    if (transparent >= 0) image->transparent = transparent;
   }
   ImageDestroy(image);
   return nullptr;
