@@ -114,9 +114,116 @@ void ReportDamagedLog(const char* name, const char* damage, int64_t lines) {
   ++gRunCounters.logs_damaged;
 }
 
+namespace {
+
+// The run's first call: a statistics database is loaded whole first, the
+// one of the settings or else a database given as the first input. False
+// when the reading is done.
+bool LoadFirstDatabase(DomainStats*& domain, const char* const* names, int count, const char* database_path) {
+  gzFile database = nullptr;
+  if (database_path && database_path[0]) {
+    PrintCatalogMessage(736);
+    char file[1040];
+    MakeDatabaseFileName(database_path, file, sizeof file);
+    database = OpenDatabaseFile(file);
+    if (!database) DebugPrintf("database not opened : %s", database_path);
+    // A missing database starts afresh; one that is there but unreadable
+    // stops the run rather than be saved over.
+    if (!database && DatabaseFileExists(file)) {
+      RefuseDatabase(file, "not a statistics database, or unreadable");
+      ReadingDone = 1;
+      return false;
+    }
+    if (database) NoteDatabaseName(file);
+  } else if ((database = OpenDatabaseFile(names[0])) != nullptr) {
+    NoteDatabaseName(names[0]);
+    ++LogIndex;
+  }
+  if (database) domain = LoadDatabaseDomains(database);
+  if (LogIndex >= count) {
+    ReadingDone = 1;
+    return false;
+  }
+  return true;
+}
+
+// Opens the log at LogIndex and learns its format. False when it cannot be
+// opened: skipped with its message, the run goes on with the next log.
+bool OpenNextLog(RunContext& ctx, const char* name, LogEntry* entry) {
+  CurrentLogSize = 0;
+  LogSource* source = OpenLogSource(name, &CurrentLogSize);
+  if (!source) {
+    ++gRunCounters.logs_failed;
+    ++LogIndex;
+    return false;
+  }
+  LogSourceTable[LogIndex] = source;
+  ++gRunCounters.logs_opened;
+  LogStartLines = gRunCounters.lines_read;
+  LogStartUnrecognised = gRunCounters.unrecognised_lines;
+  LogStartOutOfRange = gRunCounters.times_out_of_range;
+  ctx.hitTime = ParseSixDigitDate(PathFileName(name));
+  LogFormatCode = kFormatUnknown;
+  DetectLogFormat(ctx.fields, source, entry, name);
+  return true;
+}
+
+// The domain the log just opened counts in. False (the run stopped) when
+// one cannot be made.
+bool DomainOfNextLog(DomainStats*& domain, const char* name) {
+  if (gSettings.multidomains > 0 && LogFormatCode != kFormatCompactDatabase) {
+    // One domain per log, up to the setting; later logs share the last one.
+    if (RealTimePass == 0) {
+      if (!domain || HighestDomainIndex < gSettings.multidomains) {
+        if (domain) ++HighestDomainIndex;
+        char domainName[kDomainNameSize];
+        GetLogDomainName(name, domainName, sizeof domainName, 1);
+        DomainStats* made = CreateDomain(HighestDomainIndex, domainName, ServerKind, 0);
+        if (!made) {
+          SetProcessStatus(kStatusCantInitDomain);
+          return false;
+        }
+        if (domain) domain->next = made;
+        domain = made;
+      }
+    } else if (domain && LogIndex > 0 && HighestDomainIndex + 1 < DomainTable.size() &&
+               DomainTable[HighestDomainIndex + 1]) {
+      // Later real-time passes walk the domains the first pass made.
+      domain = DomainTable[++HighestDomainIndex];
+      domain->startTime = NowFloatSeconds();
+    }
+  } else if (!domain) {
+    domain = CreateLogDomain(name);
+    if (!domain) {
+      SetProcessStatus(kStatusCantInitDomain);
+      return false;
+    }
+  }
+  return true;
+}
+
+// The log's name as the entries and the progress line show it.
+void NameCurrentLog(LogEntry* entry, const char* name, int count) {
+  // A log name is only ever shown with its password masked.
+  char masked[sizeof CurrentLogFileName];
+  snprintf(masked, sizeof masked, "%s", name);
+  MaskUrlPassword(masked);
+  snprintf(CurrentLogFileName, sizeof CurrentLogFileName, "%s", PathFileName(masked));
+  entry->file = CurrentLogFileName;
+
+  // The progress text is cut to its buffer; a long name loses its end.
+  if (count > 1)
+    snprintf(ProgressText, kProgressTextSize, " File %i of %i (%.400s)", LogIndex + 1, count,
+             CurrentLogFileName);
+  else
+    snprintf(ProgressText, kProgressTextSize, " (%.400s)", CurrentLogFileName);
+}
+
+}  // namespace
+
 DomainStats* ReadNextLogLine(RunContext& ctx, DomainStats* domain, const char* const* names, int count,
                              LogEntry* entry, int* result, const char* database_path) {
-  *result = -1;
+  *result = kLineSkipped;
   LogSource* current =
       (LogIndex < count && LogIndex < kMaxLogSources) ? LogSourceTable[LogIndex] : nullptr;
   if (domain && current && LogFormatCode != kFormatCompactDatabase) {
@@ -141,35 +248,7 @@ DomainStats* ReadNextLogLine(RunContext& ctx, DomainStats* domain, const char* c
     ReadingDone = 1;
     return domain;
   }
-
-  if (!domain && LogIndex == 0) {
-    // The run's first call: a statistics database is loaded whole first,
-    // the one of the settings or else a database given as the first input.
-    gzFile database = nullptr;
-    if (database_path && database_path[0]) {
-      PrintCatalogMessage(736);
-      char file[1040];
-      MakeDatabaseFileName(database_path, file, sizeof file);
-      database = OpenDatabaseFile(file);
-      if (!database) DebugPrintf("database not opened : %s", database_path);
-      // A missing database starts afresh; one that is there but unreadable
-      // stops the run rather than be saved over.
-      if (!database && DatabaseFileExists(file)) {
-        RefuseDatabase(file, "not a statistics database, or unreadable");
-        ReadingDone = 1;
-        return domain;
-      }
-      if (database) NoteDatabaseName(file);
-    } else if ((database = OpenDatabaseFile(names[0])) != nullptr) {
-      NoteDatabaseName(names[0]);
-      ++LogIndex;
-    }
-    if (database) domain = LoadDatabaseDomains(database);
-    if (LogIndex >= count) {
-      ReadingDone = 1;
-      return domain;
-    }
-  }
+  if (!domain && LogIndex == 0 && !LoadFirstDatabase(domain, names, count, database_path)) return domain;
 
   const char* name = names[LogIndex];
   if (!LogSourceTable[LogIndex] && IsDatabaseFile(name)) {
@@ -178,69 +257,11 @@ DomainStats* ReadNextLogLine(RunContext& ctx, DomainStats* domain, const char* c
     if (LogIndex >= count) ReadingDone = 1;
     return domain;
   }
-  if (!LogSourceTable[LogIndex]) {
-    CurrentLogSize = 0;
-    LogSource* source = OpenLogSource(name, &CurrentLogSize);
-    if (!source) {
-      // Skipped with its message; the run goes on with the next log.
-      ++gRunCounters.logs_failed;
-      ++LogIndex;
-      return domain;
-    }
-    LogSourceTable[LogIndex] = source;
-    ++gRunCounters.logs_opened;
-    LogStartLines = gRunCounters.lines_read;
-    LogStartUnrecognised = gRunCounters.unrecognised_lines;
-    LogStartOutOfRange = gRunCounters.times_out_of_range;
-    ctx.hitTime = ParseSixDigitDate(PathFileName(name));
-    LogFormatCode = kFormatUnknown;
-    DetectLogFormat(ctx.fields, source, entry, name);
-  }
-
-  if (gSettings.multidomains > 0 && LogFormatCode != kFormatCompactDatabase) {
-    // One domain per log, up to the setting; later logs share the last one.
-    if (RealTimePass == 0) {
-      if (!domain || HighestDomainIndex < gSettings.multidomains) {
-        if (domain) ++HighestDomainIndex;
-        char domainName[kDomainNameSize];
-        GetLogDomainName(name, domainName, sizeof domainName, 1);
-        DomainStats* made = CreateDomain(HighestDomainIndex, domainName, ServerKind, 0);
-        if (!made) {
-          SetProcessStatus(kStatusCantInitDomain);
-          return nullptr;
-        }
-        if (domain) domain->next = made;
-        domain = made;
-      }
-    } else if (domain && LogIndex > 0 && HighestDomainIndex + 1 < DomainTable.size() &&
-               DomainTable[HighestDomainIndex + 1]) {
-      // Later real-time passes walk the domains the first pass made.
-      domain = DomainTable[++HighestDomainIndex];
-      domain->startTime = NowFloatSeconds();
-    }
-  } else if (!domain) {
-    domain = CreateLogDomain(name);
-    if (!domain) {
-      SetProcessStatus(kStatusCantInitDomain);
-      return nullptr;
-    }
-  }
+  if (!LogSourceTable[LogIndex] && !OpenNextLog(ctx, name, entry)) return domain;
+  if (!DomainOfNextLog(domain, name)) return nullptr;
 
   ClearLogEntry(entry);
-  // A log name is only ever shown with its password masked.
-  char masked[sizeof CurrentLogFileName];
-  snprintf(masked, sizeof masked, "%s", name);
-  MaskUrlPassword(masked);
-  snprintf(CurrentLogFileName, sizeof CurrentLogFileName, "%s", PathFileName(masked));
-  entry->file = CurrentLogFileName;
-
-  // The progress text is cut to its buffer; a long name loses its end.
-  if (count > 1)
-    snprintf(ProgressText, kProgressTextSize, " File %i of %i (%.400s)", LogIndex + 1, count,
-             CurrentLogFileName);
-  else
-    snprintf(ProgressText, kProgressTextSize, " (%.400s)", CurrentLogFileName);
-
+  NameCurrentLog(entry, name, count);
   if (LogFormatCode == kFormatCompactDatabase) ++LogIndex;  // a compact database is not read here
   return domain;
 }

@@ -231,7 +231,7 @@ void htmlFile::WriteReportPage(DomainStats* domain, FILE* file, const char* path
     return;
   }
   WriteReportPageBody(domain, file, path, logCount);
-  WriteContentsList(domain, file, domain ? domain->days : 0, 620, 1);
+  WriteContentsList(domain, file, domain ? domain->days : 0, 620, kLinksBoxed);
   WriteFooter(domain, file);
   if (file && file != kLiveReportHandle) fflush(file);
   if (gSettings.html_quickindex) SpliceQuickLinks(domain, path, extension);

@@ -132,7 +132,7 @@ const char* CompressOne(const char* name, int kind, char* block) {
   int64_t read_total = 0;
   const char* failed = nullptr;
   int error = 0;
-  while (GetProcessStatus() == 0) {
+  while (GetProcessStatus() == kStatusOk) {
     int permille = total > 0 ? static_cast<int>(read_total * 1000 / total) : 0;
     ShowProgress(permille, 0, nullptr, 0);
     PrintCatalogMessage(624, permille / 10, static_cast<int>(read_total / 1024));
@@ -180,7 +180,7 @@ const char* CompressOne(const char* name, int kind, char* block) {
     }
   }
   CloseLogSource(source, name);
-  if (GetProcessStatus() != 0) {
+  if (GetProcessStatus() != kStatusOk) {
     ShowStatus("Stopped");
     remove(temp);
     return "stopped";
