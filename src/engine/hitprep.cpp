@@ -405,47 +405,47 @@ inline bool TakeHitTime(RunContext& ctx, DomainStats* d, LogEntry* e, std::tm& w
     }
     return false;
   };
-  if (!e->date || !e->date[0]) {
-    if (ctx.hitTime < 0) return rejectTime(false);
-    SecondsToTm(ctx.hitTime, &when, 1);
-    FormatDate(ctx.hitTime, e->date_buffer, sizeof e->date_buffer, kDateOrderMDY, '/', 1, 1);
-    e->date = e->date_buffer;
+  if (e->date && e->date[0]) {
+    // A day the calendar does not have is a bad line: it never borrows the
+    // previous line's time nor rolls into another day. (Impossible clocks
+    // are refused when the line is parsed.)
+    const LogDayMemo& day = LogDayOf(ctx.day, e->date);
+    // A year outside 1970-9999 is read as a date too, just not kept.
+    if (!day.valid) return rejectTime(day.day.tm_mday == 0);
+    when = day.day;
+    if (e->time) ParseClockText(e->time, &when);
+    // What TmToSeconds gives: the clock fields added to the day's start.
+    int64_t seconds = day.start + 3600LL * when.tm_hour + 60LL * when.tm_min + when.tm_sec;
+    seconds += s.time_adjust;
+    if (seconds < 0 || seconds > kLastHitTime) return rejectTime(false);
+    ctx.hitTime = static_cast<int32_t>(seconds);
+    if (s.time_adjust != 0) {
+      SecondsToTm(ctx.hitTime, &when, 1);
+      FormatDateMDY(&when, e->date_buffer, sizeof e->date_buffer, 1);
+      e->date = e->date_buffer;
+    }
     e->hit_time = ctx.hitTime;
+    int32_t& first = tally ? tally->logFirstTime : gRunCounters.log_first_time;
+    int32_t& last = tally ? tally->logLastTime : gRunCounters.log_last_time;
+    if (ctx.hitTime < first) first = ctx.hitTime;
+    if (ctx.hitTime > last) last = ctx.hitTime;
+    if (tally) {
+      tally->timed = true;
+      tally->lastTime = ctx.hitTime;
+    }
+    // The database already holds these days.
+    if (gRunCounters.db_range_active && gRunCounters.db_last_day > 0 &&
+        ctx.hitTime >= gRunCounters.db_first_day && ctx.hitTime <= gRunCounters.db_last_day) {
+      ++(tally ? tally->dbRangeSkips : gRunCounters.db_range_skips);
+      return false;
+    }
     return true;
   }
-  // A day the calendar does not have is a bad line: it never borrows the
-  // previous line's time nor rolls into another day. (Impossible clocks
-  // are refused when the line is parsed.)
-  const LogDayMemo& day = LogDayOf(ctx.day, e->date);
-  // A year outside 1970-9999 is read as a date too, just not kept.
-  if (!day.valid) return rejectTime(day.day.tm_mday == 0);
-  when = day.day;
-  if (e->time) ParseClockText(e->time, &when);
-  // What TmToSeconds gives: the clock fields added to the day's start.
-  int64_t seconds = day.start + 3600LL * when.tm_hour + 60LL * when.tm_min + when.tm_sec;
-  seconds += s.time_adjust;
-  if (seconds < 0 || seconds > kLastHitTime) return rejectTime(false);
-  ctx.hitTime = static_cast<int32_t>(seconds);
-  if (s.time_adjust != 0) {
-    SecondsToTm(ctx.hitTime, &when, 1);
-    FormatDateMDY(&when, e->date_buffer, sizeof e->date_buffer, 1);
-    e->date = e->date_buffer;
-  }
+  if (ctx.hitTime < 0) return rejectTime(false);
+  SecondsToTm(ctx.hitTime, &when, 1);
+  FormatDate(ctx.hitTime, e->date_buffer, sizeof e->date_buffer, kDateOrderMDY, '/', 1, 1);
+  e->date = e->date_buffer;
   e->hit_time = ctx.hitTime;
-  int32_t& first = tally ? tally->logFirstTime : gRunCounters.log_first_time;
-  int32_t& last = tally ? tally->logLastTime : gRunCounters.log_last_time;
-  if (ctx.hitTime < first) first = ctx.hitTime;
-  if (ctx.hitTime > last) last = ctx.hitTime;
-  if (tally) {
-    tally->timed = true;
-    tally->lastTime = ctx.hitTime;
-  }
-  // The database already holds these days.
-  if (gRunCounters.db_range_active && gRunCounters.db_last_day > 0 &&
-      ctx.hitTime >= gRunCounters.db_first_day && ctx.hitTime <= gRunCounters.db_last_day) {
-    ++(tally ? tally->dbRangeSkips : gRunCounters.db_range_skips);
-    return false;
-  }
   return true;
 }
 

@@ -219,31 +219,24 @@ void NameCurrentLog(LogEntry* entry, const char* name, int count) {
     snprintf(ProgressText, kProgressTextSize, " (%.400s)", CurrentLogFileName);
 }
 
-}  // namespace
-
-DomainStats* ReadNextLogLine(RunContext& ctx, DomainStats* domain, const char* const* names, int count,
-                             LogEntry* entry, int* result, const char* database_path) {
-  *result = kLineSkipped;
-  LogSource* current =
-      (LogIndex < count && LogIndex < kMaxLogSources) ? LogSourceTable[LogIndex] : nullptr;
-  if (domain && current && LogFormatCode != kFormatCompactDatabase) {
-    if (!CurrentLogRead && ReadLogLine(MainLogReader.line, current, names[LogIndex])) {
-      ++gRunCounters.lines_read;
-      *result = ParseLogLine(ctx.fields, MainLogReader.line, entry);
-      return domain;
-    }
-    CurrentLogRead = false;
-    // The current log ended. A real-time run keeps it open at its end so
-    // that the next pass reads what is appended to it.
-    CheckFinishedLog(current, names[LogIndex]);
-    if (gSettings.realtimeinterval <= 0) {
-      CloseLogSource(current, names[LogIndex]);
-      LogSourceTable[LogIndex] = nullptr;
-    }
-    ++LogIndex;
-    FinishDomainLog(domain, GetLogReadPosition());
+// The log at LogIndex ended: closed (a real-time run keeps it open at its
+// end so that the next pass reads what is appended to it) and told; the
+// next one is up.
+void EndCurrentLog(LogSource* current, DomainStats* domain, const char* const* names) {
+  CurrentLogRead = false;
+  CheckFinishedLog(current, names[LogIndex]);
+  if (gSettings.realtimeinterval <= 0) {
+    CloseLogSource(current, names[LogIndex]);
+    LogSourceTable[LogIndex] = nullptr;
   }
+  ++LogIndex;
+  FinishDomainLog(domain, GetLogReadPosition());
+}
 
+// Between logs: the database on the first call, the next log opened, its
+// domain and its name. Apart from the line's path, which it would slow.
+[[gnu::noinline]] DomainStats* StartNextLog(RunContext& ctx, DomainStats* domain, const char* const* names,
+                                            int count, LogEntry* entry, const char* database_path) {
   if (LogIndex >= count || LogIndex >= kMaxLogSources) {
     ReadingDone = 1;
     return domain;
@@ -264,6 +257,24 @@ DomainStats* ReadNextLogLine(RunContext& ctx, DomainStats* domain, const char* c
   NameCurrentLog(entry, name, count);
   if (LogFormatCode == kFormatCompactDatabase) ++LogIndex;  // a compact database is not read here
   return domain;
+}
+
+}  // namespace
+
+DomainStats* ReadNextLogLine(RunContext& ctx, DomainStats* domain, const char* const* names, int count,
+                             LogEntry* entry, int* result, const char* database_path) {
+  *result = kLineSkipped;
+  LogSource* current =
+      (LogIndex < count && LogIndex < kMaxLogSources) ? LogSourceTable[LogIndex] : nullptr;
+  if (domain && current && LogFormatCode != kFormatCompactDatabase) {
+    if (!CurrentLogRead && ReadLogLine(MainLogReader.line, current, names[LogIndex])) {
+      ++gRunCounters.lines_read;
+      *result = ParseLogLine(ctx.fields, MainLogReader.line, entry);
+      return domain;
+    }
+    EndCurrentLog(current, domain, names);
+  }
+  return StartNextLog(ctx, domain, names, count, entry, database_path);
 }
 
 int ReadLogInBlocks(RunContext& ctx, DomainStats* domain, const char* const* names, int count, LogEntry* entry,
