@@ -220,7 +220,7 @@ void CloseClusterFile(int index) {
   r->filled = 0;
   r->offset = 0;
   r->delivered = 0;
-  r->status = -1;
+  r->status = kLineSkipped;
   r->lines = 0;
   r->name = nullptr;
   r->size = 0;

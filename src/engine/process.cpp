@@ -324,7 +324,7 @@ namespace {
 void ResetRunState(const char* const* names, int count, const char* database_path) {
   for (LogSource*& slot : LogSourceTable) slot = nullptr;
   StartHitPreparation();
-  SetProcessStatus(0);
+  SetProcessStatus(kStatusOk);
   LogFormatCode = kFormatUnknown;
   ServerKind = kServerWeb;
   LogIndex = 0;

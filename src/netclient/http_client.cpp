@@ -107,7 +107,7 @@ int ReadResponseHeader(NetStream* stream) {
       errno = EPROTO;  // the connection ended inside the header
       return 0;
     }
-    stream->status = 200;
+    stream->status = kHttpOk;
     rest = head;
   } else {
     const char* line = head.c_str();

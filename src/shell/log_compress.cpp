@@ -227,7 +227,7 @@ int CompressLogFiles(const char* const* names, int count, int kind, int delete_s
     ExpandPathTokens(raw, name, sizeof name);
     if (kind == kCompressGzip && strstr(name, ".gz")) continue;
     if (IsUrl(name)) continue;
-    SetProcessStatus(0);
+    SetProcessStatus(kStatusOk);
     std::unique_ptr<char[]> block(new (std::nothrow) char[kBlockSize]);
     const char* failed = block ? CompressOne(name, kind, block.get()) : strerror(ENOMEM);
     if (failed) {
