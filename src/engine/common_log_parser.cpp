@@ -157,7 +157,7 @@ void SplitProxyUrl(LogEntry* entry) {
 
 // [day/month/year:hh:mm:ss zone]: the date and the clock text. False when
 // the field is no such date.
-inline bool TakeCommonDate(char* date, LogEntry* entry) {
+[[gnu::always_inline]] inline bool TakeCommonDate(char* date, LogEntry* entry) {
   if (!date) return false;
   char* colon = std::strchr(date, ':');
   if (!colon || !colon[1] || !colon[2] || colon[3] != ':') return false;
@@ -169,7 +169,7 @@ inline bool TakeCommonDate(char* date, LogEntry* entry) {
 }
 
 // The request field: method, URL and protocol.
-inline void TakeCommonRequest(char* request, LogEntry* entry) {
+[[gnu::always_inline]] inline void TakeCommonRequest(char* request, LogEntry* entry) {
   entry->method = request;
   entry->url = nullptr;
   entry->protocol = nullptr;
