@@ -204,7 +204,7 @@ std::atomic<int> ServingMode{0};
 void ClearStatusLineNow() {
   int left = LastStatusLength;
   const int mode = StatusTerminalMode.load();
-  if (left <= 0 || !(mode >= 0 ? mode != 0 : ::isatty(STDOUT_FILENO) == 1)) return;
+  if (left <= 0 || !(mode != kTerminalAskSystem ? mode != kTerminalNo : ::isatty(STDOUT_FILENO) == 1)) return;
   static const char kBlanks[] = "                                                                ";
   while (left > 0) {
     const int n = left < static_cast<int>(sizeof kBlanks - 1) ? left : static_cast<int>(sizeof kBlanks - 1);

@@ -1,7 +1,7 @@
 #include "common/state.h"
 
 std::atomic<int> OutputLevel{2};
-std::atomic<int> StatusTerminalMode{-1};
+std::atomic<int> StatusTerminalMode{kTerminalAskSystem};
 std::atomic<int> DebugLevel{0};
 std::atomic<int> ArgEchoFlag{0};
 std::atomic<int> ConsoleEchoFlag{0};

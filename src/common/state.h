@@ -15,9 +15,10 @@
 // thread's status line reads it.
 extern std::atomic<int> OutputLevel;
 
-// Whether standard output counts as a terminal: -1 asks the system at each
-// status line, 0 and 1 force the answer (tests). Written by tests only;
+// Whether standard output counts as a terminal: the system is asked at each
+// status line, or the answer is forced (tests). Written by tests only;
 // atomic like the level.
+enum TerminalMode : int { kTerminalAskSystem = -1, kTerminalNo = 0, kTerminalYes = 1 };
 extern std::atomic<int> StatusTerminalMode;
 
 // Debug level: 0 off, 1 write the debug log, 2 also print each debug text.

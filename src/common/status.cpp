@@ -76,7 +76,8 @@ int ShowCatalogV(int id, bool asAlert, va_list args) {
 // ---- Status line --------------------------------------------------------
 
 bool StatusOnTerminal() {
-  if (StatusTerminalMode >= 0) return StatusTerminalMode != 0;
+  const int mode = StatusTerminalMode;
+  if (mode != kTerminalAskSystem) return mode != kTerminalNo;
   return isatty(STDOUT_FILENO) == 1;
 }
 

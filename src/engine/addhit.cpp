@@ -8,6 +8,7 @@
 
 #include "common/numbers.h"
 #include "common/hash.h"
+#include "common/http_status.h"
 #include "common/paths.h"
 #include "common/settings_access.h"
 #include "common/strings.h"
@@ -166,7 +167,7 @@ void NameReferrer(const LogEntry* e, const char* ownHost, bool referralsCounted,
   CopyPiece(r->text.text, sizeof r->text.text, referrer, strlen(referrer));
   if (!s.usecgi) CutAtNthChar(r->text.text, '?', 1);
   const char* own = ownHost ? ownHost : "";
-  if (s.multireport_mode >= 1 && s.multireport_mode <= 5 && e->vhost) own = e->vhost;
+  if (s.multireport_mode >= kMultiReportVirtualHost && s.multireport_mode <= kMultiReportClient && e->vhost) own = e->vhost;
   r->counted = true;
   r->name = r->text.text;
   if (own[0] && StrFindNoCase(r->text.text, own)) {
@@ -346,23 +347,23 @@ inline void CountHitTotals(DomainStats* d, const LogEntry* e, HitTally* tally, i
 inline bool CountHitStatus(RunContext& ctx, DomainStats* d, const LogEntry* e, int status, int64_t bytes,
                            int64_t bytesIn, int32_t t, int& mask) {
   HitTally* const tally = ctx.tally;
-  const bool isError = e->status && status > 399;
+  const bool isError = e->status && status >= kHttpClientError;
   if (e->status) {
-    if (status == 304) {
+    if (status == kHttpNotModified) {
       if (tally) {
         ++tally->notModified;
       } else {
         ++d->cachedHits;
         ++gRunTotals.not_modified;
       }
-    } else if (status == 307) {
+    } else if (status == kHttpTemporaryRedirect) {
       if (tally) {
         ++tally->temporaryRedirects;
       } else {
         ++d->temporaryRedirects;
         ++gRunTotals.temporary_redirects;
       }
-    } else if (status == 404) {
+    } else if (status == kHttpNotFound) {
       if (tally) {
         ++tally->notFound;
       } else {
@@ -420,9 +421,9 @@ inline void CountUrlGroupings(DomainStats* d, const LogEntry* e, const SettingsR
       if (d->topdir) {
         const char* from = folder.text;
         int depth = 2;
-        if (s.multireport_mode == 2) depth = 3;
-        else if (s.multireport_mode == 3) depth = 4;
-        else if (s.multireport_mode == 4 && s.multireport_path[0] &&
+        if (s.multireport_mode == kMultiReportTopFolder) depth = 3;
+        else if (s.multireport_mode == kMultiReportSecondFolder) depth = 4;
+        else if (s.multireport_mode == kMultiReportCustomFolder && s.multireport_path[0] &&
                  StrPrefixOrderNoCase(s.multireport_path, from) == 0)
           from += strlen(s.multireport_path);
         // The folder up to its depth-th '/', that '/' kept.
@@ -817,8 +818,8 @@ void CountHitUrlLists(HitUrlSide& u, const HitBatchNames* names) {
     if (pageEntry) h.pageCode = static_cast<int32_t>(pageEntry->hash);
     h.setsTimeout = true;
     if (u.referralsCounted) {
-      if (status == 304) ++urlEntry->visitors;
-      if (status == 404) ++urlEntry->pages;
+      if (status == kHttpNotModified) ++urlEntry->visitors;
+      if (status == kHttpNotFound) ++urlEntry->pages;
       if (u.external) ++urlEntry->sessions;
     }
   }
@@ -826,7 +827,7 @@ void CountHitUrlLists(HitUrlSide& u, const HitBatchNames* names) {
   h.pageList = pageEntry ? u.pageList : nullptr;
   h.pagePosition = PositionIn(u.pageList, pageEntry);
   h.entryPage = d->pages && pageEntry && (u.isPage || h.isMedia);
-  h.brokenLink = status == 404 && urlEntry;
+  h.brokenLink = status == kHttpNotFound && urlEntry;
   CountHitReferrer(h, names);
 }
 
@@ -963,7 +964,7 @@ void CountHitClientSide(const HitClientSide& h, const HitBatchNames* names) {
     if (MatchClusterDefinition(e->vhost, e->file, s.defineCluster.slot, s.defineCluster.count, cluster.text,
                                sizeof cluster.text))
       CountListUpdate({.how = kDeferAddHit, .list = d->clusters, .name = cluster.text},
-                      {bytes, bytesIn, t, mask | (status == 304 ? kCountVisitor : 0)});
+                      {bytes, bytesIn, t, mask | (status == kHttpNotModified ? kCountVisitor : 0)});
   }
 
   // Background reverse lookups.

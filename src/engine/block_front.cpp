@@ -231,7 +231,7 @@ bool LogFitsBlockReading(const DomainStats* domain, const LogSource* source, con
   if (LogFormatCode != kFormatCommon && LogFormatCode != kFormatCombined) return false;
   if (params && params->w3c_export != 0) return false;
   if (s.realtimeinterval > 0 || s.clustering_enabled) return false;
-  if ((s.multireport_mode & 0x0F) != 0 || s.multi_period != 0 || s.multiwebcasts) return false;
+  if (MultiReportModeOf(s.multireport_mode) != kMultiReportNone || s.multi_period != kMultiPeriodNone || s.multiwebcasts) return false;
   if (GetDebugLevel() != 0 || F.refused) return false;
   return BlockCountingReady() && BlockWorkerCount(RunThreadCount()) > 0;
 }
@@ -267,7 +267,7 @@ int ReadLogBlock(RunContext& ctx, DomainStats* domain, LogSource* source, const 
   BlockLines += static_cast<int64_t>(b->starts.size());
   if (b->starts.empty()) F.spare.push_back(b);
   else Submit(b);
-  const bool stopped = GetProcessStatus() != 0;
+  const bool stopped = GetProcessStatus() != kStatusOk;
   if (ended || header || stopped) {
     CountPreparedBlocks(0);
   } else {

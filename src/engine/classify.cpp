@@ -11,6 +11,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "common/http_status.h"
 #include "common/pattern_set.h"
 #include "common/strings.h"
 #include "common/wildcard.h"
@@ -300,7 +301,7 @@ const char* StatusCodeMessageId(int status) {
       {450, 496}, {451, 497}, {452, 498}, {453, 507}, {500, 486}, {501, 487}, {502, 488},
       {503, 489}, {504, 499}, {530, 500}, {532, 501}, {550, 502}, {551, 503}, {552, 504},
       {553, 505}};
-  int id = status == 0 ? 470 : 0;
+  int id = status == kHttpNoStatus ? 470 : 0;
   for (const auto& row : kStatusStrings) {
     if (row[0] == status) {
       id = row[1];
@@ -308,18 +309,19 @@ const char* StatusCodeMessageId(int status) {
     }
   }
   if (const char* text = id ? GetLangString(id) : nullptr) return text;
-  if (status == 0) return "";
+  if (status == kHttpNoStatus) return "";
   // A code without a name keeps a row of its own under its number. The
   // texts stay valid for the run, as list entries and restores point at them.
   // Filled all at once, so that reading threads never write them.
+  constexpr int kNumberedCodes = 1000;
   struct Numbered {
-    char text[1000][12];
+    char text[kNumberedCodes][12];
     Numbered() {
-      for (int i = 0; i < 1000; ++i) snprintf(text[i], sizeof text[i], "Status %d", i);
+      for (int i = 0; i < kNumberedCodes; ++i) snprintf(text[i], sizeof text[i], "Status %d", i);
     }
   };
   static const Numbered kNumbered;
-  if (status > 0 && status < 1000) return kNumbered.text[status];
+  if (status > kHttpNoStatus && status < kNumberedCodes) return kNumbered.text[status];
   // Codes outside 1-999 each get a text of their own too: a map node never
   // moves, so its text stays where the entry points.
   static std::mutex kOtherLock;

@@ -63,19 +63,19 @@ int32_t LineTime(const LogEntry* e) {
 // hit's time; a line without a hit keeps the last hit's time, so that it is
 // handed out at once and neither holds back nor jumps ahead of the merge.
 void FindParsedLine(LineFields& fields, ClusterReader* r, LogEntry* e, bool have_line, int limit) {
-  int status = -1;
+  int status = kLineSkipped;
   int parsed = 0;
   bool line = have_line;
   while (line && parsed < limit) {
     ++gRunCounters.lines_read;
     status = ParseLogLine(fields, r->line, e);
     ++parsed;
-    if (status > 0 || GetProcessStatus() != 0) break;
+    if (status >= kLineHit || GetProcessStatus() != kStatusOk) break;
     line = ReadClusterLine(r, r->source, r->name) != 0;
     if (line) ++r->lines;
   }
   r->status = status;
-  int32_t t = status > 0 ? LineTime(e) : 0;
+  int32_t t = status >= kLineHit ? LineTime(e) : 0;
   if (t != 0) r->last_hit_time = t;
   r->time = t != 0 ? t : r->last_hit_time;
 }
@@ -220,7 +220,7 @@ void CloseClusterFile(int index) {
   r->filled = 0;
   r->offset = 0;
   r->delivered = 0;
-  r->status = -1;
+  r->status = kLineSkipped;
   r->lines = 0;
   r->name = nullptr;
   r->size = 0;

@@ -6,6 +6,8 @@
 #include <cstdint>
 #include <memory>
 
+#include "engine/logformat.h"
+
 struct DomainStats;
 struct LineFields;
 struct LogEntry;
@@ -23,7 +25,7 @@ struct ClusterReader {
   int offset = 0;
   int64_t delivered = 0;  // bytes taken from the current log, line ends included
   int filled = 0;
-  int status = -1;  // parse result of the current line, -1 none
+  int status = kLineSkipped;  // parse result of the current line (a ParsedLine)
   int lines = 0;
   const char* name = nullptr;  // the input list's text, not a copy
   int64_t size = 0;  // data size of the current log

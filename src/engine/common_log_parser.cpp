@@ -155,6 +155,44 @@ void SplitProxyUrl(LogEntry* entry) {
   entry->url = slash;  // none when the URL had no path
 }
 
+// [day/month/year:hh:mm:ss zone]: the date and the clock text. False when
+// the field is no such date.
+[[gnu::always_inline]] inline bool TakeCommonDate(char* date, LogEntry* entry) {
+  if (!date) return false;
+  char* colon = std::strchr(date, ':');
+  if (!colon || !colon[1] || !colon[2] || colon[3] != ':') return false;
+  *colon = '\0';
+  if (!NormalizeLogDate(date, entry->date_buffer, sizeof(entry->date_buffer))) return false;
+  entry->date = entry->date_buffer;
+  entry->time = colon + 1;
+  return true;
+}
+
+// The request field: method, URL and protocol.
+[[gnu::always_inline]] inline void TakeCommonRequest(char* request, LogEntry* entry) {
+  entry->method = request;
+  entry->url = nullptr;
+  entry->protocol = nullptr;
+  if (request && !IsDash(request) && !IsMethodWord(request)) {
+    // Not an HTTP request at all: still a hit, its whole text the URL.
+    entry->method = nullptr;
+    entry->url = request;
+  } else if (request && !IsDash(request)) {
+    // Method, URL and protocol at the first two blanks; the protocol keeps
+    // any blanks after them.
+    if (char* blank = std::strchr(request, ' ')) {
+      *blank = '\0';
+      entry->url = blank + 1;
+      if (char* second = std::strchr(blank + 1, ' ')) {
+        *second = '\0';
+        entry->protocol = second + 1;
+      }
+    }
+  } else if (request) {
+    entry->url = request;
+  }
+}
+
 }  // namespace
 
 int ParseCommonLogLine(LineFields& fields, char* line, LogEntry* entry) {
@@ -207,38 +245,8 @@ int ParseCommonLogLine(LineFields& fields, char* line, LogEntry* entry) {
   if (user && (user[0] == '-' || (f[4] && f[4] - user > kMaxUserSpan))) user = nullptr;
   entry->user = user;
 
-  // [day/month/year:hh:mm:ss zone]
-  char* date = f[4];
-  if (!date) return 0;
-  char* colon = std::strchr(date, ':');
-  if (!colon || !colon[1] || !colon[2] || colon[3] != ':') return 0;
-  *colon = '\0';
-  if (!NormalizeLogDate(date, entry->date_buffer, sizeof(entry->date_buffer))) return 0;
-  entry->date = entry->date_buffer;
-  entry->time = colon + 1;
-
-  char* request = f[5];
-  entry->method = request;
-  entry->url = nullptr;
-  entry->protocol = nullptr;
-  if (request && !IsDash(request) && !IsMethodWord(request)) {
-    // Not an HTTP request at all: still a hit, its whole text the URL.
-    entry->method = nullptr;
-    entry->url = request;
-  } else if (request && !IsDash(request)) {
-    // Method, URL and protocol at the first two blanks; the protocol keeps
-    // any blanks after them.
-    if (char* blank = std::strchr(request, ' ')) {
-      *blank = '\0';
-      entry->url = blank + 1;
-      if (char* second = std::strchr(blank + 1, ' ')) {
-        *second = '\0';
-        entry->protocol = second + 1;
-      }
-    }
-  } else if (request) {
-    entry->url = request;
-  }
+  if (!TakeCommonDate(f[4], entry)) return 0;
+  TakeCommonRequest(f[5], entry);
 
   entry->status = f[6];
   entry->bytes = LineByteCount(f[7]);
@@ -276,7 +284,7 @@ int ParseCommonLogLine(LineFields& fields, char* line, LogEntry* entry) {
   entry->vhost = vhost;
 
   if (!entry->vhost &&
-      ((gSettings.multireport_mode & 0x0f) == 1 || (gSettings.database_active && gSettings.database_extended))) {
+      (MultiReportModeOf(gSettings.multireport_mode) == kMultiReportVirtualHost || (gSettings.database_active && gSettings.database_extended))) {
     SplitProxyUrl(entry);
   }
   return 1;

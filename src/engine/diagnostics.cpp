@@ -33,12 +33,12 @@ int32_t GetProcessStatus() { return ProcessStatus.load(std::memory_order_relaxed
 int32_t ReportOutOfMemory(const char* message, long sizeNeeded) {
   // The first thread that runs out stops the run and tells it; the others
   // find it stopped.
-  int32_t status = 0;
-  if (!ProcessStatus.compare_exchange_strong(status, 2, std::memory_order_relaxed)) return status;
+  int32_t status = kStatusOk;
+  if (!ProcessStatus.compare_exchange_strong(status, kStatusOutOfMemory, std::memory_order_relaxed)) return status;
   // Where it failed is for the debug log; the user gets one plain sentence.
   if (message) DebugPrintf("%s, needed %ld", message, sizeNeeded);
   TellOutOfMemory("no memory was left for the statistics; the run stopped", true);
-  return 2;
+  return kStatusOutOfMemory;
 }
 
 void SetTableSizePresets(int domainNumber) {

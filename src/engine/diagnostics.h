@@ -9,6 +9,20 @@
 
 #include "common/numbers.h"
 
+// Values of the process status word. Query peers are told the number as
+// the run's error code.
+enum ProcessStatusCode : int {
+  kStatusOk = 0,  // nothing stopped the run
+  kStatusRefusedBusy = 1,
+  kStatusOutOfMemory = 2,
+  kStatusPostCalc = 3,
+  kStatusCantInitDomain = 4,
+  kStatusCantOpenLog = 5,
+  kStatusCantWriteExport = 6,  // the W3C export could not be written
+  kStatusCantWriteReport = 7,  // a report file could not be written
+  kStatusDatabaseFailed = 8,  // the statistics database could not be loaded
+};
+
 int32_t SetProcessStatus(int32_t code);
 
 // Lines whose byte count was no number or too large for 64 bits (they
@@ -27,7 +41,7 @@ inline int64_t LineByteCount(const char* text) {
 int32_t GetProcessStatus();
 
 // Shows "<message>, needed <size>" (or catalogue text 797 without a message),
-// sets the process status to 2 and returns it; silent when the status is
+// sets the process status to kStatusOutOfMemory and returns it; silent when the status is
 // already set, so a run reports only its first shortage.
 int32_t ReportOutOfMemory(const char* message, long sizeNeeded);
 

@@ -503,10 +503,10 @@ int ResolveClient(DomainStats* domain, StatEntry* entry, int32_t index, int wait
   const int total = domain && domain->client ? domain->client->used : 0;
   int result = QueueReverseLookup(text, index);
   if (result == 0 && wait) {
-    while (result == 0 && GetProcessStatus() == 0) {
+    while (result == 0 && GetProcessStatus() == kStatusOk) {
       PollResolver();
       int waited = 0;
-      while (FinishedRecords.empty() && GetProcessStatus() == 0) {
+      while (FinishedRecords.empty() && GetProcessStatus() == kStatusOk) {
         if (LookupsOutstanding == 0) break;  // nothing can come back
         WaitOneStep();
         ++waited;
@@ -524,7 +524,7 @@ int ResolveClient(DomainStats* domain, StatEntry* entry, int32_t index, int wait
 }
 
 int CollectResolvedLookups(DomainStats* domain, int verbose) {
-  while (!FinishedRecords.empty() && GetProcessStatus() == 0) {
+  while (!FinishedRecords.empty() && GetProcessStatus() == kStatusOk) {
     char name[512];
     int32_t caller = -1;
     int failed = 0;
@@ -567,7 +567,7 @@ int ResolveDomainClients(DomainStats* domain, int serverKind) {
   PassStart = Now();
   StatList* clients = domain->client;
   const int32_t count = clients->used;
-  for (int32_t i = 0; i < count && GetProcessStatus() == 0; ++i) {
+  for (int32_t i = 0; i < count && GetProcessStatus() == kStatusOk; ++i) {
     StatEntry* entry = GetStatEntry(clients, i);
     if (EntryAddress(entry)) ResolveClient(domain, entry, i, 1);
     if ((gSettings.dnr & 8) && i > 0 && i % 30 == 0) AdaptLookupLimit(static_cast<int>(Now() - PassStart));
@@ -582,7 +582,7 @@ int FlushIdleLookups(DomainStats* domain, int /*serverKind*/) {
   const double start = Now();
   const int ttl = gSettings.dnr_ttl;
   double lastShown = 0;
-  while ((LookupsOutstanding > 0 || !FinishedRecords.empty()) && GetProcessStatus() == 0 &&
+  while ((LookupsOutstanding > 0 || !FinishedRecords.empty()) && GetProcessStatus() == kStatusOk &&
          Now() - start < ttl) {
     PollResolver();
     char name[512];

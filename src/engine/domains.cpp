@@ -466,7 +466,7 @@ void UpdateDomainTableCounts(DomainStats* d) {
 }
 
 const char* GetDomainSiteUrl(const DomainStats* d) {
-  if (gSettings.multireport_mode != 0 && d && d->name[0]) return d->name;
+  if (gSettings.multireport_mode != kMultiReportNone && d && d->name[0]) return d->name;
   if (gSettings.siteurl[0]) return gSettings.siteurl;
   return nullptr;
 }

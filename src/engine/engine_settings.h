@@ -12,4 +12,4 @@ inline int EngineSessionTimeMinutes() { return gSettings.sessiontime == 0 ? 10 :
 // "stat_style": 1 web, 3 streaming, 4 firewall.
 inline int EngineAnalysisMode() { return gSettings.AnalysisMode; }
 // One domain per log, virtual host, folder or client.
-inline bool EngineMultiDomainMode() { return gSettings.multidomains > 0 || gSettings.multireport_mode > 0; }
+inline bool EngineMultiDomainMode() { return gSettings.multidomains > 0 || gSettings.multireport_mode != kMultiReportNone; }

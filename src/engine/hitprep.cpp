@@ -124,12 +124,12 @@ DomainStats* DomainOfLogName(const char* name, int exactCase) {
 // line that must be dropped.
 DomainStats* ChooseDomain(RunContext& ctx, DomainStats* current, LogEntry* e, const std::tm& when, bool* drop) {
   const SettingsRecord& s = gSettings;
-  const int mode = s.multireport_mode & 0x0F;
+  const int mode = MultiReportModeOf(s.multireport_mode);
   char* name = ctx.scratch.name;
   const size_t nameSize = sizeof ctx.scratch.name;
   PatternItems vhostmap = s.vhostmap.slot;
   const int mapCount = s.vhostmap.count;
-  if (mode == 1) {
+  if (mode == kMultiReportVirtualHost) {
     char* host = e->vhost;
     if (host)
       if (char* colon = strrchr(host, ':')) *colon = 0;
@@ -155,7 +155,7 @@ DomainStats* ChooseDomain(RunContext& ctx, DomainStats* current, LogEntry* e, co
     }
     return DomainOfLogName(name, 0);
   }
-  if (mode >= 2 && mode <= 4) {
+  if (mode >= kMultiReportTopFolder && mode <= kMultiReportCustomFolder) {
     char unit[1024];
     FolderUnitOfUrl(&e->url, mode, unit, sizeof unit);
     const char* chosen = unit;
@@ -169,16 +169,16 @@ DomainStats* ChooseDomain(RunContext& ctx, DomainStats* current, LogEntry* e, co
     UrlDecodeToFileName(name);
     return DomainOfLogName(name, 0);
   }
-  if (mode == 5) {
+  if (mode == kMultiReportClient) {
     if (!e->client) return current;
     return DomainOfLogName(e->client, 1);
   }
-  if (mode == 0 && e->date && s.multi_period == 1) {
+  if (mode == kMultiReportNone && e->date && s.multi_period == kMultiPeriodMonth) {
     if (strlen(e->date) < 10) return current;
     snprintf(name, nameSize, "%.2s-%.4s", e->date, e->date + 6);
     return DomainOfLogName(name, 0);
   }
-  if (mode == 0 && e->date && s.multi_period == 2) {
+  if (mode == kMultiReportNone && e->date && s.multi_period == kMultiPeriodWeek) {
     const int back = (when.tm_wday - s.weekstartday % 7 + 7) % 7;
     std::tm first{};
     SecondsToTm(ctx.hitTime - back * kDaySeconds, &first, 1);
@@ -316,7 +316,7 @@ char* FolderUnitOfUrl(char** urlRef, int mode, char* out, size_t outSize) {
   PathAsDirectory(from, folder);
   char* unit = folder;
   bool root = folder[0] == 0;
-  if (!root && mode == 4) {
+  if (!root && mode == kMultiReportCustomFolder) {
     const char* prefix = gSettings.multireport_path;
     if (prefix[0] && StrPrefixOrderNoCase(prefix, folder) == 0) {
       unit = folder + strlen(prefix);
@@ -326,10 +326,10 @@ char* FolderUnitOfUrl(char** urlRef, int mode, char* out, size_t outSize) {
     }
   } else if (!root) {
     const char sep = folder[0] == ':' ? ':' : '/';
-    const int cutAt = mode == 2 ? 2 : 3;
+    const int cutAt = mode == kMultiReportTopFolder ? 2 : 3;
     if (CutAtNthChar(folder, sep, cutAt) < cutAt) {
       root = true;
-    } else if (mode == 3) {
+    } else if (mode == kMultiReportSecondFolder) {
       if (char* first = strchr(folder, sep))
         if (char* second = strchr(first + 1, sep)) *second = '.';
     }
@@ -383,6 +383,109 @@ void StartHitPreparation() {
   ResetLookupTables();
 }
 
+namespace {
+
+// Step 3: the hit's time, from its date and clock text or else the last
+// one. False for a line that goes no further (rejected, or a day the
+// database already holds); `d` is the domain that counts a bad line.
+inline bool TakeHitTime(RunContext& ctx, DomainStats* d, LogEntry* e, std::tm& when) {
+  const SettingsRecord& s = gSettings;
+  HitTally* const tally = ctx.tally;
+  // A line whose time the statistics cannot hold (before 1970, after the
+  // 32-bit times end) is rejected and counted; it never reaches a list.
+  auto rejectTime = [&](bool notADay) {
+    if (tally) {
+      ++tally->unrecognised;
+      if (!notADay) ++tally->timeOutOfRange;
+      if (d) ++tally->badLines;
+    } else {
+      ++gRunCounters.unrecognised_lines;
+      if (!notADay) ++gRunCounters.times_out_of_range;
+      CountDomainBadLine(d);
+    }
+    return false;
+  };
+  if (e->date && e->date[0]) {
+    // A day the calendar does not have is a bad line: it never borrows the
+    // previous line's time nor rolls into another day. (Impossible clocks
+    // are refused when the line is parsed.)
+    const LogDayMemo& day = LogDayOf(ctx.day, e->date);
+    // A year outside 1970-9999 is read as a date too, just not kept.
+    if (!day.valid) return rejectTime(day.day.tm_mday == 0);
+    when = day.day;
+    if (e->time) ParseClockText(e->time, &when);
+    // What TmToSeconds gives: the clock fields added to the day's start.
+    int64_t seconds = day.start + 3600LL * when.tm_hour + 60LL * when.tm_min + when.tm_sec;
+    seconds += s.time_adjust;
+    if (seconds < 0 || seconds > kLastHitTime) return rejectTime(false);
+    ctx.hitTime = static_cast<int32_t>(seconds);
+    if (s.time_adjust != 0) {
+      SecondsToTm(ctx.hitTime, &when, 1);
+      FormatDateMDY(&when, e->date_buffer, sizeof e->date_buffer, 1);
+      e->date = e->date_buffer;
+    }
+    e->hit_time = ctx.hitTime;
+    int32_t& first = tally ? tally->logFirstTime : gRunCounters.log_first_time;
+    int32_t& last = tally ? tally->logLastTime : gRunCounters.log_last_time;
+    if (ctx.hitTime < first) first = ctx.hitTime;
+    if (ctx.hitTime > last) last = ctx.hitTime;
+    if (tally) {
+      tally->timed = true;
+      tally->lastTime = ctx.hitTime;
+    }
+    // The database already holds these days.
+    if (gRunCounters.db_range_active && gRunCounters.db_last_day > 0 &&
+        ctx.hitTime >= gRunCounters.db_first_day && ctx.hitTime <= gRunCounters.db_last_day) {
+      ++(tally ? tally->dbRangeSkips : gRunCounters.db_range_skips);
+      return false;
+    }
+    return true;
+  }
+  if (ctx.hitTime < 0) return rejectTime(false);
+  SecondsToTm(ctx.hitTime, &when, 1);
+  FormatDate(ctx.hitTime, e->date_buffer, sizeof e->date_buffer, kDateOrderMDY, '/', 1, 1);
+  e->date = e->date_buffer;
+  e->hit_time = ctx.hitTime;
+  return true;
+}
+
+// Step 12: the skip rules. True for a hit that is passed over (counted as
+// ignored in `d`).
+inline bool SkipHit(RunContext& ctx, DomainStats* d, LogEntry* e) {
+  const SettingsRecord& s = gSettings;
+  HitTally* const tally = ctx.tally;
+  int32_t& ignored = tally ? tally->ignored : d->ignoredHits;
+  if (IgnoreZeroByteHits() && e->bytes == 0) {
+    ++ignored;
+    ++(tally ? tally->zeroByteSkips : gRunCounters.zero_byte_skips);
+    return true;
+  }
+  if (s.ignorerobots && e->agent) {
+    int number = 0;
+    if (FindRobotAgent(ctx.classify, e->agent, &number)) {
+      ++ignored;
+      return true;
+    }
+  }
+  const bool future = ctx.hitTime != 0 && int64_t{ctx.hitTime} > HitPrep.runNow + kFutureLimit;
+  if (future || (ctx.hitTime != 0 && s.date != 1 &&
+                 (ctx.hitTime < RangeStart ||
+                  static_cast<int64_t>(ctx.hitTime) >= static_cast<int64_t>(RangeEnd) + kDaySeconds))) {
+    ++ignored;
+    ++(tally ? tally->dateRangeSkips : gRunCounters.date_range_skips);
+    if (future) ++(tally ? tally->futureSkips : gRunCounters.future_skips);
+    return true;
+  }
+  if (ApplyAdvancedFilters(d, e, ctx.clientKey)) {
+    ++ignored;
+    ++(tally ? tally->filterSkips : gRunCounters.filter_skips);
+    return true;
+  }
+  return false;
+}
+
+}  // namespace
+
 DomainStats* PrepareHit(RunContext& ctx, DomainStats* domain, LogEntry* e, int w3cExport) {
   if (!e) return nullptr;
   ctx.AssertOwner();
@@ -402,72 +505,7 @@ DomainStats* PrepareHit(RunContext& ctx, DomainStats* domain, LogEntry* e, int w
 
   // 3. Time.
   std::tm when{};
-  bool dated = false;
-  // A line whose time the statistics cannot hold (before 1970, after the
-  // 32-bit times end) is rejected and counted; it never reaches a list.
-  auto rejectTime = [&](bool notADay) {
-    if (tally) {
-      ++tally->unrecognised;
-      if (!notADay) ++tally->timeOutOfRange;
-      if (d) ++tally->badLines;
-    } else {
-      ++gRunCounters.unrecognised_lines;
-      if (!notADay) ++gRunCounters.times_out_of_range;
-      CountDomainBadLine(d);
-    }
-  };
-  if (e->date && e->date[0]) {
-    // A day the calendar does not have is a bad line: it never borrows the
-    // previous line's time nor rolls into another day. (Impossible clocks
-    // are refused when the line is parsed.)
-    const LogDayMemo& day = LogDayOf(ctx.day, e->date);
-    if (!day.valid) {
-      // A year outside 1970-9999 is read as a date too, just not kept.
-      rejectTime(day.day.tm_mday == 0);
-      return nullptr;
-    }
-    when = day.day;
-    if (e->time) ParseClockText(e->time, &when);
-    // What TmToSeconds gives: the clock fields added to the day's start.
-    int64_t seconds = day.start + 3600LL * when.tm_hour + 60LL * when.tm_min + when.tm_sec;
-    seconds += s.time_adjust;
-    if (seconds < 0 || seconds > kLastHitTime) {
-      rejectTime(false);
-      return nullptr;
-    }
-    ctx.hitTime = static_cast<int32_t>(seconds);
-    dated = true;
-    if (s.time_adjust != 0) {
-      SecondsToTm(ctx.hitTime, &when, 1);
-      FormatDateMDY(&when, e->date_buffer, sizeof e->date_buffer, 1);
-      e->date = e->date_buffer;
-    }
-    e->hit_time = ctx.hitTime;
-    int32_t& first = tally ? tally->logFirstTime : gRunCounters.log_first_time;
-    int32_t& last = tally ? tally->logLastTime : gRunCounters.log_last_time;
-    if (ctx.hitTime < first) first = ctx.hitTime;
-    if (ctx.hitTime > last) last = ctx.hitTime;
-    if (tally) {
-      tally->timed = true;
-      tally->lastTime = ctx.hitTime;
-    }
-    // The database already holds these days.
-    if (gRunCounters.db_range_active && gRunCounters.db_last_day > 0 &&
-        ctx.hitTime >= gRunCounters.db_first_day && ctx.hitTime <= gRunCounters.db_last_day) {
-      ++(tally ? tally->dbRangeSkips : gRunCounters.db_range_skips);
-      return nullptr;
-    }
-  }
-  if (!dated) {
-    if (ctx.hitTime < 0) {
-      rejectTime(false);
-      return nullptr;
-    }
-    SecondsToTm(ctx.hitTime, &when, 1);
-    FormatDate(ctx.hitTime, e->date_buffer, sizeof e->date_buffer, kDateOrderMDY, '/', 1, 1);
-    e->date = e->date_buffer;
-    e->hit_time = ctx.hitTime;
-  }
+  if (!TakeHitTime(ctx, d, e, when)) return nullptr;
 
   // 4 - 6. Status and URL.
   const int status = HitStatusCode(e->status);
@@ -489,36 +527,11 @@ DomainStats* PrepareHit(RunContext& ctx, DomainStats* domain, LogEntry* e, int w
   if (drop || !d) return nullptr;
 
   // 11. Webcasts.
-  if (s.multireport_mode == 0 && s.multi_period == 0 && s.multiwebcasts) CountWebcasts(ctx, e, when, status);
+  if (s.multireport_mode == kMultiReportNone && s.multi_period == kMultiPeriodNone && s.multiwebcasts)
+    CountWebcasts(ctx, e, when, status);
 
   // 12. Skip rules.
-  int32_t& ignored = tally ? tally->ignored : d->ignoredHits;
-  if (IgnoreZeroByteHits() && e->bytes == 0) {
-    ++ignored;
-    ++(tally ? tally->zeroByteSkips : gRunCounters.zero_byte_skips);
-    return nullptr;
-  }
-  if (s.ignorerobots && e->agent) {
-    int number = 0;
-    if (FindRobotAgent(ctx.classify, e->agent, &number)) {
-      ++ignored;
-      return nullptr;
-    }
-  }
-  const bool future = ctx.hitTime != 0 && int64_t{ctx.hitTime} > HitPrep.runNow + kFutureLimit;
-  if (future || (ctx.hitTime != 0 && s.date != 1 &&
-                 (ctx.hitTime < RangeStart ||
-                  static_cast<int64_t>(ctx.hitTime) >= static_cast<int64_t>(RangeEnd) + kDaySeconds))) {
-    ++ignored;
-    ++(tally ? tally->dateRangeSkips : gRunCounters.date_range_skips);
-    if (future) ++(tally ? tally->futureSkips : gRunCounters.future_skips);
-    return nullptr;
-  }
-  if (ApplyAdvancedFilters(d, e, ctx.clientKey)) {
-    ++ignored;
-    ++(tally ? tally->filterSkips : gRunCounters.filter_skips);
-    return nullptr;
-  }
+  if (SkipHit(ctx, d, e)) return nullptr;
 
   // 13. Count it.
   SetThreadPhase(kPhaseClassify);
@@ -576,7 +589,7 @@ void PrepareAndAddHit(RunContext& ctx, DomainStats* domain, LogEntry* entry, Pro
 }
 
 void PostCalculateDomains() {
-  for (int i = 0; i <= HighestDomainIndex && GetProcessStatus() == 0; ++i) {
+  for (int i = 0; i <= HighestDomainIndex && GetProcessStatus() == kStatusOk; ++i) {
     DomainStats* d = DomainTable[i];
     if (!d) continue;
     DebugPrintf("DEBUG: postcalc hosts %d/%d", i, HighestDomainIndex);

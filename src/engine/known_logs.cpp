@@ -12,11 +12,11 @@ int AddLogFile(const char* name) {
   KnownLogList& list = gKnownLogs;
   if (list.count >= kKnownLogLimit || !name || !*name || FindLogListName(name) >= 0)
     return list.count;
-  int format = -1;
+  int format = kFormatNotProbed;
   int firstDate = 0;
   int fieldCount = 0;
   const int64_t size = ProbeLogFile(name, &format, &firstDate, &fieldCount, nullptr);
-  if (size < 0 || format == -1) return list.count;
+  if (size < 0 || format == kFormatNotProbed) return list.count;
   char* copy = strdup(name);
   if (!copy) return list.count;
   KnownLogEntry& e = list.entries[list.count];

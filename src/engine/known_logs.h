@@ -12,7 +12,7 @@ inline constexpr int kKnownLogLimit = 1000;
 struct KnownLogEntry {
   char* name;  // owned copy (malloc)
   int64_t size;
-  int16_t format;  // LogFormatCode of the probe; -1 unknown
+  int16_t format;  // LogFormatCode of the probe; kFormatNotProbed unknown
   int32_t first_date;
   int32_t reserved;
   int16_t reserved_short;

@@ -114,89 +114,63 @@ void ReportDamagedLog(const char* name, const char* damage, int64_t lines) {
   ++gRunCounters.logs_damaged;
 }
 
-DomainStats* ReadNextLogLine(RunContext& ctx, DomainStats* domain, const char* const* names, int count,
-                             LogEntry* entry, int* result, const char* database_path) {
-  *result = -1;
-  LogSource* current =
-      (LogIndex < count && LogIndex < kMaxLogSources) ? LogSourceTable[LogIndex] : nullptr;
-  if (domain && current && LogFormatCode != kFormatCompactDatabase) {
-    if (!CurrentLogRead && ReadLogLine(MainLogReader.line, current, names[LogIndex])) {
-      ++gRunCounters.lines_read;
-      *result = ParseLogLine(ctx.fields, MainLogReader.line, entry);
-      return domain;
-    }
-    CurrentLogRead = false;
-    // The current log ended. A real-time run keeps it open at its end so
-    // that the next pass reads what is appended to it.
-    CheckFinishedLog(current, names[LogIndex]);
-    if (gSettings.realtimeinterval <= 0) {
-      CloseLogSource(current, names[LogIndex]);
-      LogSourceTable[LogIndex] = nullptr;
-    }
-    ++LogIndex;
-    FinishDomainLog(domain, GetLogReadPosition());
-  }
+namespace {
 
-  if (LogIndex >= count || LogIndex >= kMaxLogSources) {
-    ReadingDone = 1;
-    return domain;
-  }
-
-  if (!domain && LogIndex == 0) {
-    // The run's first call: a statistics database is loaded whole first,
-    // the one of the settings or else a database given as the first input.
-    gzFile database = nullptr;
-    if (database_path && database_path[0]) {
-      PrintCatalogMessage(736);
-      char file[1040];
-      MakeDatabaseFileName(database_path, file, sizeof file);
-      database = OpenDatabaseFile(file);
-      if (!database) DebugPrintf("database not opened : %s", database_path);
-      // A missing database starts afresh; one that is there but unreadable
-      // stops the run rather than be saved over.
-      if (!database && DatabaseFileExists(file)) {
-        RefuseDatabase(file, "not a statistics database, or unreadable");
-        ReadingDone = 1;
-        return domain;
-      }
-      if (database) NoteDatabaseName(file);
-    } else if ((database = OpenDatabaseFile(names[0])) != nullptr) {
-      NoteDatabaseName(names[0]);
-      ++LogIndex;
-    }
-    if (database) domain = LoadDatabaseDomains(database);
-    if (LogIndex >= count) {
+// The run's first call: a statistics database is loaded whole first, the
+// one of the settings or else a database given as the first input. False
+// when the reading is done.
+bool LoadFirstDatabase(DomainStats*& domain, const char* const* names, int count, const char* database_path) {
+  gzFile database = nullptr;
+  if (database_path && database_path[0]) {
+    PrintCatalogMessage(736);
+    char file[1040];
+    MakeDatabaseFileName(database_path, file, sizeof file);
+    database = OpenDatabaseFile(file);
+    if (!database) DebugPrintf("database not opened : %s", database_path);
+    // A missing database starts afresh; one that is there but unreadable
+    // stops the run rather than be saved over.
+    if (!database && DatabaseFileExists(file)) {
+      RefuseDatabase(file, "not a statistics database, or unreadable");
       ReadingDone = 1;
-      return domain;
+      return false;
     }
-  }
-
-  const char* name = names[LogIndex];
-  if (!LogSourceTable[LogIndex] && IsDatabaseFile(name)) {
-    // Any other statistics database among the inputs is passed over.
+    if (database) NoteDatabaseName(file);
+  } else if ((database = OpenDatabaseFile(names[0])) != nullptr) {
+    NoteDatabaseName(names[0]);
     ++LogIndex;
-    if (LogIndex >= count) ReadingDone = 1;
-    return domain;
   }
-  if (!LogSourceTable[LogIndex]) {
-    CurrentLogSize = 0;
-    LogSource* source = OpenLogSource(name, &CurrentLogSize);
-    if (!source) {
-      // Skipped with its message; the run goes on with the next log.
-      ++gRunCounters.logs_failed;
-      ++LogIndex;
-      return domain;
-    }
-    LogSourceTable[LogIndex] = source;
-    ++gRunCounters.logs_opened;
-    LogStartLines = gRunCounters.lines_read;
-    LogStartUnrecognised = gRunCounters.unrecognised_lines;
-    LogStartOutOfRange = gRunCounters.times_out_of_range;
-    ctx.hitTime = ParseSixDigitDate(PathFileName(name));
-    LogFormatCode = kFormatUnknown;
-    DetectLogFormat(ctx.fields, source, entry, name);
+  if (database) domain = LoadDatabaseDomains(database);
+  if (LogIndex >= count) {
+    ReadingDone = 1;
+    return false;
   }
+  return true;
+}
 
+// Opens the log at LogIndex and learns its format. False when it cannot be
+// opened: skipped with its message, the run goes on with the next log.
+bool OpenNextLog(RunContext& ctx, const char* name, LogEntry* entry) {
+  CurrentLogSize = 0;
+  LogSource* source = OpenLogSource(name, &CurrentLogSize);
+  if (!source) {
+    ++gRunCounters.logs_failed;
+    ++LogIndex;
+    return false;
+  }
+  LogSourceTable[LogIndex] = source;
+  ++gRunCounters.logs_opened;
+  LogStartLines = gRunCounters.lines_read;
+  LogStartUnrecognised = gRunCounters.unrecognised_lines;
+  LogStartOutOfRange = gRunCounters.times_out_of_range;
+  ctx.hitTime = ParseSixDigitDate(PathFileName(name));
+  LogFormatCode = kFormatUnknown;
+  DetectLogFormat(ctx.fields, source, entry, name);
+  return true;
+}
+
+// The domain the log just opened counts in. False (the run stopped) when
+// one cannot be made.
+bool DomainOfNextLog(DomainStats*& domain, const char* name) {
   if (gSettings.multidomains > 0 && LogFormatCode != kFormatCompactDatabase) {
     // One domain per log, up to the setting; later logs share the last one.
     if (RealTimePass == 0) {
@@ -207,7 +181,7 @@ DomainStats* ReadNextLogLine(RunContext& ctx, DomainStats* domain, const char* c
         DomainStats* made = CreateDomain(HighestDomainIndex, domainName, ServerKind, 0);
         if (!made) {
           SetProcessStatus(kStatusCantInitDomain);
-          return nullptr;
+          return false;
         }
         if (domain) domain->next = made;
         domain = made;
@@ -222,11 +196,14 @@ DomainStats* ReadNextLogLine(RunContext& ctx, DomainStats* domain, const char* c
     domain = CreateLogDomain(name);
     if (!domain) {
       SetProcessStatus(kStatusCantInitDomain);
-      return nullptr;
+      return false;
     }
   }
+  return true;
+}
 
-  ClearLogEntry(entry);
+// The log's name as the entries and the progress line show it.
+void NameCurrentLog(LogEntry* entry, const char* name, int count) {
   // A log name is only ever shown with its password masked.
   char masked[sizeof CurrentLogFileName];
   snprintf(masked, sizeof masked, "%s", name);
@@ -240,9 +217,64 @@ DomainStats* ReadNextLogLine(RunContext& ctx, DomainStats* domain, const char* c
              CurrentLogFileName);
   else
     snprintf(ProgressText, kProgressTextSize, " (%.400s)", CurrentLogFileName);
+}
 
+// The log at LogIndex ended: closed (a real-time run keeps it open at its
+// end so that the next pass reads what is appended to it) and told; the
+// next one is up.
+void EndCurrentLog(LogSource* current, DomainStats* domain, const char* const* names) {
+  CurrentLogRead = false;
+  CheckFinishedLog(current, names[LogIndex]);
+  if (gSettings.realtimeinterval <= 0) {
+    CloseLogSource(current, names[LogIndex]);
+    LogSourceTable[LogIndex] = nullptr;
+  }
+  ++LogIndex;
+  FinishDomainLog(domain, GetLogReadPosition());
+}
+
+// Between logs: the database on the first call, the next log opened, its
+// domain and its name. Apart from the line's path, which it would slow.
+[[gnu::noinline]] DomainStats* StartNextLog(RunContext& ctx, DomainStats* domain, const char* const* names,
+                                            int count, LogEntry* entry, const char* database_path) {
+  if (LogIndex >= count || LogIndex >= kMaxLogSources) {
+    ReadingDone = 1;
+    return domain;
+  }
+  if (!domain && LogIndex == 0 && !LoadFirstDatabase(domain, names, count, database_path)) return domain;
+
+  const char* name = names[LogIndex];
+  if (!LogSourceTable[LogIndex] && IsDatabaseFile(name)) {
+    // Any other statistics database among the inputs is passed over.
+    ++LogIndex;
+    if (LogIndex >= count) ReadingDone = 1;
+    return domain;
+  }
+  if (!LogSourceTable[LogIndex] && !OpenNextLog(ctx, name, entry)) return domain;
+  if (!DomainOfNextLog(domain, name)) return nullptr;
+
+  ClearLogEntry(entry);
+  NameCurrentLog(entry, name, count);
   if (LogFormatCode == kFormatCompactDatabase) ++LogIndex;  // a compact database is not read here
   return domain;
+}
+
+}  // namespace
+
+DomainStats* ReadNextLogLine(RunContext& ctx, DomainStats* domain, const char* const* names, int count,
+                             LogEntry* entry, int* result, const char* database_path) {
+  *result = kLineSkipped;
+  LogSource* current =
+      (LogIndex < count && LogIndex < kMaxLogSources) ? LogSourceTable[LogIndex] : nullptr;
+  if (domain && current && LogFormatCode != kFormatCompactDatabase) {
+    if (!CurrentLogRead && ReadLogLine(MainLogReader.line, current, names[LogIndex])) {
+      ++gRunCounters.lines_read;
+      *result = ParseLogLine(ctx.fields, MainLogReader.line, entry);
+      return domain;
+    }
+    EndCurrentLog(current, domain, names);
+  }
+  return StartNextLog(ctx, domain, names, count, entry, database_path);
 }
 
 int ReadLogInBlocks(RunContext& ctx, DomainStats* domain, const char* const* names, int count, LogEntry* entry,

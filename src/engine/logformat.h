@@ -49,6 +49,7 @@ extern char HeaderDateText[kHeaderDateTextSize];
 // lists and stored databases carry them). A code's range gives its server
 // class.
 enum LogFormat : int16_t {
+  kFormatNotProbed = -1,  // a known-log entry no probe gave a code
   kFormatUnknown = 0,
   kFormatWebFirst = 2,
   kFormatCommon = 2,
@@ -118,11 +119,17 @@ int IgnoreZeroByteHits();
 
 // ---- Recognition and dispatch ----------------------------------------------
 
+// What the parsing of a line gave.
+enum ParsedLine : int {
+  kLineUnrecognised = -3,  // a data line of a format that cannot be recognised
+  kLineHeader = -2,
+  kLineSkipped = -1,  // an empty line or a line the parser skips
+  kLineNoHit = 0,     // a data line without a hit
+  kLineHit = 1,       // also the database-dump header line
+};
+
 // Parses one NUL-terminated line of the line buffer, cut in place, into the
-// entry (null when only the format is to be learned). 1 a hit (also the
-// database-dump header line), 0 a data line without a hit, -1 an empty line
-// or a line the parser skips, -2 a header line, -3 a data line of a format
-// that cannot be recognised.
+// entry (null when only the format is to be learned); a ParsedLine.
 int ParseLogLine(LineFields& fields, char* line, LogEntry* entry);
 // True for a line ParseLogLine reads as a header ('!', '#' or "format=").
 bool IsLogHeaderLine(const char* line);

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "common/dates.h"
+#include "common/http_status.h"
 #include "common/hash.h"
 #include "common/numbers.h"
 #include "common/status.h"
@@ -370,7 +371,7 @@ void AddTimeSlotHit(WalkTally& w, DomainStats* d, int32_t v, int32_t pageCode, i
   if (slot != w.lastSlot) add.visitors = 1;
   if (session != w.lastSlotSession) add.sessions = 1;
   if (pageCode != w.lastSlotPage) {
-    if (errorStatus > 0) add.errors = 1;
+    if (errorStatus > kHttpNoStatus) add.errors = 1;
     else add.pages = 1;
   }
   if (w.tallied) {

@@ -262,7 +262,7 @@ bool PostCalcClientsOnThreads(DomainStats* d, bool buildPaths, double startTime)
 
   double lastShown = 0;
   int32_t i = 0;
-  for (; i < count && GetProcessStatus() == 0; ++i) {
+  for (; i < count && GetProcessStatus() == kStatusOk; ++i) {
     if (i % kHandOverClients == 0) {
       const double now = TimeOfDaySeconds();
       if (now - lastShown >= kClientProgressInterval) {
@@ -287,7 +287,7 @@ bool PostCalcClientsOnThreads(DomainStats* d, bool buildPaths, double startTime)
   for (int b = 0; b < builders; ++b) pathBuilders[b]->Finish();
   SetSessionProgressShown(true);
 
-  const bool built = buildPaths && GetProcessStatus() == 0;
+  const bool built = buildPaths && GetProcessStatus() == kStatusOk;
   if (built) {
     ClearPathRecords(&d->clickPaths);
     d->clickPaths = paths[0];

@@ -96,8 +96,8 @@ void ShowEndOfRunMessage(int status) {
 int WaitForNextPass() {
   ShowStatus("Sleeping...");
   int seconds = RefreshIntervalSeconds(gSettings.realtimeinterval);
-  for (int i = 0; i < seconds && GetProcessStatus() == 0; ++i) sleep(1);
-  return GetProcessStatus() == 0;
+  for (int i = 0; i < seconds && GetProcessStatus() == kStatusOk; ++i) sleep(1);
+  return GetProcessStatus() == kStatusOk;
 }
 
 // The logs' first and last hit times, "(none)" each when no hit was dated.
@@ -235,7 +235,7 @@ void NoteRunStop(int status) {
   if (status == kStatusCantOpenLog) NoteFailure(kExitInput);
   else if (status == kStatusDatabaseFailed) NoteFailure(kExitDatabase);
   else if (status == kStatusCantWriteExport) NoteFailure(kExitOutput);
-  else if (status != kStatusRunning) NoteFailure(kExitStopped);
+  else if (status != kStatusOk) NoteFailure(kExitStopped);
 }
 
 // Byte counts that were no number or too large counted 0: said once.
@@ -265,7 +265,7 @@ std::string EarlierReportNote() {
 
 const char* ProcessStatusMessage(int status) {
   switch (status) {
-    case kStatusRunning:
+    case kStatusOk:
       return "";
     case kStatusOutOfMemory:
       return "Process cancelled: out of ram";
@@ -312,7 +312,7 @@ int RunProcess(ProcessParams* params) {
   }
   const int write_report = !(active && s.database_no_report);
   int status = Process(params, database_path, write_report);
-  if (status == 0 && second_pass) status = Process(params, s.database_file, 0);
+  if (status == kStatusOk && second_pass) status = Process(params, s.database_file, 0);
   ClearPageTitleCache();
   if (clustering) CloseClusters();
   return status;
@@ -324,7 +324,7 @@ namespace {
 void ResetRunState(const char* const* names, int count, const char* database_path) {
   for (LogSource*& slot : LogSourceTable) slot = nullptr;
   StartHitPreparation();
-  SetProcessStatus(0);
+  SetProcessStatus(kStatusOk);
   LogFormatCode = kFormatUnknown;
   ServerKind = kServerWeb;
   LogIndex = 0;
@@ -342,7 +342,7 @@ void ResetRunState(const char* const* names, int count, const char* database_pat
     int64_t size = GetLogDataSize(names[i]);
     if (size > 0) RunInputBytes += size;
   }
-  gSettings.multireport_mode &= 0x0F;
+  gSettings.multireport_mode &= kMultiReportModeBits;
 }
 
 // The end of a reading pass: the report of what was counted, or why there is none.
@@ -353,16 +353,16 @@ void FinishPass(ProcessParams* params, const char* const* names, int count, cons
     PostCalculateDomains();
     FinishRunDNS();
     SetRunPhase(kPhaseOther);
-    if (GetProcessStatus() != 0) {
+    if (GetProcessStatus() != kStatusOk) {
       ShowStatus("stopped");
       write_report = 0;
     }
-    if (GetProcessStatus() == 0 && database_path && database_path[0]) {
+    if (GetProcessStatus() == kStatusOk && database_path && database_path[0]) {
       SetRunPhase(kPhaseDatabase);
       SaveRunDatabase(database_path);
       SetRunPhase(kPhaseOther);
     }
-    if (GetProcessStatus() == 0 && write_report) {
+    if (GetProcessStatus() == kStatusOk && write_report) {
       DebugLog("DEBUG: Writing report");
       if (!params->query_run && !params->w3c_export) {
         const int written = CountWrittenFiles();
@@ -371,7 +371,7 @@ void FinishPass(ProcessParams* params, const char* const* names, int count, cons
         const int ran = writer ? writer(ServerKind, count) : 0;
         SetRunPhase(kPhaseOther);
         // A report format that writes nothing is no report.
-        if (GetProcessStatus() == 0 && RunExitStatus() != kExitOutput &&
+        if (GetProcessStatus() == kStatusOk && RunExitStatus() != kExitOutput &&
             (!ran || (IsRecordingWrittenFiles() && CountWrittenFiles() == written)))
           ReportFailure(kExitOutput,
                         ("report format " + std::to_string(gSettings.reportformat) +
@@ -398,6 +398,60 @@ bool SessionsMaySpill(const ProcessParams* params, const char* const* names, int
     if (IsDatabaseFile(names[i])) return false;
   return true;
 }
+
+namespace {
+
+// One pass's reading: every line of the logs (or of the cluster's merge)
+// read, parsed and handed on to be prepared and counted, until the logs end
+// or the run is stopped. The progress is shown on the way.
+DomainStats* ReadPassLines(RunContext& ctx, DomainStats* domain, const char* const* names, int count,
+                           LogEntry* entry, ProcessParams* params, const char* database_path,
+                           bool cluster_reading, double start_time, double& last_progress) {
+  while (!ReadingDone && GetProcessStatus() == kStatusOk) {
+    int result = kLineSkipped;
+    SetThreadPhase(kPhaseRead);
+    if (cluster_reading) {
+      ++entry->line_number;
+      domain = ReadNextClusterLine(ctx.fields, domain, names, count, entry, &result, database_path);
+    } else if (!ReadLogInBlocks(ctx, domain, names, count, entry, params)) {
+      ++entry->line_number;
+      domain = ReadNextLogLine(ctx, domain, names, count, entry, &result, database_path);
+    }
+    double now = TimeOfDaySeconds();
+    if (now - last_progress > kProgressInterval) {
+      last_progress = now;
+      ReportProgress(cluster_reading ? GetClusterReadPosition() : GetLogReadPosition(), CurrentLogSize,
+                     start_time, params);
+    }
+    if (result == kLineNoHit) {
+      ++gRunCounters.unrecognised_lines;
+      CountDomainBadLine(domain);
+      DebugPrintf("Ignored line %d", entry->line_number);
+    } else if (result >= kLineHit) {
+      SetThreadPhase(kPhasePrepare);
+      PrepareAndAddHit(ctx, domain, entry, params);
+    } else if (result == kLineUnrecognised) {
+      ++gRunCounters.unrecognised_lines;  // no format known for it
+    }
+  }
+  return domain;
+}
+
+// The next pass of a real-time run goes on where the logs stopped: nothing
+// is reset. Its first domain.
+DomainStats* StartNextPass(const char* first_log) {
+  ++RealTimePass;
+  HighestDomainIndex = 0;
+  LogIndex = 0;
+  if (DomainTable[0]) DomainTable[0]->startTime = NowFloatSeconds();
+  for (LogSource* source : LogSourceTable) ResumeLogSource(source);
+  ReadLogLine(nullptr, nullptr, nullptr);
+  CurrentLogSize = GetLogDataSize(first_log);
+  ReadingDone = 0;
+  return DomainTable[0];
+}
+
+}  // namespace
 
 int Process(ProcessParams* params, const char* database_path, int write_report) {
   // What the run's own thread writes per line; made afresh for every run.
@@ -449,33 +503,8 @@ int Process(ProcessParams* params, const char* database_path, int write_report) 
   for (;;) {
     SetRunPhase(kPhaseRead);
     StartDeferredCounting(RunThreadCount());
-    while (!ReadingDone && GetProcessStatus() == 0) {
-      int result = -1;
-      SetThreadPhase(kPhaseRead);
-      if (cluster_reading) {
-        ++entry->line_number;
-        domain = ReadNextClusterLine(ctx.fields, domain, names.data(), count, entry, &result, database_path);
-      } else if (!ReadLogInBlocks(ctx, domain, names.data(), count, entry, params)) {
-        ++entry->line_number;
-        domain = ReadNextLogLine(ctx, domain, names.data(), count, entry, &result, database_path);
-      }
-      double now = TimeOfDaySeconds();
-      if (now - last_progress > kProgressInterval) {
-        last_progress = now;
-        ReportProgress(cluster_reading ? GetClusterReadPosition() : GetLogReadPosition(),
-                       CurrentLogSize, start_time, params);
-      }
-      if (result == 0) {
-        ++gRunCounters.unrecognised_lines;
-        CountDomainBadLine(domain);
-        DebugPrintf("Ignored line %d", entry->line_number);
-      } else if (result > 0) {
-        SetThreadPhase(kPhasePrepare);
-        PrepareAndAddHit(ctx, domain, entry, params);
-      } else if (result == -3) {
-        ++gRunCounters.unrecognised_lines;  // no format known for it
-      }
-    }
+    domain = ReadPassLines(ctx, domain, names.data(), count, entry, params, database_path, cluster_reading,
+                           start_time, last_progress);
     // Whatever ended the reading, every handed-over count is in its list
     // before anything reads or frees the lists.
     FinishDeferredCounting();
@@ -483,16 +512,16 @@ int Process(ProcessParams* params, const char* database_path, int write_report) 
     SetThreadPhase(kPhaseNone);
     SetRunPhase(kPhaseOther);
     // Told now that the run knows whether it writes a report.
-    const bool no_report = GetProcessStatus() == 0 && gRunTotals.hits == 0 && !params->query_run &&
+    const bool no_report = GetProcessStatus() == kStatusOk && gRunTotals.hits == 0 && !params->query_run &&
                            gSettings.realtimeinterval <= 0;
     ReportUnrecognisedLogs(no_report ? ("no report written" + EarlierReportNote()).c_str() : nullptr);
 
     // Every log failed to open: the run has nothing to stand on.
-    if (GetProcessStatus() == 0 && gRunCounters.logs_opened == 0 && gRunCounters.logs_failed > 0)
+    if (GetProcessStatus() == kStatusOk && gRunCounters.logs_opened == 0 && gRunCounters.logs_failed > 0)
       SetProcessStatus(kStatusCantOpenLog);
 
     int status = GetProcessStatus();
-    if (status != 0) {
+    if (status != kStatusOk) {
       ShowEndOfRunMessage(status);
       NoteRunStop(status);
       break;
@@ -501,26 +530,16 @@ int Process(ProcessParams* params, const char* database_path, int write_report) 
     ShowBadByteCounts();
     FinishPass(params, names.data(), count, database_path, write_report);
     if (gSettings.realtimeinterval <= 0) {
-      if (GetProcessStatus() == 0) RunNotifyRules(domain, ctx.hitTime, 1);
+      if (GetProcessStatus() == kStatusOk) RunNotifyRules(domain, ctx.hitTime, 1);
       break;
     }
     if (!WaitForNextPass()) break;
-
-    // The next pass goes on where the logs stopped: nothing is reset.
-    ++RealTimePass;
-    HighestDomainIndex = 0;
-    LogIndex = 0;
     start_time = TimeOfDaySeconds();
-    if (DomainTable[0]) DomainTable[0]->startTime = NowFloatSeconds();
-    domain = DomainTable[0];
-    for (LogSource* source : LogSourceTable) ResumeLogSource(source);
-    ReadLogLine(nullptr, nullptr, nullptr);
-    CurrentLogSize = GetLogDataSize(names[0]);
-    ReadingDone = 0;
+    domain = StartNextPass(names[0]);
   }
   // The export stays open over every pass and is closed whatever ended the
   // run, so that no written hit is lost.
-  if (IsW3CExportOpen() && !WriteW3CLog(nullptr, nullptr) && GetProcessStatus() == 0) {
+  if (IsW3CExportOpen() && !WriteW3CLog(nullptr, nullptr) && GetProcessStatus() == kStatusOk) {
     ShowStatus("Cannot write the W3C log");
     SetProcessStatus(kStatusCantWriteExport);
   }
@@ -575,7 +594,7 @@ int PostProcessDomain(DomainStats* domain, int serverKind) {
     } else {
       const int32_t count = clients->used;
       double lastShown = 0;
-      for (int32_t i = 0; i < count && GetProcessStatus() == 0; ++i) {
+      for (int32_t i = 0; i < count && GetProcessStatus() == kStatusOk; ++i) {
         const double now = TimeOfDaySeconds();
         if (now - lastShown >= kClientProgressInterval) {
           lastShown = now;
@@ -586,8 +605,8 @@ int PostProcessDomain(DomainStats* domain, int serverKind) {
       }
     }
   }
-  if (GetProcessStatus() == 0 && clients && !pathsBuilt && MeanPathReportOn()) BuildPathRecords(domain);
-  if (GetProcessStatus() == 0 && domain->broklnk && domain->refer) {
+  if (GetProcessStatus() == kStatusOk && clients && !pathsBuilt && MeanPathReportOn()) BuildPathRecords(domain);
+  if (GetProcessStatus() == kStatusOk && domain->broklnk && domain->refer) {
     SumBrokenLinkTotals(domain, 0);
     if (domain->intbroklnk) SumBrokenLinkTotals(domain, 1);
   }
@@ -628,7 +647,7 @@ void SumBrokenLinkTotals(DomainStats* domain, int internal) {
   list->hits = 0;
   list->visitors = 0;
   list->pages = 0;
-  for (int32_t i = 0; i < list->used && GetProcessStatus() == 0; ++i) {
+  for (int32_t i = 0; i < list->used && GetProcessStatus() == kStatusOk; ++i) {
     StatEntry* e = &list->entries[i];
     StatEntry* referrer = FindStatByHash(domain->refer, e->hash);
     if (!referrer) continue;

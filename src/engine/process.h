@@ -30,20 +30,8 @@ struct ProcessParams {
   ProgressFunc progress = nullptr;
 };
 
-// Values of the process status word.
-enum : int {
-  kStatusRunning = 0,
-  kStatusRefusedBusy = 1,
-  kStatusOutOfMemory = 2,
-  kStatusPostCalc = 3,
-  kStatusCantInitDomain = 4,
-  kStatusCantOpenLog = 5,
-  kStatusCantWriteReport = 7,  // a report file could not be written
-  kStatusDatabaseFailed = 8,  // the statistics database could not be loaded
-};
-
-// The status word itself (SetProcessStatus, GetProcessStatus) lives with the
-// engine's diagnostics.
+// The status word itself (SetProcessStatus, GetProcessStatus) and its
+// values live with the engine's diagnostics.
 
 struct RunTotals {
   int hits = 0;

@@ -122,7 +122,7 @@ const char* ReportDomainDisplayName(const DomainStats* d) {
 
 bool IsMultiDomainSplit() {
   return gSettings.multidomains != 0 || gSettings.multiwebcasts != 0 ||
-         (gSettings.multireport_mode & 0x0F) != 0 || gSettings.multi_period != 0;
+         MultiReportModeOf(gSettings.multireport_mode) != kMultiReportNone || gSettings.multi_period != kMultiPeriodNone;
 }
 
 void MakeDomainFolderName(const DomainStats* d, char* out, size_t outSize) {
@@ -184,7 +184,7 @@ char* MakeHostLink(DomainStats* d, char* out, size_t outSize) {
   if (!out || outSize == 0) return out;
   const char* site = gSettings.siteurl;
   const char* name = d ? d->name : "";
-  bool useName = gSettings.multireport_mode == 1 && name[0] != '-';
+  bool useName = gSettings.multireport_mode == kMultiReportVirtualHost && name[0] != '-';
   if (useName && d && d->formatCode == kFormatWebstar)
     useName = site[0] == '\0' || site[0] == '/' || site[0] == ':';
   if (!useName) {

@@ -65,4 +65,3 @@ int ShowProgress(int permille, int lines, const char* text, double start_time) {
   return result;
 }
 
-int PollUserAbort() { return 0; }

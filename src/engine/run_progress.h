@@ -14,7 +14,6 @@ extern std::atomic<int> BusyFlag;
 extern std::atomic<int> LastProgressPercent;
 
 int ShowProgress(int permille, int lines, const char* text, double start_time);
-int PollUserAbort();
 
 // Builds the progress line that ShowProgress shows, for `now` (seconds of
 // the time of day). Returns the percentage; nothing is built for a reset.

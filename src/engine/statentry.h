@@ -84,6 +84,7 @@ double GetEntryPacketLoss(const StatEntry* e);
 // The values GetStatValue reads by number; a graph calls the one it draws
 // its value kind.
 enum StatValueCode : int32_t {
+  kValueName = 0,  // sorting by name: no value
   kValueBytes = 1,
   kValueHits = 2,
   kValuePages = 3,

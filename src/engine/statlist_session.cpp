@@ -1,7 +1,9 @@
 #include "engine/statlist.h"
 
 #include "engine/engine_settings.h"
+#include "common/http_status.h"
 #include "common/numbers.h"
+#include "engine/logformat.h"
 
 namespace {
 
@@ -63,7 +65,7 @@ int32_t TrackStatSession(StatList* list, StatEntry* e, uint32_t bytes, int32_t t
   }
   if (pageCode != 0 && rec) {
     ++rec->pagesInSession;
-    if (status > 307) SessionRecAdd(rec, kEventErrorStatus, status);
+    if (status > kHttpTemporaryRedirect) SessionRecAdd(rec, kEventErrorStatus, status);
     SessionRecAdd(rec, pageCode, time);
     rec->lastPageCode = pageCode;
   }
@@ -87,7 +89,7 @@ StatEntry* TrackClipEvents(StatList* list, StatEntry* client, StatEntry* clipEnt
   SessionRec* rec = client->session;
   ClipRecord* clip = clipEntry->clip;
   const int32_t end = hit.duration ? time + hit.duration - 1 : time;
-  const bool ended = status <= 0 || status == 408;
+  const bool ended = status <= kHttpNoStatus || status == kHttpRequestTimeout;
   const bool isClip = IsClipKind(clipEntry->kind);
   auto laterEnd = [client, end] {
     if (end > client->lastHit) client->lastHit = end;
@@ -110,8 +112,8 @@ StatEntry* TrackClipEvents(StatList* list, StatEntry* client, StatEntry* clipEnt
       if (ended && added == 0) SessionRecAdd(rec, kEventPlayEnd, end);
       laterEnd();
     }
-  } else if (hit.logFormatCode == 63 || hit.hasCpuAndLanguage) {
-    if (hit.startPosition == 0 && hit.duration > 0 && hit.duration == clip->clipLength && status <= 0)
+  } else if (hit.logFormatCode == kFormatWindowsMedia || hit.hasCpuAndLanguage) {
+    if (hit.startPosition == 0 && hit.duration > 0 && hit.duration == clip->clipLength && status <= kHttpNoStatus)
       ++clip->uninterruptedPlays;
     const bool live = IsLiveClipKind(clipEntry->kind);
     if (static_cast<uint32_t>(list->lastPageCode) == clipEntry->hash && list->sessionState == 0 && !live) {

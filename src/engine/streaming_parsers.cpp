@@ -376,64 +376,45 @@ int ParseQtssLine(LineFields& f, char* line, LogEntry* entry) {
   return 1;
 }
 
-int ParseRealServerLine(LineFields& f, char* line, LogEntry* entry) {
-  ClearStreamTokens();
-  if (!line || !entry) return 0;
-  ClearParsedFields(entry);
-  char* const end = line + std::strlen(line);
-  const int n = SplitRealFields(line);
-  f.expected = static_cast<int16_t>(n + 1);
-  f.last = static_cast<int16_t>(n + 1);
-  if (n < kRealMinFields) return 0;
+namespace {
 
-  entry->client = Field(1);
-  entry->status = Field(6);
-  entry->bytes = LineByteCount(Field(7));
-  char* request = Field(5);
-  if (IsDash(request)) return -1;
-  if (char* first = std::strchr(request, ' ')) {
-    entry->url = first + 1;
-    char* last = std::strrchr(request, ' ');
-    if (last != first) {
-      *last = '\0';
-      entry->protocol = last + 1;
-    }
-  }
-
-  // "os_osversion_playerversion_agent_..._language_cpu..."
-  char* info = Field(8);
+// "os_osversion_playerversion_agent_..._language_cpu...": the player's
+// system, version, language and processor; the agent is the fourth part and
+// the third behind it (joined behind the line's end).
+void TakeRealPlayerInfo(char* line, char* end, char* info, LogEntry* entry) {
   entry->agent = info;
-  if (char* underscore = info ? std::strchr(info, '_') : nullptr) {
-    *underscore = '\0';
-    entry->client_os = info;
-    char* parts[8] = {};
-    int count = 0;
-    char* p = underscore + 1;
-    while (p && count < 7) {
-      parts[++count] = p;
-      char* next = std::strchr(p, '_');
-      if (next) *next++ = '\0';
-      p = next;
-    }
-    entry->os_version = parts[1];
-    entry->player_version = parts[2];
-    entry->player_language = UsableOrNull(parts[5]);
-    entry->client_cpu = UsableOrNull(parts[6]);
-    entry->agent = nullptr;
-    if (parts[3]) {
-      char* joined = JoinBehindLine(line, end, parts[3], ' ', parts[2]);
-      entry->agent = joined ? joined : parts[3];
-    }
+  char* underscore = info ? std::strchr(info, '_') : nullptr;
+  if (!underscore) return;
+  *underscore = '\0';
+  entry->client_os = info;
+  char* parts[8] = {};
+  int count = 0;
+  char* p = underscore + 1;
+  while (p && count < 7) {
+    parts[++count] = p;
+    char* next = std::strchr(p, '_');
+    if (next) *next++ = '\0';
+    p = next;
   }
-  entry->player_id = Field(9);
+  entry->os_version = parts[1];
+  entry->player_version = parts[2];
+  entry->player_language = UsableOrNull(parts[5]);
+  entry->client_cpu = UsableOrNull(parts[6]);
+  entry->agent = nullptr;
+  if (parts[3]) {
+    char* joined = JoinBehindLine(line, end, parts[3], ' ', parts[2]);
+    entry->agent = joined ? joined : parts[3];
+  }
+}
 
-  // Statistics fields.
-  char* events = nullptr;
+// The statistics fields ("Stat1:" packets and codecs, "Stat2:" bandwidth
+// and buffering, "Stat3:" the events) from field `i` on. Returns the first
+// field after them; `events` gets the events' text.
+int TakeRealStats(int i, int n, LogEntry* entry, char*& events) {
   entry->packets_received = 0;
   entry->packets_sent = 0;
   entry->buffer_count = 0;
   entry->buffer_time = 0;
-  int i = 10;
   for (; i <= n && StartsWith(Field(i), "Stat"); ++i) {
     char* stat = Field(i);
     char* parts[kStatParts];
@@ -461,6 +442,40 @@ int ParseRealServerLine(LineFields& f, char* line, LogEntry* entry) {
       events = stat + 6;
     }
   }
+  return i;
+}
+
+}  // namespace
+
+int ParseRealServerLine(LineFields& f, char* line, LogEntry* entry) {
+  ClearStreamTokens();
+  if (!line || !entry) return 0;
+  ClearParsedFields(entry);
+  char* const end = line + std::strlen(line);
+  const int n = SplitRealFields(line);
+  f.expected = static_cast<int16_t>(n + 1);
+  f.last = static_cast<int16_t>(n + 1);
+  if (n < kRealMinFields) return 0;
+
+  entry->client = Field(1);
+  entry->status = Field(6);
+  entry->bytes = LineByteCount(Field(7));
+  char* request = Field(5);
+  if (IsDash(request)) return -1;
+  if (char* first = std::strchr(request, ' ')) {
+    entry->url = first + 1;
+    char* last = std::strrchr(request, ' ');
+    if (last != first) {
+      *last = '\0';
+      entry->protocol = last + 1;
+    }
+  }
+
+  TakeRealPlayerInfo(line, end, Field(8), entry);
+  entry->player_id = Field(9);
+
+  char* events = nullptr;
+  int i = TakeRealStats(10, n, entry, events);
 
   // The trailing group: size, length, duration, ..., start stamp, ...
   while (i <= n && StartsWith(Field(i), "UNKNOWN")) ++i;

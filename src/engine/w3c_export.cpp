@@ -170,7 +170,7 @@ int CloseExport() {
   if (fflush(x.file) != 0 || fsync(fileno(x.file)) != 0) NoteWriteFailure();
   if (fclose(x.file) != 0) NoteWriteFailure();
   x.file = nullptr;
-  const bool whole = !x.failed && GetProcessStatus() == 0;
+  const bool whole = !x.failed && GetProcessStatus() == kStatusOk;
   if (whole && RenameOutput(x.tempName, x.finalName) != 0) NoteWriteFailure();
   int ok = 1;
   if (!whole || x.failed) {
@@ -332,7 +332,7 @@ int ExportW3CHit(LogEntry* entry, int status) {
   snprintf(code, sizeof code, "%d", status);
   entry->status = code;
   if (WriteW3CLog(nullptr, entry)) return 1;
-  if (GetProcessStatus() == 0) {
+  if (GetProcessStatus() == kStatusOk) {
     ShowStatus("Cannot write the W3C log");
     SetProcessStatus(kStatusCantWriteExport);
   }

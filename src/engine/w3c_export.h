@@ -6,9 +6,6 @@
 
 struct LogEntry;
 
-// Process status of a run whose export file could not be written.
-inline constexpr int kStatusCantWriteExport = 6;
-
 // (path, nullptr), path not empty: creates or empties the file at the path
 // (through OpenOutputFile, so tokens are expanded and the write recorded),
 // keeps it open and writes the header; 1 done, 0 when it cannot be opened.

@@ -171,13 +171,13 @@ int GraphPlotWidth(const GraphLayout* layout) { return layout->width - layout->l
 int GraphPlotHeight(const GraphLayout* layout) { return layout->height - 2 * layout->topMargin; }
 
 void DrawGraphBackground(StandardPlot* plot, GraphLayout* layout, int width, int height,
-                         int mode) {
+                         GraphBackground mode) {
   const int base = GraphColours[kGraphBase];
-  if (mode == 1) {
+  if (mode == kBackgroundFlat) {
     plot->FillRect(0, 0, base, width, height);
-  } else if (mode == 3) {
+  } else if (mode == kBackgroundWhite) {
     plot->FillRect(0, 0, StandardColours[kColourWhite], width, height);
-  } else if (mode == 2) {
+  } else if (mode == kBackgroundShaded) {
     const int band = height / 32;
     int colour = base;
     for (int i = 0; i < 32; ++i) {
@@ -558,7 +558,7 @@ bool DrawGraphItems(GraphPass& g, int plotWidth, int plotHeight) {
     }
   } else if (list) {
     for (int i = first; i < count; ++i) {
-      if (GetProcessStatus() != 0) break;
+      if (GetProcessStatus() != kStatusOk) break;
       if (!ItemPasses(list, i)) continue;
       if (StopsAt(layout, i)) break;
       StatEntry* e = GetStatEntry(list, i);
@@ -582,7 +582,7 @@ bool DrawGraphItems(GraphPass& g, int plotWidth, int plotHeight) {
 }  // namespace
 
 bool DrawGraph(StandardPlot* plot, DomainStats* domain, GraphLayout* layout) {
-  if (!plot || !layout) return GetProcessStatus() == 0;
+  if (!plot || !layout) return GetProcessStatus() == kStatusOk;
   const int width = layout->width, height = layout->height;
   plot->CreateImage(width, height, gSettings.webpalette);
   plot->AllocateBasicColours();
@@ -615,7 +615,8 @@ bool DrawGraph(StandardPlot* plot, DomainStats* domain, GraphLayout* layout) {
     layout->imageFile = OpenGraphImageFile(plot, domain, layout, gSettings.imageformat);
 
   DrawGraphBackground(plot, layout, width, height,
-                      gSettings.corporate_look ? 3 : (gSettings.webpalette ? 1 : 2));
+                      gSettings.corporate_look ? kBackgroundWhite
+                                                : (gSettings.webpalette ? kBackgroundFlat : kBackgroundShaded));
 
   const int W0 = width - layout->leftMargin;
   int plotWidth = style == kGraphHorzBars ? W0 - 13 : W0 - 10;
@@ -643,5 +644,5 @@ bool DrawGraph(StandardPlot* plot, DomainStats* domain, GraphLayout* layout) {
   if (layout->thumbnail && plot->image) WriteGraphThumbnail(plot, domain, layout, plot->image);
   WritePlotImageFile(plot, layout->imageFile, layout->imageType);
   layout->imageFile = nullptr;
-  return GetProcessStatus() == 0;
+  return GetProcessStatus() == kStatusOk;
 }

@@ -35,8 +35,11 @@ int64_t GraphPercent(int64_t value, int64_t axisMax);
 int GraphPlotWidth(const GraphLayout* layout);
 int GraphPlotHeight(const GraphLayout* layout);
 
+// What is behind a graph: nothing, the base colour, bands shaded from it,
+// or white (the corporate look).
+enum GraphBackground : int { kBackgroundNone = 0, kBackgroundFlat = 1, kBackgroundShaded = 2, kBackgroundWhite = 3 };
 void DrawGraphBackground(StandardPlot* plot, GraphLayout* layout, int width, int height,
-                         int mode);
+                         GraphBackground mode);
 void DrawPlotArea(StandardPlot* plot, GraphLayout* layout, int threeD, int frameWidth,
                   int plotHeight, int borderColour, int32_t barBackground, int gridColour);
 void MakeAxisCaptions(StandardPlot* plot, GraphLayout* layout, int64_t axisMax,

@@ -122,7 +122,7 @@ int DrawWorldMapGraph(StandardPlot* plot, DomainStats* domain, GraphLayout* layo
   if (!image) return 1;
   plot->AllocateBasicColours();
   plot->AllocateGraphColours(layout);
-  DrawGraphBackground(plot, layout, image->width, image->height, 0);
+  DrawGraphBackground(plot, layout, image->width, image->height, kBackgroundNone);
 
   for (int g = 1; g <= 7; ++g)
     for (int j = 0; j < 16; ++j) ImageColorSetRGB(image, 16 * g + j, ShadeColor(100 - 5 * j, 0xFFFFFF));

@@ -93,14 +93,14 @@ WebRunView ReadWebRun() {
 
 std::string PageHead() { return HtmlPageStart("Veltrax") + "</HEAD><BODY TEXT=0 BGCOLOR=white><P><BR>\r\n"; }
 
-void SendHeader(int socket, const char* path, int kind) {
+void SendHeader(int socket, const char* path, HttpAnswerKind kind) {
   char header[600];
   int length = BuildHttpHeader(header, path, kind);
   SocketSend(socket, header, length);
 }
 
 void Send404(int socket, const char* path) {
-  SendHeader(socket, path, -1);
+  SendHeader(socket, path, kHttpKindNotFound);
   std::string body = HtmlPageStart("Error 404") + "</HEAD><BODY><H3>Error 404, file not found</H3><HR><BR>" + HtmlText(path);
   SocketSendString(socket, body.c_str());
 }
@@ -218,12 +218,12 @@ char* ReadFileText(const char* path, int64_t size) {
   return text;
 }
 
-int BuildHttpHeader(char* buffer, const char* path, int kind) {
-  const char* status = kind < 0 ? "HTTP/1.0 404 ERR\r\n" : kind == kHttpKindRefusedPage ? "HTTP/1.0 403 Forbidden\r\n" : "HTTP/1.0 200 OK\r\n";
+int BuildHttpHeader(char* buffer, const char* path, HttpAnswerKind kind) {
+  const char* status = kind == kHttpKindNotFound ? "HTTP/1.0 404 ERR\r\n" : kind == kHttpKindRefusedPage ? "HTTP/1.0 403 Forbidden\r\n" : "HTTP/1.0 200 OK\r\n";
   std::string type;
-  if (kind <= 0 || kind == kHttpKindRefusedPage) {
+  if (kind == kHttpKindNotFound || kind == kHttpKindPage || kind == kHttpKindRefusedPage) {
     type = "Content-Type: text/html\r\n\r\n";
-  } else if (kind == 2) {
+  } else if (kind == kHttpKindText) {
     type = "Content-Type: text/plain\r\n\r\n";
   } else if (kind == kHttpKindXml) {
     type = "Content-Type: text/xml\r\n\r\n";
@@ -272,7 +272,7 @@ int SendPageFile(int socket, const char* path, char* /*scratch*/) {
     std::free(text);
     std::string produced;
     if (ReplaceAllText(page, "[MESSAGE]", tPageMessage, produced)) page = produced;
-    int length = BuildHttpHeader(header, path, tPageRefused ? kHttpKindRefusedPage : 0);
+    int length = BuildHttpHeader(header, path, tPageRefused ? kHttpKindRefusedPage : kHttpKindPage);
     SocketSend(socket, header, length);
     SendExpandedTemplate(socket, page.c_str(), page.size());
     return length;
@@ -283,7 +283,7 @@ int SendPageFile(int socket, const char* path, char* /*scratch*/) {
     SendFileRaw(socket, path);
     return length;
   }
-  int length = BuildHttpHeader(header, path, 1);
+  int length = BuildHttpHeader(header, path, kHttpKindFile);
   SocketSend(socket, header, length);
   DebugLog("Sending raw");
   SendFileRaw(socket, path);
@@ -377,7 +377,7 @@ void WebRunThread(int) {
   SetOutputConfinement(WebRunWriteFolders());
   const int made = StartServerReportRun(0);
   ClearOutputConfinement();
-  const bool ok = made && RunExitStatus() == kExitOk && GetProcessStatus() == 0;
+  const bool ok = made && RunExitStatus() == kExitOk && GetProcessStatus() == kStatusOk;
   // The logs page lists the logs the runs read.
   if (made)
     for (int i = 0; i < gInputLogs.count; ++i)
@@ -421,7 +421,7 @@ std::string ListenFailureReason(int error, int port, const char* how) {
 }
 
 int SendProgressPage(int socket, const char* /*path*/, char* /*scratch*/) {
-  SendHeader(socket, "", 0);
+  SendHeader(socket, "", kHttpKindPage);
   const WebRunView run = ReadWebRun();
   std::string page_path;
   char* text = MakeHttpPagePath("process.html", page_path) ? ReadFileText(page_path.c_str(), 0) : nullptr;
@@ -561,12 +561,12 @@ void SendVersionPage(int socket) {
   else
     page += FormatText("%s (socket=%08lx)<BR>", kHttpVersionText, id);
   DebugPrintf("Sending %s", page.c_str());
-  SendHeader(socket, "", 0);
+  SendHeader(socket, "", kHttpKindPage);
   SocketSendString(socket, page.c_str());
 }
 
 void SendLogListPage(int socket) {
-  SendHeader(socket, "", 0);
+  SendHeader(socket, "", kHttpKindPage);
   std::string page = PageHead();
   page += "<H3>Current Logs in history</H3><BR><HR><PRE>";
   for (int i = 0;; ++i) {
@@ -639,7 +639,7 @@ void HandleHttpRoute(int socket, const HttpRoute& route) {
       std::string page;
       sent = MakeHttpPagePath("index.html", page) && SendPageFile(socket, page.c_str(), scratch.data()) > 0;
       if (!sent) {
-        SendHeader(socket, p, tPageRefused ? kHttpKindRefusedPage : 0);
+        SendHeader(socket, p, tPageRefused ? kHttpKindRefusedPage : kHttpKindPage);
         SocketSendString(socket, (PageHead() + tPageMessage).c_str());
         sent = true;
       }
@@ -664,7 +664,7 @@ void HandleHttpRoute(int socket, const HttpRoute& route) {
       sent = MakeReportFilePath(route.name.c_str(), file) && stat(file.c_str(), &st) == 0 && S_ISREG(st.st_mode) &&
              st.st_size > 0;
       if (sent) {
-        SendHeader(socket, file.c_str(), route.name.find(".htm") != std::string::npos || route.name.empty() ? 0 : 1);
+        SendHeader(socket, file.c_str(), route.name.find(".htm") != std::string::npos || route.name.empty() ? kHttpKindPage : kHttpKindFile);
         SendFileRaw(socket, file.c_str());
       }
       break;

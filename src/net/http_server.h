@@ -89,15 +89,20 @@ void HandleHttpRoute(int socket, const HttpRoute& route);
 // The User-Agent text of this thread's connection.
 void ClearHttpAgent();
 void SetHttpAgent(const char* line);
-// Header kinds beyond the page kinds: the settings XML, the stylesheet, and
-// a page answering a refused change (403, text/html).
-inline constexpr int kHttpKindXml = 100;
-inline constexpr int kHttpKindCss = 101;
-inline constexpr int kHttpKindRefusedPage = 102;
-// Length of the header written (the buffer holds at least 512 bytes).
-// kind < 0: 404; 0 or below text/html; 2 text/plain; the kinds above; else
-// the type of the file's extension (image/gif, ...; unknown ones application/octet-stream).
-int BuildHttpHeader(char* buffer, const char* path, int kind);
+// What an answer's header says: its status line and content type.
+enum HttpAnswerKind : int {
+  kHttpKindNotFound = -1,  // 404, text/html
+  kHttpKindPage = 0,       // text/html
+  kHttpKindFile = 1,       // the type of the file's extension
+  kHttpKindText = 2,       // text/plain
+  kHttpKindXml = 100,      // the settings XML
+  kHttpKindCss = 101,      // the stylesheet
+  kHttpKindRefusedPage = 102,  // a page answering a refused change (403, text/html)
+};
+// Length of the header written (the buffer holds at least 512 bytes). A
+// file's type comes from its extension (image/gif, ...; unknown ones
+// application/octet-stream).
+int BuildHttpHeader(char* buffer, const char* path, HttpAnswerKind kind);
 // The start of every HTML page the server writes itself, up to its title:
 // the doctype of the report pages and UTF-8 declared in the page (the
 // header names no character set: report files are sent as they stand).

@@ -402,7 +402,7 @@ int QueryProcessLogs(char* buffer, int socket, const char* logs, int mode, int p
   }
   ClearLogList();
   long status = RunProcess(&params);
-  if (status != 0) {
+  if (status != kStatusOk) {
     SendText(socket, buffer, "#!Log Processing failed with error code %ld\r\n", status);
     gProgressBuffer = nullptr;
     return 0;

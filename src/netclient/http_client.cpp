@@ -13,6 +13,7 @@
 
 #include "common/base64.h"
 #include "common/debuglog.h"
+#include "common/http_status.h"
 #include "common/status.h"
 #include "common/url.h"
 #include "settings/settings_record.h"
@@ -106,7 +107,7 @@ int ReadResponseHeader(NetStream* stream) {
       errno = EPROTO;  // the connection ended inside the header
       return 0;
     }
-    stream->status = 200;
+    stream->status = kHttpOk;
     rest = head;
   } else {
     const char* line = head.c_str();
@@ -116,11 +117,11 @@ int ReadResponseHeader(NetStream* stream) {
     rest = head.substr(body);
     DebugLog("skipped http header...");
   }
-  if (stream->status < 200 || stream->status > 299) {
+  if (stream->status < kHttpOk || stream->status >= kHttpRedirection) {
     DebugPrintf("HTTP response status %d", stream->status);
     // A redirect could lead anywhere, a local service included.
     std::snprintf(open_refusal, sizeof open_refusal, "the server answered %d%s", stream->status,
-                  stream->status >= 300 && stream->status <= 399 ? "; redirects are not followed" : "");
+                  stream->status >= kHttpRedirection && stream->status < kHttpClientError ? "; redirects are not followed" : "");
     errno = ENOENT;
     return 0;
   }

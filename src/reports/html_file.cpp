@@ -235,7 +235,7 @@ void htmlFile::WriteReportPage(DomainStats* domain, ReportOutput file, const cha
     return;
   }
   WriteReportPageBody(domain, file, path, logCount);
-  WriteContentsList(domain, file, domain ? domain->days : 0, 620, 1);
+  WriteContentsList(domain, file, domain ? domain->days : 0, 620, kLinksBoxed);
   WriteFooter(domain, file);
   FlushReportOutput(file);
   if (gSettings.html_quickindex) SpliceQuickLinks(domain, path, extension);

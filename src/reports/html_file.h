@@ -17,6 +17,11 @@
 // Side of the shadow images around framed graphs and tables.
 constexpr int kHtmlShadeSize = 24;
 
+// How the report index lists its links (the mode of WriteContentsList and
+// WriteQuickLinkMenu): plain lines, rows of the frame's list page, a box of
+// two columns, or a jump menu.
+enum QuickLinkStyle : int { kLinksPlain = -1, kLinksFrameList = 0, kLinksBoxed = 1, kLinksMenu = 2 };
+
 class htmlFile : public baseFile, public ReportGraphs, public ReportHelpCards {
  public:
   htmlFile();

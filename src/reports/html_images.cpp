@@ -99,13 +99,15 @@ PalettePicture DrawHelp() {  // a question mark in a disc
   return p;
 }
 
-PalettePicture DrawIcon(int kind) {  // 0 overview, 1 graph, 2 table
+enum IconKind { kIconOverview, kIconGraph, kIconTable };
+
+PalettePicture DrawIcon(IconKind kind) {
   PalettePicture p = Blank(32, 32, {0xFFFFFF, 0x404040, 0x3070C0, 0xE08020, 0xD0D8E8});
   Fill(p, 2, 2, 29, 29, 4);
   Frame(p, 2, 2, 29, 29, 1);
-  if (kind == 0) {
+  if (kind == kIconOverview) {
     for (int line = 0; line < 5; ++line) Fill(p, 6, 7 + line * 4, line % 2 ? 20 : 25, 8 + line * 4, 1);
-  } else if (kind == 1) {
+  } else if (kind == kIconGraph) {
     static const int kBars[5] = {10, 16, 8, 20, 13};
     for (int i = 0; i < 5; ++i) Fill(p, 6 + i * 4, 26 - kBars[i], 8 + i * 4, 26, i % 2 ? 3 : 2);
     Fill(p, 5, 27, 26, 27, 1);
@@ -209,9 +211,9 @@ std::vector<uint8_t> EncodeGif(const PalettePicture& picture) {
 PalettePicture DrawReportPicture(const std::string& name) {
   if (name == "Top.gif") return DrawTop();
   if (name == "Help.gif") return DrawHelp();
-  if (name == "OverviewIcon.gif") return DrawIcon(0);
-  if (name == "GraphIcon.gif") return DrawIcon(1);
-  if (name == "TableIcon.gif") return DrawIcon(2);
+  if (name == "OverviewIcon.gif") return DrawIcon(kIconOverview);
+  if (name == "GraphIcon.gif") return DrawIcon(kIconGraph);
+  if (name == "TableIcon.gif") return DrawIcon(kIconTable);
   if (name == "blackdot.gif") return Blank(16, 5, {0x000000, 0x000000});
   if (name == "Veltrax.gif") return DrawBanner();
   return PalettePicture{};
@@ -228,7 +230,7 @@ int WriteReportPicture(const std::string& name, const char* path) {
 }
 
 int VirtualBannerKind() {
-  if (gSettings.multidomains > 0 || (gSettings.multireport_mode & 0x0F) == 1) return 0;
+  if (gSettings.multidomains > 0 || MultiReportModeOf(gSettings.multireport_mode) == kMultiReportVirtualHost) return 0;
   if (gSettings.multi_period >= 1 && gSettings.multi_period <= 3) return gSettings.multi_period;
   if (gSettings.multiwebcasts) return 4;
   return 0;  // folders and clients: the domains banner too, so the list page has its picture

@@ -96,7 +96,7 @@ void htmlFile::WriteQuickLinkMenu(ReportOutput file, const char* text, const cha
   const std::string font = HtmlAttribute(gSettings.html_font);
   const std::string target = HtmlAttribute((std::string(link ? link : "") + extension).c_str());
   const std::string label = HtmlText(text);
-  if (mode == 2) {
+  if (mode == kLinksMenu) {
     ++openTables;
     Printf(file, "<table border=\"0\" width=\"%d\"><tr><td>\n", GetGraphWidth());
     WriteText(file, "<form name=\"mjump\">\n");
@@ -111,7 +111,7 @@ void htmlFile::WriteQuickLinkMenu(ReportOutput file, const char* text, const cha
     return;
   }
   WriteText(file, "\n<!-- SUMMARY TABLE ENTRY -->\n");
-  if (mode == 1) {
+  if (mode == kLinksBoxed) {
     if (boxEntryCount % 2 == 0) WriteText(file, "<tr>");
     Write(file, "\n\t<td width=\"50%\"><p align=\"left\"><font face=\"" + font +
                     "\" size=\"2\">" + "<a href=\"" + target + "\">" + label + "</a></font>");
@@ -120,11 +120,11 @@ void htmlFile::WriteQuickLinkMenu(ReportOutput file, const char* text, const cha
     WriteText(file, "</td>\n");
     if (boxEntryCount % 2 == 1) WriteText(file, "</tr>");
     ++boxEntryCount;
-  } else if (mode == 0) {
+  } else if (mode == kLinksFrameList) {
     Write(file, "<tr>\n\t<td width=\"100%\"><p align=\"left\"><font face=\"" + font +
                     "\" size=\"2\">" + "<a href=\"" + target + "\" target=\"reportstat\">" +
                     label + "</a></font></td>\n</tr>\n");
-  } else if (mode == -1) {
+  } else if (mode == kLinksPlain) {
     Write(file, "<font face=tohoma size=\"3\"><a href=\"" + target + "\">" + label +
                     "</a></font><br>\n");
   }
@@ -193,7 +193,7 @@ int htmlFile::WriteListPage(DomainStats* domain, const char* path) {
            "<tr>\n\t<td><a href=\"fstart%s\" target=\"reportstat\"><b>%s</b></a></td>\n</tr>\n",
            extension, LangOr(1, "Summary"));
   WriteText(list, "</table>\n");
-  WriteContentsList(domain, list, domain ? domain->days : 0, 200, 0);
+  WriteContentsList(domain, list, domain ? domain->days : 0, 200, kLinksFrameList);
   WriteHtmlEnd(list);
   WriteText(list, "\n");
   fclose(list);

@@ -181,7 +181,7 @@ int baseFile::WriteDomains(int16_t value, int logCount) {
 
   int number = 1;
   int reports = 0;
-  for (int i = 0; i <= highest && GetProcessStatus() == 0; ++i) {
+  for (int i = 0; i <= highest && GetProcessStatus() == kStatusOk; ++i) {
     DomainStats* d = GetRunDomain(i);
     if (!d) continue;
     domain = d;
@@ -215,11 +215,11 @@ int baseFile::WriteDomains(int16_t value, int logCount) {
   FinishImageWriter();
   // Front pages without a single report (an analysis mode that has no
   // report for these logs) are no report.
-  if (number > 1 && reports == 0 && GetProcessStatus() == 0 && RunExitStatus() == kExitOk) {
+  if (number > 1 && reports == 0 && GetProcessStatus() == kStatusOk && RunExitStatus() == kExitOk) {
     DiscardHeldOutputs();
     ReportFailure(kExitOutput, "no report written", gSettings.out,
                   ("no report of this analysis mode has data in these logs" + EarlierReportNote()).c_str());
-  } else if (GetProcessStatus() != 0 || OutputWritingFailed()) {
+  } else if (GetProcessStatus() != kStatusOk || OutputWritingFailed()) {
     // A stopped run or a failed page: not one page of an earlier report
     // is replaced.
     DiscardHeldOutputs();

@@ -345,7 +345,7 @@ void baseFile::WriteLogFilesLine(ReportOutput, int count, const char* name) {
   if (!name) name = "";
   if (!gSettings.headtitle)
     snprintf(text, sizeof text, "%s", heading);
-  else if (gSettings.multireport_mode == 1 || count < 2 || GetHighestDomainIndex() > 0)
+  else if (gSettings.multireport_mode == kMultiReportVirtualHost || count < 2 || GetHighestDomainIndex() > 0)
     snprintf(text, sizeof text, "%s: %s", heading, name);
   else if (strlen(gSettings.siteurl) > 7)
     snprintf(text, sizeof text, "%s: %s", heading, gSettings.siteurl);

@@ -89,17 +89,17 @@ int CountEntriesWithPages(StatList* list) {
 }
 
 int IsColumnKindInLayout(int kind, int id) {
-  if (kind == 0) return 1;
+  if (kind == kValueName) return 1;
   const uint32_t tag = ReportLayout(id);
   if (!tag) return 0;
   static const struct {
     int kind;
     const char* codes[3];
   } kKinds[] = {
-      {1, {"byte", "reqb", nullptr}}, {2, {"reqb", "requ", nullptr}},
-      {3, {"%pag", "page", "cnt4"}},  {4, {"erro", nullptr, nullptr}},
-      {5, {"Sess", "sess", nullptr}}, {6, {"Visi", "visi", nullptr}},
-      {15, {"Dura", nullptr, nullptr}},
+      {kValueBytes, {"byte", "reqb", nullptr}},    {kValueHits, {"reqb", "requ", nullptr}},
+      {kValuePages, {"%pag", "page", "cnt4"}},     {kValueErrors, {"erro", nullptr, nullptr}},
+      {kValueSessions, {"Sess", "sess", nullptr}}, {kValueVisitors, {"Visi", "visi", nullptr}},
+      {kValueDuration, {"Dura", nullptr, nullptr}},
   };
   const char* const* wanted = nullptr;
   for (const auto& k : kKinds)

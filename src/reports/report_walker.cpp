@@ -344,7 +344,7 @@ int SystemsGroupIsWritten(DomainStats*, const SettingsRecord&) {
   return CountGroupReportsOn(gSettings, kReportRobots) > 0;
 }
 void FinishBillingGroup(DomainStats* d) {
-  if (gSettings.billingsetup_outputformat == 1) WriteBillingSpreadsheet(d);
+  if (gSettings.billingsetup_outputformat == kBillingSpreadsheet) WriteBillingSpreadsheet(d);
 }
 
 const WalkerGroup kWalkerGroups[] = {
@@ -379,14 +379,10 @@ const WalkerGroup* FindWalkerGroup(ReportGroup group) {
 int baseFile::IsReportEnabled(int id) { return IsReportIdEnabled(id); }
 
 int baseFile::WriteReport(StatList* list, int id) {
-  if (GetProcessStatus() != 0) return 0;
-  if (PollUserAbort()) {
-    SetProcessStatus(7);
-    return 0;
-  }
+  if (GetProcessStatus() != kStatusOk) return 0;
   if (!list || !IsReportEnabled(id)) return 0;
   const ReportDefinition* def = FindReportDef(id);
-  if (!def || GetProcessStatus() != 0) return 0;
+  if (!def || GetProcessStatus() != kStatusOk) return 0;
 
   DomainStats* owner = list->owner;
   char text[kReportProgressTextSize];

@@ -129,11 +129,13 @@ std::vector<std::string> Params(const std::string& name) {
   return out;
 }
 
-// The name of the entry at the extreme of a column (mode 1 highest, 0
-// lowest) or at position N (mode 2, N in value); its value comes back in
-// value.
+// Which entry FindExtremeStat names.
+enum ExtremeWanted { kExtremeLowest, kExtremeHighest, kExtremeAtPosition };
+
+// The name of the entry at the extreme of a column or at position N (N in
+// value); its value comes back in value.
 std::string FindExtremeStat(DomainStats* d, const std::string& listKey, const char* pattern,
-                            int code, int mode, int64_t& value) {
+                            int code, ExtremeWanted mode, int64_t& value) {
   StatList* list = GetStatListByKeyword(d, listKey.c_str());
   if (!list) return "Unknown Entry";
   const StatEntry* best = nullptr;
@@ -145,7 +147,7 @@ std::string FindExtremeStat(DomainStats* d, const std::string& listKey, const ch
       if (!WildcardMatch(GetNameInto(e, packed), pattern, 1)) continue;
     }
     const int64_t v = GetStatValue(e, code);
-    if (mode == 2) {
+    if (mode == kExtremeAtPosition) {
       if (position++ == value) {
         best = e;
         bestValue = v;
@@ -153,7 +155,7 @@ std::string FindExtremeStat(DomainStats* d, const std::string& listKey, const ch
       }
       continue;
     }
-    if (!best || (mode == 1 ? v > bestValue : v < bestValue)) {
+    if (!best || (mode == kExtremeHighest ? v > bestValue : v < bestValue)) {
       best = e;
       bestValue = v;
     }
@@ -636,7 +638,7 @@ int ListTokens(DomainStats* d, const std::string& name, const std::string& key, 
     StatList* list = GetStatListByKeyword(d, key.c_str());
     if (!list) return put("N/A");
     int64_t top = 0;
-    FindExtremeStat(d, key, nullptr, 2, 1, top);
+    FindExtremeStat(d, key, nullptr, kValueHits, kExtremeHighest, top);
     const int64_t all = SumStatColumnFiltered(list, 2);
     return put(Printf1("%.2f%%", all > 0 ? top * 100.0 / all : 0.0));
   }
@@ -661,7 +663,7 @@ int ColumnTokens(DomainStats* d, const std::string& name, const std::string&, in
       StatList* list = GetStatListByKeyword(d, "client");
       if (!list) return put("N/A");
       int64_t top = 0;
-      if (FindExtremeStat(d, "client", p[0].c_str(), 2, 1, top) == "N/A") top = 0;
+      if (FindExtremeStat(d, "client", p[0].c_str(), kValueHits, kExtremeHighest, top) == "N/A") top = 0;
       const int64_t all = SumStatColumnFiltered(list, 2);
       return put(Printf1("%.2f%%", all > 0 ? top * 100.0 / all : 0.0));
     }
@@ -674,13 +676,13 @@ int ColumnTokens(DomainStats* d, const std::string& name, const std::string&, in
     if (item) {
       int64_t v = atoll(p[0].c_str());
       if (v < 0) return put("N/A");
-      const std::string found = FindExtremeStat(d, listKey, nullptr, code, 2, v);
+      const std::string found = FindExtremeStat(d, listKey, nullptr, code, kExtremeAtPosition, v);
       if (Whole(head, "ITEMXNAME")) return put(found);
       return put(found == "N/A" || found == "Unknown Entry" ? "N/A" : Grouped(v));
     }
     if (Whole(head, "HIGHESTITEM") || Whole(head, "LOWESTITEM")) {
       int64_t v = 0;
-      return put(FindExtremeStat(d, listKey, nullptr, code, Whole(head, "HIGHESTITEM") ? 1 : 0, v));
+      return put(FindExtremeStat(d, listKey, nullptr, code, Whole(head, "HIGHESTITEM") ? kExtremeHighest : kExtremeLowest, v));
     }
     if (!list) return put("N/A");
     const int64_t total = SumStatColumnFiltered(list, code);
@@ -695,7 +697,7 @@ int ColumnTokens(DomainStats* d, const std::string& name, const std::string&, in
         Whole(head, "HIGHESTPERCENT")) {
       int64_t v = 0;
       const bool low = Whole(head, "LOWESTVALUE");
-      if (FindExtremeStat(d, listKey, nullptr, code, low ? 0 : 1, v) == "N/A") v = 0;
+      if (FindExtremeStat(d, listKey, nullptr, code, low ? kExtremeLowest : kExtremeHighest, v) == "N/A") v = 0;
       if (Whole(head, "HIGHESTPERCENT"))
         return put(Printf1("%.2f%%", total > 0 ? v * 100.0 / total : 0.0));
       return put(std::to_string(v));

@@ -12,6 +12,7 @@
 #include "common/numbers.h"
 #include "common/status.h"
 #include "engine/client_key.h"
+#include "engine/logformat.h"
 #include "engine/statentry.h"
 #include "engine/statlist.h"
 #include "reports/domain_record.h"
@@ -297,8 +298,9 @@ size_t ProcessTemplateDirectives(DomainStats* d, std::string& text, int withDefi
         keep();
     } else if (StartsWithNoCase(word, "#if logstyle")) {
       const std::string value = DirectiveValue(text, hash, gt);
+      // A domain keeps the server class of its log.
       const int kind = ServerKindOf(d);
-      const bool proxy = kind >= 51 && kind <= 55, web = kind >= 2 && kind <= 43;
+      const bool proxy = kind == kServerProxy, web = kind == kServerWeb;
       if ((proxy && strcasecmp(value.c_str(), "proxy") == 0) ||
           (web && strcasecmp(value.c_str(), "web") == 0))
         dropThrough("#endstyle");

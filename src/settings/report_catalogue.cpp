@@ -61,9 +61,9 @@ ReportFlagWord WithTableSize(ReportFlagWord w, int code) {
 int IsReportKindInMode(int kind, int mode) {
   switch (mode) {
     case kAnalysisModeAll: return 1;
-    case kAnalysisModeWeb: return kind == 0 || kind == kReportKindWeb;
-    case kAnalysisModeWebWide: return kind >= 0 && kind <= 2;
-    case kAnalysisModeFirewall: return kind == 0 || kind == 4;
+    case kAnalysisModeWeb: return kind == kReportKindShared || kind == kReportKindWeb;
+    case kAnalysisModeWebWide: return kind >= kReportKindShared && kind <= kReportKindWebWide;
+    case kAnalysisModeFirewall: return kind == kReportKindShared || kind == kReportKindFirewall;
     case kAnalysisModeHidden: return kind == kReportKindHidden;
     default: return 0;
   }

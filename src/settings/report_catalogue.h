@@ -9,9 +9,17 @@
 
 constexpr int kReportTableRows = 124;
 
-constexpr int kReportKindWeb = 1;
-constexpr int kReportKindStreaming = 3;
-constexpr int kReportKindHidden = 5;
+// Report kinds: which analysis modes see a row (IsReportKindInMode). The
+// table's rows are of kinds 1, 3 and 5; the others are the kinds the modes
+// name besides.
+enum ReportKind : int {
+  kReportKindShared = 0,  // seen by the web, web-wide and firewall modes
+  kReportKindWeb = 1,
+  kReportKindWebWide = 2,
+  kReportKindStreaming = 3,
+  kReportKindFirewall = 4,
+  kReportKindHidden = 5,  // the virtual-host index and the single weekdays
+};
 
 struct ReportTableRow {
   int kind;               // 1 web, 3 streaming, 5 hidden (vhost index, single weekdays)

@@ -91,6 +91,24 @@ struct WebcastEntry {
   uint32_t expected;
 };
 
+// One report per unit (multireport_mode; settings files keep the number).
+// Only the low four bits count; the run clears the others.
+enum MultiReportMode : uint8_t {
+  kMultiReportNone = 0,
+  kMultiReportVirtualHost = 1,
+  kMultiReportTopFolder = 2,
+  kMultiReportSecondFolder = 3,
+  kMultiReportCustomFolder = 4,  // under the roots of multireport_path
+  kMultiReportClient = 5,
+};
+constexpr uint8_t kMultiReportModeBits = 0x0F;
+inline int MultiReportModeOf(uint8_t value) { return value & kMultiReportModeBits; }
+// One report per period (multi_period), by the date of each line.
+enum MultiPeriod : uint8_t { kMultiPeriodNone = 0, kMultiPeriodMonth = 1, kMultiPeriodWeek = 2 };
+
+// What the billing set-up writes besides the report (billingsetup_outputformat).
+enum BillingOutputFormat : int8_t { kBillingReportOnly = 0, kBillingSpreadsheet = 1 };
+
 // The report flag words, the analysis mode (option "stat_style") and the
 // cluster switch live in the base, where the report catalogue reads them.
 struct SettingsRecord : ReportFlagSettings {

@@ -242,7 +242,7 @@ int StartReportRun(int console_echo) {
   ForgetRunFolder();
   UnlockRun();
   // Folders of a failed run that stayed empty go again; ones with files stay.
-  if (RunExitStatus() != kExitOk || GetProcessStatus() != 0) RemoveMadeFolders();
+  if (RunExitStatus() != kExitOk || GetProcessStatus() != kStatusOk) RemoveMadeFolders();
   MadeFolders.clear();
   return 1;
 }
@@ -283,7 +283,7 @@ void RunAnalysis() {
   ClearOutputFailure();
   ProcessParams params;
   int status = PreProcessReport();
-  if (status == 0) {
+  if (status == kStatusOk) {
     params.log_names = gInputLogs.names;
     params.log_count = gInputLogs.count;
     params.query_run = 0;
@@ -299,7 +299,7 @@ void RunAnalysis() {
     status = RunProcess(&params);
   }
   FinishRun(status, &params);
-  if (status != 0) ShowProgressStatus(0, "Report Stopped.");
+  if (status != kStatusOk) ShowProgressStatus(0, "Report Stopped.");
   BusyFlag = 0;
 }
 
@@ -308,7 +308,7 @@ void FinishRun(int status, ProcessParams* /*params*/) {
   CloseCheckedOutputs();
   // A run without hits writes no report; a step after it that fails leaves
   // the report written.
-  ReportWritten = status == 0 && gRunTotals.hits > 0 && !OutputWritingFailed() && GetProcessStatus() == 0;
+  ReportWritten = status == kStatusOk && gRunTotals.hits > 0 && !OutputWritingFailed() && GetProcessStatus() == kStatusOk;
   // A run whose result is the database has none when the database was not
   // saved (a failed save, a damaged log).
   if (gSettings.database_active && gSettings.database_no_report &&
@@ -316,11 +316,11 @@ void FinishRun(int status, ProcessParams* /*params*/) {
     ReportWritten = false;
   // Nothing is compressed, deleted, uploaded or mailed after a run that
   // failed, even one that went to its end with errors.
-  PostProcessReport(status != 0 || RunExitStatus() != kExitOk);
-  if (status == 0 && RunExitStatus() == kExitOk) {
+  PostProcessReport(status != kStatusOk || RunExitStatus() != kExitOk);
+  if (status == kStatusOk && RunExitStatus() == kExitOk) {
     const char* done = GetCatalogString(975);
     ShowStatus(done ? done : "Report Completed.");
-  } else if (status == 0) {
+  } else if (status == kStatusOk) {
     ShowStatus("Report finished with errors.");
   } else {
     ShowStatus("Processing stopped...");

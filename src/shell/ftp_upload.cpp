@@ -85,7 +85,7 @@ FtpConnection* OpenLocation(const char* location, Location& where, const char* s
 
 int FtpUploadFile(FtpConnection* conn, const char* local, const char* remote) {
   if (!conn || !local || !remote) return -3;
-  if (GetProcessStatus() != 0) return 0;
+  if (GetProcessStatus() != kStatusOk) return 0;
   FILE* in = std::fopen(local, "rb");
   if (!in) {
     PrintCatalogMessage(kMsgLocalOpenFailed, local);
@@ -116,7 +116,7 @@ int FtpUploadFile(FtpConnection* conn, const char* local, const char* remote) {
     long long sent = 0;
     char block[4096];
     bool failed = false;
-    while (GetProcessStatus() == 0) {
+    while (GetProcessStatus() == kStatusOk) {
       const size_t got = std::fread(block, 1, sizeof block, in);
       if (got == 0) {
         failed = std::ferror(in) != 0;
@@ -132,12 +132,12 @@ int FtpUploadFile(FtpConnection* conn, const char* local, const char* remote) {
     }
     // The upload counts only when the server confirms the whole file.
     const int confirmed = FtpEndTransfer(conn, data);
-    all_sent = !failed && GetProcessStatus() == 0 && confirmed;
+    all_sent = !failed && GetProcessStatus() == kStatusOk && confirmed;
     if (all_sent) DebugLog("Uploaded complete.");
     DebugLog("Ftp File Closed");
   }
   std::fclose(in);
-  if (GetProcessStatus() != 0) return 0;
+  if (GetProcessStatus() != kStatusOk) return 0;
   return all_sent ? 1 : -3;
 }
 
@@ -145,7 +145,7 @@ int FtpUploadWrittenFiles(FtpConnection* conn, const char* location, const char*
                           const char* remote_folder, int delete_sent) {
   int handled = 0;
   const int count = CountWrittenFiles();
-  for (int i = 1; i <= count && conn && GetProcessStatus() == 0; ++i) {
+  for (int i = 1; i <= count && conn && GetProcessStatus() == kStatusOk; ++i) {
     const char* file = GetWrittenFile(i);
     if (!file || !IsUrl(location)) continue;
     const std::string local = file;
@@ -171,7 +171,7 @@ int FtpUploadWrittenFiles(FtpConnection* conn, const char* location, const char*
 }
 
 int FtpUploadReport(const char* location, int delete_sent, int zip, const char* output_path) {
-  if (CountWrittenFiles() == 0 || GetProcessStatus() != 0) return 0;
+  if (CountWrittenFiles() == 0 || GetProcessStatus() != kStatusOk) return 0;
   if (!location || !IsUrl(location)) {
     DebugLog("Report upload: the location is no FTP URL");
     return 0;
@@ -222,7 +222,7 @@ int FtpUploadLogs(const char* location, int delete_sent, int compressed, const c
   FtpConnection* conn = OpenLocation(location, where, "FTP: %s@%s/%s");
   if (!conn) return 1;
   int result = 0;
-  for (int i = 0; i < count && GetProcessStatus() == 0; ++i) {
+  for (int i = 0; i < count && GetProcessStatus() == kStatusOk; ++i) {
     if (!logs[i]) continue;
     const std::string local = ExpandedPathTokens(logs[i]);
     if (IsUrl(local.c_str())) continue;  // a fetched log has no local file to send

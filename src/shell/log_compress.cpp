@@ -147,7 +147,7 @@ bool CloseCompressed(CompressedOut& out, bool failed, int* error) {
 // the copy went well, else why not (*error the errno of it).
 const char* CopyLog(LogSource* source, const char* name, char* block, int64_t total, CompressedOut& out,
                     int64_t* read_total, int* error) {
-  while (GetProcessStatus() == 0) {
+  while (GetProcessStatus() == kStatusOk) {
     int permille = total > 0 ? static_cast<int>(*read_total * 1000 / total) : 0;
     ShowProgress(permille, 0, nullptr, 0);
     PrintCatalogMessage(624, permille / 10, static_cast<int>(*read_total / 1024));
@@ -221,7 +221,7 @@ const char* CompressOne(const char* name, int kind, char* block) {
     failed = "write error";
   }
   CloseLogSource(source, name);
-  if (GetProcessStatus() != 0) {
+  if (GetProcessStatus() != kStatusOk) {
     ShowStatus("Stopped");
     remove(temp);
     return "stopped";
@@ -256,7 +256,7 @@ int CompressLogFiles(const char* const* names, int count, int kind, int delete_s
     ExpandPathTokens(raw, name, sizeof name);
     if (kind == kCompressGzip && strstr(name, ".gz")) continue;
     if (IsUrl(name)) continue;
-    SetProcessStatus(0);
+    SetProcessStatus(kStatusOk);
     std::unique_ptr<char[]> block(new (std::nothrow) char[kBlockSize]);
     const char* failed = block ? CompressOne(name, kind, block.get()) : strerror(ENOMEM);
     if (failed) {

@@ -117,7 +117,7 @@ int ZipWrittenFiles(const char* output_path, char* zip_name, size_t zip_name_siz
     return -1;
   }
   std::vector<char> block(64 * 1024);
-  for (int i = 1; i <= count && GetProcessStatus() == 0; ++i) {
+  for (int i = 1; i <= count && GetProcessStatus() == kStatusOk; ++i) {
     const char* file = GetWrittenFile(i);
     if (!file) continue;
     std::snprintf(text, sizeof text, "Adding to zip file %s", file);
@@ -157,7 +157,7 @@ int ZipWrittenFiles(const char* output_path, char* zip_name, size_t zip_name_siz
 }
 
 void CollectReportFolderFiles(const char* output_path) {
-  if (!output_path || CountWrittenFiles() == 0 || GetProcessStatus() != 0) return;
+  if (!output_path || CountWrittenFiles() == 0 || GetProcessStatus() != kStatusOk) return;
   const char* slash = std::strrchr(output_path, '/');
   std::string pattern = slash ? std::string(output_path, static_cast<size_t>(slash - output_path) + 1)
                               : std::string();

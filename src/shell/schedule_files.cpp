@@ -436,16 +436,16 @@ int SaveSchedules() {
   return done;
 }
 
-int ReadSchedules(int kind) {
-  if (kind == 2) {
+int ReadSchedules(ScheduleRead kind) {
+  if (kind == kScheduleReadIfChanged) {
     int64_t stamp = GetScheduleChangeStamp();
     if (stamp == RememberedScheduleStamp) return 0;
     RememberedScheduleStamp = stamp;
   }
   char version[256];
   FormatVersionLine(version, sizeof version);
-  TranscriptPrintf(kind == 2 ? "ReRead Vltx Schedule: %s" : "Read Vltx Schedule: %s", version);
-  int quiet = kind == 2;
+  TranscriptPrintf(kind == kScheduleReadIfChanged ? "ReRead Vltx Schedule: %s" : "Read Vltx Schedule: %s", version);
+  int quiet = kind == kScheduleReadIfChanged;
   char path[kPathSize];
   SchedulePrefsPath(path, sizeof path);
   int first = ReadScheduleFile(path, quiet);

@@ -63,10 +63,11 @@ void SchedulePrefsPath(char* out, int size);      // Library/Preferences/Veltrax
 void ScheduleKeywordPath(char* out, int size);    // .schedule.txt
 void ScheduleOldPath(char* out, int size);        // .def_sched.txt
 
-// kind 0 reads, kind 2 re-reads quietly and only when the files changed
-// since the last read or save. Returns the number of entries read (-1 when
+// Reads the schedules; kScheduleReadIfChanged re-reads quietly and only when
+// the files changed since the last read or save. Returns the number of entries read (-1 when
 // no file could be opened, 0 when a re-read found nothing new).
-int ReadSchedules(int kind);
+enum ScheduleRead : int { kScheduleReadAlways = 0, kScheduleReadIfChanged = 2 };
+int ReadSchedules(ScheduleRead kind);
 // Replace the whole list by the file's entries; the count, -1 when the file
 // cannot be opened.
 int ReadScheduleFile(const char* path, int quiet);

@@ -160,7 +160,7 @@ int SpawnSchedule(int number) {
   snprintf(arguments, sizeof arguments, "-nogui -runschedule %d", number);
   errno = 0;
   int status = RunProgramCommand(arguments);
-  if (status == 0) {
+  if (status == EXIT_SUCCESS) {
     AppendTranscript("Spawning Schedule done ok.");
     return 1;
   }
@@ -212,12 +212,12 @@ int RunScheduleByNumber(int number) {
 }
 
 void CheckSchedulesOption() {
-  ReadSchedules(0);
+  ReadSchedules(kScheduleReadAlways);
   CheckSchedulesInProcess();
 }
 
 int RunScheduleOption(int number) {
-  ReadSchedules(2);
+  ReadSchedules(kScheduleReadIfChanged);
   return RunScheduleByNumber(number);
 }
 

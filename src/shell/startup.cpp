@@ -152,7 +152,7 @@ void PrintVersionInfo() { PrintVersionBanner(); }
 namespace {
 
 void StopRunOnOutputFailure() {
-  if (GetProcessStatus() == 0) SetProcessStatus(kStatusCantWriteReport);
+  if (GetProcessStatus() == kStatusOk) SetProcessStatus(kStatusCantWriteReport);
 }
 
 void RequestW3CExport(const char* name) {

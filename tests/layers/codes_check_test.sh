@@ -21,6 +21,13 @@ bare=(
   'if (layout->valueKind == 19) Clock();'
   'if (adKind == 2) Page();'
   'if (ServerKind == kFirewallServer) Up();'
+  'if (mode == 3) Split();'
+  'if (d->status != 2) Stop();'
+  'if (GetProcessStatus() == 7) Stop();'
+  'if (0 == hit.logFormatCode) Web();'
+  'return kind<0 ? 404 : 200;'
+  'if (gSettings.billingsetup_outputformat >= 1) Sheet();'
+  'if (StatusTerminalMode != -1) Ask();'
 )
 named=(
   'if (gSettings.reportformat == kFormatPdf) return;'
@@ -29,6 +36,11 @@ named=(
   'if (IsPageEventCode(code)) ++pages;'
   'if (layout->valueKind == kValuePlayTimePerHit) Clock();'
   'if (ServerKind == kServerFirewall && code == 0) Up();'
+  'if (mode == kMultiReportTopFolder && count == 3) Split();'
+  'if (GetProcessStatus() != kStatusOk) Stop();'
+  'if (models == 3 || modes > 2 || kinder < 1) Other();'
+  'Field<&DomainStats::serverKind>(342, FieldWidth::k16),'
+  '// a mode == 3 told in a comment'
 )
 
 for line in "${bare[@]}"; do

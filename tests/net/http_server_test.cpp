@@ -324,7 +324,7 @@ TEST(HttpHelpers, EchoedRequestLinesHideSecrets) {
 
 TEST(HttpHelpers, HeaderKinds) {
   char header[600];
-  BuildHttpHeader(header, "x.png", 1);
+  BuildHttpHeader(header, "x.png", kHttpKindFile);
   EXPECT_STREQ(header,
                "HTTP/1.0 200 OK\r\nServer: VeltraxOskel (3.5)  (Windows)\r\nAccept-Ranges: bytes\r\n"
                "Connection: close\r\nReferrer-Policy: no-referrer\r\nContent-Type: image/png\r\n\r\n");
@@ -333,12 +333,12 @@ TEST(HttpHelpers, HeaderKinds) {
            {"a/b.GIF", "image/gif"}, {"c.jpg", "image/jpeg"}, {"d.pdf", "application/pdf"},
            {"e.xls", "application/vnd.ms-excel"}, {"f.csv", "text/csv"}, {"g.rtf", "application/rtf"},
            {"dir.gif/h", "application/octet-stream"}, {"i.x\r\nSet-Cookie: a", "application/octet-stream"}}) {
-    BuildHttpHeader(header, path, 1);
+    BuildHttpHeader(header, path, kHttpKindFile);
     EXPECT_NE(std::strstr(header, (std::string("\r\nContent-Type: ") + type + "\r\n\r\n").c_str()), nullptr) << path;
   }
-  BuildHttpHeader(header, "x", 2);
+  BuildHttpHeader(header, "x", kHttpKindText);
   EXPECT_NE(std::strstr(header, "Content-Type: text/plain\r\n\r\n"), nullptr);
-  BuildHttpHeader(header, "x", -1);
+  BuildHttpHeader(header, "x", kHttpKindNotFound);
   EXPECT_EQ(std::strncmp(header, "HTTP/1.0 404 ERR\r\n", 18), 0);
 }
 

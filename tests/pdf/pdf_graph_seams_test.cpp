@@ -83,7 +83,7 @@ TEST(PDFGraphSeams, BandedBackgroundsShowNoHairline) {
   layout.baseColour = 0x3366CC;
   layout.leftMargin = 60;
   layout.topMargin = 30;
-  DrawGraphBackground(&plot, &layout, 600, 420, 2);
+  DrawGraphBackground(&plot, &layout, 600, 420, kBackgroundShaded);
   const int black = plot.ColourResolve(0, 0, 0);
   DrawPlotArea(&plot, &layout, 0, 230, 360, black, 0x66AA33, 0);
   layout.leftMargin = 320;

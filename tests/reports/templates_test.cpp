@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "engine/logformat.h"
 #include "reports/templates.h"
 #include "report_tables_recorder.h"
 #include "settings/report_catalogue.h"
@@ -13,11 +14,11 @@ TEST(Templates, DirectivesDropOrKeepBlocksByLogStyle) {
   TableSettingsScope scope;
   TableDomain d;
   const std::string page = "a<!--#if logstyle=web-->WEB<!--#endstyle-->b";
-  d->serverKind = 5;  // a web server
+  d->serverKind = kServerWeb;
   std::string text = page;
   ProcessTemplateDirectives(d.get(), text, 1);
   EXPECT_EQ(text, "ab");
-  d->serverKind = 52;  // a proxy
+  d->serverKind = kServerProxy;
   text = page;
   ProcessTemplateDirectives(d.get(), text, 1);
   EXPECT_EQ(text, "a<!-- if logstyle=web-->WEBb");  // the end mark goes
