@@ -106,6 +106,7 @@ void PrepareBlock(RunContext& ctx, Block* b, LogEntry* e) {
 
 void Work() {
   pthread_setname_np(pthread_self(), "xvltx-block");
+  SetThreadRole(kThreadBlock);
   LogEntry entry;
   auto context = std::make_unique<RunContext>();
   std::unique_lock<std::mutex> hold(F.lock);

@@ -386,6 +386,7 @@ void StartHitPreparation() {
 DomainStats* PrepareHit(RunContext& ctx, DomainStats* domain, LogEntry* e, int w3cExport) {
   if (!e) return nullptr;
   ctx.AssertOwner();
+  ctx.TakeLogFormat();
   const SettingsRecord& s = gSettings;
   DomainStats* d = domain;
 
