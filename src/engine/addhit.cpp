@@ -299,6 +299,21 @@ const char* MatchClusterDefinition(const char* address, const char* logFile, Pat
 
 // ---- AddHit ----
 
+// Here, next to its one caller on the hit path, so that it is inlined there.
+void NoteHitDay(DomainStats* d, int32_t t) {
+  AssertRunThread();
+  if (d->firstDay == 0) {
+    d->firstDay = t;
+    if (gRunTotals.first_day == 0) gRunTotals.first_day = gRunTotals.last_day = t;
+  }
+  if (t < d->firstDay) d->firstDay = t;
+  if (t > d->lastDay) d->lastDay = t;
+  if (t != 0) {
+    if (t < gRunTotals.first_day || gRunTotals.first_day == 0) gRunTotals.first_day = t;
+    if (t > gRunTotals.last_day) gRunTotals.last_day = t;
+  }
+}
+
 namespace {
 
 // Hits and bytes of the domain and of the run; the bytes of the hit come back.
@@ -454,18 +469,6 @@ inline void CountUrlGroupings(DomainStats* d, const LogEntry* e, const SettingsR
   }
 }
 
-// What CountHitUrl makes of a hit's URL.
-struct UrlCounted {
-  char* url = nullptr;           // the URL as counted; null when the hit counts none
-  uint32_t urlHash = 0;
-  int32_t urlMask = 0;           // the mask the URL lists count the hit with
-  StatList* pageList = nullptr;  // pages, downloads or uploads, by the URL's kind
-  uint8_t kind = 0;              // the kind set on new entries
-  bool isPage = false;
-  bool isMedia = false;
-  int mask = 0;                  // the hit's mask from here on (kCountPage for a page)
-};
-
 // Cuts the URL in place as counted (a query kept or dropped, trailing
 // backslashes, a default document's name) and copies its extension, '.'
 // and all, into `extension`. True when the URL alone makes the hit a page:
@@ -492,9 +495,7 @@ bool CutHitUrl(const SettingsRecord& s, char* url, int indexFlag, const char* co
   }
   char* slash = StrFindCharBackward(url, end > url ? end - 1 : url, '/');
   char* file = slash ? slash + 1 : url;
-  char* dot = nullptr;
-  for (char* p = file; p < end; ++p)
-    if (*p == '.') dot = p;
+  char* dot = static_cast<char*>(memrchr(file, '.', static_cast<size_t>(end - file)));
   if (!dot) {
     TrimBackslashes(url);
     return true;
@@ -504,27 +505,33 @@ bool CutHitUrl(const SettingsRecord& s, char* url, int indexFlag, const char* co
   return isPage;
 }
 
-// The URL, its extension lists and what the hit counts as.
-inline UrlCounted CountHitUrl(const RunContext& ctx, DomainStats* d, LogEntry* e, int indexFlag,
-                              const char* const* indexNames, const HitAmounts& a) {
+// The URL, its extension lists and what the hit counts as. Gives the hit's
+// URL side as its URL makes it: the URL as counted (none when the hit
+// counts none), its hash, kind and page list, whether it is a page, and in
+// the client side whether it is a clip and the hit's mask from here on
+// (kCountPage for a page).
+inline HitUrlSide CountHitUrl(const RunContext& ctx, DomainStats* d, LogEntry* e, int indexFlag,
+                              const char* const* indexNames, HitAmounts a) {
   const SettingsRecord& s = *ctx.settings;
   const int64_t bytes = a.bytes, bytesIn = a.bytesIn;
   const int32_t t = a.time;
-  UrlCounted r;
-  r.mask = a.mask;
+  HitUrlSide r{};
+  r.client.mask = a.mask;
   char* url = e->url ? e->url : e->destination;
   if (ctx.serverKind == kServerUnknown || !url) return r;
   char extension[16] = "";
   r.isPage = CutHitUrl(s, url, indexFlag, indexNames, extension);
   if (s.AnalysisMode == kAnalysisModeStreaming) {
-    if (e->audio_codec) CountListUpdate({.how = kDeferAdd, .list = d->acodec, .name = e->audio_codec}, a);
-    if (e->video_codec) CountListUpdate({.how = kDeferAdd, .list = d->vcodec, .name = e->video_codec}, a);
+    if (e->audio_codec)
+      CountListUpdate({.how = kDeferAdd, .list = d->acodec, .name = e->audio_codec}, {bytes, bytesIn, t, a.mask});
+    if (e->video_codec)
+      CountListUpdate({.how = kDeferAdd, .list = d->vcodec, .name = e->video_codec}, {bytes, bytesIn, t, a.mask});
   }
 
   // The URL and its extension are each hashed once for every list they go to.
   r.url = url;
   r.urlHash = HashitName(url, nullptr);
-  r.urlMask = r.mask;
+  r.urlMask = a.mask;
   if (!d->url) return r;
   const uint32_t extensionHash = extension[0] ? ExtensionListHash(s, extension) : 0;
   auto listed = [&](int table) {
@@ -533,26 +540,28 @@ inline UrlCounted CountHitUrl(const RunContext& ctx, DomainStats* d, LogEntry* e
   int kind = 0;
   if (listed(kAudioExtensions)) {
     kind = kKindAudio;
-    CountListUpdate({.how = kDeferAddHitWithHash, .list = d->audio, .name = url, .hash = r.urlHash}, a);
+    CountListUpdate({.how = kDeferAddHitWithHash, .list = d->audio, .name = url, .hash = r.urlHash},
+                    {bytes, bytesIn, t, a.mask});
   } else if (listed(kVideoExtensions)) {
     kind = kKindVideo;
-    CountListUpdate({.how = kDeferAddHitWithHash, .list = d->video, .name = url, .hash = r.urlHash}, a);
+    CountListUpdate({.how = kDeferAddHitWithHash, .list = d->video, .name = url, .hash = r.urlHash},
+                    {bytes, bytesIn, t, a.mask});
   }
   if (kind) {
-    r.isMedia = true;
-    CountListUpdate({.how = kDeferAdd, .list = d->mtypes, .name = extension}, a);
+    r.client.isMedia = true;
+    CountListUpdate({.how = kDeferAdd, .list = d->mtypes, .name = extension}, {bytes, bytesIn, t, a.mask});
   } else if (r.isPage || listed(kPageExtensions)) {
     kind = kKindPage;
     r.isPage = true;
     r.pageList = d->pages;
-    r.mask |= kCountPage;
+    r.client.mask |= kCountPage;
   } else if (listed(kDownloadExtensions)) {
     const bool upload = ctx.serverKind == kServerFirewall && e->bytes_in >= 1;
     kind = upload ? kKindUpload : kKindDownload;
     r.pageList = upload ? d->upload : d->down;
   }
   r.kind = static_cast<uint8_t>(kind);
-  CountUrlGroupings(d, e, s, url, extension, bytes, bytesIn, t, r.mask);
+  CountUrlGroupings(d, e, s, url, extension, bytes, bytesIn, t, r.client.mask);
   return r;
 }
 
@@ -693,16 +702,9 @@ void AddHit(RunContext& ctx, DomainStats* d, LogEntry* e, const std::tm* when, i
 
   // 4. URL. The URL lists are counted by the URL side, which may be on a
   // thread of its own; what a hit counts as comes from its text alone.
-  const UrlCounted url = CountHitUrl(ctx, d, e, indexFlag, indexNames, {bytes, bytesIn, t, mask});
-  mask = url.mask;
-  HitUrlSide side{};
-  side.url = url.url;
-  side.urlHash = url.urlHash;
-  side.urlMask = url.urlMask;
-  side.pageList = url.pageList;
-  side.kind = url.kind;
-  side.isPage = url.isPage;
+  HitUrlSide side = CountHitUrl(ctx, d, e, indexFlag, indexNames, {bytes, bytesIn, t, mask});
   HitClientSide& client = side.client;
+  mask = client.mask;
   client.domain = d;
 
   // 5. Referrer: its search phrase now; its lists with the URL side, and
@@ -717,12 +719,10 @@ void AddHit(RunContext& ctx, DomainStats* d, LogEntry* e, const std::tm* when, i
   client.bytes = bytes;
   client.bytesIn = bytesIn;
   client.time = t;
-  client.mask = mask;
   client.status = status;
   client.errorStatus = isError ? status : 0;
-  client.sessionTimeout = url.isMedia ? e->duration : 0;
-  client.isMedia = url.isMedia;
-  client.tracksClip = streaming && url.isMedia;
+  client.sessionTimeout = client.isMedia ? e->duration : 0;
+  client.tracksClip = streaming && client.isMedia;
   client.logFormat = ctx.logFormat;
   client.clientKey = clients ? ctx.clientKey : nullptr;
   client.clientHash = clientHash;

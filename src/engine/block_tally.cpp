@@ -14,20 +14,6 @@ void HitTally::Clear() {
   hitTimes = std::move(times);
 }
 
-void NoteHitDay(DomainStats* d, int32_t t) {
-  AssertRunThread();
-  if (d->firstDay == 0) {
-    d->firstDay = t;
-    if (gRunTotals.first_day == 0) gRunTotals.first_day = gRunTotals.last_day = t;
-  }
-  if (t < d->firstDay) d->firstDay = t;
-  if (t > d->lastDay) d->lastDay = t;
-  if (t != 0) {
-    if (t < gRunTotals.first_day || gRunTotals.first_day == 0) gRunTotals.first_day = t;
-    if (t > gRunTotals.last_day) gRunTotals.last_day = t;
-  }
-}
-
 void AddHitTally(const HitTally& y, DomainStats* d, int32_t& hitTime) {
   AssertRunThread();
   RunTotals& r = gRunTotals;

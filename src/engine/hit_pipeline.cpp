@@ -309,6 +309,7 @@ Pipeline Run;
 CountingMode Mode = kCountOnOneThread;
 bool UrlApart = false;
 bool ClientApart = false;
+bool BlocksApart = false;
 thread_local bool OnClientThread = false;
 #ifndef NDEBUG
 thread_local ReadingThread ThreadRole = kThreadRun;
@@ -715,6 +716,7 @@ void StartDeferredCounting(int threads) {
   Mode = mode;
   ClientApart = row.owner[kClientLists] == kOwnerClient;
   UrlApart = row.owner[kUrlLists] == kOwnerUrl;
+  BlocksApart = row.blocks;
 }
 
 void FinishDeferredCounting() {
@@ -726,6 +728,7 @@ void FinishDeferredCounting() {
   for (auto& c : Run.counters) c->Finish();
   Run.counters.clear();
   Mode = kCountOnOneThread;
+  BlocksApart = false;
 }
 
 namespace {
@@ -818,7 +821,7 @@ void AddSessionLater(StatList* list, int32_t position) {
   }
 }
 
-bool BlockCountingReady() { return kCountingTable[Mode].blocks; }
+bool BlockCountingReady() { return BlocksApart; }
 
 #ifndef NDEBUG
 void MarkThreadRole(ReadingThread role) { ThreadRole = role; }

@@ -45,6 +45,7 @@ struct HitClientSide {
   bool isMedia;
   bool tail;                // the hour was valid: clusters and lookups follow
   uint8_t agentKind;        // HitAgentKind
+  bool tracksClip;          // a streaming clip whose events join client and page
   int32_t agentCode;
   const char* os;           // fixed texts of the definitions, or null
   uint32_t osHash;          // HashitName of each name, worked out as the hit is prepared
@@ -53,6 +54,7 @@ struct HitClientSide {
   uint32_t agentHash;
   uint8_t referKind;        // HitReferrerKind
   bool referInternal;
+  int16_t logFormat;        // the format of its log, for a clip's events
   const char* referName;    // the referrer list's name of a named referrer
   uint32_t referHash;       // also of "[BOOKMARKED]" and "[NO REFERRAL]"
   const char* referSite;    // its site, when the domain counts referring sites
@@ -61,10 +63,6 @@ struct HitClientSide {
   uint32_t clientHash;
   const char* destination;
   const char* protocol;
-  // A streaming clip whose events join client and page (entry set), with
-  // the format of its log.
-  bool tracksClip;
-  int16_t logFormat;
 };
 
 enum HitReferrerKind : uint8_t { kReferNone, kReferBookmark, kReferNamed, kReferMissing };

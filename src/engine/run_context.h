@@ -99,12 +99,6 @@ struct HitScratchBuffers {
 };
 
 struct RunContext {
-  // What the hit path reads of the run: its settings, never written while
-  // logs are read, and the format and server kind of the log being read,
-  // taken as each line is prepared (TakeLogFormat).
-  const SettingsRecord* settings = &gSettings;
-  int16_t logFormat = kFormatUnknown;
-  int16_t serverKind = kServerUnknown;
   LineFields fields;
   // Set per line by NormalizeClientName; empty for a line without a client.
   char clientKey[kClientKeySize] = "";
@@ -118,6 +112,12 @@ struct RunContext {
   ClassificationMemo classify;
   char nameBuffer[kHitNameBufferSize];
   HitScratchBuffers scratch;
+  // What the hit path reads of the run: its settings, never written while
+  // logs are read, and the format and server kind of the log being read,
+  // taken as each line is prepared (TakeLogFormat).
+  const SettingsRecord* settings = &gSettings;
+  int16_t logFormat = kFormatUnknown;
+  int16_t serverKind = kServerUnknown;
 #ifndef NDEBUG
   std::thread::id owner = std::this_thread::get_id();
 #endif
