@@ -386,7 +386,6 @@ void StartHitPreparation() {
 DomainStats* PrepareHit(RunContext& ctx, DomainStats* domain, LogEntry* e, int w3cExport) {
   if (!e) return nullptr;
   ctx.AssertOwner();
-  ctx.TakeLogFormat();
   const SettingsRecord& s = gSettings;
   DomainStats* d = domain;
 
@@ -573,6 +572,7 @@ void CountDomainBadLine(DomainStats* domain) {
 }
 
 void PrepareAndAddHit(RunContext& ctx, DomainStats* domain, LogEntry* entry, ProcessParams* params) {
+  ctx.TakeLogFormat();
   PrepareHit(ctx, domain, entry, params ? params->w3c_export : 0);
 }
 
