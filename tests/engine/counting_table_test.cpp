@@ -50,8 +50,9 @@ TEST(CountingTable, PassTakesTheFirstRowItsThreadsAndSettingsAllow) {
 #ifndef NDEBUG
 // A consumer on a thread its mode's row does not name stops the program.
 TEST(CountingTable, ConsumerOnAnotherThreadThanItsOwnerStops) {
+  const std::string style = GTEST_FLAG_GET(death_test_style);
   GTEST_FLAG_SET(death_test_style, "threadsafe");
-  ASSERT_EQ(CurrentCountingMode(), kCountOnOneThread);
+  EXPECT_EQ(CurrentCountingMode(), kCountOnOneThread);
   AssertListOwner(kUrlLists);
   AssertListOwner(kClientLists);
   AssertListOwner(kHandedLists);
@@ -67,6 +68,7 @@ TEST(CountingTable, ConsumerOnAnotherThreadThanItsOwnerStops) {
         AssertListOwner(kHandedLists);
       },
       "");
+  GTEST_FLAG_SET(death_test_style, style);
 }
 #endif
 
