@@ -687,8 +687,6 @@ CountingMode PickCountingMode(int threads, bool clientMayRunApart, unsigned refu
   return kCountOnOneThread;
 }
 
-CountingMode CurrentCountingMode() { return Mode; }
-
 void StartDeferredCounting(int threads) {
   FitThreadsToAddressSpace();
   FinishDeferredCounting();

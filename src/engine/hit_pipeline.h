@@ -59,10 +59,11 @@ enum ListOwner : uint8_t {
 };
 
 // How a pass counts, in the order they are preferred: a pass takes the
-// first mode whose threads it has (kCountingTable's threadsNeeded) and
-// whose settings allow it (a client thread needs ClientSideMayRunApart); a
-// thread that cannot be started moves it on to the next mode without that
-// thread.
+// first mode whose threads it has (CountingRow::ThreadsNeeded) and whose
+// settings allow it: a client thread needs ClientSideMayRunApart, which the
+// streaming analysis mode, background lookups, clustering and a filter on a
+// session's first referral refuse. A thread that cannot be started moves
+// the pass on to the next mode without that kind of thread.
 enum CountingMode : uint8_t {
   kCountAllApart,             // every group on threads of its own; lines may be
                               // prepared in blocks (engine/block_front.h)
@@ -123,9 +124,6 @@ static_assert(CountingTableHolds());
 // table that fits, leaving out the rows that use a thread of the kinds in
 // `refused` (a bit per ListOwner).
 CountingMode PickCountingMode(int threads, bool clientMayRunApart, unsigned refused = 0);
-
-// The mode of the pass being read; kCountOnOneThread outside a pass.
-CountingMode CurrentCountingMode();
 
 // Debug builds: a thread of the pipeline says once what it is (a thread
 // that says nothing is a reading thread, kThreadRun), and a consumer checks

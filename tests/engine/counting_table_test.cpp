@@ -52,7 +52,7 @@ TEST(CountingTable, PassTakesTheFirstRowItsThreadsAndSettingsAllow) {
 TEST(CountingTable, ConsumerOnAnotherThreadThanItsOwnerStops) {
   const std::string style = GTEST_FLAG_GET(death_test_style);
   GTEST_FLAG_SET(death_test_style, "threadsafe");
-  EXPECT_EQ(CurrentCountingMode(), kCountOnOneThread);
+  // Outside a pass everything is counted where it is read.
   AssertListOwner(kUrlLists);
   AssertListOwner(kClientLists);
   AssertListOwner(kHandedLists);
@@ -105,9 +105,8 @@ class CountingModeRun : public HitTest {
     gSettings.AnalysisMode = analysisMode;
     Start();
     StartDeferredCounting(threads);
-    *mode = CurrentCountingMode();
+    *mode = PickCountingMode(threads, ClientSideMayRunApart());
     const CountingRow& row = kCountingTable[*mode];
-    EXPECT_EQ(*mode, PickCountingMode(threads, ClientSideMayRunApart()));
     EXPECT_EQ(ClientSideCountedApart(), row.owner[kClientLists] == kOwnerClient);
     EXPECT_EQ(UrlSideCountedApart(), row.owner[kUrlLists] == kOwnerUrl);
     EXPECT_EQ(BlockCountingReady(), row.blocks);
@@ -135,7 +134,7 @@ class CountingModeRun : public HitTest {
       Feed(h);
     }
     FinishDeferredCounting();
-    EXPECT_EQ(CurrentCountingMode(), kCountOnOneThread);
+    EXPECT_FALSE(ClientSideCountedApart() || UrlSideCountedApart() || BlockCountingReady());
     std::vector<std::string> rows = Snapshot(domain);
     FreeRunDomains();
     HighestDomainIndex = 0;
