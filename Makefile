@@ -52,7 +52,7 @@ test: test-deps
 # the thread sanitizer: any data race fails them. The engine's: the threaded
 # run and the DNS lookups; the network's: the HTTP server, its web runs and
 # queries, and the remote console.
-TSAN_TESTS := ThreadedRun.*:BlockReading.*:ReadAhead.*:RunOverFiles.RealTimePassesReadWhatIsAppended:PostCalcTest.*:NameIdCounting.*:DnsCacheTest.*:DnsHostNames.*:DnsLookupLimit.*:ReverseDnsTest.*
+TSAN_TESTS := ThreadedRun.*:CountingModeRun.*:BlockReading.*:ReadAhead.*:RunOverFiles.RealTimePassesReadWhatIsAppended:PostCalcTest.*:NameIdCounting.*:DnsCacheTest.*:DnsHostNames.*:DnsLookupLimit.*:ReverseDnsTest.*
 TSAN_NET_TESTS := ^(HttpServerTest|HttpAccessTest|HttpServerStart|HttpProgram|HttpRoutes|HttpToken|QueryTest|Console[A-Za-z]*)\.
 tsan: test-deps
 	@cmake -S . -B build-tsan -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DXVLTX_TSAN=ON >/dev/null

@@ -65,6 +65,7 @@ void BM_AddHit(benchmark::State& state) {
   const std::vector<Prepared>& entries = Entries();
   std::vector<char> scratch(512);
   RunContext ctx;
+  ctx.TakeLogFormat();
   int64_t hits = 0;
   for (auto _ : state) {
     state.PauseTiming();

@@ -22,15 +22,10 @@
 #include "engine/logformat.h"
 #include "engine/process.h"
 #include "engine/run_context.h"
-#include "engine/session_spill.h"
 
 namespace {
 
 constexpr int kMaxBillingUrl = 511;
-
-void SetKindOnce(StatEntry* e, int kind) {
-  if (e && e->kind == kKindUnset) e->kind = static_cast<uint8_t>(kind);
-}
 
 // Copies at most `length` bytes of text into a buffer of `size`, cut to fit
 // and terminated; the per-hit copies use it instead of formatted output.
@@ -95,8 +90,9 @@ uint32_t MemoFixedNameHash(HitNameMemo& m, const char* name) {
 }
 
 // False when the hour is out of range, which ends the hit.
-bool ApplyTimeLists(HitNameMemo* memos, DomainStats* d, LogEntry* e, const std::tm* when, int64_t bytes,
+bool ApplyTimeLists(RunContext& ctx, DomainStats* d, LogEntry* e, const std::tm* when, int64_t bytes,
                     int64_t bytesIn, int32_t t, int mask) {
+  HitNameMemo* const memos = ctx.memos;
   mask &= ~kCountNewSession;
   const int hour = when ? when->tm_hour : -1;
   if (hour < 0 || hour > 23) return false;
@@ -110,7 +106,7 @@ bool ApplyTimeLists(HitNameMemo* memos, DomainStats* d, LogEntry* e, const std::
                      .name = WeekdayNames[wday],
                      .hash = MemoFixedNameHash(memos[kMemoWeekday], WeekdayNames[wday])},
                     {bytes, bytesIn, t, mask});
-    const int list = (wday - gSettings.weekstartday % 7 + 7) % 7;
+    const int list = (wday - ctx.settings->weekstartday % 7 + 7) % 7;
     CountListUpdate({.how = kDeferAddWithHash, .list = d->wdays[list], .name = HourNames[hour], .hash = hourHash},
                     {bytes, bytesIn, t, mask});
   }
@@ -152,8 +148,8 @@ struct ReferrerName {
   bool bookmark;
 };
 
-void NameReferrer(const LogEntry* e, const char* ownHost, bool referralsCounted, ReferrerName* r) {
-  const SettingsRecord& s = gSettings;
+void NameReferrer(const SettingsRecord& s, const LogEntry* e, const char* ownHost, bool referralsCounted,
+                  ReferrerName* r) {
   const char* referrer = e->referrer;
   if (referrer && s.referralmap.count > 0)
     if (const char* mapped = MapByPattern(referrer, s.referralmap.slot, s.referralmap.count, 1)) referrer = mapped;
@@ -220,10 +216,10 @@ void ResetLookupTables() {
   }
 }
 
-uint32_t ExtensionListHash(const char* extension) {
+uint32_t ExtensionListHash(const SettingsRecord& s, const char* extension) {
   if (!extension) return 0;
   size_t length = strlen(extension);
-  if (gSettings.usecgi) {
+  if (s.usecgi) {
     const char* q = static_cast<const char*>(memchr(extension, '?', length));
     if (q) length = static_cast<size_t>(q - extension);
   }
@@ -244,16 +240,16 @@ int MatchExtensionListHash(const char* extension, uint32_t hash, ExtensionLookup
   return 1;
 }
 
-int RetainQueryVariables(char* query, int urlLength) {
+int RetainQueryVariables(const SettingsRecord& s, char* query, int urlLength) {
   if (!query) return 0;
   char kept[kHitNameBufferSize];
   size_t keptLength = 0;
   int count = 0;
-  const char* list = gSettings.retain_varlist;
+  const char* list = s.retain_varlist;
   while (*list) {
     const char* comma = strchr(list, ',');
     const size_t nameLength = comma ? static_cast<size_t>(comma - list) : strlen(list);
-    char key[sizeof gSettings.retain_varlist + 1];
+    char key[sizeof s.retain_varlist + 1];
     if (nameLength > 0 && nameLength < sizeof key - 1) {
       memcpy(key, list, nameLength);
       key[nameLength] = '=';
@@ -304,15 +300,22 @@ const char* MatchClusterDefinition(const char* address, const char* logFile, Pat
 
 // ---- AddHit ----
 
+// Here, next to its one caller on the hit path, so that it is inlined there.
+void NoteHitDay(DomainStats* d, int32_t t) {
+  AssertRunThread();
+  if (d->firstDay == 0) {
+    d->firstDay = t;
+    if (gRunTotals.first_day == 0) gRunTotals.first_day = gRunTotals.last_day = t;
+  }
+  if (t < d->firstDay) d->firstDay = t;
+  if (t > d->lastDay) d->lastDay = t;
+  if (t != 0) {
+    if (t < gRunTotals.first_day || gRunTotals.first_day == 0) gRunTotals.first_day = t;
+    if (t > gRunTotals.last_day) gRunTotals.last_day = t;
+  }
+}
+
 namespace {
-
-int32_t PositionIn(const StatList* list, const StatEntry* entry) {
-  return list && entry ? static_cast<int32_t>(entry - list->entries) : -1;
-}
-
-StatEntry* EntryAtPosition(StatList* list, int32_t position) {
-  return list && position >= 0 ? &list->entries[position] : nullptr;
-}
 
 // Hits and bytes of the domain and of the run; the bytes of the hit come back.
 inline void CountHitTotals(DomainStats* d, const LogEntry* e, HitTally* tally, int32_t t, bool streaming,
@@ -467,95 +470,100 @@ inline void CountUrlGroupings(DomainStats* d, const LogEntry* e, const SettingsR
   }
 }
 
-// The URL, its extension lists and what the hit counts as.
-inline void CountHitUrl(DomainStats* d, LogEntry* e, const SettingsRecord& s, bool streaming, int indexFlag,
-                        const char* const* indexNames, int64_t bytes, int64_t bytesIn, int32_t t, int& mask,
-                        HitUrlSide& side, bool& isPage, bool& isMedia) {
-  char* url = e->url ? e->url : e->destination;
-  if (ServerKind != kServerUnknown && url) {
-    char extension[16] = "";
-    if (s.usecgi) {
-      if (char* q = strchr(url, '?')) {
-        isPage = true;
-        if (s.retain_variable && RetainQueryVariables(q + 1, static_cast<int>(strlen(url))) == 0) {
-          if (q == url) {
-            url[0] = '/';
-            url[1] = 0;
-          } else {
-            *q = 0;
-          }
-        }
-      }
-    }
-    char* end = url + strlen(url);
-    if (s.usecgi) {
-      if (char* q = strchr(url, '?')) end = q;
-    }
-    char* slash = StrFindCharBackward(url, end > url ? end - 1 : url, '/');
-    char* file = slash ? slash + 1 : url;
-    char* dot = nullptr;
-    for (char* p = file; p < end; ++p)
-      if (*p == '.') dot = p;
-    if (!dot) {
+// Cuts the URL in place as counted (a query kept or dropped, trailing
+// backslashes, a default document's name) and copies its extension, '.'
+// and all, into `extension`. True when the URL alone makes the hit a page:
+// a query counted apart, or no extension.
+bool CutHitUrl(const SettingsRecord& s, char* url, int indexFlag, const char* const* indexNames,
+               char (&extension)[16]) {
+  bool isPage = false;
+  if (s.usecgi) {
+    if (char* q = strchr(url, '?')) {
       isPage = true;
-      TrimBackslashes(url);
-    } else {
-      const size_t extLength = static_cast<size_t>(end - dot);
-      CopyPiece(extension, sizeof extension, dot, extLength);
-      if (indexFlag && indexNames && slash && StrPrefixListCompare(file, indexNames) == 0) slash[1] = 0;
-    }
-
-    if (streaming) {
-      if (e->audio_codec)
-        CountListUpdate({.how = kDeferAdd, .list = d->acodec, .name = e->audio_codec}, {bytes, bytesIn, t, mask});
-      if (e->video_codec)
-        CountListUpdate({.how = kDeferAdd, .list = d->vcodec, .name = e->video_codec}, {bytes, bytesIn, t, mask});
-    }
-
-    // The URL and its extension are each hashed once for every list they go to.
-    const uint32_t urlHash = HashitName(url, nullptr);
-    side.url = url;
-    side.urlHash = urlHash;
-    side.urlMask = mask;
-    if (d->url) {
-      StatList* pageList = nullptr;
-      const uint32_t extensionHash = extension[0] ? ExtensionListHash(extension) : 0;
-      auto listed = [&](int table) {
-        return MatchExtensionListHash(extension, extensionHash, &ExtensionLookupTables[table]) == 0;
-      };
-      int kind = 0;
-      if (listed(kAudioExtensions)) {
-        kind = kKindAudio;
-        CountListUpdate({.how = kDeferAddHitWithHash, .list = d->audio, .name = url, .hash = urlHash},
-                        {bytes, bytesIn, t, mask});
-      } else if (listed(kVideoExtensions)) {
-        kind = kKindVideo;
-        CountListUpdate({.how = kDeferAddHitWithHash, .list = d->video, .name = url, .hash = urlHash},
-                        {bytes, bytesIn, t, mask});
-      }
-      if (kind) {
-        isMedia = true;
-        CountListUpdate({.how = kDeferAdd, .list = d->mtypes, .name = extension}, {bytes, bytesIn, t, mask});
-      } else if (isPage || listed(kPageExtensions)) {
-        kind = kKindPage;
-        isPage = true;
-        pageList = d->pages;
-        mask |= kCountPage;
-      } else if (listed(kDownloadExtensions)) {
-        if (ServerKind == kServerFirewall && e->bytes_in >= 1) {
-          kind = kKindUpload;
-          pageList = d->upload;
+      if (s.retain_variable && RetainQueryVariables(s, q + 1, static_cast<int>(strlen(url))) == 0) {
+        if (q == url) {
+          url[0] = '/';
+          url[1] = 0;
         } else {
-          kind = kKindDownload;
-          pageList = d->down;
+          *q = 0;
         }
       }
-      side.kind = static_cast<uint8_t>(kind);
-      side.pageList = pageList;
-
-      CountUrlGroupings(d, e, s, url, extension, bytes, bytesIn, t, mask);
     }
   }
+  char* end = url + strlen(url);
+  if (s.usecgi) {
+    if (char* q = strchr(url, '?')) end = q;
+  }
+  char* slash = StrFindCharBackward(url, end > url ? end - 1 : url, '/');
+  char* file = slash ? slash + 1 : url;
+  char* dot = static_cast<char*>(memrchr(file, '.', static_cast<size_t>(end - file)));
+  if (!dot) {
+    TrimBackslashes(url);
+    return true;
+  }
+  CopyPiece(extension, sizeof extension, dot, static_cast<size_t>(end - dot));
+  if (indexFlag && indexNames && slash && StrPrefixListCompare(file, indexNames) == 0) slash[1] = 0;
+  return isPage;
+}
+
+// The URL, its extension lists and what the hit counts as. Gives the hit's
+// URL side as its URL makes it: the URL as counted (none when the hit
+// counts none), its hash, kind and page list, whether it is a page, and in
+// the client side whether it is a clip and the hit's mask from here on
+// (kCountPage for a page).
+inline HitUrlSide CountHitUrl(const RunContext& ctx, DomainStats* d, LogEntry* e, int indexFlag,
+                              const char* const* indexNames, HitAmounts a) {
+  const SettingsRecord& s = *ctx.settings;
+  const int64_t bytes = a.bytes, bytesIn = a.bytesIn;
+  const int32_t t = a.time;
+  HitUrlSide r{};
+  r.client.mask = a.mask;
+  char* url = e->url ? e->url : e->destination;
+  if (ctx.serverKind == kServerUnknown || !url) return r;
+  char extension[16] = "";
+  r.isPage = CutHitUrl(s, url, indexFlag, indexNames, extension);
+  if (s.AnalysisMode == kAnalysisModeStreaming) {
+    if (e->audio_codec)
+      CountListUpdate({.how = kDeferAdd, .list = d->acodec, .name = e->audio_codec}, {bytes, bytesIn, t, a.mask});
+    if (e->video_codec)
+      CountListUpdate({.how = kDeferAdd, .list = d->vcodec, .name = e->video_codec}, {bytes, bytesIn, t, a.mask});
+  }
+
+  // The URL and its extension are each hashed once for every list they go to.
+  r.url = url;
+  r.urlHash = HashitName(url, nullptr);
+  r.urlMask = a.mask;
+  if (!d->url) return r;
+  const uint32_t extensionHash = extension[0] ? ExtensionListHash(s, extension) : 0;
+  auto listed = [&](int table) {
+    return MatchExtensionListHash(extension, extensionHash, &ExtensionLookupTables[table]) == 0;
+  };
+  int kind = 0;
+  if (listed(kAudioExtensions)) {
+    kind = kKindAudio;
+    CountListUpdate({.how = kDeferAddHitWithHash, .list = d->audio, .name = url, .hash = r.urlHash},
+                    {bytes, bytesIn, t, a.mask});
+  } else if (listed(kVideoExtensions)) {
+    kind = kKindVideo;
+    CountListUpdate({.how = kDeferAddHitWithHash, .list = d->video, .name = url, .hash = r.urlHash},
+                    {bytes, bytesIn, t, a.mask});
+  }
+  if (kind) {
+    r.client.isMedia = true;
+    CountListUpdate({.how = kDeferAdd, .list = d->mtypes, .name = extension}, {bytes, bytesIn, t, a.mask});
+  } else if (r.isPage || listed(kPageExtensions)) {
+    kind = kKindPage;
+    r.isPage = true;
+    r.pageList = d->pages;
+    r.client.mask |= kCountPage;
+  } else if (listed(kDownloadExtensions)) {
+    const bool upload = ctx.serverKind == kServerFirewall && e->bytes_in >= 1;
+    kind = upload ? kKindUpload : kKindDownload;
+    r.pageList = upload ? d->upload : d->down;
+  }
+  r.kind = static_cast<uint8_t>(kind);
+  CountUrlGroupings(d, e, s, url, extension, bytes, bytesIn, t, r.client.mask);
+  return r;
 }
 
 // The search phrase and site of a referrer that carries a query.
@@ -607,13 +615,64 @@ inline void SortClientAgent(ClassificationMemo& memo, HitClientSide& client, con
   }
 }
 
+// How the referrer lists name the hit's referrer, for the URL side that
+// counts them and the client side that keeps a new session's.
+void SortReferrer(RunContext& ctx, const SettingsRecord& s, const ReferrerName& ref, HitUrlSide& side,
+                  NameBuffer& site) {
+  HitClientSide& client = side.client;
+  const char* referrer = ref.referrer;
+  uint8_t referKind = kReferNone;
+  bool external = false;
+  bool missing = !referrer;
+  if (referrer && !referrer[0]) missing = !s.ignorebookmark;
+  if (referrer && referrer[0] && ref.counted) {
+    external = !ref.internal;
+    referKind = ref.bookmark ? kReferBookmark : kReferNamed;
+  }
+  if (missing) {
+    referKind = kReferMissing;
+    external = true;
+  }
+  side.referralsCounted = true;
+  side.external = external;
+  client.referKind = referKind;
+  if (referKind == kReferNamed) {
+    client.referName = ref.name;
+    client.referHash = ref.hash;
+    if (client.domain->rsite) {
+      CopyUntilNthChar(site.text, ref.text.text, '/', 3);
+      client.referSite = site.text;
+      client.referSiteHash = HashitName(site.text, nullptr);
+    }
+  } else if (referKind == kReferBookmark) {
+    client.referHash = MemoFixedNameHash(ctx.memos[kMemoBookmarked], "[BOOKMARKED]");
+  } else if (referKind == kReferMissing) {
+    client.referHash = MemoFixedNameHash(ctx.memos[kMemoNoReferral], "[NO REFERRAL]");
+  }
+}
+
+// The lists counted after the client side, with the mask its session left:
+// clusters and the background reverse lookups. The settings that turn them
+// on keep the client side on the reading thread (ClientSideMayRunApart).
+void CountAfterClientSide(const SettingsRecord& s, DomainStats* d, const LogEntry* e, const HitClientSide& h,
+                          int mask) {
+  if (s.clustering_enabled && s.defineCluster.count > 0 && d->clusters && e->file) {
+    NameBuffer cluster;
+    if (MatchClusterDefinition(e->vhost, e->file, s.defineCluster.slot, s.defineCluster.count, cluster.text,
+                               sizeof cluster.text))
+      CountListUpdate({.how = kDeferAddHit, .list = d->clusters, .name = cluster.text},
+                      {h.bytes, h.bytesIn, h.time, mask | (h.status == kHttpNotModified ? kCountVisitor : 0)});
+  }
+  if ((s.dnr & 1) && (s.dnr & 4)) ResolveNewClients(d);
+}
+
 }  // namespace
 
 void AddHit(RunContext& ctx, DomainStats* d, LogEntry* e, const std::tm* when, int status, int indexFlag,
             const char* const* indexNames, const char* ownHost) {
   if (!d || !e) return;
   ctx.AssertOwner();
-  const SettingsRecord& s = gSettings;
+  const SettingsRecord& s = *ctx.settings;
   const bool streaming = s.AnalysisMode == kAnalysisModeStreaming;
   const int32_t t = e->hit_time;
   int mask = 0;
@@ -626,10 +685,11 @@ void AddHit(RunContext& ctx, DomainStats* d, LogEntry* e, const std::tm* when, i
   const uint32_t clientHash = clients ? HashitName(ctx.clientKey, nullptr) : 0;
   StatList* const prefetchClients = clientsApart ? nullptr : clients;
   PrefetchStatSlot(prefetchClients, clientHash);
-  const bool referralsCounted = LogFormatCode <= kFormatStreamingLast || LogFormatCode == kFormatCompactDatabase ||
-                                 LogFormatCode == kFormatCustom;
+  const int format = ctx.logFormat;
+  const bool referralsCounted = format <= kFormatStreamingLast || format == kFormatCompactDatabase ||
+                                format == kFormatCustom;
   ReferrerName ref;
-  NameReferrer(e, ownHost, referralsCounted, &ref);
+  NameReferrer(s, e, ownHost, referralsCounted, &ref);
   StatList* const prefetchRefer = clientsApart ? nullptr : d->refer;
   if (ref.hash) PrefetchStatSlot(prefetchRefer, ref.hash);
 
@@ -643,62 +703,28 @@ void AddHit(RunContext& ctx, DomainStats* d, LogEntry* e, const std::tm* when, i
 
   // 4. URL. The URL lists are counted by the URL side, which may be on a
   // thread of its own; what a hit counts as comes from its text alone.
-  HitUrlSide side{};
+  HitUrlSide side = CountHitUrl(ctx, d, e, indexFlag, indexNames, {bytes, bytesIn, t, mask});
   HitClientSide& client = side.client;
-  bool isPage = false, isMedia = false;
-  CountHitUrl(d, e, s, streaming, indexFlag, indexNames, bytes, bytesIn, t, mask, side, isPage, isMedia);
+  mask = client.mask;
+  client.domain = d;
 
-  // 5. Referrer.
-  bool external = false;
-  const char* referrer = e->referrer;
-  if (referrer) CountSearchPhrase(ctx.classify, d, referrer, bytes, bytesIn, t, mask);
-  // The referrer lists are counted with the client side, which keeps the
-  // referrer of a new session.
-  referrer = ref.referrer;
-  uint8_t referKind = kReferNone;
-  if (referralsCounted) {
-    bool missing = !referrer;
-    if (referrer && !referrer[0]) missing = !s.ignorebookmark;
-    if (referrer && referrer[0] && ref.counted) {
-      external = !ref.internal;
-      referKind = ref.bookmark ? kReferBookmark : kReferNamed;
-    }
-    if (missing) {
-      referKind = kReferMissing;
-      external = true;
-    }
-    side.referralsCounted = true;
-    side.external = external;
-  }
+  // 5. Referrer: its search phrase now; its lists with the URL side, and
+  // kept by the client side for a new session.
+  if (e->referrer) CountSearchPhrase(ctx.classify, d, e->referrer, bytes, bytesIn, t, mask);
+  NameBuffer site;
+  if (referralsCounted) SortReferrer(ctx, s, ref, side, site);
+  client.referInternal = ref.internal;
 
   // 6. What the client side needs; the time lists do not wait for it.
-  client.domain = d;
   client.entry = clientsApart ? nullptr : e;
   client.bytes = bytes;
   client.bytesIn = bytesIn;
   client.time = t;
-  client.mask = mask;
   client.status = status;
   client.errorStatus = isError ? status : 0;
-  client.sessionTimeout = isMedia ? e->duration : 0;
-  client.isMedia = isMedia;
-  side.isPage = isPage;
-  client.referKind = referKind;
-  client.referInternal = ref.internal;
-  NameBuffer site;
-  if (referKind == kReferNamed) {
-    client.referName = ref.name;
-    client.referHash = ref.hash;
-    if (d->rsite) {
-      CopyUntilNthChar(site.text, ref.text.text, '/', 3);
-      client.referSite = site.text;
-      client.referSiteHash = HashitName(site.text, nullptr);
-    }
-  } else if (referKind == kReferBookmark) {
-    client.referHash = MemoFixedNameHash(ctx.memos[kMemoBookmarked], "[BOOKMARKED]");
-  } else if (referKind == kReferMissing) {
-    client.referHash = MemoFixedNameHash(ctx.memos[kMemoNoReferral], "[NO REFERRAL]");
-  }
+  client.sessionTimeout = client.isMedia ? e->duration : 0;
+  client.tracksClip = streaming && client.isMedia;
+  client.logFormat = ctx.logFormat;
   client.clientKey = clients ? ctx.clientKey : nullptr;
   client.clientHash = clientHash;
   client.destination = e->destination;
@@ -706,326 +732,20 @@ void AddHit(RunContext& ctx, DomainStats* d, LogEntry* e, const std::tm* when, i
   SortClientAgent(ctx.classify, client, e);
 
   // 7. Time lists (a hit's new session never counts in them).
-  client.tail = t == 0 || ApplyTimeLists(ctx.memos, d, e, when, bytes, bytesIn, t, mask);
+  client.tail = t == 0 || ApplyTimeLists(ctx, d, e, when, bytes, bytesIn, t, mask);
 
+  // 8. The two sides, on the threads kCountingTable names for them.
   if (UrlSideCountedApart()) {
     HandUrlSide(side);
-  } else {
-    PrefetchStatEntry(prefetchClients, clientHash);
-    if (ref.hash) PrefetchStatEntry(prefetchRefer, ref.hash);
-    CountHitUrlSide(side);
+    return;
   }
-}
-
-namespace {
-
-// The referrer lists of a hit, counted with its URL side.
-void CountHitReferrer(HitClientSide& h, const HitBatchNames* names) {
-  int32_t* const referAt = names ? names->refer : nullptr;
-  int32_t* const rsiteAt = names ? names->rsite : nullptr;
-  DomainStats* const d = h.domain;
-  const int64_t bytes = h.bytes;
-  const int64_t bytesIn = h.bytesIn;
-  const int32_t t = h.time;
-  const int mask = h.mask;
-  StatEntry* referEntry = nullptr;
-  StatEntry* rsiteEntry = nullptr;
-  switch (h.referKind) {
-    case kReferBookmark:
-      referEntry = AddStatAt(d->refer, bytes, bytesIn, "[BOOKMARKED]", h.referHash, t, mask, referAt);
-      rsiteEntry = AddStatHitAt(d->rsite, bytes, bytesIn, "[BOOKMARKED]", h.referHash, t, mask, -1, rsiteAt);
-      break;
-    case kReferNamed:
-      referEntry = AddStatAt(d->refer, bytes, bytesIn, h.referName, h.referHash, t, mask, referAt);
-      if (h.referSite)
-        rsiteEntry = AddStatHitAt(d->rsite, bytes, bytesIn, h.referSite, h.referSiteHash, t, mask, -1, rsiteAt);
-      break;
-    case kReferMissing:
-      referEntry = AddStatAt(d->refer, bytes, bytesIn, "[NO REFERRAL]", h.referHash, t, mask, referAt);
-      break;
-    default:
-      break;
+  PrefetchStatEntry(prefetchClients, clientHash);
+  if (ref.hash) PrefetchStatEntry(prefetchRefer, ref.hash);
+  CountHitUrlLists(side);
+  if (clientsApart) {
+    HandClientSide(client);
+    return;
   }
-  if (referEntry && h.brokenLink && h.referKind != kReferMissing)
-    CountListUpdate(
-        {.how = kDeferAdd, .list = h.referInternal ? d->intbroklnk : d->broklnk, .name = GetName(referEntry)},
-        {bytes, bytesIn, t, mask | kCountError});
-  h.referPosition = PositionIn(d->refer, referEntry);
-  h.rsitePosition = PositionIn(d->rsite, rsiteEntry);
-  h.referCursor = referEntry ? referEntry->hash : 0;
-}
-
-// The page list's entry of the URL entry's name, found through the
-// batch's position where it knows one for this page list.
-StatEntry* CountPage(const HitUrlSide& u, StatEntry* urlEntry, const HitBatchNames* names) {
-  int32_t* at = nullptr;
-  if (names && names->page) {
-    if (*names->pageList != u.pageList) {
-      *names->pageList = u.pageList;
-      *names->page = -1;
-    }
-    at = names->page;
-  }
-  const char* urlName = nullptr;
-  uint32_t urlNameHash = 0;
-  if (!at || *at < 0) {
-    urlName = GetName(urlEntry);
-    urlNameHash = strcmp(urlName, u.url) == 0 ? u.urlHash : HashitName(urlName, nullptr);
-  }
-  const HitClientSide& h = u.client;
-  return AddStatHitAt(u.pageList, h.bytes, h.bytesIn, urlName, urlNameHash, h.time, u.urlMask, -1, at);
-}
-
-}  // namespace
-
-void CountHitUrlSide(HitUrlSide& u) {
-  CountHitUrlLists(u, nullptr);
-  if (ClientSideCountedApart())
-    HandClientSide(u.client);
-  else
-    CountHitClientSide(u.client);
-}
-
-void CountHitUrlLists(HitUrlSide& u, const HitBatchNames* names) {
-  HitClientSide& h = u.client;
-  DomainStats* const d = h.domain;
-  const int64_t bytes = h.bytes;
-  const int64_t bytesIn = h.bytesIn;
-  const int32_t t = h.time;
-  const int status = h.status;
-  if (h.errorStatus) {
-    StatEntry* const errorEntry =
-        AddStatHit(d->errtoprefs, bytes, bytesIn, StatusCodeMessageId(status), t, kCountError, -1);
-    if (errorEntry) errorEntry->visitors = status;
-    h.errorPosition = PositionIn(d->errtoprefs, errorEntry);
-  } else {
-    h.errorPosition = -1;
-  }
-  StatEntry* urlEntry = nullptr;
-  StatEntry* pageEntry = nullptr;
-  // A stage thread loads the entries ahead, over the next hits of the batch.
-  StatList* const prefetchPages = names ? nullptr : u.pageList;
-  if (u.url && d->url) {
-    PrefetchStatSlot(prefetchPages, u.urlHash);
-    urlEntry =
-        AddStatHitAt(d->url, bytes, bytesIn, u.url, u.urlHash, t, u.urlMask, status, names ? names->url : nullptr);
-  }
-  if (urlEntry) {
-    PrefetchStatEntry(prefetchPages, u.urlHash);
-    if (u.pageList) pageEntry = CountPage(u, urlEntry, names);
-    SetKindOnce(urlEntry, u.kind);
-    SetKindOnce(pageEntry, u.kind);
-    if (pageEntry) h.pageCode = static_cast<int32_t>(pageEntry->hash);
-    h.setsTimeout = true;
-    if (u.referralsCounted) {
-      if (status == kHttpNotModified) ++urlEntry->visitors;
-      if (status == kHttpNotFound) ++urlEntry->pages;
-      if (u.external) ++urlEntry->sessions;
-    }
-  }
-  h.urlPosition = PositionIn(d->url, urlEntry);
-  h.pageList = pageEntry ? u.pageList : nullptr;
-  h.pagePosition = PositionIn(u.pageList, pageEntry);
-  h.entryPage = d->pages && pageEntry && (u.isPage || h.isMedia);
-  h.brokenLink = status == kHttpNotFound && urlEntry;
-  CountHitReferrer(h, names);
-}
-
-bool ClientSideMayRunApart() {
-  const SettingsRecord& s = gSettings;
-  if (s.AnalysisMode == kAnalysisModeStreaming) return false;   // clips join client and page
-  if ((s.dnr & 1) && (s.dnr & 4)) return false;                 // lookups read the clients
-  if (s.clustering_enabled) return false;
-  // A filter on the session's first referral reads the client list.
-  const int count = s.filterIn.count < kPatternListSlots ? s.filterIn.count : kPatternListSlots;
-  for (int i = 0; i < count; ++i)
-    if (s.filterIn.slot[i][0] == '9') return false;
-  return true;
-}
-
-void CountHitClientSide(const HitClientSide& h, const HitBatchNames* names) {
-  DomainStats* const d = h.domain;
-  LogEntry* const e = h.entry;
-  const int64_t bytes = h.bytes;
-  const int64_t bytesIn = h.bytesIn;
-  const int32_t t = h.time;
-  const int status = h.status;
-  int mask = h.mask;
-
-  // A new session keeps the hit's referrer entry.
-  if (d->client) {
-    if (h.setsTimeout) d->client->sessionTimeout = h.sessionTimeout;
-    d->client->cursor = static_cast<int32_t>(h.referCursor);
-  }
-
-  // Client and session.
-  StatList* const clients = h.clientKey ? d->client : nullptr;
-  StatEntry* clientEntry = nullptr;
-  bool newSession = false;
-  if (clients) {
-    const int32_t before = clients->used;
-    clientEntry = AddStatHitSessionAt(clients, bytes, bytesIn, h.clientKey, h.clientHash, t,
-                                      mask | kCountTrackSession | kCountSessionReferrer | 4, -1, h.pageCode,
-                                      h.errorStatus, names ? names->client : nullptr);
-    if (clientEntry) {
-      if (clients->used > before) clientEntry->visitors = -1;
-      StatEntry* const pageEntry = e ? EntryAtPosition(h.pageList, h.pagePosition) : nullptr;
-      if (e && gSettings.AnalysisMode == kAnalysisModeStreaming && h.isMedia && pageEntry) {
-        ClipHitInfo clip{e->start_time, e->play_duration, e->events.empty() ? nullptr : e->events.data(),
-                         bytes, e->client_cpu && e->player_language, LogFormatCode};
-        TrackClipEvents(clients, clientEntry, pageEntry, clip, t, status);
-      }
-      newSession = clients->sessionState != 0;
-      if (clients->sessionState == 2) SpillClosedSessions(clientEntry->session, kSpillMinimumEvents);
-      if (newSession) {
-        if (d->refer && clientEntry->session)
-          SetSessionReferrer(clientEntry->session, static_cast<uint32_t>(clients->cursor));
-        mask |= kCountNewSession;
-        if (h.referPosition >= 0) {
-          AddSessionLater(d->refer, h.referPosition);
-          AddSessionLater(d->rsite, h.rsitePosition);
-        }
-      }
-    }
-  }
-
-  // Agent.
-  StatEntry* browserEntry = nullptr;
-  StatEntry* operEntry = nullptr;
-  StatEntry* agentEntry = nullptr;  // unrecognised agent or media player
-  StatList* agentList = nullptr;
-  if (h.agentKind != kAgentNone) {
-    if (d->oper && h.os) {
-      operEntry = AddStatHitWithHash(d->oper, bytes, bytesIn, h.os, h.osHash, t, mask, -1);
-      if (operEntry) operEntry->kind = static_cast<uint8_t>(h.osCode);
-    }
-    switch (h.agentKind) {
-      case kAgentBrowser:
-        browserEntry = AddStatHitWithHash(d->browser, bytes, bytesIn, h.agentName, h.agentHash, t, mask, h.agentCode);
-        break;
-      case kAgentRobot:
-        CountListUpdate({.how = kDeferAddHitWithHash, .list = d->robot, .name = h.agentName, .hash = h.agentHash},
-                        {bytes, bytesIn, t, mask});
-        break;
-      case kAgentPlayer:
-        agentEntry = AddStatHitWithHash(d->mplayers, bytes, bytesIn, h.agentName, h.agentHash, t, mask, h.agentCode);
-        agentList = d->mplayers;
-        break;
-      default:
-        agentEntry = AddStatHitWithHash(d->unrecagent, bytes, bytesIn, h.agentName, h.agentHash, t, mask, -1);
-        agentList = d->unrecagent;
-        break;
-    }
-  }
-
-  // Visitors of agents, remembered per client.
-  if (clientEntry) {
-    if (browserEntry && clientEntry->kind != (browserEntry->index & 0xFF)) {
-      ++browserEntry->visitors;
-      ++d->browser->visitors;
-      clientEntry->kind = static_cast<uint8_t>(browserEntry->index & 0xFF);
-    }
-    if (operEntry && clientEntry->kind2 != (operEntry->index & 0xFF)) {
-      ++operEntry->visitors;
-      ++d->oper->visitors;
-      clientEntry->kind2 = static_cast<uint8_t>(operEntry->index & 0xFF);
-    }
-    if (agentEntry && (clientEntry->visitors & 0xFFFF) != (agentEntry->index & 0xFFFF)) {
-      ++agentEntry->visitors;
-      ++agentList->visitors;
-      clientEntry->visitors = static_cast<int32_t>((static_cast<uint32_t>(clientEntry->visitors) & 0xFFFF0000u) |
-                                                   (static_cast<uint32_t>(agentEntry->index) & 0xFFFFu));
-    }
-  }
-
-  // Entry pages: the first page of a session.
-  if (h.entryPage) {
-    if (newSession) {
-      AddPageLater(h.pageList, h.pagePosition);
-      AddPageLater(d->url, h.urlPosition);
-      if (h.errorStatus) AddPageLater(d->errtoprefs, h.errorPosition);
-    }
-    mask |= kCountPage;
-  }
-
-  // Destination and protocol.
-  if (h.destination)
-    CountListUpdate({.how = kDeferAddHit, .list = d->src, .name = h.destination}, {bytes, bytesIn, t, mask});
-  if (h.protocol)
-    CountListUpdate({.how = kDeferAddHit, .list = d->prot, .name = h.protocol, .key = h.errorStatus ? status : -1},
-                    {bytes, bytesIn, t, mask});
-
-  if (!h.tail || !e) return;
-
-  // Clusters.
-  const SettingsRecord& s = gSettings;
-  if (s.clustering_enabled && s.defineCluster.count > 0 && d->clusters && e->file) {
-    NameBuffer cluster;
-    if (MatchClusterDefinition(e->vhost, e->file, s.defineCluster.slot, s.defineCluster.count, cluster.text,
-                               sizeof cluster.text))
-      CountListUpdate({.how = kDeferAddHit, .list = d->clusters, .name = cluster.text},
-                      {bytes, bytesIn, t, mask | (status == kHttpNotModified ? kCountVisitor : 0)});
-  }
-
-  // Background reverse lookups.
-  if ((s.dnr & 1) && (s.dnr & 4)) ResolveNewClients(d);
-}
-
-// ---- Tallies of block workers ----
-
-void HitTally::Clear() {
-  hitTimes.clear();
-  std::vector<int32_t> times = std::move(hitTimes);
-  *this = HitTally{};
-  hitTimes = std::move(times);
-}
-
-void NoteHitDay(DomainStats* d, int32_t t) {
-  AssertRunThread();
-  if (d->firstDay == 0) {
-    d->firstDay = t;
-    if (gRunTotals.first_day == 0) gRunTotals.first_day = gRunTotals.last_day = t;
-  }
-  if (t < d->firstDay) d->firstDay = t;
-  if (t > d->lastDay) d->lastDay = t;
-  if (t != 0) {
-    if (t < gRunTotals.first_day || gRunTotals.first_day == 0) gRunTotals.first_day = t;
-    if (t > gRunTotals.last_day) gRunTotals.last_day = t;
-  }
-}
-
-void AddHitTally(const HitTally& y, DomainStats* d, int32_t& hitTime) {
-  AssertRunThread();
-  RunTotals& r = gRunTotals;
-  RunCounters& c = gRunCounters;
-  if (d) {
-    for (const int32_t t : y.hitTimes) NoteHitDay(d, t);
-    d->hits += y.hits;
-    d->bytes = AddSaturated64(d->bytes, y.bytes);
-    d->bytesIn = AddSaturated64(d->bytesIn, y.bytesIn);
-    d->cachedHits += y.notModified;
-    d->temporaryRedirects += y.temporaryRedirects;
-    d->notFound += y.notFound;
-    d->errors += y.errors;
-    d->ignoredHits += y.ignored;
-    d->badLines += y.badLines;
-  }
-  r.hits += y.hits;
-  r.bytes = AddSaturated64(r.bytes, y.bytes);
-  r.bytes_in = AddSaturated64(r.bytes_in, y.bytesIn);
-  r.not_modified += y.notModified;
-  r.temporary_redirects += y.temporaryRedirects;
-  r.not_found += y.notFound;
-  r.errors += y.errors;
-  c.unrecognised_lines += y.unrecognised;
-  c.db_range_skips += y.dbRangeSkips;
-  c.date_range_skips += y.dateRangeSkips;
-  c.future_skips += y.futureSkips;
-  c.times_out_of_range += y.timeOutOfRange;
-  c.zero_byte_skips += y.zeroByteSkips;
-  c.filter_skips += y.filterSkips;
-  if (y.logFirstTime < c.log_first_time) c.log_first_time = y.logFirstTime;
-  if (y.logLastTime > c.log_last_time) c.log_last_time = y.logLastTime;
-  NoClientLines += y.noClientLines;
-  if (y.timed) hitTime = y.lastTime;
+  const int counted = CountHitClientSide(client);
+  if (client.tail) CountAfterClientSide(s, d, e, client, counted);
 }

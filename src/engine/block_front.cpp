@@ -81,6 +81,7 @@ void PrepareBlock(RunContext& ctx, Block* b, LogEntry* e) {
   b->tally.Clear();
   HitTally& tally = b->tally;
   ctx.tally = &tally;
+  ctx.TakeLogFormat();
   CollectBlockCounts(b->counts);
   const size_t lines = b->starts.size();
   for (size_t i = 0; i < lines; ++i) {
@@ -106,6 +107,7 @@ void PrepareBlock(RunContext& ctx, Block* b, LogEntry* e) {
 
 void Work() {
   pthread_setname_np(pthread_self(), "xvltx-block");
+  SetThreadRole(kThreadBlock);
   LogEntry entry;
   auto context = std::make_unique<RunContext>();
   std::unique_lock<std::mutex> hold(F.lock);
@@ -208,6 +210,7 @@ void Submit(Block* b) {
 void CountHeaderLine(RunContext& ctx, DomainStats* domain, char* line, LogEntry* entry) {
   const int result = ParseLogLine(ctx.fields, line, entry);
   if (result > 0) {
+    ctx.TakeLogFormat();
     PrepareHit(ctx, domain, entry, 0);
   } else if (result == 0) {
     ++gRunCounters.unrecognised_lines;

@@ -5,6 +5,7 @@
 #include <sys/resource.h>
 
 #include <atomic>
+#include <cassert>
 #include <cerrno>
 #include <condition_variable>
 #include <cstdio>
@@ -303,9 +304,16 @@ struct Pipeline {
 };
 
 Pipeline Run;
+// The pass's mode (written by the run before any hit is handed over, and
+// after the threads ended), and what the hit path asks of its row.
+CountingMode Mode = kCountOnOneThread;
 bool UrlApart = false;
 bool ClientApart = false;
+bool BlocksApart = false;
 thread_local bool OnClientThread = false;
+#ifndef NDEBUG
+thread_local ReadingThread ThreadRole = kThreadRun;
+#endif
 
 }  // namespace
 
@@ -323,6 +331,7 @@ thread_local BlockCounts* Collecting = nullptr;
 
 // Counts the update into its entry, found or added.
 void CountInto(const DeferredUpdate& u, StatEntry* e) {
+  AssertListOwner(kHandedLists);
   switch (u.how) {
     case kDeferAdd:
     case kDeferAddWithHash:
@@ -352,6 +361,7 @@ void ApplyOne(const DeferredUpdate& u, const char* name) {
 
 void CountingThread(Counter* c, int number) {
   pthread_setname_np(pthread_self(), "xvltx-count");
+  SetThreadRole(kThreadCounting);
   SetThreadPhase(kPhaseCount);
   // Records this thread makes come from pools of its own.
   ThreadTimeRecPool = &CountingTimeRecPools[number];
@@ -414,6 +424,7 @@ void PrefetchName(const StatList* list, int32_t position, uint32_t hash, int ste
 
 void ClientThread(HitStage* stage) {
   pthread_setname_np(pthread_self(), "xvltx-client");
+  SetThreadRole(kThreadClient);
   SetThreadPhase(kPhaseCount);
   OnClientThread = true;
   ProducerIndex = 1;
@@ -438,6 +449,7 @@ void ClientThread(HitStage* stage) {
 
 void UrlThread(HitStage* stage) {
   pthread_setname_np(pthread_self(), "xvltx-url");
+  SetThreadRole(kThreadUrl);
   SetThreadPhase(kPhaseCount);
   ProducerIndex = 2;
   ThreadTimeRecPool = &UrlTimeRecPool;
@@ -638,22 +650,14 @@ void FitThreadsToAddressSpace() {
 
 }  // namespace
 
-void StartDeferredCounting(int threads) {
-  FitThreadsToAddressSpace();
-  FinishDeferredCounting();
-  int spare = threads - 1;
-  // The client side first, then the URL lists, each on a thread of its own.
-  if (spare >= 1 && ClientSideMayRunApart() && StartStage(Run.clients, ClientThread)) {
-    ClientApart = true;
-    --spare;
-    if (spare >= 1 && StartStage(Run.urls, UrlThread)) {
-      UrlApart = true;
-      --spare;
-    }
-  }
-  // The deferred lists are light: more than a few counting threads would
+namespace {
+
+// Starts the counting threads a pass with this many threads gets besides
+// the others of the row; false when not one could be had.
+bool StartCounters(int threads, const CountingRow& row) {
+  // The handed-over lists are light: more than a few counting threads would
   // wait on the reading thread.
-  int counters = spare;
+  int counters = threads - (row.ThreadsNeeded() - 1);
   if (counters > kMaxCountingThreads) counters = kMaxCountingThreads;
   // Block workers take the threads beyond two counting threads.
   if (BlockWorkerCount(threads) > 0 && counters > 2) counters = 2;
@@ -667,6 +671,50 @@ void StartDeferredCounting(int threads) {
     }
     Run.counters.push_back(std::move(c));
   }
+  return !Run.counters.empty();
+}
+
+}  // namespace
+
+CountingMode PickCountingMode(int threads, bool clientMayRunApart, unsigned refused) {
+  for (const CountingRow& row : kCountingTable) {
+    if (row.ThreadsNeeded() > threads) continue;
+    if (row.Uses(kOwnerClient) && !clientMayRunApart) continue;
+    bool usesRefused = false;
+    for (const ListOwner owner : row.owner) usesRefused |= (refused >> owner & 1u) != 0;
+    if (!usesRefused) return row.mode;
+  }
+  return kCountOnOneThread;
+}
+
+void StartDeferredCounting(int threads) {
+  FitThreadsToAddressSpace();
+  FinishDeferredCounting();
+  const bool clientMayRunApart = ClientSideMayRunApart();
+  unsigned refused = 0;
+  CountingMode mode = PickCountingMode(threads, clientMayRunApart);
+  // The threads the row names, the client thread first (the URL thread hands
+  // its batches on to it); a thread refused moves the pass on to the next
+  // row without that kind of thread. The rows are in an order in which
+  // every thread started before stays in use.
+  for (;;) {
+    const CountingRow& row = kCountingTable[mode];
+    ListOwner missing = kOwnerReading;
+    if (row.Uses(kOwnerClient) && !Run.clients && !StartStage(Run.clients, ClientThread)) missing = kOwnerClient;
+    else if (row.Uses(kOwnerUrl) && !Run.urls && !StartStage(Run.urls, UrlThread)) missing = kOwnerUrl;
+    else if (row.Uses(kOwnerCounting) && Run.counters.empty() && !StartCounters(threads, row))
+      missing = kOwnerCounting;
+    if (missing == kOwnerReading) break;
+    refused |= 1u << missing;
+    mode = PickCountingMode(threads, clientMayRunApart, refused);
+  }
+  const CountingRow& row = kCountingTable[mode];
+  assert(row.Uses(kOwnerClient) == (Run.clients != nullptr) && row.Uses(kOwnerUrl) == (Run.urls != nullptr) &&
+         row.Uses(kOwnerCounting) == !Run.counters.empty());
+  Mode = mode;
+  ClientApart = row.owner[kClientLists] == kOwnerClient;
+  UrlApart = row.owner[kUrlLists] == kOwnerUrl;
+  BlocksApart = row.blocks;
 }
 
 void FinishDeferredCounting() {
@@ -677,6 +725,8 @@ void FinishDeferredCounting() {
   StopStages();
   for (auto& c : Run.counters) c->Finish();
   Run.counters.clear();
+  Mode = kCountOnOneThread;
+  BlocksApart = false;
 }
 
 namespace {
@@ -769,7 +819,31 @@ void AddSessionLater(StatList* list, int32_t position) {
   }
 }
 
-bool BlockCountingReady() { return UrlApart && ClientApart && !Run.counters.empty(); }
+bool BlockCountingReady() { return BlocksApart; }
+
+#ifndef NDEBUG
+void MarkThreadRole(ReadingThread role) { ThreadRole = role; }
+
+void CheckListOwner(CountedLists lists) {
+  const CountingRow& row = kCountingTable[Mode];
+  auto runs = [](ListOwner owner) {
+    switch (owner) {
+      case kOwnerReading: return ThreadRole == kThreadRun;
+      case kOwnerUrl: return ThreadRole == kThreadUrl;
+      case kOwnerClient: return ThreadRole == kThreadClient;
+      case kOwnerCounting: return ThreadRole == kThreadCounting;
+      case kOwnerHanding: break;
+    }
+    return false;
+  };
+  const ListOwner owner = row.owner[lists];
+  // Counted where handed over: by the thread of a side that hands it.
+  if (owner == kOwnerHanding)
+    assert(runs(kOwnerReading) || runs(row.owner[kUrlLists]) || runs(row.owner[kClientLists]));
+  else
+    assert(runs(owner));
+}
+#endif
 
 BlockCounts* MakeBlockCounts() {
   auto* block = new BlockCounts;

@@ -6,11 +6,15 @@
 // The lists nothing else reads while logs are read (time lists, folders,
 // file types, search phrases, robots and the like) are handed in batches to
 // counting threads. Each list is counted by one thread only, in log order,
-// so every list ends exactly as if one thread had counted it.
+// so every list ends exactly as if one thread had counted it; which thread
+// that is, kCountingTable below says for every counting mode. The producer
+// is AddHit (engine/addhit.h), the consumers are in engine/hit_sides.h.
 #pragma once
 
 #include <cstdint>
 #include <system_error>
+
+#include "engine/run_phases.h"
 
 struct HitClientSide;
 struct HitUrlSide;
@@ -26,6 +30,120 @@ enum DeferredCount : uint8_t {
   kDeferBilling,          // AddStatHit, then the interval [time, time + extra]
 };
 
+// ---- Who counts which list ----
+//
+// A hit's lists fall in three groups. Each group is counted by one thread
+// while a pass reads, in log order; which thread depends on the pass's
+// counting mode, and the table below is where that is decided:
+// StartDeferredCounting starts the threads the mode's row names, the hit
+// path asks the row whether a side goes to another thread, and each
+// consumer checks (debug builds) that it runs on the thread its row names.
+enum CountedLists : uint8_t {
+  kUrlLists,     // URLs, pages, downloads, uploads, error statuses, referrers
+                 // and referring sites: CountHitUrlLists
+  kClientLists,  // clients and their sessions, browsers, operating systems,
+                 // players, unrecognised agents: CountHitClientSide
+  kHandedLists,  // every other list, handed over as a ListUpdate (time lists,
+                 // folders, types, search phrases, robots...): CountListUpdate
+  kListGroups
+};
+
+// The thread that counts a group.
+enum ListOwner : uint8_t {
+  kOwnerReading,   // the thread that reads the logs (the run's own)
+  kOwnerUrl,       // the URL thread
+  kOwnerClient,    // the client thread
+  kOwnerCounting,  // the counting threads; a list always goes to the same one
+  kOwnerHanding,   // whichever thread hands the update over counts it at
+                   // once: each of these lists is handed over by one side only
+};
+
+// How a pass counts, in the order they are preferred: a pass takes the
+// first mode whose threads it has (CountingRow::ThreadsNeeded) and whose
+// settings allow it: a client thread needs ClientSideMayRunApart, which the
+// streaming analysis mode, background lookups, clustering and a filter on a
+// session's first referral refuse. A thread that cannot be started moves
+// the pass on to the next mode without that kind of thread.
+enum CountingMode : uint8_t {
+  kCountAllApart,             // every group on threads of its own; lines may be
+                              // prepared in blocks (engine/block_front.h)
+  kCountSidesApart,           // the URL and client threads, no counting thread
+  kCountClientAndListsApart,  // the client and counting threads (no URL thread)
+  kCountClientApart,          // the client thread alone
+  kCountListsApart,           // counting threads alone: the settings keep the
+                              // client side with the hit
+  kCountOnOneThread,          // one thread, or no other could be had
+  kCountingModes
+};
+
+struct CountingRow {
+  CountingMode mode;
+  ListOwner owner[kListGroups];  // by CountedLists
+  bool blocks;                   // block workers may prepare the lines
+
+  constexpr bool Uses(ListOwner thread) const {
+    return owner[kUrlLists] == thread || owner[kClientLists] == thread || owner[kHandedLists] == thread;
+  }
+  // The reading thread and one of each other kind the row uses.
+  constexpr int ThreadsNeeded() const {
+    return 1 + Uses(kOwnerUrl) + Uses(kOwnerClient) + Uses(kOwnerCounting);
+  }
+};
+
+inline constexpr CountingRow kCountingTable[kCountingModes] = {
+    //                          URL lists      client lists   handed lists     blocks
+    {kCountAllApart,            {kOwnerUrl,     kOwnerClient,  kOwnerCounting}, true},
+    {kCountSidesApart,          {kOwnerUrl,     kOwnerClient,  kOwnerHanding},  false},
+    {kCountClientAndListsApart, {kOwnerReading, kOwnerClient,  kOwnerCounting}, false},
+    {kCountClientApart,         {kOwnerReading, kOwnerClient,  kOwnerHanding},  false},
+    {kCountListsApart,          {kOwnerReading, kOwnerReading, kOwnerCounting}, false},
+    {kCountOnOneThread,         {kOwnerReading, kOwnerReading, kOwnerHanding},  false},
+};
+
+// What the pipeline relies on, for every row: the rows are in mode order; the
+// URL thread hands its batches on to the client thread, so there is no URL
+// thread without a client thread; blocks need every group away from the
+// reading thread; the last row needs no other thread.
+constexpr bool CountingTableHolds() {
+  for (int m = 0; m < kCountingModes; ++m) {
+    const CountingRow& r = kCountingTable[m];
+    if (r.mode != m) return false;
+    if (r.owner[kUrlLists] != kOwnerReading && r.owner[kUrlLists] != kOwnerUrl) return false;
+    if (r.owner[kClientLists] != kOwnerReading && r.owner[kClientLists] != kOwnerClient) return false;
+    if (r.owner[kHandedLists] != kOwnerCounting && r.owner[kHandedLists] != kOwnerHanding) return false;
+    if (r.owner[kUrlLists] == kOwnerUrl && r.owner[kClientLists] != kOwnerClient) return false;
+    if (r.blocks && (r.owner[kUrlLists] != kOwnerUrl || r.owner[kClientLists] != kOwnerClient ||
+                     r.owner[kHandedLists] != kOwnerCounting))
+      return false;
+  }
+  return kCountingTable[kCountingModes - 1].ThreadsNeeded() == 1;
+}
+static_assert(CountingTableHolds());
+
+// The mode a pass with this many threads counts in: the first row of the
+// table that fits, leaving out the rows that use a thread of the kinds in
+// `refused` (a bit per ListOwner).
+CountingMode PickCountingMode(int threads, bool clientMayRunApart, unsigned refused = 0);
+
+// Debug builds: a thread of the pipeline says once what it is (a thread
+// that says nothing is a reading thread, kThreadRun), and a consumer checks
+// that the calling thread counts `lists` in the current mode. Nothing in
+// release builds.
+#ifndef NDEBUG
+void MarkThreadRole(ReadingThread role);
+void CheckListOwner(CountedLists lists);
+#endif
+inline void SetThreadRole([[maybe_unused]] ReadingThread role) {
+#ifndef NDEBUG
+  MarkThreadRole(role);
+#endif
+}
+inline void AssertListOwner([[maybe_unused]] CountedLists lists) {
+#ifndef NDEBUG
+  CheckListOwner(lists);
+#endif
+}
+
 // Threads a run uses: XVLTX_THREADS when set to a number from 1 to 64, else
 // the cores available (a value that is set but no such number is warned of). 1 counts everything on the reading thread.
 int RunThreadCount();
@@ -35,8 +153,8 @@ int RunThreadCount();
 // run (in the end the run's own).
 void WarnThreadRefused(const std::system_error& error);
 
-// Starts the client and counting threads for a pass over the logs (nothing
-// with one thread). Every list update handed over before FinishDeferredCounting is
+// Starts the threads kCountingTable's row names for a pass over the logs
+// (nothing with one thread). Every list update handed over before FinishDeferredCounting is
 // counted when it returns; it must be called before the lists are read or
 // freed, whatever ends the reading.
 void StartDeferredCounting(int threads);

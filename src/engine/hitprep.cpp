@@ -585,6 +585,7 @@ void CountDomainBadLine(DomainStats* domain) {
 }
 
 void PrepareAndAddHit(RunContext& ctx, DomainStats* domain, LogEntry* entry, ProcessParams* params) {
+  ctx.TakeLogFormat();
   PrepareHit(ctx, domain, entry, params ? params->w3c_export : 0);
 }
 

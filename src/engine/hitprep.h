@@ -31,7 +31,8 @@ void FreeRunDomains();
 // left). The processing run calls it at its start.
 void StartHitPreparation();
 
-// The steps of one parsed line, in the reading thread's context. Returns the
+// The steps of one parsed line, in the reading thread's context (which has
+// taken the log's format: RunContext::TakeLogFormat). Returns the
 // domain the hit was counted in, none when the line was dropped or skipped.
 DomainStats* PrepareHit(RunContext& ctx, DomainStats* domain, LogEntry* entry, int w3cExport);
 

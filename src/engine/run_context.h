@@ -46,6 +46,7 @@
 
 #include "engine/classify.h"
 #include "engine/logformat.h"
+#include "settings/settings_record.h"
 
 struct HitTally;
 
@@ -111,9 +112,23 @@ struct RunContext {
   ClassificationMemo classify;
   char nameBuffer[kHitNameBufferSize];
   HitScratchBuffers scratch;
+  // What the hit path reads of the run: its settings, never written while
+  // logs are read, and the format and server kind of the log being read,
+  // taken as each line is prepared (TakeLogFormat).
+  const SettingsRecord* settings = &gSettings;
+  int16_t logFormat = kFormatUnknown;
+  int16_t serverKind = kServerUnknown;
 #ifndef NDEBUG
   std::thread::id owner = std::this_thread::get_id();
 #endif
+
+  // The format the run's reader set for the log the line comes from (on a
+  // block worker: the log the block was cut from; a format changes only
+  // at a barrier, with no block in flight).
+  void TakeLogFormat() {
+    logFormat = LogFormatCode;
+    serverKind = ServerKind;
+  }
 
   // A context is made on the thread that uses it and never handed on.
   void AssertOwner() const {

@@ -177,6 +177,7 @@ TEST_F(AddHitTest, HitWithoutTimeTouchesNoTimeList) {
   e.status = nullptr;
   e.hit_time = 0;
   std::tm when{};
+  ctx.TakeLogFormat();
   AddHit(ctx, d, &e, &when, 200, 0, nullptr, "");
   EXPECT_EQ(d->hits, 1);
   EXPECT_EQ(GetTotalHits(d->hour), 0u);
@@ -242,7 +243,7 @@ TEST_F(AddHitTest, ExtensionListsMatchByCase) {
   };
   for (const Case& c : cases) {
     gSettings.usecgi = c.usecgi;
-    EXPECT_EQ(MatchExtensionListHash(c.extension, ExtensionListHash(c.extension), &ExtensionLookupTables[c.list]),
+    EXPECT_EQ(MatchExtensionListHash(c.extension, ExtensionListHash(gSettings, c.extension), &ExtensionLookupTables[c.list]),
               c.want)
         << (c.extension ? c.extension : "(none)") << " list " << c.list << " usecgi " << c.usecgi;
   }

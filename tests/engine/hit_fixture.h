@@ -83,6 +83,7 @@ class HitTest : public ::testing::Test {
     e.cookie = keep(h.cookie);
     e.user = keep(h.user);
     e.file = keep("access.log");
+    ctx.TakeLogFormat();
     return PrepareHit(ctx, domain, &e, 0);
   }
   static StatEntry* Find(StatList* list, const char* name) { return list ? FindStat(list, name) : nullptr; }

@@ -374,6 +374,7 @@ TEST_F(HitPrepTest, CombinedLogFixture) {
     std::string text = line;
     ClearLogEntry(&entry);
     if (ParseLogLine(ctx.fields, text.data(), &entry) != 1) continue;
+    ctx.TakeLogFormat();
     if (PrepareHit(ctx, d, &entry, 0)) ++counted;
   }
   EXPECT_EQ(counted, 3);
