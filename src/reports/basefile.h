@@ -15,7 +15,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/statentry.h"  // StatFilter
+#include "engine/lists/statentry.h"  // StatFilter
 #include "settings/analysis_options.h"  // ReportFormat
 
 struct DomainStats;

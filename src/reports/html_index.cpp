@@ -10,7 +10,7 @@
 #include "reports/domain_record.h"
 #include "reports/html_escape.h"
 #include "reports/html_file.h"
-#include "engine/report_domain.h"
+#include "engine/lists/report_domain.h"
 #include "reports/report_walker.h"
 #include "reports/templates.h"
 #include "settings/lang_strings.h"

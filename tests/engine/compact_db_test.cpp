@@ -13,9 +13,9 @@
 #include <string>
 #include <vector>
 
-#include "engine/compact_db.h"
-#include "engine/compact_db_file.h"
-#include "engine/database_layout.h"
+#include "engine/database/compact_db.h"
+#include "engine/database/compact_db_file.h"
+#include "engine/database/database_layout.h"
 #include "common/dates.h"
 #include "support/test_support.h"
 

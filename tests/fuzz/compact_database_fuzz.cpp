@@ -10,9 +10,9 @@
 #include <cstdlib>
 #include <string>
 
-#include "engine/compact_db.h"
-#include "engine/compact_db_file.h"
-#include "engine/logentry.h"
+#include "engine/database/compact_db.h"
+#include "engine/database/compact_db_file.h"
+#include "engine/reading/logentry.h"
 #include "fuzz_io.h"
 
 namespace {

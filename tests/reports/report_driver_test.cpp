@@ -4,7 +4,7 @@
 #include <cstring>
 
 #include "common/checked_output.h"
-#include "engine/diagnostics.h"
+#include "engine/core/diagnostics.h"
 #include "report_test_support.h"
 #include "reports/live_output.h"
 #include "reports/report_driver.h"

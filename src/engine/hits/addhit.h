@@ -1,0 +1,141 @@
+// Counting one accepted hit into a domain: the run totals, the domain's
+// counters and every statistics list the domain keeps, and the URL helpers
+// that decide what a hit counts as (page, download, error, referral).
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <ctime>
+
+#include "engine/core/engine_state.h"
+#include "engine/classify/filters.h"
+
+struct DomainStats;
+struct LogEntry;
+struct StatList;
+struct RunContext;
+
+// At most this many default-document names are cut from "indexfile".
+constexpr int kMaxIndexFileNames = 32;
+
+// Counts the hit, with the reading thread's context (the client key set by
+// the preparation). `when` is its local broken-down time (hour, weekday), the
+// entry's hit_time its time value; `indexNames` a NULL-terminated list of
+// default-document names (used when indexFlag is not 0); `ownHost` the
+// lower-cased site URL from behind its "//".
+void AddHit(RunContext& ctx, DomainStats* domain, LogEntry* entry, const std::tm* when, int status, int indexFlag,
+            const char* const* indexNames, const char* ownHost);
+
+// What the client side of a hit (its referrer, session, agent and the lists
+// counted with the session known) needs from the rest of the hit. Entries the rest
+// counted are named by their position in their list, which stays while logs
+// are read, so the client side can run on a thread of its own.
+struct HitClientSide {
+  DomainStats* domain;
+  LogEntry* entry;          // the line itself; null when counted on another thread
+  int64_t bytes;
+  int64_t bytesIn;
+  int32_t time;
+  int32_t mask;             // before the session is known
+  int32_t status;
+  // Filled in by the URL side:
+  int32_t pageCode;         // hash of the page entry, 0 none
+  int32_t pagePosition;     // -1 for none, as for the positions below
+  int32_t urlPosition;
+  int32_t errorPosition;
+  StatList* pageList;       // pages, downloads or uploads
+  bool setsTimeout;         // only a hit with a URL entry sets the time-out
+  bool entryPage;           // the page may be the entry page of a session
+  bool brokenLink;          // a 404 with a URL entry: its referrer links to nothing
+  // Filled in by the URL side, which counts the referrer lists too (their
+  // session counts are added by the client side, later when apart):
+  int32_t referPosition;    // -1 for none
+  int32_t rsitePosition;
+  uint32_t referCursor;     // hash of the referrer entry, 0 none
+  // From the reading thread:
+  int32_t errorStatus;      // the status of an error hit, else 0
+  int32_t sessionTimeout;   // the clip's duration for a media hit, else 0
+  bool isMedia;
+  bool tail;                // the hour was valid: clusters and lookups follow
+  uint8_t agentKind;        // HitAgentKind
+  int32_t agentCode;
+  const char* os;           // fixed texts of the definitions, or null
+  uint32_t osHash;          // HashitName of each name, worked out as the hit is prepared
+  int32_t osCode;
+  const char* agentName;    // browser, robot, player or unrecognised agent
+  uint32_t agentHash;
+  uint8_t referKind;        // HitReferrerKind
+  bool referInternal;
+  const char* referName;    // the referrer list's name of a named referrer
+  uint32_t referHash;       // also of "[BOOKMARKED]" and "[NO REFERRAL]"
+  const char* referSite;    // its site, when the domain counts referring sites
+  uint32_t referSiteHash;
+  const char* clientKey;
+  uint32_t clientHash;
+  const char* destination;
+  const char* protocol;
+};
+
+enum HitReferrerKind : uint8_t { kReferNone, kReferBookmark, kReferNamed, kReferMissing };
+enum HitAgentKind : uint8_t { kAgentNone, kAgentBrowser, kAgentRobot, kAgentPlayer, kAgentUnrecognised };
+
+// What the URL lists (URLs, pages, downloads, errors) count of a hit; they
+// fill in the entries they counted and pass the client side on.
+struct HitUrlSide {
+  HitClientSide client;
+  const char* url;          // null when the hit counts no URL
+  uint32_t urlHash;
+  int32_t urlMask;
+  StatList* pageList;       // the list of the URL's kind, if any
+  uint8_t kind;             // the kind set on new entries
+  bool isPage;
+  bool referralsCounted;
+  bool external;            // the visit came from outside the site
+};
+
+// What the batch that carries a hit to a stage thread knows of its names.
+// Each pointer is where the stage keeps the entry position of one name of
+// the batch (see FindOrAddStatAt): -1 until the name is first looked up,
+// shared by every hit of the batch with that name. Null: looked up.
+struct HitBatchNames {
+  int32_t* url = nullptr;
+  int32_t* refer = nullptr;
+  int32_t* rsite = nullptr;
+  int32_t* client = nullptr;
+  // The entry of the URL entry's name in the page list last counted with
+  // that URL name.
+  int32_t* page = nullptr;
+  StatList** pageList = nullptr;
+};
+
+// Counts the URL side of a hit, then its client side (here, or handed to
+// the client thread).
+void CountHitUrlSide(HitUrlSide& hit);
+// Counts the URL side alone (the URL thread hands the client sides on a
+// batch at a time).
+void CountHitUrlLists(HitUrlSide& hit, const HitBatchNames* names);
+
+// Counts the client side of a hit. On the thread of the client side the
+// page and session counts it adds to entries of the other lists are kept
+// and added when the reading ends (AddClientSideCounts).
+void CountHitClientSide(const HitClientSide& hit, const HitBatchNames* names = nullptr);
+
+// True when the run's settings let the client side of hits be counted on a
+// thread of its own: nothing else of a hit reads the client list then.
+bool ClientSideMayRunApart();
+
+// Clears the extension lookups and points them at the settings' lists.
+void ResetLookupTables();
+// The hash an extension is looked up by (with "usecgi" only the part before
+// '?'), and the lookup with that hash: 0 when the extension is in the
+// table's list, 1 when not (or none).
+uint32_t ExtensionListHash(const char* extension);
+int MatchExtensionListHash(const char* extension, uint32_t hash, ExtensionLookupTable* table);
+// Keeps only the "retain_varlist" parameters of a query (the text behind
+// '?'), in place. Returns how many were kept.
+int RetainQueryVariables(char* query, int urlLength);
+// The name of the first "address,path,name" definition whose address
+// pattern matches the address or whose path pattern matches the log file
+// name, copied into out; NULL when none does.
+const char* MatchClusterDefinition(const char* address, const char* logFile, PatternItems definitions,
+                                   int count, char* out, size_t outSize);
