@@ -12,6 +12,7 @@
 
 #include "engine/database/database.h"
 #include "engine/database/database_layout.h"
+#include "engine/postcalc/postcalc_run.h"
 #include "engine/inputs/input_select.h"
 #include "common/run_failures.h"
 #include "hit_fixture.h"

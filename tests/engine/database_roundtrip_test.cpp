@@ -14,6 +14,7 @@
 #include "common/confined_output.h"
 #include "engine/database/database.h"
 #include "engine/database/database_layout.h"
+#include "engine/postcalc/postcalc_run.h"
 #include "hit_fixture.h"
 #include "support/test_support.h"
 

@@ -12,6 +12,7 @@
 #include "engine/run/process.h"
 #include "engine/records/session_spill.h"
 #include "engine/records/timerec.h"
+#include "engine/postcalc/postcalc_run.h"
 #include "hit_fixture.h"
 #include "settings/definitions.h"
 

@@ -1,7 +1,5 @@
 #include "engine/core/engine_state.h"
 
-#include "engine/classify/filters.h"
-
 
 std::atomic<int32_t> ProcessStatus{0};
 OwnerThreadId RunThreadId{};
@@ -27,4 +25,3 @@ BlockPool UrlSessionRecPool{64, nullptr, nullptr, 0, nullptr};
 thread_local BlockPool* ThreadTimeRecPool = &TimeRecPool;
 thread_local BlockPool* ThreadSessionRecPool = &SessionRecPool;
 HitPreparationState HitPrep;
-CompiledGroupPatterns OrgPatterns;

@@ -26,7 +26,7 @@
 #include "engine/core/diagnostics.h"
 #include "engine/dns/dns_cache.h"
 #include "engine/lists/domains.h"
-#include "engine/run/process.h"
+#include "engine/core/run_state.h"
 #include "engine/lists/statentry.h"
 #include "engine/lists/statlist.h"
 #include "settings/settings_record.h"

@@ -19,7 +19,7 @@
 #include "engine/hits/hit_pipeline.h"
 #include "engine/reading/logentry.h"
 #include "engine/reading/logformat.h"
-#include "engine/run/process.h"
+#include "engine/core/run_state.h"
 #include "engine/hits/run_context.h"
 #include "engine/records/session_spill.h"
 

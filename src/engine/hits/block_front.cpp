@@ -21,7 +21,7 @@
 #include "engine/reading/logentry.h"
 #include "engine/reading/logformat.h"
 #include "engine/reading/logsource.h"
-#include "engine/run/process.h"
+#include "engine/core/run_state.h"
 #include "engine/hits/run_context.h"
 #include "engine/core/run_phases.h"
 #include "settings/settings_record.h"

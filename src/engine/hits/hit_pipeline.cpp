@@ -30,7 +30,6 @@
 
 namespace {
 
-constexpr int kMaxThreads = 64;
 // Batches queued per thread before the thread handing them over waits: few
 // and small, so the threads add a few MiB at most (a handover costs about
 // a microsecond, a thousand items a batch).
@@ -297,8 +296,6 @@ struct Pipeline {
   std::unique_ptr<HitStage> urls;
   std::unique_ptr<HitStage> clients;
   std::vector<LaterCounts> later;  // made on the client thread only
-  std::atomic<bool> threads_warned{false};  // a bad XVLTX_THREADS was told
-  std::atomic<bool> refused_warned{false};  // a thread that could not start was told
   std::atomic<bool> memory_fitted{false};   // the threads' reservations were fitted to the limits
 };
 
@@ -580,36 +577,6 @@ void CopyHitTexts(HitBatch& b, HitItem& item, bool urlSide) {
   copy(kTextDestination, c.destination);
   copy(kTextProtocol, c.protocol);
 }
-
-}  // namespace
-
-int RunThreadCount() {
-  const unsigned cores = std::thread::hardware_concurrency();
-  const int fallback = cores == 0 ? 1 : (cores > kMaxThreads ? kMaxThreads : static_cast<int>(cores));
-  const char* text = getenv("XVLTX_THREADS");
-  if (!text) return fallback;
-  char* end = nullptr;
-  errno = 0;
-  const long n = strtol(text, &end, 10);
-  if (end != text && *end == 0 && errno == 0 && n >= 1 && n <= kMaxThreads) return static_cast<int>(n);
-  // Told once per process, with the count used instead.
-  if (!Run.threads_warned.exchange(true)) {
-    char value[80], reason[120];
-    snprintf(value, sizeof value, "XVLTX_THREADS=%.60s", text);
-    snprintf(reason, sizeof reason, "not a whole number from 1 to %d; using %d thread%s", kMaxThreads,
-             fallback, fallback == 1 ? "" : "s");
-    ReportWarning("ignored", value, reason);
-  }
-  return fallback;
-}
-
-void WarnThreadRefused(const std::system_error& error) {
-  if (Run.refused_warned.exchange(true)) return;
-  std::string reason = error.code().message() + "; the run goes on with fewer threads";
-  ReportWarning("cannot start a thread", nullptr, reason.c_str());
-}
-
-namespace {
 
 // A thread's stack where the address space is limited; nothing a thread of
 // the program runs needs more.

@@ -12,6 +12,8 @@
 #include <cstdint>
 #include <system_error>
 
+#include "engine/core/run_threads.h"
+
 struct HitClientSide;
 struct HitUrlSide;
 struct StatList;
@@ -25,15 +27,6 @@ enum DeferredCount : uint8_t {
   kDeferAdCampaign,       // AddStatHit, then the entry's pages set to extra
   kDeferBilling,          // AddStatHit, then the interval [time, time + extra]
 };
-
-// Threads a run uses: XVLTX_THREADS when set to a number from 1 to 64, else
-// the cores available (a value that is set but no such number is warned of). 1 counts everything on the reading thread.
-int RunThreadCount();
-
-// Tells once per process, as a warning, that a thread the run wanted could
-// not be started; the work it would have done stays with the threads that
-// run (in the end the run's own).
-void WarnThreadRefused(const std::system_error& error);
 
 // Starts the client and counting threads for a pass over the logs (nothing
 // with one thread). Every list update handed over before FinishDeferredCounting is

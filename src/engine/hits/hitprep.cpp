@@ -25,7 +25,7 @@
 #include "engine/classify/filters.h"
 #include "engine/reading/logentry.h"
 #include "engine/reading/logformat.h"
-#include "engine/run/process.h"
+#include "engine/core/run_state.h"
 #include "engine/hits/run_context.h"
 #include "engine/core/run_phases.h"
 #include "settings/vhost_map.h"
@@ -573,17 +573,6 @@ void CountDomainBadLine(DomainStats* domain) {
 
 void PrepareAndAddHit(RunContext& ctx, DomainStats* domain, LogEntry* entry, ProcessParams* params) {
   PrepareHit(ctx, domain, entry, params ? params->w3c_export : 0);
-}
-
-void PostCalculateDomains() {
-  for (int i = 0; i <= HighestDomainIndex && GetProcessStatus() == 0; ++i) {
-    DomainStats* d = DomainTable[i];
-    if (!d) continue;
-    DebugPrintf("DEBUG: postcalc hosts %d/%d", i, HighestDomainIndex);
-    d->days = d->lastDay / kDaySeconds - d->firstDay / kDaySeconds + 1;
-    if (d->formatCode != kFormatDatabase) PostProcessDomain(d, ServerKind);
-    UpdateDomainTableCounts(d);
-  }
 }
 
 void FreeRunDomains() {

@@ -21,8 +21,6 @@ void FinishDomainLog(DomainStats* domain, int64_t position);
 void CountDomainBadLine(DomainStats* domain);
 // Normalises, filters and counts one parsed hit.
 void PrepareAndAddHit(RunContext& ctx, DomainStats* domain, LogEntry* entry, ProcessParams* params);
-// Post-calculation of every domain after reading.
-void PostCalculateDomains();
 // Frees the run's domains.
 void FreeRunDomains();
 

@@ -18,7 +18,7 @@
 #include "engine/database/compact_db.h"
 #include "engine/lists/domains.h"
 #include "engine/reading/logformat.h"
-#include "engine/run/process.h"
+#include "engine/core/run_state.h"
 #include "engine/inputs/logprobe.h"
 #include "settings/settings_record.h"
 

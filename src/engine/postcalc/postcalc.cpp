@@ -24,6 +24,9 @@
 #include "settings/report_catalogue.h"
 #include "settings/settings_record.h"
 
+// Declared with the engine's state (engine_state.h).
+CompiledGroupPatterns OrgPatterns;
+
 namespace {
 
 constexpr int32_t kSessionPadSeconds = 30;

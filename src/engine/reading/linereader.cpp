@@ -3,11 +3,11 @@
 #include <algorithm>
 #include <cstring>
 
-#include "engine/hits/hit_pipeline.h"
+#include "engine/core/run_threads.h"
 #include "engine/reading/logentry.h"
 #include "engine/reading/logformat.h"
 #include "engine/reading/logsource.h"
-#include "engine/run/process.h"
+#include "engine/core/run_state.h"
 
 LogReader MainLogReader;
 

@@ -11,7 +11,7 @@
 #include "engine/reading/fieldmap_parsers.h"
 #include "engine/reading/fixed_parsers.h"
 #include "engine/reading/logentry.h"
-#include "engine/run/process.h"
+#include "engine/core/run_state.h"
 #include "engine/reading/streaming_parsers.h"
 #include "engine/reading/w3c_log_parser.h"
 #include "settings/settings_record.h"

@@ -8,7 +8,7 @@
 #include <system_error>
 #include <thread>
 
-#include "engine/hits/hit_pipeline.h"
+#include "engine/core/run_threads.h"
 #include "engine/core/run_phases.h"
 
 namespace {

@@ -1,4 +1,5 @@
 #include "engine/core/diagnostics.h"
+#include "engine/reading/event_codes.h"
 #include "engine/reading/streaming_parsers.h"
 
 #include <algorithm>
@@ -16,7 +17,6 @@
 #include "engine/reading/fieldmap_parsers.h"
 #include "engine/reading/logentry.h"
 #include "engine/reading/logformat.h"
-#include "engine/records/timerec.h"
 
 namespace {
 

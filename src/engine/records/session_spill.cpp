@@ -14,7 +14,7 @@
 #include "common/run_failures.h"
 #include "common/status.h"
 #include "engine/core/diagnostics.h"
-#include "engine/run/process.h"
+#include "engine/core/run_state.h"
 
 namespace {
 
