@@ -1,5 +1,5 @@
-// The codes of a session's events, as the streaming parsers read a player's
-// controls from a log line and the session records keep them.
+// Read from log lines by the streaming parsers, kept in the session records
+// (records/timerec.h) and listed by the session writers.
 #pragma once
 
 #include <cstdint>
