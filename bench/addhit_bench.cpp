@@ -8,14 +8,14 @@
 #include <vector>
 
 #include "common/dates.h"
-#include "engine/addhit.h"
-#include "engine/client_key.h"
-#include "engine/domains.h"
-#include "engine/hitprep.h"
-#include "engine/logentry.h"
-#include "engine/logformat.h"
-#include "engine/process.h"
-#include "engine/run_context.h"
+#include "engine/hits/addhit.h"
+#include "engine/classify/client_key.h"
+#include "engine/lists/domains.h"
+#include "engine/hits/hitprep.h"
+#include "engine/reading/logentry.h"
+#include "engine/reading/logformat.h"
+#include "engine/run/process.h"
+#include "engine/hits/run_context.h"
 #include "settings/lang_strings.h"
 #include "settings/settings_record.h"
 

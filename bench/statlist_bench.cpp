@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/statlist.h"
+#include "engine/lists/statlist.h"
 
 namespace {
 

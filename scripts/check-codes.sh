@@ -16,7 +16,7 @@ patterns=$(cat <<'EOF'
 \bkOutput(Html|Pdf|Rtf|Comma|Excel)\b|\bReportOutputType\b	ReportFormat
 AnalysisMode[[:space:]]*([!=]=|=)[[:space:]]*[0-9]	the AnalysisModeCode names (kAnalysisModeWeb...)
 (->|\.)kind[[:space:]]*(==|!=|<=|>=|<|>)[[:space:]]*[0-9]	the EntryKind names (kKindPage...)
-constexpr[[:space:]]+int[[:space:]]+kKind(Page|Download|Upload|Audio|Video)	EntryKind in engine/statentry.h
+constexpr[[:space:]]+int[[:space:]]+kKind(Page|Download|Upload|Audio|Video)	EntryKind in engine/lists/statentry.h
 \b(prev_)?code[[:space:]]*(<|>|<=|>=)[[:space:]]*(1|6|10|17|20)\b|\b(prev_)?code[[:space:]]*==[[:space:]]*[1-6]\b	IsPageEventCode, IsPlayerControlEvent or the SessionEventCode names
 \bkEvent(SeekForward|SeekBack|Stop)\b|\bStreamEventCode\b	SessionEventCode
 valueKind[[:space:]]*([!=]=)[[:space:]]*[0-9]	the StatValueCode names (kValueBytes...)

@@ -14,7 +14,7 @@
 #include "graphics/graph_renderer.h"
 #include "graphics/image_queue.h"
 #include "graphics/raster_plot.h"
-#include "engine/report_domain.h"
+#include "engine/lists/report_domain.h"
 #include "settings/settings_record.h"
 #include "common/written_files.h"
 

@@ -8,11 +8,11 @@
 #include "common/dates.h"
 #include "common/settings_access.h"
 #include "settings/lang_strings.h"
-#include "engine/domains.h"
-#include "engine/statlist.h"
+#include "engine/lists/domains.h"
+#include "engine/lists/statlist.h"
 #include "graphics/graph_renderer.h"
 #include "graphics/standard_plot.h"
-#include "engine/report_domain.h"
+#include "engine/lists/report_domain.h"
 #include "settings/settings_record.h"
 
 namespace {

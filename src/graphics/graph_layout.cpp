@@ -5,11 +5,11 @@
 #include <cstring>
 
 #include "common/settings_access.h"
-#include "engine/domains.h"
-#include "engine/statlist.h"
+#include "engine/lists/domains.h"
+#include "engine/lists/statlist.h"
 #include "graphics/graph_renderer.h"
 #include "graphics/world_map.h"
-#include "engine/report_domain.h"
+#include "engine/lists/report_domain.h"
 #include "settings/analysis_options.h"
 #include "settings/colours.h"
 #include "settings/report_catalogue.h"

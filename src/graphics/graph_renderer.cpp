@@ -11,12 +11,12 @@
 #include <utility>
 #include <vector>
 
-#include "engine/diagnostics.h"
-#include "engine/domains.h"
-#include "engine/statlist.h"
+#include "engine/core/diagnostics.h"
+#include "engine/lists/domains.h"
+#include "engine/lists/statlist.h"
 #include "graphics/graph_files.h"
 #include "graphics/standard_plot.h"
-#include "engine/report_domain.h"
+#include "engine/lists/report_domain.h"
 #include "settings/analysis_options.h"
 #include "settings/lang_strings.h"
 #include "settings/layout_tags.h"

@@ -6,7 +6,7 @@
 
 #include <cstdint>
 
-#include "engine/statlist.h"
+#include "engine/lists/statlist.h"
 #include "graphics/graph_files.h"
 #include "graphics/graph_layout.h"
 #include "graphics/graph_renderer.h"

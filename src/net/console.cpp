@@ -28,7 +28,7 @@
 #include "settings/settings_files.h"
 #include "settings/settings_record.h"
 #include "settings/usage_text.h"
-#include "engine/run_progress.h"
+#include "engine/run/run_progress.h"
 #include "net/http_server.h"
 #include "net/run_hook.h"
 

@@ -1,6 +1,6 @@
 #include "net/http_server.h"
 
-#include "engine/known_logs.h"
+#include "engine/inputs/known_logs.h"
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
@@ -41,13 +41,13 @@
 #include "settings/home_folder_access.h"
 #include "settings/input_logs.h"
 #include "settings/option_dispatch.h"
-#include "engine/run_progress.h"
+#include "engine/run/run_progress.h"
 #include "net/run_hook.h"
 #include "net/settings_save.h"
 #include "net/web_paths.h"
 #include "common/pathtokens.h"
 #include "common/run_failures.h"
-#include "engine/diagnostics.h"
+#include "engine/core/diagnostics.h"
 
 std::recursive_mutex HttpRunLock;
 

@@ -8,8 +8,8 @@
 #include <cstring>
 
 #include "common/hash.h"
-#include "engine/domains.h"
-#include "engine/statlist.h"
+#include "engine/lists/domains.h"
+#include "engine/lists/statlist.h"
 #include "settings/settings_record.h"
 
 namespace {

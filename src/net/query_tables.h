@@ -8,8 +8,8 @@
 
 #include <cstdint>
 
-#include "engine/process.h"
-#include "engine/timerec.h"
+#include "engine/run/process.h"
+#include "engine/records/timerec.h"
 
 struct DomainStats;
 struct StatList;

@@ -8,8 +8,8 @@
 #include <string>
 
 #include "common/dates.h"
-#include "engine/domains.h"
-#include "engine/statlist.h"
+#include "engine/lists/domains.h"
+#include "engine/lists/statlist.h"
 #include "net/http_server.h"
 #include "net/query_tables.h"
 #include "reports/html_escape.h"

@@ -13,10 +13,10 @@
 
 #include "common/files.h"
 #include "common/pathtokens.h"
-#include "engine/logprobe.h"
+#include "engine/inputs/logprobe.h"
 #include "settings/home_folder_access.h"
 #include "settings/input_logs.h"
-#include "engine/database.h"
+#include "engine/database/database.h"
 #include "settings/settings_files.h"
 
 namespace {

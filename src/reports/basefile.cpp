@@ -4,7 +4,7 @@
 
 #include "common/status.h"
 #include "common/system.h"
-#include "engine/report_domain.h"
+#include "engine/lists/report_domain.h"
 #include "reports/report_driver.h"
 #include "reports/session_writer.h"
 #include "settings/entities.h"

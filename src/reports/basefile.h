@@ -16,7 +16,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/statentry.h"  // StatFilter
+#include "engine/lists/statentry.h"  // StatFilter
 #include "reports/report_jobs.h"
 #include "reports/report_output.h"
 #include "settings/analysis_options.h"  // ReportFormat

@@ -10,9 +10,9 @@
 
 #include "common/dates.h"
 #include "common/numbers.h"
-#include "engine/statentry.h"
-#include "engine/statlist.h"
-#include "engine/timerec.h"
+#include "engine/lists/statentry.h"
+#include "engine/lists/statlist.h"
+#include "engine/records/timerec.h"
 #include "reports/basefile.h"
 #include "reports/excel_file.h"
 #include "settings/column_codes.h"

@@ -1,4 +1,4 @@
 // The domain record as report generation sees it: the engine's domain unit.
 #pragma once
 
-#include "engine/domains.h"
+#include "engine/lists/domains.h"

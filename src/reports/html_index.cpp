@@ -7,7 +7,7 @@
 #include "common/paths.h"
 #include "common/strings.h"
 #include "common/written_files.h"
-#include "engine/report_domain.h"
+#include "engine/lists/report_domain.h"
 #include "graphics/graph_layout.h"
 #include "reports/domain_record.h"
 #include "reports/html_escape.h"

@@ -13,7 +13,7 @@
 #include "common/pathtokens.h"
 #include "common/status.h"
 #include "common/system.h"
-#include "engine/domains.h"
+#include "engine/lists/domains.h"
 #include "graphics/graph_layout.h"
 #include "graphics/pdf_plot.h"
 #include "graphics/standard_plot.h"

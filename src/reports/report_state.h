@@ -6,7 +6,7 @@
 #include <cstdio>
 #include <vector>
 
-#include "engine/report_domain.h"
+#include "engine/lists/report_domain.h"
 
 struct DomainStats;
 

@@ -6,10 +6,10 @@
 #include <string>
 
 #include "common/sort.h"
-#include "engine/statlist.h"
+#include "engine/lists/statlist.h"
 #include "reports/country_pages.h"
 #include "reports/domain_record.h"
-#include "engine/report_domain.h"
+#include "engine/lists/report_domain.h"
 #include "settings/lang_strings.h"
 #include "settings/report_definitions.h"
 #include "settings/report_info.h"

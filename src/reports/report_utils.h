@@ -4,10 +4,10 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "engine/postcalc.h"
-#include "engine/report_domain.h"
+#include "engine/postcalc/postcalc.h"
+#include "engine/lists/report_domain.h"
 #include "netclient/http_client.h"
-#include "engine/statentry.h"
+#include "engine/lists/statentry.h"
 #include "settings/lang_strings.h"
 
 struct DomainStats;

@@ -7,13 +7,13 @@
 #include <strings.h>
 
 #include "common/debuglog.h"
-#include "engine/statentry.h"
-#include "engine/statlist.h"
+#include "engine/lists/statentry.h"
+#include "engine/lists/statlist.h"
 #include "graphics/graph_layout.h"
 #include "graphics/graph_renderer.h"
 #include "reports/basefile.h"
 #include "reports/domain_record.h"
-#include "engine/report_domain.h"
+#include "engine/lists/report_domain.h"
 #include "reports/detail_tables.h"
 #include "reports/report_tables.h"
 #include "reports/value_cells.h"

@@ -4,7 +4,7 @@
 
 #include "common/dates.h"
 #include "common/utf8.h"
-#include "engine/classify.h"
+#include "engine/classify/classify.h"
 #include "pdf/pdf_font.h"
 #include "reports/report_utils.h"
 #include "settings/report_flags_access.h"

@@ -3,7 +3,7 @@
 #include <string>
 
 #include "common/dates.h"
-#include "engine/classify.h"
+#include "engine/classify/classify.h"
 #include "reports/basefile.h"
 #include "reports/rtf_file.h"
 #include "settings/lang_strings.h"

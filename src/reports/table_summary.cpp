@@ -4,11 +4,11 @@
 #include <cstring>
 #include "reports/report_utils.h"
 
-#include "engine/statentry.h"
-#include "engine/statlist.h"
+#include "engine/lists/statentry.h"
+#include "engine/lists/statlist.h"
 #include "reports/basefile.h"
 #include "reports/billing.h"
-#include "engine/report_domain.h"
+#include "engine/lists/report_domain.h"
 #include "reports/report_tables.h"
 #include "settings/column_codes.h"
 #include "settings/lang_strings.h"

@@ -13,8 +13,8 @@
 
 #include "common/utf8.h"
 #include "common/wildcard.h"
-#include "engine/client_key.h"
-#include "engine/statlist.h"
+#include "engine/classify/client_key.h"
+#include "engine/lists/statlist.h"
 #include "reports/basefile.h"
 #include "reports/html_escape.h"
 #include "reports/report_tables.h"

@@ -8,10 +8,10 @@
 
 #include "common/dates.h"
 #include "common/numbers.h"
-#include "engine/statentry.h"
-#include "engine/statlist.h"
+#include "engine/lists/statentry.h"
+#include "engine/lists/statlist.h"
 #include "reports/basefile.h"
-#include "engine/report_domain.h"
+#include "engine/lists/report_domain.h"
 #include "settings/lang_strings.h"
 #include "settings/settings_record.h"
 

@@ -3,13 +3,13 @@
 
 #include <cstdio>
 
-#include "engine/process.h"
-#include "engine/statlist.h"
+#include "engine/run/process.h"
+#include "engine/lists/statlist.h"
 #include "graphics/graph_layout.h"
 #include "graphics/graph_renderer.h"
 #include "reports/basefile.h"
 #include "reports/domain_record.h"
-#include "engine/report_domain.h"
+#include "engine/lists/report_domain.h"
 #include "reports/report_state.h"
 #include "reports/value_cells.h"
 #include "settings/lang_strings.h"

@@ -6,8 +6,8 @@
 #include <string>
 
 #include "common/state.h"
-#include "engine/process.h"
-#include "engine/run_progress.h"
+#include "engine/run/process.h"
+#include "engine/run/run_progress.h"
 
 // Set while a scheduled run is on its way (the scheduler) and cleared as it
 // finishes; read wherever a run may start.

@@ -11,7 +11,7 @@
 #include "common/debuglog.h"
 #include "common/pathtokens.h"
 #include "common/run_failures.h"
-#include "engine/diagnostics.h"
+#include "engine/core/diagnostics.h"
 #include "common/status.h"
 #include "common/url.h"
 #include "netclient/ftp_client.h"

@@ -16,7 +16,7 @@
 #include "common/pathtokens.h"
 #include "common/run_failures.h"
 #include "common/url.h"
-#include "engine/logsource.h"
+#include "engine/reading/logsource.h"
 #include "common/debuglog.h"
 #include "common/status.h"
 #include "settings/input_logs.h"

@@ -15,8 +15,8 @@
 #include "common/debuglog.h"
 #include "common/run_failures.h"
 #include "common/status.h"
-#include "engine/engine_state.h"
-#include "engine/process.h"
+#include "engine/core/engine_state.h"
+#include "engine/run/process.h"
 #include "net/http_server.h"
 
 #include "reports/report_utils.h"

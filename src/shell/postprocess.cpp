@@ -16,7 +16,7 @@
 #include "common/run_failures.h"
 #include "common/status.h"
 #include "common/url.h"
-#include "engine/diagnostics.h"
+#include "engine/core/diagnostics.h"
 #include "net/web_paths.h"
 #include "netclient/smtp.h"
 #include "settings/input_logs.h"

@@ -1,5 +1,5 @@
 #include "shell/startup.h"
-#include "engine/w3c_export.h"
+#include "engine/export/w3c_export.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -19,8 +19,8 @@
 #include "settings/option_dispatch.h"
 #include "settings/settings_record.h"
 #include "common/checked_output.h"
-#include "engine/diagnostics.h"
-#include "engine/process.h"
+#include "engine/core/diagnostics.h"
+#include "engine/run/process.h"
 #include "net/run_hook.h"
 #include "reports/report_driver.h"
 #include "net/console.h"
@@ -29,7 +29,7 @@
 #include "shell/scheduler.h"
 #include "settings/definitions.h"
 #include "settings/lang_strings.h"
-#include "engine/classify.h"
+#include "engine/classify/classify.h"
 
 char HomeFolder[kHomeFolderSize] = "";
 

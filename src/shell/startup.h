@@ -3,7 +3,7 @@
 #pragma once
 
 #include "common/settings_access.h"
-#include "engine/process.h"
+#include "engine/run/process.h"
 #include "net/run_hook.h"
 #include "reports/report_driver.h"
 #include "settings/option_dispatch.h"

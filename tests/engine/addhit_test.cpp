@@ -1,8 +1,8 @@
-#include "engine/addhit.h"
+#include "engine/hits/addhit.h"
 
 #include <cstring>
 
-#include "engine/client_key.h"
+#include "engine/classify/client_key.h"
 #include "hit_fixture.h"
 
 namespace {

@@ -6,7 +6,7 @@
 
 #include <string>
 
-#include "engine/process.h"
+#include "engine/run/process.h"
 #include "log_runs.h"
 
 namespace {

@@ -1,4 +1,4 @@
-#include "engine/classify.h"
+#include "engine/classify/classify.h"
 
 #include <gtest/gtest.h>
 
@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "settings/definitions.h"
-#include "engine/statlist.h"
+#include "engine/lists/statlist.h"
 #include "settings/lang_strings.h"
 
 namespace {

@@ -7,10 +7,10 @@
 
 #include "common/checked_output.h"
 #include "common/run_failures.h"
-#include "engine/cluster_reader.h"
-#include "engine/diagnostics.h"
-#include "engine/logsource.h"
-#include "engine/process.h"
+#include "engine/run/cluster_reader.h"
+#include "engine/core/diagnostics.h"
+#include "engine/reading/logsource.h"
+#include "engine/run/process.h"
 #include "settings/settings_record.h"
 #include "support/test_support.h"
 

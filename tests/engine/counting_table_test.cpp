@@ -7,10 +7,10 @@
 #include <string>
 #include <vector>
 
-#include "engine/hit_pipeline.h"
-#include "engine/hit_sides.h"
-#include "engine/statentry.h"
-#include "engine/statlist.h"
+#include "engine/hits/hit_pipeline.h"
+#include "engine/hits/hit_sides.h"
+#include "engine/lists/statentry.h"
+#include "engine/lists/statlist.h"
 #include "hit_fixture.h"
 
 namespace {

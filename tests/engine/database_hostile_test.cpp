@@ -10,9 +10,10 @@
 #include <string>
 #include <vector>
 
-#include "engine/database.h"
-#include "engine/database_layout.h"
-#include "engine/input_select.h"
+#include "engine/database/database.h"
+#include "engine/database/database_layout.h"
+#include "engine/postcalc/postcalc_run.h"
+#include "engine/inputs/input_select.h"
 #include "common/run_failures.h"
 #include "hit_fixture.h"
 #include "support/test_support.h"

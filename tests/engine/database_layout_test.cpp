@@ -7,8 +7,8 @@
 #include <memory>
 #include <vector>
 
-#include "engine/database.h"
-#include "engine/database_layout.h"
+#include "engine/database/database.h"
+#include "engine/database/database_layout.h"
 
 namespace {
 

@@ -12,8 +12,9 @@
 #include <string>
 
 #include "common/confined_output.h"
-#include "engine/database.h"
-#include "engine/database_layout.h"
+#include "engine/database/database.h"
+#include "engine/database/database_layout.h"
+#include "engine/postcalc/postcalc_run.h"
 #include "hit_fixture.h"
 #include "support/test_support.h"
 

@@ -7,10 +7,10 @@
 #include <string>
 #include <vector>
 
-#include "engine/compact_db.h"
-#include "engine/database.h"
-#include "engine/database_layout.h"
-#include "engine/input_select.h"
+#include "engine/database/compact_db.h"
+#include "engine/database/database.h"
+#include "engine/database/database_layout.h"
+#include "engine/inputs/input_select.h"
 #include "hit_fixture.h"
 #include "support/test_support.h"
 

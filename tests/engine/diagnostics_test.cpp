@@ -1,11 +1,11 @@
-#include "engine/diagnostics.h"
+#include "engine/core/diagnostics.h"
 #include "common/run_failures.h"
 
 #include <gtest/gtest.h>
 
 #include "common/state.h"
-#include "engine/engine_settings.h"
-#include "engine/engine_state.h"
+#include "engine/core/engine_settings.h"
+#include "engine/core/engine_state.h"
 #include "support/test_support.h"
 
 namespace {

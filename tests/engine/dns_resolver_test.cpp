@@ -15,10 +15,10 @@
 #include <vector>
 
 #include "common/ipv4.h"
-#include "engine/dns_cache.h"
-#include "engine/dns_resolver.h"
-#include "engine/domains.h"
-#include "engine/statlist.h"
+#include "engine/dns/dns_cache.h"
+#include "engine/dns/dns_resolver.h"
+#include "engine/lists/domains.h"
+#include "engine/lists/statlist.h"
 #include "hit_fixture.h"
 #include "support/test_support.h"
 

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/domains.h"
+#include "engine/lists/domains.h"
 #include "hit_fixture.h"
 #include "settings/report_catalogue.h"
 

@@ -1,4 +1,4 @@
-#include "engine/domains.h"
+#include "engine/lists/domains.h"
 
 #include <cstring>
 #include <string>

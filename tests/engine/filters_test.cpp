@@ -1,4 +1,4 @@
-#include "engine/filters.h"
+#include "engine/classify/filters.h"
 
 #include <array>
 #include <random>
@@ -8,7 +8,7 @@
 
 #include "common/hash.h"
 #include "common/wildcard.h"
-#include "engine/logentry.h"
+#include "engine/reading/logentry.h"
 #include "gtest/gtest.h"
 
 namespace {

@@ -2,9 +2,9 @@
 
 #include <string>
 
-#include "engine/field_maps.h"
-#include "engine/logentry.h"
-#include "engine/logformat.h"
+#include "engine/reading/field_maps.h"
+#include "engine/reading/logentry.h"
+#include "engine/reading/logformat.h"
 #include "formats_support.h"
 #include "settings/settings_record.h"
 

@@ -1,4 +1,4 @@
-#include "engine/hitprep.h"
+#include "engine/hits/hitprep.h"
 
 #include <cstring>
 #include <string>

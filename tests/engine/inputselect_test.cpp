@@ -5,9 +5,9 @@
 #include <string>
 #include <vector>
 
-#include "engine/domains.h"
-#include "engine/input_select.h"
-#include "engine/logformat.h"
+#include "engine/lists/domains.h"
+#include "engine/inputs/input_select.h"
+#include "engine/reading/logformat.h"
 #include "formats_support.h"
 #include "support/test_support.h"
 

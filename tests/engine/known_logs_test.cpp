@@ -6,7 +6,7 @@
 #include <cstring>
 #include <string>
 
-#include "engine/known_logs.h"
+#include "engine/inputs/known_logs.h"
 #include "support/test_support.h"
 
 using testsupport::TempDir;

@@ -4,11 +4,11 @@
 #include <string>
 #include <vector>
 
-#include "engine/linereader.h"
-#include "engine/logentry.h"
-#include "engine/logformat.h"
-#include "engine/logsource.h"
-#include "engine/process.h"
+#include "engine/reading/linereader.h"
+#include "engine/reading/logentry.h"
+#include "engine/reading/logformat.h"
+#include "engine/reading/logsource.h"
+#include "engine/run/process.h"
 #include "support/test_support.h"
 
 using testsupport::TempDir;

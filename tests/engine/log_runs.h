@@ -7,11 +7,11 @@
 #include <cstdlib>
 #include <string>
 
-#include "engine/block_front.h"
-#include "engine/domains.h"
-#include "engine/process.h"
-#include "engine/statentry.h"
-#include "engine/statlist.h"
+#include "engine/hits/block_front.h"
+#include "engine/lists/domains.h"
+#include "engine/run/process.h"
+#include "engine/lists/statentry.h"
+#include "engine/lists/statlist.h"
 #include "settings/settings_record.h"
 #include "support/test_support.h"
 

@@ -2,7 +2,7 @@
 
 #include <cstring>
 
-#include "engine/logentry.h"
+#include "engine/reading/logentry.h"
 
 TEST(LogEntry, CopyKeepsItsOwnDateAndEventsAfterTheSourceIsCleared) {
   char line[] = "10.0.0.1 /index.html";

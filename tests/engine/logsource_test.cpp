@@ -8,10 +8,10 @@
 
 #include "common/state.h"
 #include "common/run_failures.h"
-#include "engine/linereader.h"
-#include "engine/logformat.h"
-#include "engine/logprobe.h"
-#include "engine/logsource.h"
+#include "engine/reading/linereader.h"
+#include "engine/reading/logformat.h"
+#include "engine/inputs/logprobe.h"
+#include "engine/reading/logsource.h"
 #include "support/test_support.h"
 
 using testsupport::ReadFile;

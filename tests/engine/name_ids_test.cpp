@@ -1,4 +1,4 @@
-#include "engine/name_ids.h"
+#include "engine/hits/name_ids.h"
 
 #include <gtest/gtest.h>
 
@@ -7,8 +7,8 @@
 #include <vector>
 
 #include "common/hash.h"
-#include "engine/hit_pipeline.h"
-#include "engine/statlist.h"
+#include "engine/hits/hit_pipeline.h"
+#include "engine/lists/statlist.h"
 #include "log_runs.h"
 
 namespace {

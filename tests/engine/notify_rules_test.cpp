@@ -9,10 +9,10 @@
 #include <unistd.h>
 
 #include "common/dates.h"
-#include "engine/domains.h"
-#include "engine/notify_rules.h"
-#include "engine/statentry.h"
-#include "engine/statlist.h"
+#include "engine/lists/domains.h"
+#include "engine/export/notify_rules.h"
+#include "engine/lists/statentry.h"
+#include "engine/lists/statlist.h"
 #include "settings/settings_record.h"
 #include "support/test_support.h"
 

@@ -5,12 +5,12 @@
 #include <string>
 #include <vector>
 
-#include "engine/common_log_parser.h"
-#include "engine/diagnostics.h"
-#include "engine/linereader.h"
-#include "engine/logentry.h"
-#include "engine/logformat.h"
-#include "engine/logsource.h"
+#include "engine/reading/common_log_parser.h"
+#include "engine/core/diagnostics.h"
+#include "engine/reading/linereader.h"
+#include "engine/reading/logentry.h"
+#include "engine/reading/logformat.h"
+#include "engine/reading/logsource.h"
 #include "formats_support.h"
 #include "support/test_support.h"
 

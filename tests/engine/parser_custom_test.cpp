@@ -2,9 +2,9 @@
 
 #include <string>
 
-#include "engine/custom_layout_parser.h"
-#include "engine/logentry.h"
-#include "engine/logformat.h"
+#include "engine/reading/custom_layout_parser.h"
+#include "engine/reading/logentry.h"
+#include "engine/reading/logformat.h"
 #include "formats_support.h"
 #include "settings/settings_record.h"
 

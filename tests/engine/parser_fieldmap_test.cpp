@@ -3,10 +3,10 @@
 #include <string>
 #include <vector>
 
-#include "engine/fieldmap_parsers.h"
-#include "engine/linereader.h"
-#include "engine/logentry.h"
-#include "engine/logformat.h"
+#include "engine/reading/fieldmap_parsers.h"
+#include "engine/reading/linereader.h"
+#include "engine/reading/logentry.h"
+#include "engine/reading/logformat.h"
 #include "formats_support.h"
 
 namespace {

@@ -2,9 +2,9 @@
 
 #include <string>
 
-#include "engine/fixed_parsers.h"
-#include "engine/logentry.h"
-#include "engine/logformat.h"
+#include "engine/reading/fixed_parsers.h"
+#include "engine/reading/logentry.h"
+#include "engine/reading/logformat.h"
 #include "formats_support.h"
 
 namespace {

@@ -3,13 +3,13 @@
 #include <string>
 #include <vector>
 
-#include "engine/custom_layout_parser.h"
-#include "engine/fieldmap_parsers.h"
-#include "engine/fixed_parsers.h"
-#include "engine/linereader.h"
-#include "engine/logentry.h"
-#include "engine/logformat.h"
-#include "engine/streaming_parsers.h"
+#include "engine/reading/custom_layout_parser.h"
+#include "engine/reading/fieldmap_parsers.h"
+#include "engine/reading/fixed_parsers.h"
+#include "engine/reading/linereader.h"
+#include "engine/reading/logentry.h"
+#include "engine/reading/logformat.h"
+#include "engine/reading/streaming_parsers.h"
 #include "formats_support.h"
 
 namespace {

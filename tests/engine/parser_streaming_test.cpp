@@ -5,10 +5,10 @@
 #include <vector>
 
 #include "common/dates.h"
-#include "engine/logentry.h"
-#include "engine/logformat.h"
-#include "engine/streaming_parsers.h"
-#include "engine/timerec.h"
+#include "engine/reading/logentry.h"
+#include "engine/reading/logformat.h"
+#include "engine/reading/streaming_parsers.h"
+#include "engine/records/timerec.h"
 #include "formats_support.h"
 
 namespace {

@@ -4,11 +4,11 @@
 #include <string>
 #include <vector>
 
-#include "engine/linereader.h"
-#include "engine/logentry.h"
-#include "engine/logformat.h"
-#include "engine/logsource.h"
-#include "engine/w3c_log_parser.h"
+#include "engine/reading/linereader.h"
+#include "engine/reading/logentry.h"
+#include "engine/reading/logformat.h"
+#include "engine/reading/logsource.h"
+#include "engine/reading/w3c_log_parser.h"
 #include "formats_support.h"
 
 namespace {

@@ -1,4 +1,4 @@
-#include "engine/postcalc.h"
+#include "engine/postcalc/postcalc.h"
 
 #include <cstdlib>
 #include <cstdio>
@@ -8,10 +8,11 @@
 #include <vector>
 
 #include "common/run_failures.h"
-#include "engine/classify.h"
-#include "engine/process.h"
-#include "engine/session_spill.h"
-#include "engine/timerec.h"
+#include "engine/classify/classify.h"
+#include "engine/run/process.h"
+#include "engine/records/session_spill.h"
+#include "engine/records/timerec.h"
+#include "engine/postcalc/postcalc_run.h"
 #include "hit_fixture.h"
 #include "settings/definitions.h"
 

@@ -9,9 +9,9 @@
 #include <string>
 #include <vector>
 
-#include "engine/linereader.h"
-#include "engine/logformat.h"
-#include "engine/logsource.h"
+#include "engine/reading/linereader.h"
+#include "engine/reading/logformat.h"
+#include "engine/reading/logsource.h"
 #include "support/test_support.h"
 
 using testsupport::ReadFile;

@@ -1,4 +1,4 @@
-#include "engine/statentry.h"
+#include "engine/lists/statentry.h"
 
 #include <gtest/gtest.h>
 
@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "common/ipv4.h"
-#include "engine/statlist.h"
+#include "engine/lists/statlist.h"
 #include "support/stat_support.h"
 
 namespace {

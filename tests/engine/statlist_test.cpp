@@ -1,4 +1,4 @@
-#include "engine/statlist.h"
+#include "engine/lists/statlist.h"
 #include "common/run_failures.h"
 
 #include <gtest/gtest.h>
@@ -11,9 +11,9 @@
 #include "common/hash.h"
 #include "common/settings_access.h"
 #include "support/test_support.h"
-#include "engine/diagnostics.h"
-#include "engine/engine_settings.h"
-#include "engine/engine_state.h"
+#include "engine/core/diagnostics.h"
+#include "engine/core/engine_settings.h"
+#include "engine/core/engine_state.h"
 #include "support/stat_support.h"
 
 namespace {

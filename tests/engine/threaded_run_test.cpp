@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/hit_pipeline.h"
+#include "engine/hits/hit_pipeline.h"
 #include "support/test_support.h"
 
 namespace {

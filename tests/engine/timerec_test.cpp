@@ -1,4 +1,4 @@
-#include "engine/timerec.h"
+#include "engine/records/timerec.h"
 #include "common/run_failures.h"
 
 #include <gtest/gtest.h>
@@ -7,8 +7,8 @@
 #include <vector>
 
 #include "common/sort.h"
-#include "engine/diagnostics.h"
-#include "engine/engine_state.h"
+#include "engine/core/diagnostics.h"
+#include "engine/core/engine_state.h"
 #include "support/stat_support.h"
 
 namespace {

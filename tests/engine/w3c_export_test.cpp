@@ -5,13 +5,13 @@
 #include <string>
 #include <vector>
 
-#include "engine/logentry.h"
-#include "engine/logformat.h"
-#include "engine/linereader.h"
-#include "engine/logsource.h"
-#include "engine/process.h"
-#include "engine/diagnostics.h"
-#include "engine/w3c_export.h"
+#include "engine/reading/logentry.h"
+#include "engine/reading/logformat.h"
+#include "engine/reading/linereader.h"
+#include "engine/reading/logsource.h"
+#include "engine/run/process.h"
+#include "engine/core/diagnostics.h"
+#include "engine/export/w3c_export.h"
 #include "settings/settings_record.h"
 #include "common/checked_output.h"
 #include "common/written_files.h"

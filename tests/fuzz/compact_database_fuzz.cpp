@@ -9,7 +9,7 @@
 #include <cstdlib>
 #include <string>
 
-#include "engine/compact_db.h"
+#include "engine/database/compact_db.h"
 #include "fuzz_io.h"
 
 namespace {

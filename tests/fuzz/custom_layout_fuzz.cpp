@@ -8,7 +8,7 @@
 #include <string>
 #include <string_view>
 
-#include "engine/custom_layout_parser.h"
+#include "engine/reading/custom_layout_parser.h"
 #include "log_fuzz.h"
 #include "settings/settings_record.h"
 

@@ -4,10 +4,10 @@
 #include <memory>
 
 #include "common/dateformats.h"
-#include "engine/field_maps.h"
-#include "engine/linereader.h"
-#include "engine/logentry.h"
-#include "engine/logformat.h"
+#include "engine/reading/field_maps.h"
+#include "engine/reading/linereader.h"
+#include "engine/reading/logentry.h"
+#include "engine/reading/logformat.h"
 #include "settings/settings_record.h"
 
 namespace {

@@ -7,8 +7,8 @@
 #include <vector>
 
 #include "common/utf8.h"
-#include "engine/domains.h"
-#include "engine/statlist.h"
+#include "engine/lists/domains.h"
+#include "engine/lists/statlist.h"
 #include "graphics/graph_files.h"
 #include "graphics/graph_layout.h"
 #include "graphics/graph_renderer.h"
@@ -16,7 +16,7 @@
 #include "graphics/standard_plot.h"
 #include "reports/text_graph.h"
 #include "graphics/world_map.h"
-#include "engine/report_domain.h"
+#include "engine/lists/report_domain.h"
 #include "settings/colours.h"
 #include "settings/lang_strings.h"
 #include "settings/report_catalogue.h"

@@ -10,8 +10,8 @@
 #include <string>
 #include <vector>
 
-#include "engine/domains.h"
-#include "engine/statlist.h"
+#include "engine/lists/domains.h"
+#include "engine/lists/statlist.h"
 #include "graphics/graph_layout.h"
 #include "graphics/raster/fallback_font.h"
 #include "graphics/raster/raster_image.h"

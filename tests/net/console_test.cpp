@@ -23,7 +23,7 @@
 #include "common/dates.h"
 #include "common/run_failures.h"
 #include "common/state.h"
-#include "engine/diagnostics.h"
+#include "engine/core/diagnostics.h"
 #include "net/console.h"
 #include "settings/input_logs.h"
 #include "settings/option_dispatch.h"

@@ -22,7 +22,7 @@
 #include "reports/html_escape.h"
 #include "settings/input_logs.h"
 #include "settings/settings_record.h"
-#include "engine/process.h"
+#include "engine/run/process.h"
 #include "support/test_support.h"
 
 using httptest::Body;

@@ -3,8 +3,8 @@
 #include <initializer_list>
 #include <vector>
 
-#include "engine/statlist.h"
-#include "engine/timerec.h"
+#include "engine/lists/statlist.h"
+#include "engine/records/timerec.h"
 #include "net/query_tables.h"
 #include "settings/settings_record.h"
 

@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "engine/domains.h"
+#include "engine/lists/domains.h"
 #include "http_support.h"
 #include "net/query.h"
 #include "net/query_tables.h"

@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "engine/statentry.h"
-#include "engine/statlist.h"
+#include "engine/lists/statentry.h"
+#include "engine/lists/statlist.h"
 #include "report_tables_recorder.h"
 #include "reports/billing.h"
 

@@ -5,8 +5,8 @@
 #include <string>
 
 #include "common/dates.h"
-#include "engine/statentry.h"
-#include "engine/statlist.h"
+#include "engine/lists/statentry.h"
+#include "engine/lists/statlist.h"
 #include "reports/billing.h"
 #include "settings/settings_record.h"
 #include "support/test_support.h"

@@ -1,10 +1,10 @@
 #include <gtest/gtest.h>
 
 #include "common/hash.h"
-#include "engine/process.h"
-#include "engine/statentry.h"
-#include "engine/statlist.h"
-#include "engine/timerec.h"
+#include "engine/run/process.h"
+#include "engine/lists/statentry.h"
+#include "engine/lists/statlist.h"
+#include "engine/records/timerec.h"
 #include "reports/report_state.h"
 #include "reports/detail_tables.h"
 #include "reports/vd_summary.h"

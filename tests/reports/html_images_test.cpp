@@ -6,7 +6,7 @@
 
 #include "common/checked_output.h"
 #include "common/run_failures.h"
-#include "engine/diagnostics.h"
+#include "engine/core/diagnostics.h"
 #include "support/test_support.h"
 
 namespace {

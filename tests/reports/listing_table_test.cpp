@@ -4,7 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "common/checked_output.h"
-#include "engine/diagnostics.h"
+#include "engine/core/diagnostics.h"
 
 
 #include <string>
@@ -12,10 +12,10 @@
 
 #include "common/checked_output.h"
 #include "common/run_failures.h"
-#include "engine/diagnostics.h"
-#include "engine/statentry.h"
-#include "engine/statlist.h"
-#include "engine/timerec.h"
+#include "engine/core/diagnostics.h"
+#include "engine/lists/statentry.h"
+#include "engine/lists/statlist.h"
+#include "engine/records/timerec.h"
 #include "report_tables_recorder.h"
 #include "reports/comma_file.h"
 #include "reports/excel_file.h"

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/statlist.h"
+#include "engine/lists/statlist.h"
 #include "pdf/pdf_table_layout.h"
 #include "report_test_support.h"
 #include "reports/help_cards.h"

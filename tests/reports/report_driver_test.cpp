@@ -5,7 +5,7 @@
 #include <memory>
 
 #include "common/checked_output.h"
-#include "engine/diagnostics.h"
+#include "engine/core/diagnostics.h"
 #include "report_test_support.h"
 #include "reports/live_output.h"
 #include "reports/report_driver.h"

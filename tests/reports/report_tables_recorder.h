@@ -5,10 +5,10 @@
 #include <string>
 #include <vector>
 
-#include "engine/statlist.h"
+#include "engine/lists/statlist.h"
 #include "reports/basefile.h"
 #include "reports/domain_record.h"
-#include "engine/report_domain.h"
+#include "engine/lists/report_domain.h"
 #include "settings/lang_strings.h"
 #include "settings/settings_record.h"
 

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "engine/statentry.h"
+#include "engine/lists/statentry.h"
 #include "reports/report_tables.h"
 #include "report_tables_recorder.h"
 

@@ -8,11 +8,11 @@
 
 #include "common/settings_access.h"
 #include "common/state.h"
-#include "engine/statlist.h"
+#include "engine/lists/statlist.h"
 #include "reports/basefile.h"
 #include "reports/domain_record.h"
 #include "reports/report_state.h"
-#include "engine/report_domain.h"
+#include "engine/lists/report_domain.h"
 #include "settings/lang_strings.h"
 #include "settings/report_catalogue.h"
 #include "settings/settings_record.h"

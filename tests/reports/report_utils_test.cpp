@@ -7,7 +7,7 @@
 #include "reports/country_pages.h"
 #include "support/test_support.h"
 #include "reports/report_utils.h"
-#include "engine/report_domain.h"
+#include "engine/lists/report_domain.h"
 #include "settings/vhost_map.h"
 #include "reports/session_writer.h"
 #include "settings/report_definitions.h"

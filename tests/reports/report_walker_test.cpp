@@ -5,7 +5,7 @@
 #include <set>
 #include <vector>
 
-#include "engine/diagnostics.h"
+#include "engine/core/diagnostics.h"
 #include "reports/report_state.h"
 #include "reports/report_walker.h"
 #include "report_test_support.h"

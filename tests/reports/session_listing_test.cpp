@@ -7,8 +7,8 @@
 #include <string>
 
 #include "common/dates.h"
-#include "engine/statlist.h"
-#include "engine/timerec.h"
+#include "engine/lists/statlist.h"
+#include "engine/records/timerec.h"
 #include "report_test_support.h"
 #include "reports/html_file.h"
 #include "reports/rtf_file.h"

@@ -6,8 +6,8 @@
 #include <vector>
 
 #include "common/dates.h"
-#include "engine/statlist.h"
-#include "engine/timerec.h"
+#include "engine/lists/statlist.h"
+#include "engine/records/timerec.h"
 #include "report_test_support.h"
 #include "reports/session_pdf.h"
 #include "settings/report_flags_access.h"

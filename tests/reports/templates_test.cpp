@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "engine/logformat.h"
+#include "engine/reading/logformat.h"
 #include "reports/templates.h"
 #include "report_tables_recorder.h"
 #include "settings/report_catalogue.h"

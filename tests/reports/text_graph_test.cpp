@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/statlist.h"
+#include "engine/lists/statlist.h"
 #include "reports/report_tables_recorder.h"
 #include "reports/text_graph.h"
 #include "settings/layout_tags.h"

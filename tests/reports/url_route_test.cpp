@@ -1,9 +1,9 @@
 #include <gtest/gtest.h>
 
 #include "common/hash.h"
-#include "engine/statentry.h"
-#include "engine/statlist.h"
-#include "engine/timerec.h"
+#include "engine/lists/statentry.h"
+#include "engine/lists/statlist.h"
+#include "engine/records/timerec.h"
 #include "reports/url_route.h"
 #include "report_tables_recorder.h"
 

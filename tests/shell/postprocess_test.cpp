@@ -8,7 +8,7 @@
 
 #include "common/run_failures.h"
 #include "common/state.h"
-#include "engine/diagnostics.h"
+#include "engine/core/diagnostics.h"
 #include "net/net_peers.h"
 #include "netclient/smtp.h"
 #include "settings/input_logs.h"

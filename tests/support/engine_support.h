@@ -4,7 +4,7 @@
 
 #include <cstdint>
 
-#include "engine/domains.h"
+#include "engine/lists/domains.h"
 
 namespace testsupport {
 

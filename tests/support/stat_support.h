@@ -4,7 +4,7 @@
 
 #include <cstdint>
 
-#include "engine/statlist.h"
+#include "engine/lists/statlist.h"
 
 namespace testsupport {
 

@@ -1,0 +1,242 @@
+// A statistics list: a growable array of named entries of one statistic of a
+// domain, found by their 32-bit name hash, with the list's own totals, the
+// session state of the hit being counted, iteration, sorting and accessors.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+#include "engine/lists/statentry.h"
+#include "engine/records/timerec.h"
+
+struct DomainStats;
+
+using StatNameCallback = const char* (*)(int index);
+
+// Count-mask bits of a list update.
+enum StatCountMask : int32_t {
+  kCountVisitor = 1,
+  kCountPage = 2,
+  kCountTrackSession = 16,
+  kCountNewSession = 32,
+  kCountSessionReferrer = 64,
+  kCountError = 128,
+};
+
+// Name modes: how new entries hold their names.
+enum StatNameMode : uint8_t {
+  kNameCopy = 0,
+  kNameBorrowFixed = 1,
+  kNameBorrowList = 2,
+  kNamePackIPv4 = 3,
+};
+
+// History flags and detail modes.
+constexpr uint8_t kHistoryFirst = 1;
+constexpr uint8_t kHistorySecond = 2;
+constexpr uint8_t kDetailSession = 1;
+constexpr uint8_t kDetailClip = 2;
+
+// One slot of the hash index: entry position + 1 (0 empty) and its hash.
+struct StatIndexSlot {
+  uint32_t hash;
+  int32_t position;
+};
+
+struct StatList {
+  // Set when the list is made and read by every thread while logs are read:
+  // kept off the cache lines of the counters below, which the list's
+  // counting thread writes on every hit, so that reading them costs the
+  // other threads no cache miss.
+  StatNameCallback nameCallback;
+  char label[16];
+  uint8_t historyFlags;
+  uint8_t detailMode;
+  uint8_t nameMode;
+  DomainStats* owner;
+  char apart[64];
+
+  int32_t used;
+  int32_t capacity;
+  int32_t growStep;
+  int32_t growCount;
+  uint32_t hits;
+  int32_t visitors;
+  int32_t pages;
+  int32_t sessions;
+  int32_t errors;
+  int64_t bytes;
+  int64_t bytesIn;
+  int32_t duration;
+  uint8_t sessionState;    // 0 none, 1 first session, 2 new session after the time-out
+  int32_t sessionTimeout;  // streaming: seconds that stand for one hit
+  int32_t cursor;          // FirstStat/NextStat; the client list keeps the referrer hash here
+  StatFilter filter;
+  int32_t previousHitTime;
+  int32_t lastPageCode;
+  StatEntry* entries;
+  int32_t current;         // position of the current entry, -1 none
+  StatIndexSlot* index;    // open addressing, power-of-two size, at most half full
+  uint32_t indexSize;
+  bool rebuild;            // index must be rebuilt before the next lookup
+};
+
+// What TrackClipEvents reads of a streaming hit.
+struct ClipHitInfo {
+  int32_t startPosition;   // seconds into the clip
+  int32_t duration;        // seconds played
+  const int32_t* events;   // pairs (code, value), ended by code 0; may be null
+  int64_t byteCount;
+  bool hasCpuAndLanguage;  // both the client's CPU and player-language texts
+  int32_t logFormatCode;   // the domain's log format code
+};
+
+// ---- Lifetime ----
+void InitStatList(StatList* list, DomainStats* owner, int32_t capacity);
+void DestroyStatList(StatList* list);
+StatList* ResetStatList(DomainStats* owner, StatList* list, int32_t capacity);
+void DeleteStatList(StatList* list);  // DestroyStatList and frees a list made by ResetStatList
+
+// ---- Lookup ----
+StatEntry* FindStat(StatList* list, const char* name);
+StatEntry* FindStatByHash(StatList* list, uint32_t hash);
+int32_t FindStatIndexByHash(StatList* list, uint32_t hash);
+StatEntry* GetStatEntry(StatList* list, int32_t index);
+const char* GetStatNameBytesByHash(StatList* list, uint32_t hash, StatEntry** entry, uint32_t* bytes);
+// The entry of the hash, changing nothing in the list (so several threads
+// may look up at once); null too while the list awaits RehashStatList.
+const StatEntry* PeekStatByHash(const StatList* list, uint32_t hash);
+
+// ---- Prefetching ----
+// Hints for a lookup of `hash` coming soon: each starts loading one step of
+// what the lookup touches (the index slot; the entry; the entry's name and
+// records), so the misses of several lists overlap. Each step is cheap once
+// the step before it has arrived. They change nothing: no current entry, no
+// index rebuild, no allocation.
+void PrefetchStatSlot(const StatList* list, uint32_t hash);
+void PrefetchStatEntry(const StatList* list, uint32_t hash);
+void PrefetchStatRecords(const StatList* list, uint32_t hash);
+// Steps 1 and 2 for the entry at a position the caller knows (no index slot
+// to load); a position past the list's end loads nothing.
+void PrefetchStatAt(const StatList* list, int32_t position, int step);
+
+// ---- Adding and counting ----
+StatEntry* FindOrAddStat(StatList* list, const char* name);
+StatEntry* AddStatHit(StatList* list, int64_t bytes, int64_t bytesIn, const char* name, int32_t time,
+                      int32_t mask, int32_t key);
+// The same with the name's HashitName already at hand; `hash` must be that
+// of `name`, so a hit that counts one name in several lists hashes it once.
+StatEntry* FindOrAddStatWithHash(StatList* list, const char* name, uint32_t hash);
+StatEntry* AddStatWithHash(StatList* list, int64_t bytes, int64_t bytesIn, const char* name, uint32_t hash,
+                           int32_t time, int32_t mask);
+StatEntry* AddStatHitWithHash(StatList* list, int64_t bytes, int64_t bytesIn, const char* name, uint32_t hash,
+                              int32_t time, int32_t mask, int32_t key);
+StatEntry* AddStatHitSessionWithHash(StatList* list, int64_t bytes, int64_t bytesIn, const char* name,
+                                     uint32_t hash, int32_t time, int32_t mask, int32_t key, int32_t pageCode,
+                                     int32_t status);
+// The same, for a caller that keeps where the entry of a name is while the
+// list keeps its positions (as while logs are read): with `*at` >= 0 the
+// entry there, made current as a look-up would; else the entry found or
+// added, and `*at` set to its position.
+StatEntry* FindOrAddStatAt(StatList* list, const char* name, uint32_t hash, int32_t* at);
+void CountStatHit(StatList* list, int64_t bytes, int64_t bytesIn, StatEntry* entry, int32_t time,
+                  int32_t mask);
+// CountStatHit and the entry's histories, as AddStatHit counts a found entry.
+void CountStatHitAndHistory(StatList* list, int64_t bytes, int64_t bytesIn, StatEntry* entry, int32_t time,
+                            int32_t mask, int32_t key);
+int32_t TrackStatSession(StatList* list, StatEntry* entry, uint32_t bytes, int32_t time,
+                         int32_t previousHitTime, int32_t mask, int32_t pageCode, int32_t status);
+StatEntry* TrackClipEvents(StatList* list, StatEntry* client, StatEntry* clip, const ClipHitInfo& hit,
+                           int32_t time, int32_t status);
+StatEntry* CloseStatSession(StatList* list, StatEntry* entry, int32_t time);
+int ExpandStatList(StatList* list);  // 1 grown, 0 out of memory
+
+// The adding calls with a kept position (see FindOrAddStatAt); inline, so
+// that a null one costs the plain call a test.
+inline StatEntry* AddStatAt(StatList* list, int64_t bytes, int64_t bytesIn, const char* name, uint32_t hash,
+                            int32_t time, int32_t mask, int32_t* at) {
+  if (!at) return AddStatWithHash(list, bytes, bytesIn, name, hash, time, mask);
+  StatEntry* e = FindOrAddStatAt(list, name, hash, at);
+  if (e) CountStatHit(list, bytes, bytesIn, e, time, mask);
+  return e;
+}
+
+inline StatEntry* AddStatHitAt(StatList* list, int64_t bytes, int64_t bytesIn, const char* name, uint32_t hash,
+                               int32_t time, int32_t mask, int32_t key, int32_t* at) {
+  if (!at) return AddStatHitWithHash(list, bytes, bytesIn, name, hash, time, mask, key);
+  StatEntry* e = FindOrAddStatAt(list, name, hash, at);
+  if (e) CountStatHitAndHistory(list, bytes, bytesIn, e, time, mask, key);
+  return e;
+}
+
+// The session step of AddStatHitSessionWithHash for the entry just counted.
+inline StatEntry* TrackHitSession(StatList* list, StatEntry* e, int64_t bytes, int32_t time, int32_t mask,
+                                  int32_t pageCode, int32_t status) {
+  if (e && (mask & kCountTrackSession)) {
+    list->lastPageCode = TrackStatSession(list, e, static_cast<uint32_t>(static_cast<uint64_t>(bytes)), time,
+                                          list->previousHitTime, mask, pageCode, status);
+  }
+  return e;
+}
+
+inline StatEntry* AddStatHitSessionAt(StatList* list, int64_t bytes, int64_t bytesIn, const char* name,
+                                      uint32_t hash, int32_t time, int32_t mask, int32_t key, int32_t pageCode,
+                                      int32_t status, int32_t* at) {
+  if (!at) return AddStatHitSessionWithHash(list, bytes, bytesIn, name, hash, time, mask, key, pageCode, status);
+  return TrackHitSession(list, AddStatHitAt(list, bytes, bytesIn, name, hash, time, mask, key, at), bytes, time, mask,
+                         pageCode, status);
+}
+
+// ---- Merging ----
+int MergeStatEntry(StatList* list, StatEntry* target, const StatEntry* source, bool addToTotals);
+void DetachStatRecords(StatList* list);
+
+// ---- Iteration and filtered totals ----
+StatEntry* FirstStat(StatList* list);
+StatEntry* NextStat(StatList* list, StatEntry* entry);
+int32_t CountStatsFiltered(StatList* list, StatFilter filter);
+int AnyStatMatches(StatList* list, StatFilter filter);
+int64_t SumStatColumnFiltered(StatList* list, int32_t code);
+int32_t SumStatColumns(StatList* list, const int32_t* codes, int64_t* sums);
+
+// ---- Totals (0 for no list) ----
+int32_t GetStatCount(const StatList* list);
+int32_t GetStatCapacity(const StatList* list);
+uint32_t GetTotalHits(const StatList* list);
+int32_t GetTotalVisitors(const StatList* list);
+int32_t GetTotalPages(const StatList* list);
+int32_t GetTotalSessions(const StatList* list);
+int32_t GetTotalErrors(const StatList* list);
+int32_t GetTotalDuration(const StatList* list);
+int64_t GetTotalBytes(const StatList* list);
+int64_t GetTotalBytesIn(const StatList* list);
+int64_t GetStatListTotal(const StatList* list, int32_t code);
+
+// ---- Sorting and renaming ----
+void SortStatList(StatList* list, int key, int32_t count, int direction);
+// A rename function writes the new name into buffer and returns it, or
+// returns nullptr to keep the old one.
+using StatRenameFunction = const char* (*)(const char* oldName, char* buffer, size_t size);
+void RenameStats(StatList* list, StatRenameFunction rename);
+void RehashStatList(StatList* list);
+
+// ---- Indexed and current-entry accessors (make the entry current; 0 past used) ----
+uint32_t GetStatHits(StatList* list, int32_t index);
+int64_t GetStatBytes(StatList* list, int32_t index);
+int32_t GetStatVisitors(StatList* list, int32_t index);
+int32_t GetStatPages(StatList* list, int32_t index);
+void AddStatPages(StatList* list, StatEntry* entry, int32_t n);
+int32_t GetStatSessions(StatList* list, int32_t index);
+int32_t GetStatKind(StatList* list, int32_t index);
+int32_t GetStatLastDay(StatList* list, int32_t index);
+const char* GetStatNameByIndex(StatList* list, int32_t index);
+int64_t GetStatColumnValue(StatList* list, int32_t index, int32_t code);
+
+// ---- History accessors by index ----
+int32_t GetStatHistoryCount(StatList* list, int32_t index, int32_t key);
+int64_t GetStatHistoryValue(StatList* list, int32_t index, int32_t key);
+int SortStatHistory2(StatList* list, int32_t index, int order);
+int32_t GetStatHistory2Key(StatList* list, int32_t index, int32_t item);
+int32_t GetStatHistory2Count(StatList* list, int32_t index, int32_t item);
+int64_t GetStatHistory2Value(StatList* list, int32_t index, int32_t item);
+int32_t GetStatHistory2Size(StatList* list, int32_t index);
