@@ -31,7 +31,7 @@ while IFS='|' read -r file header said; do
 done <<'CASES'
 engine/reading/planted.cpp|engine/hits/hitprep.h|includes engine/hits/, a layer above engine/reading/
 engine/core/planted.h|engine/run/process.h|includes engine/run/, a layer above engine/core/
-engine/core/planted.cpp|engine/reading/logentry.h|includes engine/, a layer above engine/core/
+engine/core/planted.cpp|engine/logentry.h|includes engine/, a layer above engine/core/
 common/planted.cpp|engine/core/diagnostics.h|includes engine/core/, a layer above common/
 engine/run/planted.cpp|reports/report_driver.h|includes reports/, a layer above engine/run/
 engine/planted.cpp|engine/core/diagnostics.h|in no layer (engine)
