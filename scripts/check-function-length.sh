@@ -6,7 +6,7 @@
 set -euo pipefail
 
 # The longest a function may be. FUNCTION_LINE_LIMIT overrides it for one run.
-FAIL_OVER_LINES=150
+FAIL_OVER_LINES=120
 # Longer than this is told, so a function is split before it reaches the limit.
 WARN_OVER_LINES=100
 
