@@ -129,7 +129,6 @@ class PDFReportWriter : public baseFile,
   int cellColumn = 0;
   std::vector<int> rowKinds;
   std::vector<int> rowLinks;
-  int lastLinkValue = 0;
   int tableOutlineOff = 0;
   std::map<int, int> rowMap;
   // The id of the report whose table is being written (-1 outside one).
