@@ -22,6 +22,7 @@
 #include "engine/addhit.h"
 #include "engine/block_front.h"
 #include "engine/domains.h"
+#include "engine/memory_census.h"
 #include "engine/name_ids.h"
 #include "engine/run_phases.h"
 #include "engine/engine_state.h"
@@ -58,6 +59,11 @@ struct Stage {
     std::vector<Item> items;
     std::vector<char> text;
     NameIds names;
+    static constexpr int64_t kBytes = static_cast<int64_t>(BatchItems * (sizeof(Item) + TextPerItem));
+    Batch() { NotePipelineBatchBytes(kBytes); }
+    ~Batch() { NotePipelineBatchBytes(-kBytes); }
+    Batch(const Batch&) = delete;
+    Batch& operator=(const Batch&) = delete;
   };
   std::thread thread;
   std::mutex lock;
@@ -640,6 +646,7 @@ void FitThreadsToAddressSpace() {
 
 void StartDeferredCounting(int threads) {
   FitThreadsToAddressSpace();
+  BoundLargeBlocks();
   FinishDeferredCounting();
   int spare = threads - 1;
   // The client side first, then the URL lists, each on a thread of its own.
@@ -673,10 +680,12 @@ void FinishDeferredCounting() {
   // Blocks being prepared hand their counts over first; then the stages:
   // the client thread hands updates to the counting threads; once it has
   // ended, its unfinished batches are handed over here.
+  const bool threaded = !Run.counters.empty() || Run.urls || Run.clients;
   FinishBlockReading();
   StopStages();
   for (auto& c : Run.counters) c->Finish();
   Run.counters.clear();
+  if (threaded) TrimFreedMemory();
 }
 
 namespace {
