@@ -108,7 +108,7 @@ struct Stage {
 
   // The thread's loop: counts every batch until stopped and empty.
   // `ahead(item, step)` starts loading what counting the item will touch,
-  // a step at a time (index slot, entry, records) over the next items, so
+  // a step at a time (index slot, entry, records, items) over the next items, so
   // that the cache misses of several items overlap. `begin(batch)` comes
   // before a batch's items; `done(batch)` after them may take the batch on
   // (leaving an empty one in its place).
@@ -130,6 +130,7 @@ struct Stage {
         if (i + 6 < n) ahead(items[i + 6], 0);
         if (i + 4 < n) ahead(items[i + 4], 1);
         if (i + 2 < n) ahead(items[i + 2], 2);
+        if (i + 1 < n) ahead(items[i + 1], 3);
         count(items[i], batch->text.data());
       }
       done(batch);
@@ -384,7 +385,8 @@ void Prefetch(const StatList* list, uint32_t hash, int step) {
   if (!list) return;
   if (step == 0) PrefetchStatSlot(list, hash);
   else if (step == 1) PrefetchStatEntry(list, hash);
-  else PrefetchStatRecords(list, hash);
+  else if (step == 2) PrefetchStatRecords(list, hash);
+  else PrefetchStatItems(list, hash);
 }
 
 // The entry position of each name id of the batch a stage thread counts,

@@ -434,6 +434,7 @@ int Process(ProcessParams* params, const char* database_path, int write_report) 
   StartRunDNS(params);
   double start_time = TimeOfDaySeconds();
   double last_progress = 0;
+  uint32_t progress_tick = 0;
 
   if (params->w3c_export == 1) {
     char export_path[sizeof gSettings.out + 8];
@@ -459,7 +460,9 @@ int Process(ProcessParams* params, const char* database_path, int write_report) 
         ++entry->line_number;
         domain = ReadNextLogLine(ctx, domain, names.data(), count, entry, &result, database_path);
       }
-      double now = TimeOfDaySeconds();
+      // The clock is read every few lines (once a line it was a hundredth
+      // of the reading); a block read counts as a line.
+      const double now = progress_tick++ % 64 == 0 ? TimeOfDaySeconds() : last_progress;
       if (now - last_progress > kProgressInterval) {
         last_progress = now;
         ReportProgress(cluster_reading ? GetClusterReadPosition() : GetLogReadPosition(),
