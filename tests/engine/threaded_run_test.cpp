@@ -199,7 +199,7 @@ TEST(ThreadedRun, PhaseTimesLeaveTheReportsAsTheyAre) {
     for (const char* when : {"the reading", "post-calculation"})
       EXPECT_NE(timed.find(std::string("where the bytes were at the end of ") + when), std::string::npos)
           << when << "\n" << timed;
-    EXPECT_NE(timed.find("\n  clients "), std::string::npos) << timed;
     EXPECT_NE(timed.find("\n  every list "), std::string::npos) << timed;
+    EXPECT_NE(timed.find("\n  record pools "), std::string::npos) << timed;
   }
 }
