@@ -2,7 +2,7 @@
 """Writes a deterministic, realistic access log for demos and benchmarks.
 
 Usage: genlog.py [--lines N] [--format combined|w3c] [--seed S] [--start YYYY-MM-DD] [--days D]
-                 [--profile names|low|real|ips]
+                 [--profile names|low|real|ips|plain]
 
 Traffic is made of visits: returning visitors come back in proportion to how
 often they came before, and new visitors grow sublinearly with the traffic
@@ -18,7 +18,10 @@ that traffic have: about 1.5k URLs and 600 agents, or 10k URLs and 10k
 agents, with some 70k hosts over 1M lines. "ips" is the traffic of "real"
 with every host an IPv4 address, as in logs written with lookups off: a
 returning visitor comes back from the same address, and the addresses fill
-/16 networks of a few thousand each.
+/16 networks of a few thousand each. "plain" is a small site's ordinary
+traffic: the site of "low" reached from IPv4 addresses (some 71k over 2M
+lines), with no query strings, no search phrases and a few hundred
+referrers.
 """
 import argparse
 import datetime
@@ -65,6 +68,7 @@ PROFILES = {
     "real": dict(pages=800, images=500, missing=500, agents=10000, new_visitors=5.4),
 }
 PROFILES["ips"] = PROFILES["real"]
+PROFILES["plain"] = dict(PROFILES["low"], new_visitors=3.2)
 # Visitors per /16 network in the "ips" profile, and the host numbers of a
 # network: 254 addresses (.1 to .254) in each of its 256 /24s.
 NET_VISITORS = 3000
@@ -131,9 +135,10 @@ def main():
     ap.add_argument("--seed", type=int, default=42)
     ap.add_argument("--start", default="2026-11-02")
     ap.add_argument("--days", type=int, default=30)
-    ap.add_argument("--profile", choices=["names", "low", "real", "ips"], default="names")
+    ap.add_argument("--profile", choices=["names", "low", "real", "ips", "plain"], default="names")
     args = ap.parse_args()
     prof = PROFILES.get(args.profile)
+    plain = args.profile == "plain"
 
     rnd = random.Random(args.seed)
     start = datetime.datetime.strptime(args.start, "%Y-%m-%d")
@@ -188,7 +193,7 @@ def main():
 
     for secs, c, agent in events:
         when = start + datetime.timedelta(seconds=secs)
-        if args.profile == "ips":
+        if args.profile in ("ips", "plain"):
             client = ip_address(c)
         elif c % 7 == 0:
             client = "host%d.dsl.example%d.%s" % (c, c % 13, ["com", "net", "de", "fr", "jp", "uk", "br"][c % 7])
@@ -206,7 +211,9 @@ def main():
             url = "/%s/page%d.html" % (sec, page) if page else "/"
             size = 3000 + rnd.randrange(40000)
             q = rnd.random()
-            if q < 0.05:
+            if plain:
+                pass
+            elif q < 0.05:
                 query = "id=%d&sort=price" % rnd.randrange(100)
             elif q < 0.07:
                 url = "/search"
@@ -234,7 +241,14 @@ def main():
                 status, size = 500, 0
         ref = "-"
         x = rnd.random()
-        if x < 0.15:
+        if plain:
+            # Links from a few partner pages and the site's popular pages.
+            if x < 0.10:
+                ref = SITES[rnd.randrange(len(SITES))] + str(rnd.randrange(25))
+            elif x < 0.55:
+                page = int(npages * rnd.random() ** 4)
+                ref = "https://www.example.com/%s/page%d.html" % (SECTIONS[rnd.randrange(len(SECTIONS))], page)
+        elif x < 0.15:
             base, _ = SEARCH[rnd.randrange(len(SEARCH))]
             ref = base + "+".join(rnd.sample(WORDS, 1 + rnd.randrange(3)))
         elif x < 0.25:

@@ -317,8 +317,9 @@ TEST_F(PostCalcTest, BrokenLinkTotalsComeFromTheReferrers) {
 // hit long; post-calculation runs on one thread and on several.
 TEST_F(PostCalcTest, SpilledSessionsCountAsKeptOnes) {
   TurnOn(kReportCirculation);
-  // Enough rounds that every steady client spills (five events or more a session).
-  const int kRounds = kSpillMinimumEvents / 5 + 3;
+  // Enough rounds that every steady client spills several times (five events
+  // or more a session), so its events come back from several chunks.
+  const int kRounds = 3 * kSpillMinimumEvents / 5 + 3;
   const char* saved = getenv("XVLTX_THREADS");
   const std::string keep = saved ? saved : "";
   const char* pages[] = {"/a.html", "/b.html", "/c.html", "/d.html", "/e.html"};
@@ -347,6 +348,7 @@ TEST_F(PostCalcTest, SpilledSessionsCountAsKeptOnes) {
         at(r, 1, "10.0.0.1", pages[(r + 1) % 5]);
         at(r, 2, "10.0.0.1", pages[(r + 3) % 5]);
         at(r, 3, "www.example.de", pages[(r + 1) % 5]);
+        if (r % 3 == 1) at(r, 4, "10.0.0.1", pages[(r + 4) % 5]);  // chunks of unequal length
         at(r, 5, "proxy", pages[r % 3]);  // one hit a session
         if (r % 4 == 0) at(r, 7, "10.0.0.2", pages[4]);
       }

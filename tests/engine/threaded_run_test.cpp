@@ -62,6 +62,13 @@ TEST(ThreadedRun, EveryReportFileMatchesTheOneThreadRun) {
   const std::string twice = testsupport::ReadFile(Example("access.log"));
   ASSERT_TRUE(testsupport::WriteFile(logs.file("twice.log"), twice + twice));
   ASSERT_EQ(RunProgram({"gzip", logs.file("twice.log")}).exit_code, 0);
+  // A small site's traffic: many returning visitors from IPv4 addresses
+  // (their closed sessions go to the spill file) and long click paths.
+  const auto made = RunProgram({"/bin/sh", "-c",
+                                "/usr/bin/python3 " + std::string(XVLTX_SOURCE_DIR) +
+                                    "/bench/genlog.py --lines 20000 --days 3 --seed 5 --profile plain > plain.log"},
+                               logs.path());
+  ASSERT_EQ(made.exit_code, 0) << made.out;
   const std::vector<RunCase> cases = {
       {"gzip, HTML", {logs.file("twice.log.gz")}, {}, "index.html"},
       {"combined, HTML", {"access.log"}, {}, "index.html"},
@@ -74,6 +81,7 @@ TEST(ThreadedRun, EveryReportFileMatchesTheOneThreadRun) {
        {"-usecgi", "-ignorecase", "-multidomains"},
        "index.html"},
       {"combined, HTML, two threads", {"access.log"}, {}, "index.html", 2},
+      {"small site, HTML, eight threads", {logs.file("plain.log")}, {}, "index.html", 8},
   };
   for (const RunCase& c : cases) {
     TempDir dir;
@@ -185,5 +193,13 @@ TEST(ThreadedRun, PhaseTimesLeaveTheReportsAsTheyAre) {
     // The CPU of the threads of the reading, one line per kind of thread.
     EXPECT_NE(timed.find("\n  run's own "), std::string::npos) << timed;
     EXPECT_EQ(timed.find("\n  block workers ") != std::string::npos, threads > 1) << timed;
+    // Where the memory went: the peak as each phase ended, and the bytes of
+    // the lists when the reading and the post-calculation ended.
+    EXPECT_NE(timed.find("peak MiB"), std::string::npos) << timed;
+    for (const char* when : {"the reading", "post-calculation"})
+      EXPECT_NE(timed.find(std::string("where the bytes were at the end of ") + when), std::string::npos)
+          << when << "\n" << timed;
+    EXPECT_NE(timed.find("\n  every list "), std::string::npos) << timed;
+    EXPECT_NE(timed.find("\n  record pools "), std::string::npos) << timed;
   }
 }

@@ -53,3 +53,5 @@ void BeginRunPhases();
 void SetRunPhase(RunPhase phase);
 // Stops sampling and prints the breakdown to standard error.
 void EndRunPhases();
+// Whether the run measures its phases (XVLTX_PHASES).
+bool RunPhasesOn();

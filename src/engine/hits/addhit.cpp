@@ -679,8 +679,9 @@ void AddHit(RunContext& ctx, DomainStats* d, LogEntry* e, const std::tm* when, i
   int mask = 0;
 
   // The client's entry is wanted only at the end of the hit: its lookup is
-  // started now, so that its cache misses overlap those of the URL lists
-  // (unless another thread counts the clients).
+  // started now and goes on a step at a time (index slot, entry, records,
+  // items) while the hit is worked out, so that its cache misses overlap
+  // that work (unless another thread counts the clients).
   const bool clientsApart = ClientSideCountedApart();
   StatList* const clients = ctx.clientKey[0] ? d->client : nullptr;
   const uint32_t clientHash = clients ? HashitName(ctx.clientKey, nullptr) : 0;
@@ -704,6 +705,7 @@ void AddHit(RunContext& ctx, DomainStats* d, LogEntry* e, const std::tm* when, i
 
   // 4. URL. The URL lists are counted by the URL side, which may be on a
   // thread of its own; what a hit counts as comes from its text alone.
+  PrefetchStatEntry(prefetchClients, clientHash);
   HitUrlSide side = CountHitUrl(ctx, d, e, indexFlag, indexNames, {bytes, bytesIn, t, mask});
   HitClientSide& client = side.client;
   mask = client.mask;
@@ -733,6 +735,7 @@ void AddHit(RunContext& ctx, DomainStats* d, LogEntry* e, const std::tm* when, i
   SortClientAgent(ctx.classify, client, e);
 
   // 7. Time lists (a hit's new session never counts in them).
+  PrefetchStatRecords(prefetchClients, clientHash);
   client.tail = t == 0 || ApplyTimeLists(ctx, d, e, when, bytes, bytesIn, t, mask);
 
   // 8. The two sides, on the threads kCountingTable names for them.
@@ -740,7 +743,7 @@ void AddHit(RunContext& ctx, DomainStats* d, LogEntry* e, const std::tm* when, i
     HandUrlSide(side);
     return;
   }
-  PrefetchStatEntry(prefetchClients, clientHash);
+  PrefetchStatItems(prefetchClients, clientHash);
   if (ref.hash) PrefetchStatEntry(prefetchRefer, ref.hash);
   CountHitUrlLists(side);
   if (clientsApart) {

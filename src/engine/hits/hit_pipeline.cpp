@@ -23,6 +23,7 @@
 #include "engine/hits/addhit.h"
 #include "engine/hits/block_front.h"
 #include "engine/lists/domains.h"
+#include "engine/lists/memory_census.h"
 #include "engine/hits/name_ids.h"
 #include "engine/core/run_phases.h"
 #include "engine/core/engine_state.h"
@@ -58,6 +59,11 @@ struct Stage {
     std::vector<Item> items;
     std::vector<char> text;
     NameIds names;
+    static constexpr int64_t kBytes = static_cast<int64_t>(BatchItems * (sizeof(Item) + TextPerItem));
+    Batch() { NotePipelineBatchBytes(kBytes); }
+    ~Batch() { NotePipelineBatchBytes(-kBytes); }
+    Batch(const Batch&) = delete;
+    Batch& operator=(const Batch&) = delete;
   };
   std::thread thread;
   std::mutex lock;
@@ -102,7 +108,7 @@ struct Stage {
 
   // The thread's loop: counts every batch until stopped and empty.
   // `ahead(item, step)` starts loading what counting the item will touch,
-  // a step at a time (index slot, entry, records) over the next items, so
+  // a step at a time (index slot, entry, records, items) over the next items, so
   // that the cache misses of several items overlap. `begin(batch)` comes
   // before a batch's items; `done(batch)` after them may take the batch on
   // (leaving an empty one in its place).
@@ -124,6 +130,7 @@ struct Stage {
         if (i + 6 < n) ahead(items[i + 6], 0);
         if (i + 4 < n) ahead(items[i + 4], 1);
         if (i + 2 < n) ahead(items[i + 2], 2);
+        if (i + 1 < n) ahead(items[i + 1], 3);
         count(items[i], batch->text.data());
       }
       done(batch);
@@ -385,7 +392,8 @@ void Prefetch(const StatList* list, uint32_t hash, int step) {
   if (!list) return;
   if (step == 0) PrefetchStatSlot(list, hash);
   else if (step == 1) PrefetchStatEntry(list, hash);
-  else PrefetchStatRecords(list, hash);
+  else if (step == 2) PrefetchStatRecords(list, hash);
+  else PrefetchStatItems(list, hash);
 }
 
 // The entry position of each name id of the batch a stage thread counts,
@@ -656,6 +664,7 @@ CountingMode PickCountingMode(int threads, bool clientMayRunApart, unsigned refu
 
 void StartDeferredCounting(int threads) {
   FitThreadsToAddressSpace();
+  BoundLargeBlocks();
   FinishDeferredCounting();
   const bool clientMayRunApart = ClientSideMayRunApart();
   unsigned refused = 0;
@@ -688,12 +697,14 @@ void FinishDeferredCounting() {
   // Blocks being prepared hand their counts over first; then the stages:
   // the client thread hands updates to the counting threads; once it has
   // ended, its unfinished batches are handed over here.
+  const bool threaded = !Run.counters.empty() || Run.urls || Run.clients;
   FinishBlockReading();
   StopStages();
   for (auto& c : Run.counters) c->Finish();
   Run.counters.clear();
   Mode = kCountOnOneThread;
   BlocksApart = false;
+  if (threaded) TrimFreedMemory();
 }
 
 namespace {

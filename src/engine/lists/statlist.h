@@ -116,7 +116,10 @@ const StatEntry* PeekStatByHash(const StatList* list, uint32_t hash);
 void PrefetchStatSlot(const StatList* list, uint32_t hash);
 void PrefetchStatEntry(const StatList* list, uint32_t hash);
 void PrefetchStatRecords(const StatList* list, uint32_t hash);
-// Steps 1 and 2 for the entry at a position the caller knows (no index slot
+// The step after the records: the history item and session event a hit
+// adds to.
+void PrefetchStatItems(const StatList* list, uint32_t hash);
+// Steps 1 to 3 for the entry at a position the caller knows (no index slot
 // to load); a position past the list's end loads nothing.
 void PrefetchStatAt(const StatList* list, int32_t position, int step);
 

@@ -133,6 +133,13 @@ void PrefetchRecordsOf(const StatEntry* e) {
   if (e->session) __builtin_prefetch(e->session, 1);
 }
 
+// The history item a hit of today adds to (the last) and the session's
+// next event: each behind its record, so loaded once the records are in.
+void PrefetchItemsOf(const StatEntry* e) {
+  if (const TimeRec* h = e->history; h && h->items && h->count > 0) __builtin_prefetch(&h->items[h->count - 1], 1);
+  if (const SessionRec* s = e->session; s && s->events) __builtin_prefetch(&s->events[s->eventCount], 1);
+}
+
 }  // namespace
 
 void PrefetchStatEntry(const StatList* list, uint32_t hash) {
@@ -143,11 +150,16 @@ void PrefetchStatRecords(const StatList* list, uint32_t hash) {
   if (const StatEntry* e = PeekEntry(list, hash)) PrefetchRecordsOf(e);
 }
 
+void PrefetchStatItems(const StatList* list, uint32_t hash) {
+  if (const StatEntry* e = PeekEntry(list, hash)) PrefetchItemsOf(e);
+}
+
 void PrefetchStatAt(const StatList* list, int32_t position, int step) {
   if (!list || !list->entries || position < 0 || position >= list->used) return;
   const StatEntry* e = &list->entries[position];
   if (step == 1) PrefetchLines(e);
   else if (step == 2) PrefetchRecordsOf(e);
+  else if (step == 3) PrefetchItemsOf(e);
 }
 
 void RehashStatList(StatList* list) {

@@ -233,8 +233,11 @@ bool PostCalcClientsOnThreads(DomainStats* d, bool buildPaths, double startTime)
       PathRecordTable* table = &paths[b];
       FollowClients(
           &handover, clients, [table](StatEntry* e, int32_t) { AddClientPaths(e, table); }, from, to);
+      // A later run's table goes as soon as it is added to the first's.
       join.AfterRun(b, [&] {
-        if (b > 0) AppendLaterPaths(&paths[0], *table);
+        if (b == 0) return;
+        AppendLaterPaths(&paths[0], *table);
+        ClearPathRecords(table);
       });
     });
   }

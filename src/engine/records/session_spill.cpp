@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <cstdio>
@@ -23,8 +24,9 @@ namespace {
 struct ChunkTrailer {
   int64_t previousEnd;  // 0: the first chunk
   int32_t count;        // events in this chunk
-  int32_t total;        // events in this chunk and all before it
+  int32_t mark;         // kChunkMark
 };
+constexpr int32_t kChunkMark = 0x4b4e4843;
 static_assert(sizeof(ChunkTrailer) == 16 && sizeof(SessionEvent) == 8);
 
 constexpr size_t kWriteBuffer = 1 << 20;
@@ -103,7 +105,7 @@ bool ReadAt(void* out, size_t size, int64_t at) {
 }
 
 bool ValidTrailer(const ChunkTrailer& t, int64_t end) {
-  if (t.count > 0 && t.total >= t.count && t.previousEnd >= 0 && t.previousEnd < end &&
+  if (t.count > 0 && t.mark == kChunkMark && t.previousEnd >= 0 && t.previousEnd < end &&
       static_cast<int64_t>(t.count) * 8 + static_cast<int64_t>(sizeof t) <= end - t.previousEnd)
     return true;
   Fail("damaged temporary file of visitor sessions", EIO);
@@ -124,38 +126,40 @@ bool FlushForReading() {
 
 // The spilled events of a chain ending at `end`, then the record's own. One
 // read a chunk as a rule: its trailer and events end where the next starts.
+// The chunks come last first: each one's events go behind those of the chunks
+// read before it, and the whole is put in order at the end.
 bool ReadEvents(const SessionRec* rec, int64_t end, std::vector<SessionEvent>* out) {
   if (!FlushForReading()) return false;
   char window[2048];
-  int32_t expected = -1;  // the total of the chunk up next
+  std::vector<int32_t> counts;  // of the chunks read, last first
+  out->clear();
   while (end > 0) {
     const int64_t size = end < static_cast<int64_t>(sizeof window) ? end : static_cast<int64_t>(sizeof window);
     if (size < static_cast<int64_t>(sizeof(ChunkTrailer)) || !ReadAt(window, static_cast<size_t>(size), end - size))
       return false;
     ChunkTrailer t;
     memcpy(&t, window + size - sizeof t, sizeof t);
-    if (!ValidTrailer(t, end) || (expected >= 0 && t.total != expected)) {
-      Fail("damaged temporary file of visitor sessions", EIO);
-      return false;
-    }
-    if (expected < 0) {
-      const int32_t own = rec->eventCount;
-      out->resize(static_cast<size_t>(t.total) + static_cast<size_t>(own));
-      if (own > 0) memcpy(out->data() + t.total, rec->events, static_cast<size_t>(own) * sizeof(SessionEvent));
-    }
+    if (!ValidTrailer(t, end)) return false;
+    const size_t at = out->size();
+    out->resize(at + static_cast<size_t>(t.count));
     const int64_t bytes = static_cast<int64_t>(t.count) * 8;
-    SessionEvent* to = out->data() + (t.total - t.count);
     if (bytes + static_cast<int64_t>(sizeof t) <= size) {
-      memcpy(to, window + size - static_cast<int64_t>(sizeof t) - bytes, static_cast<size_t>(bytes));
-    } else if (!ReadAt(to, static_cast<size_t>(bytes), end - static_cast<int64_t>(sizeof t) - bytes)) {
+      memcpy(out->data() + at, window + size - static_cast<int64_t>(sizeof t) - bytes, static_cast<size_t>(bytes));
+    } else if (!ReadAt(out->data() + at, static_cast<size_t>(bytes), end - static_cast<int64_t>(sizeof t) - bytes)) {
       return false;
     }
-    expected = t.total - t.count;
+    counts.push_back(t.count);
     end = t.previousEnd;
   }
-  if (expected == 0) return true;
-  Fail("damaged temporary file of visitor sessions", EIO);
-  return false;
+  // Reversed whole, the first chunk leads, each chunk's events backwards.
+  std::reverse(out->begin(), out->end());
+  auto from = out->begin();
+  for (auto c = counts.rbegin(); c != counts.rend(); ++c) {
+    std::reverse(from, from + *c);
+    from += *c;
+  }
+  out->insert(out->end(), rec->events, rec->events + rec->eventCount);
+  return true;
 }
 
 }  // namespace
@@ -190,20 +194,8 @@ void SpillClosedSessions(SessionRec* rec, int32_t minimum) {
     Spill.wanted = false;  // no file: the events stay in memory
     return;
   }
-  ChunkTrailer t{SpilledOf(rec).load(std::memory_order_relaxed), open, open};
-  if (t.previousEnd > 0) {
-    // The total so far sits in the previous trailer; it is still in the
-    // buffer or already in the file.
-    ChunkTrailer previous;
-    const int64_t written = Spill.end - static_cast<int64_t>(Spill.buffer.size());
-    const int64_t at = t.previousEnd - static_cast<int64_t>(sizeof previous);
-    if (at >= written) {
-      memcpy(&previous, Spill.buffer.data() + (at - written), sizeof previous);
-    } else if (!ReadAt(&previous, sizeof previous, at)) {
-      return;
-    }
-    t.total = previous.total + open;
-  }
+  // The trailer needs nothing of the chunks before it: a spill costs no read.
+  const ChunkTrailer t{SpilledOf(rec).load(std::memory_order_relaxed), open, kChunkMark};
   const size_t bytes = static_cast<size_t>(open) * sizeof(SessionEvent);
   Spill.buffer.append(reinterpret_cast<const char*>(rec->events), bytes);
   Spill.buffer.append(reinterpret_cast<const char*>(&t), sizeof t);

@@ -23,7 +23,7 @@ bool SessionSpillActive();
 // session leave memory when at least `minimum` are there. Called by the one
 // thread that counts clients, while the logs are read.
 void SpillClosedSessions(SessionRec* rec, int32_t minimum);
-inline constexpr int32_t kSpillMinimumEvents = 64;
+inline constexpr int32_t kSpillMinimumEvents = 16;
 
 // The record's whole event list: `rec` itself when nothing of it is spilled,
 // else `view` (a copy of the record) over `buffer`. Null when the file cannot

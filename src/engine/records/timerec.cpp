@@ -356,28 +356,31 @@ uint32_t CrcTableEntry(int32_t i) {
 
 uint32_t PathSlot(uint32_t hash, uint32_t mask) { return (hash * 0x9E3779B1u) & mask; }
 
-// A slot holds the path's hash beside its record's position, so that a
-// look-up reads the record only when the hash is the one asked for.
-uint64_t PathSlotValue(uint32_t hash, int32_t position) {
-  return static_cast<uint64_t>(hash) << 32 | static_cast<uint32_t>(position + 1);
-}
-uint32_t SlotHash(uint64_t slot) { return static_cast<uint32_t>(slot >> 32); }
-int32_t SlotPosition(uint64_t slot) { return static_cast<int32_t>(slot & 0xFFFFFFFFu) - 1; }
+// A slot holds its record's position only (half the bytes of one that kept
+// the hash beside it): the records are read ahead of their look-ups, so
+// comparing the record's own hash costs no extra wait.
+int32_t SlotPosition(uint32_t slot) { return static_cast<int32_t>(slot) - 1; }
 
 void IndexPath(PathRecordTable* paths, int32_t position) {
   const uint32_t hash = paths->records[position].pathHash;
   uint32_t s = PathSlot(hash, paths->indexMask);
   while (paths->index[s] != 0) s = (s + 1) & paths->indexMask;
-  paths->index[s] = PathSlotValue(hash, position);
+  paths->index[s] = static_cast<uint32_t>(position) + 1;
 }
 
-// Sizes the index for `records` entries and fills it; false when out of memory.
+// Sizes the index for `records` entries, at most half full, and fills it;
+// false when out of memory.
 bool RebuildPathIndex(PathRecordTable* paths, int32_t records) {
   uint32_t size = 16;
   while (size < static_cast<uint32_t>(records) * 2u) size <<= 1;
-  auto* index = static_cast<uint64_t*>(EngineCalloc(size, sizeof(uint64_t)));
-  if (!index) return false;
+  // The old index goes first: the new one is filled from the records.
   free(paths->index);
+  paths->index = nullptr;
+  auto* index = static_cast<uint32_t*>(EngineCalloc(size, sizeof(uint32_t)));
+  if (!index) {
+    paths->indexStale = true;
+    return false;
+  }
   paths->index = index;
   paths->indexMask = size - 1;
   for (int32_t i = 0; i < paths->count; ++i) IndexPath(paths, i);
@@ -438,9 +441,9 @@ void PrefetchPathSlot(const PathRecordTable* paths, uint32_t hash) {
 
 void PrefetchPathRecord(const PathRecordTable* paths, uint32_t hash) {
   if (!paths->index || paths->indexStale) return;
-  const uint64_t slot = paths->index[PathSlot(hash, paths->indexMask)];
+  const uint32_t slot = paths->index[PathSlot(hash, paths->indexMask)];
   const int32_t position = SlotPosition(slot);
-  if (slot != 0 && SlotHash(slot) == hash && position < paths->count) __builtin_prefetch(&paths->records[position]);
+  if (slot != 0 && position < paths->count) __builtin_prefetch(&paths->records[position]);
 }
 
 }  // namespace
@@ -477,14 +480,14 @@ void AddSessionPaths(SessionRec* rec, PathRecordTable* paths, uint32_t clientVal
 
 PathRecord* FindPathRecord(PathRecordTable* paths, uint32_t pathHash) {
   if (!paths || !paths->records || paths->count == 0) return nullptr;
-  if (paths->indexStale && !RebuildPathIndex(paths, paths->allocated)) {
+  if (paths->indexStale && !RebuildPathIndex(paths, paths->count)) {
     ReportOutOfMemory("Failed alloc headHashRef", paths->allocated);
     return nullptr;
   }
   for (uint32_t s = PathSlot(pathHash, paths->indexMask); paths->index[s] != 0;
        s = (s + 1) & paths->indexMask) {
-    const uint64_t slot = paths->index[s];
-    if (SlotHash(slot) == pathHash) return &paths->records[SlotPosition(slot)];
+    PathRecord* r = &paths->records[SlotPosition(paths->index[s])];
+    if (r->pathHash == pathHash) return r;
   }
   return nullptr;
 }
@@ -493,17 +496,18 @@ PathRecord* AppendPathRecord(PathRecordTable* paths, uint32_t pathHash, uint32_t
                              int32_t startIndex, int32_t depth) {
   if (!paths) return nullptr;
   const int32_t step = TableSizes.clickPathStep > 0 ? TableSizes.clickPathStep : 1;
+  // The records grow by half (they are the largest table of a run's end);
+  // the index by itself, once half full, as it holds positions only.
   if (paths->count >= paths->allocated) {
-    int32_t newAllocated = paths->allocated < step ? step : paths->allocated * 2;
+    int32_t newAllocated = paths->allocated < step ? step : paths->allocated + paths->allocated / 2;
     void* grown = EngineRealloc(paths->records, static_cast<size_t>(newAllocated) * sizeof(PathRecord));
     if (!grown) return nullptr;
     paths->records = static_cast<PathRecord*>(grown);
     paths->allocated = newAllocated;
-    paths->indexStale = true;
   }
   if (paths->count >= paths->slots) paths->slots = (paths->slots > 0 ? paths->slots : 0) + step;
-  if (paths->indexStale || !paths->index) {
-    if (!RebuildPathIndex(paths, paths->allocated)) return nullptr;
+  if (paths->indexStale || !paths->index || (static_cast<uint32_t>(paths->count) + 1) * 2 > paths->indexMask + 1) {
+    if (!RebuildPathIndex(paths, paths->count + 1)) return nullptr;
   }
   PathRecord& r = paths->records[paths->count];
   r.pathHash = pathHash;
@@ -568,6 +572,11 @@ void SortPathRecords(PathRecordTable* paths) {
   std::srand(2002);
   char* first = reinterpret_cast<char*>(paths->records);
   QuickSortRangeWith(first, first + paths->count * sizeof(PathRecord), PathSortOps{}, 1);
+  // The reports read the records by position: the index goes until a
+  // look-up wants it again.
+  free(paths->index);
+  paths->index = nullptr;
+  paths->indexMask = 0;
   paths->indexStale = true;
 }
 

@@ -128,7 +128,7 @@ struct PathRecordTable {
   int32_t count;
   int32_t slots;      // logical slot count, grows by the click-path step
   int32_t allocated;  // records the array really holds
-  uint64_t* index;    // open addressing: path hash << 32 | record position + 1, 0 empty
+  uint32_t* index;    // open addressing: record position + 1, 0 empty
   uint32_t indexMask;
   bool indexStale;
 };

@@ -29,6 +29,7 @@
 #include "engine/records/session_spill.h"
 #include "engine/core/diagnostics.h"
 #include "engine/dns/dns_resolver.h"
+#include "engine/lists/memory_census.h"
 #include "engine/lists/domains.h"
 #include "engine/core/engine_state.h"
 #include "engine/hits/hit_pipeline.h"
@@ -338,6 +339,7 @@ void FinishPass(ProcessParams* params, const char* const* names, int count, cons
     PostCalculateDomains();
     FinishRunDNS();
     SetRunPhase(kPhaseOther);
+    if (RunPhasesOn()) TakeMemoryCensus(true);
     if (GetProcessStatus() != kStatusOk) {
       ShowStatus("stopped");
       write_report = 0;
@@ -392,6 +394,7 @@ namespace {
 DomainStats* ReadPassLines(RunContext& ctx, DomainStats* domain, const char* const* names, int count,
                            LogEntry* entry, ProcessParams* params, const char* database_path,
                            bool cluster_reading, double start_time, double& last_progress) {
+  uint32_t progress_tick = 0;
   while (!ReadingDone && GetProcessStatus() == kStatusOk) {
     int result = kLineSkipped;
     SetThreadPhase(kPhaseRead);
@@ -402,7 +405,9 @@ DomainStats* ReadPassLines(RunContext& ctx, DomainStats* domain, const char* con
       ++entry->line_number;
       domain = ReadNextLogLine(ctx, domain, names, count, entry, &result, database_path);
     }
-    double now = TimeOfDaySeconds();
+    // The clock is read every few lines (once a line it was a hundredth
+    // of the reading); a block read counts as a line.
+    const double now = progress_tick++ % 64 == 0 ? TimeOfDaySeconds() : last_progress;
     if (now - last_progress > kProgressInterval) {
       last_progress = now;
       ReportProgress(cluster_reading ? GetClusterReadPosition() : GetLogReadPosition(), CurrentLogSize,
@@ -496,6 +501,7 @@ int Process(ProcessParams* params, const char* database_path, int write_report) 
     NoteThreadCpu(kThreadRun);
     SetThreadPhase(kPhaseNone);
     SetRunPhase(kPhaseOther);
+    if (RunPhasesOn()) TakeMemoryCensus(false);
     // Told now that the run knows whether it writes a report.
     const bool no_report = GetProcessStatus() == kStatusOk && gRunTotals.hits == 0 && !params->query_run &&
                            gSettings.realtimeinterval <= 0;
@@ -530,11 +536,13 @@ int Process(ProcessParams* params, const char* database_path, int write_report) 
   }
   if (params->query_run) {
     EndRunPhases();
+    PrintMemoryCensus(stderr);
     return GetProcessStatus();
   }
   CloseAllLogSources(names.data(), count);
   const int status = CleanupProcessRun(params);
   EndRunPhases();
+  PrintMemoryCensus(stderr);
   return status;
 }
 
