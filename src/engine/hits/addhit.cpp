@@ -2,6 +2,7 @@
 
 #include "engine/hits/block_tally.h"
 
+#include <algorithm>
 #include <cctype>
 #include <cstdio>
 #include <cstring>
@@ -392,9 +393,73 @@ inline bool CountHitStatus(RunContext& ctx, DomainStats* d, const LogEntry* e, i
   return isError;
 }
 
-// The lists a counted URL is grouped into besides its own.
+// Works out the folder, top folder and type names of a URL of `urlLength`
+// bytes and their hashes.
+void FillUrlGroupNames(const SettingsRecord& s, const char* url, size_t urlLength, const char* extension,
+                       UrlGroupNames& g) {
+  NameBuffer folder;
+  // A folder name may gain a '/': it needs room for that and its end.
+  g.folderLength = static_cast<int16_t>(urlLength + 1 < sizeof folder.text ? PathAsDirectory(url, folder.text) : 0);
+  g.topFrom = 0;
+  g.topLength = 0;
+  g.folderHash = 0;
+  g.topHash = 0;
+  if (g.folderLength > 0) {
+    g.folderHash = HashitName(folder.text, nullptr);
+    const char* from = folder.text;
+    int depth = 2;
+    if (s.multireport_mode == kMultiReportTopFolder) depth = 3;
+    else if (s.multireport_mode == kMultiReportSecondFolder) depth = 4;
+    else if (s.multireport_mode == kMultiReportCustomFolder && s.multireport_path[0] &&
+             StrPrefixOrderNoCase(s.multireport_path, from) == 0)
+      from += strlen(s.multireport_path);
+    // The folder up to its depth-th '/', that '/' kept.
+    const char* cut = strchr(from, '/');
+    for (int seen = 1; cut && seen < depth; ++seen) cut = strchr(cut + 1, '/');
+    if (cut) {
+      NameBuffer top;
+      CopyPiece(top.text, sizeof top.text, from, static_cast<size_t>(cut - from) + 1);
+      g.topFrom = static_cast<int16_t>(from - folder.text);
+      g.topLength = static_cast<int16_t>(cut - from + 1);
+      g.topHash = HashitName(top.text, nullptr);
+    }
+  }
+  g.type[0] = 0;
+  g.typeHash = 0;
+  if (extension[0]) {
+    CopyPiece(g.type, sizeof g.type, extension, strcspn(extension + 1, "/\\?&%") + 1);
+    if (!g.type[1]) CopyPiece(g.type, sizeof g.type, "[UNKNOWN]", 9);
+    g.typeHash = HashitName(g.type, nullptr);
+  }
+}
+
+// The group names of the URL: from the context's memo while it holds them,
+// else worked out (into `own` for a URL too long to keep).
+const UrlGroupNames* UrlGroupNamesOf(RunContext& ctx, const SettingsRecord& s, const char* url, size_t urlLength,
+                                     uint32_t urlHash, const char* extension, UrlGroupNames& own) {
+  if (urlLength >= sizeof own.url) {
+    FillUrlGroupNames(s, url, urlLength, extension, own);
+    return &own;
+  }
+  if (ctx.urlGroups.empty()) ctx.urlGroups.assign(kUrlGroupMemoSlots, UrlGroupNames{});
+  UrlGroupNames& g = ctx.urlGroups[(urlHash * 0x9E3779B1u) % kUrlGroupMemoSlots];
+  const int32_t ignoreCase = SettingIgnoreCase();
+  const size_t extensionLength = strnlen(extension, sizeof g.extension - 1);
+  if (g.url[0] && g.ignoreCase == ignoreCase && memcmp(g.url, url, urlLength + 1) == 0 &&
+      memcmp(g.extension, extension, extensionLength + 1) == 0)
+    return &g;
+  FillUrlGroupNames(s, url, urlLength, extension, g);
+  memcpy(g.url, url, urlLength + 1);
+  CopyPiece(g.extension, sizeof g.extension, extension, extensionLength);
+  g.ignoreCase = ignoreCase;
+  return &g;
+}
+
+// The lists a counted URL is grouped into besides its own; `names` are the
+// URL's group names.
 inline void CountUrlGroupings(DomainStats* d, const LogEntry* e, const SettingsRecord& s, char* url,
-                              const char* extension, int64_t bytes, int64_t bytesIn, int32_t t, int mask) {
+                              size_t urlLength, const char* extension, const UrlGroupNames* names,
+                              int64_t bytes, int64_t bytesIn, int32_t t, int mask) {
   // Adverts and campaigns.
   if (d->advert && s.advert.count > 0) {
     int adKind = kAdvertImpression;
@@ -418,26 +483,20 @@ inline void CountUrlGroupings(DomainStats* d, const LogEntry* e, const SettingsR
 
   // Folders.
   if (d->dir || d->topdir) {
-    NameBuffer folder;
-    // A folder name may gain a '/': it needs room for that and its end.
-    if (strlen(url) + 1 < sizeof folder.text && PathAsDirectory(url, folder.text) > 0) {
-      CountListUpdate({.how = kDeferAddHit, .list = d->dir, .name = folder.text}, {bytes, bytesIn, t, mask});
-      if (d->topdir) {
-        const char* from = folder.text;
-        int depth = 2;
-        if (s.multireport_mode == kMultiReportTopFolder) depth = 3;
-        else if (s.multireport_mode == kMultiReportSecondFolder) depth = 4;
-        else if (s.multireport_mode == kMultiReportCustomFolder && s.multireport_path[0] &&
-                 StrPrefixOrderNoCase(s.multireport_path, from) == 0)
-          from += strlen(s.multireport_path);
-        // The folder up to its depth-th '/', that '/' kept.
-        const char* cut = strchr(from, '/');
-        for (int seen = 1; cut && seen < depth; ++seen) cut = strchr(cut + 1, '/');
-        if (cut) {
-          NameBuffer top;
-          CopyPiece(top.text, sizeof top.text, from, static_cast<size_t>(cut - from) + 1);
-          CountListUpdate({.how = kDeferAddHit, .list = d->topdir, .name = top.text}, {bytes, bytesIn, t, mask});
-        }
+    const UrlGroupNames& g = *names;
+    if (g.folderLength > 0) {
+      NameBuffer folder;
+      const size_t copied = std::min(static_cast<size_t>(g.folderLength), urlLength);
+      memcpy(folder.text, url, copied);
+      if (copied < static_cast<size_t>(g.folderLength)) folder.text[copied] = '/';
+      folder.text[g.folderLength] = 0;
+      CountListUpdate({.how = kDeferAddHitWithHash, .list = d->dir, .name = folder.text, .hash = g.folderHash},
+                      {bytes, bytesIn, t, mask});
+      if (d->topdir && g.topLength > 0) {
+        NameBuffer top;
+        CopyPiece(top.text, sizeof top.text, folder.text + g.topFrom, static_cast<size_t>(g.topLength));
+        CountListUpdate({.how = kDeferAddHitWithHash, .list = d->topdir, .name = top.text, .hash = g.topHash},
+                        {bytes, bytesIn, t, mask});
       }
     }
   }
@@ -463,12 +522,9 @@ inline void CountUrlGroupings(DomainStats* d, const LogEntry* e, const SettingsR
   }
 
   // File types.
-  if (extension[0] && d->type) {
-    char type[16];
-    CopyPiece(type, sizeof type, extension, strcspn(extension + 1, "/\\?&%") + 1);
-    CountListUpdate({.how = kDeferAdd, .list = d->type, .name = type[1] ? type : "[UNKNOWN]"},
+  if (extension[0] && d->type)
+    CountListUpdate({.how = kDeferAddWithHash, .list = d->type, .name = names->type, .hash = names->typeHash},
                     {bytes, bytesIn, t, mask});
-  }
 }
 
 // Cuts the URL in place as counted (a query kept or dropped, trailing
@@ -512,7 +568,7 @@ bool CutHitUrl(const SettingsRecord& s, char* url, int indexFlag, const char* co
 // counts none), its hash, kind and page list, whether it is a page, and in
 // the client side whether it is a clip and the hit's mask from here on
 // (kCountPage for a page).
-inline HitUrlSide CountHitUrl(const RunContext& ctx, DomainStats* d, LogEntry* e, int indexFlag,
+inline HitUrlSide CountHitUrl(RunContext& ctx, DomainStats* d, LogEntry* e, int indexFlag,
                               const char* const* indexNames, HitAmounts a) {
   const SettingsRecord& s = *ctx.settings;
   const int64_t bytes = a.bytes, bytesIn = a.bytesIn;
@@ -563,7 +619,12 @@ inline HitUrlSide CountHitUrl(const RunContext& ctx, DomainStats* d, LogEntry* e
     r.pageList = upload ? d->upload : d->down;
   }
   r.kind = static_cast<uint8_t>(kind);
-  CountUrlGroupings(d, e, s, url, extension, bytes, bytesIn, t, r.client.mask);
+  const size_t urlLength = strlen(url);
+  UrlGroupNames own;
+  const UrlGroupNames* names = nullptr;
+  if (d->dir || d->topdir || (extension[0] && d->type))
+    names = UrlGroupNamesOf(ctx, s, url, urlLength, r.urlHash, extension, own);
+  CountUrlGroupings(d, e, s, url, urlLength, extension, names, bytes, bytesIn, t, r.client.mask);
   return r;
 }
 

@@ -43,6 +43,7 @@
 #include <ctime>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "engine/classify/classify.h"
 #include "engine/reading/logformat.h"
@@ -80,6 +81,26 @@ enum HitNameMemoSlot {
   kHitNameMemoSlots
 };
 
+// The folder, top folder and file type names of the URLs a context counted
+// lately, with their hashes: a site's few thousand URLs come back on line
+// after line, and working the names out and hashing them was a fair part of
+// a hit. A slot is found by the URL's hash and holds only while its URL,
+// extension and ignore-case setting are the very ones it was made from.
+constexpr int kUrlGroupMemoText = 64;
+constexpr size_t kUrlGroupMemoSlots = 4096;
+struct UrlGroupNames {
+  char url[kUrlGroupMemoText];  // empty while the slot holds nothing
+  char extension[16];
+  char type[16];        // the type's name; "" for no extension
+  int32_t ignoreCase;
+  int16_t folderLength;  // 0 for no folder; one past the URL when a '/' is added
+  int16_t topFrom;       // the top folder within the folder; length 0 for none
+  int16_t topLength;
+  uint32_t folderHash;
+  uint32_t topHash;
+  uint32_t typeHash;
+};
+
 // The last log day a context turned into a time. Lines come in time order,
 // so nearly every line finds its day here and skips the calendar sums.
 struct LogDayMemo {
@@ -108,6 +129,7 @@ struct RunContext {
   // which writes the run's counters directly.
   HitTally* tally = nullptr;
   HitNameMemo memos[kHitNameMemoSlots] = {};
+  std::vector<UrlGroupNames> urlGroups;  // made on the first URL counted
   LogDayMemo day = {};
   ClassificationMemo classify;
   char nameBuffer[kHitNameBufferSize];
