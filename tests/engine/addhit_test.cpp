@@ -1,6 +1,7 @@
 #include "engine/hits/addhit.h"
 
 #include <cstring>
+#include <string>
 
 #include "engine/classify/client_key.h"
 #include "hit_fixture.h"
@@ -39,6 +40,32 @@ TEST_F(AddHitTest, DefaultDocumentIsCountedAsItsFolder) {
   if (d->type) {
     EXPECT_EQ(Hits(d->type, ".html"), 1u);
   }
+}
+
+// A URL comes back on many lines; its folder, top folder and type must
+// follow the URL as written, also where two of them are counted as one URL.
+TEST_F(AddHitTest, FolderTopFolderAndTypeOfRepeatedUrls) {
+  strcpy(gSettings.indexfile, "default.htm, index.html");
+  DomainStats* d = Start();
+  ASSERT_NE(d->dir, nullptr);
+  ASSERT_NE(d->topdir, nullptr);
+  ASSERT_NE(d->type, nullptr);
+  const std::string longFolder = "/docs/" + std::string(200, 'c') + "/";
+  const std::string longUrl = longFolder + "page.html";
+  for (const char* url : {"/docs/a/index.html", "/docs/a/default.htm", "/docs/a/index.html", "/docs/b",
+                          "/docs/b", longUrl.c_str(), longUrl.c_str(), "/top.gif"})
+    Feed({.url = url});
+  EXPECT_EQ(Hits(d->url, "/docs/a/"), 3u);
+  EXPECT_EQ(Hits(d->type, ".html"), 4u);
+  EXPECT_EQ(Hits(d->type, ".htm"), 1u);
+  EXPECT_EQ(Hits(d->type, ".gif"), 1u);
+  EXPECT_EQ(GetStatCount(d->type), 3);
+  EXPECT_EQ(Hits(d->dir, "/docs/a/"), 3u);
+  EXPECT_EQ(Hits(d->dir, "/docs/b/"), 2u);
+  EXPECT_EQ(Hits(d->dir, longFolder.c_str()), 2u);
+  EXPECT_EQ(Hits(d->dir, "/"), 1u);
+  EXPECT_EQ(Hits(d->topdir, "/docs/"), 7u);
+  EXPECT_EQ(GetStatCount(d->topdir), 1);
 }
 
 TEST_F(AddHitTest, QueryVariablesAreKeptOrDropped) {
