@@ -333,28 +333,34 @@ namespace {
 // The block the calling thread collects into (a block worker), or none.
 thread_local BlockCounts* Collecting = nullptr;
 
-// Counts the update into its entry, found or added.
-void CountInto(const DeferredUpdate& u, StatEntry* e) {
+// Counts a hit's amounts into its entry, found or added, as `how` says.
+[[gnu::always_inline]] inline void CountAmounts(DeferredCount how, StatList* list, int64_t bytes, int64_t bytesIn,
+                                                int32_t time, int32_t mask, int32_t key, int32_t extra,
+                                                StatEntry* e) {
   AssertListOwner(kHandedLists);
-  switch (u.how) {
+  switch (how) {
     case kDeferAdd:
     case kDeferAddWithHash:
-      CountStatHit(u.list, u.bytes, u.bytesIn, e, u.time, u.mask);
+      CountStatHit(list, bytes, bytesIn, e, time, mask);
       break;
     case kDeferAddHit:
     case kDeferAddHitWithHash:
-      CountStatHitAndHistory(u.list, u.bytes, u.bytesIn, e, u.time, u.mask, u.key);
+      CountStatHitAndHistory(list, bytes, bytesIn, e, time, mask, key);
       break;
     case kDeferAdCampaign:
-      CountStatHitAndHistory(u.list, u.bytes, u.bytesIn, e, u.time, u.mask, u.key);
-      e->pages = u.extra;
+      CountStatHitAndHistory(list, bytes, bytesIn, e, time, mask, key);
+      e->pages = extra;
       break;
     case kDeferBilling:
-      CountStatHitAndHistory(u.list, u.bytes, u.bytesIn, e, u.time, u.mask, u.key);
-      if (e->history && e->history->second && u.time != 0 && u.extra != 0)
-        TimeRecAddNode(e->history->second, u.time, u.time + u.extra);
+      CountStatHitAndHistory(list, bytes, bytesIn, e, time, mask, key);
+      if (e->history && e->history->second && time != 0 && extra != 0)
+        TimeRecAddNode(e->history->second, time, time + extra);
       break;
   }
+}
+
+void CountInto(const DeferredUpdate& u, StatEntry* e) {
+  CountAmounts(u.how, u.list, u.bytes, u.bytesIn, u.time, u.mask, u.key, u.extra, e);
 }
 
 void ApplyOne(const DeferredUpdate& u, const char* name) {
@@ -715,9 +721,11 @@ namespace {
   if (Run.counters.empty()) {
     const uint8_t phase = RunPhaseOfThread;
     RunPhaseOfThread = kPhaseCount;
-    ApplyOne(DeferredUpdate{update.list, amounts.bytes, update.hash, amounts.time, amounts.bytesIn, amounts.mask,
-                            update.key, update.extra, -1, update.name, 0, update.how},
-             update.name);
+    const bool hashGiven = update.how == kDeferAddWithHash || update.how == kDeferAddHitWithHash;
+    if (StatEntry* e = hashGiven ? FindOrAddStatWithHash(update.list, update.name, update.hash)
+                                 : FindOrAddStat(update.list, update.name))
+      CountAmounts(update.how, update.list, amounts.bytes, amounts.bytesIn, amounts.time, amounts.mask, update.key,
+                   update.extra, e);
     RunPhaseOfThread = phase;
     return;
   }
