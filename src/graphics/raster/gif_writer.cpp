@@ -380,12 +380,11 @@ void GifCompressRunLength(int initBits) {
 
 // Highest palette index a pixel uses.
 int HighestPixelIndex(const RasterImage* image) {
-  int highest = 0;
+  // In bytes, so that the compiler takes many pixels a step.
+  unsigned char highest = 0;
   for (int y = 0; y < image->height; ++y) {
     const unsigned char* row = image->rows[y];
-    for (int x = 0; x < image->width; ++x) {
-      if (row[x] > highest) highest = row[x];
-    }
+    for (int x = 0; x < image->width; ++x) highest = row[x] > highest ? row[x] : highest;
   }
   return highest;
 }
