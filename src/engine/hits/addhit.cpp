@@ -3,6 +3,7 @@
 #include "engine/hits/block_tally.h"
 
 #include <algorithm>
+#include <bit>
 #include <cctype>
 #include <cstdio>
 #include <cstring>
@@ -18,6 +19,7 @@
 #include "engine/dns/dns_resolver.h"
 #include "engine/lists/domains.h"
 #include "engine/core/engine_state.h"
+#include "engine/core/run_threads.h"
 #include "engine/hits/hit_pipeline.h"
 #include "engine/reading/logentry.h"
 #include "engine/reading/logformat.h"
@@ -441,8 +443,12 @@ const UrlGroupNames* UrlGroupNamesOf(RunContext& ctx, const SettingsRecord& s, c
     FillUrlGroupNames(s, url, urlLength, extension, own);
     return &own;
   }
-  if (ctx.urlGroups.empty()) ctx.urlGroups.assign(kUrlGroupMemoSlots, UrlGroupNames{});
-  UrlGroupNames& g = ctx.urlGroups[(urlHash * 0x9E3779B1u) % kUrlGroupMemoSlots];
+  if (ctx.urlGroups.empty()) {
+    // The threads of a run share the memory the memo may take.
+    const size_t threads = static_cast<size_t>(std::max(1, RunThreadCount()));
+    ctx.urlGroups.assign(std::bit_floor(std::max(kUrlGroupMemoSlots / threads, kUrlGroupMemoLeast)), UrlGroupNames{});
+  }
+  UrlGroupNames& g = ctx.urlGroups[(urlHash * 0x9E3779B1u) & (ctx.urlGroups.size() - 1)];
   const int32_t ignoreCase = SettingIgnoreCase();
   const size_t extensionLength = strnlen(extension, sizeof g.extension - 1);
   if (g.url[0] && g.ignoreCase == ignoreCase && memcmp(g.url, url, urlLength + 1) == 0 &&

@@ -87,7 +87,8 @@ enum HitNameMemoSlot {
 // a hit. A slot is found by the URL's hash and holds only while its URL,
 // extension and ignore-case setting are the very ones it was made from.
 constexpr int kUrlGroupMemoText = 64;
-constexpr size_t kUrlGroupMemoSlots = 4096;
+constexpr size_t kUrlGroupMemoSlots = 4096;  // over all the run's threads
+constexpr size_t kUrlGroupMemoLeast = 512;   // for each thread
 struct UrlGroupNames {
   char url[kUrlGroupMemoText];  // empty while the slot holds nothing
   char extension[16];
