@@ -213,8 +213,8 @@ TEST(W3CLogParser, TimesOutsideADayRejectTheLine) {
       {"12:00:00x", 0}, {"12:5:00", 0}, {"+1:00:00", 0},
   };
   for (const Case& c : cases) {
-    LineFields fields;
-    const Parsed p = ParseAfter(fields, {"#Fields: date time c-ip cs-method cs-uri-stem sc-status"},
+    FormatState state;
+    const Parsed p = ParseAfter(state.fields, {"#Fields: date time c-ip cs-method cs-uri-stem sc-status"},
                                 std::string("2023-10-10 ") + c.time + " 10.0.0.1 GET /a 200");
     EXPECT_EQ(p.result, c.result) << c.time;
   }

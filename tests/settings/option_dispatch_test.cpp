@@ -32,6 +32,7 @@ class Dispatch : public ::testing::Test {
     DebugLevel = 0;
     ArgEchoFlag = 0;
     gInputLogs.count = 0;
+    ClearRunFailures();  // a failure another test told must not count here
     RegisterOptionServices(OptionServices{});
   }
   void TearDown() override {
@@ -40,6 +41,7 @@ class Dispatch : public ::testing::Test {
     DebugLevel = 0;
     ArgEchoFlag = 0;
     gInputLogs.count = 0;
+    ClearRunFailures();
   }
 
   // Applies every argument as the command line does; returns the counts.
