@@ -125,6 +125,23 @@ int ChangeLogOnce(int permille, int, const char*, double) {
   return 0;
 }
 
+// A query run of `log` whose first progress call changes it (above); what
+// the run told on standard error.
+std::string RunWhileChanged(const std::string& log) {
+  ClearRunFailures();
+  const char* name = log.c_str();
+  ProcessParams params;
+  params.log_names = &name;
+  params.log_count = 1;
+  params.progress = ChangeLogOnce;
+  params.query_run = 1;
+  testing::internal::CaptureStderr();
+  EXPECT_EQ(RunProcess(&params), 0);
+  const std::string err = testing::internal::GetCapturedStderr();
+  EXPECT_TRUE(ChangedLog.empty());
+  return err;
+}
+
 }  // namespace
 
 // A copytruncate rotation cuts the log under the reader: the lines read stay
@@ -145,17 +162,7 @@ TEST_F(RunOverFiles, ALogCutOrReplacedWhileReadIsTold) {
     ASSERT_TRUE(WriteFile(dir_.file("new.log"), "x\n"));
     ChangedLog = log;
     Replacement = replace ? dir_.file("new.log") : "";
-    ClearRunFailures();
-    ptrs_ = {log.c_str()};
-    ProcessParams params;
-    params.log_names = ptrs_.data();
-    params.log_count = 1;
-    params.progress = ChangeLogOnce;
-    params.query_run = 1;
-    testing::internal::CaptureStderr();
-    EXPECT_EQ(RunProcess(&params), 0);
-    const std::string err = testing::internal::GetCapturedStderr();
-    EXPECT_TRUE(ChangedLog.empty());
+    const std::string err = RunWhileChanged(log);
     const std::string counted = std::to_string(gRunCounters.lines_read) + " lines";
     // Every whole line read is a hit; the cut may leave half a line at the end.
     EXPECT_GE(gRunTotals.hits, gRunCounters.lines_read - 1);
@@ -206,17 +213,7 @@ TEST_F(RunOverFiles, ALogCutAndWrittenAgainWhileReadIsTold) {
     ChangedLog = log;
     Replacement.clear();
     Rewrite = again + again;
-    ClearRunFailures();
-    ptrs_ = {log.c_str()};
-    ProcessParams params;
-    params.log_names = ptrs_.data();
-    params.log_count = 1;
-    params.progress = ChangeLogOnce;
-    params.query_run = 1;
-    testing::internal::CaptureStderr();
-    EXPECT_EQ(RunProcess(&params), 0);
-    const std::string err = testing::internal::GetCapturedStderr();
-    EXPECT_TRUE(ChangedLog.empty());
+    const std::string err = RunWhileChanged(log);
     EXPECT_EQ(RunExitStatus(), kExitInput);
     EXPECT_NE(err.find(": " + log + ": "), std::string::npos) << err;
     EXPECT_TRUE(err.find("xvltx: log rewritten while it was read: ") != std::string::npos ||

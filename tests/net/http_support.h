@@ -25,17 +25,7 @@
 
 namespace httptest {
 
-inline uint16_t FreePort() {
-  int s = socket(AF_INET, SOCK_STREAM, 0);
-  sockaddr_in a{};
-  a.sin_family = AF_INET;
-  a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  bind(s, reinterpret_cast<sockaddr*>(&a), sizeof a);
-  socklen_t n = sizeof a;
-  getsockname(s, reinterpret_cast<sockaddr*>(&a), &n);
-  close(s);
-  return ntohs(a.sin_port);
-}
+using testsupport::FreePort;
 
 // The access token the test server is started with.
 inline constexpr const char* kToken = "5b0e7c1d9a4f3e2d1c0b9a8f7e6d5c4b";

@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "format_runs.h"
 #include "support/test_support.h"
 
 namespace {
@@ -59,26 +60,6 @@ std::vector<std::vector<std::string>> CsvTable(const std::string& csv, const std
   return rows;
 }
 
-struct Outputs {
-  std::string csv, xls, rtf, html;
-};
-
-Outputs RunFormats(const testsupport::TempDir& dir, const std::string& log,
-                   const std::vector<std::string>& extra = {}) {
-  Outputs o{dir.file("report.csv"), dir.file("report.xls"), dir.file("report.rtf"),
-            dir.file("html/index.html")};
-  const std::pair<const char*, std::string> runs[] = {
-      {"comma", o.csv}, {"excel", o.xls}, {"rtf", o.rtf}, {"html", o.html}};
-  for (const auto& [format, out] : runs) {
-    std::vector<std::string> args = {log};
-    args.insert(args.end(), extra.begin(), extra.end());
-    args.insert(args.end(), {"-reportformat", format, "-o", out});
-    testsupport::RunResult run = testsupport::RunXvltx(args, dir.path());
-    EXPECT_EQ(run.exit_code, 0) << format << "\n" << run.out;
-  }
-  return o;
-}
-
 }  // namespace
 
 // A weekday's table totals that weekday's own sessions and visitors, as the
@@ -87,7 +68,7 @@ Outputs RunFormats(const testsupport::TempDir& dir, const std::string& log,
 TEST(ReportFigures, WeekdayTablesTotalTheirOwnDay) {
   testsupport::TempDir dir;
   ASSERT_TRUE(testsupport::WriteFile(dir.file("four.log"), FourDayLog()));
-  const Outputs o = RunFormats(dir, dir.file("four.log"));
+  const FormatOutputs o = RunFormats(dir, dir.file("four.log"));
   const std::string csv = testsupport::ReadFile(o.csv);
 
   // " ,Day,Hits,%,Bytes,%,Sessions,Visitors,Pages,Errors"
@@ -145,7 +126,7 @@ TEST(ReportFigures, MeanPathAverageIsTheMeanOfItsRows) {
   ASSERT_TRUE(testsupport::WriteFile(dir.file("ten.txt"),
                                      "#Veltrax Riruzero 5.0.1 settings file, written by xvltx\n\n"
                                      "SettingsVersion: 4.5\n+stat meanpath tableon graphon 2 1 helpon\n"));
-  const Outputs o = RunFormats(dir, dir.file("paths.log"), {"-settingsfile", dir.file("ten.txt")});
+  const FormatOutputs o = RunFormats(dir, dir.file("paths.log"), {"-settingsfile", dir.file("ten.txt")});
 
   // (18 + 9) / 10 = 2, 7.41% of the 27 sessions listed.
   const auto rows = CsvTable(testsupport::ReadFile(o.csv), "Mean Path");

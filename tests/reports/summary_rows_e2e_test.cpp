@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "format_runs.h"
 #include "support/test_support.h"
 
 namespace {
@@ -22,28 +23,6 @@ const char kTenRows[] =
     "#Veltrax Riruzero 5.0.1 settings file, written by xvltx\n\n"
     "SettingsVersion: 4.5\n"
     "+stat pages tableon graphon 2 1 helpon\n";
-
-struct Outputs {
-  std::string csv, xls, rtf, html;
-};
-
-// One run per format of `log` into `dir`.
-Outputs RunFormats(const testsupport::TempDir& dir, const std::string& log,
-                   const std::vector<std::string>& extra = {}) {
-  Outputs o{dir.file("report.csv"), dir.file("report.xls"), dir.file("report.rtf"),
-            dir.file("html/index.html")};
-  const std::pair<const char*, std::string> runs[] = {
-      {"comma", o.csv}, {"excel", o.xls}, {"rtf", o.rtf}, {"html", o.html}};
-  for (const auto& [format, out] : runs) {
-    // A settings file read after "-o" would set the output again.
-    std::vector<std::string> args = {log};
-    args.insert(args.end(), extra.begin(), extra.end());
-    args.insert(args.end(), {"-reportformat", format, "-o", out});
-    testsupport::RunResult run = testsupport::RunXvltx(args, dir.path());
-    EXPECT_EQ(run.exit_code, 0) << format << "\n" << run.out;
-  }
-  return o;
-}
 
 std::vector<std::string> HtmlPagesIn(const std::string& folder) {
   std::vector<std::string> pages;
@@ -65,7 +44,7 @@ std::vector<std::string> HtmlPagesIn(const std::string& folder) {
 TEST(SummaryRowsEndToEnd, EveryFormatWritesTheSameSoundRows) {
   testsupport::TempDir dir;
   ASSERT_TRUE(testsupport::WriteFile(dir.file("ten.txt"), kTenRows));
-  const Outputs o = RunFormats(dir, kFixtures + "/summary_rows.log",
+  const FormatOutputs o = RunFormats(dir, kFixtures + "/summary_rows.log",
                                {"-settingsfile", dir.file("ten.txt")});
 
   // The CSV rows of the Pages table: the sessions of the Average row are a
@@ -118,7 +97,7 @@ TEST(SummaryRowsEndToEnd, EveryFormatWritesTheSameSoundRows) {
 // hit to the last: every per-day figure is over the three calendar days.
 TEST(SummaryRowsEndToEnd, PerDayFiguresAreOverCalendarDaysEverywhere) {
   testsupport::TempDir dir;
-  const Outputs o = RunFormats(dir, kFixtures + "/per_day_gap.log");
+  const FormatOutputs o = RunFormats(dir, kFixtures + "/per_day_gap.log");
   // 12 hits and 3,600,000 bytes over 3 days.
   const std::string csv = testsupport::ReadFile(o.csv);
   EXPECT_NE(csv.find("Average Daily Hits,4\n"), std::string::npos);

@@ -14,6 +14,7 @@
 
 using testsupport::FileExists;
 using testsupport::RemoveTree;
+using testsupport::StoredHits;
 using testsupport::ReadFile;
 using testsupport::RunProgram;
 using testsupport::RunResult;
@@ -359,18 +360,6 @@ std::vector<std::string> WithDatabase(const std::string& log) {
   args.push_back("out/index.html");
   args.push_back(log);
   return args;
-}
-
-// The hit total of the first domain block of a statistics database.
-long StoredHits(const std::string& path) {
-  gzFile stream = gzopen(path.c_str(), "rb");
-  if (!stream) return -1;
-  unsigned char head[8 + 400];
-  const int got = gzread(stream, head, sizeof head);
-  gzclose(stream);
-  if (got != static_cast<int>(sizeof head)) return -1;
-  const unsigned char* p = head + 8 + 364;
-  return (long{p[0]} << 24) | (long{p[1]} << 16) | (long{p[2]} << 8) | long{p[3]};
 }
 
 }  // namespace

@@ -37,18 +37,6 @@ std::string Lines(int n) {
   return text;
 }
 
-uint16_t FreePort() {
-  int s = socket(AF_INET, SOCK_STREAM, 0);
-  sockaddr_in a{};
-  a.sin_family = AF_INET;
-  a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  bind(s, reinterpret_cast<sockaddr*>(&a), sizeof a);
-  socklen_t n = sizeof a;
-  getsockname(s, reinterpret_cast<sockaddr*>(&a), &n);
-  close(s);
-  return ntohs(a.sin_port);
-}
-
 // Connects to the loopback port, trying for up to 20 seconds; -1 when none.
 int Connect(uint16_t port) {
   for (int i = 0; i < 200; ++i) {
@@ -163,7 +151,7 @@ TEST(RunEndings, AServerStopsCleanly) {
   ASSERT_TRUE(WriteFile(dir.file("a.log"), Lines(2000)));
   for (int signal_number : {SIGTERM, SIGINT}) {
     SCOPED_TRACE(signal_number);
-    const uint16_t port = FreePort();
+    const uint16_t port = testsupport::FreePort();
     const std::string out = "r" + std::to_string(signal_number);
     Server server({"-http", std::to_string(port), "a.log", "-o", out + "/index.html"}, dir.path());
     const std::string first = server.FirstLineThenClose();
@@ -186,7 +174,7 @@ TEST(RunEndings, AServerStopsCleanly) {
     EXPECT_EQ(told, "xvltx: stopped\n");
   }
   // The remote console's server too.
-  const uint16_t port = FreePort();
+  const uint16_t port = testsupport::FreePort();
   Server console({"-server", "-remoteloginon", "-remotelogin_port", std::to_string(port)}, dir.path(),
                  {"XVLTX_CONSOLE_PASSWORD=Kq7-vWz2-pLx9-Rt4m"});
   const int s = Connect(port);

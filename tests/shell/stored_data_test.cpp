@@ -4,7 +4,6 @@
 
 #include <sys/stat.h>
 #include <unistd.h>
-#include <zlib.h>
 
 #include <string>
 #include <vector>
@@ -15,6 +14,7 @@ using testsupport::FileExists;
 using testsupport::ReadFile;
 using testsupport::RunProgram;
 using testsupport::RunResult;
+using testsupport::StoredHits;
 using testsupport::TempDir;
 using testsupport::WriteFile;
 
@@ -33,18 +33,6 @@ std::vector<std::string> WithDatabase(const std::string& database, const std::st
 std::string Hit(const std::string& when, const std::string& page, int client = 1) {
   return "10.0.0." + std::to_string(client) + " - - [" + when + " +0000] \"GET /" + page +
          " HTTP/1.0\" 200 100\n";
-}
-
-// The hit total of the first domain block of a statistics database.
-long StoredHits(const std::string& path) {
-  gzFile stream = gzopen(path.c_str(), "rb");
-  if (!stream) return -1;
-  unsigned char head[8 + 400];
-  const int got = gzread(stream, head, sizeof head);
-  gzclose(stream);
-  if (got != static_cast<int>(sizeof head)) return -1;
-  const unsigned char* p = head + 8 + 364;
-  return (long{p[0]} << 24) | (long{p[1]} << 16) | (long{p[2]} << 8) | long{p[3]};
 }
 
 bool Has(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }

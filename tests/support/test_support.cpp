@@ -1,6 +1,9 @@
 #include "support/test_support.h"
 
+#include <arpa/inet.h>
 #include <dirent.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -12,6 +15,8 @@
 #include <cstring>
 #include <fstream>
 #include <sstream>
+
+#include <zlib.h>
 
 #include "common/dates.h"
 #include "common/sort.h"
@@ -225,6 +230,29 @@ int CountSchedules() {
   int n = 0;
   for (ScheduleEntry* e = ScheduleList; e; e = e->next) ++n;
   return n;
+}
+
+uint16_t FreePort() {
+  int s = socket(AF_INET, SOCK_STREAM, 0);
+  sockaddr_in a{};
+  a.sin_family = AF_INET;
+  a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  bind(s, reinterpret_cast<sockaddr*>(&a), sizeof a);
+  socklen_t n = sizeof a;
+  getsockname(s, reinterpret_cast<sockaddr*>(&a), &n);
+  close(s);
+  return ntohs(a.sin_port);
+}
+
+long StoredHits(const std::string& path) {
+  gzFile stream = gzopen(path.c_str(), "rb");
+  if (!stream) return -1;
+  unsigned char head[8 + 400];
+  const int got = gzread(stream, head, sizeof head);
+  gzclose(stream);
+  if (got != static_cast<int>(sizeof head)) return -1;
+  const unsigned char* p = head + 8 + 364;
+  return (long{p[0]} << 24) | (long{p[1]} << 16) | (long{p[2]} << 8) | long{p[3]};
 }
 
 }  // namespace testsupport

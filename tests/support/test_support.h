@@ -89,6 +89,13 @@ int CountSchedules();
 // Threads of this process running under the name (as top and ps show it).
 int ThreadsNamed(const std::string& name);
 
+// A TCP port on 127.0.0.1 that was free a moment ago.
+uint16_t FreePort();
+
+// The hit total of the first domain block of a statistics database; -1 when
+// it cannot be read.
+long StoredHits(const std::string& path);
+
 // Keeps the hooks a layer has registered and registers them again when it
 // goes away, so that a test can register its own record through the layer's
 // one entry point: LayerHooksScope<RegisterCommonLayerHooks,
