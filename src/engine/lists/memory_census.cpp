@@ -29,6 +29,16 @@ struct ListBytes {
   int64_t Total() const {
     return entryBytes + indexBytes + nameBytes + historyBytes + sessionBytes + eventBytes + clipBytes;
   }
+  void Add(const ListBytes& b) {
+    entries += b.entries;
+    entryBytes += b.entryBytes;
+    indexBytes += b.indexBytes;
+    nameBytes += b.nameBytes;
+    historyBytes += b.historyBytes;
+    sessionBytes += b.sessionBytes;
+    eventBytes += b.eventBytes;
+    clipBytes += b.clipBytes;
+  }
 };
 
 struct Census {
@@ -119,15 +129,7 @@ void CountDomain(DomainStats* d) {
   for (StatList* w : d->wdays) more.push_back(w);
   for (StatList* l : more) {
     if (!l) continue;
-    const ListBytes b = CountList("", l, false);
-    rest.entries += b.entries;
-    rest.entryBytes += b.entryBytes;
-    rest.indexBytes += b.indexBytes;
-    rest.nameBytes += b.nameBytes;
-    rest.historyBytes += b.historyBytes;
-    rest.sessionBytes += b.sessionBytes;
-    rest.eventBytes += b.eventBytes;
-    rest.clipBytes += b.clipBytes;
+    rest.Add(CountList("", l, false));
   }
   if (rest.Total() > 0) Taken.lists.push_back(rest);
   const PathRecordTable& p = d->clickPaths;
@@ -167,14 +169,7 @@ void TakeMemoryCensus(bool postCalculated) {
       merged.push_back(b);
       continue;
     }
-    same->entries += b.entries;
-    same->entryBytes += b.entryBytes;
-    same->indexBytes += b.indexBytes;
-    same->nameBytes += b.nameBytes;
-    same->historyBytes += b.historyBytes;
-    same->sessionBytes += b.sessionBytes;
-    same->eventBytes += b.eventBytes;
-    same->clipBytes += b.clipBytes;
+    same->Add(b);
   }
   std::sort(merged.begin(), merged.end(), [](const ListBytes& a, const ListBytes& b) { return a.Total() > b.Total(); });
   Taken.lists = std::move(merged);
@@ -196,13 +191,7 @@ void PrintCensus(FILE* out, const Census& Taken, const char* when) {
           "history", "sessions", "events", "total");
   ListBytes sum;
   for (const ListBytes& b : Taken.lists) {
-    sum.entries += b.entries;
-    sum.entryBytes += b.entryBytes;
-    sum.indexBytes += b.indexBytes;
-    sum.nameBytes += b.nameBytes;
-    sum.historyBytes += b.historyBytes;
-    sum.sessionBytes += b.sessionBytes;
-    sum.eventBytes += b.eventBytes + b.clipBytes;
+    sum.Add(b);
     if (b.Total() < (1 << 17)) continue;  // the small lists go into the sum only
     fprintf(out, "  %-22s %9d %8.2f %8.2f %8.2f %8.2f %8.2f %8.2f %8.2f\n", b.name.c_str(), b.entries,
             Mib(b.entryBytes), Mib(b.indexBytes), Mib(b.nameBytes), Mib(b.historyBytes), Mib(b.sessionBytes),
@@ -210,7 +199,7 @@ void PrintCensus(FILE* out, const Census& Taken, const char* when) {
   }
   fprintf(out, "  %-22s %9d %8.2f %8.2f %8.2f %8.2f %8.2f %8.2f %8.2f\n", "every list", sum.entries,
           Mib(sum.entryBytes), Mib(sum.indexBytes), Mib(sum.nameBytes), Mib(sum.historyBytes),
-          Mib(sum.sessionBytes), Mib(sum.eventBytes), Mib(sum.Total()));
+          Mib(sum.sessionBytes), Mib(sum.eventBytes + sum.clipBytes), Mib(sum.Total()));
   fprintf(out, "  record pools (slabs, history and session records above among them) %.2f\n", Mib(Taken.poolBytes));
   fprintf(out, "  click paths %.2f (%lld); the hit pipeline's batches at most %.2f\n", Mib(Taken.pathBytes),
           static_cast<long long>(Taken.paths), Mib(Taken.batchPeak));
