@@ -2,8 +2,12 @@
 // whose codes any decoder expands but which never builds LZW strings.
 #include "graphics/raster/gif_writer.h"
 
+#include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <cstring>
+#include <memory>
+#include <new>
 
 namespace {
 
@@ -23,12 +27,12 @@ struct GifEncoderState {
   // Bit buffer and sub-block.
   unsigned long bitBuffer = 0;
   int bitCount = 0;
-  unsigned char block[256];
+  unsigned char block[256] = {};
   int blockLength = 0;
   int blockLimit = 254;
   // LZW.
-  int hashKey[kHashSize];
-  int hashCode[kHashSize];
+  int hashKey[kHashSize] = {};
+  int hashCode[kHashSize] = {};
   int width = 0;  // code width
   int maxCode = 0;
   int initBits = 0;
@@ -36,11 +40,29 @@ struct GifEncoderState {
   int eofCode = 0;
   int nextCode = 0;
   bool clearFlag = false;
+  bool hashed = true;  // the hash still decides which strings are found
 };
 
 // One per thread: graph images may be encoded on a writer thread while the
-// report thread encodes its own.
-thread_local GifEncoderState g_enc;
+// report thread encodes its own. Constant-initialised, so reached without a
+// first-use check.
+constinit thread_local GifEncoderState g_enc;
+
+// Child codes of the current table: one load a pixel where the hash takes a
+// probe. The hash stays the table of record while its layout can matter:
+// every string but "0 then 0" stays found until the clear once added, and
+// that one is lost when a probe stops at its slot (key 0) and another string
+// takes the slot. Once "0 then 0" sits in slot 0, its first probe slot,
+// nothing can take that slot (probes from other strings reach it only after
+// every other slot), so the hash has no more say until the clear.
+
+struct LzwTables {
+  uint16_t child[kMaxCodes << 8];  // (string << 8) | pixel -> code, 0 none
+  int childAt[kMaxCodes];  // code -> its child entry, to empty them
+};
+
+// The thread's child tables, made at its first image and kept.
+thread_local std::unique_ptr<LzwTables> g_lzwTables;
 
 void PutByte(int b, FILE* file) { std::fputc(b & 0xFF, file); }
 
@@ -141,6 +163,108 @@ void LzwOutput(int code) {
   }
 }
 
+// Zero between images; null when the memory cannot be had (the hash alone
+// then).
+LzwTables* LzwChildTables() {
+  if (!g_lzwTables) g_lzwTables.reset(new (std::nothrow) LzwTables());
+  return g_lzwTables.get();
+}
+
+// Empties the child entries of the codes given out and the hash.
+void LzwClearTable(LzwTables* tables) {
+  if (tables) {
+    for (int code = g_enc.clearCode + 2; code < g_enc.nextCode; ++code) {
+      tables->child[tables->childAt[code]] = 0;
+    }
+  }
+  std::fill(g_enc.hashKey, g_enc.hashKey + kHashSize, -1);
+  g_enc.hashed = true;
+}
+
+// Where the string ent then c goes in the hash, or -(code + 1) when a probe
+// finds it.
+int LzwHashSlot(int ent, int c) {
+  const int* const hashKey = g_enc.hashKey;
+  const int key = (c << 12) + ent;
+  int i = (c << 4) ^ ent;
+  if (hashKey[i] == key) return -(g_enc.hashCode[i] + 1);
+  if (hashKey[i] >= 0) {
+    const int probe = i == 0 ? 1 : kHashSize - i;
+    do {
+      i -= probe;
+      if (i < 0) i += kHashSize;
+      if (hashKey[i] == key) return -(g_enc.hashCode[i] + 1);
+    } while (hashKey[i] > 0);
+  }
+  return i;
+}
+
+// The string ent then c is not among the child codes: its code when the hash
+// finds it, else ent is written and the string added (or the table cleared
+// when full) and c starts the next string.
+int LzwMiss(LzwTables* tables, int ent, int c) {
+  int slot = -1;
+  if (g_enc.hashed) {
+    slot = LzwHashSlot(ent, c);
+    if (slot < 0) return -slot - 1;
+  }
+  LzwOutput(ent);
+  const int code = g_enc.nextCode;
+  if (code >= kMaxCodes) {
+    LzwClearTable(tables);
+    g_enc.nextCode = g_enc.clearCode + 2;
+    g_enc.clearFlag = true;
+    LzwOutput(g_enc.clearCode);
+    return c;
+  }
+  const int key = (c << 12) + ent;
+  if (slot >= 0) {
+    if (tables && g_enc.hashKey[slot] == 0) tables->child[0] = 0;  // "0 then 0" lost
+    g_enc.hashKey[slot] = key;
+    g_enc.hashCode[slot] = code;
+    if (tables && key == 0 && slot == 0) g_enc.hashed = false;
+  }
+  if (tables) {
+    const int at = (ent << 8) | c;
+    tables->child[at] = static_cast<uint16_t>(code);
+    tables->childAt[code] = at;
+  }
+  g_enc.nextCode = code + 1;
+  return c;
+}
+
+// Extends the current string by c, or writes it and starts a new one.
+template <bool kChild>
+int LzwStep(LzwTables* tables, int ent, int c) {
+  if (kChild) {
+    const int code = tables->child[(ent << 8) | c];
+    if (code) return code;
+  }
+  return LzwMiss(tables, ent, c);
+}
+
+// Every pixel after the first; returns the string left at the end.
+template <bool kChild>
+int LzwPixels(LzwTables* tables, int ent) {
+  const int width = g_enc.image->width;
+  while (g_enc.countDown > 0) {
+    const unsigned char* row = g_enc.row;
+    if (!row) {
+      ent = LzwStep<kChild>(tables, ent, GifNextPixel());
+      continue;
+    }
+    // The rest of this row straight from memory.
+    const int from = g_enc.curX;
+    const long left = g_enc.countDown;
+    const int to = left < width - from ? from + static_cast<int>(left) : width;
+    for (int x = from; x < to; ++x) ent = LzwStep<kChild>(tables, ent, row[x]);
+    g_enc.countDown -= to - from;
+    g_enc.curX = to;
+    if (to == width) NextWalkRow();
+  }
+  return ent;
+}
+
 void GifCompressLZW(int initBits) {
   g_enc.blockLimit = 254;
   g_enc.initBits = initBits;
@@ -150,63 +274,18 @@ void GifCompressLZW(int initBits) {
   g_enc.eofCode = g_enc.clearCode + 1;
   g_enc.nextCode = g_enc.clearCode + 2;
   g_enc.clearFlag = false;
-  for (int i = 0; i < kHashSize; ++i) g_enc.hashKey[i] = -1;
+  std::fill(g_enc.hashKey, g_enc.hashKey + kHashSize, -1);
+  g_enc.hashed = true;
+  LzwTables* const tables = LzwChildTables();
 
   LzwOutput(g_enc.clearCode);
   int ent = GifNextPixel();
   if (ent < 0) ent = 0;
-  int* const hashKey = g_enc.hashKey;
-  int* const hashCode = g_enc.hashCode;
-  // Extends the current string by c, or writes it and starts a new one.
-  auto step = [&](int c) {
-    const int key = (c << 12) + ent;
-    int i = (c << 4) ^ ent;
-    if (hashKey[i] == key) {
-      ent = hashCode[i];
-      return;
-    }
-    if (hashKey[i] >= 0) {
-      const int probe = i == 0 ? 1 : kHashSize - i;
-      do {
-        i -= probe;
-        if (i < 0) i += kHashSize;
-        if (hashKey[i] == key) {
-          ent = hashCode[i];
-          return;
-        }
-      } while (hashKey[i] > 0);
-    }
-    LzwOutput(ent);
-    ent = c;
-    if (g_enc.nextCode < kMaxCodes) {
-      hashCode[i] = g_enc.nextCode++;
-      hashKey[i] = key;
-    } else {
-      for (int k = 0; k < kHashSize; ++k) hashKey[k] = -1;
-      g_enc.nextCode = g_enc.clearCode + 2;
-      g_enc.clearFlag = true;
-      LzwOutput(g_enc.clearCode);
-    }
-  };
-  const int width = g_enc.image->width;
-  while (g_enc.countDown > 0) {
-    const unsigned char* row = g_enc.row;
-    if (!row) {
-      step(GifNextPixel());
-      continue;
-    }
-    // The rest of this row straight from memory.
-    const int from = g_enc.curX;
-    const long left = g_enc.countDown;
-    const int to = left < width - from ? from + static_cast<int>(left) : width;
-    for (int x = from; x < to; ++x) step(row[x]);
-    g_enc.countDown -= to - from;
-    g_enc.curX = to;
-    if (to == width) NextWalkRow();
-  }
+  ent = tables ? LzwPixels<true>(tables, ent) : LzwPixels<false>(nullptr, ent);
   LzwOutput(ent);
   LzwOutput(g_enc.eofCode);
   FlushBits();
+  LzwClearTable(tables);
   std::fflush(g_enc.file);
 }
 
@@ -219,7 +298,7 @@ struct RunLengthState {
   int initBits, clearCode, eofCode, baseCode, bumpInit, clearInit, maxCodes;
 };
 
-thread_local RunLengthState g_rl;
+constinit thread_local RunLengthState g_rl{};
 
 void RlResetAfterClear() {
   g_rl.outBits = g_rl.initBits;
