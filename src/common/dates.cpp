@@ -638,8 +638,32 @@ int ParseDateText(const char* text, std::tm* out, int order) {
   return 1;
 }
 
+namespace {
+
+// "hh:mm:ss" at text, the usual clock: its three numbers, else false. Each
+// byte is looked at only when the ones before it matched.
+bool TakeFullClock(const char* p, int* h, int* m, int* s) {
+  if (!(IsDigit(p[0]) && IsDigit(p[1]) && p[2] == ':' && IsDigit(p[3]) && IsDigit(p[4]) && p[5] == ':' &&
+        IsDigit(p[6]) && IsDigit(p[7])))
+    return false;
+  *h = (p[0] - '0') * 10 + (p[1] - '0');
+  *m = (p[3] - '0') * 10 + (p[4] - '0');
+  *s = (p[6] - '0') * 10 + (p[7] - '0');
+  return true;
+}
+
+}  // namespace
+
 int ParseClockText(const char* text, std::tm* out) {
   if (text == nullptr) return 0;
+  if (int h, m, s; TakeFullClock(text, &h, &m, &s)) {
+    if (out) {
+      out->tm_hour = h;
+      out->tm_min = m;
+      out->tm_sec = s;
+    }
+    return 3600 * h + 60 * m + s;
+  }
   const char* p = text;
   bool neg = false;
   if (!IsDigit(*p)) {

@@ -57,6 +57,13 @@ int64_t ParseByteCount(const char* text, bool* bad) {
   uint64_t value = 0;
   int digits = 0;
   const char* p = text;
+  // The usual count is a short run of digits: up to 18 of them cannot
+  // overflow, so they are taken without the checks of the loop below.
+  for (unsigned d; (d = static_cast<unsigned char>(*p) - static_cast<unsigned>('0')) <= 9 && digits < 18; ++p) {
+    value = value * 10u + d;
+    ++digits;
+  }
+  if (*p == '\0') return static_cast<int64_t>(value);
   for (; *p; ++p) {
     if (*p == ' ') continue;
     if (*p < '0' || *p > '9') break;

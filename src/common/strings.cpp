@@ -147,14 +147,24 @@ inline unsigned char FoldC(char c) {
 const char* StrFindNoCase(const char* text, const char* pattern) {
   if (!text || !pattern) return nullptr;
   if (!*pattern) return text;
+  // The places to try are the bytes that fold to the pattern's first: found
+  // by strchr for either case, far faster than folding every byte (agents
+  // are searched for dozens of patterns each).
   const unsigned char first = FoldC(*pattern);
-  for (const char* t = text; *t; ++t) {
-    if (FoldC(*t) != first) continue;
+  const bool letter = first >= 'a' && first <= 'z';
+  const char lower = static_cast<char>(first);
+  const char upper = static_cast<char>(letter ? first - ('a' - 'A') : first);
+  const char* nextLower = strchr(text, lower);
+  const char* nextUpper = letter ? strchr(text, upper) : nullptr;
+  for (;;) {
+    const char* t = !nextUpper || (nextLower && nextLower < nextUpper) ? nextLower : nextUpper;
+    if (!t) return nullptr;
     size_t i = 1;
     while (pattern[i] && FoldC(t[i]) == FoldC(pattern[i])) ++i;
     if (!pattern[i]) return t;
+    if (t == nextLower) nextLower = strchr(t + 1, lower);
+    else nextUpper = strchr(t + 1, upper);
   }
-  return nullptr;
 }
 
 char* StrFindNoCase(char* text, const char* pattern) {

@@ -72,6 +72,34 @@ TEST(Copies, AppendBounded) {
   EXPECT_STREQ(fits, "abcd");
 }
 
+// The first place where the pattern matches under A-Z folding, whichever
+// case each try's first byte has: false starts in either case before it,
+// and folds that only letters get.
+TEST(Searches, FindNoCaseTakesTheFirstMatchOfEitherCase) {
+  struct Case {
+    const char* text;
+    const char* pattern;
+    int at;  // -1: none
+  } cases[] = {
+      {"Windows NT; win64", "WIN64", 12},
+      {"wINDOW wIn wIN95", "win9", 11},
+      {"WiW WiX wix", "wix", 4},          // a false start in each case first
+      {"player Player", "PLAYER", 0},
+      {"abc", "abcd", -1},                // runs into the end
+      {"xxAB", "ab", 2},                  // at the very end
+      {"a[b{c", "{C", 3},                 // '{' is no letter: '[' is no match for it
+      {"A[B[C", "[c", 3},
+      {"\x01V \x16v", "\x16V", 3},         // control bytes: no folding
+      {"caf\xC9 caf\xE9", "CAF\xE9", 5},      // bytes past ASCII: no folding
+      {"", "a", -1},
+      {"abc", "", 0},
+  };
+  for (const Case& c : cases) {
+    const char* found = StrFindNoCase(c.text, c.pattern);
+    EXPECT_EQ(found, c.at < 0 ? nullptr : c.text + c.at) << c.text << " / " << c.pattern;
+  }
+}
+
 TEST(Searches, FindAndCount) {
   const char* text = "Path/To/File.LOG";
   EXPECT_EQ(StrFind(text, "To"), text + 5);

@@ -6,9 +6,12 @@
 #include <string>
 #include <vector>
 
+#include "common/hash.h"
+#include "common/settings_access.h"
 #include "settings/definitions.h"
 #include "engine/lists/statlist.h"
 #include "settings/lang_strings.h"
+#include "support/test_support.h"
 
 namespace {
 
@@ -185,6 +188,27 @@ TEST(SearchPhrase, KeysOfMatchingEngines) {
   }
   *defs = saved;
   ++defs->generation;
+}
+
+// A remembered agent's name hashes follow the ignore-case setting of the
+// moment, and new definitions empty the memo.
+TEST_F(ShippedDefinitions, MemoFollowsIgnoreCaseAndNewDefinitions) {
+  testsupport::LayerHooksScope<RegisterCommonLayerHooks, RegisteredCommonLayerHooks> hooks;
+  const char* agent = "Mozilla/5.0 (Windows NT 10.0; Win64; x64) AppleWebKit/537.36 Chrome/120.0.0.0";
+  ClassificationMemo memo;
+  for (int ignoreCase : {0, 1, 0}) {
+    CommonLayerHooks h = hooks.saved();
+    h.settings.ignoreCase = ignoreCase ? +[] { return 1; } : +[] { return 0; };
+    hooks.Register(h);
+    const AgentClass* c = ClassifyAgentCached(memo, agent);
+    EXPECT_EQ(c->osHash, HashitName(c->osName, nullptr)) << ignoreCase;
+    ASSERT_TRUE(c->isBrowser);
+    EXPECT_EQ(c->browserHash, HashitName(c->browser, nullptr)) << ignoreCase;
+  }
+  EXPECT_EQ(1u, memo.agents.size());
+  ++GetDefinitions()->generation;
+  ClassifyAgentCached(memo, "Lynx/2.8");
+  EXPECT_EQ(1u, memo.agents.size());  // the first agent went with the old definitions
 }
 
 TEST_F(ShippedDefinitions, CachedEqualsUncached) {

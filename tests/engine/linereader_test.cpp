@@ -168,6 +168,33 @@ TEST(LineReader, DetectionReplaysEveryLineOnceAcrossRefills) {
   EXPECT_EQ(r.position, static_cast<int64_t>(bytes.size()));
 }
 
+TEST(LineReader, CrsFirstSeenInALaterRefillStillEndLines) {
+  // LF-only lines up to two bytes before the first refill's end (786,432
+  // bytes), then lines ended by CRs, the first of them straddling the
+  // refill: a block without a CR must not make a later one's CRs part of a
+  // line. Read plain and after detection.
+  constexpr size_t kRefill = 786432;
+  Lines expected;
+  std::string bytes;
+  while (bytes.size() + 1000 <= kRefill - 2) {
+    expected.push_back(std::string(999, 'x'));
+    bytes += expected.back() + "\n";
+  }
+  expected.push_back(std::string(kRefill - 2 - bytes.size() - 1, 'y'));
+  bytes += expected.back() + "\n";
+  ASSERT_EQ(bytes.size(), kRefill - 2);
+  for (int i = 0; i < 20; ++i) {
+    std::string line = "cr" + std::to_string(i);
+    bytes += line + (i % 3 == 2 ? "\r\n" : "\r");
+    expected.push_back(line);
+  }
+  for (bool detect : {false, true}) {
+    const ReadResult r = ReadAllOf(bytes, detect);
+    EXPECT_EQ(r.lines, expected) << detect;
+    EXPECT_EQ(r.position, static_cast<int64_t>(bytes.size())) << detect;
+  }
+}
+
 TEST(LineReader, DetectionStopsWhenItsBufferIsFullAndLosesNothing) {
   // A run of line ends longer than the block buffer during detection.
   const std::string bytes = "first\n" + std::string(5 * 1024 * 1024, '\n') + "second\n";

@@ -15,15 +15,18 @@ namespace {
 constexpr size_t kMaxAgents = 200000;
 constexpr size_t kMaxReferrers = 400000;
 
-// The memo, emptied first when the definitions were read again.
-ClassificationMemo& Current(ClassificationMemo& memo) {
-  uint32_t generation = GetDefinitions()->generation;
-  if (memo.generation != generation) {
-    memo.agents.clear();
-    memo.referrers.clear();
-    memo.agentSlots.clear();
-    memo.generation = generation;
-  }
+[[gnu::noinline]] void Empty(ClassificationMemo& memo, uint32_t generation) {
+  memo.agents.clear();
+  memo.referrers.clear();
+  memo.agentSlots.clear();
+  memo.generation = generation;
+}
+
+// The memo, emptied first when the definitions were read again (checked
+// in line: it is asked on every hit).
+inline ClassificationMemo& Current(ClassificationMemo& memo) {
+  const uint32_t generation = GetDefinitions()->generation;
+  if (memo.generation != generation) Empty(memo, generation);
   return memo;
 }
 
@@ -52,15 +55,18 @@ namespace {
 
 uint32_t NameHash(const char* name) { return name && name[0] ? HashitName(name, nullptr) : 0; }
 
-// The names' hashes follow the ignore-case setting of the moment.
-AgentClass* Hashed(AgentClass* c) {
-  const int32_t ignoreCase = SettingIgnoreCase();
-  if (c->hashedIgnoreCase == ignoreCase) return c;
+[[gnu::noinline]] void HashNames(AgentClass* c, int32_t ignoreCase) {
   c->osHash = NameHash(c->osName);
   c->browserHash = c->isBrowser ? NameHash(c->browser) : 0;
   c->robotHash = NameHash(c->robot);
   c->playerHash = c->isPlayer ? NameHash(c->player) : 0;
   c->hashedIgnoreCase = ignoreCase;
+}
+
+// The names' hashes follow the ignore-case setting of the moment.
+inline AgentClass* Hashed(AgentClass* c) {
+  const int32_t ignoreCase = SettingIgnoreCase();
+  if (c->hashedIgnoreCase != ignoreCase) HashNames(c, ignoreCase);
   return c;
 }
 

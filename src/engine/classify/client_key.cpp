@@ -37,11 +37,6 @@ int SplitLabels(const char* text, const char** starts, size_t* lengths) {
   return count;
 }
 
-bool IsIPv6Text(const char* text) {
-  const char* first = strchr(text, ':');
-  return first && strchr(first + 1, ':') != nullptr;
-}
-
 }  // namespace
 
 char* ReverseDottedName(const char* text, char* out, size_t outSize) {
@@ -86,7 +81,9 @@ bool NormalizeClientName(LogEntry* entry, char* key, size_t keySize) {
     return false;
   }
   size_t length = strlen(client);
-  if (IsIPv6Text(client)) {
+  // Nearly every client has no colon at all: its one search finds none.
+  const char* colon = static_cast<const char*>(memchr(client, ':', length));
+  if (colon && memchr(colon + 1, ':', length - static_cast<size_t>(colon + 1 - client))) {
     // An IPv6 address is its own key; "[addr]:port" loses the brackets and port.
     if (client[0] == '[') {
       char* close = strchr(client, ']');
@@ -98,13 +95,11 @@ bool NormalizeClientName(LogEntry* entry, char* key, size_t keySize) {
     return false;
   }
   if (client[length - 1] == '.') client[--length] = 0;
+  // A port: the colon (the only one) within the last six characters.
   const size_t from = length > 6 ? length - 6 : 0;
-  for (size_t i = from; i < length; ++i) {
-    if (client[i] == ':') {
-      client[i] = 0;
-      length = i;
-      break;
-    }
+  if (colon && static_cast<size_t>(colon - client) >= from && static_cast<size_t>(colon - client) < length) {
+    length = static_cast<size_t>(colon - client);
+    client[length] = 0;
   }
   bool address = false;
   if (length > 0 && isdigit(static_cast<unsigned char>(client[0]))) {

@@ -45,8 +45,11 @@ constexpr int64_t kLastHitTime = INT32_MAX;
 constexpr const char* kRootLevel = "root-level";
 
 bool StartsWithNoCase(const char* text, const char* prefix) {
-  // Most texts differ in the first byte already, under either case.
+  // Most texts differ in the first or second byte already, under either case
+  // (no prefix starts with a blank, so a text whose first byte matched has a
+  // second one).
   if (!text || (text[0] | 0x20) != (prefix[0] | 0x20)) return false;
+  if (prefix[1] && (text[1] | 0x20) != (prefix[1] | 0x20)) return false;
   return StrNICompare(text, prefix, strlen(prefix)) == 0;
 }
 
@@ -215,7 +218,12 @@ void CountWebcasts(RunContext& ctx, LogEntry* e, const std::tm& when, int status
 
 int HitStatusCode(const char* status) {
   // Nearly every status is a number: none of the texts below starts with a digit.
-  if (status && status[0] >= '0' && status[0] <= '9') return ParseDecimal(status);
+  if (status && status[0] >= '0' && status[0] <= '9') {
+    // Three digits alone, the usual status, are read in place.
+    if (status[1] >= '0' && status[1] <= '9' && status[2] >= '0' && status[2] <= '9' && status[3] == '\0')
+      return (status[0] - '0') * 100 + (status[1] - '0') * 10 + (status[2] - '0');
+    return ParseDecimal(status);
+  }
   if (!status || StartsWithNoCase(status, "OK") || status[0] == '-') return 200;
   if (StartsWithNoCase(status, "ER")) return 404;
   return ParseDecimal(status);

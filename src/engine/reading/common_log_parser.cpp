@@ -56,14 +56,15 @@ inline bool IsDash(const char* text) { return text && text[0] == '-' && text[1] 
 
 // A request method is a word of letters ("GET", "PROPFIND", "VERSION-CONTROL")
 // up to the first blank; binary text the server escaped (a TLS handshake sent
-// to a plain port) is none.
-bool IsMethodWord(const char* text) {
-  if (*text == '\0' || *text == ' ') return false;
+// to a plain port) is none. Gives the word's end (its blank or the text's
+// end), null when the text is no method.
+char* MethodWordEnd(char* text) {
+  if (*text == '\0' || *text == ' ') return nullptr;
   for (; *text && *text != ' '; ++text) {
     const char c = *text;
-    if (!((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || c == '-' || c == '_')) return false;
+    if (!((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || c == '-' || c == '_')) return nullptr;
   }
-  return true;
+  return text;
 }
 
 // Splits the line into the tokens from 1 on. Returns the field count, set to
@@ -85,7 +86,8 @@ int SplitCommonFields(LineFields& f, char* line, int* count, int* date_pos, int*
     char* q;
     switch (open) {
       case 0:
-        q = std::strchr(start, ' ');
+        // Identity and user are mostly a lone '-': looked at before a search.
+        q = start[0] != '\0' && start[0] != ' ' && start[1] == ' ' ? start + 1 : std::strchr(start, ' ');
         break;
       case '"':
         ++quoted;
@@ -173,14 +175,15 @@ void SplitProxyUrl(LogEntry* entry) {
   entry->method = request;
   entry->url = nullptr;
   entry->protocol = nullptr;
-  if (request && !IsDash(request) && !IsMethodWord(request)) {
+  char* const methodEnd = request && !IsDash(request) ? MethodWordEnd(request) : nullptr;
+  if (request && !IsDash(request) && !methodEnd) {
     // Not an HTTP request at all: still a hit, its whole text the URL.
     entry->method = nullptr;
     entry->url = request;
   } else if (request && !IsDash(request)) {
     // Method, URL and protocol at the first two blanks; the protocol keeps
     // any blanks after them.
-    if (char* blank = std::strchr(request, ' ')) {
+    if (char* blank = *methodEnd == ' ' ? methodEnd : nullptr) {
       *blank = '\0';
       entry->url = blank + 1;
       if (char* second = std::strchr(blank + 1, ' ')) {

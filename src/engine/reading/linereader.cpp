@@ -46,6 +46,7 @@ int Refill(LogReader& r, LogSource* source, const char* name) {
       r.offset = 0;
       r.valid = static_cast<size_t>(got);
       r.data_has_nul = std::memchr(ahead, 0, r.valid) != nullptr;
+      r.data_has_cr = std::memchr(ahead, '\r', r.valid) != nullptr;
       return got;
     }
   }
@@ -62,27 +63,33 @@ int Refill(LogReader& r, LogSource* source, const char* name) {
   }
   const int got = ReadLogSource(source, name, r.block.get() + at, static_cast<int>(want));
   if (got <= 0) return got;
-  // One pass over the block: lines are searched for NULs only in a block
-  // that has one.
+  // One pass over the block for each: lines are searched for NULs only in
+  // a block that has one, and for CRs only in a block that has one (a log
+  // with CRs has one near its start, where the pass stops).
   const bool nul = std::memchr(r.block.get() + at, 0, static_cast<size_t>(got)) != nullptr;
+  const bool cr = std::memchr(r.block.get() + at, '\r', static_cast<size_t>(got)) != nullptr;
   if (r.look_ahead) {
     r.valid += static_cast<size_t>(got);
     r.data_has_nul = r.data_has_nul || nul;
+    r.data_has_cr = r.data_has_cr || cr;
   } else {
     r.offset = 0;
     r.valid = static_cast<size_t>(got);
     r.data_has_nul = nul;
+    r.data_has_cr = cr;
   }
   return got;
 }
 
 inline bool IsLineEnd(char c) { return c == '\n' || c == '\r'; }
 
-// The first CR or LF in [p, stop), else stop. Two memchr passes beat a
-// byte loop on the long runs of text between line ends.
-inline const char* FindLineEnd(const char* p, const char* stop) {
+// The first CR or LF in [p, stop), else stop; `cr_possible` tells whether the data
+// may hold a CR at all. Two memchr passes beat a byte loop on the long runs
+// of text between line ends.
+inline const char* FindLineEnd(const char* p, const char* stop, bool cr_possible) {
   const void* lf = std::memchr(p, '\n', static_cast<size_t>(stop - p));
   const char* limit = lf ? static_cast<const char*>(lf) : stop;
+  if (!cr_possible) return limit;
   const void* cr = std::memchr(p, '\r', static_cast<size_t>(limit - p));
   return cr ? static_cast<const char*>(cr) : limit;
 }
@@ -108,7 +115,7 @@ bool DropRestOfLine(LogReader& r, LogSource* source, const char* name) {
     if (r.offset >= r.valid && Refill(r, source, name) <= 0) return false;
     const char* p = r.data + r.offset;
     const char* stop = r.data + r.valid;
-    const char* q = FindLineEnd(p, stop);
+    const char* q = FindLineEnd(p, stop, r.data_has_cr);
     r.offset += static_cast<size_t>(q - p);
     r.position += q - p;
     if (q < stop) {
@@ -138,6 +145,7 @@ void PrimeLogReader(LogReader& reader) {
   reader.offset = 0;
   reader.valid = 0;
   reader.data_has_nul = false;
+  reader.data_has_cr = false;
   reader.position = 0;
   reader.look_ahead = false;
   reader.look_ahead_full = false;
@@ -175,7 +183,7 @@ int ReadLogLine(LogReader& r, char* line, LogSource* source, const char* name, s
     const char* p = r.data + r.offset;
     const size_t span = std::min(r.valid - r.offset, kMaxLineChars - stored);
     const char* stop = p + span;
-    const char* q = FindLineEnd(p, stop);
+    const char* q = FindLineEnd(p, stop, r.data_has_cr);
     const size_t n = static_cast<size_t>(q - p);
     std::memcpy(line + stored, p, n);
     if (r.data_has_nul && n && std::memchr(p, 0, n)) nul = true;

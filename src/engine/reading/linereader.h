@@ -32,6 +32,7 @@ struct LogReader {
   bool look_ahead = false;
   bool look_ahead_full = false;  // the block could hold no more look-ahead
   bool data_has_nul = false;     // a NUL byte is among the valid bytes of data
+  bool data_has_cr = false;      // a CR is among them (else lines end at LFs alone)
   char line[kLogLineBufferSize] = {};  // the line the parsers cut in place
 };
 
