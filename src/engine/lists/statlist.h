@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "common/numbers.h"
 #include "engine/lists/statentry.h"
 #include "engine/records/timerec.h"
 
@@ -42,6 +43,9 @@ struct StatIndexSlot {
   uint32_t hash;
   int32_t position;
 };
+
+// The index slot a hash starts looking at.
+inline uint32_t StatIndexSlotOf(uint32_t hash, uint32_t size) { return (hash * 0x9E3779B1u) & (size - 1); }
 
 struct StatList {
   // Set when the list is made and read by every thread while logs are read:
@@ -129,7 +133,11 @@ StatEntry* AddStatHit(StatList* list, int64_t bytes, int64_t bytesIn, const char
                       int32_t mask, int32_t key);
 // The same with the name's HashitName already at hand; `hash` must be that
 // of `name`, so a hit that counts one name in several lists hashes it once.
-StatEntry* FindOrAddStatWithHash(StatList* list, const char* name, uint32_t hash);
+// Inline below: the found entry, which nearly every call wants, costs the
+// caller no call; a new entry, a missing list or an index to rebuild goes
+// to AddStatWithHashSlow.
+inline StatEntry* FindOrAddStatWithHash(StatList* list, const char* name, uint32_t hash);
+StatEntry* AddStatWithHashSlow(StatList* list, const char* name, uint32_t hash);
 StatEntry* AddStatWithHash(StatList* list, int64_t bytes, int64_t bytesIn, const char* name, uint32_t hash,
                            int32_t time, int32_t mask);
 StatEntry* AddStatHitWithHash(StatList* list, int64_t bytes, int64_t bytesIn, const char* name, uint32_t hash,
@@ -142,17 +150,74 @@ StatEntry* AddStatHitSessionWithHash(StatList* list, int64_t bytes, int64_t byte
 // entry there, made current as a look-up would; else the entry found or
 // added, and `*at` set to its position.
 StatEntry* FindOrAddStatAt(StatList* list, const char* name, uint32_t hash, int32_t* at);
-void CountStatHit(StatList* list, int64_t bytes, int64_t bytesIn, StatEntry* entry, int32_t time,
-                  int32_t mask);
+inline void CountStatHit(StatList* list, int64_t bytes, int64_t bytesIn, StatEntry* entry, int32_t time,
+                         int32_t mask);
 // CountStatHit and the entry's histories, as AddStatHit counts a found entry.
-void CountStatHitAndHistory(StatList* list, int64_t bytes, int64_t bytesIn, StatEntry* entry, int32_t time,
-                            int32_t mask, int32_t key);
+inline void CountStatHitAndHistory(StatList* list, int64_t bytes, int64_t bytesIn, StatEntry* entry, int32_t time,
+                                   int32_t mask, int32_t key);
 int32_t TrackStatSession(StatList* list, StatEntry* entry, uint32_t bytes, int32_t time,
                          int32_t previousHitTime, int32_t mask, int32_t pageCode, int32_t status);
 StatEntry* TrackClipEvents(StatList* list, StatEntry* client, StatEntry* clip, const ClipHitInfo& hit,
                            int32_t time, int32_t status);
 StatEntry* CloseStatSession(StatList* list, StatEntry* entry, int32_t time);
 int ExpandStatList(StatList* list);  // 1 grown, 0 out of memory
+
+inline StatEntry* FindOrAddStatWithHash(StatList* list, const char* name, uint32_t hash) {
+  if (list && name && list->entries && list->index && !list->rebuild) {
+    StatEntry* const entries = list->entries;
+    const int32_t current = list->current;
+    if (current >= 0 && current < list->used && entries[current].hash == hash) return &entries[current];
+    const uint32_t mask = list->indexSize - 1;
+    for (uint32_t s = StatIndexSlotOf(hash, list->indexSize);; s = (s + 1) & mask) {
+      const StatIndexSlot slot = list->index[s];
+      if (slot.position == 0) break;
+      if (slot.hash == hash) {
+        list->current = slot.position - 1;
+        return &entries[slot.position - 1];
+      }
+    }
+  }
+  return AddStatWithHashSlow(list, name, hash);
+}
+
+inline void CountStatHit(StatList* list, int64_t bytes, int64_t bytesIn, StatEntry* e, int32_t time, int32_t mask) {
+  if (!list || !e) return;
+  e->lastHit = time;
+  ++e->hits;
+  ++list->hits;
+  e->bytes = AddSaturated64(e->bytes, bytes);
+  list->bytes = AddSaturated64(list->bytes, bytes);
+  e->bytesIn = AddSaturated64(e->bytesIn, bytesIn);
+  list->bytesIn = AddSaturated64(list->bytesIn, bytesIn);
+  if (mask & kCountVisitor) {
+    ++e->visitors;
+    ++list->visitors;
+  }
+  if (mask & kCountPage) {
+    ++e->pages;
+    ++list->pages;
+  }
+  if (mask & kCountNewSession) {
+    ++e->sessions;
+    ++list->sessions;
+  }
+  if (mask & kCountError) {
+    ++e->errors;
+    ++list->errors;
+  }
+}
+
+inline void CountStatHitAndHistory(StatList* list, int64_t bytes, int64_t bytesIn, StatEntry* e, int32_t time,
+                                   int32_t mask, int32_t key) {
+  constexpr int32_t kSecondsPerDay = 86400;
+  list->previousHitTime = e->lastHit;
+  CountStatHit(list, bytes, bytesIn, e, time, mask);
+  if (e->history && (list->historyFlags & kHistoryFirst)) {
+    TimeRecAdd(e->history, time / kSecondsPerDay, bytes);
+    if ((list->historyFlags & kHistorySecond) && e->history->second && key != -1)
+      TimeRecAddKeyed(e->history->second, key, bytes);
+  }
+}
 
 // The adding calls with a kept position (see FindOrAddStatAt); inline, so
 // that a null one costs the plain call a test.

@@ -162,7 +162,7 @@ void BuildIndex(TimeRec* rec) {
 
 }  // namespace
 
-int32_t TimeRecAdd(TimeRec* rec, int32_t key, int64_t value) {
+int32_t TimeRecAddSlow(TimeRec* rec, int32_t key, int64_t value) {
   if (!rec) return -1;
   // Hits come in time order, so the key is nearly always the last one.
   for (int32_t i = rec->count - 1; i >= 0; --i)
