@@ -783,8 +783,12 @@ namespace {
 // One more later count for the entry (client thread).
 void CountLater(StatList* list, int32_t position, bool session) {
   LaterCounts* l = nullptr;
-  for (LaterCounts& c : Run.later)
-    if (c.list == list && c.session == session) l = &c;
+  for (LaterCounts& c : Run.later) {
+    if (c.list == list && c.session == session) {
+      l = &c;
+      break;
+    }
+  }
   if (!l) l = &Run.later.emplace_back(LaterCounts{list, session, {}});
   if (static_cast<size_t>(position) >= l->counts.size()) l->counts.resize(static_cast<size_t>(position) * 2 + 16);
   ++l->counts[static_cast<size_t>(position)];
