@@ -280,7 +280,7 @@ void FreeClipRecord(ClipRecord* rec) {
   free(rec);
 }
 
-int32_t SessionRecAdd(SessionRec* rec, int32_t code, int32_t value) {
+int32_t SessionRecAddSlow(SessionRec* rec, int32_t code, int32_t value) {
   if (!rec) return 0;
   // The slot count grows in its own steps (databases store it); the array
   // behind it doubles from a few events on its own (`eventAllocated`; 0 when

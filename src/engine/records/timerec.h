@@ -111,12 +111,22 @@ struct ClipRecord {
   int32_t* times;
 };
 
+int32_t SessionRecAddSlow(SessionRec* rec, int32_t code, int32_t value);
 SessionRec* NewSessionRec();              // null (reported) on failure
 void FreeSessionRec(SessionRec* rec);     // the events and the record
 ClipRecord* NewClipRecord();              // null (reported) on failure
 void FreeClipTimes(ClipRecord* rec);      // the time list only
 void FreeClipRecord(ClipRecord* rec);     // the time list and the record
-int32_t SessionRecAdd(SessionRec* rec, int32_t code, int32_t value);  // new event count
+// Appends an event; the new event count. Inline while the record has room
+// for it in both its slots and its array.
+inline int32_t SessionRecAdd(SessionRec* rec, int32_t code, int32_t value) {
+  if (rec && rec->eventCount < rec->eventSlots && rec->eventCount < rec->eventAllocated) {
+    rec->events[rec->eventCount].value = value;
+    rec->events[rec->eventCount].code = code;
+    return ++rec->eventCount;
+  }
+  return SessionRecAddSlow(rec, code, value);
+}
 // Room for `more` events without the doubling of SessionRecAdd, for a
 // record that gets its last few (the slot count is left to the adds).
 bool SessionRecReserve(SessionRec* rec, int32_t more);
