@@ -124,8 +124,9 @@ void PrefetchStatRecords(const StatList* list, uint32_t hash);
 // adds to.
 void PrefetchStatItems(const StatList* list, uint32_t hash);
 // Steps 1 to 3 for the entry at a position the caller knows (no index slot
-// to load); a position past the list's end loads nothing.
-void PrefetchStatAt(const StatList* list, int32_t position, int step);
+// to load); a position past the list's end loads nothing. Inline below: a
+// stage thread asks it three times a hit.
+inline void PrefetchStatAt(const StatList* list, int32_t position, int step);
 
 // ---- Adding and counting ----
 StatEntry* FindOrAddStat(StatList* list, const char* name);
@@ -161,6 +162,34 @@ StatEntry* TrackClipEvents(StatList* list, StatEntry* client, StatEntry* clip, c
                            int32_t time, int32_t status);
 StatEntry* CloseStatSession(StatList* list, StatEntry* entry, int32_t time);
 int ExpandStatList(StatList* list);  // 1 grown, 0 out of memory
+
+// The steps of a prefetch for an entry at hand: its lines; its name and
+// records; the history item a hit of today adds to (the last) and the
+// session's next event, each behind its record.
+inline void PrefetchEntryLines(const StatEntry* e) {
+  // An entry spans two cache lines.
+  __builtin_prefetch(e, 1);
+  __builtin_prefetch(reinterpret_cast<const char*>(e) + sizeof *e - 1, 1);
+}
+
+inline void PrefetchEntryRecords(const StatEntry* e) {
+  if (e->nameLength > 0) __builtin_prefetch(e->name, 0);
+  if (e->history) __builtin_prefetch(e->history, 1);
+  if (e->session) __builtin_prefetch(e->session, 1);
+}
+
+inline void PrefetchEntryItems(const StatEntry* e) {
+  if (const TimeRec* h = e->history; h && h->items && h->count > 0) __builtin_prefetch(&h->items[h->count - 1], 1);
+  if (const SessionRec* s = e->session; s && s->events) __builtin_prefetch(&s->events[s->eventCount], 1);
+}
+
+inline void PrefetchStatAt(const StatList* list, int32_t position, int step) {
+  if (!list || !list->entries || position < 0 || position >= list->used) return;
+  const StatEntry* e = &list->entries[position];
+  if (step == 1) PrefetchEntryLines(e);
+  else if (step == 2) PrefetchEntryRecords(e);
+  else if (step == 3) PrefetchEntryItems(e);
+}
 
 inline StatEntry* FindOrAddStatWithHash(StatList* list, const char* name, uint32_t hash) {
   if (list && name && list->entries && list->index && !list->rebuild) {
