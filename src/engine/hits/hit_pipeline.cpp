@@ -715,29 +715,30 @@ void FinishDeferredCounting() {
 
 namespace {
 
-// An update of a thread that collects no block: counted now when nothing
-// is counted apart, else queued for the list's counting thread.
-[[gnu::noinline]] void CountOrQueueUpdate(const ListUpdate& update, const HitAmounts& amounts) {
-  if (Run.counters.empty()) {
-    const uint8_t phase = RunPhaseOfThread;
-    RunPhaseOfThread = kPhaseCount;
-    const bool hashGiven = update.how == kDeferAddWithHash || update.how == kDeferAddHitWithHash;
-    if (StatEntry* e = hashGiven ? FindOrAddStatWithHash(update.list, update.name, update.hash)
-                                 : FindOrAddStat(update.list, update.name))
-      CountAmounts(update.how, update.list, amounts.bytes, amounts.bytesIn, amounts.time, amounts.mask, update.key,
-                   update.extra, e);
-    RunPhaseOfThread = phase;
-    return;
-  }
+// An update queued for the list's counting thread.
+[[gnu::noinline]] void QueueUpdate(const ListUpdate& update, const HitAmounts& amounts) {
   Counter* c = Run.counters[CounterIndexOf(update.list)].get();
   Counter::Batch& b = *c->filling[ProducerIndex];
   b.items.push_back(MakeUpdate(b, update, amounts));
   c->Added(ProducerIndex);
 }
 
+// An update counted by the calling thread, as nothing is counted apart.
+[[gnu::always_inline]] inline void CountUpdateNow(const ListUpdate& update, const HitAmounts& amounts) {
+  const uint8_t phase = RunPhaseOfThread;
+  RunPhaseOfThread = kPhaseCount;
+  const bool hashGiven = update.how == kDeferAddWithHash || update.how == kDeferAddHitWithHash;
+  if (StatEntry* e = hashGiven ? FindOrAddStatWithHash(update.list, update.name, update.hash)
+                               : FindOrAddStat(update.list, update.name))
+    CountAmounts(update.how, update.list, amounts.bytes, amounts.bytesIn, amounts.time, amounts.mask, update.key,
+                 update.extra, e);
+  RunPhaseOfThread = phase;
+}
+
 }  // namespace
 
-// A block worker's updates (nearly all of them) take the short way.
+// A block worker's updates (nearly all of them) take the short way; with
+// nothing counted apart, the update is counted right here.
 void CountListUpdate(const ListUpdate& update, const HitAmounts& amounts) {
   if (!update.list || !update.name) return;
   if (BlockCounts* block = Collecting) {
@@ -745,7 +746,11 @@ void CountListUpdate(const ListUpdate& update, const HitAmounts& amounts) {
     b.items.push_back(MakeUpdate(b, update, amounts));
     return;
   }
-  CountOrQueueUpdate(update, amounts);
+  if (!Run.counters.empty()) {
+    QueueUpdate(update, amounts);
+    return;
+  }
+  CountUpdateNow(update, amounts);
 }
 
 bool ClientSideCountedApart() { return ClientApart; }
@@ -778,8 +783,12 @@ namespace {
 // One more later count for the entry (client thread).
 void CountLater(StatList* list, int32_t position, bool session) {
   LaterCounts* l = nullptr;
-  for (LaterCounts& c : Run.later)
-    if (c.list == list && c.session == session) l = &c;
+  for (LaterCounts& c : Run.later) {
+    if (c.list == list && c.session == session) {
+      l = &c;
+      break;
+    }
+  }
   if (!l) l = &Run.later.emplace_back(LaterCounts{list, session, {}});
   if (static_cast<size_t>(position) >= l->counts.size()) l->counts.resize(static_cast<size_t>(position) * 2 + 16);
   ++l->counts[static_cast<size_t>(position)];

@@ -12,8 +12,6 @@
 
 namespace {
 
-constexpr int32_t kSecondsPerDay = 86400;
-
 bool Resize(StatList* list, int64_t newCapacity, const char* failMessage) {
   if (newCapacity > std::numeric_limits<int32_t>::max() / 2) newCapacity = list->capacity;
   if (newCapacity <= list->capacity) {
@@ -118,7 +116,7 @@ StatEntry* FindOrAddStat(StatList* list, const char* name) {
   return FindOrAddStatWithHash(list, name, HashitName(name, nullptr));
 }
 
-StatEntry* FindOrAddStatWithHash(StatList* list, const char* name, uint32_t hash) {
+StatEntry* AddStatWithHashSlow(StatList* list, const char* name, uint32_t hash) {
   if (!list || !name || !list->entries) return nullptr;
   if (StatEntry* found = FindEntryByHash(list, hash)) return found;
   if (list->rebuild || !list->index) return nullptr;  // the index could not be made
@@ -168,33 +166,6 @@ StatEntry* FindOrAddStatWithHash(StatList* list, const char* name, uint32_t hash
   return e;
 }
 
-void CountStatHit(StatList* list, int64_t bytes, int64_t bytesIn, StatEntry* e, int32_t time, int32_t mask) {
-  if (!list || !e) return;
-  e->lastHit = time;
-  ++e->hits;
-  ++list->hits;
-  e->bytes = AddSaturated64(e->bytes, bytes);
-  list->bytes = AddSaturated64(list->bytes, bytes);
-  e->bytesIn = AddSaturated64(e->bytesIn, bytesIn);
-  list->bytesIn = AddSaturated64(list->bytesIn, bytesIn);
-  if (mask & kCountVisitor) {
-    ++e->visitors;
-    ++list->visitors;
-  }
-  if (mask & kCountPage) {
-    ++e->pages;
-    ++list->pages;
-  }
-  if (mask & kCountNewSession) {
-    ++e->sessions;
-    ++list->sessions;
-  }
-  if (mask & kCountError) {
-    ++e->errors;
-    ++list->errors;
-  }
-}
-
 StatEntry* AddStatWithHash(StatList* list, int64_t bytes, int64_t bytesIn, const char* name, uint32_t hash,
                            int32_t time, int32_t mask) {
   StatEntry* e = FindOrAddStatWithHash(list, name, hash);
@@ -213,17 +184,6 @@ StatEntry* AddStatHitWithHash(StatList* list, int64_t bytes, int64_t bytesIn, co
   StatEntry* e = FindOrAddStatWithHash(list, name, hash);
   if (e) CountStatHitAndHistory(list, bytes, bytesIn, e, time, mask, key);
   return e;
-}
-
-void CountStatHitAndHistory(StatList* list, int64_t bytes, int64_t bytesIn, StatEntry* e, int32_t time,
-                            int32_t mask, int32_t key) {
-  list->previousHitTime = e->lastHit;
-  CountStatHit(list, bytes, bytesIn, e, time, mask);
-  if (e->history && (list->historyFlags & kHistoryFirst)) {
-    TimeRecAdd(e->history, time / kSecondsPerDay, bytes);
-    if ((list->historyFlags & kHistorySecond) && e->history->second && key != -1)
-      TimeRecAddKeyed(e->history->second, key, bytes);
-  }
 }
 
 StatEntry* AddStatHitSessionWithHash(StatList* list, int64_t bytes, int64_t bytesIn, const char* name,

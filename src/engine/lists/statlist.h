@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "common/numbers.h"
 #include "engine/lists/statentry.h"
 #include "engine/records/timerec.h"
 
@@ -42,6 +43,9 @@ struct StatIndexSlot {
   uint32_t hash;
   int32_t position;
 };
+
+// The index slot a hash starts looking at.
+inline uint32_t StatIndexSlotOf(uint32_t hash, uint32_t size) { return (hash * 0x9E3779B1u) & (size - 1); }
 
 struct StatList {
   // Set when the list is made and read by every thread while logs are read:
@@ -120,8 +124,9 @@ void PrefetchStatRecords(const StatList* list, uint32_t hash);
 // adds to.
 void PrefetchStatItems(const StatList* list, uint32_t hash);
 // Steps 1 to 3 for the entry at a position the caller knows (no index slot
-// to load); a position past the list's end loads nothing.
-void PrefetchStatAt(const StatList* list, int32_t position, int step);
+// to load); a position past the list's end loads nothing. Inline below: a
+// stage thread asks it three times a hit.
+inline void PrefetchStatAt(const StatList* list, int32_t position, int step);
 
 // ---- Adding and counting ----
 StatEntry* FindOrAddStat(StatList* list, const char* name);
@@ -129,7 +134,11 @@ StatEntry* AddStatHit(StatList* list, int64_t bytes, int64_t bytesIn, const char
                       int32_t mask, int32_t key);
 // The same with the name's HashitName already at hand; `hash` must be that
 // of `name`, so a hit that counts one name in several lists hashes it once.
-StatEntry* FindOrAddStatWithHash(StatList* list, const char* name, uint32_t hash);
+// Inline below: the found entry, which nearly every call wants, costs the
+// caller no call; a new entry, a missing list or an index to rebuild goes
+// to AddStatWithHashSlow.
+inline StatEntry* FindOrAddStatWithHash(StatList* list, const char* name, uint32_t hash);
+StatEntry* AddStatWithHashSlow(StatList* list, const char* name, uint32_t hash);
 StatEntry* AddStatWithHash(StatList* list, int64_t bytes, int64_t bytesIn, const char* name, uint32_t hash,
                            int32_t time, int32_t mask);
 StatEntry* AddStatHitWithHash(StatList* list, int64_t bytes, int64_t bytesIn, const char* name, uint32_t hash,
@@ -142,17 +151,102 @@ StatEntry* AddStatHitSessionWithHash(StatList* list, int64_t bytes, int64_t byte
 // entry there, made current as a look-up would; else the entry found or
 // added, and `*at` set to its position.
 StatEntry* FindOrAddStatAt(StatList* list, const char* name, uint32_t hash, int32_t* at);
-void CountStatHit(StatList* list, int64_t bytes, int64_t bytesIn, StatEntry* entry, int32_t time,
-                  int32_t mask);
+inline void CountStatHit(StatList* list, int64_t bytes, int64_t bytesIn, StatEntry* entry, int32_t time,
+                         int32_t mask);
 // CountStatHit and the entry's histories, as AddStatHit counts a found entry.
-void CountStatHitAndHistory(StatList* list, int64_t bytes, int64_t bytesIn, StatEntry* entry, int32_t time,
-                            int32_t mask, int32_t key);
+inline void CountStatHitAndHistory(StatList* list, int64_t bytes, int64_t bytesIn, StatEntry* entry, int32_t time,
+                                   int32_t mask, int32_t key);
 int32_t TrackStatSession(StatList* list, StatEntry* entry, uint32_t bytes, int32_t time,
                          int32_t previousHitTime, int32_t mask, int32_t pageCode, int32_t status);
 StatEntry* TrackClipEvents(StatList* list, StatEntry* client, StatEntry* clip, const ClipHitInfo& hit,
                            int32_t time, int32_t status);
 StatEntry* CloseStatSession(StatList* list, StatEntry* entry, int32_t time);
 int ExpandStatList(StatList* list);  // 1 grown, 0 out of memory
+
+// The steps of a prefetch for an entry at hand: its lines; its name and
+// records; the history item a hit of today adds to (the last) and the
+// session's next event, each behind its record.
+inline void PrefetchEntryLines(const StatEntry* e) {
+  // An entry spans two cache lines.
+  __builtin_prefetch(e, 1);
+  __builtin_prefetch(reinterpret_cast<const char*>(e) + sizeof *e - 1, 1);
+}
+
+inline void PrefetchEntryRecords(const StatEntry* e) {
+  if (e->nameLength > 0) __builtin_prefetch(e->name, 0);
+  if (e->history) __builtin_prefetch(e->history, 1);
+  if (e->session) __builtin_prefetch(e->session, 1);
+}
+
+inline void PrefetchEntryItems(const StatEntry* e) {
+  if (const TimeRec* h = e->history; h && h->items && h->count > 0) __builtin_prefetch(&h->items[h->count - 1], 1);
+  if (const SessionRec* s = e->session; s && s->events) __builtin_prefetch(&s->events[s->eventCount], 1);
+}
+
+inline void PrefetchStatAt(const StatList* list, int32_t position, int step) {
+  if (!list || !list->entries || position < 0 || position >= list->used) return;
+  const StatEntry* e = &list->entries[position];
+  if (step == 1) PrefetchEntryLines(e);
+  else if (step == 2) PrefetchEntryRecords(e);
+  else if (step == 3) PrefetchEntryItems(e);
+}
+
+inline StatEntry* FindOrAddStatWithHash(StatList* list, const char* name, uint32_t hash) {
+  if (list && name && list->entries && list->index && !list->rebuild) {
+    StatEntry* const entries = list->entries;
+    const int32_t current = list->current;
+    if (current >= 0 && current < list->used && entries[current].hash == hash) return &entries[current];
+    const uint32_t mask = list->indexSize - 1;
+    for (uint32_t s = StatIndexSlotOf(hash, list->indexSize);; s = (s + 1) & mask) {
+      const StatIndexSlot slot = list->index[s];
+      if (slot.position == 0) break;
+      if (slot.hash == hash) {
+        list->current = slot.position - 1;
+        return &entries[slot.position - 1];
+      }
+    }
+  }
+  return AddStatWithHashSlow(list, name, hash);
+}
+
+inline void CountStatHit(StatList* list, int64_t bytes, int64_t bytesIn, StatEntry* e, int32_t time, int32_t mask) {
+  if (!list || !e) return;
+  e->lastHit = time;
+  ++e->hits;
+  ++list->hits;
+  e->bytes = AddSaturated64(e->bytes, bytes);
+  list->bytes = AddSaturated64(list->bytes, bytes);
+  e->bytesIn = AddSaturated64(e->bytesIn, bytesIn);
+  list->bytesIn = AddSaturated64(list->bytesIn, bytesIn);
+  if (mask & kCountVisitor) {
+    ++e->visitors;
+    ++list->visitors;
+  }
+  if (mask & kCountPage) {
+    ++e->pages;
+    ++list->pages;
+  }
+  if (mask & kCountNewSession) {
+    ++e->sessions;
+    ++list->sessions;
+  }
+  if (mask & kCountError) {
+    ++e->errors;
+    ++list->errors;
+  }
+}
+
+inline void CountStatHitAndHistory(StatList* list, int64_t bytes, int64_t bytesIn, StatEntry* e, int32_t time,
+                                   int32_t mask, int32_t key) {
+  constexpr int32_t kSecondsPerDay = 86400;
+  list->previousHitTime = e->lastHit;
+  CountStatHit(list, bytes, bytesIn, e, time, mask);
+  if (e->history && (list->historyFlags & kHistoryFirst)) {
+    TimeRecAdd(e->history, time / kSecondsPerDay, bytes);
+    if ((list->historyFlags & kHistorySecond) && e->history->second && key != -1)
+      TimeRecAddKeyed(e->history->second, key, bytes);
+  }
+}
 
 // The adding calls with a kept position (see FindOrAddStatAt); inline, so
 // that a null one costs the plain call a test.

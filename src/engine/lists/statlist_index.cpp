@@ -119,47 +119,16 @@ void PrefetchStatSlot(const StatList* list, uint32_t hash) {
   if (list && list->index && !list->rebuild) __builtin_prefetch(&list->index[SlotOf(hash, list->indexSize)], 0);
 }
 
-namespace {
-
-void PrefetchLines(const StatEntry* e) {
-  // An entry spans two cache lines.
-  __builtin_prefetch(e, 1);
-  __builtin_prefetch(reinterpret_cast<const char*>(e) + sizeof *e - 1, 1);
-}
-
-void PrefetchRecordsOf(const StatEntry* e) {
-  if (e->nameLength > 0) __builtin_prefetch(e->name, 0);
-  if (e->history) __builtin_prefetch(e->history, 1);
-  if (e->session) __builtin_prefetch(e->session, 1);
-}
-
-// The history item a hit of today adds to (the last) and the session's
-// next event: each behind its record, so loaded once the records are in.
-void PrefetchItemsOf(const StatEntry* e) {
-  if (const TimeRec* h = e->history; h && h->items && h->count > 0) __builtin_prefetch(&h->items[h->count - 1], 1);
-  if (const SessionRec* s = e->session; s && s->events) __builtin_prefetch(&s->events[s->eventCount], 1);
-}
-
-}  // namespace
-
 void PrefetchStatEntry(const StatList* list, uint32_t hash) {
-  if (const StatEntry* e = PeekEntry(list, hash)) PrefetchLines(e);
+  if (const StatEntry* e = PeekEntry(list, hash)) PrefetchEntryLines(e);
 }
 
 void PrefetchStatRecords(const StatList* list, uint32_t hash) {
-  if (const StatEntry* e = PeekEntry(list, hash)) PrefetchRecordsOf(e);
+  if (const StatEntry* e = PeekEntry(list, hash)) PrefetchEntryRecords(e);
 }
 
 void PrefetchStatItems(const StatList* list, uint32_t hash) {
-  if (const StatEntry* e = PeekEntry(list, hash)) PrefetchItemsOf(e);
-}
-
-void PrefetchStatAt(const StatList* list, int32_t position, int step) {
-  if (!list || !list->entries || position < 0 || position >= list->used) return;
-  const StatEntry* e = &list->entries[position];
-  if (step == 1) PrefetchLines(e);
-  else if (step == 2) PrefetchRecordsOf(e);
-  else if (step == 3) PrefetchItemsOf(e);
+  if (const StatEntry* e = PeekEntry(list, hash)) PrefetchEntryItems(e);
 }
 
 void RehashStatList(StatList* list) {

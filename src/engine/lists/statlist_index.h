@@ -18,7 +18,7 @@ void IndexInsert(StatList* list, int32_t position);
 StatEntry* EntryAt(StatList* list, int32_t index);
 
 // The index slot a hash starts looking at.
-inline uint32_t SlotOf(uint32_t hash, uint32_t size) { return (hash * 0x9E3779B1u) & (size - 1); }
+inline uint32_t SlotOf(uint32_t hash, uint32_t size) { return StatIndexSlotOf(hash, size); }
 
 // The entry of `hash`, made current: the current entry when it is that one,
 // else through the index (rebuilt first when it waits for that); null when

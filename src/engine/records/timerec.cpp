@@ -162,7 +162,7 @@ void BuildIndex(TimeRec* rec) {
 
 }  // namespace
 
-int32_t TimeRecAdd(TimeRec* rec, int32_t key, int64_t value) {
+int32_t TimeRecAddSlow(TimeRec* rec, int32_t key, int64_t value) {
   if (!rec) return -1;
   // Hits come in time order, so the key is nearly always the last one.
   for (int32_t i = rec->count - 1; i >= 0; --i)
@@ -280,7 +280,7 @@ void FreeClipRecord(ClipRecord* rec) {
   free(rec);
 }
 
-int32_t SessionRecAdd(SessionRec* rec, int32_t code, int32_t value) {
+int32_t SessionRecAddSlow(SessionRec* rec, int32_t code, int32_t value) {
   if (!rec) return 0;
   // The slot count grows in its own steps (databases store it); the array
   // behind it doubles from a few events on its own (`eventAllocated`; 0 when

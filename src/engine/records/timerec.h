@@ -4,6 +4,7 @@
 
 #include <cstdint>
 
+#include "common/numbers.h"
 #include "engine/reading/event_codes.h"
 
 // ---- TimeRec ----
@@ -32,8 +33,10 @@ TimeRec* NewTimeRec();
 void FreeTimeRec(TimeRec* rec);   // frees the arrays, the second record and the record
 int32_t TimeRecCount(const TimeRec* rec);
 // Adds the value and one count under the key; returns the item's index, -1
-// when the array could not grow.
-int32_t TimeRecAdd(TimeRec* rec, int32_t key, int64_t value);
+// when the array could not grow. Inline below for the last item's key, which
+// hits in time order nearly always have.
+inline int32_t TimeRecAdd(TimeRec* rec, int32_t key, int64_t value);
+int32_t TimeRecAddSlow(TimeRec* rec, int32_t key, int64_t value);
 // The same for keys that come in no order (a second history keyed by search
 // phrase, say): once the record holds a few dozen keys, a hash index finds
 // the item, so a record of many keys is not scanned on every add. Sorting the
@@ -49,6 +52,18 @@ int32_t TimeRecFindCount(const TimeRec* rec, int32_t key);  // -1 when absent
 int32_t TimeRecKeyAt(const TimeRec* rec, int32_t index);     // -1 past the end
 int64_t TimeRecValueAt(const TimeRec* rec, int32_t index);
 int32_t TimeRecCountAt(const TimeRec* rec, int32_t index);
+
+inline int32_t TimeRecAdd(TimeRec* rec, int32_t key, int64_t value) {
+  if (rec && rec->count > 0) {
+    TimeRecItem& last = rec->items[rec->count - 1];
+    if (last.key == key) {
+      last.value = AddSaturated64(last.value, value);
+      ++last.count;
+      return rec->count - 1;
+    }
+  }
+  return TimeRecAddSlow(rec, key, value);
+}
 
 // ---- SessionRec ----
 
@@ -96,12 +111,22 @@ struct ClipRecord {
   int32_t* times;
 };
 
+int32_t SessionRecAddSlow(SessionRec* rec, int32_t code, int32_t value);
 SessionRec* NewSessionRec();              // null (reported) on failure
 void FreeSessionRec(SessionRec* rec);     // the events and the record
 ClipRecord* NewClipRecord();              // null (reported) on failure
 void FreeClipTimes(ClipRecord* rec);      // the time list only
 void FreeClipRecord(ClipRecord* rec);     // the time list and the record
-int32_t SessionRecAdd(SessionRec* rec, int32_t code, int32_t value);  // new event count
+// Appends an event; the new event count. Inline while the record has room
+// for it in both its slots and its array.
+inline int32_t SessionRecAdd(SessionRec* rec, int32_t code, int32_t value) {
+  if (rec && rec->eventCount < rec->eventSlots && rec->eventCount < rec->eventAllocated) {
+    rec->events[rec->eventCount].value = value;
+    rec->events[rec->eventCount].code = code;
+    return ++rec->eventCount;
+  }
+  return SessionRecAddSlow(rec, code, value);
+}
 // Room for `more` events without the doubling of SessionRecAdd, for a
 // record that gets its last few (the slot count is left to the adds).
 bool SessionRecReserve(SessionRec* rec, int32_t more);
