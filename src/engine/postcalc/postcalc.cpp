@@ -51,6 +51,9 @@ struct PostCalcPass {
   StatEntry* hourEntries[24] = {};
   StatEntry* weekdayHourEntries[7][24] = {};
   StatEntry* weekdayEntries[7] = {};
+  // Per weekday: its hour list and that list's walk number.
+  StatList* weekdayHourLists[7] = {};
+  int weekdayHourIds[7] = {};
   bool timeSlotsOn = false;
 };
 PostCalcPass Pass;
@@ -245,12 +248,27 @@ void Bump(WalkTally& w, int id, StatList* list, StatEntry* e, const WalkDelta& a
   d.duration += add.duration;
 }
 
-void Count(WalkTally& w, int id, StatList* list, StatEntry* e, bool visitor, bool session) {
-  if (!visitor && !session) return;
-  WalkDelta add;
-  add.visitors = visitor ? 1 : 0;
-  add.sessions = session ? 1 : 0;
-  Bump(w, id, list, e, add);
+void TallyCount(WalkTally& w, int id, const StatList* list, const StatEntry* e, int32_t visitors,
+                int32_t sessions) {
+  const size_t position = static_cast<size_t>(e - list->entries);
+  std::vector<WalkDelta>& at = w.deltas[id];
+  if (at.size() <= position) at.resize(position + 1);
+  at[position].visitors += visitors;
+  at[position].sessions += sessions;
+}
+
+// A visitor and a session only: the walk's most frequent step, kept small
+// enough to be inlined where it is called.
+inline void Count(WalkTally& w, int id, StatList* list, StatEntry* e, bool visitor, bool session) {
+  if ((!visitor && !session) || !list || !e) return;
+  if (w.tallied) {
+    TallyCount(w, id, list, e, visitor, session);
+    return;
+  }
+  e->visitors += visitor;
+  list->visitors += visitor;
+  e->sessions += session;
+  list->sessions += session;
 }
 
 int WeekdayHourListIndex(int wday) { return (wday - gSettings.weekstartday % 7 + 7) % 7; }
@@ -268,14 +286,15 @@ void LookUpTimeEntries(DomainStats* d) {
       Pass.weekdayHourEntries[w][h] = list ? FindStat(list, HourNames[h]) : nullptr;
     }
   }
-  for (int w = 0; w < 7; ++w) Pass.weekdayEntries[w] = d->wkday ? FindStat(d->wkday, WeekdayNames[w]) : nullptr;
+  for (int w = 0; w < 7; ++w) {
+    Pass.weekdayEntries[w] = d->wkday ? FindStat(d->wkday, WeekdayNames[w]) : nullptr;
+    Pass.weekdayHourLists[w] = WeekdayHourList(d, w);
+    Pass.weekdayHourIds[w] = kWalkWeekdayHour + WeekdayHourListIndex(w);
+  }
 }
 
-// The date and month entries of a day (the last day asked is kept: a
-// client's events come in time order).
-const WalkTally::DayEntries& DayOf(WalkTally& w, DomainStats* d, int32_t v) {
-  const int64_t day = v / kDaySeconds;
-  if (w.lastDay.day == day) return w.lastDay;
+// DayOf for a day other than the last one asked.
+const WalkTally::DayEntries& LookUpDay(WalkTally& w, DomainStats* d, int32_t v, int64_t day) {
   auto known = w.days.find(day);
   if (known != w.days.end()) {
     w.lastDay = known->second;
@@ -297,17 +316,24 @@ const WalkTally::DayEntries& DayOf(WalkTally& w, DomainStats* d, int32_t v) {
   return w.lastDay;
 }
 
+// The date and month entries of a day (the last day asked is kept: a
+// client's events come in time order).
+inline const WalkTally::DayEntries& DayOf(WalkTally& w, DomainStats* d, int32_t v) {
+  const int64_t day = v / kDaySeconds;
+  if (w.lastDay.day == day) return w.lastDay;
+  return LookUpDay(w, d, v, day);
+}
+
 // One visitor and one session (as asked) on the hour lists, and likewise per
-// day and month, for time v.
-void CountTimeLists(WalkTally& w, DomainStats* d, int32_t v, bool hourVisitor, bool dayVisitor, bool monthVisitor,
-                    bool hourSession, bool daySession, bool monthSession) {
+// day and month, for time v (whose day entries are `day`).
+void CountTimeLists(WalkTally& w, DomainStats* d, int32_t v, const WalkTally::DayEntries& day, bool hourVisitor,
+                    bool dayVisitor, bool monthVisitor, bool hourSession, bool daySession, bool monthSession) {
   const int hour = (v % kDaySeconds) / 3600;
   const int wday = static_cast<int>((v / kDaySeconds + 4) % 7);  // 1 January 1970 was a Thursday
   Count(w, kWalkHour, d->hour, Pass.hourEntries[hour], hourVisitor, hourSession);
-  Count(w, kWalkWeekdayHour + WeekdayHourListIndex(wday), WeekdayHourList(d, wday),
-        Pass.weekdayHourEntries[wday][hour], hourVisitor, hourSession);
+  Count(w, Pass.weekdayHourIds[wday], Pass.weekdayHourLists[wday], Pass.weekdayHourEntries[wday][hour],
+        hourVisitor, hourSession);
   Count(w, kWalkWeekday, d->wkday, Pass.weekdayEntries[wday], dayVisitor, daySession);
-  const WalkTally::DayEntries& day = DayOf(w, d, v);
   Count(w, kWalkDate, d->date, day.date, dayVisitor, daySession);
   Count(w, kWalkMonth, d->month, day.monthEntry, monthVisitor, monthSession);
 }
@@ -712,7 +738,8 @@ int32_t WalkClientSessionsInto(DomainStats* d, StatEntry* client, int32_t client
   const int32_t count = rec ? rec->eventCount : 0;
   if (count == 0) {
     if (client->sessionStart > kEarliestEventTime)
-      CountTimeLists(w, d, client->sessionStart, true, true, false, false, false, false);
+      CountTimeLists(w, d, client->sessionStart, DayOf(w, d, client->sessionStart), true, true, false, false, false,
+                     false);
     return 0;
   }
   int32_t s = 0, c = 0, f = 0;
@@ -767,13 +794,15 @@ int32_t WalkClientSessionsInto(DomainStats* d, StatEntry* client, int32_t client
       cTime = v;
     }
     if ((code < kEventBytes || code > kEventErrorStatus) && v > kEarliestEventTime) {
-      const int64_t hour = v / 3600, day = v / kDaySeconds, month = DayOf(w, d, v).month;
+      const WalkTally::DayEntries& dayEntries = DayOf(w, d, v);
+      const int64_t hour = v / 3600, day = v / kDaySeconds, month = dayEntries.month;
       const bool newHour = first || hour > prevCounted / 3600;
       const bool newDay = first || day > prevCounted / kDaySeconds;
       const bool newMonth = month != lastVisitorMonth;
       const bool sessionHour = hour != marks.hour, sessionDay = day != marks.day,
                  sessionMonth = month != marks.month;
-      CountTimeLists(w, d, v, newHour, newHour && newDay, newMonth, sessionHour, sessionDay, sessionMonth);
+      CountTimeLists(w, d, v, dayEntries, newHour, newHour && newDay, newMonth, sessionHour, sessionDay,
+                     sessionMonth);
       if (newMonth) lastVisitorMonth = month;
       marks.hour = hour;
       marks.day = day;
