@@ -196,7 +196,10 @@ const char* ClientDisplayName(const StatEntry* client, char* out, size_t outSize
   char address[16];
   const char* name = GetNameInto(client, address);
   if (IsAddressClient(client)) {
-    snprintf(out, outSize, "%s", name);
+    // As snprintf "%s" would, without its cost for every address client.
+    const size_t length = strnlen(name, outSize - 1);
+    memcpy(out, name, length);
+    out[length] = '\0';
   } else {
     ReverseDottedName(name, out, outSize);
   }
@@ -359,18 +362,24 @@ void CountPageVisit(WalkTally& w, int id, StatList* list, std::vector<int64_t>& 
   kept = key;
 }
 
-void AddPageTime(WalkTally& w, DomainStats* d, int32_t pageCode, int32_t seconds) {
-  StatList* list = d->pages;
-  int id = kWalkPages;
-  StatEntry* e = FindPage(w, list, static_cast<uint32_t>(pageCode));
-  if (!e) {
-    list = d->down;
-    id = kWalkDown;
-    e = FindPage(w, list, static_cast<uint32_t>(pageCode));
-  }
+// A page event's entry in the pages list, else in the downloads list.
+struct PageEntries {
+  StatEntry* page = nullptr;
+  StatEntry* down = nullptr;
+};
+
+PageEntries FindPageEntries(const WalkTally& w, DomainStats* d, int32_t pageCode) {
+  PageEntries found;
+  found.page = FindPage(w, d->pages, static_cast<uint32_t>(pageCode));
+  if (!found.page) found.down = FindPage(w, d->down, static_cast<uint32_t>(pageCode));
+  return found;
+}
+
+void AddPageTime(WalkTally& w, DomainStats* d, const PageEntries& at, int32_t seconds) {
   WalkDelta add;
   add.duration = seconds;
-  Bump(w, id, list, e, add);
+  if (at.page) Bump(w, kWalkPages, d->pages, at.page, add);
+  else Bump(w, kWalkDown, d->down, at.down, add);
 }
 
 // The time-slot list, made with all its slots on first use.
@@ -743,6 +752,7 @@ int32_t WalkClientSessionsInto(DomainStats* d, StatEntry* client, int32_t client
     return 0;
   }
   int32_t s = 0, c = 0, f = 0;
+  PageEntries lastPage;  // of the page event whose code c and f hold
   int32_t cTime = 0, prevCode = 0, prevEventTime = 0;
   int32_t prevCounted = client->lastHit;
   int32_t errorStatus = 0;
@@ -765,10 +775,11 @@ int32_t WalkClientSessionsInto(DomainStats* d, StatEntry* client, int32_t client
       }
       prevSessionStart = v;
     } else if (code == kEventBytes) {
+      // f, like c, is the last page event's code while it is not 0.
       if (f && d->pages) {
         WalkDelta add;
         add.lastHit = 1;
-        Bump(w, kWalkPages, d->pages, FindPage(w, d->pages, static_cast<uint32_t>(f)), add);
+        Bump(w, kWalkPages, d->pages, lastPage.page, add);
       }
     } else if (code == kEventErrorStatus) {
       errorStatus = v;
@@ -777,10 +788,11 @@ int32_t WalkClientSessionsInto(DomainStats* d, StatEntry* client, int32_t client
       f = 0;
     } else {
       const int64_t key = (static_cast<int64_t>(clientIndex) + 1) * 4096 + (s % 4096);
-      if (StatEntry* e = FindPage(w, d->pages, static_cast<uint32_t>(code))) {
-        CountPageVisit(w, kWalkPages, d->pages, w.pageKeys, e, key);
-      } else if (StatEntry* e2 = FindPage(w, d->down, static_cast<uint32_t>(code))) {
-        CountPageVisit(w, kWalkDown, d->down, w.downKeys, e2, key);
+      const PageEntries page = FindPageEntries(w, d, code);
+      if (page.page) {
+        CountPageVisit(w, kWalkPages, d->pages, w.pageKeys, page.page, key);
+      } else if (page.down) {
+        CountPageVisit(w, kWalkDown, d->down, w.downKeys, page.down, key);
       }
       if (c) {
         int64_t spent;
@@ -788,9 +800,10 @@ int32_t WalkClientSessionsInto(DomainStats* d, StatEntry* client, int32_t client
         else if (prevCode == kEventErrorStatus) spent = kSessionPadSeconds;
         else spent = static_cast<int64_t>(v) - cTime + kSessionPadSeconds;
         if (spent < 0) spent = kSessionPadSeconds;
-        AddPageTime(w, d, c, static_cast<int32_t>(spent));
+        AddPageTime(w, d, lastPage, static_cast<int32_t>(spent));
       }
       c = f = code;
+      lastPage = page;
       cTime = v;
     }
     if ((code < kEventBytes || code > kEventErrorStatus) && v > kEarliestEventTime) {
