@@ -27,7 +27,8 @@ inline constexpr int32_t kSpillMinimumEvents = 16;
 
 // The record's whole event list: `rec` itself when nothing of it is spilled,
 // else `view` (a copy of the record) over `buffer`. Null when the file cannot
-// be read (told once, and the run stops).
+// be read (told once, and the run stops). A thread keeps the spilled events
+// it read last: the same record viewed again costs no read.
 const SessionRec* ViewSessionEvents(const SessionRec* rec, SessionRec* view, std::vector<SessionEvent>* buffer);
 // Brings the spilled events back into the record itself; any thread.
 void LoadSpilledEvents(const SessionRec* rec);
