@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <atomic>
 #include <climits>
+#include <condition_variable>
 #include <functional>
 #include <memory>
 #include <mutex>
@@ -29,11 +30,6 @@ namespace {
 constexpr int32_t kHandOverClients = 64;
 // Click-path builders at most (each takes a counting thread's pools).
 constexpr int kPathBuilders = kMaxCountingThreads - 1;
-// Runs of clients per builder, each taken by the next free builder: a run's
-// paths are joined to those before it while later runs are still built, so
-// that little is left to join when the last run ends.
-constexpr int kPathRunsPerBuilder = 2;
-constexpr int kPathRuns = kPathBuilders * kPathRunsPerBuilder;
 // Session walkers at most.
 constexpr int kWalkers = 4;
 
@@ -124,37 +120,25 @@ void AppendLaterPaths(PathRecordTable* paths, const PathRecordTable& later) {
   }
 }
 
-// Runs of click paths joined to the first run's table in run order, by
-// whichever builder ends a run while no other is joining: the joins go on
-// while later runs are built, and a joined run's table goes at once.
+// Runs of click paths joined one after the other, in run order.
 struct PathJoin {
-  std::mutex joining;  // held by the builder that joins
-  std::mutex lock;     // built and joined
-  bool built[kPathRuns] = {};
-  int joined = 0;  // runs joined (run 0 counts once built)
+  std::mutex lock;
+  std::condition_variable moved;
+  int joined = -1;  // the last run joined
 
-  // The next run to join when it is built, else -1.
-  int NextBuilt(int runs) {
-    std::lock_guard<std::mutex> hold(lock);
-    return joined < runs && built[joined] ? joined : -1;
-  }
-
+  // Waits for the runs before `run` to be joined, then joins it.
   template <typename Join>
-  void Built(int run, int runs, Join joinRun) {
+  void AfterRun(int run, Join joinRun) {
+    {
+      std::unique_lock<std::mutex> hold(lock);
+      moved.wait(hold, [&] { return joined == run - 1; });
+    }
+    joinRun();
     {
       std::lock_guard<std::mutex> hold(lock);
-      built[run] = true;
+      joined = run;
     }
-    while (NextBuilt(runs) >= 0) {
-      // A builder joining now looks again once it lets go.
-      std::unique_lock<std::mutex> join(joining, std::try_to_lock);
-      if (!join.owns_lock()) return;
-      for (int next = NextBuilt(runs); next >= 0; next = NextBuilt(runs)) {
-        if (next > 0) joinRun(next);
-        std::lock_guard<std::mutex> hold(lock);
-        joined = next + 1;
-      }
-    }
+    moved.notify_all();
   }
 };
 
@@ -205,11 +189,9 @@ bool PostCalcClientsOnThreads(DomainStats* d, bool buildPaths, double startTime)
   StatList* clients = d->client;
   Handover handover;
   const int32_t count = clients->used;
-  // The click paths of consecutive runs of clients; each builder takes the
-  // next run no builder has taken.
+  // The click paths of consecutive runs of clients, one builder a run.
   const int builders = buildPaths ? std::clamp(RunThreadCount() - 2, 1, kPathBuilders) : 0;
-  const int pathRuns = builders * kPathRunsPerBuilder;
-  PathRecordTable paths[kPathRuns]{};
+  PathRecordTable paths[kPathBuilders]{};
   for (PathRecordTable& table : paths) ClearPathRecords(&table);
   SetSessionProgressShown(false);
 
@@ -237,25 +219,26 @@ bool PostCalcClientsOnThreads(DomainStats* d, bool buildPaths, double startTime)
           from, to);
     });
   }
-  int32_t bounds[kPathRuns + 1] = {};
-  SplitByEvents(eventsBefore, std::max(pathRuns, 1), bounds);
+  int32_t bounds[kPathBuilders + 1] = {};
+  SplitByEvents(eventsBefore, std::max(builders, 1), bounds);
+  // A builder whose run has ended adds its paths to the first run's table as
+  // soon as the runs before it have, so that little is left to add once the
+  // last run ends.
   PathJoin join;
-  std::atomic<int> nextRun{0};
-  auto joinRun = [&paths](int run) {
-    AppendLaterPaths(&paths[0], paths[run]);
-    ClearPathRecords(&paths[run]);
-  };
   std::unique_ptr<Follower> pathBuilders[kPathBuilders];
   for (int b = 0; b < builders; ++b) {
-    pathBuilders[b] = std::make_unique<Follower>(true, 1 + b, [&handover, &join, &joinRun, &nextRun, &paths, &bounds,
-                                                               clients, pathRuns] {
-      for (int run = nextRun++; run < pathRuns; run = nextRun++) {
-        PathRecordTable* table = &paths[run];
-        FollowClients(
-            &handover, clients, [table](StatEntry* e, int32_t) { AddClientPaths(e, table); }, bounds[run],
-            bounds[run + 1]);
-        join.Built(run, pathRuns, joinRun);
-      }
+    const int32_t from = bounds[b];
+    const int32_t to = bounds[b + 1];
+    pathBuilders[b] = std::make_unique<Follower>(true, 1 + b, [&handover, &join, &paths, clients, b, from, to] {
+      PathRecordTable* table = &paths[b];
+      FollowClients(
+          &handover, clients, [table](StatEntry* e, int32_t) { AddClientPaths(e, table); }, from, to);
+      // A later run's table goes as soon as it is added to the first's.
+      join.AfterRun(b, [&] {
+        if (b == 0) return;
+        AppendLaterPaths(&paths[0], *table);
+        ClearPathRecords(table);
+      });
     });
   }
 

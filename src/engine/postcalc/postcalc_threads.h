@@ -2,8 +2,7 @@
 // thread closes each client's last session in client order and hands the
 // clients it has closed to threads that walk the sessions of runs of
 // clients, to up to three that build the click paths of consecutive runs of
-// clients, each taking the next run (joined in client order while later runs
-// are built), and to one thread each
+// clients (joined in client order as each run ends), and to one thread each
 // for the users, loyalty and time-online lists, the organisations, and the
 // second-level domains, countries and regions. Every list is written by one
 // thread only, in client order, so the result is the one of
