@@ -44,6 +44,7 @@ Events Viewed(const SessionRec* rec) {
 // the last read, but never what the record gained in memory since, nor a
 // chain of an earlier file that ended at the same place.
 TEST(SessionSpill, ChainsReadAgainStayTheRecordsOwn) {
+  KeepLastSpilledChain(true);
   BeginSessionSpill(true);
   SessionRec* first = MakeRecord(100, 9);
   const Events whole = EventsOf(first);
@@ -81,6 +82,7 @@ TEST(SessionSpill, ChainsReadAgainStayTheRecordsOwn) {
   EXPECT_FALSE(HasSpilledEvents(next));
   EXPECT_EQ(EventsOf(next), nextWhole);
   EndSessionSpill();
+  KeepLastSpilledChain(false);
   FreeSessionRec(first);
   FreeSessionRec(other);
   FreeSessionRec(next);

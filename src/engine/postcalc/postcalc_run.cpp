@@ -42,6 +42,8 @@ bool PostCalcClientsInOrder(DomainStats* domain, bool buildPaths, double start) 
   ClearPathRecords(&paths);
   const int32_t count = clients->used;
   double lastShown = 0;
+  // A client's walk and its paths view its events one after the other.
+  KeepLastSpilledChain(buildPaths);
   for (int32_t i = 0; i < count && GetProcessStatus() == kStatusOk; ++i) {
     const double now = TimeOfDaySeconds();
     if (now - lastShown >= kClientProgressInterval) {
@@ -52,6 +54,7 @@ bool PostCalcClientsInOrder(DomainStats* domain, bool buildPaths, double start) 
     if (e && GetName(e)[0]) PostCalcSessions(domain, e, i);
     if (buildPaths) AddClientPaths(&clients->entries[i], &paths);
   }
+  KeepLastSpilledChain(false);
   const bool built = buildPaths && GetProcessStatus() == kStatusOk;
   if (built) {
     ClearPathRecords(&domain->clickPaths);

@@ -50,10 +50,12 @@ struct SpillState {
 };
 SpillState Spill;
 
-// The spilled events a thread read last: a client's walk and its click paths
-// read the same chain one after the other, and what lies in the file before
-// a given end never changes while the file lives.
+// The spilled events a thread read last, where it asked for them to be kept:
+// a client's walk and its click paths read the same chain one after the
+// other, and what lies in the file before a given end never changes while the
+// file lives.
 struct LastChain {
+  bool wanted = false;
   uint64_t generation = 0;
   int64_t end = 0;
   std::vector<SessionEvent> events;
@@ -179,6 +181,11 @@ bool ReadChain(int64_t end, std::vector<SessionEvent>* out) {
 bool ReadEvents(const SessionRec* rec, int64_t end, std::vector<SessionEvent>* out) {
   if (!FlushForReading()) return false;
   LastChain& last = LastRead;
+  if (!last.wanted) {
+    if (!ReadChain(end, out)) return false;
+    out->insert(out->end(), rec->events, rec->events + rec->eventCount);
+    return true;
+  }
   const uint64_t generation = Spill.generation.load(std::memory_order_relaxed);
   if (last.generation != generation || last.end != end) {
     last.generation = 0;
@@ -217,6 +224,14 @@ void EndSessionSpill() {
 }
 
 bool SessionSpillActive() { return Spill.wanted && !Spill.failed; }
+
+void KeepLastSpilledChain(bool keep) {
+  LastChain& last = LastRead;
+  last.wanted = keep;
+  if (keep) return;
+  last.generation = 0;
+  std::vector<SessionEvent>().swap(last.events);
+}
 
 void SpillClosedSessions(SessionRec* rec, int32_t minimum) {
   if (!rec || !Spill.wanted || Spill.failed) return;
