@@ -51,6 +51,9 @@ struct PostCalcPass {
   StatEntry* hourEntries[24] = {};
   StatEntry* weekdayHourEntries[7][24] = {};
   StatEntry* weekdayEntries[7] = {};
+  // Per weekday: its hour list and that list's walk number.
+  StatList* weekdayHourLists[7] = {};
+  int weekdayHourIds[7] = {};
   bool timeSlotsOn = false;
 };
 PostCalcPass Pass;
@@ -193,7 +196,10 @@ const char* ClientDisplayName(const StatEntry* client, char* out, size_t outSize
   char address[16];
   const char* name = GetNameInto(client, address);
   if (IsAddressClient(client)) {
-    snprintf(out, outSize, "%s", name);
+    // As snprintf "%s" would, without its cost for every address client.
+    const size_t length = strnlen(name, outSize - 1);
+    memcpy(out, name, length);
+    out[length] = '\0';
   } else {
     ReverseDottedName(name, out, outSize);
   }
@@ -245,12 +251,27 @@ void Bump(WalkTally& w, int id, StatList* list, StatEntry* e, const WalkDelta& a
   d.duration += add.duration;
 }
 
-void Count(WalkTally& w, int id, StatList* list, StatEntry* e, bool visitor, bool session) {
-  if (!visitor && !session) return;
-  WalkDelta add;
-  add.visitors = visitor ? 1 : 0;
-  add.sessions = session ? 1 : 0;
-  Bump(w, id, list, e, add);
+void TallyCount(WalkTally& w, int id, const StatList* list, const StatEntry* e, int32_t visitors,
+                int32_t sessions) {
+  const size_t position = static_cast<size_t>(e - list->entries);
+  std::vector<WalkDelta>& at = w.deltas[id];
+  if (at.size() <= position) at.resize(position + 1);
+  at[position].visitors += visitors;
+  at[position].sessions += sessions;
+}
+
+// A visitor and a session only: the walk's most frequent step, kept small
+// enough to be inlined where it is called.
+inline void Count(WalkTally& w, int id, StatList* list, StatEntry* e, bool visitor, bool session) {
+  if ((!visitor && !session) || !list || !e) return;
+  if (w.tallied) {
+    TallyCount(w, id, list, e, visitor, session);
+    return;
+  }
+  e->visitors += visitor;
+  list->visitors += visitor;
+  e->sessions += session;
+  list->sessions += session;
 }
 
 int WeekdayHourListIndex(int wday) { return (wday - gSettings.weekstartday % 7 + 7) % 7; }
@@ -268,14 +289,15 @@ void LookUpTimeEntries(DomainStats* d) {
       Pass.weekdayHourEntries[w][h] = list ? FindStat(list, HourNames[h]) : nullptr;
     }
   }
-  for (int w = 0; w < 7; ++w) Pass.weekdayEntries[w] = d->wkday ? FindStat(d->wkday, WeekdayNames[w]) : nullptr;
+  for (int w = 0; w < 7; ++w) {
+    Pass.weekdayEntries[w] = d->wkday ? FindStat(d->wkday, WeekdayNames[w]) : nullptr;
+    Pass.weekdayHourLists[w] = WeekdayHourList(d, w);
+    Pass.weekdayHourIds[w] = kWalkWeekdayHour + WeekdayHourListIndex(w);
+  }
 }
 
-// The date and month entries of a day (the last day asked is kept: a
-// client's events come in time order).
-const WalkTally::DayEntries& DayOf(WalkTally& w, DomainStats* d, int32_t v) {
-  const int64_t day = v / kDaySeconds;
-  if (w.lastDay.day == day) return w.lastDay;
+// DayOf for a day other than the last one asked.
+const WalkTally::DayEntries& LookUpDay(WalkTally& w, DomainStats* d, int32_t v, int64_t day) {
   auto known = w.days.find(day);
   if (known != w.days.end()) {
     w.lastDay = known->second;
@@ -297,17 +319,24 @@ const WalkTally::DayEntries& DayOf(WalkTally& w, DomainStats* d, int32_t v) {
   return w.lastDay;
 }
 
+// The date and month entries of a day (the last day asked is kept: a
+// client's events come in time order).
+inline const WalkTally::DayEntries& DayOf(WalkTally& w, DomainStats* d, int32_t v) {
+  const int64_t day = v / kDaySeconds;
+  if (w.lastDay.day == day) return w.lastDay;
+  return LookUpDay(w, d, v, day);
+}
+
 // One visitor and one session (as asked) on the hour lists, and likewise per
-// day and month, for time v.
-void CountTimeLists(WalkTally& w, DomainStats* d, int32_t v, bool hourVisitor, bool dayVisitor, bool monthVisitor,
-                    bool hourSession, bool daySession, bool monthSession) {
+// day and month, for time v (whose day entries are `day`).
+void CountTimeLists(WalkTally& w, DomainStats* d, int32_t v, const WalkTally::DayEntries& day, bool hourVisitor,
+                    bool dayVisitor, bool monthVisitor, bool hourSession, bool daySession, bool monthSession) {
   const int hour = (v % kDaySeconds) / 3600;
   const int wday = static_cast<int>((v / kDaySeconds + 4) % 7);  // 1 January 1970 was a Thursday
   Count(w, kWalkHour, d->hour, Pass.hourEntries[hour], hourVisitor, hourSession);
-  Count(w, kWalkWeekdayHour + WeekdayHourListIndex(wday), WeekdayHourList(d, wday),
-        Pass.weekdayHourEntries[wday][hour], hourVisitor, hourSession);
+  Count(w, Pass.weekdayHourIds[wday], Pass.weekdayHourLists[wday], Pass.weekdayHourEntries[wday][hour],
+        hourVisitor, hourSession);
   Count(w, kWalkWeekday, d->wkday, Pass.weekdayEntries[wday], dayVisitor, daySession);
-  const WalkTally::DayEntries& day = DayOf(w, d, v);
   Count(w, kWalkDate, d->date, day.date, dayVisitor, daySession);
   Count(w, kWalkMonth, d->month, day.monthEntry, monthVisitor, monthSession);
 }
@@ -333,18 +362,24 @@ void CountPageVisit(WalkTally& w, int id, StatList* list, std::vector<int64_t>& 
   kept = key;
 }
 
-void AddPageTime(WalkTally& w, DomainStats* d, int32_t pageCode, int32_t seconds) {
-  StatList* list = d->pages;
-  int id = kWalkPages;
-  StatEntry* e = FindPage(w, list, static_cast<uint32_t>(pageCode));
-  if (!e) {
-    list = d->down;
-    id = kWalkDown;
-    e = FindPage(w, list, static_cast<uint32_t>(pageCode));
-  }
+// A page event's entry in the pages list, else in the downloads list.
+struct PageEntries {
+  StatEntry* page = nullptr;
+  StatEntry* down = nullptr;
+};
+
+PageEntries FindPageEntries(const WalkTally& w, DomainStats* d, int32_t pageCode) {
+  PageEntries found;
+  found.page = FindPage(w, d->pages, static_cast<uint32_t>(pageCode));
+  if (!found.page) found.down = FindPage(w, d->down, static_cast<uint32_t>(pageCode));
+  return found;
+}
+
+void AddPageTime(WalkTally& w, DomainStats* d, const PageEntries& at, int32_t seconds) {
   WalkDelta add;
   add.duration = seconds;
-  Bump(w, id, list, e, add);
+  if (at.page) Bump(w, kWalkPages, d->pages, at.page, add);
+  else Bump(w, kWalkDown, d->down, at.down, add);
 }
 
 // The time-slot list, made with all its slots on first use.
@@ -712,10 +747,12 @@ int32_t WalkClientSessionsInto(DomainStats* d, StatEntry* client, int32_t client
   const int32_t count = rec ? rec->eventCount : 0;
   if (count == 0) {
     if (client->sessionStart > kEarliestEventTime)
-      CountTimeLists(w, d, client->sessionStart, true, true, false, false, false, false);
+      CountTimeLists(w, d, client->sessionStart, DayOf(w, d, client->sessionStart), true, true, false, false, false,
+                     false);
     return 0;
   }
   int32_t s = 0, c = 0, f = 0;
+  PageEntries lastPage;  // of the page event whose code c and f hold
   int32_t cTime = 0, prevCode = 0, prevEventTime = 0;
   int32_t prevCounted = client->lastHit;
   int32_t errorStatus = 0;
@@ -738,10 +775,11 @@ int32_t WalkClientSessionsInto(DomainStats* d, StatEntry* client, int32_t client
       }
       prevSessionStart = v;
     } else if (code == kEventBytes) {
+      // f, like c, is the last page event's code while it is not 0.
       if (f && d->pages) {
         WalkDelta add;
         add.lastHit = 1;
-        Bump(w, kWalkPages, d->pages, FindPage(w, d->pages, static_cast<uint32_t>(f)), add);
+        Bump(w, kWalkPages, d->pages, lastPage.page, add);
       }
     } else if (code == kEventErrorStatus) {
       errorStatus = v;
@@ -750,10 +788,11 @@ int32_t WalkClientSessionsInto(DomainStats* d, StatEntry* client, int32_t client
       f = 0;
     } else {
       const int64_t key = (static_cast<int64_t>(clientIndex) + 1) * 4096 + (s % 4096);
-      if (StatEntry* e = FindPage(w, d->pages, static_cast<uint32_t>(code))) {
-        CountPageVisit(w, kWalkPages, d->pages, w.pageKeys, e, key);
-      } else if (StatEntry* e2 = FindPage(w, d->down, static_cast<uint32_t>(code))) {
-        CountPageVisit(w, kWalkDown, d->down, w.downKeys, e2, key);
+      const PageEntries page = FindPageEntries(w, d, code);
+      if (page.page) {
+        CountPageVisit(w, kWalkPages, d->pages, w.pageKeys, page.page, key);
+      } else if (page.down) {
+        CountPageVisit(w, kWalkDown, d->down, w.downKeys, page.down, key);
       }
       if (c) {
         int64_t spent;
@@ -761,19 +800,22 @@ int32_t WalkClientSessionsInto(DomainStats* d, StatEntry* client, int32_t client
         else if (prevCode == kEventErrorStatus) spent = kSessionPadSeconds;
         else spent = static_cast<int64_t>(v) - cTime + kSessionPadSeconds;
         if (spent < 0) spent = kSessionPadSeconds;
-        AddPageTime(w, d, c, static_cast<int32_t>(spent));
+        AddPageTime(w, d, lastPage, static_cast<int32_t>(spent));
       }
       c = f = code;
+      lastPage = page;
       cTime = v;
     }
     if ((code < kEventBytes || code > kEventErrorStatus) && v > kEarliestEventTime) {
-      const int64_t hour = v / 3600, day = v / kDaySeconds, month = DayOf(w, d, v).month;
+      const WalkTally::DayEntries& dayEntries = DayOf(w, d, v);
+      const int64_t hour = v / 3600, day = v / kDaySeconds, month = dayEntries.month;
       const bool newHour = first || hour > prevCounted / 3600;
       const bool newDay = first || day > prevCounted / kDaySeconds;
       const bool newMonth = month != lastVisitorMonth;
       const bool sessionHour = hour != marks.hour, sessionDay = day != marks.day,
                  sessionMonth = month != marks.month;
-      CountTimeLists(w, d, v, newHour, newHour && newDay, newMonth, sessionHour, sessionDay, sessionMonth);
+      CountTimeLists(w, d, v, dayEntries, newHour, newHour && newDay, newMonth, sessionHour, sessionDay,
+                     sessionMonth);
       if (newMonth) lastVisitorMonth = month;
       marks.hour = hour;
       marks.day = day;

@@ -32,6 +32,39 @@ bool MeanPathReportOn() {
   return w && IsReportFlagEnabled(*w);
 }
 
+// The clients one after the other. With `buildPaths` each client's click
+// paths follow its sessions at once, while its events (read back from the
+// spill file, perhaps) are at hand; they replace the domain's when every
+// client was done. Returns true when they did.
+bool PostCalcClientsInOrder(DomainStats* domain, bool buildPaths, double start) {
+  StatList* clients = domain->client;
+  PathRecordTable paths{};
+  ClearPathRecords(&paths);
+  const int32_t count = clients->used;
+  double lastShown = 0;
+  // A client's walk and its paths view its events one after the other.
+  KeepLastSpilledChain(buildPaths);
+  for (int32_t i = 0; i < count && GetProcessStatus() == kStatusOk; ++i) {
+    const double now = TimeOfDaySeconds();
+    if (now - lastShown >= kClientProgressInterval) {
+      lastShown = now;
+      ShowClientProgress(i, count, start);
+    }
+    StatEntry* e = GetStatEntry(clients, i);
+    if (e && GetName(e)[0]) PostCalcSessions(domain, e, i);
+    if (buildPaths) AddClientPaths(&clients->entries[i], &paths);
+  }
+  KeepLastSpilledChain(false);
+  const bool built = buildPaths && GetProcessStatus() == kStatusOk;
+  if (built) {
+    ClearPathRecords(&domain->clickPaths);
+    domain->clickPaths = paths;
+  } else {
+    ClearPathRecords(&paths);
+  }
+  return built;
+}
+
 }  // namespace
 
 void PostCalculateDomains() {
@@ -58,17 +91,7 @@ int PostProcessDomain(DomainStats* domain, int serverKind) {
     if (RunThreadCount() > 1 && (gSettings.sessionhistory || paths)) {
       pathsBuilt = PostCalcClientsOnThreads(domain, paths, start);
     } else {
-      const int32_t count = clients->used;
-      double lastShown = 0;
-      for (int32_t i = 0; i < count && GetProcessStatus() == kStatusOk; ++i) {
-        const double now = TimeOfDaySeconds();
-        if (now - lastShown >= kClientProgressInterval) {
-          lastShown = now;
-          ShowClientProgress(i, count, start);
-        }
-        StatEntry* e = GetStatEntry(clients, i);
-        if (e && GetName(e)[0]) PostCalcSessions(domain, e, i);
-      }
+      pathsBuilt = PostCalcClientsInOrder(domain, paths, start);
     }
   }
   if (GetProcessStatus() == kStatusOk && clients && !pathsBuilt && MeanPathReportOn()) BuildPathRecords(domain);

@@ -44,8 +44,25 @@ struct SpillState {
   int64_t end = 0;        // logical end: written bytes plus the buffer
   std::string buffer;     // not yet written
   std::mutex lock;        // the first reader's flush
+  // Moves on with every new file, so that no thread keeps the events of an
+  // earlier file for a record of this one.
+  std::atomic<uint64_t> generation{1};
 };
 SpillState Spill;
+
+// The spilled events a thread read last, where it asked for them to be kept:
+// a client's walk and its click paths read the same chain one after the
+// other, and what lies in the file before a given end never changes while the
+// file lives.
+struct LastChain {
+  bool wanted = false;
+  uint64_t generation = 0;
+  int64_t end = 0;
+  std::vector<SessionEvent> events;
+};
+thread_local LastChain LastRead;
+// A chain longer than this is not kept once read (its room is given back).
+constexpr size_t kLastChainKeptEvents = 1 << 16;
 
 std::atomic_ref<int64_t> SpilledOf(const SessionRec* rec) {
   return std::atomic_ref<int64_t>(const_cast<SessionRec*>(rec)->spilled);
@@ -124,12 +141,11 @@ bool FlushForReading() {
   return !Spill.failed;
 }
 
-// The spilled events of a chain ending at `end`, then the record's own. One
-// read a chunk as a rule: its trailer and events end where the next starts.
-// The chunks come last first: each one's events go behind those of the chunks
-// read before it, and the whole is put in order at the end.
-bool ReadEvents(const SessionRec* rec, int64_t end, std::vector<SessionEvent>* out) {
-  if (!FlushForReading()) return false;
+// The spilled events of a chain ending at `end`. One read a chunk as a rule:
+// its trailer and events end where the next starts. The chunks come last
+// first: each one's events go behind those of the chunks read before it, and
+// the whole is put in order at the end.
+bool ReadChain(int64_t end, std::vector<SessionEvent>* out) {
   char window[2048];
   std::vector<int32_t> counts;  // of the chunks read, last first
   out->clear();
@@ -158,7 +174,32 @@ bool ReadEvents(const SessionRec* rec, int64_t end, std::vector<SessionEvent>* o
     std::reverse(from, from + *c);
     from += *c;
   }
+  return true;
+}
+
+// The spilled events of a chain ending at `end`, then the record's own.
+bool ReadEvents(const SessionRec* rec, int64_t end, std::vector<SessionEvent>* out) {
+  if (!FlushForReading()) return false;
+  LastChain& last = LastRead;
+  if (!last.wanted) {
+    if (!ReadChain(end, out)) return false;
+    out->insert(out->end(), rec->events, rec->events + rec->eventCount);
+    return true;
+  }
+  const uint64_t generation = Spill.generation.load(std::memory_order_relaxed);
+  if (last.generation != generation || last.end != end) {
+    last.generation = 0;
+    if (!ReadChain(end, &last.events)) return false;
+    last.generation = generation;
+    last.end = end;
+  }
+  out->reserve(last.events.size() + static_cast<size_t>(rec->eventCount));
+  out->assign(last.events.begin(), last.events.end());
   out->insert(out->end(), rec->events, rec->events + rec->eventCount);
+  if (last.events.size() > kLastChainKeptEvents) {
+    last.generation = 0;
+    std::vector<SessionEvent>().swap(last.events);
+  }
   return true;
 }
 
@@ -179,9 +220,18 @@ void EndSessionSpill() {
   Spill.end = 0;
   Spill.buffer.clear();
   Spill.buffer.shrink_to_fit();
+  Spill.generation.fetch_add(1, std::memory_order_relaxed);
 }
 
 bool SessionSpillActive() { return Spill.wanted && !Spill.failed; }
+
+void KeepLastSpilledChain(bool keep) {
+  LastChain& last = LastRead;
+  last.wanted = keep;
+  if (keep) return;
+  last.generation = 0;
+  std::vector<SessionEvent>().swap(last.events);
+}
 
 void SpillClosedSessions(SessionRec* rec, int32_t minimum) {
   if (!rec || !Spill.wanted || Spill.failed) return;

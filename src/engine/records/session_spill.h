@@ -27,8 +27,12 @@ inline constexpr int32_t kSpillMinimumEvents = 16;
 
 // The record's whole event list: `rec` itself when nothing of it is spilled,
 // else `view` (a copy of the record) over `buffer`. Null when the file cannot
-// be read (told once, and the run stops).
+// be read (told once, and the run stops). A thread that asked for it keeps
+// the spilled events it read last: the same record viewed again costs no read.
 const SessionRec* ViewSessionEvents(const SessionRec* rec, SessionRec* view, std::vector<SessionEvent>* buffer);
+// For the calling thread: whether it keeps the spilled events it read last
+// (off frees them). Off in every thread until asked.
+void KeepLastSpilledChain(bool keep);
 // Brings the spilled events back into the record itself; any thread.
 void LoadSpilledEvents(const SessionRec* rec);
 // Whether part of the record's events is in the file.
