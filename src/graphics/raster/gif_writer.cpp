@@ -48,20 +48,24 @@ struct GifEncoderState {
 // first-use check.
 constinit thread_local GifEncoderState g_enc;
 
-// Child codes of the current table: one load a pixel where the hash takes a
-// probe. The hash stays the table of record while its layout can matter:
-// every string but "0 then 0" stays found until the clear once added, and
-// that one is lost when a probe stops at its slot (key 0) and another string
-// takes the slot. Once "0 then 0" sits in slot 0, its first probe slot,
-// nothing can take that slot (probes from other strings reach it only after
-// every other slot), so the hash has no more say until the clear.
+// Child codes of the current table: a short walk of the string's children a
+// pixel where the hash takes probes. The hash stays the table of record
+// while its layout can matter: every string but "0 then 0" stays found
+// until the clear once added, and that one is lost when a probe stops at
+// its slot (key 0) and another string takes the slot. Once "0 then 0" sits
+// in slot 0, its first probe slot, nothing can take that slot (probes from
+// other strings reach it only after every other slot), so the hash has no
+// more say until the clear.
 
 struct LzwTables {
-  uint16_t child[kMaxCodes << 8];  // (string << 8) | pixel -> code, 0 none
-  int childAt[kMaxCodes];  // code -> its child entry, to empty them
+  // A code's strings one pixel longer: its first child, each child's next
+  // sibling and the pixel that extends it (0: none; no child is code 0).
+  uint16_t first[kMaxCodes];
+  uint16_t next[kMaxCodes];
+  unsigned char pixel[kMaxCodes];
 };
 
-// The thread's child tables, made at its first image and kept.
+// The thread's child tables (20 KB), made at its first image and kept.
 thread_local std::unique_ptr<LzwTables> g_lzwTables;
 
 void PutByte(int b, FILE* file) { std::fputc(b & 0xFF, file); }
@@ -172,13 +176,16 @@ LzwTables* LzwChildTables() {
 
 // Empties the child entries of the codes given out and the hash.
 void LzwClearTable(LzwTables* tables) {
-  if (tables) {
-    for (int code = g_enc.clearCode + 2; code < g_enc.nextCode; ++code) {
-      tables->child[tables->childAt[code]] = 0;
-    }
-  }
+  if (tables) std::fill(tables->first, tables->first + g_enc.nextCode, uint16_t{0});
   std::fill(g_enc.hashKey, g_enc.hashKey + kHashSize, -1);
   g_enc.hashed = true;
+}
+
+// Takes "0 then 0" out of the children of 0.
+void LzwForgetZeroThenZero(LzwTables* tables) {
+  uint16_t* link = &tables->first[0];
+  while (*link && tables->pixel[*link] != 0) link = &tables->next[*link];
+  if (*link) *link = tables->next[*link];
 }
 
 // Where the string ent then c goes in the hash, or -(code + 1) when a probe
@@ -219,15 +226,15 @@ int LzwMiss(LzwTables* tables, int ent, int c) {
   }
   const int key = (c << 12) + ent;
   if (slot >= 0) {
-    if (tables && g_enc.hashKey[slot] == 0) tables->child[0] = 0;  // "0 then 0" lost
+    if (tables && g_enc.hashKey[slot] == 0) LzwForgetZeroThenZero(tables);  // "0 then 0" lost
     g_enc.hashKey[slot] = key;
     g_enc.hashCode[slot] = code;
     if (tables && key == 0 && slot == 0) g_enc.hashed = false;
   }
   if (tables) {
-    const int at = (ent << 8) | c;
-    tables->child[at] = static_cast<uint16_t>(code);
-    tables->childAt[code] = at;
+    tables->pixel[code] = static_cast<unsigned char>(c);
+    tables->next[code] = tables->first[ent];
+    tables->first[ent] = static_cast<uint16_t>(code);
   }
   g_enc.nextCode = code + 1;
   return c;
@@ -237,8 +244,8 @@ int LzwMiss(LzwTables* tables, int ent, int c) {
 template <bool kChild>
 int LzwStep(LzwTables* tables, int ent, int c) {
   if (kChild) {
-    const int code = tables->child[(ent << 8) | c];
-    if (code) return code;
+    for (int code = tables->first[ent]; code; code = tables->next[code])
+      if (tables->pixel[code] == c) return code;
   }
   return LzwMiss(tables, ent, c);
 }
