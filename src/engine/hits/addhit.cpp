@@ -93,6 +93,22 @@ uint32_t MemoFixedNameHash(HitNameMemo& m, const char* name, int32_t ignoreCase)
   return hash;
 }
 
+// MemoNameHash of a name that fills its buffer (no NUL before its end):
+// compared with the slot as one fixed-size block.
+template <size_t kSize>
+inline uint32_t MemoShortNameHash(HitNameMemo& m, const char (&name)[kSize], int32_t ignoreCase) {
+  constexpr size_t kLength = kSize - 1;
+  static_assert(kSize <= sizeof m.text);
+  m.fixed = nullptr;
+  // Equal blocks mean the slot's text ends where the name does.
+  if (m.filled && m.ignoreCase == ignoreCase && memcmp(m.text, name, kLength + 1) == 0) return m.hash;
+  memcpy(m.text, name, kLength + 1);
+  m.ignoreCase = ignoreCase;
+  m.hash = HashitNameOfLength(name, kLength, ignoreCase != 0);
+  m.filled = true;
+  return m.hash;
+}
+
 // False when the hour is out of range, which ends the hit.
 bool ApplyTimeLists(RunContext& ctx, DomainStats* d, LogEntry* e, const std::tm* when, int64_t bytes,
                     int64_t bytesIn, int32_t t, int mask, int32_t ignoreCase) {
@@ -110,7 +126,9 @@ bool ApplyTimeLists(RunContext& ctx, DomainStats* d, LogEntry* e, const std::tm*
                      .name = WeekdayNames[wday],
                      .hash = MemoFixedNameHash(memos[kMemoWeekday], WeekdayNames[wday], ignoreCase)},
                     {bytes, bytesIn, t, mask});
-    const int list = (wday - ctx.settings->weekstartday % 7 + 7) % 7;
+    // wday is 0-6 and the start day's remainder too: one wrap at most.
+    const int shifted = wday - ctx.settings->weekstartday % 7;
+    const int list = shifted < 0 ? shifted + 7 : shifted;
     CountListUpdate({.how = kDeferAddWithHash, .list = d->wdays[list], .name = HourNames[hour], .hash = hourHash},
                     {bytes, bytesIn, t, mask});
   }
@@ -132,7 +150,7 @@ bool ApplyTimeLists(RunContext& ctx, DomainStats* d, LogEntry* e, const std::tm*
           {.how = kDeferAddWithHash,
            .list = d->month,
            .name = month,
-           .hash = MemoNameHash(memos[kMemoMonth], month, ignoreCase),
+           .hash = MemoShortNameHash(memos[kMemoMonth], month, ignoreCase),
            .repeats = true},
           {bytes, bytesIn, t, mask});
     }
