@@ -240,3 +240,8 @@ uint32_t HashitName(const char* name, size_t* lengthOut) {
   if (lengthOut) *lengthOut = n;
   return Finish(crc, n);
 }
+
+uint32_t HashitNameOfLength(const char* name, size_t length, bool ignoreCase) {
+  const auto* p = reinterpret_cast<const unsigned char*>(name);
+  return Finish(ignoreCase ? CrcFolded(p, length) : CrcPlain(p, length), length);
+}

@@ -14,3 +14,8 @@ uint32_t Hashit(const char* text, size_t maxLength);
 // every byte above 0x60 counts 32 lower (so 'a'-'z' hash like 'A'-'Z').
 // The name's length goes to lengthOut when given. One pass, no allocation.
 uint32_t HashitName(const char* name, size_t* lengthOut);
+
+// HashitName of a name whose length the caller knows (no NUL looked for),
+// under the given ignore-case setting: the same value, without measuring
+// the text or asking for the setting again.
+uint32_t HashitNameOfLength(const char* name, size_t length, bool ignoreCase);

@@ -101,6 +101,19 @@ TEST(Hashit, EqualsTheBitwiseCrcAtEveryLengthAndAlignment) {
   }
 }
 
+// The length-taking form gives HashitName's value under either setting,
+// and reads only the bytes it is given (the text need not end there).
+TEST(Hashit, KnownLengthEqualsHashitName) {
+  for (const std::string& t : RandomTexts()) {
+    ASSERT_EQ(HashitNameOfLength(t.c_str(), t.size(), false), BitwiseCksum(t, false)) << t.size();
+    ASSERT_EQ(HashitNameOfLength(t.c_str(), t.size(), true), BitwiseCksum(t, true)) << t.size();
+    const std::string longer = t + "tail";
+    ASSERT_EQ(HashitNameOfLength(longer.c_str(), t.size(), false), BitwiseCksum(t, false)) << t.size();
+  }
+  const std::string big(70000, 'y');
+  EXPECT_EQ(HashitNameOfLength(big.c_str(), big.size(), false), HashitName(big.c_str(), nullptr));
+}
+
 TEST(Hashit, EmptyTextAndBounds) {
   EXPECT_EQ(Hashit("", 10), 0xFFFFFFFFu);
   EXPECT_EQ(Hashit(nullptr, 10), 0xFFFFFFFFu);

@@ -276,6 +276,27 @@ TEST_F(AddHitTest, ExtensionListsMatchByCase) {
   }
 }
 
+// What a thread remembers of the last extension it looked up must not
+// outlive the lists it was looked up in: a new run's lists decide.
+TEST_F(AddHitTest, ChangedExtensionListsDecideTheNextRun) {
+  DomainStats* d = Start();
+  Feed({.url = "/a.html"});
+  Feed({.url = "/b.html"});
+  EXPECT_EQ(Hits(d->pages, "/b.html"), 1u);
+  int replaced = 0;
+  for (auto& slot : gSettings.page_ext.slot)
+    if (strcmp(slot, ".html") == 0) {
+      strcpy(slot, ".xyz");
+      ++replaced;
+    }
+  ASSERT_EQ(replaced, 1);
+  ResetLookupTables();
+  Feed({.url = "/c.html"});
+  Feed({.url = "/d.xyz"});
+  EXPECT_EQ(Find(d->pages, "/c.html"), nullptr);
+  EXPECT_EQ(Hits(d->pages, "/d.xyz"), 1u);
+}
+
 TEST_F(AddHitTest, ClusterDefinitions) {
   const char defs[3][kPatternSlotSize] = {"-,*web1*,First", "10.1.*,-,Second", "bad"};
   char out[32];

@@ -108,6 +108,9 @@ struct AgentClass {
 // text of the memo, with the hashes of its names. The record stays valid
 // until the next call with the same memo.
 const AgentClass* ClassifyAgentCached(ClassificationMemo& memo, const char* agent);
+// The same with the ignore-case setting the names are hashed under given
+// (the hit path has it already).
+const AgentClass* ClassifyAgentCached(ClassificationMemo& memo, const char* agent, int32_t ignoreCase);
 // Fills a record without the memo (the same results); `folded` is scratch.
 void ClassifyAgent(const char* agent, AgentClass* out, std::string& folded);
 // The search phrase of a referrer, worked out once per distinct referrer;

@@ -64,8 +64,7 @@ uint32_t NameHash(const char* name) { return name && name[0] ? HashitName(name, 
 }
 
 // The names' hashes follow the ignore-case setting of the moment.
-inline AgentClass* Hashed(AgentClass* c) {
-  const int32_t ignoreCase = SettingIgnoreCase();
+inline AgentClass* Hashed(AgentClass* c, int32_t ignoreCase) {
   if (c->hashedIgnoreCase != ignoreCase) HashNames(c, ignoreCase);
   return c;
 }
@@ -99,12 +98,17 @@ size_t AgentSlotOf(const char* agent, size_t n) {
 }  // namespace
 
 const AgentClass* ClassifyAgentCached(ClassificationMemo& memo, const char* agent) {
+  return ClassifyAgentCached(memo, agent, SettingIgnoreCase());
+}
+
+const AgentClass* ClassifyAgentCached(ClassificationMemo& memo, const char* agent, int32_t ignoreCase) {
   if (!agent) agent = "";
   Current(memo);
   const size_t n = strlen(agent);
   if (memo.agentSlots.empty()) memo.agentSlots.assign(kAgentSlots, ClassificationMemo::AgentSlot{nullptr, nullptr});
   ClassificationMemo::AgentSlot& slot = memo.agentSlots[AgentSlotOf(agent, n)];
-  if (slot.agent && slot.agent->size() == n && memcmp(slot.agent->data(), agent, n) == 0) return Hashed(slot.record);
+  if (slot.agent && slot.agent->size() == n && memcmp(slot.agent->data(), agent, n) == 0)
+    return Hashed(slot.record, ignoreCase);
   std::string_view key(agent, n);
   auto it = memo.agents.find(key);
   if (it == memo.agents.end()) {
@@ -117,7 +121,7 @@ const AgentClass* ClassifyAgentCached(ClassificationMemo& memo, const char* agen
     it = memo.agents.emplace(std::string(key), result).first;
   }
   slot = {&it->first, &it->second};
-  return Hashed(&it->second);
+  return Hashed(&it->second, ignoreCase);
 }
 
 const char* FindRobotAgent(ClassificationMemo& memo, const char* agent, int* number) {

@@ -70,37 +70,53 @@ void TrimBackslashes(char* url) {
 }
 
 // The name's HashitName, from the memo slot while it holds the same text
-// under the same ignore-case setting.
-uint32_t MemoNameHash(HitNameMemo& m, const char* name) {
-  const int32_t ignoreCase = SettingIgnoreCase();
-  const size_t n = strnlen(name, sizeof m.text);
+// under the same ignore-case setting (the hit's, taken once).
+uint32_t MemoNameHash(HitNameMemo& m, const char* name, int32_t ignoreCase) {
   m.fixed = nullptr;
+  // The slot's text is always shorter than the slot, so equal texts fit.
+  if (m.filled && m.ignoreCase == ignoreCase && strcmp(m.text, name) == 0) return m.hash;
+  const size_t n = strnlen(name, sizeof m.text);
   if (n == sizeof m.text) return HashitName(name, nullptr);
-  if (m.filled && m.ignoreCase == ignoreCase && memcmp(m.text, name, n + 1) == 0) return m.hash;
   memcpy(m.text, name, n + 1);
   m.ignoreCase = ignoreCase;
-  m.hash = HashitName(name, nullptr);
+  m.hash = HashitNameOfLength(name, n, ignoreCase != 0);
   m.filled = true;
   return m.hash;
 }
 
 // The same for a name that is a constant text (an hour or weekday name, a
 // bracketed referrer): the same address is the same text.
-uint32_t MemoFixedNameHash(HitNameMemo& m, const char* name) {
-  if (m.filled && m.fixed == name && m.ignoreCase == SettingIgnoreCase()) return m.hash;
-  const uint32_t hash = MemoNameHash(m, name);
+uint32_t MemoFixedNameHash(HitNameMemo& m, const char* name, int32_t ignoreCase) {
+  if (m.filled && m.fixed == name && m.ignoreCase == ignoreCase) return m.hash;
+  const uint32_t hash = MemoNameHash(m, name, ignoreCase);
   if (strnlen(name, sizeof m.text) < sizeof m.text) m.fixed = name;  // the slot holds it
   return hash;
 }
 
+// MemoNameHash of a name that fills its buffer (no NUL before its end):
+// compared with the slot as one fixed-size block.
+template <size_t kSize>
+inline uint32_t MemoShortNameHash(HitNameMemo& m, const char (&name)[kSize], int32_t ignoreCase) {
+  constexpr size_t kLength = kSize - 1;
+  static_assert(kSize <= sizeof m.text);
+  m.fixed = nullptr;
+  // Equal blocks mean the slot's text ends where the name does.
+  if (m.filled && m.ignoreCase == ignoreCase && memcmp(m.text, name, kLength + 1) == 0) return m.hash;
+  memcpy(m.text, name, kLength + 1);
+  m.ignoreCase = ignoreCase;
+  m.hash = HashitNameOfLength(name, kLength, ignoreCase != 0);
+  m.filled = true;
+  return m.hash;
+}
+
 // False when the hour is out of range, which ends the hit.
 bool ApplyTimeLists(RunContext& ctx, DomainStats* d, LogEntry* e, const std::tm* when, int64_t bytes,
-                    int64_t bytesIn, int32_t t, int mask) {
+                    int64_t bytesIn, int32_t t, int mask, int32_t ignoreCase) {
   HitNameMemo* const memos = ctx.memos;
   mask &= ~kCountNewSession;
   const int hour = when ? when->tm_hour : -1;
   if (hour < 0 || hour > 23) return false;
-  const uint32_t hourHash = MemoFixedNameHash(memos[kMemoHour], HourNames[hour]);
+  const uint32_t hourHash = MemoFixedNameHash(memos[kMemoHour], HourNames[hour], ignoreCase);
   CountListUpdate({.how = kDeferAddHitWithHash, .list = d->hour, .name = HourNames[hour], .hash = hourHash},
                   {bytes, bytesIn, t, mask});
   const int wday = when->tm_wday;
@@ -108,9 +124,11 @@ bool ApplyTimeLists(RunContext& ctx, DomainStats* d, LogEntry* e, const std::tm*
     CountListUpdate({.how = kDeferAddWithHash,
                      .list = d->wkday,
                      .name = WeekdayNames[wday],
-                     .hash = MemoFixedNameHash(memos[kMemoWeekday], WeekdayNames[wday])},
+                     .hash = MemoFixedNameHash(memos[kMemoWeekday], WeekdayNames[wday], ignoreCase)},
                     {bytes, bytesIn, t, mask});
-    const int list = (wday - ctx.settings->weekstartday % 7 + 7) % 7;
+    // wday is 0-6 and the start day's remainder too: one wrap at most.
+    const int shifted = wday - ctx.settings->weekstartday % 7;
+    const int list = shifted < 0 ? shifted + 7 : shifted;
     CountListUpdate({.how = kDeferAddWithHash, .list = d->wdays[list], .name = HourNames[hour], .hash = hourHash},
                     {bytes, bytesIn, t, mask});
   }
@@ -119,7 +137,7 @@ bool ApplyTimeLists(RunContext& ctx, DomainStats* d, LogEntry* e, const std::tm*
         {.how = kDeferAddWithHash,
          .list = d->date,
          .name = e->date,
-         .hash = MemoNameHash(memos[kMemoDate], e->date),
+         .hash = MemoNameHash(memos[kMemoDate], e->date, ignoreCase),
          .repeats = true},
         {bytes, bytesIn, t, mask});
     if (d->month && strlen(e->date) >= 10) {
@@ -132,7 +150,7 @@ bool ApplyTimeLists(RunContext& ctx, DomainStats* d, LogEntry* e, const std::tm*
           {.how = kDeferAddWithHash,
            .list = d->month,
            .name = month,
-           .hash = MemoNameHash(memos[kMemoMonth], month),
+           .hash = MemoShortNameHash(memos[kMemoMonth], month, ignoreCase),
            .repeats = true},
           {bytes, bytesIn, t, mask});
     }
@@ -153,7 +171,7 @@ struct ReferrerName {
 };
 
 void NameReferrer(const SettingsRecord& s, const LogEntry* e, const char* ownHost, bool referralsCounted,
-                  ReferrerName* r) {
+                  int32_t ignoreCase, ReferrerName* r) {
   const char* referrer = e->referrer;
   if (referrer && s.referralmap.count > 0)
     if (const char* mapped = MapByPattern(referrer, s.referralmap.slot, s.referralmap.count, 1)) referrer = mapped;
@@ -179,7 +197,7 @@ void NameReferrer(const SettingsRecord& s, const LogEntry* e, const char* ownHos
   }
   r->bookmark = StrFind(r->text.text, "file:") != nullptr;
   if (r->bookmark && s.ignorebookmark) r->counted = false;
-  if (r->counted && !r->bookmark) r->hash = HashitName(r->name, nullptr);
+  if (r->counted && !r->bookmark) r->hash = HashitNameOfLength(r->name, strlen(r->name), ignoreCase != 0);
 }
 
 }  // namespace
@@ -190,6 +208,10 @@ namespace {
 
 uint32_t ExtensionSlotOf(uint32_t hash) { return (hash * 0x9E3779B1u) >> 22; }
 static_assert(kExtensionSetSlots == 1u << 10);
+
+// Counts the refills of the lookup tables, so that what was looked up in
+// them before can be known to be out of date.
+uint32_t ExtensionTablesGeneration = 0;
 
 // The set of the table's hashes, up to the first zero one as the list walk
 // sees them.
@@ -206,6 +228,7 @@ void MakeExtensionSet(ExtensionLookupTable& table) {
 }  // namespace
 
 void ResetLookupTables() {
+  ++ExtensionTablesGeneration;
   const ExtensionList* lists[4] = {&gSettings.page_ext, &gSettings.download_ext, &gSettings.audio_ext,
                                    &gSettings.video_ext};
   for (int l = 0; l < 4; ++l) {
@@ -438,7 +461,8 @@ void FillUrlGroupNames(const SettingsRecord& s, const char* url, size_t urlLengt
 // The group names of the URL: from the context's memo while it holds them,
 // else worked out (into `own` for a URL too long to keep).
 const UrlGroupNames* UrlGroupNamesOf(RunContext& ctx, const SettingsRecord& s, const char* url, size_t urlLength,
-                                     uint32_t urlHash, const char* extension, UrlGroupNames& own) {
+                                     uint32_t urlHash, const char* extension, int32_t ignoreCase,
+                                     UrlGroupNames& own) {
   if (urlLength >= sizeof own.url) {
     FillUrlGroupNames(s, url, urlLength, extension, own);
     return &own;
@@ -449,7 +473,6 @@ const UrlGroupNames* UrlGroupNamesOf(RunContext& ctx, const SettingsRecord& s, c
     ctx.urlGroups.assign(std::bit_floor(std::max(kUrlGroupMemoSlots / threads, kUrlGroupMemoLeast)), UrlGroupNames{});
   }
   UrlGroupNames& g = ctx.urlGroups[(urlHash * 0x9E3779B1u) & (ctx.urlGroups.size() - 1)];
-  const int32_t ignoreCase = SettingIgnoreCase();
   const size_t extensionLength = strnlen(extension, sizeof g.extension - 1);
   if (g.url[0] && g.ignoreCase == ignoreCase && memcmp(g.url, url, urlLength + 1) == 0 &&
       memcmp(g.extension, extension, extensionLength + 1) == 0)
@@ -569,13 +592,54 @@ bool CutHitUrl(const SettingsRecord& s, char* url, int indexFlag, const char* co
   return isPage;
 }
 
+// The extensions a thread looked up last, and the lists each is in (a bit
+// for each ExtensionListId): the URLs of a log share a few extensions.
+// Good only under the tables' generation and the "usecgi" they were taken
+// under. A slot's text is the whole zero-padded buffer; an empty slot's is
+// zero, which no looked-up extension is (it starts with its '.').
+constexpr int kExtensionMemoSlots = 64;
+struct ExtensionMemo {
+  struct Slot {
+    uint64_t text[2];
+    unsigned lists;
+  };
+  Slot slots[kExtensionMemoSlots];
+  uint32_t generation;
+  int32_t usecgi;
+};
+thread_local ExtensionMemo LastExtensions{};
+
+// The extension lists the extension (a zero-padded buffer) is in.
+unsigned ExtensionListsOf(const SettingsRecord& s, const char (&extension)[16]) {
+  if (!extension[0]) return 0;
+  ExtensionMemo& m = LastExtensions;
+  if (m.generation != ExtensionTablesGeneration || m.usecgi != s.usecgi) {
+    memset(m.slots, 0, sizeof m.slots);
+    m.generation = ExtensionTablesGeneration;
+    m.usecgi = s.usecgi;
+  }
+  uint64_t text[2];
+  static_assert(sizeof text == sizeof extension);
+  memcpy(text, extension, sizeof text);
+  constexpr uint64_t kMul = 0x9E3779B97F4A7C15ull;
+  ExtensionMemo::Slot& slot = m.slots[((text[0] ^ text[1] * kMul) * kMul) >> 58];
+  static_assert(kExtensionMemoSlots == 1 << 6);
+  if (slot.text[0] == text[0] && slot.text[1] == text[1]) return slot.lists;
+  const uint32_t hash = ExtensionListHash(s, extension);
+  unsigned lists = 0;
+  for (int table = 0; table < 4; ++table)
+    if (MatchExtensionListHash(extension, hash, &ExtensionLookupTables[table]) == 0) lists |= 1u << table;
+  slot = {{text[0], text[1]}, lists};
+  return lists;
+}
+
 // The URL, its extension lists and what the hit counts as. Gives the hit's
 // URL side as its URL makes it: the URL as counted (none when the hit
 // counts none), its hash, kind and page list, whether it is a page, and in
 // the client side whether it is a clip and the hit's mask from here on
 // (kCountPage for a page).
 inline HitUrlSide CountHitUrl(RunContext& ctx, DomainStats* d, LogEntry* e, int indexFlag,
-                              const char* const* indexNames, HitAmounts a) {
+                              const char* const* indexNames, int32_t ignoreCase, HitAmounts a) {
   const SettingsRecord& s = *ctx.settings;
   const int64_t bytes = a.bytes, bytesIn = a.bytesIn;
   const int32_t t = a.time;
@@ -593,14 +657,13 @@ inline HitUrlSide CountHitUrl(RunContext& ctx, DomainStats* d, LogEntry* e, int 
   }
 
   // The URL and its extension are each hashed once for every list they go to.
+  const size_t urlLength = strlen(url);
   r.url = url;
-  r.urlHash = HashitName(url, nullptr);
+  r.urlHash = HashitNameOfLength(url, urlLength, ignoreCase != 0);
   r.urlMask = a.mask;
   if (!d->url) return r;
-  const uint32_t extensionHash = extension[0] ? ExtensionListHash(s, extension) : 0;
-  auto listed = [&](int table) {
-    return MatchExtensionListHash(extension, extensionHash, &ExtensionLookupTables[table]) == 0;
-  };
+  const unsigned lists = ExtensionListsOf(s, extension);
+  auto listed = [lists](int table) { return (lists >> table) & 1; };
   int kind = 0;
   if (listed(kAudioExtensions)) {
     kind = kKindAudio;
@@ -625,11 +688,10 @@ inline HitUrlSide CountHitUrl(RunContext& ctx, DomainStats* d, LogEntry* e, int 
     r.pageList = upload ? d->upload : d->down;
   }
   r.kind = static_cast<uint8_t>(kind);
-  const size_t urlLength = strlen(url);
   UrlGroupNames own;
   const UrlGroupNames* names = nullptr;
   if (d->dir || d->topdir || (extension[0] && d->type))
-    names = UrlGroupNamesOf(ctx, s, url, urlLength, r.urlHash, extension, own);
+    names = UrlGroupNamesOf(ctx, s, url, urlLength, r.urlHash, extension, ignoreCase, own);
   CountUrlGroupings(d, e, s, url, urlLength, extension, names, bytes, bytesIn, t, r.client.mask);
   return r;
 }
@@ -656,9 +718,9 @@ inline void CountSearchPhrase(ClassificationMemo& memo, DomainStats* d, const ch
 }
 
 // What the client side needs of the agent.
-inline void SortClientAgent(ClassificationMemo& memo, HitClientSide& client, const LogEntry* e) {
+inline void SortClientAgent(ClassificationMemo& memo, HitClientSide& client, const LogEntry* e, int32_t ignoreCase) {
   if (e->agent && e->agent[0] != '-') {
-    const AgentClass* c = ClassifyAgentCached(memo, e->agent);
+    const AgentClass* c = ClassifyAgentCached(memo, e->agent, ignoreCase);
     client.os = c->osName;
     client.osHash = c->osHash;
     client.osCode = c->osCode;
@@ -685,8 +747,8 @@ inline void SortClientAgent(ClassificationMemo& memo, HitClientSide& client, con
 
 // How the referrer lists name the hit's referrer, for the URL side that
 // counts them and the client side that keeps a new session's.
-void SortReferrer(RunContext& ctx, const SettingsRecord& s, const ReferrerName& ref, HitUrlSide& side,
-                  NameBuffer& site) {
+void SortReferrer(RunContext& ctx, const SettingsRecord& s, const ReferrerName& ref, int32_t ignoreCase,
+                  HitUrlSide& side, NameBuffer& site) {
   HitClientSide& client = side.client;
   const char* referrer = ref.referrer;
   uint8_t referKind = kReferNone;
@@ -708,14 +770,14 @@ void SortReferrer(RunContext& ctx, const SettingsRecord& s, const ReferrerName& 
     client.referName = ref.name;
     client.referHash = ref.hash;
     if (client.domain->rsite) {
-      CopyUntilNthChar(site.text, ref.text.text, '/', 3);
+      const int siteLength = CopyUntilNthChar(site.text, ref.text.text, '/', 3);
       client.referSite = site.text;
-      client.referSiteHash = HashitName(site.text, nullptr);
+      client.referSiteHash = HashitNameOfLength(site.text, static_cast<size_t>(siteLength), ignoreCase != 0);
     }
   } else if (referKind == kReferBookmark) {
-    client.referHash = MemoFixedNameHash(ctx.memos[kMemoBookmarked], "[BOOKMARKED]");
+    client.referHash = MemoFixedNameHash(ctx.memos[kMemoBookmarked], "[BOOKMARKED]", ignoreCase);
   } else if (referKind == kReferMissing) {
-    client.referHash = MemoFixedNameHash(ctx.memos[kMemoNoReferral], "[NO REFERRAL]");
+    client.referHash = MemoFixedNameHash(ctx.memos[kMemoNoReferral], "[NO REFERRAL]", ignoreCase);
   }
 }
 
@@ -743,6 +805,7 @@ void AddHit(RunContext& ctx, DomainStats* d, LogEntry* e, const std::tm* when, i
   const SettingsRecord& s = *ctx.settings;
   const bool streaming = s.AnalysisMode == kAnalysisModeStreaming;
   const int32_t t = e->hit_time;
+  const int32_t ignoreCase = SettingIgnoreCase();
   int mask = 0;
 
   // The client's entry is wanted only at the end of the hit: its lookup is
@@ -751,14 +814,14 @@ void AddHit(RunContext& ctx, DomainStats* d, LogEntry* e, const std::tm* when, i
   // that work (unless another thread counts the clients).
   const bool clientsApart = ClientSideCountedApart();
   StatList* const clients = ctx.clientKey[0] ? d->client : nullptr;
-  const uint32_t clientHash = clients ? HashitName(ctx.clientKey, nullptr) : 0;
+  const uint32_t clientHash = clients ? HashitNameOfLength(ctx.clientKey, strlen(ctx.clientKey), ignoreCase != 0) : 0;
   StatList* const prefetchClients = clientsApart ? nullptr : clients;
   PrefetchStatSlot(prefetchClients, clientHash);
   const int format = ctx.logFormat;
   const bool referralsCounted = format <= kFormatStreamingLast || format == kFormatCompactDatabase ||
                                 format == kFormatCustom;
   ReferrerName ref;
-  NameReferrer(s, e, ownHost, referralsCounted, &ref);
+  NameReferrer(s, e, ownHost, referralsCounted, ignoreCase, &ref);
   StatList* const prefetchRefer = clientsApart ? nullptr : d->refer;
   if (ref.hash) PrefetchStatSlot(prefetchRefer, ref.hash);
 
@@ -773,7 +836,7 @@ void AddHit(RunContext& ctx, DomainStats* d, LogEntry* e, const std::tm* when, i
   // 4. URL. The URL lists are counted by the URL side, which may be on a
   // thread of its own; what a hit counts as comes from its text alone.
   PrefetchStatEntry(prefetchClients, clientHash);
-  HitUrlSide side = CountHitUrl(ctx, d, e, indexFlag, indexNames, {bytes, bytesIn, t, mask});
+  HitUrlSide side = CountHitUrl(ctx, d, e, indexFlag, indexNames, ignoreCase, {bytes, bytesIn, t, mask});
   HitClientSide& client = side.client;
   mask = client.mask;
   client.domain = d;
@@ -782,7 +845,7 @@ void AddHit(RunContext& ctx, DomainStats* d, LogEntry* e, const std::tm* when, i
   // kept by the client side for a new session.
   if (e->referrer) CountSearchPhrase(ctx.classify, d, e->referrer, bytes, bytesIn, t, mask);
   NameBuffer site;
-  if (referralsCounted) SortReferrer(ctx, s, ref, side, site);
+  if (referralsCounted) SortReferrer(ctx, s, ref, ignoreCase, side, site);
   client.referInternal = ref.internal;
 
   // 6. What the client side needs; the time lists do not wait for it.
@@ -799,11 +862,11 @@ void AddHit(RunContext& ctx, DomainStats* d, LogEntry* e, const std::tm* when, i
   client.clientHash = clientHash;
   client.destination = e->destination;
   client.protocol = e->protocol && e->protocol[0] ? e->protocol : nullptr;
-  SortClientAgent(ctx.classify, client, e);
+  SortClientAgent(ctx.classify, client, e, ignoreCase);
 
   // 7. Time lists (a hit's new session never counts in them).
   PrefetchStatRecords(prefetchClients, clientHash);
-  client.tail = t == 0 || ApplyTimeLists(ctx, d, e, when, bytes, bytesIn, t, mask);
+  client.tail = t == 0 || ApplyTimeLists(ctx, d, e, when, bytes, bytesIn, t, mask, ignoreCase);
 
   // 8. The two sides, on the threads kCountingTable names for them.
   if (UrlSideCountedApart()) {
