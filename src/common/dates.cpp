@@ -100,10 +100,33 @@ struct Out {
   char* PastEnd() const { return size ? buf + len + 1 : buf; }
 };
 
+// The calendar date of a time, as gmtime_r gives it, without the library's
+// lock and time-zone work: day counts over 400-year eras.
+struct CivilDate {
+  int tm_year;  // full year
+  int tm_mon;   // 0-11
+  int tm_mday;
+};
+
+CivilDate CivilFromSeconds(TimeValue t) {
+  int64_t days = t / 86400;
+  if (t % 86400 < 0) --days;
+  days += 719468;  // from 1970-01-01 to 0000-03-01
+  const int64_t era = (days >= 0 ? days : days - 146096) / 146097;
+  const int64_t dayOfEra = days - era * 146097;
+  const int64_t yearOfEra =
+      (dayOfEra - dayOfEra / 1460 + dayOfEra / 36524 - dayOfEra / 146096) / 365;
+  const int64_t dayOfYear = dayOfEra - (365 * yearOfEra + yearOfEra / 4 - yearOfEra / 100);
+  const int64_t marchMonth = (5 * dayOfYear + 2) / 153;
+  const int day = static_cast<int>(dayOfYear - (153 * marchMonth + 2) / 5 + 1);
+  const int month = static_cast<int>(marchMonth < 10 ? marchMonth + 3 : marchMonth - 9);
+  const int year = static_cast<int>(yearOfEra + era * 400) + (month <= 2 ? 1 : 0);
+  return {year, month - 1, day};
+}
+
 void WriteDate(Out& out, TimeValue t, int order, char sep, int pad, int four) {
   EnsureTables();
-  std::tm tm{};
-  SecondsToTm(t, &tm, 0);
+  const CivilDate tm = CivilFromSeconds(t);
   switch (order) {
     case kDateOrderNamed:
       out.Puts(kMonthsTitle[tm.tm_mon]);

@@ -167,25 +167,40 @@ char* MaskUrlPassword(char* url) {
   return url;
 }
 
+namespace {
+
+// Appends `text` to the `used` bytes of `dest`, cut as snprintf cuts.
+size_t AppendCut(char* dest, size_t destSize, size_t used, const char* text) {
+  if (used + 1 >= destSize) return used;
+  size_t n = std::strlen(text);
+  if (n > destSize - 1 - used) n = destSize - 1 - used;
+  std::memcpy(dest + used, text, n);
+  dest[used + n] = '\0';
+  return used + n;
+}
+
+}  // namespace
+
 char* JoinUrl(char* dest, size_t destSize, const char* base, const char* path) {
   if (!dest || destSize == 0) return dest;
   if (!base) base = "";
   if (!path) path = "";
+  dest[0] = '\0';
   if (std::strstr(path, "://") || !*base) {
-    std::snprintf(dest, destSize, "%s", path);
+    AppendCut(dest, destSize, 0, path);
     return dest;
   }
   size_t baseLen = std::strlen(base);
   bool baseSlash = base[baseLen - 1] == '/';
   bool pathSlash = *path == '/';
-  if (!*path) {
-    std::snprintf(dest, destSize, "%s", base);
-  } else if (baseSlash && pathSlash) {
-    std::snprintf(dest, destSize, "%s%s", base, path + 1);
+  size_t used = AppendCut(dest, destSize, 0, base);
+  if (!*path) return dest;
+  if (baseSlash && pathSlash) {
+    AppendCut(dest, destSize, used, path + 1);
   } else if (!baseSlash && !pathSlash) {
-    std::snprintf(dest, destSize, "%s/%s", base, path);
+    AppendCut(dest, destSize, AppendCut(dest, destSize, used, "/"), path);
   } else {
-    std::snprintf(dest, destSize, "%s%s", base, path);
+    AppendCut(dest, destSize, used, path);
   }
   return dest;
 }

@@ -1,5 +1,7 @@
 #include "reports/session_html.h"
 
+#include <charconv>
+#include <cstdint>
 #include <string>
 
 #include "common/dates.h"
@@ -49,20 +51,43 @@ void CKHTMLSessionWriter::WriteTimeOnline(ReportOutput file, int32_t total, int 
 }
 
 void CKHTMLSessionWriter::WriteSessionLength(ReportOutput file, const char* text) {
-  WriteRaw(file, "\n<b>" + LangText(439) + " " + HtmlText(text ? text : "") + "</b><br>\n");
+  const char* label = GetLangString(439);
+  line_.assign("\n<b>");
+  AppendHtmlText(line_, label ? label : "");
+  line_ += ' ';
+  AppendHtmlText(line_, text ? text : "");
+  line_ += "</b><br>\n";
+  WriteRaw(file, line_);
 }
 
 void CKHTMLSessionWriter::WriteSessionHead(ReportOutput file, int32_t colour, int number,
                                            const char* date) {
-  WriteRaw(file, "<tr>\n\t<td><br><br></td>\n</tr>\n");
-  if (colour == -1)
-    WriteRaw(file, "<tr>\n\t<td colspan=\"2\">");
-  else
-    Printf(file, "<tr>\n\t<td bgcolor=\"#%06lx\" colspan=\"2\">",
-           static_cast<unsigned long>(colour) & 0xFFFFFFUL);
+  // Each session writes these lines: built in the kept line buffer, the
+  // colour as six hex digits, without a printf.
+  line_.assign("<tr>\n\t<td><br><br></td>\n</tr>\n");
+  if (colour == -1) {
+    line_ += "<tr>\n\t<td colspan=\"2\">";
+  } else {
+    static constexpr char kHex[] = "0123456789abcdef";
+    const uint32_t rgb = static_cast<uint32_t>(colour) & 0xFFFFFFu;
+    char hex[6];
+    for (int i = 0; i < 6; ++i) hex[i] = kHex[(rgb >> (20 - 4 * i)) & 0xF];
+    line_ += "<tr>\n\t<td bgcolor=\"#";
+    line_.append(hex, sizeof hex);
+    line_ += "\" colspan=\"2\">";
+  }
+  WriteRaw(file, line_);
   BeginSessionBody(file);
-  WriteRaw(file, "<b>" + LangText(440) + " #" + std::to_string(number) + "</b> . <b>" +
-                     HtmlText(date ? date : "") + "</b><br>\n");
+  const char* label = GetLangString(440);
+  line_.assign("<b>");
+  AppendHtmlText(line_, label ? label : "");
+  line_ += " #";
+  char num[16];
+  line_.append(num, static_cast<size_t>(std::to_chars(num, num + sizeof num, number).ptr - num));
+  line_ += "</b> . <b>";
+  AppendHtmlText(line_, date ? date : "");
+  line_ += "</b><br>\n";
+  WriteRaw(file, line_);
 }
 
 void CKHTMLSessionWriter::WriteDaySeparator(ReportOutput file) {
@@ -71,12 +96,20 @@ void CKHTMLSessionWriter::WriteDaySeparator(ReportOutput file) {
 
 void CKHTMLSessionWriter::EndSessionRow(ReportOutput file) { WriteRaw(file, "</td></tr>\n"); }
 
+// A detail or summary line, built in the kept line buffer.
+void CKHTMLSessionWriter::WriteBoldLine(ReportOutput file, const char* text) {
+  line_.assign("<b>");
+  AppendHtmlText(line_, text ? text : "");
+  line_ += "</b><br>\n";
+  WriteRaw(file, line_);
+}
+
 void CKHTMLSessionWriter::WriteDetailLine(ReportOutput file, const char* text) {
-  WriteRaw(file, "<b>" + HtmlText(text ? text : "") + "</b><br>\n");
+  WriteBoldLine(file, text);
 }
 
 void CKHTMLSessionWriter::WriteSummaryLine(ReportOutput file, const char* text) {
-  WriteRaw(file, "<b>" + HtmlText(text ? text : "") + "</b><br>\n");
+  WriteBoldLine(file, text);
 }
 
 void CKHTMLSessionWriter::WriteComment(ReportOutput file, const char* text) {

@@ -25,4 +25,7 @@ class CKHTMLSessionWriter : public CKSessionWriter {
   void WriteComment(ReportOutput file, const char* text) override;
   void WriteListingPageHead(DomainStats* domain, ReportOutput file, const char* title) override;
   void WriteListingPageEnd(DomainStats* domain, ReportOutput file) override;
+
+ private:
+  void WriteBoldLine(ReportOutput file, const char* text);
 };

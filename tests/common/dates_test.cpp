@@ -3,9 +3,11 @@
 #include <gtest/gtest.h>
 
 #include <climits>
+#include <cstdio>
 #include <cstring>
 #include <ctime>
 #include <string>
+#include <vector>
 
 #include "common/dateformats.h"
 #include "common/settings_access.h"
@@ -104,6 +106,32 @@ TEST_F(DatesTest, EndOf32BitRangeHoldsInsteadOfWrapping) {
   FormatDateTime(INT32_MAX, buf, sizeof buf);
   EXPECT_STREQ(buf, "Jan 19 2038 03:14:07");
   EXPECT_EQ(AddDateOffset(MakeTimeValue(2037, 12, 1), "00/01/01", nullptr), INT32_MAX);
+}
+
+// The dates written agree with gmtime_r over the whole range of times:
+// leap days, century years, both ends and the days around 1970.
+TEST_F(DatesTest, WrittenDatesAgreeWithTheLibraryCalendar) {
+  std::vector<int64_t> times = {INT32_MIN, INT32_MIN + 1, -86401, -86400, -86399, -1, 1,
+                                86399, 86400, 951782400, 951868800,
+                                INT32_MAX - 1, INT32_MAX};
+  for (int64_t t = INT32_MIN; t < INT32_MAX - 86400 * 7LL; t += 86400 * 7LL + 3601) times.push_back(t);
+  static const char* const kMonths[] = {"Jan", "Feb", "Mar", "Apr", "May", "Jun",
+                                        "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
+  for (int64_t t : times) {
+    if (t == 0) continue;
+    const time_t tt = static_cast<time_t>(t);
+    std::tm tm{};
+    ASSERT_NE(gmtime_r(&tt, &tm), nullptr);
+    char want[64];
+    std::snprintf(want, sizeof want, "%s %02d %04d %02d:%02d:%02d", kMonths[tm.tm_mon], tm.tm_mday,
+                  tm.tm_year + 1900, tm.tm_hour, tm.tm_min, tm.tm_sec);
+    char got[64];
+    FormatDateTime(static_cast<TimeValue>(t), got, sizeof got);
+    ASSERT_STREQ(got, want) << t;
+    std::snprintf(want, sizeof want, "%04d/%02d/%02d", tm.tm_year + 1900, tm.tm_mon + 1, tm.tm_mday);
+    FormatDate(static_cast<TimeValue>(t), got, sizeof got, 2, '/', 1, 1);
+    ASSERT_STREQ(got, want) << t;
+  }
 }
 
 TEST_F(DatesTest, BreakdownOfValues) {

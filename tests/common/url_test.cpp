@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <cstring>
 #include <string>
 
 namespace {
@@ -110,6 +112,32 @@ TEST(JoinUrl, ExactlyOneSlash) {
   }
   char small[6];
   EXPECT_STREQ(JoinUrl(small, sizeof small, "/dir", "a.html"), "/dir/");
+}
+
+// Every buffer size cuts the joined text exactly where snprintf would.
+TEST(JoinUrl, CutsAsSnprintfAtEverySize) {
+  struct {
+    const char* base;
+    const char* path;
+    const char* format;  // how snprintf joins them
+    int skip;            // leading characters of path left out
+  } cases[] = {
+      {"/dir/", "/a.html", "%s%s", 1},  {"/dir", "a.html", "%s/%s", 0},
+      {"/dir/", "a.html", "%s%s", 0},   {"/dir", "/a.html", "%s%s", 0},
+      {"http://s", "ftp://o/x", "%.0s%s", 0}, {"", "a.html", "%.0s%s", 0},
+      {"http://site/", "", "%s%s", 0},
+  };
+  for (const auto& c : cases) {
+    for (size_t size = 1; size <= 24; ++size) {
+      char want[32];
+      char got[32];
+      std::memset(got, 'x', sizeof got);
+      std::snprintf(want, size, c.format, c.base, c.path + c.skip);
+      JoinUrl(got, size, c.base, c.path);
+      EXPECT_STREQ(got, want) << c.base << " + " << c.path << " in " << size;
+      EXPECT_EQ(got[size], 'x') << "wrote past " << size;
+    }
+  }
 }
 
 }  // namespace
