@@ -10,6 +10,7 @@ int32_t EngineAllocFailures = 0;
 thread_local char DottedNameBuffer[16];
 int32_t NoClientLines = 0;
 ExtensionLookupTable ExtensionLookupTables[4];
+uint32_t ExtensionTablesGeneration = 0;
 BlockPool TimeRecPool{kTimeRecBlockBytes, nullptr, nullptr, 0, nullptr};
 BlockPool SessionRecPool{64, nullptr, nullptr, 0, nullptr};
 BlockPool CountingTimeRecPools[kMaxCountingThreads] = {

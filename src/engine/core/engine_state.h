@@ -125,6 +125,9 @@ struct ExtensionLookupTable {
 };
 enum ExtensionListId { kPageExtensions, kDownloadExtensions, kAudioExtensions, kVideoExtensions };
 extern ExtensionLookupTable ExtensionLookupTables[4];
+// Counts the refills of the lookup tables (ResetLookupTables), so that what
+// was looked up in them before can be known to be out of date.
+extern uint32_t ExtensionTablesGeneration;
 
 // What the hit preparation keeps for a whole run; reset by
 // StartHitPreparation at the start of every run, read-only while lines are

@@ -209,10 +209,6 @@ namespace {
 uint32_t ExtensionSlotOf(uint32_t hash) { return (hash * 0x9E3779B1u) >> 22; }
 static_assert(kExtensionSetSlots == 1u << 10);
 
-// Counts the refills of the lookup tables, so that what was looked up in
-// them before can be known to be out of date.
-uint32_t ExtensionTablesGeneration = 0;
-
 // The set of the table's hashes, up to the first zero one as the list walk
 // sees them.
 void MakeExtensionSet(ExtensionLookupTable& table) {
