@@ -434,6 +434,14 @@ void RemoveOutputFile(const std::string& path) {
 
 bool OutputWritingFailed() { return Register().failed.load() != 0; }
 
+void TellReportOpenFailure(const char* path, int error) {
+  if (OutputWritingFailed()) {
+    NoteFailure(kExitOutput);
+    return;
+  }
+  ReportFailure(kExitOutput, "cannot write report file", path, std::strerror(error));
+}
+
 void ClearOutputFailure() {
   Register().failed = 0;
   Register().first_error = 0;

@@ -36,6 +36,10 @@ std::string HeldOutputPath(const std::string& path);
 void RemoveOutputFile(const std::string& path);
 // Whether a report file failed in this run (told already).
 bool OutputWritingFailed();
+// Tells that the report file at path could not be opened (error), unless an
+// earlier page's failure already stopped the run: that one was told, and the
+// pages the writers still begin before they see the stop are refused quietly.
+void TellReportOpenFailure(const char* path, int error);
 // Forgets an earlier failure (a new run).
 void ClearOutputFailure();
 

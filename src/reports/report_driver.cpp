@@ -197,8 +197,7 @@ int baseFile::WriteDomains(int16_t value, int logCount) {
     FILE* file = OpenOutputFile(path, outputType == kFormatExcel ? "wb" : "w");
     CurrentReportFile = file;
     if (!file) {
-      const char* reason = strerror(errno);
-      ReportFailure(kExitOutput, "cannot write report file", path, reason);
+      TellReportOpenFailure(path, errno);
       continue;
     }
     ProgressLinePrintf("Writing Domain %d of %d : '%s'...", number, total, ReportDomainName(d));

@@ -5,6 +5,7 @@
 #include <cstring>
 #include <strings.h>
 
+#include "common/checked_output.h"
 #include "common/run_failures.h"
 #include "common/dates.h"
 #include "common/debuglog.h"
@@ -98,9 +99,7 @@ void baseFile::WriteReportFile(DomainStats* d, StatList* list, int id) {
   const bool single = WritesSingleFile() && id != kReportVirtualHosts;
   FILE* file = single ? CurrentReportFile : OpenOutputFile(path, "w");
   if (!file) {
-    if (!single) {
-      ReportFailure(kExitOutput, "cannot write report file", path, strerror(errno));
-    }
+    if (!single) TellReportOpenFailure(path, errno);
     return;
   }
   DebugPrintf("Writing to file '%s'", path);
@@ -413,7 +412,7 @@ int baseFile::WriteReportVDList(int) {
     PathJoin(banner, path, "VirtualBanner.gif");
     WriteVirtualBanner(banner);
   } else {
-    ReportFailure(kExitOutput, "cannot write report file", path, strerror(errno));
+    TellReportOpenFailure(path, errno);
   }
 
   char index[kPathSize];
